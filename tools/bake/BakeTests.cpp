@@ -7,6 +7,7 @@
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemFuzzHarness.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererFuzzHarness.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -1541,5 +1542,57 @@ namespace baketests
         for (ParticleSystem* system : {fountain, plain})
             for (const std::vector<uint8_t>& seed : ParticleSystemFuzz::SeedsOf(*system))
                 ParticleSystemFuzz::ReadStoredParticleSystem(seed.data(), seed.size());
+    }
+
+    // A particle renderer's settings and stream list come from the content JSON; the baked
+    // renderers seed the stored-particle-renderer fuzz target.
+    TEST_F(BakeTest, ParticleSystemRenderersKeepTheirSettings)
+    {
+        WriteFile(content + "/main.json", R"({"path": "Assets/Scenes/Particles.kolvi", "gameObjects": [
+            {"name": "Sparks", "components": [{"class": "Transform"}, {"class": "ParticleSystem"},
+                {"class": "ParticleSystemRenderer", "fields": {"m_RenderMode": 1, "m_SortMode": 2,
+                    "m_LengthScale": 3, "m_VelocityScale": 0.5, "m_RenderAlignment": 4, "m_Pivot": [0, 0.5, 0],
+                    "m_Flip": [0.5, 0, 0], "m_UseCustomVertexStreams": true, "m_AllowRoll": false,
+                    "m_VertexStreams": [0, 2, 3, 4, 10, 13, 21, 23, 45]}}]},
+            {"name": "Plain", "components": [{"class": "Transform"}, {"class": "ParticleSystem"},
+                {"class": "ParticleSystemRenderer"}]}
+        ]})");
+        ASSERT_EQ(BakeMessage(), "");
+        ParticleSystemRenderer* sparks = Load<ParticleSystemRenderer>("level0", 4);
+        ParticleSystemRenderer* plain = Load<ParticleSystemRenderer>("level0", 8);
+        ASSERT_TRUE(sparks && plain);
+        const ParticleRendererSettings& s = sparks->GetSettings();
+        EXPECT_EQ(s.renderMode, ParticleRenderMode::Stretch);
+        EXPECT_EQ(s.sortMode, ParticleSortMode::OldestInFront);
+        EXPECT_EQ(s.lengthScale, 3.0f);
+        EXPECT_EQ(s.velocityScale, 0.5f);
+        EXPECT_EQ(s.renderAlignment, ParticleRenderAlignment::Velocity);
+        EXPECT_EQ(s.pivot, Vector3f(0, 0.5f, 0));
+        EXPECT_EQ(s.flip, Vector3f(0.5f, 0, 0));
+        EXPECT_TRUE(s.useCustomVertexStreams);
+        EXPECT_FALSE(s.allowRoll);
+        // Position, tangent, colour, then UV0, centre, size xy, age, one random and the mesh
+        // slot in the record.
+        EXPECT_EQ(sparks->UpdateVertexLayout().vertexStride, 12 + 16 + 4 + 8 + 12 + 8 + 4 + 4 + 4);
+        EXPECT_EQ(plain->GetSettings().renderMode, ParticleRenderMode::Billboard);
+        EXPECT_EQ(plain->UpdateVertexLayout().vertexStride, kDefaultParticleVertexStride);
+
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            const std::string folder =
+                FuzzCorpusFiles::CorpusFolder(__FILE__, "particles") + "/StoredParticleSystemRenderer/";
+            for (auto [renderer, name] : {std::pair{sparks, "sparks"}, std::pair{plain, "plain"}})
+            {
+                const std::vector<std::vector<uint8_t>> seeds = ParticleRendererFuzz::SeedsOf(*renderer);
+                for (size_t mode = 0; mode < seeds.size(); ++mode)
+                {
+                    const std::string path = folder + "baked-" + name + (mode == 0 ? "-stream" : "-typetree");
+                    ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seeds[mode].data(), seeds[mode].size())) << path;
+                }
+            }
+        }
+        for (ParticleSystemRenderer* renderer : {sparks, plain})
+            for (const std::vector<uint8_t>& seed : ParticleRendererFuzz::SeedsOf(*renderer))
+                ParticleRendererFuzz::ReadStoredParticleRenderer(seed.data(), seed.size());
     }
 } // namespace baketests
