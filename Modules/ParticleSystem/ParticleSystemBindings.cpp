@@ -1,6 +1,8 @@
 #include "Modules/ParticleSystem/ParticleSystemBindings.h"
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -41,6 +43,27 @@ namespace
         const size_t count = system.GetParticleCount();
         return count > size_t(INT32_MAX) ? INT32_MAX : int32_t(count);
     }
+
+    // The meshes of the renderer's slots that hold one, in slot order, into the given
+    // array (as many as fit); the count written.
+    int32_t ParticleSystemRenderer_GetMeshes(ScriptingObjectPtr self, ScriptingArrayPtr meshes)
+    {
+        ParticleSystemRenderer* renderer =
+            self != nullptr
+                ? dynamic_kolvi_object_cast<ParticleSystemRenderer>(Scripting::GetEngineObjectFromWrapper(self))
+                : nullptr;
+        if (renderer == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        if (meshes == nullptr)
+            Scripting::RaiseArgumentNullException("meshes");
+        const int32_t length = ScriptingArrayLength(meshes);
+        int32_t written = 0;
+        // An empty slot before an assigned one is passed over, so the array holds no gaps.
+        for (int slot = 0; slot < 4 && written < length; ++slot)
+            if (Mesh* mesh = renderer->GetMesh(slot))
+                *ScriptingArrayElementPtrRef(meshes, written++) = Scripting::GetManagedWrapperForObject(mesh);
+        return written;
+    }
 } // namespace
 
 void RegisterParticleSystemBindings()
@@ -48,4 +71,5 @@ void RegisterParticleSystemBindings()
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::Emit_Internal", &ParticleSystem_Emit_Internal);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::EmitOld_Internal", &ParticleSystem_EmitOld_Internal);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::get_particleCount", &ParticleSystem_get_particleCount);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystemRenderer::GetMeshes", &ParticleSystemRenderer_GetMeshes);
 }

@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Math/Matrix3x3.h"
 
 #include <algorithm>
@@ -631,10 +632,17 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
         const ParticleDrawInput& particle = source.particles[index];
         ParticleQuad quad;
         BuildQuad(params, settings, constants, source, particle, quad);
-        const Vector3f a = NormalizeOr(quad.normalA, Vector3f(1, 0, 0));
-        const Vector3f b = NormalizeOr(quad.normalB, Vector3f(0, 1, 0));
-        const Vector3f k = Cross(a, b) * (1.0f - bend);
-        const Vector3f normals[4] = {k + a * bend, k + b * bend, k - a * bend, k - b * bend};
+        Vector3f normals[4];
+        if (hasNormal)
+        {
+            const Vector3f a = NormalizeOr(quad.normalA, Vector3f(1, 0, 0));
+            const Vector3f b = NormalizeOr(quad.normalB, Vector3f(0, 1, 0));
+            const Vector3f k = Cross(a, b) * (1.0f - bend);
+            normals[0] = k + a * bend;
+            normals[1] = k + b * bend;
+            normals[2] = k - a * bend;
+            normals[3] = k - b * bend;
+        }
         Vector3f tangent = Vector3f::zero;
         if (hasTangent)
         {
@@ -703,5 +711,46 @@ void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset,
         ranges.push_back(range);
         baseVertex += quads * 4;
         done += quads;
+    }
+}
+
+void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vector<ParticleDrawInput>& out)
+{
+    const size_t count = particles.array_size();
+    out.resize(count);
+    const bool current = particles.usesCurrentSize;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ParticleDrawInput& p = out[i];
+        p.position = Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]);
+        Vector3f v(particles.velocityX[i] + particles.animatedVelocityX[i],
+                   particles.velocityY[i] + particles.animatedVelocityY[i],
+                   particles.velocityZ[i] + particles.animatedVelocityZ[i]);
+        if (particles.usesSpeedMultiplier)
+            v = v * particles.speedMultiplier[i];
+        p.velocity = v;
+        p.rotation = particles.uses3DRotation
+                         ? Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i])
+                         : Vector3f(0, 0, particles.rotationZ[i]);
+        p.spin = Vector3f::zero;
+        if (particles.usesRotationalSpeed)
+        {
+            p.spin.z = particles.rotationalSpeedZ[i];
+            if (particles.uses3DRotation)
+            {
+                p.spin.x = particles.rotationalSpeedX[i];
+                p.spin.y = particles.rotationalSpeedY[i];
+            }
+        }
+        const float sx = current ? particles.sizeX[i] : particles.startSizeX[i];
+        if (particles.uses3DSize)
+            p.size = current ? Vector3f(sx, particles.sizeY[i], particles.sizeZ[i])
+                             : Vector3f(sx, particles.startSizeY[i], particles.startSizeZ[i]);
+        else
+            p.size = Vector3f(sx, sx, sx);
+        p.color = particles.color[i];
+        p.randomSeed = particles.randomSeed[i];
+        p.agePercent = particles.agePercent[i];
+        p.invStartLifetime = particles.invStartLifetime[i];
     }
 }

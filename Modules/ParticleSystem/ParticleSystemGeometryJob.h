@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+class ParticleSystemParticles;
+
 enum class ParticleRenderMode : uint16_t
 {
     Billboard = 0,
@@ -218,6 +220,9 @@ struct ParticleQuadSource
     bool rotation3D = false;
     bool separateAxes = false;
 };
+
+// The particles of `particles` in buffer order, as the generators read them.
+void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vector<ParticleDrawInput>& out);
 
 // The first output of the seeded xorshift128 generator, in [0, 1].
 float ParticleRandomFromSeed(uint32_t seed);

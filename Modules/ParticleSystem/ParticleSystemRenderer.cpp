@@ -179,45 +179,9 @@ namespace
 
     void SnapshotParticles(const ParticleSystemParticles& particles, ParticleGeometryJobRecord& record)
     {
-        const size_t count = particles.array_size();
-        record.particles.resize(count);
         record.rotation3D = particles.uses3DRotation;
         record.separateAxes = particles.uses3DSize;
-        const bool current = particles.usesCurrentSize;
-        for (size_t i = 0; i < count; ++i)
-        {
-            ParticleDrawInput& p = record.particles[i];
-            p.position = Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]);
-            Vector3f v(particles.velocityX[i] + particles.animatedVelocityX[i],
-                       particles.velocityY[i] + particles.animatedVelocityY[i],
-                       particles.velocityZ[i] + particles.animatedVelocityZ[i]);
-            if (particles.usesSpeedMultiplier)
-                v = v * particles.speedMultiplier[i];
-            p.velocity = v;
-            p.rotation = particles.uses3DRotation
-                             ? Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i])
-                             : Vector3f(0, 0, particles.rotationZ[i]);
-            p.spin = Vector3f::zero;
-            if (particles.usesRotationalSpeed)
-            {
-                p.spin.z = particles.rotationalSpeedZ[i];
-                if (particles.uses3DRotation)
-                {
-                    p.spin.x = particles.rotationalSpeedX[i];
-                    p.spin.y = particles.rotationalSpeedY[i];
-                }
-            }
-            const float sx = current ? particles.sizeX[i] : particles.startSizeX[i];
-            if (particles.uses3DSize)
-                p.size = current ? Vector3f(sx, particles.sizeY[i], particles.sizeZ[i])
-                                 : Vector3f(sx, particles.startSizeY[i], particles.startSizeZ[i]);
-            else
-                p.size = Vector3f(sx, sx, sx);
-            p.color = particles.color[i];
-            p.randomSeed = particles.randomSeed[i];
-            p.agePercent = particles.agePercent[i];
-            p.invStartLifetime = particles.invStartLifetime[i];
-        }
+        SnapshotParticlesForDraw(particles, record.particles);
     }
 
     void ScheduleBatch(ParticleGeometryBatch* batchPointer)
