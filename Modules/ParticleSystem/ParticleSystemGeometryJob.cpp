@@ -1,6 +1,8 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Half.h"
 #include "Runtime/Math/Matrix3x3.h"
 
 #include <algorithm>
@@ -111,7 +113,7 @@ namespace
         float px, py, pz;
     };
 
-    QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+    QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                            const ParticleDrawInput& particle, float sizeY, float depth)
     {
         const float sizeX = particle.size.x;
@@ -167,7 +169,7 @@ namespace
     }
 
     // The stretched construction, in view coordinates (the rows of worldToCamera).
-    void StretchedCorners(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+    void StretchedCorners(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                           const ParticleDrawInput& particle, float sizeY, const QuadSizes& s, ParticleQuad& quad)
     {
         const Vector3f& rs = params.cameraRight;
@@ -176,7 +178,8 @@ namespace
         const auto toView = [&](const Vector3f& d) { return Vector3f(Dot(rs, d), Dot(us, d), Dot(fs, d)); };
         const auto fromView = [&](const Vector3f& d) { return rs * d.x + us * d.y + fs * d.z; };
         const Vector3f head = toView(quad.center - params.cameraPosition);
-        const Vector3f velocity = toView(params.particleToVertex.MultiplyVector3(particle.velocity));
+        const Vector3f velocity = toView(params.particleToVertex.MultiplyVector3(particle.velocity)) -
+                                  params.cameraVelocity * (settings.cameraVelocityScale * params.scale.x);
         const float speedSq = SqrMagnitude(velocity);
         const float r = speedSq > kParticleDegenerate ? 1.0f / std::sqrt(speedSq) : 0.0f;
         const float stretch = settings.velocityScale + settings.lengthScale * params.scale.x * sizeY * r;
@@ -252,8 +255,8 @@ namespace
 
     void ApplyRandomFlip(const Vector3f& flip, uint32_t seed, ParticleQuad& quad)
     {
-        const float r1 = ParticleRandomFromSeed(seed + 693089735u);
-        const float r2 = ParticleRandomFromSeed(seed + 13945730u);
+        const float r1 = RandomFromSeed(seed + 693089735u);
+        const float r2 = RandomFromSeed(seed + 13945730u);
         const bool flipX = flip.x > r1;
         const bool flipY = flip.y > r2;
         if (flipX)
@@ -278,7 +281,7 @@ namespace
     };
 
     QuadJobConstants MakeQuadJobConstants(const ParticleSystemGeometryParams& params,
-                                          const ParticleRendererSettings& settings)
+                                          const ParticleSystemRendererSettings& settings)
     {
         QuadJobConstants constants;
         ParticleRenderAlignment alignment = settings.renderAlignment;
@@ -292,7 +295,7 @@ namespace
         return constants;
     }
 
-    void BuildQuad(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+    void BuildQuad(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                    const QuadJobConstants& constants, const ParticleQuadSource& source,
                    const ParticleDrawInput& particle, ParticleQuad& quad)
     {
@@ -429,7 +432,7 @@ namespace
                     const uint32_t base =
                         particle.randomSeed + 1068538453u + (byAge ? uint32_t(particle.agePercent * 100000.0f) : 0u);
                     for (int c = 0; c < components; ++c)
-                        v[c] = ParticleRandomFromSeed(base + uint32_t(c));
+                        v[c] = RandomFromSeed(base + uint32_t(c));
                 }
                 // Custom data, noise and the mesh slot of a quad are 0; UV2 and UV3 are
                 // reserved and written as 0.
@@ -513,7 +516,7 @@ ParticleVertexLayout BuildParticleVertexLayout(const uint8_t* list, bool useCust
     return layout;
 }
 
-float ParticleRandomFromSeed(uint32_t seed)
+float RandomFromSeed(uint32_t seed)
 {
     const uint32_t x = seed;
     const uint32_t y = 1812433253u * x + 1u;
@@ -554,8 +557,8 @@ namespace
     }
 } // namespace
 
-void SortParticlesForDraw(const ParticleSystemGeometryParams& params, ParticleSortMode mode,
-                          const ParticleQuadSource& source, std::vector<uint32_t>& order)
+void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode mode, const ParticleQuadSource& source,
+                   std::vector<uint32_t>& order)
 {
     const size_t count = source.count;
     order.resize(count);
@@ -603,8 +606,9 @@ void SortParticlesForDraw(const ParticleSystemGeometryParams& params, ParticleSo
         order.resize(padded, order[count - 1]);
 }
 
-void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
-                                const ParticleQuadSource& source, size_t index, Vector3f corners[4])
+void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
+                                const ParticleSystemRendererSettings& settings, const ParticleQuadSource& source,
+                                size_t index, Vector3f corners[4])
 {
     const QuadJobConstants constants = MakeQuadJobConstants(params, settings);
     ParticleQuad quad;
@@ -613,7 +617,7 @@ void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params, cons
         corners[k] = quad.corners[k];
 }
 
-void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices)
 {
@@ -748,9 +752,349 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vec
                              : Vector3f(sx, particles.startSizeY[i], particles.startSizeZ[i]);
         else
             p.size = Vector3f(sx, sx, sx);
+        p.axisOfRotation =
+            particles.usesAxisOfRotation
+                ? Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i], particles.axisOfRotationZ[i])
+                : Vector3f::zero;
+        p.meshIndex = particles.usesMeshIndex ? particles.meshIndex[i] : -1;
         p.color = particles.color[i];
         p.randomSeed = particles.randomSeed[i];
         p.agePercent = particles.agePercent[i];
         p.invStartLifetime = particles.invStartLifetime[i];
     }
+}
+
+namespace
+{
+    // One vertex channel component by its stored format, never reinterpreted.
+    float ReadChannelComponent(const uint8_t* p, uint32_t format, int component)
+    {
+        switch (format)
+        {
+        case kChannelFormatFloat32:
+        {
+            float f;
+            std::memcpy(&f, p + component * 4, 4);
+            return f;
+        }
+        case kChannelFormatFloat16:
+        {
+            uint16_t h;
+            std::memcpy(&h, p + component * 2, 2);
+            return HalfToFloat(h);
+        }
+        case kChannelFormatUNorm8:
+            return p[component] / 255.0f;
+        case kChannelFormatSNorm8:
+            return std::max(int8_t(p[component]) / 127.0f, -1.0f);
+        case kChannelFormatUInt8:
+            return float(p[component]);
+        case kChannelFormatSInt8:
+            return float(int8_t(p[component]));
+        default:
+            break;
+        }
+        if (format <= kChannelFormatSInt16)
+        {
+            uint16_t u;
+            std::memcpy(&u, p + component * 2, 2);
+            switch (format)
+            {
+            case kChannelFormatUNorm16:
+                return u / 65535.0f;
+            case kChannelFormatSNorm16:
+                return std::max(int16_t(u) / 32767.0f, -1.0f);
+            case kChannelFormatUInt16:
+                return float(u);
+            default:
+                return float(int16_t(u));
+            }
+        }
+        uint32_t u;
+        std::memcpy(&u, p + component * 4, 4);
+        return format == kChannelFormatUInt32 ? float(u) : float(int32_t(u));
+    }
+
+    void ReadChannel(const VertexData& vertexData, int channel, uint32_t vertex, float* out, int wanted)
+    {
+        const ChannelInfo& info = vertexData.GetChannel(channel);
+        const uint8_t* p =
+            vertexData.GetChannelDataPtr(channel) + size_t(vertex) * vertexData.GetChannelStride(channel);
+        for (int c = 0; c < wanted; ++c)
+            out[c] = c < info.dimension ? ReadChannelComponent(p, info.format, c) : 0.0f;
+    }
+
+    uint8_t ToByte(float f)
+    {
+        return uint8_t(std::min(std::max(f, 0.0f), 1.0f) * 255.0f + 0.5f);
+    }
+
+    // The rotation matrix of (x, y, z, w) by columns.
+    void QuaternionColumns(const Quaternionf& q, Vector3f columns[3])
+    {
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        columns[0] = Vector3f(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y));
+        columns[1] = Vector3f(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x));
+        columns[2] = Vector3f(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
+    }
+
+    Quaternionf Multiply(const Quaternionf& a, const Quaternionf& b)
+    {
+        return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                           a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                           a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    }
+} // namespace
+
+bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out)
+{
+    const VertexData& vertexData = data.vertexData;
+    const uint32_t vertexCount = vertexData.GetVertexCount();
+    if (vertexCount == 0 || !vertexData.HasChannel(kShaderChannelVertex) || data.subMeshes.empty())
+        return false;
+    const SubMesh& sub = data.subMeshes[0];
+    const uint32_t indexSize = data.GetIndexSize();
+    if (size_t(sub.firstByte) + size_t(sub.indexCount) * indexSize > data.indexBuffer.size())
+        return false;
+    out.positions.resize(vertexCount);
+    out.normals.assign(vertexCount, Vector3f::zero);
+    out.colors.assign(vertexCount, 0xFFFFFFFFu);
+    out.uvs.assign(size_t(vertexCount) * 2, 0.0f);
+    const bool normals = vertexData.HasChannel(kShaderChannelNormal);
+    const bool colors = vertexData.HasChannel(kShaderChannelColor);
+    const bool uvs = vertexData.HasChannel(kShaderChannelTexCoord0);
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        float f[4];
+        ReadChannel(vertexData, kShaderChannelVertex, v, f, 3);
+        out.positions[v] = Vector3f(f[0], f[1], f[2]);
+        if (normals)
+        {
+            ReadChannel(vertexData, kShaderChannelNormal, v, f, 3);
+            out.normals[v] = Vector3f(f[0], f[1], f[2]);
+        }
+        if (colors)
+        {
+            const ChannelInfo& info = vertexData.GetChannel(kShaderChannelColor);
+            const uint8_t* p = vertexData.GetChannelDataPtr(kShaderChannelColor) +
+                               size_t(v) * vertexData.GetChannelStride(kShaderChannelColor);
+            if (info.format == kChannelFormatUNorm8 && info.dimension == 4)
+                std::memcpy(&out.colors[v], p, 4);
+            else
+            {
+                ReadChannel(vertexData, kShaderChannelColor, v, f, 4);
+                if (info.dimension < 4)
+                    f[3] = 1.0f;
+                out.colors[v] = uint32_t(ToByte(f[0])) | uint32_t(ToByte(f[1])) << 8 | uint32_t(ToByte(f[2])) << 16 |
+                                uint32_t(ToByte(f[3])) << 24;
+            }
+        }
+        if (uvs)
+        {
+            ReadChannel(vertexData, kShaderChannelTexCoord0, v, f, 2);
+            out.uvs[size_t(v) * 2] = f[0];
+            out.uvs[size_t(v) * 2 + 1] = f[1];
+        }
+    }
+    // The triangle list of the sub-mesh; an index past the vertices, or a count that is not
+    // whole triangles, leaves degenerate triangles rather than unwritten slots.
+    out.indices.clear();
+    const uint8_t* bytes = data.indexBuffer.data() + sub.firstByte;
+    for (uint32_t i = 0; i < sub.indexCount; ++i)
+    {
+        uint32_t index;
+        if (indexSize == 4)
+            std::memcpy(&index, bytes + size_t(i) * 4, 4);
+        else
+        {
+            uint16_t small;
+            std::memcpy(&small, bytes + size_t(i) * 2, 2);
+            index = small;
+        }
+        index += sub.baseVertex;
+        out.indices.push_back(index < vertexCount ? index : 0u);
+    }
+    if (sub.topology != kPrimitiveTriangles)
+        out.indices.clear();
+    const size_t whole = out.indices.size() / 3 * 3;
+    if (whole != out.indices.size())
+    {
+        const uint32_t first = out.indices[whole];
+        out.indices.resize(whole + 3, first);
+        for (size_t i = whole; i < whole + 3; ++i)
+            out.indices[i] = first;
+    }
+    return !out.indices.empty();
+}
+
+uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleDrawInput& particle)
+{
+    if (particle.meshIndex != -1)
+        return meshCount == 0 ? 0u
+                              : uint32_t(std::min<int64_t>(std::max(particle.meshIndex, 0), int64_t(meshCount) - 1));
+    const uint32_t x = particle.randomSeed - 1135456673u;
+    const uint32_t w = 1790253981u * x + 1900727103u;
+    const uint32_t t = x ^ (x << 11);
+    const uint32_t r = t ^ (t >> 8) ^ w ^ (w >> 19);
+    return meshCount == 0 ? r : r % meshCount;
+}
+
+MeshParticleTransform BuildMeshParticleTransform(const ParticleSystemGeometryParams& params,
+                                                 const ParticleSystemRendererSettings& settings,
+                                                 const ParticleQuadSource& source, const ParticleDrawInput& particle)
+{
+    MeshParticleTransform transform;
+    const Vector3f position = params.particleToVertex.MultiplyPoint3(particle.position);
+    Vector3f s = source.separateAxes ? particle.size : Vector3f(particle.size.x, particle.size.x, particle.size.x);
+    if (particle.agePercent >= 100.0f)
+        s = Vector3f::zero;
+    ParticleRenderAlignment alignment = settings.renderAlignment;
+    if ((params.flags & kParticleGeometryAlignToDirection) != 0)
+        alignment = ParticleRenderAlignment::Local;
+    const float roll = !settings.allowRoll && (alignment == ParticleRenderAlignment::View ||
+                                               alignment == ParticleRenderAlignment::Facing)
+                           ? ComputeCameraRollAngle(params.cameraRotation)
+                           : 0.0f;
+    Quaternionf q;
+    if (source.rotation3D)
+    {
+        Vector3f a(particle.rotation.x, particle.rotation.y, particle.rotation.z - roll);
+        if ((params.flags & kParticleGeometryAlignToDirection) != 0)
+            a = a * -1.0f;
+        const float sx = std::sin(a.x * 0.5f), cx = std::cos(a.x * 0.5f);
+        const float sy = std::sin(a.y * 0.5f), cy = std::cos(a.y * 0.5f);
+        const float sz = std::sin(a.z * 0.5f), cz = std::cos(a.z * 0.5f);
+        q = Quaternionf(cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
+                        cy * cx * cz + sy * sx * sz);
+    }
+    else
+    {
+        const Vector3f axis = NormalizeOr(particle.axisOfRotation, Vector3f(0, 1, 0));
+        const float half = particle.rotation.z * 0.5f;
+        const Quaternionf qa(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
+        const Quaternionf qr(0, 0, std::sin(-roll * 0.5f), std::cos(-roll * 0.5f));
+        q = Multiply(qa, qr);
+    }
+    Vector3f r[3];
+    QuaternionColumns(q, r);
+    Vector3f a[3];
+    switch (alignment)
+    {
+    case ParticleRenderAlignment::Local:
+        QuaternionColumns(params.systemRotation, a);
+        break;
+    case ParticleRenderAlignment::View:
+        QuaternionColumns(params.cameraRotation, a);
+        break;
+    case ParticleRenderAlignment::Facing:
+    {
+        const Vector3f f = NormalizeOr(position - params.cameraPosition, Vector3f(0, 0, 1));
+        const Vector3f right = NormalizeOr(Cross(params.cameraUp, f), Vector3f(1, 0, 0));
+        a[0] = right;
+        a[1] = Cross(f, right);
+        a[2] = f;
+        break;
+    }
+    case ParticleRenderAlignment::Velocity:
+    {
+        const Vector3f f = NormalizeOr(params.particleToVertex.MultiplyVector3(particle.velocity), Vector3f(0, 0, 1));
+        const Vector3f right = NormalizeOr(Cross(Vector3f(0, 1, 0), f), Vector3f(1, 0, 0));
+        a[0] = right;
+        a[1] = Cross(f, right);
+        a[2] = f;
+        break;
+    }
+    default:
+        a[0] = Vector3f(1, 0, 0);
+        a[1] = Vector3f(0, 1, 0);
+        a[2] = Vector3f(0, 0, 1);
+        break;
+    }
+    const auto aligned = [&](const Vector3f& c)
+    {
+        const Vector3f scaled(c.x * params.scale.x, c.y * params.scale.y, c.z * params.scale.z);
+        return a[0] * scaled.x + a[1] * scaled.y + a[2] * scaled.z;
+    };
+    transform.axisX = aligned(r[0]) * s.x;
+    transform.axisY = aligned(r[1]) * s.y;
+    transform.axisZ = aligned(r[2]) * s.z;
+    transform.translation = position;
+    return transform;
+}
+
+void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               uint32_t& vertices, uint32_t& indices, size_t& drawn)
+{
+    vertices = 0;
+    indices = 0;
+    drawn = 0;
+    if (meshes.empty())
+        return;
+    for (size_t i = 0; i < source.count; ++i)
+    {
+        const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), source.particles[i])];
+        if (uint64_t(vertices) + mesh.positions.size() > 65535u)
+            break;
+        vertices += uint32_t(mesh.positions.size());
+        indices += uint32_t(mesh.indices.size());
+        ++drawn;
+    }
+}
+
+uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+                            const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                            const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                            uint8_t* vertices, uint16_t* indices)
+{
+    uint32_t vertexCount = 0, indexCount = 0;
+    uint8_t* out = vertices;
+    for (size_t n = 0; n < std::min(orderCount, source.count) && !meshes.empty(); ++n)
+    {
+        const ParticleDrawInput& particle = source.particles[order != nullptr ? order[n] : n];
+        const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), particle)];
+        const uint32_t meshVertices = uint32_t(mesh.positions.size());
+        // The draw order may differ from the order the space was counted in: what does not
+        // fit the reserved space is left out.
+        if (uint64_t(vertexCount) + meshVertices > vertexLimit ||
+            uint64_t(indexCount) + mesh.indices.size() > indexLimit)
+            break;
+        const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
+        // Normals go through the inverse transpose of the linear part; a flat or collapsed
+        // transform gives zero normals.
+        Matrix3x3f normalMatrix;
+        normalMatrix.SetColumn(0, t.axisX);
+        normalMatrix.SetColumn(1, t.axisY);
+        normalMatrix.SetColumn(2, t.axisZ);
+        const bool invertible =
+            std::fabs(Dot(t.axisX, Cross(t.axisY, t.axisZ))) > 1e-12f && normalMatrix.InvertTranspose();
+        const uint8_t pc[4] = {uint8_t(particle.color), uint8_t(particle.color >> 8), uint8_t(particle.color >> 16),
+                               uint8_t(particle.color >> 24)};
+        for (uint32_t v = 0; v < meshVertices; ++v)
+        {
+            const Vector3f& p = mesh.positions[v];
+            const Vector3f position = t.axisX * p.x + t.axisY * p.y + t.axisZ * p.z + t.translation;
+            const Vector3f normal = invertible
+                                        ? NormalizeOr(normalMatrix.MultiplyVector3(mesh.normals[v]), Vector3f::zero)
+                                        : Vector3f::zero;
+            uint8_t color[4];
+            std::memcpy(color, &mesh.colors[v], 4);
+            for (int c = 0; c < 4; ++c)
+                color[c] = uint8_t(((uint32_t(color[c]) + 1) * pc[c]) >> 8);
+            Store(out, &position, 12);
+            Store(out, &normal, 12);
+            Store(out, color, 4);
+            Store(out, &mesh.uvs[size_t(v) * 2], 8);
+        }
+        for (uint32_t index : mesh.indices)
+            indices[indexCount++] = uint16_t(vertexCount + index);
+        vertexCount += meshVertices;
+    }
+    // Reserved slots no particle filled: degenerate triangles on vertex 0 and zeroed
+    // vertices, never stale bytes.
+    for (uint32_t i = indexCount; i < indexLimit; ++i)
+        indices[i] = 0;
+    if (vertexCount < vertexLimit)
+        std::memset(vertices + size_t(vertexCount) * kDefaultParticleVertexStride, 0,
+                    size_t(vertexLimit - vertexCount) * kDefaultParticleVertexStride);
+    return vertexCount;
 }

@@ -144,7 +144,7 @@ ParticleVertexLayout BuildParticleVertexLayout(const uint8_t* list, bool useCust
                                                std::vector<uint32_t>* unknown = nullptr);
 
 // The renderer settings a job reads (a copy taken when the pass is scheduled).
-struct ParticleRendererSettings
+struct ParticleSystemRendererSettings
 {
     ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
     ParticleSortMode sortMode = ParticleSortMode::None;
@@ -190,9 +190,13 @@ struct ParticleSystemGeometryParams
     // depth = a·p.x + b·p.y + c·p.z + d of a vertex-space point: its distance in front of
     // the camera along the view axis.
     Vector4f viewPlane{0, 0, 1, 0};
+    // The camera's velocity in view coordinates (stretched quads subtract it, times
+    // m_CameraVelocityScale).
+    Vector3f cameraVelocity{0, 0, 0};
     Vector3f scale{1, 1, 1};
     float minSizePerDepth = 0.0f, maxSizePerDepth = 0.0f;
     float minSizeConstant = 0.0f, maxSizeConstant = -1.0f;
+    float sheetFrameCount = 1.0f;
     float normalBend = 0.0f;
     uint32_t flags = 0;
 };
@@ -206,10 +210,14 @@ struct ParticleDrawInput
     Vector3f rotation;
     Vector3f spin;
     Vector3f size;
+    // The axis 2D rotations of mesh particles turn about; (0, 0, 0) when the buffer has none.
+    Vector3f axisOfRotation;
     uint32_t color; // red in the lowest byte
     uint32_t randomSeed;
     float agePercent;
     float invStartLifetime;
+    // The buffer's explicit mesh index, -1 when it has none.
+    int32_t meshIndex;
 };
 
 // The quad input of one job: the particles, and what the buffer they came from carried.
@@ -225,7 +233,7 @@ struct ParticleQuadSource
 void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vector<ParticleDrawInput>& out);
 
 // The first output of the seeded xorshift128 generator, in [0, 1].
-float ParticleRandomFromSeed(uint32_t seed);
+float RandomFromSeed(uint32_t seed);
 
 // The camera's roll about its view axis, to counter-rotate billboards that may not roll;
 // 0 for a camera looking exactly along -z, where the shortest arc has no axis.
@@ -233,12 +241,12 @@ float ComputeCameraRollAngle(const Quaternionf& cameraRotation);
 
 // The drawing order of `source` (indices into it), rounded up to a multiple of 4 with
 // copies of the last entry; buffer order for ParticleSortMode::None.
-void SortParticlesForDraw(const ParticleSystemGeometryParams& params, ParticleSortMode mode,
-                          const ParticleQuadSource& source, std::vector<uint32_t>& order);
+void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode mode, const ParticleQuadSource& source,
+                   std::vector<uint32_t>& order);
 
 // Writes the four vertices of every particle of `order` (which may be longer than the
 // particles to draw: its padding entries are written too), with the layout's stride.
-void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
+void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices);
 
@@ -253,5 +261,55 @@ void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset,
 
 // The corner positions of one particle (test and bench support of GenerateParticleQuads:
 // the default vertex's positions).
-void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params, const ParticleRendererSettings& settings,
-                                const ParticleQuadSource& source, size_t index, Vector3f corners[4]);
+void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
+                                const ParticleSystemRendererSettings& settings, const ParticleQuadSource& source,
+                                size_t index, Vector3f corners[4]);
+
+// ---- mesh particles ----
+
+// A mesh as mesh particles copy it: every channel converted to floats (or bytes for the
+// colour) by its stored format, a channel the mesh lacks given its constant (normal 0,
+// colour opaque white, UV 0), and the triangle list of its one sub-mesh rebased onto its
+// first vertex, padded to whole triangles with degenerate ones.
+struct ParticleMeshGeometry
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<uint32_t> colors;
+    std::vector<float> uvs; // two per vertex
+    std::vector<uint32_t> indices;
+};
+
+class SharedMeshData;
+// Converts `data`'s first sub-mesh; false (nothing to draw) for a mesh without positions,
+// vertices or a sub-mesh.
+bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out);
+
+// The mesh a particle draws: its explicit index clamped to the meshes, else a hash of its
+// seed.
+uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleDrawInput& particle);
+
+// The particle's transform: axes (the columns of alignment × scale × rotation × size) and
+// translation (the particle's position in vertex space).
+struct MeshParticleTransform
+{
+    Vector3f axisX, axisY, axisZ, translation;
+};
+MeshParticleTransform BuildMeshParticleTransform(const ParticleSystemGeometryParams& params,
+                                                 const ParticleSystemRendererSettings& settings,
+                                                 const ParticleQuadSource& source, const ParticleDrawInput& particle);
+
+// The vertex and index counts of mesh particles drawn in buffer order, up to the 16-bit
+// vertex limit: `drawn` gets how many particles fit.
+void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               uint32_t& vertices, uint32_t& indices, size_t& drawn);
+
+// Writes the particles of `order` as copies of their meshes (default 36-byte vertices) and
+// 16-bit indices rebased onto the copies; stops before a particle whose mesh would pass the
+// `vertexLimit` and `indexLimit` the sizing reserved (the draw order need not be the order
+// the sizing counted in). Slots left over are written as degenerate triangles. Returns the
+// vertices written.
+uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+                            const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                            const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                            uint8_t* vertices, uint16_t* indices);

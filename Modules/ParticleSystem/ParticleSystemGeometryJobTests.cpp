@@ -102,7 +102,7 @@ namespace
         {
             ParticleSystemGeometryParams params = SideCamera();
             params.systemRotation = Quaternionf(0, 0, kHalfRoot2, kHalfRoot2);
-            ParticleRendererSettings settings;
+            ParticleSystemRendererSettings settings;
             settings.renderMode = c.mode;
             settings.renderAlignment = c.alignment;
             const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), c.velocity);
@@ -121,7 +121,7 @@ namespace
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
     {
         ParticleSystemGeometryParams params = SideCamera();
-        ParticleRendererSettings settings;
+        ParticleSystemRendererSettings settings;
         settings.renderAlignment = ParticleRenderAlignment::World;
         ParticleDrawInput particles[2] = {Particle(Vector3f(1, 2, 12), Vector3f::zero, 0.1f),
                                           Particle(Vector3f(1, 2, 12), Vector3f::zero, 2.0f)};
@@ -156,7 +156,7 @@ namespace
     {
         ParticleSystemGeometryParams params = SideCamera();
         params.normalBend = 0.0f;
-        ParticleRendererSettings settings;
+        ParticleSystemRendererSettings settings;
         const ParticleVertexLayout layout = BuildParticleVertexLayout(nullptr, false);
         const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f::zero);
         ParticleQuadSource source;
@@ -256,17 +256,17 @@ namespace
         for (const SortCase& c : cases)
         {
             std::vector<uint32_t> order;
-            SortParticlesForDraw(params, c.mode, source, order);
+            SortParticles(params, c.mode, source, order);
             EXPECT_EQ(order, c.order) << int(c.mode);
         }
         // Orthographic: by depth along the view axis.
         params.flags |= kParticleGeometryOrthographic;
         std::vector<uint32_t> order;
-        SortParticlesForDraw(params, ParticleSortMode::Distance, source, order);
+        SortParticles(params, ParticleSortMode::Distance, source, order);
         EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 0, 0}));
         // A particle past its lifetime has key 0 and is drawn first among the youngest.
         particles[1].agePercent = 150.0f;
-        SortParticlesForDraw(params, ParticleSortMode::YoungestInFront, source, order);
+        SortParticles(params, ParticleSortMode::YoungestInFront, source, order);
         EXPECT_EQ(order[0], 1u);
     }
 
@@ -305,5 +305,164 @@ namespace
         EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 12),
                   (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
         EXPECT_EQ(indices.back(), 65535);
+    }
+} // namespace
+
+namespace
+{
+    ParticleDrawInput MeshParticle(const Vector3f& rotation, float size = 1.0f)
+    {
+        ParticleDrawInput p = Particle(Vector3f(1, 2, 3), Vector3f::zero, size);
+        p.rotation = rotation;
+        p.meshIndex = -1;
+        return p;
+    }
+
+    TEST(MeshParticlesTest, TransformsByRotationAlignmentAndAge)
+    {
+        const float quarter = 1.5707964f;
+        struct Case
+        {
+            const char* name;
+            ParticleRenderAlignment alignment;
+            Vector3f rotation, velocity;
+            float age;
+            Vector3f axisX, axisY, axisZ;
+        };
+        const Case cases[] = {
+            {"identity", ParticleRenderAlignment::World, {0, 0, 0}, {0, 0, 0}, 10, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+            {"x quarter turn",
+             ParticleRenderAlignment::World,
+             {quarter, 0, 0},
+             {0, 0, 0},
+             10,
+             {1, 0, 0},
+             {0, 0, 1},
+             {0, -1, 0}},
+            {"z quarter turn",
+             ParticleRenderAlignment::World,
+             {0, 0, quarter},
+             {0, 0, 0},
+             10,
+             {0, 1, 0},
+             {-1, 0, 0},
+             {0, 0, 1}},
+            {"dead", ParticleRenderAlignment::World, {0, 0, 0}, {0, 0, 0}, 100, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+            {"still velocity",
+             ParticleRenderAlignment::Velocity,
+             {0, 0, 0},
+             {0, 0, 0},
+             10,
+             {1, 0, 0},
+             {0, 1, 0},
+             {0, 0, 1}},
+            {"upward velocity",
+             ParticleRenderAlignment::Velocity,
+             {0, 0, 0},
+             {0, 4, 0},
+             10,
+             {1, 0, 0},
+             {0, 0, -1},
+             {0, 1, 0}},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystemGeometryParams params;
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = c.alignment;
+            ParticleDrawInput particle = MeshParticle(c.rotation);
+            particle.velocity = c.velocity;
+            particle.agePercent = c.age;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            source.rotation3D = true;
+            const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(t.axisX[axis], c.axisX[axis], 1e-5f) << c.name;
+                EXPECT_NEAR(t.axisY[axis], c.axisY[axis], 1e-5f) << c.name;
+                EXPECT_NEAR(t.axisZ[axis], c.axisZ[axis], 1e-5f) << c.name;
+            }
+            EXPECT_EQ(t.translation, Vector3f(1, 2, 3)) << c.name;
+        }
+    }
+
+    TEST(MeshParticlesTest, MeshIndexIsClampedOrHashed)
+    {
+        ParticleDrawInput p = MeshParticle(Vector3f::zero);
+        p.meshIndex = 7;
+        EXPECT_EQ(GetParticleMeshIndex(3, p), 2u);
+        p.meshIndex = -5;
+        EXPECT_EQ(GetParticleMeshIndex(3, p), 0u);
+        p.meshIndex = -1;
+        const uint32_t hashed = GetParticleMeshIndex(3, p);
+        EXPECT_LT(hashed, 3u);
+        EXPECT_EQ(GetParticleMeshIndex(3, p), hashed);
+    }
+
+    // A triangle (colour 128 grey) and a quad of two triangles; particles alternate by
+    // their explicit mesh index.
+    std::vector<ParticleMeshGeometry> TwoMeshes()
+    {
+        std::vector<ParticleMeshGeometry> meshes(2);
+        meshes[0].positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        meshes[0].normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+        meshes[0].colors = {0x80808080u, 0x80808080u, 0x80808080u};
+        meshes[0].uvs = {0, 0, 1, 0, 0, 1};
+        meshes[0].indices = {0, 1, 2};
+        meshes[1].positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        meshes[1].normals.assign(4, Vector3f(0, 0, -1));
+        meshes[1].colors.assign(4, 0xFFFFFFFFu);
+        meshes[1].uvs.assign(8, 0.0f);
+        meshes[1].indices = {0, 1, 2, 0, 2, 3};
+        return meshes;
+    }
+
+    TEST(MeshParticlesTest, CopiesAreRebasedColouredAndStayWithinTheReservedSpace)
+    {
+        const std::vector<ParticleMeshGeometry> meshes = TwoMeshes();
+        ParticleDrawInput particles[3] = {MeshParticle(Vector3f::zero), MeshParticle(Vector3f::zero),
+                                          MeshParticle(Vector3f::zero)};
+        const int meshOf[3] = {0, 1, 0};
+        for (int i = 0; i < 3; ++i)
+        {
+            particles[i].meshIndex = meshOf[i];
+            particles[i].color = 0x281E140Au; // (10, 20, 30, 40)
+            particles[i].position = Vector3f(float(i) * 10.0f, 0, 0);
+        }
+        ParticleQuadSource source;
+        source.particles = particles;
+        source.count = 3;
+        uint32_t vertices = 0, indices = 0;
+        size_t drawn = 0;
+        CountMeshParticleGeometry(meshes, source, vertices, indices, drawn);
+        EXPECT_EQ(vertices, 10u);
+        EXPECT_EQ(indices, 12u);
+        EXPECT_EQ(drawn, 3u);
+
+        ParticleSystemGeometryParams params;
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Mesh;
+        settings.renderAlignment = ParticleRenderAlignment::World;
+        // The space of the first two particles in buffer order (a triangle and a quad), walked
+        // in an order that meets the two triangles first and then the quad, which no longer fits.
+        const uint32_t order[3] = {0, 2, 1};
+        std::vector<uint8_t> bytes(7 * kDefaultParticleVertexStride, 0xCD);
+        std::vector<uint16_t> out(9, 0xCDCD);
+        const uint32_t written =
+            WriteMeshParticles(params, settings, meshes, source, order, 3, 7, 9, bytes.data(), out.data());
+        EXPECT_EQ(written, 6u);
+        EXPECT_EQ(out, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 0, 0, 0}));
+        // Grey mesh colour times the particle's: ((128 + 1) × c) >> 8.
+        uint8_t color[4];
+        std::memcpy(color, bytes.data() + 24, 4);
+        EXPECT_EQ(std::vector<int>(color, color + 4), (std::vector<int>{5, 10, 15, 20}));
+        float position[3];
+        std::memcpy(position, bytes.data() + 4 * kDefaultParticleVertexStride, 12);
+        EXPECT_EQ(position[0], 21.0f); // the second triangle is particle 2's, at x = 20
+        // The unused vertex is zeroed, not left stale.
+        EXPECT_EQ(bytes[6 * kDefaultParticleVertexStride], 0);
     }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -44,12 +46,14 @@ namespace
     // ---- geometry jobs ----
 
     // One renderer's job: its own snapshot, so nothing it reads can change under it.
-    struct ParticleGeometryJobRecord
+    struct ParticleSystemGeometryJobData
     {
         ParticleSystemGeometryParams params;
-        ParticleRendererSettings settings;
+        ParticleSystemRendererSettings settings;
         ParticleVertexLayout layout;
         std::vector<ParticleDrawInput> particles;
+        // Mesh mode: the converted meshes, and the vertices and indices reserved for them.
+        std::vector<ParticleMeshGeometry> meshes;
         bool rotation3D = false;
         bool separateAxes = false;
     };
@@ -60,15 +64,47 @@ namespace
     {
         uint32_t stride = 0;
         std::vector<DynamicVBOGeometryJobItem> itemStorage;
-        std::vector<ParticleGeometryJobRecord> records;
+        std::vector<ParticleSystemGeometryJobData> records;
         std::vector<ParticleRendererDrawData*> draws;
         uint64_t vertexBytes = 0;
+        // Mesh particles' indices come first; the shared quad indices follow them.
+        uint64_t indexBytes = 0;
         uint32_t largestQuadCount = 0;
     };
 
     ParticleGeometryBatch& BatchOf(void* data)
     {
         return *static_cast<ParticleGeometryBatch*>(static_cast<DynamicVBOGeometryJobData*>(data));
+    }
+
+    // The job's draw order, then its quads.
+    void GenerateParticleGeometry(const ParticleSystemGeometryJobData& record, const DynamicVBOGeometryJobItem& item)
+    {
+        uint8_t* vertices = static_cast<uint8_t*>(item.vertexWrite);
+        ParticleQuadSource source;
+        source.particles = record.particles.data();
+        source.count = record.particles.size();
+        source.rotation3D = record.rotation3D;
+        source.separateAxes = record.separateAxes;
+        std::vector<uint32_t> order;
+        SortParticles(record.params, record.settings.sortMode, source, order);
+        if (record.settings.renderMode == ParticleRenderMode::Mesh)
+        {
+            if (item.indexWrite != nullptr)
+                WriteMeshParticles(record.params, record.settings, record.meshes, source, order.data(), order.size(),
+                                   item.vertexCount, item.indexCount, vertices,
+                                   static_cast<uint16_t*>(item.indexWrite));
+            return;
+        }
+        GenerateParticleQuads(record.params, record.settings, record.layout, source, order.data(), order.size(),
+                              vertices);
+    }
+
+    // The snapshot goes as soon as its quads are written; the batch goes with the last job.
+    void ReleaseParticleGeometryJobData(ParticleSystemGeometryJobData& record)
+    {
+        std::vector<ParticleDrawInput>().swap(record.particles);
+        std::vector<ParticleMeshGeometry>().swap(record.meshes);
     }
 
     void ParticleGeometryJobFunc(void* data, unsigned index)
@@ -81,17 +117,9 @@ namespace
                 WriteParticleQuadIndices(static_cast<uint16_t*>(item.indexWrite), item.indexCount / 6);
             return;
         }
-        ParticleGeometryJobRecord& record = batch.records[index];
-        ParticleQuadSource source;
-        source.particles = record.particles.data();
-        source.count = record.particles.size();
-        source.rotation3D = record.rotation3D;
-        source.separateAxes = record.separateAxes;
-        std::vector<uint32_t> order;
-        SortParticlesForDraw(record.params, record.settings.sortMode, source, order);
-        GenerateParticleQuads(record.params, record.settings, record.layout, source, order.data(), order.size(),
-                              static_cast<uint8_t*>(item.vertexWrite));
-        std::vector<ParticleDrawInput>().swap(record.particles);
+        ParticleSystemGeometryJobData& record = batch.records[index];
+        GenerateParticleGeometry(record, item);
+        ReleaseParticleGeometryJobData(record);
     }
 
     void FreeParticleJobList(void* data)
@@ -118,8 +146,8 @@ namespace
         }
     }
 
-    void FillGeometryParams(const CullingCallbackCameraInfo& info, ParticleSystem& system,
-                            const ParticleRendererSettings& settings, ParticleSystemGeometryParams& params)
+    void PrepareGeometryParameters(const CullingCallbackCameraInfo& info, ParticleSystem& system,
+                                   const ParticleSystemRendererSettings& settings, ParticleSystemGeometryParams& params)
     {
         const Matrix4x4f& view = info.worldToCamera;
         params.worldToCamera = view;
@@ -177,7 +205,7 @@ namespace
         params.normalBend = bend * (settings.renderMode == ParticleRenderMode::Billboard ? 0.70710677f : 1.0f);
     }
 
-    void SnapshotParticles(const ParticleSystemParticles& particles, ParticleGeometryJobRecord& record)
+    void SnapshotParticles(const ParticleSystemParticles& particles, ParticleSystemGeometryJobData& record)
     {
         record.rotation3D = particles.uses3DRotation;
         record.separateAxes = particles.uses3DSize;
@@ -202,13 +230,14 @@ namespace
         const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
         GeometryBufferRef vertexRef =
             device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
-        GeometryBufferRef indexRef = device.AllocateDynamicGeometrySpace(2, indexQuads * 6, 2);
+        const uint32_t indexBytes = uint32_t(batch->indexBytes) + indexQuads * 12;
+        GeometryBufferRef indexRef = device.AllocateDynamicGeometrySpace(2, indexBytes / 2, 2);
         // Opened here, so that a range the device cannot write is known before any renderer
         // claims quads in it.
         if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
             vertexRef.mapped = device.BeginBufferWrite(vertexRef.buffer, vertexRef.offset, vertexBytes);
         if (indexRef.buffer != nullptr && indexRef.mapped == nullptr)
-            indexRef.mapped = device.BeginBufferWrite(indexRef.buffer, indexRef.offset, indexQuads * 12);
+            indexRef.mapped = device.BeginBufferWrite(indexRef.buffer, indexRef.offset, indexBytes);
         if (vertexRef.mapped == nullptr || indexRef.mapped == nullptr)
         {
             drawNothing();
@@ -220,7 +249,8 @@ namespace
             draw->fence = fence;
             draw->vertexBuffer = vertexRef;
             draw->indexBuffer = indexRef;
-            draw->indexByteOffset = 0;
+            if (draw->renderMode != ParticleRenderMode::Mesh)
+                draw->indexByteOffset = uint32_t(batch->indexBytes);
         }
         const uint32_t itemCount = uint32_t(batch->itemStorage.size());
         DynamicVBOGeometryJobData* header = batch.release();
@@ -280,6 +310,17 @@ namespace
 
     void AppendParticleRanges(const ParticleNodeData& data, std::vector<DrawBuffersRange>& ranges)
     {
+        if (data.draw.renderMode == ParticleRenderMode::Mesh)
+        {
+            DrawBuffersRange range;
+            range.topology = kPrimitiveTriangles;
+            range.firstIndexByte = data.draw.indexByteOffset;
+            range.indexCount = data.draw.meshIndexCount;
+            range.baseVertex = int32_t(data.draw.vertexByteOffset / data.draw.vertexStride);
+            range.vertexCount = data.draw.meshVertexCount;
+            ranges.push_back(range);
+            return;
+        }
         AppendParticleQuadRanges(data.draw.particleCount, data.draw.vertexByteOffset, data.draw.vertexStride,
                                  data.draw.indexByteOffset, ranges);
     }
@@ -287,7 +328,8 @@ namespace
     bool Drawable(const ParticleNodeData* data)
     {
         return data != nullptr && data->draw.particleCount != 0 && data->draw.vertexBuffer.buffer != nullptr &&
-               data->draw.renderMode != ParticleRenderMode::None && data->draw.renderMode != ParticleRenderMode::Mesh;
+               data->draw.renderMode != ParticleRenderMode::None &&
+               (data->draw.renderMode != ParticleRenderMode::Mesh || data->draw.meshIndexCount != 0);
     }
 
     void DrawParticleRanges(GfxDevice& device, const ParticleNodeData& first,
@@ -411,7 +453,7 @@ ParticleSystemRenderer::~ParticleSystemRenderer() = default;
 
 void ParticleSystemRenderer::ResetSettings()
 {
-    m_Settings = ParticleRendererSettings();
+    m_Settings = ParticleSystemRendererSettings();
     m_MaskInteraction = ParticleMaskInteraction::None;
     std::memset(m_VertexStreams, 0, sizeof m_VertexStreams);
     SetVertexStreams(kDefaultParticleStreams, sizeof kDefaultParticleStreams);
@@ -498,7 +540,7 @@ void ParticleSystemRenderer::SetVertexStreams(const uint8_t* streams, size_t cou
     m_LayoutValid = false;
 }
 
-ParticleRendererSettings& ParticleSystemRenderer::GetWritableSettings()
+ParticleSystemRendererSettings& ParticleSystemRenderer::GetWritableSettings()
 {
     m_LayoutValid = false;
     return m_Settings;
@@ -529,7 +571,7 @@ void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    ParticleRendererSettings& s = m_Settings;
+    ParticleSystemRendererSettings& s = m_Settings;
     if (!(s.minParticleSize > 0.0f))
         s.minParticleSize = 0.0f;
     if (!(s.maxParticleSize > s.minParticleSize))
@@ -611,12 +653,31 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         system->SyncJobs();
         const ParticleVertexLayout& layout = renderer.UpdateVertexLayout();
         const size_t particleCount = system->GetParticleCount();
-        const ParticleRendererSettings& settings = renderer.m_Settings;
-        if (particleCount == 0 || settings.renderMode == ParticleRenderMode::None ||
-            settings.renderMode == ParticleRenderMode::Mesh)
+        const ParticleSystemRendererSettings& settings = renderer.m_Settings;
+        if (particleCount == 0 || settings.renderMode == ParticleRenderMode::None)
             continue;
-        const uint32_t stride = layout.vertexStride;
-        const uint64_t quads = (uint64_t(particleCount) + 3) & ~uint64_t(3);
+        const bool meshMode = settings.renderMode == ParticleRenderMode::Mesh;
+        std::vector<ParticleMeshGeometry> meshes;
+        if (meshMode)
+        {
+            // The leading slots holding a drawable mesh, up to the first that holds none.
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                Mesh* mesh = renderer.GetMesh(slot);
+                SharedMeshData* data = mesh != nullptr ? mesh->AcquireSharedMeshData() : nullptr;
+                ParticleMeshGeometry geometry;
+                const bool usable = data != nullptr && ConvertParticleMesh(*data, geometry);
+                if (data != nullptr)
+                    data->Release();
+                if (!usable)
+                    break;
+                meshes.push_back(std::move(geometry));
+            }
+            if (meshes.empty())
+                continue;
+        }
+        // Mesh vertices are the default vertex whatever the stream list says.
+        const uint32_t stride = meshMode ? kDefaultParticleVertexStride : layout.vertexStride;
         ParticleGeometryBatch* batch = nullptr;
         for (ParticleGeometryBatch* b : batches)
             if (b->stride == stride)
@@ -627,25 +688,52 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             batch->stride = stride;
             batches.push_back(batch);
         }
+        ParticleSystemGeometryJobData record;
+        record.settings = settings;
+        record.layout = layout;
+        PrepareGeometryParameters(info, *system, settings, record.params);
+        SnapshotParticles(system->GetParticles(), record);
+        uint32_t vertexCount = 0, indexCount = 0;
+        size_t drawn = particleCount;
+        if (meshMode)
+        {
+            ParticleQuadSource source;
+            source.particles = record.particles.data();
+            source.count = record.particles.size();
+            CountMeshParticleGeometry(meshes, source, vertexCount, indexCount, drawn);
+            if (drawn < particleCount)
+            {
+                char message[160];
+                std::snprintf(message, sizeof message, kTooManyMeshVerticesWarning,
+                              size_t(vertexCount) + meshes[0].positions.size(), 65535);
+                WarningStringObject(message, renderer.GetInstanceID());
+            }
+            if (drawn == 0)
+                continue;
+        }
+        else
+            vertexCount = uint32_t(((uint64_t(particleCount) + 3) & ~uint64_t(3)) * 4);
         // The range is addressed with 32-bit offsets; what does not fit waits for another
         // pass rather than wrapping onto other renderers.
-        if (batch->vertexBytes + quads * 4 * stride > UINT32_MAX)
+        if (batch->vertexBytes + uint64_t(vertexCount) * stride > UINT32_MAX ||
+            batch->indexBytes + uint64_t(indexCount) * 2 + kMaxParticleQuadsPerDraw * 12 > UINT32_MAX)
             continue;
         ParticleRendererDrawData& draw = renderer.m_Draw;
         draw.vertexByteOffset = uint32_t(batch->vertexBytes);
+        draw.indexByteOffset = uint32_t(batch->indexBytes);
         draw.vertexStride = stride;
-        draw.particleCount = uint32_t(particleCount);
+        draw.particleCount = uint32_t(drawn);
+        draw.meshVertexCount = vertexCount;
+        draw.meshIndexCount = indexCount;
         draw.renderMode = settings.renderMode;
-        batch->vertexBytes += quads * 4 * stride;
-        batch->largestQuadCount = std::max(batch->largestQuadCount, uint32_t(quads));
+        batch->vertexBytes += uint64_t(vertexCount) * stride;
+        batch->indexBytes += uint64_t(indexCount) * 2;
+        if (!meshMode)
+            batch->largestQuadCount = std::max(batch->largestQuadCount, vertexCount / 4);
         batch->draws.push_back(&draw);
-        batch->itemStorage.push_back(DynamicVBOGeometryJobItem{nullptr, nullptr, uint32_t(quads * 4), 0, stride, 2});
-        batch->records.emplace_back();
-        ParticleGeometryJobRecord& record = batch->records.back();
-        record.settings = settings;
-        record.layout = layout;
-        FillGeometryParams(info, *system, settings, record.params);
-        SnapshotParticles(system->GetParticles(), record);
+        batch->itemStorage.push_back(DynamicVBOGeometryJobItem{nullptr, nullptr, vertexCount, indexCount, stride, 2});
+        record.meshes = std::move(meshes);
+        batch->records.push_back(std::move(record));
     }
     for (ParticleGeometryBatch* batch : batches)
     {
@@ -672,13 +760,15 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
             request.allocator->Allocate(sizeof(ParticleNodeData), alignof(ParticleNodeData)));
     if (data == nullptr)
         return;
-    new (data) ParticleNodeData{m_Draw, m_Layout, m_Settings.useCustomVertexStreams};
+    const bool meshMode = m_Settings.renderMode == ParticleRenderMode::Mesh;
+    new (data) ParticleNodeData{m_Draw, meshMode ? BuildParticleVertexLayout(nullptr, false) : m_Layout,
+                                m_Settings.useCustomVertexStreams && !meshMode};
     node.rendererTypeData = data;
     node.drawCallback = &DrawParticleNode;
     node.drawBatchCallback = &DrawParticleNodesBatched;
     node.batchFlags = 1;
     // Nodes of one vertex layout share runs.
-    node.batchKey = (uint32_t(m_Layout.vertexStride) * 33u) ^ (m_Settings.useCustomVertexStreams ? 1u : 0u);
+    node.batchKey = (uint32_t(data->draw.vertexStride) * 33u) ^ (data->customStreams ? 1u : 0u);
 }
 
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
@@ -758,7 +848,7 @@ void UpdateParticleSystemRenderers()
         const Matrix4x4f toWorld = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World)
                                        ? Matrix4x4f::identity
                                        : system->GetState().emitterWorldMatrix;
-        const ParticleRendererSettings& settings = renderer->GetSettings();
+        const ParticleSystemRendererSettings& settings = renderer->GetSettings();
         MinMaxAABB box;
         float margin = 0.0f;
         for (size_t i = 0; i < particles.array_size(); ++i)

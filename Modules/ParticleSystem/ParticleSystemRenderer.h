@@ -16,8 +16,9 @@
 // the draws never read the renderer. Quads are drawn with the identity world matrix, in
 // ranges of at most kMaxParticleQuadsPerDraw quads over the shared quad indices.
 //
-// Mesh particles, trails, the texture sheet and particle lights are not drawn yet: a
-// renderer in Mesh mode draws nothing.
+// Mesh particles copy the meshes of the leading mesh slots (each with one sub-mesh) into the
+// same buffers, at most 65,535 vertices a renderer, with the default vertex (custom streams
+// apply to quads only). Trails, the texture sheet and particle lights are not drawn yet.
 //
 // Threading: main thread, except the node preparation's worker callback, which reads only
 // the draw data.
@@ -50,8 +51,11 @@ struct ParticleRendererDrawData
     uint32_t vertexByteOffset = 0;
     uint32_t indexByteOffset = 0;
     uint32_t vertexStride = kDefaultParticleVertexStride;
-    // Quads to draw; 0: nothing.
+    // Particles to draw; 0: nothing.
     uint32_t particleCount = 0;
+    // Mesh particles: the vertices and indices written for them.
+    uint32_t meshVertexCount = 0;
+    uint32_t meshIndexCount = 0;
     ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
 };
 
@@ -69,9 +73,9 @@ class ParticleSystemRenderer : public Renderer
     int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request) override;
     AABB ComputeLocalAABB() const override;
 
-    const ParticleRendererSettings& GetSettings() const { return m_Settings; }
+    const ParticleSystemRendererSettings& GetSettings() const { return m_Settings; }
     // The settings for writing; the layout is rebuilt before the next draw.
-    ParticleRendererSettings& GetWritableSettings();
+    ParticleSystemRendererSettings& GetWritableSettings();
     ParticleMaskInteraction GetMaskInteraction() const { return m_MaskInteraction; }
 
     // The stored stream list: the numbers before the end marker.
@@ -84,6 +88,9 @@ class ParticleSystemRenderer : public Renderer
 
     // The number of the four mesh slots holding a mesh.
     int GetMeshCount() const;
+    // Reported when the particles' meshes need more vertices than one draw can address.
+    static constexpr const char* kTooManyMeshVerticesWarning =
+        "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)";
     // Slot k's mesh, or null.
     Mesh* GetMesh(int slot) const;
 
@@ -110,7 +117,7 @@ class ParticleSystemRenderer : public Renderer
     void FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded);
     void ResetSettings();
 
-    ParticleRendererSettings m_Settings;
+    ParticleSystemRendererSettings m_Settings;
     ParticleMaskInteraction m_MaskInteraction = ParticleMaskInteraction::None;
     // Up to 46 stream numbers, ended by End.
     uint8_t m_VertexStreams[kMaxParticleVertexStreams + 1];

@@ -73,7 +73,7 @@ namespace ParticleRendererFuzz
         params.viewPlane = Vector4f(0, 0, 1, 10);
         params.flags = kParticleGeometryFlip;
         std::vector<uint32_t> order;
-        SortParticlesForDraw(params, renderer->GetSettings().sortMode, quadSource, order);
+        SortParticles(params, renderer->GetSettings().sortMode, quadSource, order);
         std::vector<uint8_t> vertices(order.size() * 4 * layout.vertexStride);
         GenerateParticleQuads(params, renderer->GetSettings(), layout, quadSource, order.data(), order.size(),
                               vertices.data());

@@ -63,7 +63,7 @@ namespace particle_renderer_tests
     TEST_F(ParticleRendererFixture, ANewRendererHasTheDefaultSettingsAndClampsItsValues)
     {
         ParticleSystemRenderer* renderer = MakeRenderer("Defaults");
-        const ParticleRendererSettings& s = renderer->GetSettings();
+        const ParticleSystemRendererSettings& s = renderer->GetSettings();
         EXPECT_EQ(Streams(*renderer), (std::vector<uint8_t>{0, 1, 3, 4}));
         EXPECT_TRUE(s.enableGPUInstancing);
         EXPECT_TRUE(s.applyActiveColorSpace);
@@ -87,7 +87,7 @@ namespace particle_renderer_tests
         };
         for (const Case& c : cases)
         {
-            ParticleRendererSettings& w = renderer->GetWritableSettings();
+            ParticleSystemRendererSettings& w = renderer->GetWritableSettings();
             w.minParticleSize = c.minSize;
             w.maxParticleSize = c.maxSize;
             w.normalDirection = c.normal;
@@ -103,7 +103,7 @@ namespace particle_renderer_tests
     TEST_F(ParticleRendererFixture, TheStoredRendererReadsBack)
     {
         ParticleSystemRenderer* stored = MakeRenderer("Stored");
-        ParticleRendererSettings& s = stored->GetWritableSettings();
+        ParticleSystemRendererSettings& s = stored->GetWritableSettings();
         s.renderMode = ParticleRenderMode::Stretch;
         s.sortMode = ParticleSortMode::YoungestInFront;
         s.lengthScale = 3.5f;
@@ -120,7 +120,7 @@ namespace particle_renderer_tests
         ReadParticleValueChecked(*stored, *checkedRead);
         for (ParticleSystemRenderer* read : {plain, checkedRead})
         {
-            const ParticleRendererSettings& r = read->GetSettings();
+            const ParticleSystemRendererSettings& r = read->GetSettings();
             EXPECT_EQ(r.renderMode, ParticleRenderMode::Stretch);
             EXPECT_EQ(r.sortMode, ParticleSortMode::YoungestInFront);
             EXPECT_EQ(r.lengthScale, 3.5f);

@@ -50,7 +50,7 @@ namespace
             ParticleQuadSource source;
             source.particles = snapshot.data();
             source.count = snapshot.size();
-            SortParticlesForDraw(params, ParticleSortMode::None, source, order);
+            SortParticles(params, ParticleSortMode::None, source, order);
             GenerateParticleQuads(params, settings, layout, source, order.data(), order.size(), vertices.data());
         }
 
@@ -78,7 +78,7 @@ namespace
 
         ParticleSystemParticles particles;
         ParticleVertexLayout layout;
-        ParticleRendererSettings settings;
+        ParticleSystemRendererSettings settings;
         ParticleSystemGeometryParams params;
         std::vector<ParticleDrawInput> snapshot;
         std::vector<uint32_t> order;

@@ -12,7 +12,13 @@
 #              (-1.5, 0.5), (1.5, 0.5), (-1.5, -2.5) and (1.5, -2.5), 200 particles of size
 #              0.1 each, additive: lit only within the footprint plus one particle size
 #              (0.6 units, 19.2 pixels) of the centre, and lit at the centre
-# --frame-stats counts the quads' triangles: (1 + 1 + 4 × 200) × 2 = 1604.
+#   Rocket     one red particle of size 0.5 at (0, 2) living 0.3 s, whose death sub-emitter
+#              Ember bursts one blue particle there: red at frame 8 (0.27 s), blue from
+#              frame 10 (0.34 s), never both
+#   MeshParticle one yellow cube mesh particle of size 0.5 at (0, -4.25), world aligned,
+#              its positions stored as half floats: the square x 82..97, y 288..303
+# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1) × 2 for the quads and 12 for
+# the cube, 1618.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -42,10 +48,14 @@ footprint() {
     [ "$lit" -eq 1 ] || fail "$name: its centre ($cx, $cy) is not lit"
 }
 
-if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 6 --frame-stats \
-    --screenshot "5:$WORK/render.png"; then
-    expect_line "host: frames=6 errors=0 exit=0"
-    expect_line "frame 5: draw calls 6, batches 3, triangles 1604"
+if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
+    --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
+    expect_line "host: frames=10 errors=0 exit=0"
+    expect_line "frame 10: draw calls 8, batches 3, triangles 1618"
+    probe "rocket before its death" "$WORK/before.png" "90 96=255 0 0" "82 96=255 0 0" "81 96=0 0 0"
+    probe "ember after the rocket's death" "$WORK/render.png" "90 96=0 0 255" "82 96=0 0 255" "81 96=0 0 0"
+    probe "mesh particle" "$WORK/render.png" "90 296=255 255 0" "82 296=255 255 0" "97 296=255 255 0" \
+        "90 288=255 255 0" "90 303=255 255 0" "81 296=0 0 0" "98 296=0 0 0" "90 287=0 0 0" "90 304=0 0 0"
     probe billboard "$WORK/render.png" "42 48=255 0 0" "26 48=255 0 0" "57 48=255 0 0" "42 32=255 0 0" \
         "42 63=255 0 0" "25 48=0 0 0" "58 48=0 0 0" "42 31=0 0 0" "42 64=0 0 0"
     probe stretched "$WORK/render.png" "122 48=0 255 0" "106 48=0 255 0" "137 48=0 255 0" "122 40=0 255 0" \

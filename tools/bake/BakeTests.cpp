@@ -1561,7 +1561,7 @@ namespace baketests
         ParticleSystemRenderer* sparks = Load<ParticleSystemRenderer>("level0", 4);
         ParticleSystemRenderer* plain = Load<ParticleSystemRenderer>("level0", 8);
         ASSERT_TRUE(sparks && plain);
-        const ParticleRendererSettings& s = sparks->GetSettings();
+        const ParticleSystemRendererSettings& s = sparks->GetSettings();
         EXPECT_EQ(s.renderMode, ParticleRenderMode::Stretch);
         EXPECT_EQ(s.sortMode, ParticleSortMode::OldestInFront);
         EXPECT_EQ(s.lengthScale, 3.0f);
