@@ -127,25 +127,6 @@ namespace
         delete &BatchOf(data);
     }
 
-    // The system's scale for quad axes, by its scaling mode.
-    Vector3f SystemScale(ParticleSystem& system, Transform* transform)
-    {
-        if (transform == nullptr)
-            return Vector3f(1, 1, 1);
-        switch (ParticleSystemScalingMode(system.GetReadOnlyState().scalingMode))
-        {
-        case ParticleSystemScalingMode::Local:
-            return transform->GetLocalScale();
-        case ParticleSystemScalingMode::Shape:
-            return Vector3f(1, 1, 1);
-        default:
-        {
-            const Matrix4x4f& world = system.GetState().emitterWorldMatrix;
-            return Vector3f(Magnitude(world.GetAxisX()), Magnitude(world.GetAxisY()), Magnitude(world.GetAxisZ()));
-        }
-        }
-    }
-
     void PrepareGeometryParameters(const CullingCallbackCameraInfo& info, ParticleSystem& system,
                                    const ParticleSystemRendererSettings& settings, ParticleSystemGeometryParams& params)
     {
@@ -159,12 +140,11 @@ namespace
         // View z points away from where the camera looks: depth in front is minus view z.
         params.viewPlane = Vector4f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2), -view.Get(2, 3));
         const ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
-        const bool worldSpace = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
-        params.particleToVertex = worldSpace ? Matrix4x4f::identity : system.GetState().emitterWorldMatrix;
+        params.particleToVertex = system.GetState().particleToWorld;
         Transform* transform =
             system.GetGameObjectPtr() != nullptr ? system.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
         params.systemRotation = transform != nullptr ? transform->GetRotation() : Quaternionf(0, 0, 0, 1);
-        params.scale = SystemScale(system, transform);
+        params.scale = system.GetState().particleScale;
         params.flags = 0;
         if (settings.flip.x != 0.0f || settings.flip.y != 0.0f || settings.flip.z != 0.0f)
             params.flags |= kParticleGeometryFlip;
@@ -843,39 +823,31 @@ void UpdateParticleSystemRenderers()
         if (renderer == nullptr)
             continue;
         system->SyncJobs();
-        const ParticleSystemParticles& particles = system->GetParticles();
-        const ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
-        const Matrix4x4f toWorld = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World)
-                                       ? Matrix4x4f::identity
-                                       : system->GetState().emitterWorldMatrix;
+        // What the system's bounds need of its renderer, for its next update.
         const ParticleSystemRendererSettings& settings = renderer->GetSettings();
-        MinMaxAABB box;
-        float margin = 0.0f;
-        for (size_t i = 0; i < particles.array_size(); ++i)
-        {
-            box.Encapsulate(toWorld.MultiplyPoint3(
-                Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i])));
-            float size = particles.usesCurrentSize ? particles.sizeX[i] : particles.startSizeX[i];
-            if (particles.uses3DSize)
-                size =
-                    std::max(size, std::max(particles.usesCurrentSize ? particles.sizeY[i] : particles.startSizeY[i],
-                                            particles.usesCurrentSize ? particles.sizeZ[i] : particles.startSizeZ[i]));
-            float reach = size * 0.70710678f;
-            if (settings.renderMode == ParticleRenderMode::Stretch)
+        ParticleBoundsRendererInfo& info = system->GetState().renderer;
+        info.present = true;
+        info.renderMode = int32_t(settings.renderMode);
+        info.velocityScale = settings.velocityScale;
+        info.lengthScale = settings.lengthScale;
+        info.pivot = settings.pivot;
+        info.meshReach = Vector3f::zero;
+        for (int slot = 0; slot < 4; ++slot)
+            if (Mesh* mesh = renderer->GetMesh(slot))
             {
-                const Vector3f v(particles.velocityX[i] + particles.animatedVelocityX[i],
-                                 particles.velocityY[i] + particles.animatedVelocityY[i],
-                                 particles.velocityZ[i] + particles.animatedVelocityZ[i]);
-                reach += Magnitude(toWorld.MultiplyVector3(v)) * std::fabs(settings.velocityScale) +
-                         std::fabs(settings.lengthScale) * size;
+                const AABB& box = mesh->GetBounds();
+                const Vector3f lo = box.GetMin(), hi = box.GetMax();
+                for (int axis = 0; axis < 3; ++axis)
+                    info.meshReach[axis] =
+                        std::max(info.meshReach[axis], std::max(std::fabs(lo[axis]), std::fabs(hi[axis])));
             }
-            margin = std::max(margin, reach);
-        }
-        if (box.IsValid())
+        if (system->GetParticleCount() == 0)
         {
-            const Vector3f extra(margin, margin, margin);
-            box = MinMaxAABB(box.GetMin() - extra, box.GetMax() + extra);
+            renderer->SetParticleBounds(MinMaxAABB());
+            continue;
         }
-        renderer->SetParticleBounds(box);
+        Vector3f center, extents;
+        system->GetBoundsCenterExtents(center, extents);
+        renderer->SetParticleBounds(MinMaxAABB(center - extents, center + extents));
     }
 }

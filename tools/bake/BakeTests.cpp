@@ -1558,6 +1558,14 @@ namespace baketests
                 {"class": "ParticleSystemRenderer"}]}
         ]})");
         ASSERT_EQ(BakeMessage(), "");
+        // Every object of the scene, so that the fixture unloads them all (a renderer's load
+        // reaches its game object and transform).
+        for (int localID : {1, 5})
+        {
+            ASSERT_NE(Load<GameObject>("level0", localID), nullptr);
+            ASSERT_NE(Load<Transform>("level0", localID + 1), nullptr);
+            ASSERT_NE(Load<ParticleSystem>("level0", localID + 2), nullptr);
+        }
         ParticleSystemRenderer* sparks = Load<ParticleSystemRenderer>("level0", 4);
         ParticleSystemRenderer* plain = Load<ParticleSystemRenderer>("level0", 8);
         ASSERT_TRUE(sparks && plain);
