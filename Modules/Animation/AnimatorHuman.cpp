@@ -111,6 +111,10 @@ void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::Huma
 {
     ravelon::human::HumanRetarget(state.Human(), pose, nullptr, ravelon::xform(), *state.work, *state.local,
                                   *state.global);
+    // The limb bones keep their avatar's share of their twist and hand the rest to their
+    // children (a forearm turning with the hand rather than the wrist wringing).
+    ravelon::human::HumanTwistSolve(state.Human(), *state.local, *state.global);
+    ravelon::skeleton::SkeletonPoseComputeGlobal(*state.Human().m_Skeleton.Get(), *state.local, *state.global);
     state.posed = true;
 }
 

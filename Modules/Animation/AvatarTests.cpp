@@ -478,3 +478,73 @@ namespace avatar_human_tests
         HumanTrait::InitHumanBoneTraits();
     }
 } // namespace avatar_human_tests
+
+namespace avatar_human_tests
+{
+    // A twisted limb bone keeps its avatar's share of the twist (the twist factor) and hands the
+    // rest to its child, whose orientation stays: upper arm to forearm by the arm twist, forearm
+    // to hand by the forearm twist.
+    TEST(HumanTwist, TheTwistFactorSharesABonesTwistWithItsChild)
+    {
+        struct Case
+        {
+            int32_t bone, child;
+            float human::Human::*factor;
+        } limbs[] = {{human::kLeftUpperArm, human::kLeftLowerArm, &human::Human::m_ArmTwist},
+                     {human::kLeftLowerArm, human::kLeftHand, &human::Human::m_ForeArmTwist}};
+        for (const Case& limb : limbs)
+            for (float share : {0.0f, 0.5f, 1.0f})
+            {
+                SCOPED_TRACE(testing::Message() << human::HumanBoneName(limb.bone) << " keeps " << share);
+                RetargetFixture f;
+                human::Human& h = const_cast<human::Human&>(f.built.Human());
+                const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+                human::HumanPose pose;
+                const int32_t twistMuscle = human::HumanBoneMuscle(limb.bone, 0);
+                ASSERT_GE(twistMuscle, 0);
+                pose.m_DoFArray[twistMuscle] = -0.8f;
+                f.Retarget(pose);
+                const int32_t bone = h.m_HumanBoneIndex[limb.bone], child = h.m_HumanBoneIndex[limb.child];
+                const float before = skeleton::SkeletonNodeToMuscles(s, *f.local, bone).x;
+                ASSERT_LT(before, -0.5f);
+                skeleton::SkeletonPoseComputeGlobal(s, *f.local, *f.global);
+                const float4 childGlobal = f.global->m_X[child].q;
+                const float3 childAt = f.global->m_X[child].t;
+                h.*limb.factor = share;
+                human::HumanTwistSolve(h, *f.local, *f.global);
+                skeleton::SkeletonPoseComputeGlobal(s, *f.local, *f.global);
+                EXPECT_NEAR(skeleton::SkeletonNodeToMuscles(s, *f.local, bone).x, share * before, 1e-3f);
+                EXPECT_LT(AngleBetweenDegrees(f.global->m_X[child].q, childGlobal), 0.05f) << "the child stays";
+                // Only the twist changed: the bone still points at where its child was.
+                const float3 off = f.global->m_X[child].t - childAt;
+                EXPECT_LT(std::sqrt(Dot3(off, off)), 1e-4f);
+            }
+    }
+
+    // A hint pulls a bent limb's middle joint towards it; a straight limb has no side to turn.
+    TEST(HumanTwist, AHintTurnsABentLimbOnly)
+    {
+        RetargetFixture f;
+        const human::Human& h = f.built.Human();
+        const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+        const int32_t top = h.m_HumanBoneIndex[human::kLeftUpperArm], middle = h.m_HumanBoneIndex[human::kLeftLowerArm],
+                      end = h.m_HumanBoneIndex[human::kLeftHand];
+        for (bool bent : {false, true})
+        {
+            SCOPED_TRACE(bent ? "bent" : "straight");
+            human::HumanPose pose;
+            pose.m_DoFArray[human::HumanBoneMuscle(human::kLeftLowerArm, 2)] = bent ? -0.5f : 1.0f;
+            f.Retarget(pose);
+            skeleton::SkeletonPoseComputeGlobal(s, *f.local, *f.global);
+            const float3 elbow = f.global->m_X[middle].t;
+            const float3 hint = elbow + float3(0, 0, 1, 0);
+            skeleton::SkeletonLimbHint(s, top, middle, end, hint, *f.local, *f.global, 1.0f, 0.05f);
+            skeleton::SkeletonPoseComputeGlobal(s, *f.local, *f.global);
+            const float moved = std::sqrt(Dot3(f.global->m_X[middle].t - elbow, f.global->m_X[middle].t - elbow));
+            if (bent)
+                EXPECT_GT(moved, 1e-3f);
+            else
+                EXPECT_LT(moved, 1e-5f);
+        }
+    }
+} // namespace avatar_human_tests

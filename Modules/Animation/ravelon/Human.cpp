@@ -1168,16 +1168,17 @@ namespace ravelon
                 hand::HandPoseToSkeleton(*human.m_RightHand.Get(), *skeleton, pose.m_RightHandPose, localPose);
         }
 
-        namespace
+        float4 AxesFrameFromRotation(const skeleton::Skeleton& skeleton, int32_t node, const float4& rotation)
         {
-            // The node's joint frame for a rotation of the node: offsets, hints and the look
-            // direction are given in it.
-            float4 AxesFrameFromRotation(const skeleton::Skeleton& skeleton, int32_t node, const float4& rotation)
-            {
-                const skeleton::Axes* axes = HumanNodeAxes(skeleton, node);
-                return NormalizeOrIdentity(axes != nullptr ? QuatMul(rotation, axes->m_PostQ) : rotation);
-            }
-        } // namespace
+            const skeleton::Axes* axes = HumanNodeAxes(skeleton, node);
+            return NormalizeOrIdentity(axes != nullptr ? QuatMul(rotation, axes->m_PostQ) : rotation);
+        }
+
+        float4 RotationFromAxesFrame(const skeleton::Skeleton& skeleton, int32_t node, const float4& frame)
+        {
+            const skeleton::Axes* axes = HumanNodeAxes(skeleton, node);
+            return NormalizeOrIdentity(axes != nullptr ? QuatMul(frame, QuatConj(axes->m_PostQ)) : frame);
+        }
 
         void HumanApplyTDoF(const Human& human, const HumanPose& pose, skeleton::SkeletonPose& localPose,
                             skeleton::SkeletonPose& globalPose)
@@ -1334,71 +1335,118 @@ namespace ravelon
                 if (end != -1)
                     skeleton::SkeletonPoseComputeGlobalOfNode(skeleton, local, global, end, node);
             }
+        } // namespace
+    } // namespace human
 
-            void HumanStretchLimb(int32_t top, int32_t middle, int32_t end, const float3& target, float stretch,
-                                  skeleton::SkeletonPose& local, const skeleton::SkeletonPose& global)
-            {
-                if (!(stretch > 0.0f))
-                    return;
-                const float3 a = global.m_X[top].t, b = global.m_X[middle].t, c = global.m_X[end].t;
-                const float length = HumanLength(b - a) + HumanLength(c - b);
-                if (!(length > 0.0f))
-                    return;
-                const float ratio = HumanLength(target - a) / length;
-                if (!(ratio > 1.0f - stretch))
-                    return;
-                const float f = std::clamp((ratio - (1.0f - stretch)) / (2.0f * stretch), 0.0f, 1.0f);
-                const float grow = 1.0f + stretch * f * f;
-                local.m_X[middle].t = local.m_X[middle].t * grow;
-                local.m_X[end].t = local.m_X[end].t * grow;
-            }
+    namespace skeleton
+    {
+        float4 SkeletonAimRotation(const xform& node, const float3& origin, const float4& frame, const float3& axis,
+                                   const float3& target, const float4& weight)
+        {
+            const float d = HumanLength(target - origin);
+            const float3 aimPoint = origin - QuatRotate(frame, axis * d);
+            return HumanWeightRotation(HumanArc(aimPoint - node.t, target - node.t), weight.x);
+        }
 
-            void HumanLimbIK(const skeleton::Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-                             const float3& target, skeleton::SkeletonPose& local, skeleton::SkeletonPose& global,
-                             float w)
+        void SkeletonStretchLimb(const Skeleton&, int32_t top, int32_t middle, int32_t end, const float3& target,
+                                 float stretch, SkeletonPose& local, const SkeletonPose& global)
+        {
+            if (!(stretch > 0.0f))
+                return;
+            const float3 a = global.m_X[top].t, b = global.m_X[middle].t, c = global.m_X[end].t;
+            const float length = HumanLength(b - a) + HumanLength(c - b);
+            if (!(length > 0.0f))
+                return;
+            const float ratio = HumanLength(target - a) / length;
+            if (!(ratio > 1.0f - stretch))
+                return;
+            const float f = std::clamp((ratio - (1.0f - stretch)) / (2.0f * stretch), 0.0f, 1.0f);
+            const float grow = 1.0f + stretch * f * f;
+            local.m_X[middle].t = local.m_X[middle].t * grow;
+            local.m_X[end].t = local.m_X[end].t * grow;
+        }
+
+        void SkeletonLimbIK(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const xform& goal,
+                            SkeletonPose& local, SkeletonPose& global, float w)
+        {
+            const float3 target = goal.t;
+            const float4 q0 = local.m_X[top].q;
+            SkeletonPoseComputeGlobalOfNode(skeleton, local, global, end, top);
+            const float3 a = global.m_X[top].t, b = global.m_X[middle].t, c = global.m_X[end].t;
+            const float ab = HumanLength(b - a), bc = HumanLength(c - b);
+            const float current = HumanLength(c - a);
+            const float wanted = std::min(HumanLength(target - a), ab + bc);
+            if (ab > 1e-6f && bc > 1e-6f && current > 1e-6f)
             {
-                const float4 q0 = local.m_X[top].q;
-                skeleton::SkeletonPoseComputeGlobalOfNode(skeleton, local, global, end, top);
-                const float3 a = global.m_X[top].t, b = global.m_X[middle].t, c = global.m_X[end].t;
-                const float ab = HumanLength(b - a), bc = HumanLength(c - b);
-                const float current = HumanLength(c - a);
-                const float wanted = std::min(HumanLength(target - a), ab + bc);
-                if (ab > 1e-6f && bc > 1e-6f && current > 1e-6f)
+                // Interior angle at the middle joint now and wanted (law of cosines).
+                auto interior = [&](float d)
                 {
-                    // Interior angle at the middle joint now and wanted (law of cosines).
-                    auto interior = [&](float d)
-                    {
-                        const float cosine = (ab * ab + bc * bc - d * d) / (2.0f * ab * bc);
-                        return std::acos(std::clamp(cosine, -1.0f, 1.0f));
-                    };
-                    const float delta = (interior(wanted) - interior(current)) * w;
-                    float3 normal = Cross(b - a, c - b);
-                    if (HumanLength(normal) < 1e-9f)
-                    {
-                        // A straight limb bends about any axis orthogonal to it; keep the
-                        // middle joint's own side.
-                        normal = Cross(b - a, QuatRotate(global.m_X[middle].q, float3(0, 0, 1, 0)));
-                    }
-                    normal = HumanSafeNormalize(normal);
-                    if (HumanLength(normal) > 0.0f)
-                    {
-                        // A larger interior angle straightens: turn against the bend.
-                        const float s = std::sin(-delta * 0.5f), co = std::cos(-delta * 0.5f);
-                        HumanRotateNodeGlobal(skeleton, local, global, middle,
-                                              float4(normal.x * s, normal.y * s, normal.z * s, co), end);
-                    }
+                    const float cosine = (ab * ab + bc * bc - d * d) / (2.0f * ab * bc);
+                    return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+                };
+                const float delta = (interior(wanted) - interior(current)) * w;
+                float3 normal = Cross(b - a, c - b);
+                if (HumanLength(normal) < 1e-9f)
+                {
+                    // A straight limb bends about any axis orthogonal to it; keep the
+                    // middle joint's own side.
+                    normal = Cross(b - a, QuatRotate(global.m_X[middle].q, float3(0, 0, 1, 0)));
                 }
-                const float3 endNow = global.m_X[end].t;
-                HumanRotateNodeGlobal(skeleton, local, global, top, HumanArc(endNow - a, target - a), -1);
-                float4 before = q0;
-                const float4 after = local.m_X[top].q;
-                if (Dot4(before, after) < 0.0f)
-                    before = -before;
-                const float k = std::pow(1.0f - w, 4.0f);
-                local.m_X[top].q = NormalizeOrIdentity(after + (before - after) * k);
-                skeleton::SkeletonPoseComputeGlobalOfNode(skeleton, local, global, end, top);
+                normal = HumanSafeNormalize(normal);
+                if (HumanLength(normal) > 0.0f)
+                {
+                    // A larger interior angle straightens: turn against the bend.
+                    const float s = std::sin(-delta * 0.5f), co = std::cos(-delta * 0.5f);
+                    human::HumanRotateNodeGlobal(skeleton, local, global, middle,
+                                                 float4(normal.x * s, normal.y * s, normal.z * s, co), end);
+                }
             }
+            const float3 endNow = global.m_X[end].t;
+            human::HumanRotateNodeGlobal(skeleton, local, global, top, HumanArc(endNow - a, target - a), -1);
+            float4 before = q0;
+            const float4 after = local.m_X[top].q;
+            if (Dot4(before, after) < 0.0f)
+                before = -before;
+            const float k = std::pow(1.0f - w, 4.0f);
+            local.m_X[top].q = NormalizeOrIdentity(after + (before - after) * k);
+            SkeletonPoseComputeGlobalOfNode(skeleton, local, global, end, top);
+        }
 
+        void SkeletonLimbHint(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float3& hint,
+                              SkeletonPose& local, SkeletonPose& global, float weight, float threshold)
+        {
+            const float3 a = global.m_X[top].t, b = global.m_X[middle].t, c = global.m_X[end].t;
+            const float span = HumanLength(c - a);
+            if (!(span > 0.0f) || !(threshold > 0.0f))
+                return;
+            const float3 n = (c - a) * (1.0f / span);
+            auto across = [&](const float3& v) { return v - n * Dot3(v, n); };
+            const float3 p = across(b - a), h = across(hint - a);
+            const float length = HumanLength(b - a) + HumanLength(c - b);
+            if (!(HumanLength(p) > 0.0f) || !(HumanLength(h) > 0.0f) || !(length > 0.0f))
+                return;
+            // A nearly straight limb has no side to turn towards the hint.
+            const float f = std::clamp((HumanLength(p) / length - threshold) / threshold, 0.0f, 1.0f);
+            human::HumanRotateNodeGlobal(skeleton, local, global, top,
+                                         HumanWeightRotation(HumanArc(p, h), f * weight), end);
+        }
+
+        void SkeletonAlignBoneAxis(const Skeleton& skeleton, const float4& previousLocal, float4& localRotation,
+                                   int32_t node)
+        {
+            const Axes* axes = HumanNodeAxes(skeleton, node);
+            if (axes == nullptr)
+                return;
+            auto boneAxis = [&](const float4& q) { return QuatRotate(QuatMul(q, axes->m_PostQ), float3(1, 0, 0, 0)); };
+            localRotation =
+                NormalizeOrIdentity(QuatMul(HumanArc(boneAxis(localRotation), boneAxis(previousLocal)), localRotation));
+        }
+    } // namespace skeleton
+
+    namespace human
+    {
+        namespace
+        {
             void HumanLookAt(const Human& human, const HumanPose& pose, skeleton::SkeletonPose& local,
                              skeleton::SkeletonPose& global)
             {
@@ -1430,12 +1478,9 @@ namespace ravelon
                 }
                 auto aim = [&](int32_t node, float weight)
                 {
-                    const float d = HumanLength(target - origin());
-                    const float3 aimPoint =
-                        origin() -
-                        QuatRotate(AxesFrameFromRotation(skeleton, head, global.m_X[head].q), float3(0, 1, 0, 0) * d);
-                    const float4 r = HumanWeightRotation(
-                        HumanArc(aimPoint - global.m_X[node].t, target - global.m_X[node].t), weight);
+                    const float4 r = skeleton::SkeletonAimRotation(
+                        global.m_X[node], origin(), AxesFrameFromRotation(skeleton, head, global.m_X[head].q),
+                        float3(0, 1, 0, 0), target, float4(weight, weight, weight, weight));
                     HumanRotateNodeGlobal(skeleton, local, global, node, r, head);
                 };
                 const float b = weights.y;
@@ -1457,7 +1502,50 @@ namespace ravelon
                         aim(head, h * h);
                 }
             }
+
+            // The twist angle (degrees) a node's local rotation carries about its bone axis.
+            float TwistDegrees(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& local, int32_t node)
+            {
+                const skeleton::Axes* axes = HumanNodeAxes(skeleton, node);
+                if (axes == nullptr)
+                    return 0.0f;
+                const float4 d =
+                    NormalizeOrIdentity(QuatMul(QuatMul(QuatConj(axes->m_PreQ), local.m_X[node].q), axes->m_PostQ));
+                const float w = std::fabs(d.w) < 1e-6f ? 1e-6f : d.w;
+                return std::fabs(2.0f * std::atan(d.x / w)) * (180.0f / kHumanPi);
+            }
         } // namespace
+
+        void HumanSetGoalRotation(const Human& human, const float4& target, int32_t goal,
+                                  skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose,
+                                  skeleton::SkeletonPose& workPose)
+        {
+            (void)workPose;
+            const skeleton::Skeleton* skeleton = human.m_Skeleton.Get();
+            if (skeleton == nullptr || goal < 0 || goal >= kGoalCount)
+                return;
+            const int32_t end = Node(human, kGoalChains[goal].end);
+            const int32_t middle = Node(human, kGoalChains[goal].middle);
+            if (end < 0)
+                return;
+            const int32_t parent = skeleton->m_Node[end].m_ParentId;
+            const float4 parentQ = parent >= 0 ? globalPose.m_X[parent].q : kQuaternionIdentity;
+            localPose.m_X[end].q = NormalizeOrIdentity(QuatMul(QuatConj(parentQ), target));
+            globalPose.m_X[end].q = NormalizeOrIdentity(target);
+            // One pass moves the goal bone's twist into the middle bone (the forearm or shin
+            // takes the hand's or foot's turn about its own axis); the goal bone keeps its
+            // global rotation exactly and its local rotation absorbs the difference.
+            if (middle < 0 || middle != parent || TwistDegrees(*skeleton, localPose, end) < 0.05f)
+                return;
+            const float4 goalMuscles = skeleton::SkeletonNodeToMuscles(*skeleton, localPose, end);
+            float4 middleMuscles = skeleton::SkeletonNodeToMuscles(*skeleton, localPose, middle);
+            const float4 previous = localPose.m_X[middle].q;
+            middleMuscles.x = std::clamp(middleMuscles.x + goalMuscles.x, -1.0f, 1.0f);
+            skeleton::SkeletonMusclesToNode(*skeleton, localPose, middleMuscles, middle);
+            skeleton::SkeletonAlignBoneAxis(*skeleton, previous, localPose.m_X[middle].q, middle);
+            skeleton::SkeletonPoseComputeGlobalQOfNode(*skeleton, localPose, globalPose, middle, -1);
+            localPose.m_X[end].q = NormalizeOrIdentity(QuatMul(QuatConj(globalPose.m_X[middle].q), target));
+        }
 
         void HumanSolveIK(const Human& human, const HumanPose& pose, skeleton::SkeletonPose& localPose,
                           skeleton::SkeletonPose& globalPose)
@@ -1477,10 +1565,18 @@ namespace ravelon
                     continue;
                 skeleton::SkeletonPoseComputeGlobalOfNode(*skeleton, localPose, globalPose, end, -1);
                 const float3 reach = globalPose.m_X[end].t + (goal.m_X.t - globalPose.m_X[end].t) * t;
-                HumanStretchLimb(top, middle, end, reach, t * (g < 2 ? human.m_LegStretch : human.m_ArmStretch),
-                                 localPose, globalPose);
+                skeleton::SkeletonStretchLimb(*skeleton, top, middle, end, reach,
+                                              t * (g < 2 ? human.m_LegStretch : human.m_ArmStretch), localPose,
+                                              globalPose);
                 skeleton::SkeletonPoseComputeGlobalOfNode(*skeleton, localPose, globalPose, end, -1);
-                HumanLimbIK(*skeleton, top, middle, end, goal.m_X.t, localPose, globalPose, t);
+                skeleton::SkeletonLimbIK(*skeleton, top, middle, end, goal.m_X, localPose, globalPose, t);
+                const float hint = std::clamp(goal.m_HintWeightT, 0.0f, 1.0f);
+                if (hint > 0.0f)
+                {
+                    skeleton::SkeletonPoseComputeGlobalOfNode(*skeleton, localPose, globalPose, end, -1);
+                    skeleton::SkeletonLimbHint(*skeleton, top, middle, end, goal.m_HintT, localPose, globalPose, hint,
+                                               0.05f);
+                }
             }
             for (int32_t g = 0; g < kGoalCount; ++g)
             {
@@ -1490,14 +1586,54 @@ namespace ravelon
                 if (!(r > 0.0f) || end < 0)
                     continue;
                 skeleton::SkeletonPoseComputeGlobalOfNode(*skeleton, localPose, globalPose, end, -1);
-                const float4 current = globalPose.m_X[end].q;
-                const float4 wanted = HumanHemisphere(current, goal.m_X.q);
-                const float4 q = NormalizeOrIdentity(current + (wanted - current) * r);
-                const int32_t parent = skeleton->m_Node[end].m_ParentId;
-                const float4 parentQ = parent >= 0 ? globalPose.m_X[parent].q : kQuaternionIdentity;
-                localPose.m_X[end].q = NormalizeOrIdentity(QuatMul(QuatConj(parentQ), q));
-                globalPose.m_X[end].q = q;
+                // Blended in the bone's joint frame, where a goal rotation is given.
+                const float4 current = AxesFrameFromRotation(*skeleton, end, globalPose.m_X[end].q);
+                const float4 wanted = HumanHemisphere(current, AxesFrameFromRotation(*skeleton, end, goal.m_X.q));
+                const float4 frame = NormalizeOrIdentity(current + (wanted - current) * r);
+                HumanSetGoalRotation(human, RotationFromAxesFrame(*skeleton, end, frame), g, localPose, globalPose,
+                                     globalPose);
             }
+        }
+
+        void HumanTwistBone(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& workPose,
+                            int32_t bone, int32_t child, const float* factor)
+        {
+            const skeleton::Skeleton* skeleton = human.m_Skeleton.Get();
+            const int32_t a = Node(human, bone), c = Node(human, child);
+            if (skeleton == nullptr || factor == nullptr || a < 0 || c < 0 || HumanNodeAxes(*skeleton, a) == nullptr)
+                return;
+            const int32_t parent = skeleton->m_Node[a].m_ParentId;
+            if (parent >= 0)
+                workPose.m_X[parent].q = kQuaternionIdentity;
+            skeleton::SkeletonPoseComputeGlobalQOfNode(*skeleton, localPose, workPose, c, a);
+            const float4 childRotation = workPose.m_X[c].q;
+            const float4 previous = localPose.m_X[a].q;
+            float4 muscles = skeleton::SkeletonNodeToMuscles(*skeleton, localPose, a);
+            muscles.x *= *factor;
+            skeleton::SkeletonMusclesToNode(*skeleton, localPose, muscles, a);
+            skeleton::SkeletonAlignBoneAxis(*skeleton, previous, localPose.m_X[a].q, a);
+            // The child keeps its orientation and takes the twist the bone gave up.
+            skeleton::SkeletonPoseComputeGlobalQOfNode(*skeleton, localPose, workPose, c, a);
+            workPose.m_X[c].q = childRotation;
+            skeleton::SkeletonPoseComputeLocalQOfNode(*skeleton, workPose, localPose, c, c);
+        }
+
+        void HumanTwistSolve(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& workPose)
+        {
+            const struct
+            {
+                int32_t bone, child;
+                const float* factor;
+            } order[] = {{kLeftLowerArm, kLeftHand, &human.m_ForeArmTwist},
+                         {kLeftUpperArm, kLeftLowerArm, &human.m_ArmTwist},
+                         {kRightLowerArm, kRightHand, &human.m_ForeArmTwist},
+                         {kRightUpperArm, kRightLowerArm, &human.m_ArmTwist},
+                         {kLeftLowerLeg, kLeftFoot, &human.m_LegTwist},
+                         {kLeftUpperLeg, kLeftLowerLeg, &human.m_UpperLegTwist},
+                         {kRightLowerLeg, kRightFoot, &human.m_LegTwist},
+                         {kRightUpperLeg, kRightLowerLeg, &human.m_UpperLegTwist}};
+            for (const auto& step : order)
+                HumanTwistBone(human, localPose, workPose, step.bone, step.child, step.factor);
         }
     } // namespace human
 } // namespace ravelon

@@ -80,6 +80,28 @@ namespace ravelon
         // The rotation of an unnormalised matrix of three columns (the branch structure other
         // code relies on).
         float4 RotationFromMatrixColumns(const float3& c0, const float3& c1, const float3& c2);
+
+        // --- Limb and aim tools of the IK ---
+        // The rotation (weighted by weight.x) that turns the aim point of a frame (origin less
+        // the frame's `axis` scaled to the target's distance) towards `target` about the node;
+        // the caller applies it on the left of the node's global rotation.
+        float4 SkeletonAimRotation(const xform& node, const float3& origin, const float4& frame, const float3& axis,
+                                   const float3& target, const float4& weight);
+        // Lengthens the middle and end translations (by at most 1 + stretch) towards a target
+        // the limb cannot reach.
+        void SkeletonStretchLimb(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
+                                 const float3& target, float stretch, SkeletonPose& local, const SkeletonPose& global);
+        // Two-bone IK: with weight 1 the end reaches a reachable goal position exactly.
+        void SkeletonLimbIK(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const xform& goal,
+                            SkeletonPose& local, SkeletonPose& global, float weight);
+        // Turns the limb about its top-to-end line towards `hint`; a limb whose middle lies
+        // within `threshold` limb lengths of that line is left alone.
+        void SkeletonLimbHint(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float3& hint,
+                              SkeletonPose& local, SkeletonPose& global, float weight, float threshold);
+        // Turns `localRotation` so the node's bone axis lies where `previousLocal` had it: only
+        // the twist about the bone changes. Nothing for a node without axes.
+        void SkeletonAlignBoneAxis(const Skeleton& skeleton, const float4& previousLocal, float4& localRotation,
+                                   int32_t node);
     } // namespace skeleton
 
     namespace human
@@ -224,5 +246,20 @@ namespace ravelon
                           skeleton::SkeletonPose& globalPose);
         // The goal bone's global xform in the skeleton (the root's space).
         xform HumanGetGoalX(const Human& human, const skeleton::SkeletonPose& globalPose, int32_t goal);
+        // A node's joint frame for a rotation of the node (goal rotations, hints and the look
+        // direction are given in it), and back.
+        float4 AxesFrameFromRotation(const skeleton::Skeleton& skeleton, int32_t node, const float4& rotation);
+        float4 RotationFromAxesFrame(const skeleton::Skeleton& skeleton, int32_t node, const float4& frame);
+        // The hand's or foot's global rotation becomes `target`; the twist about its own axis
+        // then moves into the forearm or shin.
+        void HumanSetGoalRotation(const Human& human, const float4& target, int32_t goal,
+                                  skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose,
+                                  skeleton::SkeletonPose& workPose);
+        // Keeps `*factor` of a limb bone's twist in the bone (human bone indices) and gives the
+        // rest to its child, whose orientation stays; `workPose` is scratch.
+        void HumanTwistBone(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& workPose,
+                            int32_t bone, int32_t child, const float* factor);
+        // The twist shares of the eight limb bones, with the human's twist factors.
+        void HumanTwistSolve(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& workPose);
     } // namespace human
 } // namespace ravelon
