@@ -1336,7 +1336,7 @@ namespace ravelon
                     skeleton::SkeletonPoseComputeGlobalOfNode(skeleton, local, global, end, node);
             }
         } // namespace
-    } // namespace human
+    }     // namespace human
 
     namespace skeleton
     {
@@ -1427,8 +1427,8 @@ namespace ravelon
                 return;
             // A nearly straight limb has no side to turn towards the hint.
             const float f = std::clamp((HumanLength(p) / length - threshold) / threshold, 0.0f, 1.0f);
-            human::HumanRotateNodeGlobal(skeleton, local, global, top,
-                                         HumanWeightRotation(HumanArc(p, h), f * weight), end);
+            human::HumanRotateNodeGlobal(skeleton, local, global, top, HumanWeightRotation(HumanArc(p, h), f * weight),
+                                         end);
         }
 
         void SkeletonAlignBoneAxis(const Skeleton& skeleton, const float4& previousLocal, float4& localRotation,
