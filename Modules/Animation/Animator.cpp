@@ -662,7 +662,9 @@ void Animator::ResolveStreamHandles(const ravelon::animation::AvatarConstant* av
     if (m_StreamHandles.Empty() || m_Bindings == nullptr || m_Set == nullptr)
         return;
     AnimatorEvaluationConstant constant;
-    constant.avatar = avatar;
+    // Bound over its hierarchy, an animator whose avatar lacks a handle's transform still finds
+    // the transform's values through the curves the handles clip gave its layout.
+    constant.avatar = m_HasTransformHierarchy && m_StreamHandles.HasUnresolvableTransform(avatar) ? nullptr : avatar;
     const ravelon::animation::BindingValueSet* valueSet = m_Bindings->valueSet;
     if (valueSet != nullptr)
     {

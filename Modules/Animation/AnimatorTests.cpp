@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimatorEvaluation.h"
 #include "Modules/Animation/AnimatorHuman.h"
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/AvatarTestSupport.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -2608,5 +2609,101 @@ namespace animator_tests
         skeleton::DestroySkeletonPose(global, allocator);
         DestroyValueArray(values, allocator);
         animation::DestroyAvatarConstant(avatar, allocator);
+    }
+} // namespace animator_tests
+
+namespace animator_tests
+{
+    // The builder's walk and the generic avatar it makes: one node per transform in depth-first
+    // order, named by its path hash, parented by its transform's parent, posed as the
+    // transforms stand; an excluded transform's children are still collected.
+    TEST_F(AnimatorFixture, AGenericAvatarIsBuiltFromTheHierarchy)
+    {
+        Transform* arm = Make("Arm", root);
+        Transform* hand = Make("Hand", arm);
+        hand->SetLocalPosition(Vector3f(0, 2, 0));
+        dynamic_array<TransformEntry> entries(kMemTempAlloc);
+        CollectTransforms(*root, entries);
+        struct Row
+        {
+            const char* path;
+            Transform* transform;
+        } rows[] = {{"", root}, {"Panel", panel}, {"Arm", arm}, {"Arm/Hand", hand}};
+        ASSERT_EQ(entries.size(), std::size(rows));
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            EXPECT_EQ(entries[i].path, rows[i].path);
+            EXPECT_EQ(entries[i].pathHash, i == 0 ? 0u : Hash(rows[i].path));
+            EXPECT_EQ(entries[i].transform, rows[i].transform);
+        }
+        dynamic_array<TransformEntry> some(kMemTempAlloc);
+        CollectTransforms(*root, some, {"Arm"});
+        ASSERT_EQ(some.size(), 3u);
+        EXPECT_EQ(some[2].path, "Arm/Hand") << "the excluded transform's child is still collected";
+
+        ravelon::memory::HeapAllocator allocator(kMemAnimation);
+        animation::AvatarConstant* avatar = BuildAvatarFromHierarchy(nullptr, *root->GetGameObjectPtr(), allocator);
+        ASSERT_NE(avatar, nullptr);
+        const skeleton::Skeleton& s = *avatar->m_AvatarSkeleton.Get();
+        ASSERT_EQ(s.m_Count, 4u);
+        const int32_t parents[] = {-1, 0, 0, 2};
+        for (uint32_t i = 0; i < s.m_Count; ++i)
+        {
+            EXPECT_EQ(s.m_Node[i].m_ParentId, parents[i]);
+            EXPECT_EQ(s.m_ID[i], entries[i].pathHash);
+        }
+        EXPECT_EQ(avatar->m_DefaultPose.Get()->m_X[3].t.y, 2.0f);
+        EXPECT_EQ(avatar->m_RootMotionBoneIndex, -1);
+        EXPECT_EQ(avatar->m_SkeletonNameIDArray[3], Hash("Hand"));
+        animation::DestroyAvatarConstant(avatar, allocator);
+
+        // A rig of Arm/Hand elsewhere: below Root the best match is Body, which holds an
+        // Arm/Hand of its own, by paths and by its children's names alike; a rig of nodes no
+        // transform has finds none.
+        Transform* body = Make("Body", root);
+        Transform* bodyArm = Make("Arm", body);
+        Transform* bodyHand = Make("Hand", bodyArm);
+        Transform* rig = Make("Rig");
+        Transform* rigArm = Make("Arm", rig);
+        Transform* rigHand = Make("Hand", rigArm);
+        Transform* leg = Make("Leg", rig);
+        animation::AvatarConstant* rigAvatar = BuildAvatarFromHierarchy(nullptr, *rig->GetGameObjectPtr(), allocator);
+        ASSERT_NE(rigAvatar, nullptr);
+        const skeleton::Skeleton& rigSkeleton = *rigAvatar->m_AvatarSkeleton.Get();
+        const uint32_t* names = rigAvatar->m_SkeletonNameIDArray.Get();
+        EXPECT_EQ(FindAvatarRoot(rigSkeleton, names, rigAvatar->m_SkeletonNameIDCount, *root, true), root)
+            << "Root's own Arm/Hand match two nodes first; Body's match no more";
+        Destroy(hand);
+        Destroy(arm);
+        arm = hand = nullptr;
+        EXPECT_EQ(FindAvatarRoot(rigSkeleton, names, rigAvatar->m_SkeletonNameIDCount, *root, true), body);
+        const uint32_t legOnly[] = {Hash("Leg")};
+        EXPECT_EQ(FindAvatarRoot(rigSkeleton, legOnly, 1, *root, false), nullptr);
+        EXPECT_EQ(FindAvatarRoot(rigSkeleton, names, rigAvatar->m_SkeletonNameIDCount, *root, false), body);
+        animation::DestroyAvatarConstant(rigAvatar, allocator);
+        for (Transform* t : {leg, rigHand, rigArm, rig, bodyHand, bodyArm, body})
+            Destroy(t);
+    }
+
+    // A generic avatar naming a root-motion transform the hierarchy lacks is refused with its
+    // message and the game object as context.
+    TEST_F(AnimatorFixture, TheBuilderRefusesAnAbsentRootMotionTransform)
+    {
+        Avatar* avatar = Produce<Avatar>("Walker");
+        avatar->GetHumanDescription().m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                                    avatar_test::HumanoidBone("Panel", "Root", 0, 0, 0)};
+        avatar->BuildConstant();
+        ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
+        avatar->GetHumanDescription().m_RootMotionBoneName = "Pelvis";
+        ravelon::memory::HeapAllocator allocator(kMemAnimation);
+        EXPECT_EQ(BuildAvatarFromHierarchy(avatar, *root->GetGameObjectPtr(), allocator), nullptr);
+        ASSERT_EQ(RecorderErrors().size(), 1u);
+        EXPECT_EQ(RecorderErrors()[0], "error: Cannot find root motion transform 'Pelvis'.");
+        avatar->GetHumanDescription().m_RootMotionBoneName = "Panel";
+        animation::AvatarConstant* built = BuildAvatarFromHierarchy(avatar, *root->GetGameObjectPtr(), allocator);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->m_RootMotionBoneIndex, 1);
+        EXPECT_EQ(built->m_RootMotionSkeleton.Get()->m_Count, 2u);
+        animation::DestroyAvatarConstant(built, allocator);
     }
 } // namespace animator_tests
