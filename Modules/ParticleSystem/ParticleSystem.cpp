@@ -275,6 +275,12 @@ void ParticleSystem::ResetSeeds()
     m_Modules->shape.ResetSeed(ro.randomSeed);
 }
 
+void ParticleSystem::SetStartDelay(float seconds)
+{
+    m_ReadOnly->startDelay.SetScalar(seconds);
+    ComputeStartDelay();
+}
+
 void ParticleSystem::ComputeStartDelay()
 {
     const float r = ParticleRandom01(m_ReadOnly->randomSeed, 0);

@@ -302,6 +302,9 @@ class ParticleSystem : public Kolvi::Component
     int32_t GetActiveIndex() const { return m_ActiveIndex; }
     void SetActiveIndex(int32_t index) { m_ActiveIndex = index; }
 
+    // The start delay's constant (its fast path rebuilt) and the delay drawn again.
+    void SetStartDelay(float seconds);
+
     // The draw of the manager's random state that seeds systems with "autoRandomSeed".
     void ResetSeeds();
 

@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemBindings.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
@@ -73,6 +74,7 @@ namespace ParticleSystemModuleRegistration
             return;
         g_Registered = true;
         RegisterParticleSystemBindings();
+        RegisterParticleSystemAnimationBinding();
     }
 
     void Initialize()

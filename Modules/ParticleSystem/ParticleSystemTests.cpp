@@ -2,7 +2,10 @@
 // (rates, bursts, the particle limit, start delay), stop and stop actions, the jobs against
 // the same updates on the main thread, the module's start and stop, and the stored layout.
 
+#include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
@@ -15,6 +18,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/Utilities/CRC32.h"
 
 #include <gtest/gtest.h>
 
@@ -869,6 +873,85 @@ namespace particle_system_tests
         EXPECT_EQ(ParticleSystemCullingMode::AlwaysSimulate, world->GetEffectiveCullingMode());
         world->GetReadOnlyState().cullingMode = int32_t(ParticleSystemCullingMode::PauseAndCatchup);
         EXPECT_EQ(ParticleSystemCullingMode::PauseAndCatchup, world->GetEffectiveCullingMode());
+    }
+
+    // Animated module properties: each write applies its field's rule, reads give the stored
+    // value, and a name no module declares does not bind but keeps its hash.
+    TEST_F(ParticleSystemFixture, AnimatedPropertiesWriteThroughTheirRules)
+    {
+        ParticleSystem* system = MakeSystem("animated");
+        const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
+        BoundCurve bound;
+        bound.targetObject = system;
+        const auto bind = [&](const char* name)
+        {
+            GenericBinding generic;
+            EXPECT_TRUE(binding.GenerateBinding(name, false, generic)) << name;
+            EXPECT_NE(nullptr, binding.BindValue(*system, generic, bound)) << name;
+        };
+        struct Case
+        {
+            const char* name;
+            float written;
+            float read;
+        };
+        const Case cases[] = {
+            {"EmissionModule.enabled", 0.0005f, 0.0f},
+            {"EmissionModule.enabled", -0.002f, 1.0f},
+            {"EmissionModule.rateOverTime.scalar", -3.0f, 0.0f},
+            {"EmissionModule.m_Bursts.Array.data[3].cycleCount", 2.9f, 2.0f},
+            {"EmissionModule.m_Bursts.Array.data[3].cycleCount", -1.5f, 0.0f},
+            {"EmissionModule.m_Bursts.Array.data[7].probability", 3.0f, 1.0f},
+            {"EmissionModule.m_BurstCount", 12.0f, 8.0f},
+            {"ShapeModule.angle", 120.0f, 90.0f},
+            {"ShapeModule.arc.value", 400.0f, 360.0f},
+            {"ShapeModule.radius.value", -1.0f, 0.0001f},
+            {"ShapeModule.m_Scale.y", -2.5f, -2.5f},
+            {"InitialModule.startLifetime.scalar", 0.0f, 0.0001f},
+            {"InitialModule.startSize.minScalar", -4.0f, 0.0f},
+            {"InitialModule.startColor.maxColor.g", 7.0f, 7.0f},
+            {"simulationSpeed", 500.0f, 100.0f},
+            {"looping", 0.0f, 0.0f},
+            {"startDelay", 1.5f, 1.5f},
+        };
+        for (const Case& c : cases)
+        {
+            bind(c.name);
+            binding.SetFloatValue(bound, c.written);
+            EXPECT_EQ(c.read, binding.GetFloatValue(bound)) << c.name << " = " << c.written;
+        }
+        EXPECT_TRUE(system->GetModules().emission.GetEnabled());
+        EXPECT_EQ(8, system->GetModules().emission.GetData().m_BurstCount);
+        EXPECT_EQ(1.5f, system->GetState().startDelay);
+
+        // One box component written: every component comes back into [0, 1].
+        system->GetModules().shape.boxThickness = Vector3f(-1.0f, 0.5f, 3.0f);
+        bind("ShapeModule.boxThickness.y");
+        binding.SetFloatValue(bound, 2.0f);
+        EXPECT_EQ(Vector3f(0.0f, 1.0f, 1.0f), system->GetModules().shape.boxThickness);
+
+        GenericBinding unknown;
+        EXPECT_FALSE(binding.GenerateBinding("NoSuchModule.enabled", false, unknown));
+        EXPECT_EQ(CRC32::Compute("NoSuchModule.enabled", 20), unknown.attribute);
+        const ParticlePropertyEntry* enabled = binding.Find(CRC32::Compute("EmissionModule.enabled", 22));
+        ASSERT_NE(nullptr, enabled);
+        EXPECT_TRUE(enabled->isBool);
+        EXPECT_EQ(0, enabled->index);
+        // Every name of the three tables (30 + 54 + 37) is reachable: no two share a hash.
+        EXPECT_EQ(121u, binding.GetEntries().size());
+        for (size_t i = 1; i < binding.GetEntries().size(); ++i)
+            EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
+
+        // The animation module takes it as custom binding 27 when it runs.
+        RegisterParticleSystemAnimationBinding();
+        const bool running = GetIAnimation() != nullptr;
+        if (!running)
+            RavelonAnimation::Publish();
+        ASSERT_NE(nullptr, GenericAnimationBindingCache::Get());
+        EXPECT_EQ(&GetParticleSystemPropertyBinding(),
+                  GenericAnimationBindingCache::Get()->GetCustomBinding(kParticleSystemBindingNumber));
+        if (!running)
+            RavelonAnimation::Withdraw();
     }
 
     // What keeps a system out of procedural mode, each on its own.

@@ -1,0 +1,409 @@
+#include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
+
+#include "Modules/Animation/Public/AnimationInterface.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/CRC32.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace
+{
+    // The pseudo types a bound bool and float answer.
+    constexpr int32_t kBoolPseudoTypeID = 100001;
+    constexpr int32_t kFloatPseudoTypeID = 100002;
+    constexpr float kUnbounded = std::numeric_limits<float>::max();
+
+    bool AsAnimatedBool(float value)
+    {
+        return value < -0.001f || value > 0.001f;
+    }
+
+    uint32_t PropertyHash(const std::string& name)
+    {
+        return CRC32::Compute(name.data(), name.size());
+    }
+
+    // One module's table: rows in index order, each a name, its kind and its accessors.
+    class ModulePropertyTable final : public IParticleSystemModulePropertyBindings
+    {
+      public:
+        typedef std::function<float(ParticleSystem&)> Getter;
+        typedef std::function<void(ParticleSystem&, float)> Setter;
+
+        void AppendPropertyNames(std::vector<ParticlePropertyEntry>& list) const override
+        {
+            for (size_t i = 0; i < m_Rows.size(); ++i)
+                list.push_back(ParticlePropertyEntry{PropertyHash(m_Rows[i].name), this, m_Rows[i].isBool, int32_t(i)});
+        }
+        float GetFloatValue(ParticleSystem& system, int32_t index) const override
+        {
+            return index >= 0 && size_t(index) < m_Rows.size() ? m_Rows[size_t(index)].get(system) : 0.0f;
+        }
+        void SetFloatValue(ParticleSystem& system, int32_t index, float value) const override
+        {
+            if (index >= 0 && size_t(index) < m_Rows.size())
+                m_Rows[size_t(index)].set(system, value);
+        }
+
+        void Add(std::string name, bool isBool, Getter get, Setter set)
+        {
+            m_Rows.push_back(Row{std::move(name), isBool, std::move(get), std::move(set)});
+        }
+        // A bool field: written by the +-0.001 rule after the system's job finished.
+        void AddBool(std::string name, std::function<bool&(ParticleSystem&)> field)
+        {
+            Add(
+                std::move(name), true, [field](ParticleSystem& s) { return field(s) ? 1.0f : 0.0f; },
+                [field](ParticleSystem& s, float v)
+                {
+                    const bool on = AsAnimatedBool(v);
+                    s.SyncJobs();
+                    field(s) = on;
+                });
+        }
+        void AddEnabled(const std::string& module, std::function<ParticleSystemModule&(ParticleSystem&)> of)
+        {
+            Add(
+                module + ".enabled", true, [of](ParticleSystem& s) { return of(s).GetEnabled() ? 1.0f : 0.0f; },
+                [of](ParticleSystem& s, float v)
+                {
+                    const bool on = AsAnimatedBool(v);
+                    s.SyncJobs();
+                    of(s).SetEnabled(on);
+                });
+        }
+        // A plain float kept within [lower, upper] (a value below lower becomes lower).
+        void AddFloat(std::string name, std::function<float&(ParticleSystem&)> field, float lower = -kUnbounded,
+                      float upper = kUnbounded)
+        {
+            Add(
+                std::move(name), false, [field](ParticleSystem& s) { return field(s); },
+                [field, lower, upper](ParticleSystem& s, float v)
+                {
+                    s.SyncJobs();
+                    field(s) = v < lower ? lower : std::min(v, upper);
+                });
+        }
+        // An int field: the value truncated toward zero, then kept within [lower, upper].
+        void AddInt(std::string name, std::function<int32_t&(ParticleSystem&)> field, int32_t lower, int32_t upper)
+        {
+            Add(
+                std::move(name), false, [field](ParticleSystem& s) { return float(field(s)); },
+                [field, lower, upper](ParticleSystem& s, float v)
+                {
+                    const float t = std::trunc(v);
+                    const int32_t n = t < float(lower) ? lower : t > float(upper) ? upper : int32_t(t);
+                    s.SyncJobs();
+                    field(s) = n;
+                });
+        }
+        // The ".scalar" and ".minScalar" of a curve: the store (a scalar rebuilds the fast
+        // path), then both scalars kept within [lower, upper].
+        void AddCurve(const std::string& name, std::function<MinMaxCurve&(ParticleSystem&)> curve,
+                      float lower = -kUnbounded, float upper = kUnbounded)
+        {
+            const auto check = [lower, upper](MinMaxCurve& c)
+            {
+                if (lower != -kUnbounded || upper != kUnbounded)
+                    ClampMinMaxScalars(c, lower, upper);
+            };
+            Add(
+                name + ".scalar", false, [curve](ParticleSystem& s) { return curve(s).GetScalar(); },
+                [curve, check](ParticleSystem& s, float v)
+                {
+                    s.SyncJobs();
+                    curve(s).SetScalar(v);
+                    check(curve(s));
+                });
+            Add(
+                name + ".minScalar", false, [curve](ParticleSystem& s) { return curve(s).GetMinScalar(); },
+                [curve, check](ParticleSystem& s, float v)
+                {
+                    s.SyncJobs();
+                    curve(s).SetMinScalar(v);
+                    check(curve(s));
+                });
+        }
+        // The four channels of a colour, stored as given.
+        void AddColor(const std::string& name, std::function<ColorRGBAf&(ParticleSystem&)> color)
+        {
+            const char* const channels[] = {".r", ".g", ".b", ".a"};
+            for (int c = 0; c < 4; ++c)
+                Add(
+                    name + channels[c], false, [color, c](ParticleSystem& s) { return (&color(s).r)[c]; },
+                    [color, c](ParticleSystem& s, float v)
+                    {
+                        s.SyncJobs();
+                        (&color(s).r)[c] = v;
+                    });
+        }
+
+      private:
+        struct Row
+        {
+            std::string name;
+            bool isBool;
+            Getter get;
+            Setter set;
+        };
+        std::vector<Row> m_Rows;
+    };
+
+    InitialModule& Initial(ParticleSystem& s)
+    {
+        return s.GetModules().initial;
+    }
+    ShapeModule& Shape(ParticleSystem& s)
+    {
+        return s.GetModules().shape;
+    }
+    ParticleSystemEmissionData& Emission(ParticleSystem& s)
+    {
+        return s.GetModules().emission.GetData();
+    }
+
+    void FillInitialTable(ModulePropertyTable& t)
+    {
+        // The system's main settings come first, written without waiting for the job.
+        t.Add(
+            "looping", true, [](ParticleSystem& s) { return s.GetReadOnlyState().looping ? 1.0f : 0.0f; },
+            [](ParticleSystem& s, float v) { s.GetReadOnlyState().looping = AsAnimatedBool(v); });
+        t.Add(
+            "simulationSpeed", false, [](ParticleSystem& s) { return s.GetReadOnlyState().simulationSpeed; },
+            [](ParticleSystem& s, float v) { s.GetReadOnlyState().simulationSpeed = std::clamp(v, 0.0f, 100.0f); });
+        t.Add(
+            "startDelay", false, [](ParticleSystem& s) { return s.GetReadOnlyState().startDelay.GetScalar(); },
+            [](ParticleSystem& s, float v) { s.SetStartDelay(v); });
+        const std::string m = "InitialModule.";
+        t.AddCurve(
+            m + "startLifetime", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startLifetime; }, 0.0001f);
+        t.AddCurve(
+            m + "startSpeed", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startSpeed; }, -100000.0f,
+            100000.0f);
+        t.AddCurve(
+            m + "startSize", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startSize; }, 0.0f, 100000.0f);
+        t.AddCurve(
+            m + "startSizeY", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startSizeY; }, 0.0f, 100000.0f);
+        t.AddCurve(
+            m + "startSizeZ", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startSizeZ; }, 0.0f, 100000.0f);
+        const float turn = 1745.3292f;
+        t.AddCurve(
+            m + "startRotationX", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startRotationX; }, -turn,
+            turn);
+        t.AddCurve(
+            m + "startRotationY", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startRotationY; }, -turn,
+            turn);
+        t.AddCurve(
+            m + "startRotation", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).startRotation; }, -turn,
+            turn);
+        t.AddColor(m + "startColor.minColor",
+                   [](ParticleSystem& s) -> ColorRGBAf& { return Initial(s).startColor.minColor; });
+        t.AddColor(m + "startColor.maxColor",
+                   [](ParticleSystem& s) -> ColorRGBAf& { return Initial(s).startColor.maxColor; });
+        t.AddFloat(
+            m + "randomizeRotationDirection",
+            [](ParticleSystem& s) -> float& { return Initial(s).randomizeRotationDirection; }, 0.0f, 1.0f);
+        t.AddCurve(
+            m + "gravityModifier", [](ParticleSystem& s) -> MinMaxCurve& { return Initial(s).gravityModifier; },
+            -100000.0f, 100000.0f);
+    }
+
+    void FillEmissionTable(ModulePropertyTable& t)
+    {
+        const std::string m = "EmissionModule.";
+        t.AddEnabled("EmissionModule",
+                     [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().emission; });
+        t.AddCurve(
+            m + "rateOverTime", [](ParticleSystem& s) -> MinMaxCurve& { return Emission(s).rateOverTime; }, 0.0f,
+            10000000.0f);
+        t.AddCurve(
+            m + "rateOverDistance", [](ParticleSystem& s) -> MinMaxCurve& { return Emission(s).rateOverDistance; },
+            0.0f, 10000000.0f);
+        const auto burst = [m](int b) { return m + "m_Bursts.Array.data[" + std::to_string(b) + "]."; };
+        for (int b = 0; b < ParticleSystemEmissionData::kMaxNumBursts; ++b)
+            t.AddCurve(
+                burst(b) + "countCurve",
+                [b](ParticleSystem& s) -> MinMaxCurve& { return Emission(s).m_Bursts[b].countCurve; }, 0.0f);
+        for (int b = 0; b < ParticleSystemEmissionData::kMaxNumBursts; ++b)
+            t.AddFloat(
+                burst(b) + "time", [b](ParticleSystem& s) -> float& { return Emission(s).m_Bursts[b].time; }, 0.0f);
+        for (int b = 0; b < ParticleSystemEmissionData::kMaxNumBursts; ++b)
+            t.AddInt(
+                burst(b) + "cycleCount",
+                [b](ParticleSystem& s) -> int32_t& { return Emission(s).m_Bursts[b].cycleCount; }, 0,
+                std::numeric_limits<int32_t>::max());
+        for (int b = 0; b < ParticleSystemEmissionData::kMaxNumBursts; ++b)
+            t.AddFloat(
+                burst(b) + "repeatInterval",
+                [b](ParticleSystem& s) -> float& { return Emission(s).m_Bursts[b].repeatInterval; }, 0.0001f);
+        for (int b = 0; b < ParticleSystemEmissionData::kMaxNumBursts; ++b)
+            t.AddFloat(
+                burst(b) + "probability",
+                [b](ParticleSystem& s) -> float& { return Emission(s).m_Bursts[b].probability; }, 0.0f, 1.0f);
+        t.AddInt(
+            m + "m_BurstCount", [](ParticleSystem& s) -> int32_t& { return Emission(s).m_BurstCount; }, 0,
+            ParticleSystemEmissionData::kMaxNumBursts);
+    }
+
+    void FillShapeTable(ModulePropertyTable& t)
+    {
+        const std::string m = "ShapeModule.";
+        t.AddEnabled("ShapeModule", [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().shape; });
+        const auto parameter =
+            [&](const std::string& name, MultiModeParameter ShapeModule::*member, float lower, float upper)
+        {
+            t.AddFloat(
+                m + name + ".value", [member](ParticleSystem& s) -> float& { return (Shape(s).*member).value; }, lower,
+                upper);
+            t.AddFloat(
+                m + name + ".spread", [member](ParticleSystem& s) -> float& { return (Shape(s).*member).spread; }, 0.0f,
+                1.0f);
+            t.AddCurve(m + name + ".speed",
+                       [member](ParticleSystem& s) -> MinMaxCurve& { return (Shape(s).*member).speed; });
+        };
+        parameter("radius", &ShapeModule::radius, 0.0001f, kUnbounded);
+        t.AddFloat(
+            m + "radiusThickness", [](ParticleSystem& s) -> float& { return Shape(s).radiusThickness; }, 0.0f, 1.0f);
+        t.AddFloat(
+            m + "angle", [](ParticleSystem& s) -> float& { return Shape(s).angle; }, 0.0f, 90.0f);
+        t.AddFloat(
+            m + "length", [](ParticleSystem& s) -> float& { return Shape(s).length; }, 0.0f);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            // One component written, then all three brought into [0, 1].
+            const char* const names[] = {"boxThickness.x", "boxThickness.y", "boxThickness.z"};
+            t.Add(
+                m + names[axis], false, [axis](ParticleSystem& s) { return Shape(s).boxThickness[axis]; },
+                [axis](ParticleSystem& s, float v)
+                {
+                    s.SyncJobs();
+                    Vector3f& box = Shape(s).boxThickness;
+                    box[axis] = v;
+                    for (int k = 0; k < 3; ++k)
+                        box[k] = std::clamp(box[k], 0.0f, 1.0f);
+                });
+        }
+        parameter("arc", &ShapeModule::arc, 0.0f, 360.0f);
+        t.AddInt(
+            m + "m_MeshMaterialIndex", [](ParticleSystem& s) -> int32_t& { return Shape(s).meshMaterialIndex; }, 0,
+            std::numeric_limits<int32_t>::max());
+        t.AddFloat(m + "m_MeshNormalOffset", [](ParticleSystem& s) -> float& { return Shape(s).meshNormalOffset; });
+        parameter("m_MeshSpawn", &ShapeModule::meshSpawn, -kUnbounded, kUnbounded);
+        t.AddBool(m + "alignToDirection", [](ParticleSystem& s) -> bool& { return Shape(s).alignToDirection; });
+        t.AddFloat(
+            m + "randomDirectionAmount", [](ParticleSystem& s) -> float& { return Shape(s).randomDirectionAmount; },
+            0.0f, 1.0f);
+        t.AddFloat(
+            m + "sphericalDirectionAmount",
+            [](ParticleSystem& s) -> float& { return Shape(s).sphericalDirectionAmount; }, 0.0f, 1.0f);
+        t.AddFloat(
+            m + "randomPositionAmount", [](ParticleSystem& s) -> float& { return Shape(s).randomPositionAmount; },
+            0.0f);
+        t.AddBool(m + "m_UseMeshMaterialIndex",
+                  [](ParticleSystem& s) -> bool& { return Shape(s).useMeshMaterialIndex; });
+        t.AddBool(m + "m_UseMeshColors", [](ParticleSystem& s) -> bool& { return Shape(s).useMeshColors; });
+        const char* const axes[] = {".x", ".y", ".z"};
+        for (Vector3f ShapeModule::*member : {&ShapeModule::position, &ShapeModule::rotation, &ShapeModule::scale})
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const std::string field = member == &ShapeModule::position   ? "m_Position"
+                                          : member == &ShapeModule::rotation ? "m_Rotation"
+                                                                             : "m_Scale";
+                t.AddFloat(m + field + axes[axis],
+                           [member, axis](ParticleSystem& s) -> float& { return (Shape(s).*member)[axis]; });
+            }
+        t.AddFloat(
+            m + "m_TextureClipThreshold", [](ParticleSystem& s) -> float& { return Shape(s).textureClipThreshold; },
+            0.0f, 1.0f);
+    }
+
+    ModulePropertyTable& TableOf(int which)
+    {
+        static ModulePropertyTable tables[3];
+        static const bool filled = []
+        {
+            FillEmissionTable(tables[0]);
+            FillInitialTable(tables[1]);
+            FillShapeTable(tables[2]);
+            return true;
+        }();
+        (void)filled;
+        return tables[which];
+    }
+
+    bool HashBefore(const ParticlePropertyEntry& a, const ParticlePropertyEntry& b)
+    {
+        return int32_t(a.hash) < int32_t(b.hash);
+    }
+
+    void RegisterParticleBinding(IAnimation& animation)
+    {
+        animation.RegisterIAnimationBinding(TypeOf<ParticleSystem>(), kParticleSystemBindingNumber,
+                                            &GetParticleSystemPropertyBinding());
+    }
+} // namespace
+
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
+{
+    // The modules in their binding order: emission, initial, shape.
+    for (int which = 0; which < 3; ++which)
+        TableOf(which).AppendPropertyNames(m_Entries);
+    std::stable_sort(m_Entries.begin(), m_Entries.end(), HashBefore);
+}
+
+const ParticlePropertyEntry* ParticleSystemPropertyBinding::Find(uint32_t hash) const
+{
+    const ParticlePropertyEntry key{hash, nullptr, false, 0};
+    const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, HashBefore);
+    return it != m_Entries.end() && it->hash == hash ? &*it : nullptr;
+}
+
+float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bound) const
+{
+    const ParticlePropertyEntry* entry = Find(bound.customValue);
+    if (entry == nullptr || bound.targetObject == nullptr)
+        return 0.0f;
+    return entry->bindings->GetFloatValue(static_cast<ParticleSystem&>(*bound.targetObject), entry->index);
+}
+
+void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
+{
+    const ParticlePropertyEntry* entry = Find(bound.customValue);
+    if (entry != nullptr && bound.targetObject != nullptr)
+        entry->bindings->SetFloatValue(static_cast<ParticleSystem&>(*bound.targetObject), entry->index, value);
+}
+
+bool ParticleSystemPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve,
+                                                    GenericBinding& binding) const
+{
+    binding.attribute = CRC32::Compute(attribute.c_str(), attribute.size());
+    return !isPPtrCurve && Find(binding.attribute) != nullptr;
+}
+
+const Kolvi::Type* ParticleSystemPropertyBinding::BindValue(Object& target, const GenericBinding& binding,
+                                                            BoundCurve& bound) const
+{
+    if (binding.isPPtrCurve || !target.IsDerivedFrom(TypeOf<ParticleSystem>()))
+        return nullptr;
+    const ParticlePropertyEntry* entry = Find(binding.attribute);
+    if (entry == nullptr)
+        return nullptr;
+    bound.customValue = binding.attribute;
+    return Kolvi::Type::FindTypeByPersistentTypeID(entry->isBool ? kBoolPseudoTypeID : kFloatPseudoTypeID);
+}
+
+ParticleSystemPropertyBinding& GetParticleSystemPropertyBinding()
+{
+    static ParticleSystemPropertyBinding binding;
+    return binding;
+}
+
+void RegisterParticleSystemAnimationBinding()
+{
+    AddAnimationBindingRegistrar(&RegisterParticleBinding);
+}
