@@ -184,6 +184,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->shape, "ShapeModule");
     transfer.Transfer(m_Modules->emission, "EmissionModule");
     transfer.Transfer(m_Modules->sub, "SubModule");
+    transfer.Transfer(m_Modules->uv, "UVModule");
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
@@ -211,6 +212,7 @@ void ParticleSystem::Reset()
     m_Modules->shape.ResetToDefaults();
     m_Modules->emission.ResetToDefaults();
     m_Modules->sub.ResetToDefaults();
+    m_Modules->uv.ResetToDefaults();
 }
 
 void ParticleSystem::CheckConsistency()
@@ -222,6 +224,7 @@ void ParticleSystem::CheckConsistency()
     if (ro.looping && ro.prewarm)
         ro.startDelay.Reset(MinMaxCurveMode::Constant, 0.0f);
     EmissionModule::CheckConsistency(m_Modules->emission, ro.lengthInSec);
+    m_Modules->uv.CheckConsistency();
 }
 
 void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -10,7 +10,7 @@
 //
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
 // then the modules by class name ("InitialModule", "ShapeModule", "EmissionModule",
-// "SubModule"). A module missing from
+// "SubModule", "UVModule"). A module missing from
 // the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
@@ -21,6 +21,7 @@
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 #include "Modules/ParticleSystem/ShapeModule.h"
 #include "Modules/ParticleSystem/SubModule.h"
+#include "Modules/ParticleSystem/UVModule.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -184,11 +185,14 @@ struct ParticleSystemState
 // The modules of a system, in storage order.
 struct ParticleModuleSet
 {
-    explicit ParticleModuleSet(MemLabelId label) : initial(label), shape(label), emission(label), sub(label) {}
+    explicit ParticleModuleSet(MemLabelId label) : initial(label), shape(label), emission(label), sub(label), uv(label)
+    {
+    }
     InitialModule initial;
     ShapeModule shape;
     EmissionModule emission;
     SubModule sub;
+    UVModule uv;
 };
 
 class ParticleSystem;

@@ -356,10 +356,41 @@ namespace
         out += bytes;
     }
 
+    // The corner UVs of the first two texture-coordinate sets, after the random flip, and
+    // the sheet frame (0 without a sheet).
+    struct SheetCoordinates
+    {
+        float uv[2][4][2];
+        float frame = 0.0f;
+    };
+
+    void FillSheetCoordinates(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle,
+                              const ParticleQuad& quad, SheetCoordinates& sheet)
+    {
+        const bool animated = (params.flags & kParticleGeometrySheet) != 0;
+        const int32_t tilesX = int32_t(params.flags & kParticleGeometryTilesXMask);
+        const int32_t tilesY = int32_t((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask);
+        const uint32_t channels = params.flags >> kParticleGeometryUVChannelShift;
+        sheet.frame = animated ? particle.sheetPosition * params.sheetFrameCount : 0.0f;
+        for (int set = 0; set < 2; ++set)
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const int uv = quad.uvIndex[corner];
+                float* out = sheet.uv[set][corner];
+                if (animated && (channels & (1u << set)) != 0)
+                    ComputeSheetCornerUV(std::floor(sheet.frame) + float(set), tilesX, tilesY, uv, out[0], out[1]);
+                else
+                {
+                    out[0] = kCornerU[uv];
+                    out[1] = kCornerV[uv];
+                }
+            }
+    }
+
     // The stream record part of a vertex (custom streams), written in list order.
     void WriteRecordStreams(const ParticleVertexLayout& layout, const ParticleQuadSource& source,
-                            const ParticleDrawInput& particle, const ParticleQuad& quad, int corner,
-                            const Vector3f& vertexVelocity, uint8_t*& out)
+                            const ParticleDrawInput& particle, const ParticleQuad& quad, const SheetCoordinates& sheet,
+                            int corner, const Vector3f& vertexVelocity, uint8_t*& out)
     {
         for (int i = 0; i < kMaxParticleVertexStreams; ++i)
         {
@@ -371,13 +402,21 @@ namespace
             float v[4] = {0, 0, 0, 0};
             const uint32_t bytes = kStreamBytes[stream];
             const int components = int(bytes / 4);
-            const int uv = quad.uvIndex[corner];
             switch (ParticleSystemVertexStream(stream))
             {
             case ParticleSystemVertexStream::UV0:
             case ParticleSystemVertexStream::UV1:
-                v[0] = kCornerU[uv];
-                v[1] = kCornerV[uv];
+            {
+                const int set = stream == uint32_t(ParticleSystemVertexStream::UV1) ? 1 : 0;
+                v[0] = sheet.uv[set][corner][0];
+                v[1] = sheet.uv[set][corner][1];
+                break;
+            }
+            case ParticleSystemVertexStream::SheetBlend:
+                v[0] = sheet.frame - std::trunc(sheet.frame);
+                break;
+            case ParticleSystemVertexStream::SheetFrame:
+                v[0] = sheet.frame;
                 break;
             case ParticleSystemVertexStream::Center:
                 v[0] = quad.center.x;
@@ -656,6 +695,10 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
             tangent = NormalizeOr(edge, Vector3f::zero);
         }
         const Vector3f vertexVelocity = params.particleToVertex.MultiplyVector3(particle.velocity);
+        // Corner UVs of the first two sets: the sheet's frame and the next one where the
+        // sheet animates the set, the whole texture otherwise.
+        SheetCoordinates sheet;
+        FillSheetCoordinates(params, particle, quad, sheet);
         for (int corner = 0; corner < 4; ++corner)
         {
             Store(out, &quad.corners[corner], 12);
@@ -669,13 +712,9 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
             if (hasColor)
                 Store(out, &particle.color, 4);
             if (!custom)
-            {
-                const int uv = quad.uvIndex[corner];
-                const float coords[2] = {kCornerU[uv], kCornerV[uv]};
-                Store(out, coords, 8);
-            }
+                Store(out, sheet.uv[0][corner], 8);
             else
-                WriteRecordStreams(layout, source, particle, quad, corner, vertexVelocity, out);
+                WriteRecordStreams(layout, source, particle, quad, sheet, corner, vertexVelocity, out);
         }
     }
 }
@@ -757,6 +796,7 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vec
                 ? Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i], particles.axisOfRotationZ[i])
                 : Vector3f::zero;
         p.meshIndex = particles.usesMeshIndex ? particles.meshIndex[i] : -1;
+        p.sheetPosition = 0.0f;
         p.color = particles.color[i];
         p.randomSeed = particles.randomSeed[i];
         p.agePercent = particles.agePercent[i];
@@ -1097,4 +1137,17 @@ uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const Pa
         std::memset(vertices + size_t(vertexCount) * kDefaultParticleVertexStride, 0,
                     size_t(vertexLimit - vertexCount) * kDefaultParticleVertexStride);
     return vertexCount;
+}
+
+void ComputeSheetCornerUV(float frame, int32_t tilesX, int32_t tilesY, int corner, float& u, float& v)
+{
+    const float tx = float(std::max(tilesX, 1)), ty = float(std::max(tilesY, 1));
+    const float row = std::floor(frame / tx);
+    const float column = std::floor(frame) - tx * row;
+    const float left = column / tx;
+    const float bottom = 1.0f - (row + 1.0f) / ty;
+    const bool right = corner == 1 || corner == 2;
+    const bool top = corner == 0 || corner == 1;
+    u = right ? left + 1.0f / tx : left;
+    v = top ? bottom + 1.0f / ty : bottom;
 }

@@ -168,6 +168,12 @@ struct ParticleSystemRendererSettings
 // Flag bits of ParticleSystemGeometryParams::flags that the quad generators read.
 enum ParticleGeometryFlags : uint32_t
 {
+    // Bits 0-9 the sheet's tiles in x, 10-18 in y, 19-24 its UV channel mask.
+    kParticleGeometryTilesXMask = 0x3FFu,
+    kParticleGeometryTilesYShift = 10,
+    kParticleGeometryTilesYMask = 0x1FFu,
+    kParticleGeometryUVChannelShift = 19,
+    kParticleGeometrySheet = 1u << 25,
     kParticleGeometryFlip = 1u << 26,
     kParticleGeometryShadowPass = 1u << 28,
     kParticleGeometryLocalScaled = 1u << 29,
@@ -218,6 +224,8 @@ struct ParticleDrawInput
     float invStartLifetime;
     // The buffer's explicit mesh index, -1 when it has none.
     int32_t meshIndex;
+    // Where the particle stands in the texture sheet's sequence, 0 .. 1 (0 without a sheet).
+    float sheetPosition;
 };
 
 // The quad input of one job: the particles, and what the buffer they came from carried.
@@ -249,6 +257,12 @@ void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode 
 void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices);
+
+// The texture coordinates of corner k (0 (-x, +y), 1 (+x, +y), 2 (+x, -y), 3 (-x, -y)) of
+// frame `frame` (sheet position × frame count) of a tilesX × tilesY grid: column frame mod
+// tilesX, row frame div tilesX from the top. Nothing wraps: the frame after the last lies
+// below the sheet.
+void ComputeSheetCornerUV(float frame, int32_t tilesX, int32_t tilesY, int corner, float& u, float& v);
 
 // The shared quad indices: quad k gives 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3.
 void WriteParticleQuadIndices(uint16_t* indices, uint32_t quadCount);

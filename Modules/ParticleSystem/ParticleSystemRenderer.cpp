@@ -155,6 +155,17 @@ namespace
             params.flags |= kParticleGeometryLocalScaled;
         if (info.orthographic)
             params.flags |= kParticleGeometryOrthographic;
+        // The texture sheet: its tiles and channels, and whether it animates the UVs.
+        const UVModule& uv = system.GetModules().uv;
+        const uint32_t channels = uint32_t(uv.uvChannelMask) & 63u;
+        params.flags |= (uint32_t(std::clamp(uv.enabled ? uv.tilesX : 1, 1, 1023)) & kParticleGeometryTilesXMask) |
+                        ((uint32_t(std::clamp(uv.enabled ? uv.tilesY : 1, 1, 511)) & kParticleGeometryTilesYMask)
+                         << kParticleGeometryTilesYShift) |
+                        (channels << kParticleGeometryUVChannelShift);
+        // Sprite-list frames are not drawn: such a sheet leaves the UVs whole.
+        if (uv.AnimatesSheet() && channels != 0 && uv.mode == SheetMode::Grid)
+            params.flags |= kParticleGeometrySheet;
+        params.sheetFrameCount = uv.enabled ? uv.GetFrameCount() : 1.0f;
         const ShapeModule& shape = system.GetModules().shape;
         if (shape.GetEnabled() && shape.alignToDirection)
             params.flags |= kParticleGeometryAlignToDirection;
@@ -673,6 +684,14 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         record.layout = layout;
         PrepareGeometryParameters(info, *system, settings, record.params);
         SnapshotParticles(system->GetParticles(), record);
+        if ((record.params.flags & kParticleGeometrySheet) != 0)
+        {
+            std::vector<float> positions(record.particles.size());
+            system->GetModules().uv.ComputeSheetPositions(system->GetParticles(), positions.size(), positions.data(),
+                                                          meshMode ? int32_t(meshes.size()) : 0);
+            for (size_t p = 0; p < positions.size(); ++p)
+                record.particles[p].sheetPosition = positions[p];
+        }
         uint32_t vertexCount = 0, indexCount = 0;
         size_t drawn = particleCount;
         if (meshMode)

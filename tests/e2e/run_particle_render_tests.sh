@@ -17,8 +17,11 @@
 #              frame 10 (0.34 s), never both
 #   MeshParticle one yellow cube mesh particle of size 0.5 at (0, -4.25), world aligned,
 #              its positions stored as half floats: the square x 82..97, y 288..303
-# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1) × 2 for the quads and 12 for
-# the cube, 1618.
+#   SheetFrame0..3 one white particle each of size 0.5 at x -2.2, -1.4, 1.4 and 2.2, y 2,
+#              drawn with a 2 × 2 texture sheet of red, green (top row), blue and yellow, its
+#              frame over time held at frames 0, 1, 2 and 3: each quad shows its tile's colour
+# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads and 12 for
+# the cube, 1626.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -51,7 +54,10 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 8, batches 3, triangles 1618"
+    expect_line "frame 10: draw calls 12, batches 4, triangles 1626"
+    probe "sheet frames" "$WORK/render.png" "20 96=255 0 0" "14 90=255 0 0" "26 102=255 0 0" \
+        "45 96=0 255 0" "40 90=0 255 0" "51 102=0 255 0" "135 96=0 0 255" "129 90=0 0 255" "141 102=0 0 255" \
+        "160 96=255 255 0" "155 90=255 255 0" "166 102=255 255 0"
     probe "rocket before its death" "$WORK/before.png" "90 96=255 0 0" "82 96=255 0 0" "81 96=0 0 0"
     probe "ember after the rocket's death" "$WORK/render.png" "90 96=0 0 255" "82 96=0 0 255" "81 96=0 0 0"
     probe "mesh particle" "$WORK/render.png" "90 296=255 255 0" "82 296=255 255 0" "97 296=255 255 0" \

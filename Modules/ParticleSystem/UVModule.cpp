@@ -1,0 +1,195 @@
+#include "Modules/ParticleSystem/UVModule.h"
+
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr uint32_t kFrameOverTimeOffset = 0x13740583u;
+    constexpr uint32_t kStartFrameOffset = 0x56B3DBB0u;
+    constexpr uint32_t kRandomRowOffset = 0xAF502044u;
+    constexpr uint32_t kMeshIndexOffset = 0xBC524E5Fu;
+
+    float SheetFraction(float v)
+    {
+        return v - std::floor(v);
+    }
+
+    template <class TransferFunction> void TransferSheetPositiveFloat(float& v, const char* name, TransferFunction& t)
+    {
+        t.Transfer(v, name);
+        v = !(v >= 0.0001f) ? 0.0001f : std::min(v, 100000.0f);
+    }
+
+    template <class TransferFunction> void TransferSheetPositiveInt(int32_t& v, const char* name, TransferFunction& t)
+    {
+        t.Transfer(v, name);
+        if (v < 1)
+            v = 1;
+    }
+
+    template <class TransferFunction, class Enum>
+    void TransferSheetEnum(Enum& value, const char* name, int32_t highest, TransferFunction& t)
+    {
+        int32_t stored = int32_t(value);
+        t.Transfer(stored, name);
+        value = Enum(std::clamp(stored, int32_t(0), highest));
+    }
+
+    uint32_t SheetMeshIndex(uint32_t meshCount, uint32_t seed, int32_t stored)
+    {
+        const uint32_t x = seed + kMeshIndexOffset;
+        const uint32_t y = 1812433253u * x + 1u;
+        const uint32_t z = 1812433253u * y + 1u;
+        const uint32_t w = 1812433253u * z + 1u;
+        const uint32_t t = x ^ (x << 11);
+        const uint32_t r = w ^ (w >> 19) ^ t ^ (t >> 8);
+        if (stored != -1)
+            return uint32_t(std::clamp<int64_t>(stored, 0, int64_t(meshCount) - 1));
+        return r % meshCount;
+    }
+} // namespace
+
+UVModule::UVModule(MemLabelId label) : ParticleSystemModule(label), frameOverTime(label), startFrame(label)
+{
+    ResetToDefaults();
+}
+
+void UVModule::ResetToDefaults()
+{
+    enabled = false;
+    mode = SheetMode::Grid;
+    timeMode = SheetTimeMode::Lifetime;
+    fps = 30.0f;
+    frameOverTime.Reset(MinMaxCurveMode::Curve, 0.9999f);
+    startFrame.Reset(MinMaxCurveMode::Constant, 0.0f);
+    speedRange = Vector2f(0.0f, 1.0f);
+    tilesX = tilesY = 1;
+    animationType = SheetAnimationType::WholeSheet;
+    rowIndex = 0;
+    cycles = 1.0f;
+    uvChannelMask = -1;
+    rowMode = SheetRowMode::RandomRow;
+    sprites.resize(1);
+    flipU = flipV = 0.0f;
+}
+
+void UVModule::CheckConsistency()
+{
+    rowIndex = rowIndex < 0 ? 0 : std::min(rowIndex, tilesY - 1);
+}
+
+template <class TransferFunction> void UVModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferSheetEnum(mode, "mode", 1, transfer);
+    TransferSheetEnum(timeMode, "timeMode", 2, transfer);
+    TransferSheetPositiveFloat(fps, "fps", transfer);
+    transfer.Transfer(frameOverTime, "frameOverTime");
+    ClampScalarsToFrameRange(frameOverTime);
+    transfer.Transfer(startFrame, "startFrame");
+    ClampScalarsToFrameRange(startFrame);
+    MathTransfer::Vector2 range{speedRange};
+    transfer.Transfer(range, "speedRange");
+    speedRange = Vector2f(std::max(speedRange.x, 0.0f), std::max(speedRange.y, 0.0f));
+    TransferSheetPositiveInt(tilesX, "tilesX", transfer);
+    TransferSheetPositiveInt(tilesY, "tilesY", transfer);
+    TransferSheetEnum(animationType, "animationType", 1, transfer);
+    transfer.Transfer(rowIndex, "rowIndex");
+    TransferSheetPositiveFloat(cycles, "cycles", transfer);
+    transfer.Transfer(uvChannelMask, "uvChannelMask");
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
+    {
+        // The older form chose between a random and the custom row.
+        bool randomRow = true;
+        transfer.Transfer(randomRow, "randomRow");
+        rowMode = randomRow ? SheetRowMode::RandomRow : SheetRowMode::CustomRow;
+    }
+    else
+        TransferSheetEnum(rowMode, "rowMode", 2, transfer);
+    transfer.Transfer(sprites, "sprites");
+    transfer.Align();
+    transfer.Transfer(flipU, "flipU");
+    transfer.Transfer(flipV, "flipV");
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(UVModule)
+
+bool UVModule::AnimatesSheet() const
+{
+    return enabled && (tilesX >= 2 || tilesY >= 2 || mode == SheetMode::SpriteList);
+}
+
+float UVModule::GetFrameCount() const
+{
+    if (mode == SheetMode::SpriteList)
+        return float(std::max<size_t>(sprites.size(), 1));
+    return float(tilesX) * float(tilesY);
+}
+
+void UVModule::ComputeSheetPositions(const ParticleSystemParticles& particles, size_t count, float* out,
+                                     int32_t meshCount) const
+{
+    const bool singleRow = mode == SheetMode::Grid && animationType == SheetAnimationType::SingleRow;
+    const float rowHeight = float(tilesX) * (1.0f / (float(tilesX) * float(tilesY)));
+    const float customRow = float(rowIndex < 0 ? 0 : std::min(tilesY - 1, rowIndex));
+    float rate = cycles;
+    float speedScale = 0.0f, speedOffset = 0.0f;
+    if (timeMode == SheetTimeMode::Speed)
+    {
+        rate = cycles * 0.999999f;
+        const float d = speedRange.y - speedRange.x;
+        speedScale = std::fabs(d) <= 1e-9f ? speedRange.x : 1.0f / d;
+        speedOffset = -(speedRange.x * speedScale);
+    }
+    else if (timeMode == SheetTimeMode::FramesPerSecond)
+        rate = fps / float(tilesX * tilesY);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t seed = particles.randomSeed[i];
+        float factor;
+        switch (timeMode)
+        {
+        case SheetTimeMode::Speed:
+        {
+            const float vx = particles.velocityX[i] + particles.animatedVelocityX[i];
+            const float vy = particles.velocityY[i] + particles.animatedVelocityY[i];
+            const float vz = particles.velocityZ[i] + particles.animatedVelocityZ[i];
+            const float speed = std::sqrt(vx * vx + (vy * vy + vz * vz));
+            factor = std::min(1.0f, std::max(0.0f, speedOffset + speed * speedScale));
+            break;
+        }
+        case SheetTimeMode::FramesPerSecond:
+            factor = std::max(particles.agePercent[i] * 0.01f / particles.invStartLifetime[i], 0.0f);
+            break;
+        default:
+            factor =
+                frameOverTime.Evaluate(particles.agePercent[i] * 0.01f, ParticleRandom01(seed, kFrameOverTimeOffset));
+            break;
+        }
+        const float start = startFrame.Evaluate(0.0f, ParticleRandom01(seed, kStartFrameOffset));
+        const float f = SheetFraction(start + rate * factor);
+        if (!singleRow)
+        {
+            out[i] = f;
+            continue;
+        }
+        float rowStart;
+        if (rowMode == SheetRowMode::CustomRow)
+            rowStart = std::floor(float(tilesY) * (rowHeight * customRow)) * rowHeight;
+        else if (rowMode == SheetRowMode::RandomRow)
+            rowStart = std::floor(float(tilesY) * ParticleRandom01(seed, kRandomRowOffset)) * rowHeight;
+        else
+        {
+            const uint32_t mesh = meshCount >= 1 ? SheetMeshIndex(uint32_t(meshCount), seed,
+                                                                  particles.usesMeshIndex ? particles.meshIndex[i] : -1)
+                                                 : 0u;
+            rowStart = meshCount >= 1 ? std::floor(float(tilesY) * (float(mesh) / float(meshCount))) * rowHeight : 0.0f;
+        }
+        out[i] = rowStart + f * ((rowHeight + rowStart) - rowStart);
+    }
+}

@@ -1,0 +1,163 @@
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/UVModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    // Particles at the given ages (percent), speeds along x and lifetimes of 2 s.
+    ParticleSystemParticles Particles(const std::vector<float>& ages, const std::vector<float>& speeds = {})
+    {
+        ParticleSystemParticles p;
+        p.Resize(ages.size());
+        for (size_t i = 0; i < ages.size(); ++i)
+        {
+            p.agePercent[i] = ages[i];
+            p.invStartLifetime[i] = 0.5f;
+            p.randomSeed[i] = 1000u + uint32_t(i) * 7919u;
+            p.velocityX[i] = i < speeds.size() ? speeds[i] : 0.0f;
+            p.velocityY[i] = p.velocityZ[i] = 0.0f;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+        }
+        return p;
+    }
+
+    struct SheetCase
+    {
+        const char* name;
+        SheetTimeMode timeMode;
+        SheetAnimationType type;
+        SheetRowMode rowMode;
+        int32_t rowIndex;
+        std::vector<float> ages, speeds;
+        // The frame (position × 4 tiles of a 2 × 2 sheet) of each particle.
+        std::vector<int> frames;
+    };
+
+    TEST(UVModuleTest, SheetFramesByLifetimeSpeedAndFrameRate)
+    {
+        const SheetCase cases[] = {
+            // 0.9999 × age: frames 0 .. 3 over the life, never 4.
+            {"whole sheet",
+             SheetTimeMode::Lifetime,
+             SheetAnimationType::WholeSheet,
+             SheetRowMode::CustomRow,
+             0,
+             {0, 24, 26, 50, 74, 76, 100},
+             {},
+             {0, 0, 1, 1, 2, 3, 3}},
+            // Row 1 of two: frames 2 and 3.
+            {"custom row",
+             SheetTimeMode::Lifetime,
+             SheetAnimationType::SingleRow,
+             SheetRowMode::CustomRow,
+             1,
+             {0, 49, 51, 99},
+             {},
+             {2, 2, 3, 3}},
+            // A row index past the sheet is the last row.
+            {"row past the sheet",
+             SheetTimeMode::Lifetime,
+             SheetAnimationType::SingleRow,
+             SheetRowMode::CustomRow,
+             9,
+             {0, 99},
+             {},
+             {2, 3}},
+            // Speeds 0 .. 1 over the range (0, 1), times 0.999999.
+            {"by speed",
+             SheetTimeMode::Speed,
+             SheetAnimationType::WholeSheet,
+             SheetRowMode::CustomRow,
+             0,
+             {10, 10, 10, 10},
+             {0.1f, 0.3f, 0.6f, 2.0f},
+             {0, 1, 2, 3}},
+            // 30 frames a second over 4 tiles, 7.5 passes a second: 0.052 s is frame 1, 0.152 s
+            // frame 0 of the second pass.
+            {"by frame rate",
+             SheetTimeMode::FramesPerSecond,
+             SheetAnimationType::WholeSheet,
+             SheetRowMode::CustomRow,
+             0,
+             {0, 2.6f, 5.1f, 7.6f, 10.1f},
+             {},
+             {0, 1, 3, 0, 2}},
+        };
+        for (const SheetCase& c : cases)
+        {
+            UVModule uv;
+            uv.enabled = true;
+            uv.tilesX = uv.tilesY = 2;
+            uv.timeMode = c.timeMode;
+            uv.animationType = c.type;
+            uv.rowMode = c.rowMode;
+            uv.rowIndex = c.rowIndex;
+            const ParticleSystemParticles particles = Particles(c.ages, c.speeds);
+            std::vector<float> positions(c.ages.size());
+            uv.ComputeSheetPositions(particles, positions.size(), positions.data(), 0);
+            for (size_t i = 0; i < positions.size(); ++i)
+            {
+                EXPECT_GE(positions[i], 0.0f) << c.name;
+                EXPECT_LT(positions[i], 1.0f) << c.name;
+                EXPECT_EQ(int(std::floor(positions[i] * uv.GetFrameCount())), c.frames[i])
+                    << c.name << " particle " << i;
+            }
+        }
+    }
+
+    TEST(UVModuleTest, RandomRowsStayInTheSheetAndKeepEachParticlesRow)
+    {
+        UVModule uv;
+        uv.enabled = true;
+        uv.tilesX = 4;
+        uv.tilesY = 3;
+        uv.animationType = SheetAnimationType::SingleRow;
+        uv.rowMode = SheetRowMode::RandomRow;
+        std::vector<float> ages(64, 0.0f);
+        ParticleSystemParticles particles = Particles(ages);
+        std::vector<float> young(64), old(64);
+        uv.ComputeSheetPositions(particles, 64, young.data(), 0);
+        for (size_t i = 0; i < 64; ++i)
+            particles.agePercent[i] = 99.0f;
+        uv.ComputeSheetPositions(particles, 64, old.data(), 0);
+        std::vector<int> rows(3, 0);
+        for (size_t i = 0; i < 64; ++i)
+        {
+            const int row = int(std::floor(young[i] * 12.0f)) / 4;
+            ASSERT_GE(row, 0);
+            ASSERT_LT(row, 3);
+            ++rows[size_t(row)];
+            // The same row at the end of the life: the last frame of it.
+            EXPECT_EQ(int(std::floor(old[i] * 12.0f)), row * 4 + 3);
+        }
+        for (int count : rows)
+            EXPECT_GT(count, 0);
+    }
+
+    TEST(UVModuleTest, TileCornersCountRowsFromTheTop)
+    {
+        struct Case
+        {
+            float frame;
+            int tilesX, tilesY;
+            float left, bottom;
+        };
+        const Case cases[] = {
+            {5.5f, 4, 4, 0.25f, 0.5f}, {5.25f, 4, 2, 0.25f, 0.0f}, {0.0f, 2, 2, 0.0f, 0.5f}, {3.0f, 2, 2, 0.5f, 0.0f}};
+        for (const Case& c : cases)
+        {
+            float u, v;
+            ComputeSheetCornerUV(c.frame, c.tilesX, c.tilesY, 3, u, v);
+            EXPECT_FLOAT_EQ(u, c.left) << c.frame;
+            EXPECT_FLOAT_EQ(v, c.bottom) << c.frame;
+            ComputeSheetCornerUV(c.frame, c.tilesX, c.tilesY, 1, u, v);
+            EXPECT_FLOAT_EQ(u, c.left + 1.0f / float(c.tilesX)) << c.frame;
+            EXPECT_FLOAT_EQ(v, c.bottom + 1.0f / float(c.tilesY)) << c.frame;
+        }
+    }
+} // namespace
