@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# End-to-end tests of 2D physics in the player, read back from screenshots.
+#
+# The 2D physics bundle (content/Physics2DBundle): an orthographic camera (size 5, 160x160:
+# 16 pixels a unit) at (0, 0, -10) over black; on the left a grey 4 x 1 ground with a
+# polygon collider, its top at y -3; on the right an edge collider from (0.5, -3) to
+# (4.5, -3) over a blue strip without a collider; a red and a green 1 x 1 box (polygon
+# collider and 2D rigid body) dropped from y 0 onto each. At rest (frame 60) each box sits
+# on its ground's top (rows 112..127; the two contact skins less the linear slop lift it by
+# 0.015, a quarter of a pixel), the red over columns 32..47 and the green over 112..127. The
+# jobs bundle runs the same scene with "useMultithreading" on: the same pixels.
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+
+check_rest() {
+    while read -r x y r g b; do
+        message=$(near "$1" "$x" "$y" "$r" "$g" "$b" 2) || fail "$(basename "$1"): $message"
+    done <<'CASES'
+40 111 0 0 0
+40 112 255 0 0
+40 127 255 0 0
+40 128 128 128 128
+31 120 0 0 0
+32 120 255 0 0
+47 120 255 0 0
+48 120 0 0 0
+120 111 0 0 0
+120 112 0 255 0
+120 127 0 255 0
+120 128 0 0 255
+111 120 0 0 0
+112 120 0 255 0
+127 120 0 255 0
+128 120 0 0 0
+CASES
+}
+
+for bundle in Physics2DBundle Physics2DJobsBundle; do
+    [ -f "$BUNDLES/$bundle.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$bundle.app"; exit 1; }
+done
+
+if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-serial" --frames 60 --screen 160x160@1 \
+    --screenshot "60:$WORK/serial.png"; then
+    expect_line "host: frames=60 errors=0 exit=0"
+    check_rest "$WORK/serial.png"
+fi
+
+if run jobs 0 --bundle "$BUNDLES/Physics2DJobsBundle.app" --home "$WORK/home-jobs" --frames 60 --screen 160x160@1 \
+    --screenshot "60:$WORK/jobs.png"; then
+    expect_line "host: frames=60 errors=0 exit=0"
+    check_rest "$WORK/jobs.png"
+fi
+
+finish_cases "physics2d tests passed"
