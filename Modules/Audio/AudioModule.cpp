@@ -19,7 +19,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
@@ -297,6 +297,15 @@ namespace
                 sounds->Update();
     }
 
+    class AudioOfThePlayer : public PlayerAudioService
+    {
+      public:
+        void SetPaused(bool paused) override { PauseAudio(paused); }
+        void Stop() override { StopAudio(); }
+        void LevelWillChange() override { ::LevelWillChange(); }
+    };
+    AudioOfThePlayer s_AudioOfThePlayer;
+
     // OnAudioFilterRead's filters, made and driven by the module's audio implementation.
     class AudioBehaviourFilters : public MonoBehaviourAudioService
     {
@@ -331,11 +340,7 @@ namespace
 
     void InstallSeams(bool install)
     {
-        GetPlayerServiceSeams().audioSetPaused = install ? &PauseAudio : nullptr;
-        GetPlayerStartupSeams().audioStop = install ? &StopAudio : nullptr;
-        SceneLoadHooks hooks = GetSceneLoadHooks();
-        hooks.audioLevelWillChange = install ? &LevelWillChange : nullptr;
-        SetSceneLoadHooks(hooks);
+        PlayerAudioService::Set(install ? &s_AudioOfThePlayer : nullptr);
         MonoBehaviourAudioService::Set(install ? &s_AudioBehaviourFilters : nullptr);
     }
 } // namespace

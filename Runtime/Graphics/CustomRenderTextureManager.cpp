@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -699,11 +699,21 @@ void CustomRenderTextureManager::Update(bool force)
     s_CustomTextureUpdateMarker.End();
 }
 
+namespace
+{
+    class CustomRenderTexturesOfTheFrame : public CustomRenderTextureService
+    {
+      public:
+        void UpdateCustomRenderTextures() override
+        {
+            if (CustomRenderTextureManager* manager = CustomRenderTextureManager::Get())
+                manager->Update(false);
+        }
+    };
+    CustomRenderTexturesOfTheFrame s_CustomRenderTexturesOfTheFrame;
+} // namespace
+
 void RegisterCustomRenderTextures()
 {
-    GetPlayerServiceSeams().updateCustomRenderTextures = []
-    {
-        if (CustomRenderTextureManager* manager = CustomRenderTextureManager::Get())
-            manager->Update(false);
-    };
+    CustomRenderTextureService::Set(&s_CustomRenderTexturesOfTheFrame);
 }

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -341,12 +341,12 @@ TEST_F(CustomRenderTextureTest, ModesFacesAndTheLoopStep)
     EXPECT_EQ(0, Clears("0.125"));
 
     // The player loop's step reaches the manager through its seam.
-    ScopedSeams<PlayerServiceSeams> seams(GetPlayerServiceSeams(), SeamsAtStart::kEmpty);
+    ScopedService<CustomRenderTextureService> service(nullptr);
     RegisterCustomRenderTextures();
-    ASSERT_NE(nullptr, GetPlayerServiceSeams().updateCustomRenderTextures);
+    ASSERT_FALSE(CustomRenderTextureService::IsNull());
     // This frame ran already (forced): the step's own call waits for the next frame.
     Manager().QueueUpdate(faces, 1);
-    GetPlayerServiceSeams().updateCustomRenderTextures();
+    CustomRenderTextureService::Get().UpdateCustomRenderTextures();
     EXPECT_EQ(1, faces.GetUpdateCount());
     Manager().Unregister(*cubeTarget);
     EXPECT_EQ(nullptr, Manager().Find(cubeTarget));
@@ -354,7 +354,7 @@ TEST_F(CustomRenderTextureTest, ModesFacesAndTheLoopStep)
     CustomRenderTextureManager::Destroy();
     CustomRenderTextureManager::Create();
     CustomRenderTexture& fresh = Manager().Register(*cubeTarget, cube);
-    GetPlayerServiceSeams().updateCustomRenderTextures();
+    CustomRenderTextureService::Get().UpdateCustomRenderTextures();
     EXPECT_EQ(1, fresh.GetUpdateCount());
 }
 

@@ -17,7 +17,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Material.h"
@@ -574,9 +574,18 @@ void ResetSplashScreen()
     s_ResourcesReleased = false;
 }
 
+namespace
+{
+    class EngineSplashScreenService : public SplashScreenService
+    {
+      public:
+        bool IsShowing() override { return IsSplashScreenShown(); }
+        void Draw() override { DrawSplashScreen(); }
+    };
+    EngineSplashScreenService s_EngineSplashScreen;
+} // namespace
+
 void RegisterSplashScreen()
 {
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.splashScreenIsShowing = &IsSplashScreenShown;
-    seams.splashScreenDraw = &DrawSplashScreen;
+    SplashScreenService::Set(&s_EngineSplashScreen);
 }

@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 
 #include "Runtime/Core/Services/ShellServices.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -14,7 +13,6 @@
 
 namespace
 {
-    GraphicsHelperSeams s_GraphicsHelperSeams;
 
     bool IsMemorylessSurface(const RenderSurfaceBase* surface)
     {
@@ -30,13 +28,7 @@ namespace
     }
 } // namespace
 
-GraphicsHelperSeams& GetGraphicsHelperSeams()
-{
-    return s_GraphicsHelperSeams;
-}
-
-KOLVI_SEAMS(GraphicsHelperSeams, "GraphicsHelperSeams", &s_GraphicsHelperSeams,
-            KOLVI_SEAM(GraphicsHelperSeams, applyClearPass, Subsystem::kShadersAndMaterials))
+KOLVI_SERVICE(ClearShaderService, NullClearShaderService, Subsystem::kShadersAndMaterials)
 
 bool GraphicsHelper::ViewportCoversTarget(GfxDevice& device)
 {
@@ -74,7 +66,7 @@ void GraphicsHelper::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
 
 void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color, float depth)
 {
-    if (s_GraphicsHelperSeams.applyClearPass == nullptr)
+    if (ClearShaderService::IsNull())
         return;
     GfxDevice& device = GetGfxDevice();
     // Saved here rather than on the managed matrix stacks: a clear must work however
@@ -97,7 +89,7 @@ void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color,
                 device.SetStereoMatrix(eye, stereoKinds[k], k == 0 ? ortho : Matrix4x4f());
             }
 
-    const int32_t channels = s_GraphicsHelperSeams.applyClearPass((int)(clearFlags & 7));
+    const int32_t channels = ClearShaderService::Get().ApplyClearPass((int)(clearFlags & 7));
     if (channels != -1)
     {
         const bool wireframe = device.GetWireframe();

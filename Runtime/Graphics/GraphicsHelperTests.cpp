@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
 
@@ -51,15 +51,20 @@ namespace
         std::vector<RenderSurfaceHandle> m_Surfaces;
 
       private:
-        ScopedSeams<GraphicsHelperSeams> m_Seams{GetGraphicsHelperSeams()};
+        ScopedService<ClearShaderService> m_ClearShader{&ClearShaderService::Get()};
     };
 
     int32_t s_ClearPassApplied = -1;
-    int32_t ApplyClearPassForTest(int pass)
+    class ClearShaderForTest : public ClearShaderService
     {
-        s_ClearPassApplied = pass;
-        return 0x19;
-    }
+      public:
+        int32_t ApplyClearPass(int pass) override
+        {
+            s_ClearPassApplied = pass;
+            return 0x19;
+        }
+    };
+    ClearShaderForTest s_ClearShaderForTest;
 } // namespace
 
 TEST_F(GraphicsHelperTest, ViewportCoverageAccountsForTheBoundMip)
@@ -85,7 +90,7 @@ TEST_F(GraphicsHelperTest, ViewportCoverageAccountsForTheBoundMip)
 
 TEST_F(GraphicsHelperTest, ClearUsesTheDeviceOnlyWhenExact)
 {
-    GetGraphicsHelperSeams().applyClearPass = &ApplyClearPassForTest;
+    ClearShaderService::Set(&s_ClearShaderForTest);
     Bind(Color(64, 32), Depth(64, 32), 0);
     const struct
     {
@@ -118,7 +123,7 @@ TEST_F(GraphicsHelperTest, ClearUsesTheDeviceOnlyWhenExact)
 
 TEST_F(GraphicsHelperTest, ClearQuadMapsDepthAndRestoresMatrices)
 {
-    GetGraphicsHelperSeams().applyClearPass = &ApplyClearPassForTest;
+    ClearShaderService::Set(&s_ClearShaderForTest);
     const Matrix4x4f view = GfxTestTranslation(0, 0, -3);
     device->SetViewMatrix(view);
     GraphicsHelper::DrawClearQuad(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), 0.5f);
@@ -133,7 +138,7 @@ TEST_F(GraphicsHelperTest, ClearQuadMapsDepthAndRestoresMatrices)
     EXPECT_TRUE(SameHelperMatrix(device->GetViewMatrix(), view));
 
     // Without a clear shader nothing is drawn.
-    GetGraphicsHelperSeams().applyClearPass = nullptr;
+    ClearShaderService::Set(nullptr);
     device->ClearLog();
     GraphicsHelper::DrawClearQuad(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f);
     EXPECT_EQ(Recorded("ImmediateBegin").size(), 0u);

@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -29,19 +29,26 @@ namespace
 {
     // The streaming manager lives as long as the class: made at its initialisation, gone
     // at its cleanup.
-    void InitializeTexture2DClass()
+    class TextureStreamingOfTheFrame : public TextureStreamingService
     {
-        CreateTextureStreamingManager();
-        GetPlayerServiceSeams().textureStreamingUpdate = []
+      public:
+        void UpdateTextureStreaming() override
         {
             if (TextureStreamingManager* manager = GetTextureStreamingManagerPtr())
                 manager->Update();
-        };
+        }
+    };
+    TextureStreamingOfTheFrame s_TextureStreamingOfTheFrame;
+
+    void InitializeTexture2DClass()
+    {
+        CreateTextureStreamingManager();
+        TextureStreamingService::Set(&s_TextureStreamingOfTheFrame);
     }
 
     void CleanupTexture2DClass()
     {
-        GetPlayerServiceSeams().textureStreamingUpdate = nullptr;
+        TextureStreamingService::Set(nullptr);
         DestroyTextureStreamingManager();
     }
 } // namespace

@@ -6,7 +6,6 @@
 #include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -20,7 +19,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -35,8 +34,6 @@ namespace
     bool g_PresentRequested = false;
     bool g_PlayingThisFrame = true;
 
-    PlayerServiceSeams g_PlayerServiceSeams;
-
     const ProfilerMarker& PlayerEndOfFrameMarker()
     {
         static ProfilerMarker marker(kProfilerCategoryPlayerLoop, "PlayerEndOfFrame");
@@ -45,17 +42,10 @@ namespace
 
 } // namespace
 
-PlayerServiceSeams& GetPlayerServiceSeams()
-{
-    return g_PlayerServiceSeams;
-}
-
-KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
-            KOLVI_SEAM(PlayerServiceSeams, audioSetPaused, Subsystem::kAudio),
-            KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
-            KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kSplashScreen),
-            KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTextureServices),
-            KOLVI_SEAM(PlayerServiceSeams, textureStreamingUpdate, Subsystem::kTextureServices))
+KOLVI_SERVICE(PlayerAudioService, NullPlayerAudioService, Subsystem::kAudio)
+KOLVI_SERVICE(SplashScreenService, NullSplashScreenService, Subsystem::kSplashScreen)
+KOLVI_SERVICE(CustomRenderTextureService, NullCustomRenderTextureService, Subsystem::kTextureServices)
+KOLVI_SERVICE(TextureStreamingService, NullTextureStreamingService, Subsystem::kTextureServices)
 
 int GetPlayerPause()
 {
@@ -69,7 +59,6 @@ void SetPlayerPauseState(int state)
 
 void SetPlayerPause(int state, bool invokeCallbacks)
 {
-    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     XRService& xr = XRService::Get();
     if (!xr.AllowPauseChange(g_PlayerPause, state))
         return;
@@ -81,8 +70,7 @@ void SetPlayerPause(int state, bool invokeCallbacks)
         return;
 
     const bool pausing = state != kPlayerRunning;
-    if (seams.audioSetPaused != nullptr)
-        seams.audioSetPaused(pausing);
+    PlayerAudioService::Get().SetPaused(pausing);
     if (DirectorManager* director = GetDirectorManagerPtr())
         director->SetPlayerPaused(pausing);
     TimeManagerPauseChanged();
@@ -161,7 +149,6 @@ void CapturePlayingThisFrame()
 
 void PlayerRenderFrame(bool present)
 {
-    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (device == nullptr)
         return;
@@ -194,9 +181,8 @@ void PlayerRenderFrame(bool present)
         device->SetSRGBWrite(false);
         if (hooks.displayGUI != nullptr)
             hooks.displayGUI(displayIndex);
-        if (seams.splashScreenIsShowing != nullptr && seams.splashScreenIsShowing() &&
-            seams.splashScreenDraw != nullptr)
-            seams.splashScreenDraw();
+        if (SplashScreenService::Get().IsShowing())
+            SplashScreenService::Get().Draw();
         device->SetSRGBWrite(previousSRGB);
     }
 

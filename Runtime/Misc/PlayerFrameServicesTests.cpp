@@ -12,6 +12,11 @@ using namespace PlayerLoopTesting;
 
 namespace
 {
+    class TracingAudio : public NullPlayerAudioService
+    {
+      public:
+        void SetPaused(bool paused) override { Note(paused ? "audioPause" : "audioResume"); }
+    };
     std::vector<bool>& PauseNotices()
     {
         static std::vector<bool> notices;
@@ -41,8 +46,8 @@ namespace
             m_BuildSettings = &GetBuildSettings();
             PauseNotices().clear();
             GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPauseNotice);
-            PlayerServiceSeams& s = GetPlayerServiceSeams();
-            s.audioSetPaused = [](bool paused) { Note(paused ? "audioPause" : "audioResume"); };
+            static TracingAudio audio;
+            PlayerAudioService::Set(&audio);
             DirectorManager& director = CreateDirectorManager();
             m_Graph = director.CreateGraph("PauseGraph");
             CreatePlayable<PauseNotingPlayable>(*m_Graph, kAnyOutputKind, 0);
@@ -193,6 +198,13 @@ TEST_F(FrameServicesFixture, LowMemoryRunsTheCallbacks)
 
 namespace
 {
+    class TracingSplash : public SplashScreenService
+    {
+      public:
+        bool IsShowing() override { return true; }
+        void Draw() override { Note("splash"); }
+    };
+
     class TracingOverlays : public NullCanvasLoopService
     {
       public:
@@ -201,9 +213,8 @@ namespace
 
     void InstallRenderSeams()
     {
-        PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.splashScreenIsShowing = [] { return true; };
-        s.splashScreenDraw = [] { Note("splash"); };
+        static TracingSplash splash;
+        SplashScreenService::Set(&splash);
         static TracingOverlays overlays;
         CanvasLoopService::Set(&overlays);
         GetPlayerLoopHooks().displayGUI = [](int) { Note("displayGUI"); };

@@ -17,7 +17,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/ModuleTable.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -90,7 +90,6 @@ namespace
     bool s_NativeDebuggerAsked = false;
     bool s_ManagedDebuggerAsked = false;
     core::string* s_DataFolder = nullptr;
-    PlayerStartupSeams s_Seams;
 
     // Slots "globalgamemanagers" must hold, in load order.
     const int kRequiredManagerSlots[] = {kPlayerSettings,   kInputManager,    kBuildSettings,
@@ -200,14 +199,6 @@ namespace
         return nullptr;
     }
 } // namespace
-
-PlayerStartupSeams& GetPlayerStartupSeams()
-{
-    return s_Seams;
-}
-
-KOLVI_SEAMS(PlayerStartupSeams, "PlayerStartupSeams", &s_Seams,
-            KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio))
 
 void StartEngineRuntime()
 {
@@ -493,7 +484,6 @@ bool PlayerPrepareQuit(bool forceQuit)
 {
     if (GetPlayerSettingsOrNull() == nullptr)
         return true;
-    PlayerStartupSeams& seams = s_Seams;
     bool quit = true, exitRequested = true;
     InputManagerSetQuitRequests(true, true);
     GameObjectUtility::SendMessageToAllActive(kApplicationQuit);
@@ -505,8 +495,7 @@ bool PlayerPrepareQuit(bool forceQuit)
     if (!forceQuit && !quit && !exitRequested)
         return false;
     ManagedApplicationQuit();
-    if (seams.audioStop != nullptr)
-        seams.audioStop();
+    PlayerAudioService::Get().Stop();
     ScreenManagerResetCursorForQuit();
     StopPreloadManager();
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())

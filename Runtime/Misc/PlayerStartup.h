@@ -11,20 +11,13 @@
 //
 // Scenes go through the scene manager and the preload manager; the graphics device,
 // the time, input and screen managers and managed code are called directly; XR and game
-// controllers through their services. Audio is reached through PlayerStartupSeams; a null
-// entry means the subsystem does not exist and its step is skipped.
+// controllers through their services, and so is audio (PlayerAudioService,
+// Runtime/Misc/PlayerServices.h): without an audio module its steps do nothing.
 
 #include "Runtime/Core/Containers/String.h"
 
 class Object;
 class PreloadManagerOperation;
-
-struct PlayerStartupSeams
-{
-    void (*audioStop)() = nullptr;
-};
-
-PlayerStartupSeams& GetPlayerStartupSeams();
 
 // Process-wide runtime: main thread, file system, static initialisers. Once.
 void StartEngineRuntime();

@@ -26,7 +26,7 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 #include <cstring>
 
@@ -163,11 +163,6 @@ namespace
     PlayerLoopHooks g_PlayerLoopHooks;
     bool g_TextFieldInputAtCheck = false;
 
-    PlayerServiceSeams& LoopSeams()
-    {
-        return GetPlayerServiceSeams();
-    }
-
     template <class F> void CallLoopSeam(F function)
     {
         if (function != nullptr)
@@ -225,7 +220,7 @@ namespace
     }
     void StepUpdateTextureStreamingManager()
     {
-        CallLoopSeam(LoopSeams().textureStreamingUpdate);
+        TextureStreamingService::Get().UpdateTextureStreaming();
     }
     void UpdatePreloading()
     {
@@ -298,7 +293,7 @@ namespace
     void StepUpdateCustomRenderTextures()
     {
         if (GetRenderThisFrame() && DeviceInValidState())
-            CallLoopSeam(LoopSeams().updateCustomRenderTextures);
+            CustomRenderTextureService::Get().UpdateCustomRenderTextures();
     }
     void StepUpdateAllRenderers()
     {

@@ -29,6 +29,18 @@ namespace
         (PlayerLoop::SetStepFunction(N, &RecordStep<N>), ...);
     }
 
+    class TracingTextureStreaming : public TextureStreamingService
+    {
+      public:
+        void UpdateTextureStreaming() override { Note("textureStreaming"); }
+    };
+
+    class TracingCustomRenderTextures : public CustomRenderTextureService
+    {
+      public:
+        void UpdateCustomRenderTextures() override { Note("customRenderTextures"); }
+    };
+
     class TracingCanvasLoopService : public CanvasLoopService
     {
       public:
@@ -49,9 +61,10 @@ namespace
         XRService::Set(&xr);
         InputPackageService::Set(&inputPackage);
         ParticlesService::Set(&particles);
-        PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.textureStreamingUpdate = [] { Note("textureStreaming"); };
-        s.updateCustomRenderTextures = [] { Note("customRenderTextures"); };
+        static TracingTextureStreaming streaming;
+        static TracingCustomRenderTextures customRenderTextures;
+        TextureStreamingService::Set(&streaming);
+        CustomRenderTextureService::Set(&customRenderTextures);
         static TracingCanvasLoopService canvases;
         CanvasLoopService::Set(&canvases);
         PlayerLoopHooks& h = GetPlayerLoopHooks();

@@ -11,7 +11,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/InputPackageService.h"
@@ -246,7 +246,11 @@ namespace PlayerLoopTesting
         std::unique_ptr<TracingGfxDevice> m_Device;
         std::unique_ptr<TracingScreenManager> m_Screen;
         // Every test starts with the seams and hooks of a player with none of their subsystems.
-        ScopedSeams<PlayerServiceSeams> m_Seams{GetPlayerServiceSeams(), SeamsAtStart::kEmpty};
+        ScopedService<PlayerAudioService> m_Audio{nullptr};
+        ScopedService<SplashScreenService> m_Splash{nullptr};
+        ScopedService<CustomRenderTextureService> m_CustomRenderTextures{nullptr};
+        ScopedService<TextureStreamingService> m_TextureStreaming{nullptr};
+        ScopedService<CanvasLoopService> m_Canvases{nullptr};
         ScopedSeams<PlayerLoopHooks> m_Hooks{GetPlayerLoopHooks(), SeamsAtStart::kEmpty};
         ScopedService<XRService> m_XR{nullptr};
         ScopedService<InputPackageService> m_InputPackage{nullptr};

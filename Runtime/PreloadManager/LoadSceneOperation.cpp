@@ -12,6 +12,7 @@
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -265,8 +266,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
         std::vector<Object*> marked;
         MarkKept(kept, marked);
         callbacks.preloadingUpdated.Invoke(true);
-        if (hooks.audioLevelWillChange != nullptr)
-            hooks.audioLevelWillChange();
+        PlayerAudioService::Get().LevelWillChange();
         UnloadScenesAndUnusedObjects();
         ClearKept(marked, kept);
         GameControllersService::Get().Refresh();

@@ -1,3 +1,4 @@
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -625,7 +626,12 @@ namespace
         {
             void AwakePhysicsManager() override { Add("physics"); }
         };
+        struct Audio : NullPlayerAudioService
+        {
+            void LevelWillChange() override { Add("audio"); }
+        };
         static GameControllers gameControllers;
+        static Audio audio;
         static Physics physics;
         static void Install()
         {
@@ -656,12 +662,12 @@ namespace
             };
             hooks.updateRealtimeGISystems = [] { Add("updateRealtimeGISystems"); };
             hooks.hideOnScreenKeyboard = [] { Add("hideKeyboard"); };
-            hooks.audioLevelWillChange = [] { Add("audio"); };
             hooks.afterLevelLoadHousekeeping = [] { Add("housekeeping"); };
             hooks.runAfterSceneLoadInitializeMethods = [] { Add("afterSceneLoadMethods"); };
             SetSceneLoadHooks(hooks);
             GameControllersService::Set(&gameControllers);
             PhysicsService::Set(&physics);
+            PlayerAudioService::Set(&audio);
             GlobalCallbacks::Get().sceneObjectsLoaded.Register(&ObjectsLoaded);
             GlobalCallbacks::Get().sceneObjectsAwakened.Register(&ObjectsAwakened);
             GlobalCallbacks::Get().didLoadScene.Register(&DidLoadScene);
@@ -671,6 +677,7 @@ namespace
             SetSceneLoadHooks(SceneLoadHooks());
             GameControllersService::Set(nullptr);
             PhysicsService::Set(nullptr);
+            PlayerAudioService::Set(nullptr);
             GlobalCallbacks::Get().sceneObjectsLoaded.Unregister(&ObjectsLoaded);
             GlobalCallbacks::Get().sceneObjectsAwakened.Unregister(&ObjectsAwakened);
             GlobalCallbacks::Get().didLoadScene.Unregister(&DidLoadScene);
@@ -699,6 +706,7 @@ namespace
     std::mutex SequenceRecorder::mutex;
     std::vector<std::string> SequenceRecorder::calls;
     bool SequenceRecorder::loadingLockHeldDuringGIUpdate = false;
+    SequenceRecorder::Audio SequenceRecorder::audio;
     SequenceRecorder::GameControllers SequenceRecorder::gameControllers;
     SequenceRecorder::Physics SequenceRecorder::physics;
 } // namespace

@@ -24,6 +24,5 @@ KOLVI_SEAMS(SceneLoadHooks, "SceneLoadHooks", &s_Hooks,
             KOLVI_SEAM(SceneLoadHooks, updateRealtimeGI, Subsystem::kRealtimeGI),
             KOLVI_SEAM(SceneLoadHooks, updateRealtimeGISystems, Subsystem::kRealtimeGI),
             KOLVI_SEAM(SceneLoadHooks, hideOnScreenKeyboard, Subsystem::kOnScreenKeyboard),
-            KOLVI_SEAM(SceneLoadHooks, audioLevelWillChange, Subsystem::kAudio),
             KOLVI_SEAM(SceneLoadHooks, afterLevelLoadHousekeeping, Subsystem::kObjectModel),
             KOLVI_SEAM(SceneLoadHooks, runAfterSceneLoadInitializeMethods, Subsystem::kManagedEngineApi))

@@ -27,8 +27,6 @@ struct SceneLoadHooks
 
     // Single and first-scene loads, in their order of the sequence.
     void (*hideOnScreenKeyboard)() = nullptr;
-    // The audio module's level-change hook (after the kept objects are marked).
-    void (*audioLevelWillChange)() = nullptr;
     // The object model's housekeeping after a level was loaded (after the awakening).
     void (*afterLevelLoadHousekeeping)() = nullptr;
     // First scene only, after the scene is activated: the managed methods marked to run

@@ -124,6 +124,13 @@ namespace
         return sub.GetPass(pass)->Apply(0, impl->defaultProperties, GetDefaultPassContext(), shader, nullptr);
     }
 
+    class BuiltinClearShader : public ClearShaderService
+    {
+      public:
+        int32_t ApplyClearPass(int pass) override { return ::ApplyClearPass(pass); }
+    };
+    BuiltinClearShader s_ClearShader;
+
     // The built-in shaders come from the built-in resource file once graphics run.
     void LoadDefaultShaders()
     {
@@ -157,7 +164,7 @@ void RegisterShadersModule()
     RegisterSystemInfoGraphicsInternalCalls();
     RegisterShaderScriptBindings();
     DeviceShadersService::Set(&s_ShadersDeviceSetup);
-    GetGraphicsHelperSeams().applyClearPass = &ApplyClearPass;
+    ClearShaderService::Set(&s_ClearShader);
     GlobalCallbacks::Get().afterEngineGraphicsInitialized.Register(&LoadDefaultShaders);
 }
 

@@ -77,6 +77,6 @@ while read -r header name; do
         "$SOURCE/Runtime" "$SOURCE/Modules" "$SOURCE/PlatformDependent" ||
         fail "$header: struct $name holds function pointers but has no seam table (KOLVI_SEAMS, Runtime/Core/Seams/Seams.h)"
 done <"$out"
-grep -q "PlayerServiceSeams" "$out" || fail "the header scan found nothing"
+grep -q "SceneLoadHooks" "$out" || fail "the header scan found nothing"
 
 finish_cases "all end-to-end cases passed"

@@ -4,8 +4,8 @@
 // Every seam is declared here once, with the subsystem that fills it, by a table
 // beside the definition of its holder:
 //
-//   KOLVI_SEAMS(PlayerStartupSeams, "PlayerStartupSeams", &GetPlayerStartupSeams(),
-//               KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio),
+//   KOLVI_SEAMS(SceneLoadHooks, "SceneLoadHooks", &s_Hooks,
+//               KOLVI_SEAM(SceneLoadHooks, isRealtimeGIEnabled, Subsystem::kRealtimeGI),
 //               ...)
 //   KOLVI_SEAM_VARIABLE(s_IdleCollectHook, "TimeManager.idleCollectHook", Subsystem::kScripting)
 //
