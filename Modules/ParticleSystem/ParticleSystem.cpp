@@ -1133,6 +1133,163 @@ void ParticleSystem::Emit(int count)
     AddToManager();
 }
 
+void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, int count)
+{
+    if (count <= 0 || GetGameObjectPtr() == nullptr || !IsActive())
+        return;
+    SyncJobs();
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& p = *m_Particles;
+    const ScriptingParticle& given = params.particle;
+    if (state.playState == ParticleSystemPlayState::Stopped)
+    {
+        state.playState = ParticleSystemPlayState::Playing;
+        state.emissionStopped = true;
+        state.needsRestart = true;
+    }
+    state.proceduralBroken = true;
+    UpdateEmitterTransform();
+    const bool rotation3D = (given.flags & 2u) != 0;
+    if (params.rotationalSpeedSet &&
+        (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f))
+        p.SetUsesRotationalSpeed();
+    if (params.rotationSet && rotation3D)
+    {
+        state.keep3DRotation = true;
+        p.SetUses3DRotation();
+    }
+    if (params.startSizeSet && (given.flags & 1u) != 0)
+        p.SetUses3DSize();
+    if (params.meshIndexSet)
+        p.SetUsesMeshIndex();
+    if (params.axisOfRotationSet &&
+        (given.axisOfRotation.x != 0.0f || given.axisOfRotation.y != 0.0f || given.axisOfRotation.z != 0.0f))
+        p.SetUsesAxisOfRotation();
+
+    size_t n = size_t(count);
+    size_t oldCount = 0;
+    const size_t first = AllocateNewParticles(p, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)),
+                                              m_ReadOnly->ringBufferMode != 0);
+    if (n == 0)
+    {
+        p.Resize(oldCount);
+        return;
+    }
+    const size_t end = first + n;
+    p.Resize(end);
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
+    const Vector3f emitterPosition = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.simulationMatrix.GetPosition();
+    const Vector3f direction =
+        local ? Vector3f(0.0f, 0.0f, 1.0f) : state.simulationMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const float t = std::clamp(state.cycleTime / ro.lengthInSec, 0.0f, 1.0f);
+    InitialModule& initial = m_Modules->initial;
+    initial.InitParticles(p, first, emitterPosition, direction, t);
+
+    for (size_t i = first; i < end; ++i)
+    {
+        if (params.positionSet)
+        {
+            p.positionX[i] = given.position.x;
+            p.positionY[i] = given.position.y;
+            p.positionZ[i] = given.position.z;
+        }
+        if (params.axisOfRotationSet && p.usesAxisOfRotation)
+        {
+            p.axisOfRotationX[i] = given.axisOfRotation.x;
+            p.axisOfRotationY[i] = given.axisOfRotation.y;
+            p.axisOfRotationZ[i] = given.axisOfRotation.z;
+        }
+        if (params.rotationSet)
+        {
+            p.rotationZ[i] = given.rotation.z;
+            if (p.uses3DRotation)
+            {
+                p.rotationX[i] = rotation3D ? given.rotation.x : 0.0f;
+                p.rotationY[i] = rotation3D ? given.rotation.y : 0.0f;
+            }
+        }
+        if (params.rotationalSpeedSet && p.usesRotationalSpeed)
+        {
+            p.rotationalSpeedZ[i] = given.angularVelocity.z;
+            if (p.uses3DRotation)
+            {
+                p.rotationalSpeedX[i] = rotation3D ? given.angularVelocity.x : 0.0f;
+                p.rotationalSpeedY[i] = rotation3D ? given.angularVelocity.y : 0.0f;
+            }
+        }
+        if (params.startSizeSet)
+        {
+            p.startSizeX[i] = given.startSize.x;
+            if (p.uses3DSize)
+            {
+                p.startSizeY[i] = given.startSize.y;
+                p.startSizeZ[i] = given.startSize.z;
+            }
+            if (p.usesCurrentSize)
+                p.sizeX[i] = given.startSize.x;
+        }
+        if (params.startColorSet)
+            p.color[i] = given.startColor;
+        if (params.randomSeedSet)
+            p.randomSeed[i] = given.randomSeed;
+        if (params.startLifetimeSet)
+            p.invStartLifetime[i] = 1.0f / std::max(given.startLifetime, 0.00001f);
+        if (params.meshIndexSet && p.usesMeshIndex)
+            p.meshIndex[i] = given.meshIndex;
+        // The remaining lifetime, limited to the start lifetime, gives the age.
+        const float lifetime = 1.0f / p.invStartLifetime[i];
+        const float remaining =
+            params.startLifetimeSet ? std::min(given.remainingLifetime, given.startLifetime) : lifetime;
+        p.agePercent[i] = remaining > 0.0f ? (1.0f - remaining / lifetime) * 100.0f : 100.00001f;
+        const float size =
+            p.uses3DSize ? std::max({p.startSizeX[i], p.startSizeY[i], p.startSizeZ[i]}) : p.startSizeX[i];
+        state.maxExternalSize = std::max(state.maxExternalSize, std::fabs(size));
+    }
+    if (m_Modules->shape.GetEnabled() && (!params.positionSet || params.applyShapeToPosition))
+    {
+        ShapeEmitContext context;
+        context.emitterScale = state.shapeScale;
+        if (!local)
+        {
+            context.emitterRotation = EmitterRotation(state.simulationMatrix);
+            context.emitterScale = Scale(context.emitterScale, state.simulationMatrix.GetLossyScale());
+        }
+        m_Modules->shape.Emit(p, first, n, context);
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        if (params.velocitySet)
+        {
+            p.velocityX[i] = given.velocity.x;
+            p.velocityY[i] = given.velocity.y;
+            p.velocityZ[i] = given.velocity.z;
+            continue;
+        }
+        const float speed =
+            initial.startSpeed.Evaluate(std::min(t, 0.99999f), ParticleRandom01(p.randomSeed[i], 2527743459u));
+        p.velocityX[i] *= speed;
+        p.velocityY[i] *= speed;
+        p.velocityZ[i] *= speed;
+    }
+    // Particles given no life left are not emitted.
+    size_t live = end;
+    for (size_t i = first; i < live;)
+    {
+        if (p.agePercent[i] > 100.0f)
+        {
+            --live;
+            if (i != live)
+                p.CopyParticle(i, live);
+        }
+        else
+            ++i;
+    }
+    p.Resize(live);
+    CompactNewParticles(p, first, oldCount, live - first);
+    AddToManager();
+}
+
 void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
 {
     const float remaining = std::min(particle.remainingLifetime, particle.startLifetime);

@@ -220,6 +220,25 @@ struct ScriptingParticle
 };
 static_assert(sizeof(ScriptingParticle) == 128, "the managed particle record is 128 bytes");
 
+// Scripted emission with overrides (KolviEngine.ParticleSystem.EmitParams): the particle's
+// fields whose flag is set replace the system's own start values.
+struct ScriptingEmitParams
+{
+    ScriptingParticle particle;
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool rotationalSpeedSet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+    bool meshIndexSet;
+    bool applyShapeToPosition;
+};
+static_assert(sizeof(ScriptingEmitParams) == 140, "the managed emission parameters are 140 bytes");
+
 // The work record of one system's update: made on the main thread, consumed by the job.
 struct ParticleSystemUpdateData
 {
@@ -269,6 +288,10 @@ class ParticleSystem : public Kolvi::Component
     // Emits the one given particle after limiting its remaining lifetime to its start
     // lifetime; nothing when that leaves 0 or less.
     void EmitParticleExternal(const ScriptingParticle& particle);
+    // Emits count particles with the system's own start values except those the params set;
+    // the shape places them unless a position is set without applyShapeToPosition, and the
+    // start speed applies only without a set velocity. Nothing for count <= 0.
+    void EmitParticlesExternal(const ScriptingEmitParams& params, int count);
     // Advances the system by t seconds and leaves it paused; options are
     // ParticleSimulateOptions bits. A restart starts from time 0, catching up at most one
     // start lifetime (the rest of the cycle is skipped, its emission pattern kept).

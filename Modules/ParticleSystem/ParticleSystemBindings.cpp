@@ -36,6 +36,14 @@ namespace
         system.EmitParticleExternal(*particle);
     }
 
+    void ParticleSystem_Emit_Injected(ScriptingObjectPtr self, ScriptingEmitParams* params, int32_t count)
+    {
+        ParticleSystem& system = SelfSystem(self);
+        if (params == nullptr)
+            Scripting::RaiseArgumentNullException("emitParams");
+        system.EmitParticlesExternal(*params, count);
+    }
+
     int32_t ParticleSystem_get_particleCount(ScriptingObjectPtr self)
     {
         ParticleSystem& system = SelfSystem(self);
@@ -70,6 +78,7 @@ void RegisterParticleSystemBindings()
 {
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::Emit_Internal", &ParticleSystem_Emit_Internal);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::EmitOld_Internal", &ParticleSystem_EmitOld_Internal);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::Emit_Injected", &ParticleSystem_Emit_Injected);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::get_particleCount", &ParticleSystem_get_particleCount);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystemRenderer::GetMeshes", &ParticleSystemRenderer_GetMeshes);
 }

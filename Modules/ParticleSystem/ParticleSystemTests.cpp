@@ -954,6 +954,79 @@ namespace particle_system_tests
             RavelonAnimation::Withdraw();
     }
 
+    // Emission with overrides: set fields replace the system's start values; a set position
+    // skips the shape unless the shape is asked for; a set velocity skips the start speed.
+    TEST_F(ParticleSystemFixture, EmitParamsOverrideOnlyWhatTheySet)
+    {
+        ParticleSystem* system = MakeSystem("overrides",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                InitialModule& initial = s.GetModules().initial;
+                                                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 3.0f);
+                                                ShapeModule& shape = s.GetModules().shape;
+                                                shape.SetEnabled(true);
+                                                shape.type = int32_t(ParticleShapeType::Sphere);
+                                                shape.radius.value = 1.0f;
+                                                shape.radiusThickness = 0.0f;
+                                            });
+        struct Case
+        {
+            const char* name;
+            bool positionSet, applyShape, velocitySet;
+            float distanceFromGiven;
+            float speed;
+        };
+        const Case cases[] = {
+            {"position", true, false, false, 0.0f, 5.0f},
+            {"position through the shape", true, true, false, 1.0f, 5.0f},
+            {"velocity", false, false, true, -1.0f, 2.0f},
+        };
+        for (const Case& c : cases)
+        {
+            system->Clear();
+            ScriptingEmitParams params{};
+            params.particle.position = Vector3f(10, 0, 0);
+            params.particle.velocity = Vector3f(0, 2, 0);
+            params.particle.startLifetime = 2.0f;
+            params.particle.remainingLifetime = 5.0f;
+            params.particle.startColor = 0x11223344u;
+            params.positionSet = c.positionSet;
+            params.applyShapeToPosition = c.applyShape;
+            params.velocitySet = c.velocitySet;
+            params.startLifetimeSet = true;
+            params.startColorSet = true;
+            system->EmitParticlesExternal(params, 3);
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(3u, p.array_size()) << c.name;
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                const Vector3f v(p.velocityX[i], p.velocityY[i], p.velocityZ[i]);
+                if (c.distanceFromGiven >= 0.0f)
+                    EXPECT_NEAR(c.distanceFromGiven, Magnitude(at - Vector3f(10, 0, 0)), 1e-4f) << c.name;
+                else
+                    EXPECT_NEAR(1.0f, Magnitude(at), 1e-4f) << c.name << ": the shape places an unset position";
+                EXPECT_NEAR(c.speed, Magnitude(v), 1e-4f) << c.name;
+                EXPECT_EQ(0x11223344u, p.color[i]) << c.name;
+                // The remaining 5 s is limited to the start lifetime of 2 s: a new particle.
+                EXPECT_EQ(0.5f, p.invStartLifetime[i]) << c.name;
+                EXPECT_EQ(0.0f, p.agePercent[i]) << c.name;
+            }
+        }
+
+        // Nothing for no count, or for a particle without life left.
+        system->Clear();
+        ScriptingEmitParams dead{};
+        dead.startLifetimeSet = true;
+        dead.particle.startLifetime = 2.0f;
+        system->EmitParticlesExternal(dead, 4);
+        system->EmitParticlesExternal(ScriptingEmitParams{}, 0);
+        EXPECT_EQ(0u, system->GetParticleCount());
+    }
+
     // What keeps a system out of procedural mode, each on its own.
     TEST_F(ParticleSystemFixture, ProceduralModeIsRefusedWhenMotionDependsOnMoreThanTheSettings)
     {

@@ -4,6 +4,7 @@
 #include "xk/register.h"
 
 using Particle = KolviEngine::ParticleSystem::Particle;
+using EmitParams = KolviEngine::ParticleSystem::EmitParams;
 
 // clang-format off
 XK_BEGIN_STRUCT(KolviEngine::ParticleSystem::Particle, "KolviEngine.ParticleSystemModule.dll", "", "Particle", xk::TA_NestedPublic | xk::TA_Sealed)
@@ -35,14 +36,38 @@ XK_BEGIN_STRUCT(KolviEngine::ParticleSystem::Particle, "KolviEngine.ParticleSyst
     XK_METHOD(set_rotation3D, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_angularVelocity3D, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
+XK_BEGIN_STRUCT(KolviEngine::ParticleSystem::EmitParams, "KolviEngine.ParticleSystemModule.dll", "", "EmitParams", xk::TA_NestedPublic | xk::TA_Sealed)
+    XK_NESTED_IN(KolviEngine::ParticleSystem)
+    XK_FIELD(m_Particle, xk::FA_Private)
+    XK_FIELD(m_PositionSet, xk::FA_Private)
+    XK_FIELD(m_VelocitySet, xk::FA_Private)
+    XK_FIELD(m_AxisOfRotationSet, xk::FA_Private)
+    XK_FIELD(m_RotationSet, xk::FA_Private)
+    XK_FIELD(m_AngularVelocitySet, xk::FA_Private)
+    XK_FIELD(m_StartSizeSet, xk::FA_Private)
+    XK_FIELD(m_StartColorSet, xk::FA_Private)
+    XK_FIELD(m_RandomSeedSet, xk::FA_Private)
+    XK_FIELD(m_StartLifetimeSet, xk::FA_Private)
+    XK_FIELD(m_MeshIndexSet, xk::FA_Private)
+    XK_FIELD(m_ApplyShapeToPosition, xk::FA_Private)
+    XK_METHOD(set_position, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_velocity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_startSize, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_startLifetime, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_startColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_randomSeed, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_applyShapeToPosition, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::ParticleSystem, "KolviEngine.ParticleSystemModule.dll", "KolviEngine", "ParticleSystem", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
     XK_METHOD_SIG(Emit, void(int32_t), xk::MA_Public)
     XK_METHOD_SIG(Emit, void(Particle), xk::MA_Public)
+    XK_METHOD_SIG(Emit, void(EmitParams, int32_t), xk::MA_Public)
     XK_METHOD_SIG(Emit, void(KolviEngine::Vector3, KolviEngine::Vector3, float, float, KolviEngine::Color32), xk::MA_Public)
     XK_METHOD(get_particleCount, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Emit_Internal, "KolviEngine.ParticleSystem::Emit_Internal(System.Int32)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(Emit_Injected, "KolviEngine.ParticleSystem::Emit_Injected(KolviEngine.ParticleSystem/EmitParams&,System.Int32)", void(Ref<Self>, EmitParams*, int32_t))
     XK_INTERNAL_CALL(EmitOld_Internal, "KolviEngine.ParticleSystem::EmitOld_Internal(KolviEngine.ParticleSystem/Particle&)", void(Ref<Self>, Particle*))
     XK_INTERNAL_CALL(get_particleCount, "KolviEngine.ParticleSystem::get_particleCount()", int32_t(Ref<Self>))
 XK_END_CLASS()
@@ -74,6 +99,11 @@ namespace KolviEngine
     void ParticleSystem::Emit(int32_t count)
     {
         XK_CALL(Emit_Internal)(this, count);
+    }
+
+    void ParticleSystem::Emit(EmitParams emitParams, int32_t count)
+    {
+        XK_CALL(Emit_Injected)(this, &emitParams, count);
     }
 
     void ParticleSystem::Emit(Particle particle)

@@ -45,8 +45,56 @@ namespace KolviEngine
             void set_angularVelocity3D(Vector3 degrees);
         };
 
+        // Emission settings that override the system's own start values: each setter sets
+        // its field and marks it set (140 bytes, copied whole).
+        struct EmitParams
+        {
+            XK_STRUCT(EmitParams)
+            Particle m_Particle;
+            bool m_PositionSet = false, m_VelocitySet = false, m_AxisOfRotationSet = false, m_RotationSet = false,
+                 m_AngularVelocitySet = false, m_StartSizeSet = false, m_StartColorSet = false, m_RandomSeedSet = false,
+                 m_StartLifetimeSet = false, m_MeshIndexSet = false, m_ApplyShapeToPosition = false;
+
+            void set_position(Vector3 value)
+            {
+                m_Particle.set_position(value);
+                m_PositionSet = true;
+            }
+            void set_velocity(Vector3 value)
+            {
+                m_Particle.set_velocity(value);
+                m_VelocitySet = true;
+            }
+            void set_startSize(float value)
+            {
+                m_Particle.set_startSize(value);
+                m_StartSizeSet = true;
+            }
+            // The start and the remaining lifetime.
+            void set_startLifetime(float value)
+            {
+                m_Particle.set_startLifetime(value);
+                m_Particle.set_remainingLifetime(value);
+                m_StartLifetimeSet = true;
+            }
+            void set_startColor(Color32 value)
+            {
+                m_Particle.set_startColor(value);
+                m_StartColorSet = true;
+            }
+            void set_randomSeed(uint32_t value)
+            {
+                m_Particle.set_randomSeed(value);
+                m_RandomSeedSet = true;
+            }
+            // A set position is moved by the shape as an emitted one would be.
+            void set_applyShapeToPosition(bool value) { m_ApplyShapeToPosition = value; }
+        };
+
         // Nothing for a count of 0 or less.
         void Emit(int32_t count);
+        // count particles with the system's settings except what the params set.
+        void Emit(EmitParams emitParams, int32_t count);
         // The given particle; its remaining lifetime is first limited to its start lifetime,
         // and nothing is emitted when that leaves 0 or less.
         void Emit(Particle particle);
