@@ -18,6 +18,9 @@
 #   Rocket    a burst of 4 living 0.1 s, death sub-emitter Embers    4   0   0
 #   Embers    3 for each dying rocket, living 0.5 s, death Sparks    0  12   0
 #   Sparks    2 for each dying ember                                 0   0  24
+#   Comet     a burst of 2 living 2 s, birth sub-emitter Tail        2   2   2
+#   Tail      30 a second from each comet from its birth on (the
+#             comets are born at the end of the first 0.02 s step)  0  16  56
 # usage: run_particle_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -48,6 +51,8 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; 
     counts Rocket 4 0 0
     counts Embers 0 12 0
     counts Sparks 0 0 24
+    counts Comet 2 2 2
+    counts Tail 0 16 56
     expect_no_line "refreshParticles"
     expect_no_line "unwired service ParticlesService"
 fi
