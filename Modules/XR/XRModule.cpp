@@ -2,6 +2,7 @@
 
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/Stats/XRStats.h"
+#include "Modules/XR/Subsystems/Session/XRSessionSubsystem.h"
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRPreInit.h"
 #include "Modules/XR/XRScriptingBindings.h"
@@ -63,6 +64,7 @@ void XRModule::Initialize()
     // Made first, so that its pre-graphics step runs before the discovery below.
     CreateXRPreInit();
     XRStats::PublishInterface();
+    XRTrace::Get();
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &ReloadXRSubsystems);
     RegisterOnce(callbacks.playerWillShutdown, &DestroyXRSubsystemManager);
     RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);

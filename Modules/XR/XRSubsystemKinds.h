@@ -154,12 +154,19 @@ class XRReferencePointSubsystemDescriptor
                             kKolviXRReferencePointInterfaceGUID, kReferencePointSubsystemDescriptor)
 };
 
-using XRSessionSubsystem = XRKindSubsystem<XRManagedClassSlot::kSessionSubsystem>;
-class XRSessionSubsystemDescriptor : public XRKindDescriptor<XRSessionSubsystemDescriptor, XRSessionSubsystem>
+// The session kind gives its provider fixed points of every frame and of pause and resume
+// (Subsystems/Session/XRSessionSubsystem.h).
+class XRSessionSubsystem;
+class XRSessionSubsystemDescriptor : public XRSubsystemDescriptor
 {
   public:
     KOLVI_XR_KIND_CONSTANTS("sessions", "XRSessionSubsystemDescriptor", kKolviXRSessionInterfaceGUID,
                             kSessionSubsystemDescriptor)
+    XRSubsystem* CreateInstance() override;
+    XRJsonObject* ReadManifest(const char* text) override;
+    XRManagedClassSlot GetManagedClassSlot() const override { return kDescriptorSlot; }
+    void RegisterProviderInterface() override;
+    const char* GetManifestArrayKey() const override { return kArrayKey; }
 };
 
 #undef KOLVI_XR_KIND_CONSTANTS

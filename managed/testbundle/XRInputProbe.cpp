@@ -8,6 +8,7 @@
 XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProbe", xk::TA_Public)
     XK_FIELD(poseFrame, xk::FA_Public)
     XK_FIELD(m_Input, xk::FA_Private)
+    XK_FIELD(m_Session, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
@@ -60,6 +61,14 @@ namespace TestBundle
         {
             LogNode("tracking lost", state);
         }
+        void XRProbeSessionState(KolviEngine::Experimental::XR::SessionTrackingStateChangedEventArgs args)
+        {
+            LogLine("[XRSession] tracking state=")
+                .Int(int32_t(args.get_NewState()))
+                .Text(" frame=")
+                .Int(KolviEngine::Time::get_frameCount())
+                .Post();
+        }
     } // namespace
 
     void XRInputProbe::Start()
@@ -70,6 +79,19 @@ namespace TestBundle
         InputTracking::nodeRemoved = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeNodeRemoved);
         InputTracking::trackingAcquired = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeTrackingAcquired);
         InputTracking::trackingLost = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeTrackingLost);
+
+        using namespace KolviEngine::Experimental::XR;
+        auto sessions = xk::New<xk::List<Ref<XRSessionSubsystemDescriptor>>>();
+        KolviEngine::SubsystemManager::GetSubsystemDescriptors(sessions);
+        if (sessions->get_Count() > 0)
+            m_Session = sessions->get_Item(0)->Create();
+        if (m_Session.raw())
+        {
+            m_Session->TrackingStateChanged =
+                xk::MakeDelegate<System::Action1<SessionTrackingStateChangedEventArgs>>(&XRProbeSessionState);
+            m_Session->Start();
+            LogLine("[XRSession] started running=").Bool(m_Session->get_running()).Post();
+        }
 
         auto descriptors = xk::New<xk::List<Ref<XRInputSubsystemDescriptor>>>();
         KolviEngine::SubsystemManager::GetSubsystemDescriptors(descriptors);

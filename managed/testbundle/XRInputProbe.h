@@ -10,9 +10,13 @@
 //   [XRInput] head frame=<n> position=<x> <y> <z> rotation=<x> <y> <z> <w>
 //   [XRInput] right hand frame=<n> position=<x> <y> <z>
 //   [XRInput] stopped running=<bool>
+// It also creates and starts the session subsystem and logs its tracking-state changes:
+//   [XRSession] started running=<bool>
+//   [XRSession] tracking state=<n> frame=<frame>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/XRInput.h"
+#include "KolviEngine/XRSession.h"
 
 namespace TestBundle
 {
@@ -28,5 +32,6 @@ namespace TestBundle
 
       private:
         Ref<KolviEngine::XR::XRInputSubsystem> m_Input;
+        Ref<KolviEngine::Experimental::XR::XRSessionSubsystem> m_Session;
     };
 } // namespace TestBundle

@@ -52,7 +52,8 @@ not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEvents
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
 ClassNames SeamTable ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface
 KolviXRInputProvider KolviXRInputProviderV1 IKolviXRInputInterface IKolviXRInputInterfaceV1 IKolviXRInputInterfaceV2
-IKolviXRStatsInterface IKolviXRPreInitInterface XRPreInitProvider"
+IKolviXRStatsInterface IKolviXRPreInitInterface XRPreInitProvider KolviXRSessionProvider IKolviXRSessionInterface
+IKolviXRTraceInterface"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

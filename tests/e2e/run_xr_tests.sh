@@ -44,6 +44,11 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     expect_line "[XRInput] head frame=10 position=0.00000 1.60000 0.09000 rotation=0.00000 0.22311 0.00000 0.97479"
     expect_line "[XRInput] right hand frame=10 position=0.20000 1.29000 0.30000"
     expect_line "[XRInput] stopped running=False"
+    # The session's provider reports tracking from its fourth frame start; the plug-in traces its start.
+    expect_line "[XRSession] started running=True"
+    expect_line "[XR] TestXR session started"
+    expect_count "[XRSession] tracking state=" 1
+    expect_line "[XRSession] tracking state=1 frame=4"
     expect_order "[XRInput] started running=True" "[XRInput] connected device=1" "[XRInput] head frame=10" \
         "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
         "[XRInput] node removed node=3 device=1"

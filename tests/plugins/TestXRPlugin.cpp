@@ -6,8 +6,11 @@
 // right) from Start to Stop, posed by a fixed script of its own update count n: the head at
 // (0, 1.6, 0.01 n) turned 0.05 n radians about y, the left hand at (-0.2, 1.2, 0.3), the
 // right hand at (0.2, 1.2 + 0.01 n, 0.3).
+// Its session reports tracking state 0 (unknown) for its first three frame starts, then 1
+// (tracking), and prints one trace line when it starts.
 
 #include "Modules/XR/XRInputPluginInterface.h"
+#include "Modules/XR/XRSessionPluginInterface.h"
 
 #include <cmath>
 #include <cstdio>
@@ -125,6 +128,33 @@ namespace
             g_Input->DeviceDisconnected(handle, device);
         return 0;
     }
+    // ---- Session ----------------------------------------------------------------------
+    const IKolviXRSessionInterface* g_Session = nullptr;
+    const IKolviXRTraceInterface* g_Trace = nullptr;
+    uint32_t g_SessionFrames = 0;
+
+    int32_t SessionTrackingState(KolviSubsystemHandle, void*)
+    {
+        return g_SessionFrames > 3 ? 1 : 0;
+    }
+    void SessionNothing(KolviSubsystemHandle, void*) {}
+    void SessionFrameStarted(KolviSubsystemHandle, void*)
+    {
+        ++g_SessionFrames;
+    }
+    KolviSubsystemErrorCode SessionInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const KolviXRSessionProvider provider = {
+            nullptr, &SessionTrackingState, &SessionNothing, &SessionFrameStarted, &SessionNothing, &SessionNothing};
+        return g_Session->RegisterSessionProvider(handle, &provider);
+    }
+    KolviSubsystemErrorCode SessionStart(KolviSubsystemHandle, void*)
+    {
+        g_SessionFrames = 0;
+        if (g_Trace != nullptr)
+            g_Trace->Trace(0, "TestXR session started\n");
+        return 0;
+    }
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviInterfaces* interfaces)
@@ -136,6 +166,16 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         if (table == nullptr || table->RegisterLifecycleProvider == nullptr)
         {
             std::fprintf(stderr, "TestXR: no table for %s\n", p.id);
+            continue;
+        }
+        if (p.guid == &kKolviXRSessionInterfaceGUID)
+        {
+            g_Session = static_cast<const IKolviXRSessionInterface*>(table);
+            g_Trace =
+                reinterpret_cast<const IKolviXRTraceInterface*>(interfaces->GetInterface(kKolviXRTraceInterfaceGUID));
+            static const KolviLifecycleProvider session = {nullptr, &SessionInitialize, &SessionStart, &Succeed,
+                                                           &Succeed};
+            table->RegisterLifecycleProvider("TestXR", p.id, &session);
             continue;
         }
         if (p.guid == &kKolviXRInputInterfaceGUID)
