@@ -34,8 +34,8 @@ namespace
         if (made == folders)
             return root;
         root = benchsupport::ScratchFolder("xr-discovery") + "/" + std::to_string(folders);
-        const char* keys[] = {"examples", "inputs",          "cameras",  "displays",   "depths",  "meshings",
-                              "planes",   "raycasts",        "referencePoints", "sessions", "experience", "gestures"};
+        const char* keys[] = {"examples", "inputs",   "cameras",         "displays", "depths",     "meshings",
+                              "planes",   "raycasts", "referencePoints", "sessions", "experience", "gestures"};
         for (int f = 0; f < folders; ++f)
         {
             const std::string folder = root + "/Plugin" + std::to_string(1000 + f);
