@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 
+#include "Modules/Physics2D/Physics2DBindings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -105,6 +106,7 @@ namespace Physics2DModule
     void Register()
     {
         RegisterClasses();
+        RegisterPhysics2DBindings();
     }
 
     void Initialize()

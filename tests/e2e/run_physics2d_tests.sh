@@ -8,7 +8,10 @@
 # collider and 2D rigid body) dropped from y 0 onto each. At rest (frame 60) each box sits
 # on its ground's top (rows 112..127; the two contact skins less the linear slop lift it by
 # 0.015, a quarter of a pixel), the red over columns 32..47 and the green over 112..127. The
-# jobs bundle runs the same scene with "useMultithreading" on: the same pixels.
+# jobs bundle runs the same scene with "useMultithreading" on: the same pixels. Each box's
+# script logs its landing with the other collider's name and a normal pointing at itself;
+# the green one's script first hands its polygon collider a path count of -1 and null
+# points, which raise and leave the collider as it was (it still lands).
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -47,12 +50,20 @@ if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-seria
     --screenshot "60:$WORK/serial.png"; then
     expect_line "host: frames=60 errors=0 exit=0"
     check_rest "$WORK/serial.png"
+    expect_line "[Collision2D] Red OnCollisionEnter2D other=Ground contacts=2 normal=(0.00, 1.00)"
+    expect_line "[Collision2D] Ground OnCollisionEnter2D other=Red contacts=2 normal=(0.00, -1.00)"
+    expect_line "[Collision2D] Green OnCollisionEnter2D other=Edge contacts=2 normal=(0.00, 1.00)"
+    expect_order "[Collision2D] Green pathCount -1: ArgumentException" "[Collision2D] Green SetPath null: ArgumentNullException" \
+        "[Collision2D] Green OnCollisionEnter2D"
+    expect_count "OnCollisionEnter2D other=" 3
+    expect_no_line "OnCollisionExit2D"
 fi
 
 if run jobs 0 --bundle "$BUNDLES/Physics2DJobsBundle.app" --home "$WORK/home-jobs" --frames 60 --screen 160x160@1 \
     --screenshot "60:$WORK/jobs.png"; then
     expect_line "host: frames=60 errors=0 exit=0"
     check_rest "$WORK/jobs.png"
+    expect_line "[Collision2D] Green OnCollisionEnter2D other=Edge contacts=2 normal=(0.00, 1.00)"
 fi
 
 finish_cases "physics2d tests passed"
