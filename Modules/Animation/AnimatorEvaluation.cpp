@@ -295,17 +295,12 @@ namespace AnimatorEvaluation
         };
 
         // Runs `body(record)` for every record: a parallel for-each of batches of at least
-        // ceil(sqrt(n)) records, or in order on this thread.
+        // ceil(sqrt(n)) records, or in order on this thread. A single batch runs here too: the
+        // caller would only wait for it, and a worker woken for it adds its wake to the wait.
         template <class Body> void ForEachRecord(std::vector<Record*>& records, Body body)
         {
             if (records.empty())
                 return;
-            if (!g_UseJobs)
-            {
-                for (Record* r : records)
-                    body(*r);
-                return;
-            }
             struct Batch
             {
                 std::vector<Record*>* records;
@@ -313,7 +308,14 @@ namespace AnimatorEvaluation
                 BlockRange ranges[kMaxBlockRangeJobs];
             } batch{&records, &body, {}};
             const int minimum = int(std::ceil(std::sqrt(double(records.size()))));
-            const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), minimum);
+            const int jobs =
+                g_UseJobs ? ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), minimum) : 1;
+            if (jobs <= 1)
+            {
+                for (Record* r : records)
+                    body(*r);
+                return;
+            }
             JobFence fence;
             ScheduleJobForEach(
                 fence,
