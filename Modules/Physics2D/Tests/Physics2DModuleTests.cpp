@@ -4,6 +4,7 @@
 // bodies and the ground, and camera rays pick 2D colliders.
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Public/EdgeCollider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
@@ -381,5 +382,103 @@ namespace physics2d_module_tests
         EXPECT_EQ(nullptr, CameraRaycast(RaycastWorld::k2D, camera, Ray(Vector3f(3, 0, -10), Vector3f(0, 0, 1)), 100))
             << "beside every collider";
         EXPECT_EQ(nullptr, CameraRaycast(RaycastWorld::k2D, camera, ray, 5.0f)) << "too short";
+    }
+
+    // The ray and point queries over three boxes on the x axis (left faces at x 5, 8 and 11;
+    // the second a trigger on layer 3 at z 0.5, the third on layer 4 at z 2): a table of
+    // filters and distances against the colliders reported, nearest first.
+    TEST_F(Physics2DModuleTest, RayAndPointQueriesFollowTheirFilters)
+    {
+        Transform* a = Box("A", Vector2f(5.5f, 0), Vector2f(1, 1));
+        Transform* b = Box("B", Vector2f(8.5f, 0), Vector2f(1, 1), false, 3);
+        b->SetPosition(Vector3f(8.5f, 0, 0.5f));
+        ColliderOf<PolygonCollider2D>(b)->SetIsTrigger(true);
+        Transform* c = Box("C", Vector2f(11.5f, 0), Vector2f(1, 1), false, 4);
+        c->SetPosition(Vector3f(11.5f, 0, 2));
+        PhysicsManager2D::SyncTransforms();
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const auto id = [&](Transform* t) { return ColliderOf<PolygonCollider2D>(t)->GetInstanceID(); };
+        ContactFilter2D all;
+        all.useTriggers = 1;
+        ContactFilter2D noTriggers;
+        ContactFilter2D layer4 = all;
+        layer4.useLayerMask = 1;
+        layer4.layerMask = 1 << 4;
+        ContactFilter2D depth = all;
+        depth.useDepth = 1;
+        depth.minDepth = 1;
+        depth.maxDepth = 0;
+        ContactFilter2D outside = depth;
+        outside.useOutsideDepth = 1;
+        ContactFilter2D infiniteDepth = all;
+        infiniteDepth.useDepth = 1;
+        infiniteDepth.minDepth = -inf;
+        infiniteDepth.maxDepth = inf;
+        struct Case
+        {
+            const char* name;
+            Vector2f origin, direction;
+            float distance;
+            const ContactFilter2D* filter;
+            std::vector<int32_t> hits;
+        };
+        const Case cases[] = {
+            {"every collider", {0, 0}, {1, 0}, inf, &all, {id(a), id(b), id(c)}},
+            {"triggers left out", {0, 0}, {1, 0}, inf, &noTriggers, {id(a), id(c)}},
+            {"layer mask", {0, 0}, {1, 0}, inf, &layer4, {id(c)}},
+            {"depth range ordered", {0, 0}, {1, 0}, inf, &depth, {id(a), id(b)}},
+            {"outside the depth range", {0, 0}, {1, 0}, inf, &outside, {id(c)}},
+            {"infinite depths", {0, 0}, {1, 0}, inf, &infiniteDepth, {id(a), id(b), id(c)}},
+            {"distance stops short", {0, 0}, {1, 0}, 9.0f, &all, {id(a), id(b)}},
+            {"an unnormalised direction", {0, 0}, {7, 0}, 6.0f, &all, {id(a)}},
+            {"pointing away", {0, 0}, {-1, 0}, inf, &all, {}},
+            {"a zero direction", {0, 0}, {0, 0}, inf, &all, {}},
+            {"a NaN distance casts the long ray", {0, 0}, {1, 0}, nan, &all, {id(a), id(b), id(c)}},
+            {"starting inside", {5.5f, 0}, {1, 0}, inf, &all, {id(a), id(b), id(c)}},
+        };
+        for (const Case& k : cases)
+        {
+            PhysicsQuery2D::HitList hits;
+            PhysicsQuery2D::RaycastAll(scene, k.origin, k.direction, *k.filter, nullptr, false, hits, k.distance);
+            std::vector<int32_t> got;
+            for (const RaycastHit2D& h : hits)
+                got.push_back(h.collider);
+            EXPECT_EQ(k.hits, got) << k.name;
+        }
+        // One hit: point, normal, distance and, for an infinite ray, the fraction as the distance.
+        RaycastHit2D first;
+        ASSERT_EQ(1,
+                  PhysicsQuery2D::Raycast(scene, Vector2f(0, 0), Vector2f(1, 0), all, nullptr, false, &first, 1, inf));
+        const float face = 5.0f; // rays meet the polygon itself, not its skin
+        EXPECT_NEAR(face, first.point.x, 1e-4f);
+        EXPECT_EQ(-1.0f, first.normal.x);
+        EXPECT_NEAR(face, first.distance, 1e-4f);
+        EXPECT_NEAR(face, first.fraction, 1e-3f);
+        ASSERT_EQ(1,
+                  PhysicsQuery2D::Raycast(scene, Vector2f(0, 0), Vector2f(1, 0), all, nullptr, false, &first, 1, 10));
+        EXPECT_NEAR(face / 10.0f, first.fraction, 1e-5f);
+        RaycastHit2D two[2];
+        EXPECT_EQ(2, PhysicsQuery2D::Raycast(scene, Vector2f(0, 0), Vector2f(1, 0), all, nullptr, false, two, 2, inf))
+            << "the array's length caps the hits";
+        EXPECT_EQ(0, PhysicsQuery2D::Raycast(scene, Vector2f(0, 0), Vector2f(1, 0), all, nullptr, false, two, 0, inf));
+        // A ray starting inside a collider reports it first at the start, facing back.
+        PhysicsQuery2D::HitList inside;
+        PhysicsQuery2D::RaycastAll(scene, Vector2f(5.5f, 0), Vector2f(1, 0), all, nullptr, false, inside, inf);
+        ASSERT_FALSE(inside.empty());
+        EXPECT_EQ(0.0f, inside[0].distance);
+        EXPECT_EQ(-1.0f, inside[0].normal.x);
+        // A segment with a non-finite end casts nothing and does not fail.
+        PhysicsQuery2D::HitList none;
+        EXPECT_EQ(0,
+                  PhysicsQuery2D::RaycastSegment(scene, Vector2f(0, 0), Vector2f(inf, 0), all, nullptr, false, none));
+        // Points.
+        dynamic_array<Collider2D*> found(kMemTempAlloc);
+        EXPECT_EQ(1, PhysicsQuery2D::OverlapPoint(scene, Vector2f(8.5f, 0), all, nullptr, found));
+        found.clear();
+        EXPECT_EQ(0, PhysicsQuery2D::OverlapPoint(scene, Vector2f(8.5f, 0), noTriggers, nullptr, found));
+        EXPECT_EQ(0, PhysicsQuery2D::OverlapPoint(scene, Vector2f(nan, 0), all, nullptr, found));
+        EXPECT_EQ(0, PhysicsQuery2D::OverlapPoint(nullptr, Vector2f(5.5f, 0), all, nullptr, found));
     }
 } // namespace physics2d_module_tests
