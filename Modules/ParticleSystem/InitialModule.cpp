@@ -25,6 +25,20 @@ namespace
         for (int i = 0; i < 4; ++i)
             out[i] = Rand::GetFloatFromInt(values[i]);
     }
+
+    // Each byte times the tint's byte over 255, rounded: ((x + (x >> 8)) >> 8), x = c k + 128.
+    uint32_t TintColor(uint32_t color, uint32_t tint)
+    {
+        if (tint == 0xFFFFFFFFu)
+            return color;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const uint32_t x = ((color >> shift) & 0xFFu) * ((tint >> shift) & 0xFFu) + 128u;
+            out |= (((x + (x >> 8)) >> 8) & 0xFFu) << shift;
+        }
+        return out;
+    }
 } // namespace
 
 InitialModule::InitialModule(MemLabelId label)
@@ -103,6 +117,9 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
     const size_t count = p.array_size();
     if (first >= count)
         return;
+    const EmitOverrides& o = overrides;
+    if (std::isfinite(o.evaluationTime))
+        t = o.evaluationTime;
     const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
     const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
     float r[4];
@@ -114,30 +131,35 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
         float lifetime[4], sizeX[4], sizeY[4], sizeZ[4], rotZ[4], rotX[4] = {}, rotY[4] = {};
         DrawFractions(random, r);
         for (int k = 0; k < 4; ++k)
-            lifetime[k] = startLifetime.Evaluate(t, r[k]);
+            lifetime[k] = startLifetime.Evaluate(t, r[k]) * o.lifetimeMultiplier;
         DrawFractions(random, r);
         for (int k = 0; k < 4; ++k)
             sizeX[k] = sizeY[k] = sizeZ[k] = std::max(0.0f, startSize.Evaluate(t, r[k]));
+        for (int k = 0; k < 4; ++k)
+        {
+            sizeY[k] *= o.sizeScale.y;
+            sizeZ[k] *= o.sizeScale.z;
+        }
         if (p.uses3DSize && size3D)
         {
             DrawFractions(random, r);
             for (int k = 0; k < 4; ++k)
-                sizeY[k] = std::max(0.0f, startSizeY.Evaluate(t, r[k]));
+                sizeY[k] = std::max(0.0f, startSizeY.Evaluate(t, r[k])) * o.sizeScale.y;
             DrawFractions(random, r);
             for (int k = 0; k < 4; ++k)
-                sizeZ[k] = std::max(0.0f, startSizeZ.Evaluate(t, r[k]));
+                sizeZ[k] = std::max(0.0f, startSizeZ.Evaluate(t, r[k])) * o.sizeScale.z;
         }
         DrawFractions(random, r);
         for (int k = 0; k < 4; ++k)
-            rotZ[k] = startRotation.Evaluate(t, r[k]);
+            rotZ[k] = startRotation.Evaluate(t, r[k]) + o.rotationOffset.z;
         if (p.uses3DRotation && rotation3D)
         {
             DrawFractions(random, r);
             for (int k = 0; k < 4; ++k)
-                rotX[k] = startRotationX.Evaluate(t, r[k]);
+                rotX[k] = startRotationX.Evaluate(t, r[k]) + o.rotationOffset.x;
             DrawFractions(random, r);
             for (int k = 0; k < 4; ++k)
-                rotY[k] = startRotationY.Evaluate(t, r[k]);
+                rotY[k] = startRotationY.Evaluate(t, r[k]) + o.rotationOffset.y;
         }
         DrawFractions(random, r);
         for (size_t i = group; i < end; ++i)
@@ -155,6 +177,7 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
             p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
             p.agePercent[i] = 0.0f;
             p.invStartLifetime[i] = 1.0f / std::max(lifetime[k], 0.00001f);
+            sizeX[k] *= o.sizeScale.x;
             p.startSizeX[i] = sizeX[k];
             if (p.uses3DSize)
             {
@@ -188,12 +211,14 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
                 p.speedMultiplier[i] = 1.0f;
             if (p.usesAxisOfRotation)
             {
-                p.axisOfRotationX[i] = p.axisOfRotationZ[i] = 0.0f;
-                p.axisOfRotationY[i] = 1.0f;
+                const Vector3f axis = o.axisSet ? o.axisOfRotation : Vector3f(0.0f, 1.0f, 0.0f);
+                p.axisOfRotationX[i] = axis.x;
+                p.axisOfRotationY[i] = axis.y;
+                p.axisOfRotationZ[i] = axis.z;
             }
             if (p.usesMeshIndex)
                 p.meshIndex[i] = -1;
-            p.color[i] = startColor.Evaluate(t, r[k]).AsUInt32();
+            p.color[i] = TintColor(startColor.Evaluate(t, r[k]).AsUInt32(), o.colorTint);
         }
     }
 }

@@ -16,8 +16,26 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 class ParticleSystemParticles;
+
+// What a parent particle hands the particles it emits into a sub-emitter; the neutral
+// record changes nothing.
+struct EmitOverrides
+{
+    // Multiplied into the start colour, byte by byte (r in the lowest byte).
+    uint32_t colorTint = 0xFFFFFFFFu;
+    Vector3f sizeScale{1.0f, 1.0f, 1.0f};
+    // Radians, added to the start rotation before its direction sign.
+    Vector3f rotationOffset{0.0f, 0.0f, 0.0f};
+    Vector3f axisOfRotation{0.0f, 0.0f, 1.0f};
+    bool axisSet = false;
+    float lifetimeMultiplier = 1.0f;
+    // When finite, the time every start curve is evaluated at.
+    float evaluationTime = std::numeric_limits<float>::infinity();
+};
 
 class InitialModule : public ParticleSystemModule
 {
@@ -43,6 +61,9 @@ class InitialModule : public ParticleSystemModule
     void Update(ParticleSystemParticles& particles, size_t first, size_t end, const Vector3f& gravity,
                 float normalizedCycleTime, float dt) const;
 
+    // Set around the emission into a sub-emitter; neutral otherwise.
+    void SetEmitOverrides(const EmitOverrides& value) { overrides = value; }
+
     MinMaxCurve startLifetime, startSpeed;
     MinMaxGradient startColor;
     MinMaxCurve startSize, startSizeY, startSizeZ;
@@ -55,4 +76,5 @@ class InitialModule : public ParticleSystemModule
     // Read from first-version data only.
     float inheritVelocity = 0.0f;
     RandomX4 random;
+    EmitOverrides overrides;
 };

@@ -930,7 +930,36 @@ float ParticleSystem::ChainLifetime(std::vector<const ParticleSystem*>& visited)
     return longest;
 }
 
-void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count)
+EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i, float progress) const
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    EmitOverrides o;
+    if ((bits & kSubEmitterInheritColor) != 0)
+        o.colorTint = p.color[i];
+    if ((bits & kSubEmitterInheritSize) != 0)
+    {
+        const float x = p.startSizeX[i];
+        o.sizeScale = p.uses3DSize ? Vector3f(x, p.startSizeY[i], p.startSizeZ[i]) : Vector3f(x, x, x);
+    }
+    if ((bits & kSubEmitterInheritRotation) != 0)
+    {
+        o.rotationOffset = p.uses3DRotation ? Vector3f(p.rotationX[i], p.rotationY[i], p.rotationZ[i])
+                                            : Vector3f(0.0f, 0.0f, p.rotationZ[i]);
+        if (p.usesAxisOfRotation)
+        {
+            o.axisOfRotation = Vector3f(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i]);
+            o.axisSet = true;
+        }
+    }
+    if ((bits & kSubEmitterInheritLifetime) != 0)
+        o.lifetimeMultiplier = std::clamp(1.0f - p.agePercent[i] * 0.01f, 0.0f, 1.0f);
+    if ((bits & kSubEmitterInheritDuration) != 0)
+        o.evaluationTime = std::clamp(progress, 0.0f, 1.0f);
+    return o;
+}
+
+void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,
+                                    const EmitOverrides& inherited)
 {
     if (count <= 0)
         return;
@@ -950,7 +979,9 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     p.Resize(first + n);
     InitialModule& initial = m_Modules->initial;
     const float t = std::clamp(state.cycleTime / ro.lengthInSec, 0.0f, 1.0f);
+    initial.SetEmitOverrides(inherited);
     initial.InitParticles(p, first, origin, direction, t);
+    initial.SetEmitOverrides(EmitOverrides());
     if (m_Modules->shape.GetEnabled())
         m_Modules->shape.Emit(p, first, n, ShapeEmitContext());
     for (size_t i = first; i < first + n; ++i)
@@ -1029,7 +1060,8 @@ void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, siz
             }
             if (entry < 2)
                 p.emitAccumulator[entry][i] = random.accumulator;
-            sub.EmitFromParent(position, velocity, count);
+            if (count > 0)
+                sub.EmitFromParent(position, velocity, count, InheritSubEmitterProperties(record.properties, i, n));
         }
     }
 }
@@ -1073,7 +1105,8 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
             ParticleSystemEmissionState random;
             random.Seed(state.emission.random[0] + seed);
             const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], 1.0f);
-            record.system->EmitFromParent(position, velocity, count);
+            record.system->EmitFromParent(position, velocity, count,
+                                          InheritSubEmitterProperties(record.properties, i, 1.0f));
         }
     }
 }

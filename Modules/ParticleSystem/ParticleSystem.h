@@ -400,7 +400,12 @@ class ParticleSystem : public Kolvi::Component
     void FinishUpdateOnMainThread();
     // Emits count particles born at a world position moving with a world velocity (the
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
-    void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count);
+    void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,
+                        const EmitOverrides& inherited);
+    // What particle i hands its sub-emitter's particles for the SubEmitterProperties bits:
+    // its colour, start size, rotation and axis, the fraction of its life left, and
+    // `progress` (its normalised age) as the time the sub-emitter evaluates its start curves.
+    EmitOverrides InheritSubEmitterProperties(int32_t bits, size_t i, float progress) const;
     // The death sub-emitters of the particles [first, end) that a step of g will kill.
     void FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
     // The birth sub-emitters of the live particles [first, end) over the step of g that

@@ -466,6 +466,71 @@ namespace particle_system_tests
         }
     }
 
+    // A sub-emitter entry's properties hand the parent particle's colour and size (death) or
+    // the share of its life left (birth) to the particles it emits; without them the
+    // sub-emitter's own start values stay.
+    TEST_F(ParticleSystemFixture, SubEmittersInheritTheChosenParentProperties)
+    {
+        const auto parentOf = [&](const char* name, ParticleSystem& sub, SubEmitterType type, int32_t properties)
+        {
+            return MakeSystem(name,
+                              [&](ParticleSystem& s)
+                              {
+                                  NoBursts(s);
+                                  Rate(s, 0);
+                                  Burst(s, 0.0f, 2);
+                                  InitialModule& initial = s.GetModules().initial;
+                                  initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                  initial.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                  initial.startColor.minColor = initial.startColor.maxColor =
+                                      ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+                                  AddSubEmitter(s, sub, type);
+                                  s.GetModules().sub.subEmitters.back().properties = properties;
+                              });
+        };
+        const auto subWith = [&](const char* name, float rate, int bursts)
+        {
+            return MakeSystem(name,
+                              [&](ParticleSystem& s)
+                              {
+                                  NoBursts(s);
+                                  Rate(s, rate);
+                                  if (bursts > 0)
+                                      Burst(s, 0.0f, float(bursts));
+                                  s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                              });
+        };
+        ParticleSystem* tinted = subWith("tinted", 0, 3);
+        ParticleSystem* plain = subWith("plain", 0, 3);
+        ParticleSystem* aging = subWith("aging", 30, 0);
+        parentOf("colour and size", *tinted, SubEmitterType::Death, kSubEmitterInheritColor | kSubEmitterInheritSize);
+        parentOf("nothing", *plain, SubEmitterType::Death, 0);
+        parentOf("lifetime", *aging, SubEmitterType::Birth, kSubEmitterInheritLifetime);
+        for (int frame = 0; frame < 33; ++frame)
+            Frame();
+        ASSERT_EQ(6u, tinted->GetParticleCount());
+        ASSERT_EQ(6u, plain->GetParticleCount());
+        for (size_t i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(0xFF0000FFu, tinted->GetParticles().color[i]);
+            EXPECT_EQ(2.0f, tinted->GetParticles().startSizeX[i]);
+            EXPECT_EQ(0xFFFFFFFFu, plain->GetParticles().color[i]);
+            EXPECT_EQ(1.0f, plain->GetParticles().startSizeX[i]);
+        }
+        // Born over the parents' second of life: lifetimes from about 10 s down to near 0.
+        const ParticleSystemParticles& a = aging->GetParticles();
+        ASSERT_GT(a.array_size(), 40u);
+        float longest = 0.0f, shortest = 100.0f;
+        for (size_t i = 0; i < a.array_size(); ++i)
+        {
+            longest = std::max(longest, 1.0f / a.invStartLifetime[i]);
+            shortest = std::min(shortest, 1.0f / a.invStartLifetime[i]);
+        }
+        EXPECT_LE(longest, 10.0f);
+        EXPECT_GT(longest, 9.0f);
+        EXPECT_LT(shortest, 1.0f);
+    }
+
     TEST_F(ParticleSystemFixture, ACyclicSubEmitterChainIsAnErrorAndEnds)
     {
         ParticleSystem* self =
