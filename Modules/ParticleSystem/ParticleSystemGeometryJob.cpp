@@ -1107,6 +1107,17 @@ uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const Pa
         normalMatrix.SetColumn(2, t.axisZ);
         const bool invertible =
             std::fabs(Dot(t.axisX, Cross(t.axisY, t.axisZ))) > 1e-12f && normalMatrix.InvertTranspose();
+        // The texture sheet maps the mesh's first UV set into the particle's tile.
+        const bool sheet = (params.flags & kParticleGeometrySheet) != 0 &&
+                           ((params.flags >> kParticleGeometryUVChannelShift) & 1u) != 0;
+        const float tilesX = float(std::max<uint32_t>(params.flags & kParticleGeometryTilesXMask, 1));
+        const float tilesY =
+            float(std::max<uint32_t>((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask, 1));
+        const float tile = std::floor(particle.sheetPosition * params.sheetFrameCount);
+        const float row = std::floor(tile / tilesX);
+        const float column = tile - row * tilesX;
+        const float uOffset = column / tilesX;
+        const float vOffset = (1.0f - 1.0f / tilesY) - row / tilesY;
         const uint8_t pc[4] = {uint8_t(particle.color), uint8_t(particle.color >> 8), uint8_t(particle.color >> 16),
                                uint8_t(particle.color >> 24)};
         for (uint32_t v = 0; v < meshVertices; ++v)
@@ -1123,7 +1134,13 @@ uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const Pa
             Store(out, &position, 12);
             Store(out, &normal, 12);
             Store(out, color, 4);
-            Store(out, &mesh.uvs[size_t(v) * 2], 8);
+            float uv[2] = {mesh.uvs[size_t(v) * 2], mesh.uvs[size_t(v) * 2 + 1]};
+            if (sheet)
+            {
+                uv[0] = uOffset + uv[0] / tilesX;
+                uv[1] = vOffset + uv[1] / tilesY;
+            }
+            Store(out, uv, 8);
         }
         for (uint32_t index : mesh.indices)
             indices[indexCount++] = uint16_t(vertexCount + index);

@@ -1,4 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Half.h"
 
 #include <gtest/gtest.h>
 
@@ -464,5 +466,112 @@ namespace
         EXPECT_EQ(position[0], 21.0f); // the second triangle is particle 2's, at x = 20
         // The unused vertex is zeroed, not left stale.
         EXPECT_EQ(bytes[6 * kDefaultParticleVertexStride], 0);
+    }
+} // namespace
+
+namespace
+{
+    // Grid 4 × 2 at frame 5.25: tile 5 is column 1 of row 1, so (u, v) maps to
+    // (0.25 + u / 4, v / 2).
+    TEST(MeshParticlesTest, TheSheetMapsTheMeshUVsIntoTheParticlesTile)
+    {
+        std::vector<ParticleMeshGeometry> meshes(1);
+        meshes[0].positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        meshes[0].normals.assign(3, Vector3f::zero);
+        meshes[0].colors.assign(3, 0xFFFFFFFFu);
+        meshes[0].uvs = {0, 0, 1, 0, 0, 1};
+        meshes[0].indices = {0, 1, 2};
+        ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+        particle.meshIndex = 0;
+        particle.sheetPosition = 5.25f / 8.0f;
+        ParticleQuadSource source;
+        source.particles = &particle;
+        source.count = 1;
+        ParticleSystemGeometryParams params;
+        params.sheetFrameCount = 8.0f;
+        params.flags = 4u | (2u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift) |
+                       kParticleGeometrySheet;
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Mesh;
+        settings.renderAlignment = ParticleRenderAlignment::World;
+        std::vector<uint8_t> bytes(3 * kDefaultParticleVertexStride);
+        std::vector<uint16_t> indices(3);
+        ASSERT_EQ(WriteMeshParticles(params, settings, meshes, source, nullptr, 1, 3, 3, bytes.data(), indices.data()),
+                  3u);
+        const float want[3][2] = {{0.25f, 0.0f}, {0.5f, 0.0f}, {0.25f, 0.5f}};
+        for (int v = 0; v < 3; ++v)
+        {
+            float uv[2];
+            std::memcpy(uv, bytes.data() + v * kDefaultParticleVertexStride + 28, 8);
+            EXPECT_FLOAT_EQ(uv[0], want[v][0]) << v;
+            EXPECT_FLOAT_EQ(uv[1], want[v][1]) << v;
+        }
+    }
+} // namespace
+
+namespace
+{
+    ChannelStreamOrder PackedOrder()
+    {
+        ChannelStreamOrder order{};
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            order.entries[c] = uint8_t(c);
+        return order;
+    }
+
+    // A mesh of 4 vertices whose positions are half floats and normals signed bytes, with a
+    // sub-mesh of `indexCount` 16-bit indices 0, 1, 2, 3, 0, 1, 2, ...
+    SharedMeshData* MakeMesh(uint32_t channels, uint32_t indexCount)
+    {
+        SharedMeshData* data = SharedMeshData::Create(kMemTempAlloc);
+        VertexChannelFormats formats = kDefaultChannelFormats;
+        formats.channels[kShaderChannelVertex] = {kChannelFormatFloat16, 4};
+        formats.channels[kShaderChannelNormal] = {kChannelFormatSNorm8, 4};
+        data->vertexData.Resize(4, channels, 0, PackedOrder(), formats);
+        for (uint32_t v = 0; v < 4 && (channels & kShaderChannelVertexMask) != 0; ++v)
+        {
+            const uint16_t p[4] = {FloatToHalf(float(v)), FloatToHalf(0.5f), FloatToHalf(-2.0f), FloatToHalf(1.0f)};
+            std::memcpy(data->vertexData.GetChannelDataPtr(kShaderChannelVertex) +
+                            v * data->vertexData.GetChannelStride(kShaderChannelVertex),
+                        p, sizeof p);
+        }
+        for (uint32_t v = 0; v < 4 && (channels & kShaderChannelNormalMask) != 0; ++v)
+        {
+            const int8_t n[4] = {0, -127, 0, 0};
+            std::memcpy(data->vertexData.GetChannelDataPtr(kShaderChannelNormal) +
+                            v * data->vertexData.GetChannelStride(kShaderChannelNormal),
+                        n, sizeof n);
+        }
+        data->indexBuffer.resize_initialized(indexCount * 2, 0);
+        for (uint32_t i = 0; i < indexCount; ++i)
+        {
+            const uint16_t index = uint16_t(i % 4);
+            std::memcpy(data->indexBuffer.data() + i * 2, &index, 2);
+        }
+        SubMesh sub;
+        sub.indexCount = indexCount;
+        sub.vertexCount = 4;
+        data->subMeshes.push_back(sub);
+        return data;
+    }
+
+    TEST(MeshParticlesTest, MeshesAreReadByTheirStoredFormatsAndEndInWholeTriangles)
+    {
+        SharedMeshData* data = MakeMesh(kShaderChannelVertexMask | kShaderChannelNormalMask, 7);
+        ParticleMeshGeometry geometry;
+        ASSERT_TRUE(ConvertParticleMesh(*data, geometry));
+        ASSERT_EQ(geometry.positions.size(), 4u);
+        EXPECT_EQ(geometry.positions[3], Vector3f(3.0f, 0.5f, -2.0f));
+        EXPECT_EQ(geometry.normals[2], Vector3f(0.0f, -1.0f, 0.0f));
+        // No colour channel: opaque white.
+        EXPECT_EQ(geometry.colors[0], 0xFFFFFFFFu);
+        // Seven indices: two triangles and a degenerate one on the seventh index.
+        EXPECT_EQ(geometry.indices, (std::vector<uint32_t>{0, 1, 2, 3, 0, 1, 2, 2, 2}));
+        data->Release();
+
+        // A mesh without positions draws nothing.
+        SharedMeshData* normalsOnly = MakeMesh(kShaderChannelNormalMask, 3);
+        EXPECT_FALSE(ConvertParticleMesh(*normalsOnly, geometry));
+        normalsOnly->Release();
     }
 } // namespace
