@@ -66,7 +66,7 @@ namespace Physics2DScripting
         return view;
     }
 
-    ScriptingObjectPtr MakeCollision2D(const ContactRecord2D& snapshot)
+    ScriptingObjectPtr GetCollision2DScriptingObject(const ContactRecord2D& snapshot)
     {
         ScriptingClassPtr klass = FindEngineClassInModule("Collision2D", "Physics2D");
         ScriptingClassPtr pointClass = FindEngineClassInModule("ContactPoint2D", "Physics2D");

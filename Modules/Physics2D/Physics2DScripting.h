@@ -44,5 +44,5 @@ namespace Physics2DScripting
     Collision2DView ViewOf(const ContactRecord2D& snapshot);
 
     // The managed Collision2D of KolviEngine.Physics2DModule.dll; null without that class.
-    ScriptingObjectPtr MakeCollision2D(const ContactRecord2D& snapshot);
+    ScriptingObjectPtr GetCollision2DScriptingObject(const ContactRecord2D& snapshot);
 } // namespace Physics2DScripting

@@ -60,7 +60,7 @@ namespace
         }
         if (!go.WillHandleMessage(message))
             return;
-        if (ScriptingObjectPtr collision = Physics2DScripting::MakeCollision2D(*snapshot))
+        if (ScriptingObjectPtr collision = Physics2DScripting::GetCollision2DScriptingObject(*snapshot))
             go.SendMessage(message, collision, Scripting::GetManagedObjectMessageDataType());
     }
 

@@ -13,6 +13,7 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,8 @@ namespace
         int32_t bodyS = -1;
         int32_t bodyAnim = -1;
         int32_t colliderTRS = -1;
+        int32_t bodyParent = -1;
+        int32_t colliderParent = -1;
     };
 
     Physics2DStatics& Physics2DModuleStatics()
@@ -53,18 +56,6 @@ namespace
         return Physics2DBit(s.bodyT) | Physics2DBit(s.bodyR) | Physics2DBit(s.bodyS) | Physics2DBit(s.bodyAnim);
     }
 
-    // The reports the manager's own transform writes raised are dropped.
-    void ConsumePhysics2DTransformChanges()
-    {
-        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-        if (dispatch == nullptr)
-            return;
-        dynamic_array<TransformAccess> accesses(kMemTempAlloc);
-        dynamic_array<uint64_t> masks(kMemTempAlloc);
-        dispatch->GetChangedTransformsWithIndices(
-            Physics2DBodyMask() | Physics2DBit(Physics2DModuleStatics().colliderTRS), accesses, masks);
-    }
-
     void SetPhysics2DInterest(Transform& transform, int32_t index, bool on)
     {
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
@@ -73,6 +64,57 @@ namespace
             return;
         if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
             dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+    }
+
+    void SetPhysics2DParentInterest(Transform& transform, int32_t index, bool on)
+    {
+        TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
+        TransformAccess access = transform.GetTransformAccess();
+        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
+            return;
+        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
+            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+    }
+
+    void SetRigidbodyWatch(Transform& transform, bool on)
+    {
+        const Physics2DStatics& s = Physics2DModuleStatics();
+        for (int32_t index : {s.bodyT, s.bodyR, s.bodyS, s.bodyAnim})
+            SetPhysics2DInterest(transform, index, on);
+        SetPhysics2DParentInterest(transform, s.bodyParent, on);
+    }
+
+    // Re-parented bodies find their parent body and their depth list again; their
+    // interpolation starts afresh.
+    void OnRigidbodyParentChanged(const TransformAccess* accesses, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            if (Rigidbody2D* rb = go != nullptr ? go->QueryComponent<Rigidbody2D>() : nullptr)
+            {
+                rb->FindParentRigidbody(nullptr);
+                rb->RelinkInScene();
+                rb->SetPoseValid(false);
+            }
+        }
+    }
+
+    // Re-parented colliders go to the body that owns them now.
+    void OnColliderParentChanged(const TransformAccess* accesses, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            if (go == nullptr)
+                continue;
+            for (int c = 0; c < go->GetComponentCount(); ++c)
+                if (Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(go->GetComponentPtrAtIndex(c)))
+                    if (collider->GetEnabled() && collider->IsAddedToManager())
+                        collider->ReattachToRigidbody();
+        }
     }
 
     float Physics2DAngleOf(const Quaternionf& q)
@@ -124,6 +166,14 @@ namespace PhysicsManager2D
             dispatch->RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", bit(kChangePhysicsAnimation));
         s.colliderTRS = dispatch->RegisterSystem("m_ColliderTransformChangeSystemHandle_TRS",
                                                  bit(kChangePosition) | bit(kChangeRotation) | bit(kChangeScale));
+        TransformHierarchyChangeDispatch::CreateInstance();
+        if (TransformHierarchyChangeDispatch* hierarchy = TransformHierarchyChangeDispatch::Get())
+        {
+            s.bodyParent = hierarchy->RegisterSystem("m_RigidbodyTransformChangeParentHierarchy",
+                                                     kHierarchyParentChanged, &OnRigidbodyParentChanged);
+            s.colliderParent = hierarchy->RegisterSystem("m_ColliderTransformChangeParentHierarchy",
+                                                         kHierarchyParentChanged, &OnColliderParentChanged);
+        }
         s.initialized = true;
         s.defaultHandle = CreatePhysicsScene();
         if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr())
@@ -139,6 +189,9 @@ namespace PhysicsManager2D
         if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
             for (int32_t* index : {&s.bodyT, &s.bodyR, &s.bodyS, &s.bodyAnim, &s.colliderTRS})
                 dispatch->UnregisterSystem(*index);
+        if (TransformHierarchyChangeDispatch* hierarchy = TransformHierarchyChangeDispatch::Get())
+            for (int32_t* index : {&s.bodyParent, &s.colliderParent})
+                hierarchy->UnregisterSystem(*index);
         s.colliderWatch.clear();
         s.scenes.clear();
         s.defaultHandle = -1;
@@ -269,7 +322,7 @@ namespace PhysicsManager2D
                 rb->FinishMoveRotation();
             }
         }
-        ConsumePhysics2DTransformChanges();
+        ConsumeTransformChanges();
         // The scene still counts as simulating: a message handler cannot step it again.
         scene->GetContacts().ProcessContacts(nullptr, IsPlaying());
         scene->SetSimulating(false);
@@ -397,7 +450,7 @@ namespace PhysicsManager2D
                 wrote = true;
             }
         if (wrote)
-            ConsumePhysics2DTransformChanges();
+            ConsumeTransformChanges();
     }
 
     void SetGravity(const Vector2f& gravity)
@@ -432,7 +485,10 @@ namespace PhysicsManager2D
         Physics2DStatics& s = Physics2DModuleStatics();
         int& count = s.colliderWatch[transform.GetGameObjectInstanceID()];
         if (count++ == 0)
+        {
             SetPhysics2DInterest(transform, s.colliderTRS, true);
+            SetPhysics2DParentInterest(transform, s.colliderParent, true);
+        }
     }
 
     void UnwatchColliderTransform(Transform& transform)
@@ -445,13 +501,28 @@ namespace PhysicsManager2D
         {
             s.colliderWatch.erase(found);
             SetPhysics2DInterest(transform, s.colliderTRS, false);
+            SetPhysics2DParentInterest(transform, s.colliderParent, false);
         }
     }
 
-    void WatchRigidbodyTransform(Transform& transform, bool on)
+    void WatchRigidbodyTransform(Transform& transform)
     {
-        Physics2DStatics& s = Physics2DModuleStatics();
-        for (int32_t index : {s.bodyT, s.bodyR, s.bodyS, s.bodyAnim})
-            SetPhysics2DInterest(transform, index, on);
+        SetRigidbodyWatch(transform, true);
+    }
+
+    void UnwatchRigidbodyTransform(Transform& transform)
+    {
+        SetRigidbodyWatch(transform, false);
+    }
+
+    void ConsumeTransformChanges()
+    {
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        if (dispatch == nullptr)
+            return;
+        dynamic_array<TransformAccess> accesses(kMemTempAlloc);
+        dynamic_array<uint64_t> masks(kMemTempAlloc);
+        dispatch->GetChangedTransformsWithIndices(
+            Physics2DBodyMask() | Physics2DBit(Physics2DModuleStatics().colliderTRS), accesses, masks);
     }
 } // namespace PhysicsManager2D

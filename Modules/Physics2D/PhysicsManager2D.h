@@ -55,5 +55,8 @@ namespace PhysicsManager2D
     // and for its rigid body.
     void WatchColliderTransform(Transform& transform);
     void UnwatchColliderTransform(Transform& transform);
-    void WatchRigidbodyTransform(Transform& transform, bool on);
+    void WatchRigidbodyTransform(Transform& transform);
+    void UnwatchRigidbodyTransform(Transform& transform);
+    // The transform-change reports of the manager's own writes are dropped.
+    void ConsumeTransformChanges();
 } // namespace PhysicsManager2D

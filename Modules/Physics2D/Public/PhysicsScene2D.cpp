@@ -12,7 +12,7 @@
 // Two fixtures of this scene may touch: both colliders enabled; at least one dynamic body
 // unless a kinematic side asks for full kinematic contacts or one side is a trigger; and
 // the layer matrix does not keep their layers apart.
-class PhysicsScene2D::ContactFilter final : public b2ContactFilter
+class PhysicsScene2D::WorldContactFilter2D final : public b2ContactFilter
 {
   public:
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override
@@ -42,10 +42,10 @@ class PhysicsScene2D::ContactFilter final : public b2ContactFilter
 };
 
 // Forwards the solver's four contact calls, on the stepping thread, to the contact tracking.
-class PhysicsScene2D::ContactListener final : public b2ContactListener
+class PhysicsScene2D::WorldContactListener2D final : public b2ContactListener
 {
   public:
-    explicit ContactListener(PhysicsContacts2D& contacts) : m_Contacts(contacts) {}
+    explicit WorldContactListener2D(PhysicsContacts2D& contacts) : m_Contacts(contacts) {}
     void BeginContact(b2Contact* contact) override { m_Contacts.BeginContact(*contact); }
     void EndContact(b2Contact* contact) override { m_Contacts.EndContact(*contact); }
     void PreSolve(b2Contact* contact, const b2Manifold*) override { m_Contacts.PreSolve(*contact); }
@@ -59,8 +59,9 @@ class PhysicsScene2D::ContactListener final : public b2ContactListener
 };
 
 PhysicsScene2D::PhysicsScene2D(int handle)
-    : m_Handle(handle), m_Filter(std::make_unique<ContactFilter>()), m_Contacts(std::make_unique<PhysicsContacts2D>()),
-      m_Listener(std::make_unique<ContactListener>(*m_Contacts))
+    : m_Handle(handle), m_Filter(std::make_unique<WorldContactFilter2D>()),
+      m_Contacts(std::make_unique<PhysicsContacts2D>()),
+      m_Listener(std::make_unique<WorldContactListener2D>(*m_Contacts))
 {
     CreateWorld();
 }
@@ -107,7 +108,7 @@ void PhysicsScene2D::DestroyWorld()
     m_World.reset();
     // Nothing of the old world is tracked any more.
     m_Contacts = std::make_unique<PhysicsContacts2D>();
-    m_Listener = std::make_unique<ContactListener>(*m_Contacts);
+    m_Listener = std::make_unique<WorldContactListener2D>(*m_Contacts);
 }
 
 bool PhysicsScene2D::IsEmpty() const

@@ -42,6 +42,7 @@ class PhysicsScene2D
     void InsertRigidbody(Rigidbody2D& body, int depth);
     void RemoveRigidbody(Rigidbody2D& body);
     const std::array<std::vector<Rigidbody2D*>, kDepthLists>& GetDepthLists() const { return m_Depths; }
+    const std::vector<Rigidbody2D*>& GetDepthList(int depth) const { return m_Depths[depth]; }
 
     // Counts the step for the contact tracking, then steps the world.
     void StepWorld(int velocityIterations, int positionIterations, float step);
@@ -57,15 +58,15 @@ class PhysicsScene2D
     }
 
   private:
-    class ContactFilter;
-    class ContactListener;
+    class WorldContactFilter2D;
+    class WorldContactListener2D;
 
     int m_Handle;
     std::unique_ptr<b2World> m_World;
     b2Body* m_GroundBody = nullptr;
-    std::unique_ptr<ContactFilter> m_Filter;
+    std::unique_ptr<WorldContactFilter2D> m_Filter;
     std::unique_ptr<PhysicsContacts2D> m_Contacts;
-    std::unique_ptr<ContactListener> m_Listener;
+    std::unique_ptr<WorldContactListener2D> m_Listener;
     std::array<std::vector<Rigidbody2D*>, kDepthLists> m_Depths;
     bool m_Simulating = false;
     double m_LastStepTime = 0.0;

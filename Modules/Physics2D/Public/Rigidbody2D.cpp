@@ -218,7 +218,7 @@ void Rigidbody2D::CreateSolverBody()
     m_Body->ResetMassData();
     ResetPoses();
     m_Scene->InsertRigidbody(*this, Rigidbody2DDepth(*transform));
-    PhysicsManager2D::WatchRigidbodyTransform(*transform, true);
+    PhysicsManager2D::WatchRigidbodyTransform(*transform);
     FindParentRigidbody(nullptr);
 }
 
@@ -338,7 +338,7 @@ void Rigidbody2D::DestroySolverBody(DeactivateOperation operation)
         scene->RemoveRigidbody(*this);
     }
     if (transform != nullptr)
-        PhysicsManager2D::WatchRigidbodyTransform(*transform, false);
+        PhysicsManager2D::UnwatchRigidbodyTransform(*transform);
     m_Scene = nullptr;
     m_ParentRigidbody = nullptr;
 }
@@ -582,6 +582,14 @@ void Rigidbody2D::GetAttachedColliders(std::vector<Collider2D*>& out) const
             out.push_back(collider);
     std::sort(out.begin() + first, out.end());
     out.erase(std::unique(out.begin() + first, out.end()), out.end());
+}
+
+void Rigidbody2D::RelinkInScene()
+{
+    if (m_Scene == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = GetGameObject().QueryComponent<Transform>())
+        m_Scene->InsertRigidbody(*this, Rigidbody2DDepth(*transform));
 }
 
 void Rigidbody2D::ResetBodyToOrigin()

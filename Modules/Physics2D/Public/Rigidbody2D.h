@@ -119,6 +119,8 @@ class Rigidbody2D : public Kolvi::Component
     // Distinct colliders with fixtures on the body, sorted.
     void GetAttachedColliders(std::vector<Collider2D*>& out) const;
     void ResetBodyToOrigin();
+    // The hierarchy above changed: the body joins the depth list of its new depth.
+    void RelinkInScene();
     // The first Rigidbody2D other than `excluded` on an active game object, looking on the
     // game object and then up its ancestors.
     static Rigidbody2D* FindRigidbodyForGameObject(GameObject& gameObject, const Rigidbody2D* excluded);

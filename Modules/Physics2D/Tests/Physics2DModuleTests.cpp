@@ -481,4 +481,27 @@ namespace physics2d_module_tests
         EXPECT_EQ(0, PhysicsQuery2D::OverlapPoint(scene, Vector2f(nan, 0), all, nullptr, found));
         EXPECT_EQ(0, PhysicsQuery2D::OverlapPoint(nullptr, Vector2f(5.5f, 0), all, nullptr, found));
     }
+
+    // Re-parenting: a collider moved under a body's game object goes onto that body (its
+    // shape placed by its offset from the body), and back to the ground when moved out.
+    TEST_F(Physics2DModuleTest, ReparentedCollidersFollowTheBodyAboveThem)
+    {
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        Transform* parent = Box("Parent", Vector2f(0, 5), Vector2f(1, 1), true);
+        BodyOf(parent)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        Transform* child = Box("Child", Vector2f(3, 5), Vector2f(1, 1));
+        PolygonCollider2D* collider = ColliderOf<PolygonCollider2D>(child);
+        ASSERT_EQ(scene->GetGroundBody(), collider->GetBody());
+        child->SetParent(parent);
+        PhysicsManager2D::SyncTransforms();
+        ASSERT_EQ(BodyOf(parent)->GetBody(), collider->GetBody());
+        const b2PolygonShape* piece = static_cast<const b2PolygonShape*>(collider->GetFixtures()[0]->GetShape());
+        float left = 1e9f;
+        for (int v = 0; v < piece->m_count; ++v)
+            left = std::min(left, piece->m_vertices[v].x);
+        EXPECT_NEAR(2.5f, left, 1e-5f) << "in the body's space";
+        child->SetParent(nullptr);
+        PhysicsManager2D::SyncTransforms();
+        EXPECT_EQ(scene->GetGroundBody(), collider->GetBody());
+    }
 } // namespace physics2d_module_tests
