@@ -556,6 +556,7 @@ void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     m_LayoutValid = false;
+    PrepareParticleMeshes();
     TransformChanged();
 }
 
@@ -586,6 +587,49 @@ int ParticleSystemRenderer::GetMeshCount() const
 Mesh* ParticleSystemRenderer::GetMesh(int slot) const
 {
     return slot >= 0 && slot < 4 ? static_cast<Mesh*>(m_Meshes[slot]) : nullptr;
+}
+
+Mesh* ParticleSystemRenderer::GetParticleMesh(int k) const
+{
+    return k >= 0 && k < 4 ? static_cast<Mesh*>(m_ParticleMeshes[k]) : nullptr;
+}
+
+void ParticleSystemRenderer::SetMesh(int slot, Mesh* mesh)
+{
+    if (slot < 0 || slot >= 4)
+        return;
+    m_Meshes[slot] = mesh;
+    PrepareParticleMeshes();
+}
+
+void ParticleSystemRenderer::PrepareParticleMeshes()
+{
+    int kept = 0;
+    for (PPtr<Mesh>& cached : m_ParticleMeshes)
+        cached = PPtr<Mesh>();
+    for (PPtr<Mesh>& slot : m_Meshes)
+    {
+        Mesh* mesh = slot;
+        if (mesh == nullptr)
+            continue;
+        if (!mesh->IsReadable())
+        {
+            char message[512];
+            std::snprintf(message, sizeof message,
+                          "No mesh data available for mesh %s on particle system %s. Make sure Read/Write Enabled is "
+                          "set in the importer to work on the particle system renderer",
+                          mesh->GetName(), GetName());
+            WarningStringObject(message, GetInstanceID());
+            slot = PPtr<Mesh>();
+            continue;
+        }
+        if (mesh->GetSubMeshCount() != 1)
+        {
+            ErrorStringObject("Particle system meshes will only work with exactly one (1) sub mesh", GetInstanceID());
+            continue;
+        }
+        m_ParticleMeshes[kept++] = mesh;
+    }
 }
 
 // ---- bounds ----
@@ -654,7 +698,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             // The leading slots holding a drawable mesh, up to the first that holds none.
             for (int slot = 0; slot < 4; ++slot)
             {
-                Mesh* mesh = renderer.GetMesh(slot);
+                Mesh* mesh = renderer.GetParticleMesh(slot);
                 SharedMeshData* data = mesh != nullptr ? mesh->AcquireSharedMeshData() : nullptr;
                 ParticleMeshGeometry geometry;
                 const bool usable = data != nullptr && ConvertParticleMesh(*data, geometry);
@@ -852,7 +896,7 @@ void UpdateParticleSystemRenderers()
         info.pivot = settings.pivot;
         info.meshReach = Vector3f::zero;
         for (int slot = 0; slot < 4; ++slot)
-            if (Mesh* mesh = renderer->GetMesh(slot))
+            if (Mesh* mesh = renderer->GetParticleMesh(slot))
             {
                 const AABB& box = mesh->GetBounds();
                 const Vector3f lo = box.GetMin(), hi = box.GetMax();

@@ -93,6 +93,12 @@ class ParticleSystemRenderer : public Renderer
         "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)";
     // Slot k's mesh, or null.
     Mesh* GetMesh(int slot) const;
+    // The k-th mesh mesh particles draw: the slots' meshes that have CPU data and exactly
+    // one sub-mesh, in slot order without gaps (kept by AwakeFromLoad and SetMesh); null
+    // past them or once the mesh is gone.
+    Mesh* GetParticleMesh(int k) const;
+    // Sets slot k and brings the particle meshes up to date.
+    void SetMesh(int slot, Mesh* mesh);
 
     const ParticleRendererDrawData& GetDrawData() const { return m_Draw; }
 
@@ -116,12 +122,17 @@ class ParticleSystemRenderer : public Renderer
     friend void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded);
     void FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded);
     void ResetSettings();
+    // Checks the slots' meshes (a mesh without CPU data is dropped from its slot with a
+    // warning, one of more or fewer than one sub-mesh is left out with an error) and keeps
+    // the usable ones for drawing.
+    void PrepareParticleMeshes();
 
     ParticleSystemRendererSettings m_Settings;
     ParticleMaskInteraction m_MaskInteraction = ParticleMaskInteraction::None;
     // Up to 46 stream numbers, ended by End.
     uint8_t m_VertexStreams[kMaxParticleVertexStreams + 1];
     PPtr<Mesh> m_Meshes[4];
+    PPtr<Mesh> m_ParticleMeshes[4];
 
     ParticleVertexLayout m_Layout;
     bool m_LayoutValid = false;

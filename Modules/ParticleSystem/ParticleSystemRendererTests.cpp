@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -37,6 +38,7 @@ namespace particle_renderer_tests
             TransformTest::Fixture::SetUp();
             RegisterObjectModelClasses();
             ParticleSystemModuleRegistration::RegisterClasses();
+            RegisterMeshClass();
             LoggedWarnings().clear();
             RegisterLogCallback(&CaptureWarnings);
         }
@@ -177,5 +179,37 @@ namespace particle_renderer_tests
                   std::string::npos);
         EXPECT_NE(TransformTest::LoggedErrors()[1].find("(90)"), std::string::npos);
         TransformTest::LoggedErrors().clear();
+    }
+
+    // Meshes (none, A with two sub-meshes, B with one, C without CPU data): only B draws, A
+    // keeps its slot, C's slot is emptied.
+    TEST_F(ParticleRendererFixture, OnlyReadableOneSubMeshMeshesAreDrawn)
+    {
+        ParticleSystemRenderer* renderer = MakeRenderer("Meshes");
+        Mesh* a = Object::Produce<Mesh>();
+        a->SetSubMeshCount(2, false);
+        Mesh* b = Object::Produce<Mesh>();
+        b->SetSubMeshCount(1, false);
+        Mesh* c = Object::Produce<Mesh>();
+        c->SetSubMeshCount(1, false);
+        c->SetIsReadable(false);
+        TransformTest::LoggedErrors().clear();
+        renderer->SetMesh(1, a);
+        renderer->SetMesh(2, b);
+        TransformTest::LoggedErrors().clear();
+        renderer->SetMesh(3, c);
+        EXPECT_EQ(renderer->GetParticleMesh(0), b);
+        EXPECT_EQ(renderer->GetParticleMesh(1), nullptr);
+        EXPECT_EQ(renderer->GetMesh(1), a);
+        EXPECT_EQ(renderer->GetMesh(3), nullptr);
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors()[0].find("exactly one (1) sub mesh"), std::string::npos);
+        ASSERT_EQ(LoggedWarnings().size(), 1u);
+        EXPECT_NE(LoggedWarnings()[0].find("No mesh data available for mesh"), std::string::npos);
+        TransformTest::LoggedErrors().clear();
+        for (Mesh* mesh : {a, b, c})
+            Object::DestroyAndFree(mesh);
+        // A mesh that is gone leaves its place empty.
+        EXPECT_EQ(renderer->GetParticleMesh(0), nullptr);
     }
 } // namespace particle_renderer_tests
