@@ -124,15 +124,15 @@ namespace animator_tests
             return object;
         }
 
-        // A looping clip moving each of `paths` from 0 to `to` over its one second (by default 2
-        // along x).
+        // A looping clip moving each of `paths` from `from` to `to` over its one second (by
+        // default from 0 to 2 along x).
         AnimationClip* MovingClip(const char* name, std::initializer_list<const char*> paths,
-                                  const Vector3f& to = Vector3f(2, 0, 0))
+                                  const Vector3f& to = Vector3f(2, 0, 0), const Vector3f& from = Vector3f(0, 0, 0))
         {
             AnimationClip* clip = Produce<AnimationClip>(name);
             AnimationCurveVec3 moving;
-            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, to);
-            start.outSlope = end.inSlope = to;
+            KeyframeTpl<Vector3f> start(0, from), end(1, to);
+            start.outSlope = end.inSlope = to - from;
             moving.AddKey(start);
             moving.AddKey(end);
             for (const char* path : paths)
@@ -2505,15 +2505,7 @@ namespace animator_tests
     {
         Transform* hips = Make("Hips", root);
         hips->SetLocalPosition(Vector3f(0, 1, 0));
-        AnimationClip* stroll = Produce<AnimationClip>("Stroll");
-        AnimationCurveVec3 moving;
-        KeyframeTpl<Vector3f> a(0, Vector3f(0, 1, 0)), b(1, Vector3f(2, 1, 0));
-        a.outSlope = b.inSlope = Vector3f(2, 0, 0);
-        moving.AddKey(a);
-        moving.AddKey(b);
-        stroll->AppendPositionCurve(moving, "Hips");
-        stroll->GetSettings().m_LoopTime = true;
-        stroll->BuildMuscleClip();
+        AnimationClip* stroll = MovingClip("Stroll", {"Hips"}, Vector3f(2, 1, 0), Vector3f(0, 1, 0));
         AnimatorController* strolling = MakeController(stroll, up);
         Avatar* avatar = Produce<Avatar>("Strider");
         HumanDescription& description = avatar->GetHumanDescription();

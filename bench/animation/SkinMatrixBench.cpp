@@ -22,6 +22,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "bench/support/OneStateController.h"
 #include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -93,7 +94,7 @@ namespace
             }
             clip->GetSettings().m_LoopTime = true;
             clip->BuildMuscleClip();
-            controller = MakeController();
+            controller = bench_support::MakeOneStateController(b, clip, "Skin", "Sway");
 
             std::vector<uint32_t> hashes;
             for (int k = 0; k < kBones; ++k)
@@ -146,35 +147,6 @@ namespace
             Object::DestroyAndFree(controller);
             Object::DestroyAndFree(clip);
             Object::DestroyAndFree(rig);
-        }
-
-        AnimatorController* MakeController()
-        {
-            using namespace ravelon;
-            ControllerConstant* c = b.Make<ControllerConstant>();
-            ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
-            c->m_Values.Set(parameters);
-            c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
-            StateConstant* state = b.Make<StateConstant>();
-            state->m_NameID = state->m_PathID = state->m_FullPathID = PathHash("Sway");
-            state->m_Speed = 1.0f;
-            BlendTreeConstant* tree = b.Make<BlendTreeConstant>();
-            b.Records(tree->m_NodeCount, tree->m_NodeArray, {b.Leaf(0, 1.0f)});
-            b.Array(state->m_BlendTreeConstantIndexCount, state->m_BlendTreeConstantIndexArray, {0});
-            b.Records(state->m_BlendTreeCount, state->m_BlendTreeConstantArray, {tree});
-            StateMachineConstant* machine = b.Make<StateMachineConstant>();
-            b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {state});
-            machine->m_SynchronizedLayerCount = 1;
-            LayerConstant* base = b.Make<LayerConstant>();
-            base->m_DefaultWeight = 1.0f;
-            b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
-            b.Records(c->m_LayerCount, c->m_LayerArray, {base});
-            AnimatorController* made = Object::Produce<AnimatorController>();
-            made->SetName("Skin");
-            made->GetClipList() = {PPtr<AnimationClip>(clip)};
-            made->SetControllerConstant(c, 0);
-            made->AwakeFromLoad(kDefaultAwakeFromLoad);
-            return made;
         }
 
         void Frame()

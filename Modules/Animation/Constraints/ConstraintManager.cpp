@@ -665,6 +665,32 @@ void ConstraintManager::Update()
     if (collected.empty())
         return;
 
+    // The order is made again only when something it was made from changed.
+    thread_local std::vector<int32_t> signature;
+    signature.clear();
+    for (BaseConstraint* c : collected)
+    {
+        signature.push_back(c->GetInstanceID());
+        signature.push_back(int32_t(c->GetSources().size()));
+        for (const ConstraintSource& source : c->GetSources())
+            signature.push_back(source.m_Transform.GetInstanceID());
+    }
+    const uint64_t version = TransformHierarchy::GetAccessVersion();
+    if (version != m_OrderedAtVersion || signature != m_OrderedFrom)
+    {
+        OrderGroups(collected);
+        m_OrderedFrom = signature;
+        m_OrderedAtVersion = version;
+    }
+    for (const std::vector<BaseConstraint*>& group : m_Groups)
+    {
+        m_LastGroupSizes.push_back(group.size());
+        EvaluateGroup(group);
+    }
+}
+
+void ConstraintManager::OrderGroups(const std::vector<BaseConstraint*>& collected)
+{
     std::vector<ConstraintOrderEntry> order;
     order.reserve(collected.size());
     for (BaseConstraint* c : collected)
@@ -702,24 +728,16 @@ void ConstraintManager::Update()
                 order[found->second].depth += saved[i];
         }
     }
-    std::sort(order.begin(), order.end(),
-              [](const ConstraintOrderEntry& a, const ConstraintOrderEntry& b) { return a.depth > b.depth; });
-    struct Group
-    {
-        int32_t depth;
-        std::vector<BaseConstraint*> constraints;
-    };
-    std::vector<Group> groups;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ConstraintOrderEntry& a, const ConstraintOrderEntry& b) { return a.depth > b.depth; });
+    m_Groups.clear();
+    int32_t depth = 0;
     for (const ConstraintOrderEntry& e : order)
     {
-        if (groups.empty() || groups.back().depth != e.depth)
-            groups.push_back({e.depth, {}});
-        groups.back().constraints.push_back(e.constraint);
-    }
-    for (const Group& g : groups)
-    {
-        m_LastGroupSizes.push_back(g.constraints.size());
-        EvaluateGroup(g.constraints);
+        if (m_Groups.empty() || depth != e.depth)
+            m_Groups.emplace_back();
+        depth = e.depth;
+        m_Groups.back().push_back(e.constraint);
     }
 }
 

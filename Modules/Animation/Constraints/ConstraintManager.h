@@ -118,6 +118,15 @@ class ConstraintManager final : public BaseBehaviourManager
 
   private:
     void EvaluateGroup(const std::vector<BaseConstraint*>& group);
+    // The depth groups of `collected`, deepest first.
+    void OrderGroups(const std::vector<BaseConstraint*>& collected);
+
+    // The last order, kept while nothing it was made from changed: the registered constraints
+    // in their order, each one's source transforms, and the transforms' structure (the access
+    // version moves whenever a transform is made, destroyed or moved to another parent).
+    std::vector<std::vector<BaseConstraint*>> m_Groups;
+    std::vector<int32_t> m_OrderedFrom;
+    uint64_t m_OrderedAtVersion = ~uint64_t(0);
 
     JobFence m_EvaluationFence;
     bool m_UseJobs = true;

@@ -231,6 +231,40 @@ namespace constraint_tests
         ASSERT_GE(groups.size(), 3u);
     }
 
+    // The order is kept between updates only while what it was made from stays: a reader that
+    // comes to be read (its sources swapped), or a follower moved under another, is ordered anew.
+    TEST_F(ConstraintFixture, TheOrderFollowsChangedSourcesAndParents)
+    {
+        Transform* a = Make("A");
+        Transform* b = Make("B");
+        PositionConstraint* onA = Add<PositionConstraint>(*a);
+        onA->AddSource(target, 1.0f);
+        PositionConstraint* onB = Add<PositionConstraint>(*b);
+        onB->m_TranslationOffset = Vector3f(1, 0, 0);
+        onB->AddSource(a, 1.0f);
+        manager->Update();
+        ExpectNear(b->GetLocalPosition(), Vector3f(3, 4, 6), "B reads A");
+
+        // Now A reads B, which follows the target: B must run first, in the same update.
+        onB->GetSourcesForEdit()[0].m_Transform = target;
+        onA->GetSourcesForEdit()[0].m_Transform = b;
+        onA->m_TranslationOffset = Vector3f(0, 1, 0);
+        manager->Update();
+        ExpectNear(b->GetLocalPosition(), Vector3f(3, 4, 6), "B follows the target");
+        ExpectNear(a->GetLocalPosition(), Vector3f(3, 5, 6), "A reads B after it moved");
+
+        // B under A: the constrained parent runs first.
+        Transform* anchor = Make("Anchor");
+        anchor->SetLocalPosition(Vector3f(0, 0, 1));
+        onA->GetSourcesForEdit()[0].m_Transform = anchor;
+        onA->m_TranslationOffset = Vector3f(0, 0, 0);
+        manager->Update();
+        b->SetParent(a);
+        manager->Update();
+        ExpectNear(a->GetLocalPosition(), Vector3f(0, 0, 1), "A at the anchor");
+        ExpectNear(b->GetLocalPosition(), Vector3f(3, 4, 5), "B in A's space after A moved");
+    }
+
     // A constraint without sources, or with evaluation off, leaves its transform alone;
     // a constrained parent runs before its constrained child.
     TEST_F(ConstraintFixture, InvalidConstraintsAreLeftOutAndParentsRunFirst)

@@ -49,9 +49,9 @@ namespace
         return (array->*values).Get() + at;
     }
 
-    float3 ToFloat3(const Vector3f& v)
+    ravelon::float3 ToFloat3(const Vector3f& v)
     {
-        float3 out;
+        ravelon::float3 out;
         out.x = v.x;
         out.y = v.y;
         out.z = v.z;
@@ -68,7 +68,7 @@ bool TransformStreamHandle::IsResolved(const AnimationStream& stream) const
 
 Vector3f TransformStreamHandle::GetLocalPosition(const AnimationStream& stream) const
 {
-    const float3* v =
+    const ravelon::float3* v =
         StreamSlot(stream, m_Binder, m_PositionHandle, &ravelon::ValueArray::m_PositionValues,
                    &ravelon::ValueArray::m_PositionCount, &ravelon::ValueArrayMask::m_PositionValues, false);
     return v != nullptr ? Vector3f(v->x, v->y, v->z) : Vector3f(0, 0, 0);
@@ -76,7 +76,7 @@ Vector3f TransformStreamHandle::GetLocalPosition(const AnimationStream& stream) 
 
 Quaternionf TransformStreamHandle::GetLocalRotation(const AnimationStream& stream) const
 {
-    const float4* q =
+    const ravelon::float4* q =
         StreamSlot(stream, m_Binder, m_RotationHandle, &ravelon::ValueArray::m_QuaternionValues,
                    &ravelon::ValueArray::m_QuaternionCount, &ravelon::ValueArrayMask::m_QuaternionValues, false);
     return q != nullptr ? Quaternionf(q->x, q->y, q->z, q->w) : Quaternionf(0, 0, 0, 1);
@@ -84,15 +84,17 @@ Quaternionf TransformStreamHandle::GetLocalRotation(const AnimationStream& strea
 
 Vector3f TransformStreamHandle::GetLocalScale(const AnimationStream& stream) const
 {
-    const float3* v = StreamSlot(stream, m_Binder, m_ScaleHandle, &ravelon::ValueArray::m_ScaleValues,
-                                 &ravelon::ValueArray::m_ScaleCount, &ravelon::ValueArrayMask::m_ScaleValues, false);
+    const ravelon::float3* v =
+        StreamSlot(stream, m_Binder, m_ScaleHandle, &ravelon::ValueArray::m_ScaleValues,
+                   &ravelon::ValueArray::m_ScaleCount, &ravelon::ValueArrayMask::m_ScaleValues, false);
     return v != nullptr ? Vector3f(v->x, v->y, v->z) : Vector3f(0, 0, 0);
 }
 
 bool TransformStreamHandle::SetLocalPosition(AnimationStream& stream, const Vector3f& position) const
 {
-    float3* v = StreamSlot(stream, m_Binder, m_PositionHandle, &ravelon::ValueArray::m_PositionValues,
-                           &ravelon::ValueArray::m_PositionCount, &ravelon::ValueArrayMask::m_PositionValues, true);
+    ravelon::float3* v =
+        StreamSlot(stream, m_Binder, m_PositionHandle, &ravelon::ValueArray::m_PositionValues,
+                   &ravelon::ValueArray::m_PositionCount, &ravelon::ValueArrayMask::m_PositionValues, true);
     if (v != nullptr)
         *v = ToFloat3(position);
     return v != nullptr;
@@ -100,8 +102,9 @@ bool TransformStreamHandle::SetLocalPosition(AnimationStream& stream, const Vect
 
 bool TransformStreamHandle::SetLocalRotation(AnimationStream& stream, const Quaternionf& rotation) const
 {
-    float4* q = StreamSlot(stream, m_Binder, m_RotationHandle, &ravelon::ValueArray::m_QuaternionValues,
-                           &ravelon::ValueArray::m_QuaternionCount, &ravelon::ValueArrayMask::m_QuaternionValues, true);
+    ravelon::float4* q =
+        StreamSlot(stream, m_Binder, m_RotationHandle, &ravelon::ValueArray::m_QuaternionValues,
+                   &ravelon::ValueArray::m_QuaternionCount, &ravelon::ValueArrayMask::m_QuaternionValues, true);
     if (q != nullptr)
     {
         q->x = rotation.x;
@@ -114,8 +117,8 @@ bool TransformStreamHandle::SetLocalRotation(AnimationStream& stream, const Quat
 
 bool TransformStreamHandle::SetLocalScale(AnimationStream& stream, const Vector3f& scale) const
 {
-    float3* v = StreamSlot(stream, m_Binder, m_ScaleHandle, &ravelon::ValueArray::m_ScaleValues,
-                           &ravelon::ValueArray::m_ScaleCount, &ravelon::ValueArrayMask::m_ScaleValues, true);
+    ravelon::float3* v = StreamSlot(stream, m_Binder, m_ScaleHandle, &ravelon::ValueArray::m_ScaleValues,
+                                    &ravelon::ValueArray::m_ScaleCount, &ravelon::ValueArrayMask::m_ScaleValues, true);
     if (v != nullptr)
         *v = ToFloat3(scale);
     return v != nullptr;
