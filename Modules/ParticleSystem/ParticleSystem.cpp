@@ -1137,14 +1137,7 @@ void ParticleSystem::Emit(int count)
     SyncJobs();
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& particles = *m_Particles;
-    if (state.playState == ParticleSystemPlayState::Stopped)
-    {
-        // Emission from script plays the system; only the given particles appear.
-        state.playState = ParticleSystemPlayState::Playing;
-        state.emissionStopped = true;
-        state.needsRestart = true;
-    }
-    state.proceduralBroken = true;
+    PrepareForEmit();
     UpdateEmitterTransform();
     ParticleSystemUpdateData data;
     data.system = this;
@@ -1166,6 +1159,20 @@ void ParticleSystem::Emit(int count)
     AddToManager();
 }
 
+void ParticleSystem::PrepareForEmit()
+{
+    ParticleSystemState& state = *m_State;
+    if (state.playState == ParticleSystemPlayState::Stopped)
+    {
+        // Emission from script plays the system; only the given particles appear.
+        state.playState = ParticleSystemPlayState::Playing;
+        state.emissionStopped = true;
+        state.needsRestart = true;
+    }
+    state.proceduralBroken = true;
+    state.proceduralAllowed = CanUseProceduralMode();
+}
+
 void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, int count)
 {
     if (count <= 0 || GetGameObjectPtr() == nullptr || !IsActive())
@@ -1174,13 +1181,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
     const ScriptingParticle& given = params.particle;
-    if (state.playState == ParticleSystemPlayState::Stopped)
-    {
-        state.playState = ParticleSystemPlayState::Playing;
-        state.emissionStopped = true;
-        state.needsRestart = true;
-    }
-    state.proceduralBroken = true;
+    PrepareForEmit();
     UpdateEmitterTransform();
     const bool rotation3D = (given.flags & 2u) != 0;
     if (params.rotationalSpeedSet &&
@@ -1331,13 +1332,7 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     SyncJobs();
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
-    if (state.playState == ParticleSystemPlayState::Stopped)
-    {
-        state.playState = ParticleSystemPlayState::Playing;
-        state.emissionStopped = true;
-        state.needsRestart = true;
-    }
-    state.proceduralBroken = true;
+    PrepareForEmit();
     const bool rotation3D = (particle.flags & 2u) != 0;
     if (rotation3D)
     {

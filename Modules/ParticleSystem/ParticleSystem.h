@@ -398,6 +398,9 @@ class ParticleSystem : public Kolvi::Component
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
                         float catchUp);
     void FinishUpdateOnMainThread();
+    // Readies the system for scripted particles: a stopped one plays with its own emission
+    // stopped, and procedural mode is broken.
+    void PrepareForEmit();
     // Emits count particles born at a world position moving with a world velocity (the
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
     void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,

@@ -1342,6 +1342,13 @@ namespace particle_system_tests
         ReadParticleValueChecked(none, empty);
         ASSERT_EQ(1u, empty.subEmitters.size());
         EXPECT_EQ(0, empty.subEmitters[0].emitter.GetInstanceID());
+        EXPECT_EQ(3, read.GetSubEmitterCount());
+        // The lone empty entry does not count; among several, unresolved ones do.
+        EXPECT_EQ(0, empty.GetSubEmitterCount());
+        empty.subEmitters[0].emitter = death;
+        EXPECT_EQ(1, empty.GetSubEmitterCount());
+        empty.subEmitters.emplace_back();
+        EXPECT_EQ(2, empty.GetSubEmitterCount());
     }
 
     // A system with every module away from its defaults reads back equal on both readers:

@@ -53,6 +53,13 @@ template <class TransferFunction> void SubModule::Transfer(TransferFunction& tra
 
 INSTANTIATE_TEMPLATE_TRANSFER(SubModule)
 
+int SubModule::GetSubEmitterCount() const
+{
+    if (subEmitters.size() == 1)
+        return static_cast<ParticleSystem*>(subEmitters[0].emitter) != nullptr ? 1 : 0;
+    return int(subEmitters.size());
+}
+
 void SubModule::CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t counts[int(SubEmitterType::Count)]) const
 {
     std::fill(counts, counts + int(SubEmitterType::Count), 0);

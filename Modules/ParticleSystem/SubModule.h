@@ -78,5 +78,9 @@ class SubModule : public ParticleSystemModule
     // counts[t] receives the number of type t. Nothing while disabled.
     void CollectSubEmitters(std::vector<SubEmitterRecord>& out, int32_t counts[int(SubEmitterType::Count)]) const;
 
+    // The entries, whatever "enabled" says; a lone entry counts only when its emitter
+    // resolves (a new module has one empty entry).
+    int GetSubEmitterCount() const;
+
     std::vector<SubEmitterData> subEmitters;
 };
