@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Utilities/LayerCollisionMatrix.h"
 
 #include <cmath>
 #include <map>
@@ -226,12 +227,7 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
 void PhysicsManager::CheckConsistency()
 {
     Super::CheckConsistency();
-    // A stored matrix of fewer layers than there are lets the missing layers collide with
-    // everything; one of more is cut.
-    if (m_LayerCollisionMatrix.size() < size_t(kLayerCount))
-        m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
-    else if (m_LayerCollisionMatrix.size() > size_t(kLayerCount))
-        m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
+    LayerCollisionMatrix::Complete(m_LayerCollisionMatrix);
     m_DefaultSolverIterations = std::clamp(m_DefaultSolverIterations, 1, 255);
     m_DefaultSolverVelocityIterations = std::clamp(m_DefaultSolverVelocityIterations, 1, 255);
     if (!(m_DefaultContactOffset > 0.0f) || !std::isfinite(m_DefaultContactOffset))
@@ -279,28 +275,22 @@ void PhysicsManager::SetDefaultContactOffset(float value)
 
 bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    if (!LayerCollisionMatrix::AreLayers(layerA, layerB))
     {
         ErrorStringFormat("layer numbers must be between 0 and %d", kLayerCount - 1);
         return false;
     }
-    return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+    return LayerCollisionMatrix::Ignores(m_LayerCollisionMatrix, layerA, layerB);
 }
 
 void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    if (!LayerCollisionMatrix::AreLayers(layerA, layerB))
     {
         ErrorStringFormat("layer numbers must be between 0 and %d", kLayerCount - 1);
         return;
     }
-    for (auto [a, b] : {std::pair<int, int>{layerA, layerB}, std::pair<int, int>{layerB, layerA}})
-    {
-        if (ignore)
-            m_LayerCollisionMatrix[a] &= ~(1u << b);
-        else
-            m_LayerCollisionMatrix[a] |= 1u << b;
-    }
+    LayerCollisionMatrix::SetIgnore(m_LayerCollisionMatrix, layerA, layerB, ignore);
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
         scene->GetKitScene().setFilterShader(&PhysicsFilterPair);
 }

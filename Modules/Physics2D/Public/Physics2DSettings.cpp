@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Utilities/LayerCollisionMatrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,11 +169,7 @@ void Physics2DSettings::CheckConsistency()
         *value = ClampSettingsCount(*value);
     if (!std::isfinite(m_Gravity.x) || !std::isfinite(m_Gravity.y))
         m_Gravity = Vector2f(0.0f, -9.81f);
-    // A short stored matrix: the missing layers collide with everything; a long one is cut.
-    if (m_LayerCollisionMatrix.size() < size_t(kLayerCount))
-        m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
-    else if (m_LayerCollisionMatrix.size() > size_t(kLayerCount))
-        m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
+    LayerCollisionMatrix::Complete(m_LayerCollisionMatrix);
 }
 
 void Physics2DSettings::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -222,26 +219,20 @@ void Physics2DSettings::SetJobOptions(const b2JobOptions& options)
 
 bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    if (!LayerCollisionMatrix::AreLayers(layerA, layerB))
     {
         ErrorStringFormat("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1);
         return false;
     }
-    return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+    return LayerCollisionMatrix::Ignores(m_LayerCollisionMatrix, layerA, layerB);
 }
 
 void Physics2DSettings::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    if (!LayerCollisionMatrix::AreLayers(layerA, layerB))
     {
         ErrorStringFormat("Failed IgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1);
         return;
     }
-    for (auto [a, b] : {std::pair<int, int>{layerA, layerB}, std::pair<int, int>{layerB, layerA}})
-    {
-        if (ignore)
-            m_LayerCollisionMatrix[a] &= ~(1u << b);
-        else
-            m_LayerCollisionMatrix[a] |= 1u << b;
-    }
+    LayerCollisionMatrix::SetIgnore(m_LayerCollisionMatrix, layerA, layerB, ignore);
 }
