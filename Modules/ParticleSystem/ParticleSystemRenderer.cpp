@@ -602,6 +602,15 @@ void ParticleSystemRenderer::SetMesh(int slot, Mesh* mesh)
     PrepareParticleMeshes();
 }
 
+void ParticleSystemRenderer::TakeLegacySheetFlip(UVModule& sheet)
+{
+    if (sheet.flipU == 0.0f && sheet.flipV == 0.0f)
+        return;
+    m_Settings.flip.x = std::min(std::max(sheet.flipU, 0.0f), 1.0f);
+    m_Settings.flip.y = std::min(std::max(sheet.flipV, 0.0f), 1.0f);
+    sheet.flipU = sheet.flipV = 0.0f;
+}
+
 void ParticleSystemRenderer::PrepareParticleMeshes()
 {
     int kept = 0;
@@ -686,6 +695,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         if (system == nullptr)
             continue;
         system->SyncJobs();
+        renderer.TakeLegacySheetFlip(system->GetModules().uv);
         const ParticleVertexLayout& layout = renderer.UpdateVertexLayout();
         const size_t particleCount = system->GetParticleCount();
         const ParticleSystemRendererSettings& settings = renderer.m_Settings;

@@ -29,6 +29,7 @@
 #include "Runtime/Math/AABB.h"
 
 class Mesh;
+class UVModule;
 class ParticleSystem;
 struct RenderNodePrepareContext;
 struct TransformAccess;
@@ -101,6 +102,10 @@ class ParticleSystemRenderer : public Renderer
     void SetMesh(int slot, Mesh* mesh);
 
     const ParticleRendererDrawData& GetDrawData() const { return m_Draw; }
+
+    // Older data kept the random flip in the texture-sheet module: values there move to
+    // m_Flip once, and the module's are cleared. Main thread, the system's jobs synced.
+    void TakeLegacySheetFlip(UVModule& sheet);
 
     // The system's world bounds for the renderer update (the particles service's renderer
     // update, main thread); an invalid box puts the renderer at its transform.

@@ -3,6 +3,7 @@
 
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/UVModule.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -211,5 +212,19 @@ namespace particle_renderer_tests
             Object::DestroyAndFree(mesh);
         // A mesh that is gone leaves its place empty.
         EXPECT_EQ(renderer->GetParticleMesh(0), nullptr);
+    }
+
+    TEST_F(ParticleRendererFixture, ALegacySheetFlipMovesToTheRendererOnce)
+    {
+        ParticleSystemRenderer* renderer = MakeRenderer("Flip");
+        UVModule sheet;
+        sheet.flipU = 0.5f;
+        renderer->TakeLegacySheetFlip(sheet);
+        EXPECT_EQ(renderer->GetSettings().flip, Vector3f(0.5f, 0.0f, 0.0f));
+        EXPECT_EQ(sheet.flipU, 0.0f);
+        // A flip set on the renderer afterwards stays.
+        renderer->GetWritableSettings().flip = Vector3f(0.0f, 1.0f, 0.0f);
+        renderer->TakeLegacySheetFlip(sheet);
+        EXPECT_EQ(renderer->GetSettings().flip, Vector3f(0.0f, 1.0f, 0.0f));
     }
 } // namespace particle_renderer_tests
