@@ -100,6 +100,13 @@ void Collider::SetEnabled(bool enabled)
     CreateIfNeeded();
 }
 
+void Collider::SupportedMessagesDidChange(uint32_t mask)
+{
+    Super::SupportedMessagesDidChange(mask);
+    if (PhysicsManager::HasPhysicsScene(m_Scene))
+        m_Scene->MovePairsToStay(*this);
+}
+
 void Collider::SetIsTrigger(bool trigger)
 {
     m_IsTrigger = trigger;
@@ -236,6 +243,9 @@ void Collider::Create(Rigidbody* leaveOut)
 
 void Collider::Cleanup()
 {
+    // Its trigger pairs end without an exit; the world may already be gone at shutdown.
+    if (m_Shape && PhysicsManager::HasPhysicsScene(m_Scene))
+        m_Scene->ForgetPairs(*this);
     if (m_Shape && m_Shape->actor())
         m_Shape->actor()->detachShape(*m_Shape);
     m_Shape.reset();

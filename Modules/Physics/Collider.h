@@ -47,6 +47,8 @@ class Collider : public Kolvi::Component
     bool SupportsEnabled() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
+    // A script with other messages came or went: quiet trigger pairs may need stays.
+    void SupportedMessagesDidChange(uint32_t mask) override;
 
     bool GetIsTrigger() const { return m_IsTrigger; }
     virtual void SetIsTrigger(bool trigger);

@@ -369,6 +369,16 @@ PhysicsScene* PhysicsManager::GetPhysicsScene(int handle)
     return found != PhysicsModuleStatics().scenes.end() ? found->second.get() : nullptr;
 }
 
+bool PhysicsManager::HasPhysicsScene(const PhysicsScene* scene)
+{
+    if (scene == nullptr)
+        return false;
+    for (const auto& [handle, own] : PhysicsModuleStatics().scenes)
+        if (own.get() == scene)
+            return true;
+    return false;
+}
+
 PhysicsScene* PhysicsManager::GetDefaultPhysicsScene()
 {
     return GetPhysicsScene(PhysicsModuleStatics().defaultHandle);
@@ -427,6 +437,7 @@ void PhysicsManager::Simulate(int handle, float step)
             body->WritePoseToTransform();
     ConsumePhysicsWatchedChanges();
     scene->SetSimulating(false);
+    scene->ProcessSimulationEvents();
 }
 
 void PhysicsManager::SyncTransforms()

@@ -47,6 +47,8 @@ class PhysicsManager : public GlobalGameManager
     static bool IsDefaultPhysicsScene(int handle);
     static PhysicsScene* GetPhysicsScene(int handle);
     static PhysicsScene* GetDefaultPhysicsScene();
+    // The scene is one of the table's (not destroyed); false for null.
+    static bool HasPhysicsScene(const PhysicsScene* scene);
     // The scene of the game object's scene; the default one when it has none of its own.
     static PhysicsScene* GetSceneOfGameObject(const GameObject& gameObject);
 

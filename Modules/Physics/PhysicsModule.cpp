@@ -2,7 +2,9 @@
 
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/Collision.h"
 #include "Modules/Physics/MeshCollider.h"
+#include "Modules/Physics/PhysicsBindings.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -129,11 +131,18 @@ namespace PhysicsModule
             RegisterClass_BoxCollider();
         if (!TypeOf<MeshCollider>()->IsRegistered())
             RegisterClass_MeshCollider();
+        CollisionMessageDataType();
     }
 
     void Register()
     {
         RegisterClasses();
+        static bool s_Bound = false;
+        if (!s_Bound)
+        {
+            s_Bound = true;
+            RegisterPhysicsBindings();
+        }
     }
 
     void Initialize()
@@ -142,6 +151,7 @@ namespace PhysicsModule
             return;
         g_PhysicsModuleInitialized = true;
         PhysicsManager::InitializeModule();
+        InstallCollisionMessageConverter();
         for (const auto& step : kPhysicsSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
         g_PhysicsModuleService = new ModulePhysicsService();
@@ -163,5 +173,7 @@ namespace PhysicsModule
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
         PhysicsManager::CleanupModule();
+        RemoveCollisionMessageConverter();
+        ReleaseCachedManagedObjects();
     }
 } // namespace PhysicsModule

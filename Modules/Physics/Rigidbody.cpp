@@ -185,6 +185,13 @@ void Rigidbody::Create()
     PhysicsManager::SetRigidbodyWatch(*transform, true);
 }
 
+void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
+{
+    Super::SupportedMessagesDidChange(mask);
+    if (PhysicsManager::HasPhysicsScene(m_Scene))
+        m_Scene->MovePairsToStayForRigidbody(*this);
+}
+
 void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     if (!m_Actor)
@@ -272,6 +279,37 @@ bool Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
     if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
         return true;
     return m_Actor->addForceAtPosition(RigidbodyToKit(force), RigidbodyToKit(position), RigidbodyKitForceMode(mode));
+}
+
+bool Rigidbody::AddRelativeForce(const Vector3f& force, ForceMode mode)
+{
+    if (!RigidbodyFinite(force))
+        return Refuse("Rigidbody.AddRelativeForce was given a force that is not finite. The force is ignored.");
+    if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
+        return true;
+    PhysicsManager::SyncTransformsIfAuto();
+    return m_Actor->addForce(RigidbodyToKit(RotateVectorByQuat(GetRotation(), force)), RigidbodyKitForceMode(mode));
+}
+
+bool Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
+                                  ForceMode mode)
+{
+    if (!std::isfinite(force) || !RigidbodyFinite(position) || !std::isfinite(radius) ||
+        !std::isfinite(upwardsModifier))
+        return Refuse("Rigidbody.AddExplosionForce was given a value that is not finite. The force is ignored.");
+    if (!m_Actor || m_IsKinematic)
+        return true;
+    PhysicsManager::SyncTransformsIfAuto();
+    // The layer keeps no bounds per body: distances are taken to the centre of mass, where
+    // the force then acts.
+    const Vector3f center = GetPosition();
+    const Vector3f raised(position.x, position.y - upwardsModifier, position.z);
+    const float distance = Magnitude(center - position);
+    const float falloff = radius > 1e-5f ? 1.0f - std::min(distance / radius, 1.0f) : 1.0f;
+    Vector3f direction = center - raised;
+    const float length = Magnitude(direction);
+    direction = length > 1e-5f ? direction / length : Vector3f(0.0f, 1.0f, 0.0f);
+    return AddForceAtPosition(direction * (falloff * force), center, mode);
 }
 
 bool Rigidbody::AddTorque(const Vector3f& torque, ForceMode mode)

@@ -40,6 +40,8 @@ class Rigidbody : public Kolvi::Component
     void CheckConsistency() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(DeactivateOperation operation) override;
+    // Quiet trigger pairs of its colliders may need stays now.
+    void SupportedMessagesDidChange(uint32_t mask) override;
 
     // Makes the actor (when the game object is active) and puts it into its scene.
     void Create();
@@ -56,6 +58,13 @@ class Rigidbody : public Kolvi::Component
     bool SetAngularVelocity(const Vector3f& v);
     bool AddForce(const Vector3f& force, ForceMode mode = ForceMode::Force);
     bool AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode = ForceMode::Force);
+    // The force in the body's own frame, at its centre of mass.
+    bool AddRelativeForce(const Vector3f& force, ForceMode mode = ForceMode::Force);
+    // Pushes away from `position` with the force falling off to 0 at `radius` (none: no
+    // falloff), the origin lowered by `upwardsModifier`. The layer keeps no bounds per
+    // body, so distance and point are the centre of mass's.
+    bool AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
+                           ForceMode mode = ForceMode::Force);
     bool AddTorque(const Vector3f& torque, ForceMode mode = ForceMode::Force);
     Vector3f GetPosition() const;
     bool SetPosition(const Vector3f& position);

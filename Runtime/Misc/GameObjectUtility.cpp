@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -424,6 +425,13 @@ core::string GameObjectUtility::GetHierarchyPathText(Object* object)
     for (GameObject* it = gameObject->GetParent(); it != nullptr; it = it->GetParent())
         path = core::string(it->GetName()) + "/" + path;
     return path;
+}
+
+bool GameObjectUtility::IsDestroyPending(const Object& object)
+{
+    // Without a manager nothing can be queued (and none is made for asking).
+    const DelayedCallManager* manager = dynamic_kolvi_object_cast<DelayedCallManager>(GetManagerFromContext(kDelayedCallManager));
+    return manager != nullptr && manager->HasDelayedCall(object.GetInstanceID(), DestroyDelayedCallback, nullptr, nullptr);
 }
 
 void DestroyObjectDelayed(Object* object, float delay)

@@ -71,6 +71,8 @@ namespace GameObjectUtility
     void SetTransformTypeForTests(const Kolvi::Type* type);
     // "Root/Child/Leaf" for messages; empty for a null object.
     core::string GetHierarchyPathText(Object* object);
+    // A delayed destruction (DestroyObjectDelayed) of the object is queued.
+    bool IsDestroyPending(const Object& object);
 } // namespace GameObjectUtility
 
 // Destroys the object through a delayed call after `delay` seconds (a

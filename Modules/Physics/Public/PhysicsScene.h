@@ -3,13 +3,27 @@
 // the world by hierarchy depth (so the write-back after a step sets parents before
 // children) and the times of the last step. The physics manager creates, steps and
 // destroys scenes; rigid bodies and colliders put their actors into the scene of their game
-// object. Main thread.
+// object.
+//
+// Reports: while a step's results are fetched, its receiver turns the layer's touch and
+// trigger reports into the trigger and collision event lists; ProcessSimulationEvents then
+// sends them as script messages (OnTrigger*, OnCollision*) with immediate destruction
+// forbidden. The scene keeps its own table of live trigger pairs for OnTriggerStay: pairs
+// that no involved game object can receive a stay for sit in a quiet table that is never
+// visited per step. A collider that goes (disabled, deactivated, destroyed, rebuilt) is
+// forgotten: no exit is sent for it, and no later message of the same processing names it.
+// Main thread.
+#include "Modules/Physics/Collision.h"
 #include "platform/physics3d/Scene.h"
 
 #include <array>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+class Collider;
 class Rigidbody;
 
 class PhysicsScene
@@ -42,11 +56,59 @@ class PhysicsScene
         m_LastStepLength = length;
     }
 
+    // --- Reports ---
+    struct TriggerEvent
+    {
+        uint32_t status = 0; // Collision::kTouchFound or kTouchLost
+        Collider* trigger = nullptr;
+        Collider* other = nullptr;
+    };
+    using PairKey = std::pair<const p3::Shape*, const p3::Shape*>;
+    struct PairEntry
+    {
+        bool removed = false;
+        Collider* trigger = nullptr;
+        Collider* other = nullptr;
+    };
+
+    void ProcessSimulationEvents();
+    // The collider's game object now supports other messages: its quiet pairs start
+    // receiving stays at the next processing.
+    void MovePairsToStay(Collider& collider);
+    void MovePairsToStayForRigidbody(Rigidbody& body);
+    // Flags every pair of the collider removed, without an exit message.
+    void ForgetPairs(Collider& collider);
+    void ForgetPairsForRigidbody(Rigidbody& body);
+
+    const std::vector<TriggerEvent>& GetTriggerEvents() const { return m_TriggerEvents; }
+    const std::vector<Collision>& GetCollisionEvents() const { return m_CollisionEvents; }
+    size_t GetStayPairCount() const { return m_Stay.pairs.size(); }
+    size_t GetQuietPairCount() const { return m_Quiet.pairs.size(); }
+
   private:
+    class SimulationCallbackReceiver;
+    struct PairTable
+    {
+        std::map<PairKey, PairEntry> pairs;
+        std::vector<PairKey> removals;
+        std::unordered_map<const Collider*, std::vector<PairKey>> index;
+    };
+    static void FlagRemoved(PairTable& table, const PairKey& key, PairEntry** found = nullptr);
+    static void ForgetPairsIn(PairTable& table, const Collider& collider);
+    static void Purge(PairTable& table);
+    void ProcessTriggerEvent(const TriggerEvent& event);
+    void OnKitTrigger(const p3::TriggerPair& pair);
+
     int m_Handle;
     std::unique_ptr<p3::Scene> m_Scene;
     std::array<std::vector<Rigidbody*>, kDepthLists> m_Depths;
     bool m_Simulating = false;
     double m_LastSimulationTime = 0.0;
     float m_LastStepLength = 0.0f;
+
+    std::unique_ptr<SimulationCallbackReceiver> m_Receiver;
+    std::vector<TriggerEvent> m_TriggerEvents;
+    std::vector<Collision> m_CollisionEvents;
+    PairTable m_Stay;
+    PairTable m_Quiet;
 };

@@ -1,0 +1,63 @@
+#pragma once
+// PhysicsQuery: the scene queries of the 3D physics scenes, by scene handle, for the managed
+// API and the engine's own callers. A handle that names no scene gives the empty result.
+// Layers pass by the mask's bit of a shape's layer; trigger shapes pass by the trigger
+// interaction (0 the settings' "m_QueriesHitTriggers", 1 never, 2 always). The ray queries
+// never report a shape the ray starts in; the sphere cast reports it at distance 0 with
+// the point (0, 0, 0). The layer checks the arguments (non-finite, zero direction, negative
+// distance or radius find nothing; an infinite distance is clipped to the world).
+//
+// Gaps: the layer reports no triangle coordinates (uv is (0, 0)) and has no back-face
+// switch for meshes.
+//
+// Threads: main thread.
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class Collider;
+
+// The native hit record, the managed RaycastHit's layout.
+struct RaycastHit
+{
+    Vector3f point{0.0f, 0.0f, 0.0f};
+    Vector3f normal{0.0f, 0.0f, 0.0f};
+    int32_t faceID = -1;
+    float distance = 0.0f;
+    float uv[2] = {0.0f, 0.0f};
+    int32_t collider = 0;
+};
+static_assert(sizeof(RaycastHit) == 44, "the managed RaycastHit layout");
+
+enum class QueryTriggerInteraction : int32_t
+{
+    UseGlobal = 0,
+    Ignore = 1,
+    Collide = 2,
+};
+
+namespace PhysicsQuery
+{
+    bool RaycastTest(int scene, const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                     uint32_t layerMask, QueryTriggerInteraction triggers);
+    // The out record is written only when true is returned.
+    bool Raycast(int scene, const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, uint32_t layerMask,
+                 QueryTriggerInteraction triggers, float maxDistance);
+    std::vector<RaycastHit> RaycastAll(int scene, const Vector3f& origin, const Vector3f& direction,
+                                       uint32_t layerMask, QueryTriggerInteraction triggers, float maxDistance);
+    // At most `capacity` hits into `hits`; the count written.
+    int RaycastNonAlloc(int scene, const Vector3f& origin, const Vector3f& direction, RaycastHit* hits, int capacity,
+                        uint32_t layerMask, QueryTriggerInteraction triggers, float maxDistance);
+    std::vector<RaycastHit> SphereCastAll(int scene, const Vector3f& origin, float radius, const Vector3f& direction,
+                                          float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers);
+    // The nearest hit of the swept sphere.
+    bool SphereCast(int scene, const Vector3f& origin, float radius, const Vector3f& direction, RaycastHit& hit,
+                    float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers);
+    std::vector<Collider*> OverlapSphere(int scene, const Vector3f& center, float radius, uint32_t layerMask,
+                                         QueryTriggerInteraction triggers);
+    std::vector<Collider*> OverlapBox(int scene, const Vector3f& center, const Vector3f& halfExtents,
+                                      const Quaternionf& rotation, uint32_t layerMask,
+                                      QueryTriggerInteraction triggers);
+} // namespace PhysicsQuery

@@ -1,0 +1,41 @@
+#pragma once
+// KolviEngine.Rigidbody and KolviEngine.ForceMode (image "KolviEngine.PhysicsModule.dll"):
+// the managed face of the 3D rigid body. Every member forwards to the native body, which
+// refuses values that are not finite; a destroyed body raises NullReferenceException.
+// Main thread.
+
+#include "KolviEngine/Component.h"
+#include "KolviEngine/Quaternion.h"
+#include "KolviEngine/Vector3.h"
+
+namespace KolviEngine
+{
+    using xk::Ref;
+
+    enum class ForceMode : int32_t
+    {
+        Force = 0,
+        Impulse = 1,
+        VelocityChange = 2,
+        Acceleration = 5,
+    };
+
+    class Rigidbody : public Component
+    {
+        XK_CLASS(Rigidbody, Component)
+      public:
+        Vector3 get_velocity();
+        void set_useGravity(bool value);
+        Vector3 get_position();
+        Quaternion get_rotation();
+        void set_rotation(Quaternion value);
+        void MovePosition(Vector3 position);
+        void MoveRotation(Quaternion rotation);
+        void AddForce(Vector3 force, ForceMode mode);
+        void AddRelativeForce(Vector3 force, ForceMode mode);
+        void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
+                               float upwardsModifier, ForceMode mode);
+    };
+} // namespace KolviEngine
+
+XK_ENUM_DECL(KolviEngine::ForceMode)
