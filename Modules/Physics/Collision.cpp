@@ -28,7 +28,8 @@ MessageIdentifier kJointBreak("OnJointBreak", MessageIdentifier::kSendToScripts)
 
 namespace
 {
-    constexpr int32_t kCollisionPersistentTypeID = 100004;
+    // The non-object type of the collision record (the static modules' type table).
+    constexpr int32_t kPersistentTypeID_Collision = 100004;
     constexpr int32_t kCachedContactsMinimum = 64;
 
     // The managed ContactPoint element, 36 bytes.
@@ -141,11 +142,11 @@ const Kolvi::Type* CollisionMessageDataType()
     static const Kolvi::Type* s_Type = nullptr;
     if (s_Type == nullptr)
     {
-        s_Type = Kolvi::Type::FindTypeByPersistentTypeID(kCollisionPersistentTypeID);
+        s_Type = Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Collision);
         if (s_Type == nullptr)
         {
             static Kolvi::Type s_Own;
-            RegisterNonObjectType(&s_Own, kCollisionPersistentTypeID, "Collision");
+            RegisterNonObjectType(&s_Own, kPersistentTypeID_Collision, "Collision");
             s_Type = &s_Own;
         }
         for (MessageIdentifier* message : {&kCollisionEnter, &kCollisionStay, &kCollisionExit})

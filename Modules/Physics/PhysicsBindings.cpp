@@ -35,7 +35,7 @@ namespace
         return *object;
     }
 
-    QueryTriggerInteraction Triggers(int32_t value)
+    QueryTriggerInteraction PhysicsTriggerChoice(int32_t value)
     {
         return QueryTriggerInteraction(value);
     }
@@ -125,13 +125,13 @@ namespace
                                                     int32_t layerMask, int32_t triggers)
     {
         return PhysicsQuery::RaycastTest(scene->handle, ray->origin, ray->direction, maxDistance, uint32_t(layerMask),
-                                         Triggers(triggers));
+                                         PhysicsTriggerChoice(triggers));
     }
     int32_t PhysicsScene_Internal_Raycast_Injected(ScriptingPhysicsScene* scene, ScriptingRay* ray, float maxDistance,
                                                 RaycastHit* hit, int32_t layerMask, int32_t triggers)
     {
         return PhysicsQuery::Raycast(scene->handle, ray->origin, ray->direction, *hit, uint32_t(layerMask),
-                                     Triggers(triggers), maxDistance);
+                                     PhysicsTriggerChoice(triggers), maxDistance);
     }
     int32_t PhysicsScene_Internal_RaycastNonAlloc_Injected(ScriptingPhysicsScene* scene, ScriptingRay* ray,
                                                            ScriptingArrayPtr buffer, float maxDistance,
@@ -142,7 +142,7 @@ namespace
             return 0;
         RaycastHit* hits = static_cast<RaycastHit*>(ScriptingArrayElementPtr(buffer, 0, int32_t(sizeof(RaycastHit))));
         return PhysicsQuery::RaycastNonAlloc(scene->handle, ray->origin, ray->direction, hits, capacity,
-                                             uint32_t(layerMask), Triggers(triggers), maxDistance);
+                                             uint32_t(layerMask), PhysicsTriggerChoice(triggers), maxDistance);
     }
     void Physics_get_defaultPhysicsScene_Injected(ScriptingPhysicsScene* out)
     {
@@ -152,34 +152,34 @@ namespace
                                                            float maxDistance, int32_t layerMask, int32_t triggers)
     {
         return ManagedHits(PhysicsQuery::RaycastAll(scene->handle, ray->origin, ray->direction, uint32_t(layerMask),
-                                                    Triggers(triggers), maxDistance));
+                                                    PhysicsTriggerChoice(triggers), maxDistance));
     }
     ScriptingArrayPtr Physics_Query_SphereCastAll_Injected(ScriptingPhysicsScene* scene, Vector3f* origin, float radius,
                                                            Vector3f* direction, float maxDistance, int32_t layerMask,
                                                            int32_t triggers)
     {
         return ManagedHits(PhysicsQuery::SphereCastAll(scene->handle, *origin, radius, *direction, maxDistance,
-                                                       uint32_t(layerMask), Triggers(triggers)));
+                                                       uint32_t(layerMask), PhysicsTriggerChoice(triggers)));
     }
     int32_t Physics_Query_SphereCast_Injected(ScriptingPhysicsScene* scene, Vector3f* origin, float radius,
                                            Vector3f* direction, RaycastHit* hit, float maxDistance, int32_t layerMask,
                                            int32_t triggers)
     {
         return PhysicsQuery::SphereCast(scene->handle, *origin, radius, *direction, *hit, maxDistance,
-                                        uint32_t(layerMask), Triggers(triggers));
+                                        uint32_t(layerMask), PhysicsTriggerChoice(triggers));
     }
     ScriptingArrayPtr Physics_OverlapSphere_Internal_Injected(ScriptingPhysicsScene* scene, Vector3f* center,
                                                               float radius, int32_t layerMask, int32_t triggers)
     {
         return ManagedColliders(
-            PhysicsQuery::OverlapSphere(scene->handle, *center, radius, uint32_t(layerMask), Triggers(triggers)));
+            PhysicsQuery::OverlapSphere(scene->handle, *center, radius, uint32_t(layerMask), PhysicsTriggerChoice(triggers)));
     }
     ScriptingArrayPtr Physics_OverlapBox_Internal_Injected(ScriptingPhysicsScene* scene, Vector3f* center,
                                                            Vector3f* halfExtents, Quaternionf* rotation,
                                                            int32_t layerMask, int32_t triggers)
     {
         return ManagedColliders(PhysicsQuery::OverlapBox(scene->handle, *center, *halfExtents, *rotation,
-                                                         uint32_t(layerMask), Triggers(triggers)));
+                                                         uint32_t(layerMask), PhysicsTriggerChoice(triggers)));
     }
 } // namespace
 

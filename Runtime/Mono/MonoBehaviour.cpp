@@ -467,6 +467,11 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
         Super::AwakeFromLoad(mode);
         return;
     }
+    // A script added to a live game object answers its messages from now on: the game
+    // object's mask follows (a physics trigger pair starts its stays when one with
+    // OnTriggerStay comes).
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetSupportedMessagesDirty();
     const bool stateMachine = m_ScriptCache && m_ScriptCache->IsStateMachineBehaviour();
     if ((mode & kAnimationAwakeFromLoad) && HasGameObjectAndActive() && !stateMachine && m_ScriptCache &&
         m_ScriptCache->GetMethod(kMessageOnDidApplyAnimationProperties))

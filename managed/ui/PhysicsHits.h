@@ -5,6 +5,7 @@
 // physics module's image, which this player does not have yet, so no query fills it.
 
 #include "KolviEngine/Component.h"
+#include "KolviEngine/Collider.h"
 #include "KolviEngine/RaycastHit.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"

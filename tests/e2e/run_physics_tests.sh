@@ -9,6 +9,10 @@
 # camera and the lamp, so the flare's element shows green above the ground; at rest (frame
 # 180) the cube sits on the ground at y 0.5 (rows 88..107, columns 71..88: a 5 mm error
 # moves an edge by a tenth of a pixel) and hides the lamp, so the flare has faded out.
+#
+# The cube's PhysicsProbe logs its one OnCollisionEnter with the ground and its height at
+# frame 90; then a tap on the resting cube reaches it twice: the camera's pick (OnMouseDown)
+# and the event system's PhysicsRaycaster on the camera (a pointer-down handler).
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -18,9 +22,22 @@ source "$(dirname "$0")/player_test_lib.sh"
 BUNDLE=$BUNDLES/PhysicsBundle.app
 [ -f "$BUNDLE/Data/level0" ] || { echo "no baked physics bundle at $BUNDLE"; exit 1; }
 
+cat >"$WORK/tap.ks" <<'SCRIPT'
+wait log "[Physics] Cube frame=90 "
+tap 80 97
+wait log "[Physics] pointer down Cube"
+wait 200
+SCRIPT
 if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 160x160@1 \
-    --screenshot "14:$WORK/falling.png" --screenshot "180:$WORK/rest.png"; then
+    --screenshot "14:$WORK/falling.png" --screenshot "180:$WORK/rest.png" --script "$WORK/tap.ks"; then
     expect_line "host: frames=200 errors=0 exit=0"
+    expect_count "[Physics] OnCollisionEnter" 1
+    expect_line "[Physics] OnCollisionEnter Cube other=Ground contacts="
+    expect_no_line "[Physics] OnCollisionExit"
+    expect_line "[Physics] Cube frame=90 y=0.500"
+    expect_line "[Physics] ray down hit=Cube distance=2.50"
+    expect_order "[Physics] Cube frame=90 " "[Physics] OnMouseDown Cube frame=" "[Physics] pointer down Cube by Main Camera frame="
+    expect_count "[Physics] OnMouseDown" 1
     while read -r png x y r g b; do
         message=$(near "$WORK/$png" "$x" "$y" "$r" "$g" "$b" 1) || fail "$png: $message"
     done <<'CASES'

@@ -93,7 +93,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.KolviAnalyticsModule.dll"));
         // The animation module's image (the state-machine behaviour tests).
         names.push_back(core::string("KolviEngine.AnimationModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+        // The 3D physics module's image (the contact message tests).
+        names.push_back(core::string("KolviEngine.PhysicsModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

@@ -1,8 +1,15 @@
 #include "KolviEngine/Input.h"
 
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/GUILayer.h"
+#include "KolviEngine/Mathf.h"
+#include "KolviEngine/RenderTexture.h"
+
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
+
+#include <limits>
 
 using namespace xk::literals;
 
@@ -82,6 +89,7 @@ XK_BEGIN_CLASS(KolviEngine::SendMouseEvents, "KolviEngine.InputLegacyModule.dll"
     XK_STATIC_FIELD(m_LastHit, xk::FA_Private)
     XK_STATIC_FIELD(m_MouseDownHit, xk::FA_Private)
     XK_STATIC_FIELD(m_CurrentHit, xk::FA_Private)
+    XK_STATIC_FIELD(m_Cameras, xk::FA_Private)
     XK_METHOD(SetMouseMoved, xk::MA_Private)
     XK_METHOD(DoSendMouseEvents, xk::MA_Private)
     XK_METHOD(SendEvents, xk::MA_Private)
@@ -271,9 +279,53 @@ XK_END_CLASS()
             (*m_CurrentHit)[i] = HitInfo();
         if (!s_MouseUsed && s_CameraHitTest != nullptr)
             s_CameraHitTest(mousePosition, skipRTCameras, m_CurrentHit);
+        else if (!s_MouseUsed)
+            HitTestCameras(mousePosition, skipRTCameras);
         for (int32_t i = 0; i < 3; ++i)
             SendEvents(i, (*m_CurrentHit)[i]);
         s_MouseUsed = false;
+    }
+
+    void SendMouseEvents::HitTestCameras(Vector3 mousePosition, int32_t skipRTCameras)
+    {
+        const int32_t count = Camera::get_allCamerasCount();
+        if (!m_Cameras.raw() || m_Cameras->get_Length() != count)
+            m_Cameras = xk::Array<Ref<Camera>>::New(count);
+        Camera::GetAllCameras(m_Cameras);
+        for (int32_t c = 0; c < m_Cameras->get_Length(); ++c)
+        {
+            Ref<Camera> camera = (*m_Cameras)[c];
+            if (!camera || (skipRTCameras != 0 && camera->get_targetTexture()))
+                continue;
+            const Rect rect = camera->get_pixelRect();
+            if (!rect.Contains(Vector2(mousePosition.x, mousePosition.y)))
+                continue;
+            if (Ref<GUILayer> layer = camera->GetComponent<GUILayer>(); layer.raw())
+            {
+                Ref<GUIElement> element = layer->HitTest(mousePosition);
+                HitInfo& gui = (*m_CurrentHit)[0];
+                gui.target = element.raw() ? element->get_gameObject() : nullptr;
+                gui.camera = element.raw() ? Ref<Component>(camera) : nullptr;
+            }
+            if (camera->get_eventMask() == 0)
+                continue;
+            const Ray ray = camera->ScreenPointToRay(mousePosition);
+            const float dz = ray.get_direction().z;
+            const float distance = Mathf::Approximately(0.0f, dz)
+                                       ? std::numeric_limits<float>::infinity()
+                                       : Mathf::Abs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / dz);
+            const int32_t mask = camera->get_cullingMask() & camera->get_eventMask();
+            const int32_t clearFlags = camera->get_clearFlags();
+            const auto pick = [&](int32_t slot, Ref<GameObject> hit)
+            {
+                if (hit.raw())
+                    (*m_CurrentHit)[slot] = HitInfo{hit, camera};
+                else if (clearFlags == 1 || clearFlags == 2)
+                    (*m_CurrentHit)[slot] = HitInfo();
+            };
+            pick(1, CameraRaycastHelper::RaycastTry(camera, ray, distance, mask));
+            pick(2, CameraRaycastHelper::RaycastTry2D(camera, ray, distance, mask));
+        }
     }
 
     void SendMouseEvents::SendEvents(int32_t i, HitInfo hit)

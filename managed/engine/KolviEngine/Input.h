@@ -100,6 +100,8 @@ namespace KolviEngine
         static Ref<GameObject> RaycastTry2D(Ref<Component> cam, Ray ray, float distance, int32_t layerMask);
     };
 
+    class Camera;
+
     class SendMouseEvents : public System::Object
     {
         XK_CLASS(SendMouseEvents, System::Object)
@@ -119,8 +121,8 @@ namespace KolviEngine
         };
         using HitArray = xk::Array<HitInfo>;
 
-        // Fills the three slots (GUI layer, 3D, 2D) for the pointer position; installed by
-        // the camera subsystem. Null: no camera hits anything.
+        // Fills the three slots (GUI layer, 3D, 2D) for the pointer position in place of the
+        // cameras' own picking (HitTestCameras); a test's stand-in. Null: the cameras pick.
         using CameraHitTest = void (*)(Vector3 mousePosition, int32_t skipRenderTextureCameras, Ref<HitArray> hits);
         static inline CameraHitTest s_CameraHitTest = nullptr;
 
@@ -128,6 +130,7 @@ namespace KolviEngine
         static inline constinit Ref<HitArray> m_LastHit;
         static inline constinit Ref<HitArray> m_MouseDownHit;
         static inline constinit Ref<HitArray> m_CurrentHit;
+        static inline constinit Ref<xk::Array<Ref<Camera>>> m_Cameras;
 
         // The immediate-mode GUI used the mouse: the next step hit-tests nothing.
         static void SetMouseMoved();
@@ -136,6 +139,10 @@ namespace KolviEngine
 
       private:
         static void EnsureState();
+        // Every camera whose pixel rectangle holds the pointer, in camera order: its GUI
+        // layer's element into slot 0, its 3D and 2D picks (culling mask and event mask)
+        // into slots 1 and 2; a later camera overrides where it hits or clears the screen.
+        static void HitTestCameras(Vector3 mousePosition, int32_t skipRTCameras);
     };
 } // namespace KolviEngine
 

@@ -1,9 +1,11 @@
 // The physics raycasters over the physics queries of the reflection cache. This build has
-// no physics module, so the cache's queries are absent and the raycasters must hit
-// nothing; with stand-in queries put into the cache they must order, number and place
-// their hits and reuse their buffers.
+// the 3D physics module but no 2D one: the cache binds the 3D queries only, and over an
+// empty world the raycasters hit nothing; with stand-in queries put into the cache they
+// must order, number and place their hits and reuse their buffers.
+#include "Modules/Physics/PhysicsModule.h"
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/Collider.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Transform.h"
 #include "WidgetTestFixture.h"
@@ -34,6 +36,8 @@ namespace physics_raycaster_tests
       protected:
         void SetUp() override
         {
+            // The colliders the stand-in hits name, and the queries' internal calls.
+            PhysicsModule::Register();
             WidgetTest::SetUp();
             m_Cache = ReflectionMethodsCache::get_Singleton();
             m_Saved3DAll = m_Cache->raycast3DAll;
@@ -45,7 +49,10 @@ namespace physics_raycaster_tests
             m_CameraObject = MakeUI("Camera");
             AddNative(m_CameraObject, "Camera");
             for (const char* name : {"Near", "Middle", "Far"})
+            {
                 m_Targets.push_back(MakeUI(name));
+                AddNative(m_Targets.back(), "BoxCollider");
+            }
         }
         void TearDown() override
         {
@@ -65,7 +72,8 @@ namespace physics_raycaster_tests
         static RaycastHit Hit3D(Ref<GameObject> go, float distance)
         {
             RaycastHit hit;
-            hit.m_Collider = go->get_transform();
+            Ref<KolviEngine::Component> collider = go->GetComponent(xk::TypeOf<KolviEngine::Collider>());
+            hit.m_Collider = collider->GetInstanceID();
             hit.m_Distance = distance;
             hit.m_Point = Vector3(0, 0, distance);
             hit.m_Normal = Vector3(0, 0, -1);
@@ -93,14 +101,14 @@ namespace physics_raycaster_tests
         std::vector<Ref<GameObject>> m_Targets;
     };
 
-    TEST_F(PhysicsRaycasterTest, WithoutPhysicsNothingIsHit)
+    TEST_F(PhysicsRaycasterTest, AnEmptyWorldAndNo2DPhysicsHitNothing)
     {
         Run(
             [&]
             {
-                // The player has no physics module: the cache found none of its queries.
-                EXPECT_FALSE(m_Cache->raycast3DAll.raw());
-                EXPECT_FALSE(m_Cache->getRaycastNonAlloc.raw());
+                // The 3D queries are bound; the player has no 2D physics module.
+                EXPECT_TRUE(m_Cache->raycast3DAll.raw());
+                EXPECT_TRUE(m_Cache->getRaycastNonAlloc.raw());
                 EXPECT_FALSE(m_Cache->getRayIntersectionAll.raw());
                 EXPECT_FALSE(m_Cache->getRayIntersectionAllNonAlloc.raw());
                 Ref<PhysicsRaycaster> raycaster3D =

@@ -1,0 +1,95 @@
+#include "PhysicsProbe.h"
+
+#include "KolviEngine/Collider.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Physics.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
+#include "TestLogText.h"
+#include "ui/EventSystems/BaseRaycaster.h"
+#include "ui/EventSystems/EventData.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::PhysicsProbe, "Assembly-CSharp.dll", "", "PhysicsProbe", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerDownHandler)
+    XK_FIELD(restFrame, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnCollisionEnter, xk::MA_Private)
+    XK_METHOD(OnCollisionExit, xk::MA_Private)
+    XK_METHOD(OnMouseDown, xk::MA_Private)
+    XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    void PhysicsProbe::Update()
+    {
+        if (KolviEngine::Time::get_frameCount() != restFrame)
+            return;
+        const KolviEngine::Vector3 position = get_transform()->get_position();
+        LogLine("[Physics] ")
+            .Str(get_gameObject()->get_name())
+            .Text(" frame=")
+            .Int(restFrame)
+            .Text(" y=")
+            .Fixed(position.y, 3)
+            .Post();
+        KolviEngine::RaycastHit hit;
+        const bool found =
+            KolviEngine::Physics::Raycast(position + KolviEngine::Vector3(0, 3, 0), KolviEngine::Vector3(0, -1, 0), hit);
+        xk::Ref<KolviEngine::Collider> collider = hit.get_collider();
+        LogLine("[Physics] ray down hit=")
+            .Str(found && collider.raw() ? collider->get_gameObject()->get_name() : nullptr)
+            .Text(" distance=")
+            .Fixed(hit.get_distance(), 2)
+            .Post();
+    }
+
+    void PhysicsProbe::OnCollisionEnter(xk::Ref<KolviEngine::Collision> collision)
+    {
+        LogLine("[Physics] OnCollisionEnter ")
+            .Str(get_gameObject()->get_name())
+            .Text(" other=")
+            .Str(collision->get_gameObject()->get_name())
+            .Text(" contacts=")
+            .Int(collision->get_contactCount())
+            .Text(" frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Post();
+    }
+
+    void PhysicsProbe::OnCollisionExit(xk::Ref<KolviEngine::Collision> collision)
+    {
+        LogLine("[Physics] OnCollisionExit ")
+            .Str(get_gameObject()->get_name())
+            .Text(" other=")
+            .Str(collision->get_gameObject()->get_name())
+            .Text(" frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Post();
+    }
+
+    void PhysicsProbe::OnMouseDown()
+    {
+        LogLine("[Physics] OnMouseDown ")
+            .Str(get_gameObject()->get_name())
+            .Text(" frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Post();
+    }
+
+    void PhysicsProbe::OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData)
+    {
+        const auto& raycast = eventData->pointerCurrentRaycast;
+        LogLine("[Physics] pointer down ")
+            .Str(get_gameObject()->get_name())
+            .Text(" by ")
+            .Str(raycast.module.raw() ? raycast.module->get_gameObject()->get_name() : nullptr)
+            .Text(" frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Post();
+    }
+} // namespace TestBundle

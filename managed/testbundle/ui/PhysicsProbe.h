@@ -1,0 +1,28 @@
+#pragma once
+// PhysicsProbe: reports what 3D physics tells its game object, one line each:
+//   [Physics] OnCollisionEnter <own> other=<other's game object> contacts=<n> frame=<n>
+//   [Physics] OnCollisionExit <own> other=<...> frame=<n>
+//   [Physics] <own> frame=<restFrame> y=<position y, 3 decimals>
+//   [Physics] OnMouseDown <own> frame=<n>           (the camera's pick of a press)
+//   [Physics] pointer down <own> by <raycaster's game object> frame=<n>   (the event system)
+// A ray cast straight down from 3 m above it at the rest frame logs what it hits:
+//   [Physics] ray down hit=<game object> distance=<2 decimals>
+
+#include "KolviEngine/Collision.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "ui/EventSystems/EventInterfaces.h"
+
+namespace TestBundle
+{
+    class PhysicsProbe : public KolviEngine::MonoBehaviour, public KolviEngine::EventSystems::IPointerDownHandler
+    {
+        XK_CLASS(PhysicsProbe, KolviEngine::MonoBehaviour)
+      public:
+        int32_t restFrame = 90;
+        void Update();
+        void OnCollisionEnter(xk::Ref<KolviEngine::Collision> collision);
+        void OnCollisionExit(xk::Ref<KolviEngine::Collision> collision);
+        void OnMouseDown();
+        void OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+    };
+} // namespace TestBundle
