@@ -4,6 +4,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <limits>
 
 namespace physics_module_tests
@@ -242,5 +246,124 @@ namespace physics_module_tests
         near->SetPosition(Vector3f(10, 0, 3));
         PhysicsManager::SyncTransforms();
         EXPECT_EQ(&far->GetGameObject(), CameraRaycast(RaycastWorld::k3D, camera, ray, 100.0f));
+    }
+
+    // Four colliders in a row along +z: a box on layer 0 at z 5, a trigger on layer 0 at
+    // z 10, a box on layer 8 at z 15 and one on layer 9 at z 20. Every query by mask,
+    // trigger choice and distance; arguments that are no numbers find nothing.
+    TEST_F(PhysicsModuleTest, QueriesHonourMasksTriggerChoicesDistancesAndBadArguments)
+    {
+        Box("Zero", Vector3f(0, 0, 5), Vector3f(1, 1, 1), 0);
+        Transform* trigger = Box("Trigger", Vector3f(0, 0, 10), Vector3f(1, 1, 1), 0);
+        trigger->GetGameObject().QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        Box("Eight", Vector3f(0, 0, 15), Vector3f(1, 1, 1), 8);
+        Box("Nine", Vector3f(0, 0, 20), Vector3f(1, 1, 1), 9);
+        const int scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const Vector3f origin(0, 0, 0), forward(0, 0, 1);
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const auto names = [](const std::vector<RaycastHit>& hits)
+        {
+            std::string text;
+            for (const RaycastHit& hit : hits)
+            {
+                Object* object = Object::IDToPointer(hit.collider);
+                text += (text.empty() ? "" : " ") +
+                        std::string(object ? static_cast<Collider*>(object)->GetGameObject().GetName() : "?");
+            }
+            return text;
+        };
+        using Q = QueryTriggerInteraction;
+        struct Case
+        {
+            uint32_t mask;
+            Q triggers;
+            bool settingsHitTriggers;
+            float distance;
+            const char* all;
+        };
+        const Case cases[] = {
+            {~0u, Q::UseGlobal, true, inf, "Zero Trigger Eight Nine"},
+            {~0u, Q::UseGlobal, false, inf, "Zero Eight Nine"},
+            {~0u, Q::Ignore, true, inf, "Zero Eight Nine"},
+            {~0u, Q::Collide, false, inf, "Zero Trigger Eight Nine"},
+            {1u << 8, Q::Collide, true, inf, "Eight"},
+            {(1u << 8) | (1u << 9), Q::UseGlobal, true, inf, "Eight Nine"},
+            {1u << 9, Q::UseGlobal, true, 18.0f, ""},
+            {~0u, Q::UseGlobal, true, 12.0f, "Zero Trigger"},
+            {0u, Q::Collide, true, inf, ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.all);
+            manager->SetQueriesHitTriggers(c.settingsHitTriggers);
+            const std::vector<RaycastHit> all = PhysicsQuery::RaycastAll(scene, origin, forward, c.mask, c.triggers, c.distance);
+            EXPECT_EQ(names(all), c.all);
+            RaycastHit first;
+            const bool hit = PhysicsQuery::Raycast(scene, origin, forward, first, c.mask, c.triggers, c.distance);
+            EXPECT_EQ(hit, !all.empty());
+            EXPECT_EQ(PhysicsQuery::RaycastTest(scene, origin, forward, c.distance, c.mask, c.triggers), !all.empty());
+            if (hit)
+            {
+                EXPECT_EQ(first.collider, all.front().collider);
+                EXPECT_EQ(first.faceID, -1);
+                EXPECT_NEAR(first.normal.z, -1.0f, 1e-4f);
+            }
+            RaycastHit two[2];
+            EXPECT_EQ(PhysicsQuery::RaycastNonAlloc(scene, origin, forward, two, 2, c.mask, c.triggers, c.distance),
+                      int(std::min<size_t>(all.size(), 2)));
+        }
+        manager->SetQueriesHitTriggers(true);
+        RaycastHit first;
+        ASSERT_TRUE(PhysicsQuery::Raycast(scene, origin, forward, first, ~0u, Q::UseGlobal, inf));
+        EXPECT_NEAR(first.distance, 4.5f, 1e-3f);
+        EXPECT_NEAR(first.point.z, 4.5f, 1e-3f);
+        // A ray starting inside a box does not report it; a sphere cast does, at distance 0
+        // and point (0, 0, 0).
+        EXPECT_EQ(names(PhysicsQuery::RaycastAll(scene, Vector3f(0, 0, 5), forward, 1u, Q::Ignore, inf)), "");
+        const std::vector<RaycastHit> swept =
+            PhysicsQuery::SphereCastAll(scene, Vector3f(0, 0, 5), 0.25f, forward, inf, 1u, Q::Ignore);
+        ASSERT_EQ(names(swept), "Zero");
+        EXPECT_EQ(swept.front().distance, 0.0f);
+        EXPECT_EQ(swept.front().point, Vector3f(0, 0, 0));
+        RaycastHit sphere;
+        ASSERT_TRUE(PhysicsQuery::SphereCast(scene, Vector3f(0, 0, 0), 0.5f, forward, sphere, inf, 1u << 8, Q::Ignore));
+        EXPECT_NEAR(sphere.distance, 14.0f, 1e-2f);
+        // Overlaps: the volume's colliders on the mask, triggers by choice.
+        const auto colliderNames = [](std::vector<Collider*> found)
+        {
+            std::vector<std::string> list;
+            for (Collider* collider : found)
+                list.push_back(collider->GetGameObject().GetName());
+            std::sort(list.begin(), list.end());
+            std::string text;
+            for (const std::string& name : list)
+                text += (text.empty() ? "" : " ") + name;
+            return text;
+        };
+        EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 3.0f, ~0u, Q::Collide)),
+                  "Trigger Zero");
+        EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 3.0f, ~0u, Q::Ignore)), "Zero");
+        EXPECT_EQ(colliderNames(PhysicsQuery::OverlapBox(scene, Vector3f(0, 0, 17.5f), Vector3f(0.5f, 0.5f, 3.0f),
+                                                          Quaternionf::identity(), 1u << 9, Q::UseGlobal)),
+                  "Nine");
+        EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 1e20f, 1u << 8, Q::UseGlobal)),
+                  "Eight");
+        // No number, no direction, a negative distance or radius, an unknown scene: nothing.
+        RaycastHit untouched;
+        untouched.distance = 77.0f;
+        for (const Vector3f& direction : {Vector3f(0, 0, 0), Vector3f(nan, 0, 1), Vector3f(0, inf, 1)})
+            EXPECT_FALSE(PhysicsQuery::Raycast(scene, origin, direction, untouched, ~0u, Q::UseGlobal, inf));
+        EXPECT_FALSE(PhysicsQuery::Raycast(scene, Vector3f(nan, 0, 0), forward, untouched, ~0u, Q::UseGlobal, inf));
+        EXPECT_FALSE(PhysicsQuery::Raycast(scene, origin, forward, untouched, ~0u, Q::UseGlobal, -1.0f));
+        EXPECT_FALSE(PhysicsQuery::Raycast(scene, origin, forward, untouched, ~0u, Q::UseGlobal, nan));
+        EXPECT_FALSE(PhysicsQuery::Raycast(scene + 100, origin, forward, untouched, ~0u, Q::UseGlobal, inf));
+        EXPECT_EQ(untouched.distance, 77.0f);
+        EXPECT_TRUE(PhysicsQuery::SphereCastAll(scene, origin, -1.0f, forward, inf, ~0u, Q::UseGlobal).empty());
+        EXPECT_TRUE(PhysicsQuery::SphereCastAll(scene, origin, nan, forward, inf, ~0u, Q::UseGlobal).empty());
+        EXPECT_TRUE(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 5), -1.0f, ~0u, Q::UseGlobal).empty());
+        EXPECT_TRUE(PhysicsQuery::OverlapSphere(scene, Vector3f(nan, 0, 5), 1.0f, ~0u, Q::UseGlobal).empty());
+        EXPECT_EQ(PhysicsQuery::RaycastNonAlloc(scene, origin, forward, nullptr, 4, ~0u, Q::UseGlobal, inf), 0);
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 } // namespace physics_module_tests
