@@ -8,6 +8,8 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/WindManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Services/PhysicsService.h"
@@ -106,6 +108,13 @@ namespace
             PhysicsManager::ResetInterpolatedTransforms();
     }
 
+    // The tree wind follows the zones every frame, playing or not.
+    void StepWindUpdate()
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        SpeedTreeWindManager::Get().Update(time != nullptr ? time->GetCurTime() : 0.0);
+    }
+
     const struct
     {
         const char* name;
@@ -114,6 +123,7 @@ namespace
         {"FixedUpdate/PhysicsFixedUpdate", &StepPhysicsFixedUpdate},
         {"PreUpdate/PhysicsUpdate", &StepPhysicsInterpolation},
         {"EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &StepResetInterpolatedTransforms},
+        {"PreUpdate/WindUpdate", &StepWindUpdate},
     };
 } // namespace
 
@@ -156,6 +166,7 @@ namespace PhysicsModule
             PlayerLoop::SetStepFunction(step.name, step.function);
         g_PhysicsModuleService = new ModulePhysicsService();
         PhysicsService::Set(g_PhysicsModuleService);
+        SetIWind(&WindManager::Get());
     }
 
     void Cleanup()
@@ -164,6 +175,7 @@ namespace PhysicsModule
             return;
         g_PhysicsModuleInitialized = false;
         PhysicsService::Set(nullptr);
+        SetIWind(nullptr);
         delete g_PhysicsModuleService;
         g_PhysicsModuleService = nullptr;
         for (const auto& step : kPhysicsSteps)

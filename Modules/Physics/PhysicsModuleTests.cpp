@@ -5,6 +5,8 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsQuery.h"
+#include "Modules/Physics/WindManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -365,5 +367,77 @@ namespace physics_module_tests
         EXPECT_TRUE(PhysicsQuery::OverlapSphere(scene, Vector3f(nan, 0, 5), 1.0f, ~0u, Q::UseGlobal).empty());
         EXPECT_EQ(PhysicsQuery::RaycastNonAlloc(scene, origin, forward, nullptr, 4, ~0u, Q::UseGlobal, inf), 0);
         EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Wind on a box: a directional zone blows along its forward axis everywhere, a spherical
+    // one away from its centre until its radius; the pulse follows the time. Trees take the
+    // directional wind, and local ones the spherical wind reaching their box too.
+    TEST_F(PhysicsModuleTest, WindZonesBlowOnBoxesAndFeedTheTrees)
+    {
+        PhysicsModule::Initialize();
+        ASSERT_EQ(GetIWind(), &WindManager::Get());
+        Transform* east = Make("East");
+        east->SetRotation(EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f)));
+        Transform* blast = Make("Blast");
+        blast->SetPosition(Vector3f(10, 0, 0));
+        WindZoneData directional;
+        directional.gameObject = &east->GetGameObject();
+        directional.windMain = 2.0f;
+        directional.windPulseMagnitude = 0.0f;
+        WindZoneData spherical;
+        spherical.gameObject = &blast->GetGameObject();
+        spherical.mode = WindZoneData::kSpherical;
+        spherical.radius = 5.0f;
+        spherical.windMain = 3.0f;
+        spherical.windTurbulence = 0.5f;
+        spherical.windPulseMagnitude = 0.0f;
+        WindManager& wind = WindManager::Get();
+        wind.AddZone(directional);
+        wind.AddZone(spherical);
+        const AABB near(Vector3f(10, 0, 2), Vector3f(0.5f, 0.5f, 0.5f));
+        const AABB far(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        const Vector3f along = wind.ComputeWindVector(far, WindZoneData::kDirectional);
+        EXPECT_NEAR(along.x, 2.0f, 1e-4f);
+        EXPECT_NEAR(along.z, 0.0f, 1e-4f);
+        EXPECT_EQ(wind.ComputeWindVector(far, WindZoneData::kSpherical), Vector3f(0, 0, 0)) << "out of reach";
+        const Vector3f away = wind.ComputeWindVector(near, WindZoneData::kSpherical);
+        EXPECT_NEAR(Magnitude(away), 3.0f, 1e-4f);
+        EXPECT_GT(away.z, 0.0f);
+        // Without pulses: the attenuated sphere (box 1.5 m from its centre: 1 - 2.25 / 25)
+        // and the full directional wind.
+        const WindForce force = wind.ComputeWindForce(near, 7.0);
+        EXPECT_NEAR(force.turbulence, 1.0f + 0.5f * (1.0f - 2.25f / 25.0f), 1e-4f);
+        EXPECT_EQ(wind.GetWindZoneData(blast->GetGameObject()), &spherical);
+        EXPECT_EQ(wind.GetWindZoneData(Make("Calm")->GetGameObject()), nullptr);
+
+        struct Tree final : TreeWind
+        {
+            Vector3f direction{0, 0, 0};
+            float strength = -1.0f;
+            int advanced = 0, timed = 0;
+            void SetWindDirectionAndStrength(const Vector3f& d, float s) override
+            {
+                direction = d;
+                strength = s;
+            }
+            void Advance(bool, double) override { ++advanced; }
+            void SetTime(double) override { ++timed; }
+            Vector3f GetTargetDirection() const override { return direction; }
+        } global, local;
+        SpeedTreeWindManager& trees = SpeedTreeWindManager::Get();
+        trees.AddGlobal(global);
+        trees.AddLocal(local, near);
+        trees.Update(0.0);
+        trees.Update(0.1);
+        EXPECT_NEAR(global.strength, 2.0f, 1e-4f);
+        EXPECT_NEAR(global.direction.x, 1.0f, 1e-4f);
+        EXPECT_GT(local.strength, 2.0f) << "the sphere adds to the directional wind";
+        EXPECT_EQ(global.advanced, 1);
+        EXPECT_EQ(global.timed, 1) << "a clean tree only keeps the time";
+        trees.Remove(global);
+        trees.Remove(local);
+        wind.RemoveZone(directional);
+        wind.RemoveZone(spherical);
+        EXPECT_TRUE(wind.GetWindZones().empty());
     }
 } // namespace physics_module_tests
