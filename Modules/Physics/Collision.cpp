@@ -47,8 +47,8 @@ namespace
     {
         ScriptingClassPtr collision = nullptr;
         ScriptingClassPtr contactPoint = nullptr;
-        int impulse = -1, relativeVelocity = -1, rigidbody = -1, collider = -1, contactCount = -1,
-            reusedContacts = -1, legacyContacts = -1;
+        int impulse = -1, relativeVelocity = -1, rigidbody = -1, collider = -1, contactCount = -1, reusedContacts = -1,
+            legacyContacts = -1;
         bool looked = false;
     };
 
@@ -64,7 +64,8 @@ namespace
         if (s_Classes.looked && s_Classes.collision != nullptr)
             return s_Classes;
         s_Classes.looked = true;
-        s_Classes.collision = GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "Collision");
+        s_Classes.collision =
+            GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "Collision");
         s_Classes.contactPoint =
             GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "ContactPoint");
         if (s_Classes.collision == nullptr || s_Classes.contactPoint == nullptr)
@@ -115,8 +116,8 @@ namespace
 
     void FillContacts(ScriptingArrayPtr array, const Collision& record)
     {
-        ScriptingContactPoint* out =
-            static_cast<ScriptingContactPoint*>(ScriptingArrayElementPtr(array, 0, int32_t(sizeof(ScriptingContactPoint))));
+        ScriptingContactPoint* out = static_cast<ScriptingContactPoint*>(
+            ScriptingArrayElementPtr(array, 0, int32_t(sizeof(ScriptingContactPoint))));
         const bool sideB = record.side == 1;
         for (size_t i = 0; i < record.contacts.size(); ++i)
         {

@@ -29,7 +29,8 @@ namespace
 
     template <class T> T& PhysicsSelf(ScriptingObjectPtr self)
     {
-        T* object = self != nullptr ? dynamic_kolvi_object_cast<T>(Scripting::GetEngineObjectFromWrapper(self)) : nullptr;
+        T* object =
+            self != nullptr ? dynamic_kolvi_object_cast<T>(Scripting::GetEngineObjectFromWrapper(self)) : nullptr;
         if (object == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
         return *object;
@@ -42,7 +43,8 @@ namespace
 
     ScriptingArrayPtr ManagedHits(const std::vector<RaycastHit>& hits)
     {
-        ScriptingClassPtr klass = GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "RaycastHit");
+        ScriptingClassPtr klass =
+            GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "RaycastHit");
         if (klass == nullptr)
             Scripting::RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
         ScriptingArrayPtr array = ScriptingArrayNew(klass, int(sizeof(RaycastHit)), int64_t(hits.size()));
@@ -121,14 +123,14 @@ namespace
 
     // --- Queries ---
 
-    int32_t PhysicsScene_Internal_RaycastTest_Injected(ScriptingPhysicsScene* scene, ScriptingRay* ray, float maxDistance,
-                                                    int32_t layerMask, int32_t triggers)
+    int32_t PhysicsScene_Internal_RaycastTest_Injected(ScriptingPhysicsScene* scene, ScriptingRay* ray,
+                                                       float maxDistance, int32_t layerMask, int32_t triggers)
     {
         return PhysicsQuery::RaycastTest(scene->handle, ray->origin, ray->direction, maxDistance, uint32_t(layerMask),
                                          PhysicsTriggerChoice(triggers));
     }
     int32_t PhysicsScene_Internal_Raycast_Injected(ScriptingPhysicsScene* scene, ScriptingRay* ray, float maxDistance,
-                                                RaycastHit* hit, int32_t layerMask, int32_t triggers)
+                                                   RaycastHit* hit, int32_t layerMask, int32_t triggers)
     {
         return PhysicsQuery::Raycast(scene->handle, ray->origin, ray->direction, *hit, uint32_t(layerMask),
                                      PhysicsTriggerChoice(triggers), maxDistance);
@@ -162,8 +164,8 @@ namespace
                                                        uint32_t(layerMask), PhysicsTriggerChoice(triggers)));
     }
     int32_t Physics_Query_SphereCast_Injected(ScriptingPhysicsScene* scene, Vector3f* origin, float radius,
-                                           Vector3f* direction, RaycastHit* hit, float maxDistance, int32_t layerMask,
-                                           int32_t triggers)
+                                              Vector3f* direction, RaycastHit* hit, float maxDistance,
+                                              int32_t layerMask, int32_t triggers)
     {
         return PhysicsQuery::SphereCast(scene->handle, *origin, radius, *direction, *hit, maxDistance,
                                         uint32_t(layerMask), PhysicsTriggerChoice(triggers));
@@ -171,8 +173,8 @@ namespace
     ScriptingArrayPtr Physics_OverlapSphere_Internal_Injected(ScriptingPhysicsScene* scene, Vector3f* center,
                                                               float radius, int32_t layerMask, int32_t triggers)
     {
-        return ManagedColliders(
-            PhysicsQuery::OverlapSphere(scene->handle, *center, radius, uint32_t(layerMask), PhysicsTriggerChoice(triggers)));
+        return ManagedColliders(PhysicsQuery::OverlapSphere(scene->handle, *center, radius, uint32_t(layerMask),
+                                                            PhysicsTriggerChoice(triggers)));
     }
     ScriptingArrayPtr Physics_OverlapBox_Internal_Injected(ScriptingPhysicsScene* scene, Vector3f* center,
                                                            Vector3f* halfExtents, Quaternionf* rotation,
@@ -201,7 +203,8 @@ void RegisterPhysicsBindings()
 
     RegisterInternalCall("KolviEngine.PhysicsScene::Internal_RaycastTest_Injected",
                          &PhysicsScene_Internal_RaycastTest_Injected);
-    RegisterInternalCall("KolviEngine.PhysicsScene::Internal_Raycast_Injected", &PhysicsScene_Internal_Raycast_Injected);
+    RegisterInternalCall("KolviEngine.PhysicsScene::Internal_Raycast_Injected",
+                         &PhysicsScene_Internal_Raycast_Injected);
     RegisterInternalCall("KolviEngine.PhysicsScene::Internal_RaycastNonAlloc_Injected",
                          &PhysicsScene_Internal_RaycastNonAlloc_Injected);
     RegisterInternalCall("KolviEngine.Physics::get_defaultPhysicsScene_Injected",

@@ -39,7 +39,7 @@ namespace physics_contacts_tests
         auto* component = dynamic_kolvi_object_cast<Kolvi::Component>(
             Scripting::GetEngineObjectFromWrapper(static_cast<ScriptingObjectPtr>(const_cast<void*>(wrapper))));
         return component != nullptr && component->GetGameObjectPtr() != nullptr ? component->GetGameObject().GetName()
-                                                                                 : "null";
+                                                                                : "null";
     }
     template <class T> std::string NameOf(const Ref<T>& component)
     {
@@ -83,7 +83,8 @@ namespace physics_contacts_tests
                 text += " n=" + std::to_string(c->get_contactCount());
                 if (c->get_contactCount() > 0)
                     text += std::string(" ny=") + Sign(c->GetContact(0).get_normal().y);
-                Ref<xk::Array<ContactPoint>> array = c->m_ReusedContacts.raw() ? c->m_ReusedContacts : c->m_LegacyContacts;
+                Ref<xk::Array<ContactPoint>> array =
+                    c->m_ReusedContacts.raw() ? c->m_ReusedContacts : c->m_LegacyContacts;
                 text += " len=" + std::to_string(array.raw() ? array->get_Length() : -1);
             }
             SeenCollisions().push_back(c.raw());
@@ -128,7 +129,8 @@ namespace physics_contacts_tests
         void OnCollisionEnter(Ref<Collision>)
         {
             TestScriptEvents().push_back(Self(this) + ".Kill");
-            GameObject* go = static_cast<Kolvi::Component*>(Scripting::GetEngineObjectFromWrapper(xk::HeaderOf(this)))->GetGameObjectPtr();
+            GameObject* go = static_cast<Kolvi::Component*>(Scripting::GetEngineObjectFromWrapper(xk::HeaderOf(this)))
+                                 ->GetGameObjectPtr();
             GameObjectUtility::DestroyObjectIfAllowed(go);
             DestroyObjectDelayed(go);
         }

@@ -299,7 +299,8 @@ namespace physics_module_tests
         {
             SCOPED_TRACE(c.all);
             manager->SetQueriesHitTriggers(c.settingsHitTriggers);
-            const std::vector<RaycastHit> all = PhysicsQuery::RaycastAll(scene, origin, forward, c.mask, c.triggers, c.distance);
+            const std::vector<RaycastHit> all =
+                PhysicsQuery::RaycastAll(scene, origin, forward, c.mask, c.triggers, c.distance);
             EXPECT_EQ(names(all), c.all);
             RaycastHit first;
             const bool hit = PhysicsQuery::Raycast(scene, origin, forward, first, c.mask, c.triggers, c.distance);
@@ -345,9 +346,10 @@ namespace physics_module_tests
         };
         EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 3.0f, ~0u, Q::Collide)),
                   "Trigger Zero");
-        EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 3.0f, ~0u, Q::Ignore)), "Zero");
+        EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 3.0f, ~0u, Q::Ignore)),
+                  "Zero");
         EXPECT_EQ(colliderNames(PhysicsQuery::OverlapBox(scene, Vector3f(0, 0, 17.5f), Vector3f(0.5f, 0.5f, 3.0f),
-                                                          Quaternionf::identity(), 1u << 9, Q::UseGlobal)),
+                                                         Quaternionf::identity(), 1u << 9, Q::UseGlobal)),
                   "Nine");
         EXPECT_EQ(colliderNames(PhysicsQuery::OverlapSphere(scene, Vector3f(0, 0, 7.5f), 1e20f, 1u << 8, Q::UseGlobal)),
                   "Eight");

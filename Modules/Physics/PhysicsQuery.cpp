@@ -103,7 +103,8 @@ namespace PhysicsQuery
                      uint32_t layerMask, QueryTriggerInteraction triggers)
     {
         p3::Scene* scene = QueryScene(handle);
-        return scene != nullptr && !RayHits(*scene, origin, direction, maxDistance, QueryFilterOf(layerMask, triggers)).empty();
+        return scene != nullptr &&
+               !RayHits(*scene, origin, direction, maxDistance, QueryFilterOf(layerMask, triggers)).empty();
     }
 
     bool Raycast(int handle, const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, uint32_t layerMask,
@@ -155,7 +156,8 @@ namespace PhysicsQuery
     bool SphereCast(int handle, const Vector3f& origin, float radius, const Vector3f& direction, RaycastHit& hit,
                     float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers)
     {
-        const std::vector<RaycastHit> hits = SweepHits(handle, origin, radius, direction, maxDistance, layerMask, triggers);
+        const std::vector<RaycastHit> hits =
+            SweepHits(handle, origin, radius, direction, maxDistance, layerMask, triggers);
         if (hits.empty())
             return false;
         hit = hits.front();
@@ -175,16 +177,15 @@ namespace PhysicsQuery
     }
 
     std::vector<Collider*> OverlapBox(int handle, const Vector3f& center, const Vector3f& halfExtents,
-                                      const Quaternionf& rotation, uint32_t layerMask,
-                                      QueryTriggerInteraction triggers)
+                                      const Quaternionf& rotation, uint32_t layerMask, QueryTriggerInteraction triggers)
     {
         p3::Scene* scene = QueryScene(handle);
         if (scene == nullptr)
             return {};
         std::vector<p3::Shape*> shapes;
         scene->overlapBox(QueryVec(center), QueryVec(halfExtents),
-                          p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w},
-                          QueryFilterOf(layerMask, triggers), shapes);
+                          p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}, QueryFilterOf(layerMask, triggers),
+                          shapes);
         return CollidersOf(shapes);
     }
 } // namespace PhysicsQuery

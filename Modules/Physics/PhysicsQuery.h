@@ -45,8 +45,8 @@ namespace PhysicsQuery
     // The out record is written only when true is returned.
     bool Raycast(int scene, const Vector3f& origin, const Vector3f& direction, RaycastHit& hit, uint32_t layerMask,
                  QueryTriggerInteraction triggers, float maxDistance);
-    std::vector<RaycastHit> RaycastAll(int scene, const Vector3f& origin, const Vector3f& direction,
-                                       uint32_t layerMask, QueryTriggerInteraction triggers, float maxDistance);
+    std::vector<RaycastHit> RaycastAll(int scene, const Vector3f& origin, const Vector3f& direction, uint32_t layerMask,
+                                       QueryTriggerInteraction triggers, float maxDistance);
     // At most `capacity` hits into `hits`; the count written.
     int RaycastNonAlloc(int scene, const Vector3f& origin, const Vector3f& direction, RaycastHit* hits, int capacity,
                         uint32_t layerMask, QueryTriggerInteraction triggers, float maxDistance);

@@ -151,7 +151,7 @@ void SpeedTreeWindManager::Update(double time)
     // Directional zones blow everywhere: any box serves. Computed each update (zones come
     // and go between updates; the list is short).
     const Vector3f global = wind != nullptr ? wind->ComputeWindVector(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
-                                                                     WindZoneData::kDirectional)
+                                                                      WindZoneData::kDirectional)
                                             : Vector3f(0.0f, 0.0f, 0.0f);
     for (Entry& entry : m_Global)
     {

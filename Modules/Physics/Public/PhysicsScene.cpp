@@ -76,7 +76,8 @@ namespace
             SendPhysicsMessage(otherGO, message, withTrigger);
         if (!ColliderTakesMessages(&trigger))
             return;
-        GameObject* triggerBodyGO = trigger.GetRigidbody() != nullptr ? trigger.GetRigidbody()->GetGameObjectPtr() : nullptr;
+        GameObject* triggerBodyGO =
+            trigger.GetRigidbody() != nullptr ? trigger.GetRigidbody()->GetGameObjectPtr() : nullptr;
         if (triggerBodyGO != nullptr && triggerBodyGO != triggerGO)
             SendPhysicsMessage(triggerBodyGO, message, withOther);
     }
@@ -86,7 +87,8 @@ namespace
         const auto receives = [](const Collider& collider)
         {
             const GameObject* own = collider.GetGameObjectPtr();
-            const GameObject* body = collider.GetRigidbody() != nullptr ? collider.GetRigidbody()->GetGameObjectPtr() : own;
+            const GameObject* body =
+                collider.GetRigidbody() != nullptr ? collider.GetRigidbody()->GetGameObjectPtr() : own;
             return (own != nullptr && own->WillHandleMessage(kTriggerStay)) ||
                    (body != nullptr && body->WillHandleMessage(kTriggerStay));
         };
@@ -99,7 +101,8 @@ namespace
     {
       public:
         ScopedPhysicsRestriction()
-            : m_Previous(SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowImmediateDestruction))
+            : m_Previous(
+                  SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowImmediateDestruction))
         {
         }
         ~ScopedPhysicsRestriction() { SetObjectOperationRestrictions(m_Previous); }
@@ -259,9 +262,10 @@ void PhysicsScene::ProcessSimulationEvents()
         const Kolvi::Type* dataType = CollisionMessageDataType();
         for (Collision& record : collisions)
         {
-            for (const auto& [flag, message] : {std::pair<uint32_t, MessageIdentifier*>{Collision::kTouchFound, &kCollisionEnter},
-                                                {Collision::kTouchLost, &kCollisionExit},
-                                                {Collision::kTouchPersists, &kCollisionStay}})
+            for (const auto& [flag, message] :
+                 {std::pair<uint32_t, MessageIdentifier*>{Collision::kTouchFound, &kCollisionEnter},
+                  {Collision::kTouchLost, &kCollisionExit},
+                  {Collision::kTouchPersists, &kCollisionStay}})
             {
                 if ((record.flags & flag) == 0)
                     continue;

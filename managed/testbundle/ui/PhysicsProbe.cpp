@@ -38,8 +38,8 @@ namespace TestBundle
             .Fixed(position.y, 3)
             .Post();
         KolviEngine::RaycastHit hit;
-        const bool found =
-            KolviEngine::Physics::Raycast(position + KolviEngine::Vector3(0, 3, 0), KolviEngine::Vector3(0, -1, 0), hit);
+        const bool found = KolviEngine::Physics::Raycast(position + KolviEngine::Vector3(0, 3, 0),
+                                                         KolviEngine::Vector3(0, -1, 0), hit);
         xk::Ref<KolviEngine::Collider> collider = hit.get_collider();
         LogLine("[Physics] ray down hit=")
             .Str(found && collider.raw() ? collider->get_gameObject()->get_name() : nullptr)

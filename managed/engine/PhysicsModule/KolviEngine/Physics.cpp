@@ -111,14 +111,13 @@ namespace KolviEngine
     {
         return Raycast(origin, direction, kPhysicsInfinity, kDefaultRaycastLayers, kPhysicsGlobal);
     }
-    bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
-                          int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+    bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
+                          QueryTriggerInteraction queryTriggerInteraction)
     {
         return get_defaultPhysicsScene().Raycast(origin, direction, hitInfo, maxDistance, layerMask,
                                                  queryTriggerInteraction);
     }
-    bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
-                          int32_t layerMask)
+    bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask)
     {
         return Raycast(origin, direction, hitInfo, maxDistance, layerMask, kPhysicsGlobal);
     }
@@ -166,8 +165,7 @@ namespace KolviEngine
     }
 
     Ref<xk::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
-                                                   int32_t layerMask,
-                                                   QueryTriggerInteraction queryTriggerInteraction)
+                                                   int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
     {
         Ray ray;
         if (!PhysicsUnitDirection(direction, ray.m_Direction))
@@ -208,14 +206,13 @@ namespace KolviEngine
         return RaycastAll(ray, kPhysicsInfinity, kDefaultRaycastLayers, kPhysicsGlobal);
     }
 
-    int32_t Physics::RaycastNonAlloc(Ray ray, Ref<xk::Array<RaycastHit>> results, float maxDistance,
-                                     int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+    int32_t Physics::RaycastNonAlloc(Ray ray, Ref<xk::Array<RaycastHit>> results, float maxDistance, int32_t layerMask,
+                                     QueryTriggerInteraction queryTriggerInteraction)
     {
         return get_defaultPhysicsScene().Raycast(ray.m_Origin, ray.m_Direction, results, maxDistance, layerMask,
                                                  queryTriggerInteraction);
     }
-    int32_t Physics::RaycastNonAlloc(Ray ray, Ref<xk::Array<RaycastHit>> results, float maxDistance,
-                                     int32_t layerMask)
+    int32_t Physics::RaycastNonAlloc(Ray ray, Ref<xk::Array<RaycastHit>> results, float maxDistance, int32_t layerMask)
     {
         return RaycastNonAlloc(ray, results, maxDistance, layerMask, kPhysicsGlobal);
     }
@@ -246,12 +243,11 @@ namespace KolviEngine
     }
     int32_t Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, Ref<xk::Array<RaycastHit>> results)
     {
-        return RaycastNonAlloc(origin, direction, results, kPhysicsInfinity, kDefaultRaycastLayers,
-                               kPhysicsGlobal);
+        return RaycastNonAlloc(origin, direction, results, kPhysicsInfinity, kDefaultRaycastLayers, kPhysicsGlobal);
     }
 
-    bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo,
-                             float maxDistance, int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+    bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
+                             int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
     {
         hitInfo = RaycastHit();
         Vector3 unit;
@@ -259,10 +255,9 @@ namespace KolviEngine
             return false;
         PhysicsScene scene = get_defaultPhysicsScene();
         return 0 != XK_CALL(Query_SphereCast_Injected)(&scene, &origin, radius, &unit, &hitInfo, maxDistance, layerMask,
-                                                  int32_t(queryTriggerInteraction));
+                                                       int32_t(queryTriggerInteraction));
     }
-    bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo,
-                             float maxDistance)
+    bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance)
     {
         return SphereCast(origin, radius, direction, hitInfo, maxDistance, kDefaultRaycastLayers, kPhysicsGlobal);
     }

@@ -78,10 +78,9 @@ namespace KolviEngine
         static int32_t RaycastNonAlloc(Vector3 origin, Vector3 direction, Ref<xk::Array<RaycastHit>> results);
 
         // A sphere swept along the ray: the nearest hit, or every collider it meets.
-        static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo,
-                               float maxDistance, int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction);
-        static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo,
-                               float maxDistance);
+        static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
+                               int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction);
+        static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float maxDistance);
         static bool SphereCast(Ray ray, float radius, RaycastHit& hitInfo, float maxDistance);
         static Ref<xk::Array<RaycastHit>> SphereCastAll(Vector3 origin, float radius, Vector3 direction,
                                                         float maxDistance, int32_t layerMask,

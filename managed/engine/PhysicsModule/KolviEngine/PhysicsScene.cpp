@@ -53,7 +53,7 @@ namespace KolviEngine
             return false;
         PhysicsScene self = *this;
         return 0 != XK_CALL(Internal_RaycastTest_Injected)(&self, &ray, maxDistance, layerMask,
-                                                      int32_t(queryTriggerInteraction));
+                                                           int32_t(queryTriggerInteraction));
     }
 
     bool PhysicsScene::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
@@ -65,12 +65,11 @@ namespace KolviEngine
             return false;
         PhysicsScene self = *this;
         return 0 != XK_CALL(Internal_Raycast_Injected)(&self, &ray, maxDistance, &hitInfo, layerMask,
-                                                  int32_t(queryTriggerInteraction));
+                                                       int32_t(queryTriggerInteraction));
     }
 
     int32_t PhysicsScene::Raycast(Vector3 origin, Vector3 direction, Ref<xk::Array<RaycastHit>> raycastHits,
-                                  float maxDistance, int32_t layerMask,
-                                  QueryTriggerInteraction queryTriggerInteraction)
+                                  float maxDistance, int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
     {
         if (!(direction.get_magnitude() > MathfLimits::SmallestDenormal))
             return 0;

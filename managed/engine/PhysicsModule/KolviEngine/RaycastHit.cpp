@@ -26,9 +26,9 @@ XK_BEGIN_STRUCT(KolviEngine::RaycastHit, "KolviEngine.PhysicsModule.dll", "Kolvi
     XK_METHOD(get_rigidbody, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_transform, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     Ref<Collider> RaycastHit::get_collider() const
     {

@@ -31,9 +31,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(AddRelativeForce_Injected, "KolviEngine.Rigidbody::AddRelativeForce_Injected(KolviEngine.Vector3&,KolviEngine.ForceMode)", void(Ref<Self>, KolviEngine::Vector3*, int32_t))
     XK_INTERNAL_CALL(AddExplosionForce_Injected, "KolviEngine.Rigidbody::AddExplosionForce_Injected(System.Single,KolviEngine.Vector3&,System.Single,System.Single,KolviEngine.ForceMode)", void(Ref<Self>, float, KolviEngine::Vector3*, float, float, int32_t))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     Vector3 Rigidbody::get_velocity()
     {
@@ -89,7 +89,7 @@ namespace KolviEngine
     void Rigidbody::AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
                                       float upwardsModifier, ForceMode mode)
     {
-        XK_CALL(AddExplosionForce_Injected)(this, explosionForce, &explosionPosition, explosionRadius,
-                                            upwardsModifier, int32_t(mode));
+        XK_CALL(AddExplosionForce_Injected)
+        (this, explosionForce, &explosionPosition, explosionRadius, upwardsModifier, int32_t(mode));
     }
 } // namespace KolviEngine
