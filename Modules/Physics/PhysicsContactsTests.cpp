@@ -21,6 +21,7 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Rigidbody.h"
+#include "xk/exception.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
 
@@ -425,5 +426,42 @@ namespace physics_contacts_tests
             GameObjectUtility::DestroyObjectHighLevel(&cube);
             m_Objects.clear();
         }
+    }
+
+    // The components' internal calls through their managed faces: values come and go
+    // unchanged, a static collider has no body, a child's collider names its parent's, and
+    // a destroyed component raises NullReferenceException without touching anything.
+    TEST_F(PhysicsContactsTest, RigidbodyAndColliderCallsReachTheirComponents)
+    {
+        GameObject& cube = Box("Cube", Vector3f(0, 3, 0), Vector3f(1, 1, 1), true);
+        GameObject& ground = Ground();
+        GameObject& child = Box("Child", Vector3f(0, 4, 0), Vector3f(1, 1, 1), false);
+        child.QueryComponent<Transform>()->SetParent(cube.QueryComponent<Transform>());
+        child.QueryComponent<BoxCollider>()->ReCreate();
+        const auto wrapper = [](Object* object) { return Scripting::GetManagedWrapperForObject(object); };
+        auto body = xk::Ref<KolviEngine::Rigidbody>::FromRaw(wrapper(cube.QueryComponent<Rigidbody>()));
+        auto groundCollider = xk::Ref<KolviEngine::Collider>::FromRaw(wrapper(ground.QueryComponent<BoxCollider>()));
+        auto childCollider = xk::Ref<KolviEngine::Collider>::FromRaw(wrapper(child.QueryComponent<BoxCollider>()));
+        EXPECT_EQ(body->get_position().y, 3.0f);
+        EXPECT_EQ(body->get_velocity().y, 0.0f);
+        body->AddForce(KolviEngine::Vector3(0, 0, 2), KolviEngine::ForceMode::VelocityChange);
+        EXPECT_NEAR(body->get_velocity().z, 2.0f, 1e-4f);
+        body->set_useGravity(false);
+        EXPECT_FALSE(cube.QueryComponent<Rigidbody>()->GetUseGravity());
+        EXPECT_EQ(groundCollider->get_attachedRigidbody().raw(), nullptr);
+        EXPECT_EQ(childCollider->get_attachedRigidbody().raw(), body.raw());
+        EXPECT_FALSE(groundCollider->get_isTrigger());
+
+        GameObjectUtility::DestroyObjectHighLevel(cube.QueryComponent<Rigidbody>());
+        bool raised = false;
+        try
+        {
+            body->get_velocity();
+        }
+        catch (const xk::Thrown<System::NullReferenceException>&)
+        {
+            raised = true;
+        }
+        EXPECT_TRUE(raised);
     }
 } // namespace physics_contacts_tests
