@@ -96,10 +96,9 @@ void ScriptingManager::RebuildClassTypeMap()
         if (klass != nullptr && type != nullptr)
             m_ClassTypePairs.emplace_back(klass, type);
     };
-    // The collision records are types outside the object types (the non-object type table),
-    // found by their IDs.
+    // The 3D collision record is a type outside the object types (the non-object type
+    // table), found by its ID.
     constexpr int32_t kPersistentTypeID_Collision = 100004;
-    constexpr int32_t kPersistentTypeID_Collision2D = 100007;
     auto addRecordPair = [&](ScriptingClassPtr klass, int32_t persistentTypeID)
     {
         const Kolvi::Type* type = Kolvi::Type::FindTypeByPersistentTypeID(persistentTypeID);
@@ -107,7 +106,7 @@ void ScriptingManager::RebuildClassTypeMap()
             m_ClassTypePairs.emplace_back(klass, type);
     };
     addRecordPair(FindEngineClassInModule("Collision", "Physics"), kPersistentTypeID_Collision);
-    addRecordPair(FindEngineClassInModule("Collision2D", "Physics2D"), kPersistentTypeID_Collision2D);
+    addValuePair(FindEngineClassInModule("Collision2D", "Physics2D"), "Collision2D");
     addValuePair(m_CommonClasses.boolean, "bool");
     addValuePair(m_CommonClasses.int32, "int");
     addValuePair(m_CommonClasses.floatSingle, "float");
