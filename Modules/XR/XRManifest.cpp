@@ -48,6 +48,11 @@ namespace
 void ReadXRManifestHeader(const char* text, XRPluginManifest& manifest)
 {
     JSONRead reader(text, 0, kMemTempAlloc);
+    ReadXRManifestHeader(reader, manifest);
+}
+
+void ReadXRManifestHeader(JSONRead& reader, XRPluginManifest& manifest)
+{
     if (reader.HasParseError() || !reader.IsRootObject())
         return;
     reader.Transfer(manifest.name, "name");

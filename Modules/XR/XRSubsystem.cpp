@@ -119,6 +119,12 @@ void ReadXRDescriptorArray(const char* text, const char* arrayKey, const char* e
                            XRDescriptorArrayTarget& target)
 {
     JSONRead reader(text, 0, kMemTempAlloc);
+    ReadXRDescriptorArray(reader, arrayKey, elementTypeName, target);
+}
+
+void ReadXRDescriptorArray(JSONRead& reader, const char* arrayKey, const char* elementTypeName,
+                           XRDescriptorArrayTarget& target)
+{
     if (reader.HasParseError())
         return;
     int count = 0;

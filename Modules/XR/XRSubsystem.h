@@ -104,6 +104,8 @@ class XRSubsystemDescriptor
     virtual XRSubsystem* CreateInstance() = 0;
     // The manifest text's array of this kind, one descriptor per element.
     virtual class XRJsonObject* ReadManifest(const char* text) = 0;
+    // The same from a manifest already parsed; the reader is left at its root.
+    virtual class XRJsonObject* ReadManifestFrom(JSONRead& reader) = 0;
     virtual XRManagedClassSlot GetManagedClassSlot() const = 0;
     // Publishes this kind's provider table in the plug-in interface registry.
     virtual void RegisterProviderInterface() = 0;
@@ -195,6 +197,8 @@ class XRDescriptorArrayTarget
 // under `elementTypeName`, its base keys first, then the kind's own.
 void ReadXRDescriptorArray(const char* text, const char* arrayKey, const char* elementTypeName,
                            XRDescriptorArrayTarget& target);
+void ReadXRDescriptorArray(JSONRead& reader, const char* arrayKey, const char* elementTypeName,
+                           XRDescriptorArrayTarget& target);
 
 // The JSON object of a kind whose descriptor class is Descriptor. The array is sized once,
 // so the descriptors never move.
@@ -204,6 +208,10 @@ template <class Descriptor> class XRKindJsonObject final : public XRJsonObject, 
     XRKindJsonObject(const char* text, const char* arrayKey) : m_ArrayKey(arrayKey)
     {
         ReadXRDescriptorArray(text, arrayKey, Descriptor::kElementTypeName, *this);
+    }
+    XRKindJsonObject(JSONRead& reader, const char* arrayKey) : m_ArrayKey(arrayKey)
+    {
+        ReadXRDescriptorArray(reader, arrayKey, Descriptor::kElementTypeName, *this);
     }
     uint32_t GetCount() const override { return uint32_t(m_Descriptors.size()); }
     XRSubsystemDescriptor* GetDescriptor(uint32_t index) override { return &m_Descriptors[index]; }

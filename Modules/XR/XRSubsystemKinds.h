@@ -24,6 +24,10 @@ template <class Self, class Subsystem> class XRKindDescriptor : public XRSubsyst
   public:
     XRSubsystem* CreateInstance() override { return new Subsystem(); }
     XRJsonObject* ReadManifest(const char* text) override { return new XRKindJsonObject<Self>(text, Self::kArrayKey); }
+    XRJsonObject* ReadManifestFrom(JSONRead& reader) override
+    {
+        return new XRKindJsonObject<Self>(reader, Self::kArrayKey);
+    }
     XRManagedClassSlot GetManagedClassSlot() const override { return Self::kDescriptorSlot; }
     void RegisterProviderInterface() override { RegisterXRLifecycleOnlyInterface(Self::kInterfaceGUID); }
     const char* GetManifestArrayKey() const override { return Self::kArrayKey; }
@@ -114,6 +118,7 @@ class XRInputSubsystemDescriptor : public XRSubsystemDescriptor
                             kInputSubsystemDescriptor)
     XRSubsystem* CreateInstance() override;
     XRJsonObject* ReadManifest(const char* text) override;
+    XRJsonObject* ReadManifestFrom(JSONRead& reader) override;
     XRManagedClassSlot GetManagedClassSlot() const override { return kDescriptorSlot; }
     void RegisterProviderInterface() override;
     const char* GetManifestArrayKey() const override { return kArrayKey; }
@@ -164,6 +169,7 @@ class XRSessionSubsystemDescriptor : public XRSubsystemDescriptor
                             kSessionSubsystemDescriptor)
     XRSubsystem* CreateInstance() override;
     XRJsonObject* ReadManifest(const char* text) override;
+    XRJsonObject* ReadManifestFrom(JSONRead& reader) override;
     XRManagedClassSlot GetManagedClassSlot() const override { return kDescriptorSlot; }
     void RegisterProviderInterface() override;
     const char* GetManifestArrayKey() const override { return kArrayKey; }

@@ -1,8 +1,14 @@
 #include "Modules/XR/XRSubsystemManager.h"
 
+#include "Modules/JSONSerialize/Public/JSONRead.h"
+
 #include "Runtime/Misc/PlayerStartup.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,18 +33,42 @@ namespace
     XRSubsystemManager* g_XRSubsystemManager = nullptr;
 
     // The whole file, or false when it is missing, unreadable or over the limit.
-    bool ReadManifestText(const core::string& path, std::string& text)
+    enum class ManifestRead
     {
-        std::error_code ec;
-        const auto size = fs::file_size(path.c_str(), ec);
-        if (ec || size > kMaxXRManifestBytes)
-            return false;
-        std::ifstream in(path.c_str(), std::ios::binary);
-        if (!in)
-            return false;
-        text.assign(size_t(size), '\0');
-        in.read(text.data(), std::streamsize(size));
-        return size_t(in.gcount()) == size_t(size);
+        kAbsent,
+        kFailed,
+        kRead,
+    };
+    // One open and one status query: discovery walks hundreds of folders. A path that is no
+    // regular file is absent; one over the size limit, or one that cannot be read, failed.
+    ManifestRead ReadManifestText(const core::string& path, std::string& text)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT || errno == ENOTDIR ? ManifestRead::kAbsent : ManifestRead::kFailed;
+        struct stat info;
+        ManifestRead result = ManifestRead::kFailed;
+        if (::fstat(fd, &info) != 0)
+            result = ManifestRead::kFailed;
+        else if (!S_ISREG(info.st_mode))
+            result = ManifestRead::kAbsent;
+        else if (size_t(info.st_size) <= kMaxXRManifestBytes)
+        {
+            text.assign(size_t(info.st_size), '\0');
+            size_t done = 0;
+            while (done < text.size())
+            {
+                const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            result = done == text.size() ? ManifestRead::kRead : ManifestRead::kFailed;
+        }
+        ::close(fd);
+        return result;
     }
 
     template <class T> void RemoveFirst(std::vector<T*>& list, T* item)
@@ -144,17 +174,19 @@ void XRSubsystemManager::DiscoverSubsystems(const core::string& searchPath)
 void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
 {
     const core::string manifestPath = entry + "/KolviSubsystemsManifest.json";
-    std::error_code ec;
-    if (!fs::is_regular_file(manifestPath.c_str(), ec))
-        return;
     std::string text;
-    if (!ReadManifestText(manifestPath, text))
+    const ManifestRead read = ReadManifestText(manifestPath, text);
+    if (read == ManifestRead::kAbsent)
+        return;
+    if (read == ManifestRead::kFailed)
     {
         XRLog("[XR] Failed reading JSON file %s\n", manifestPath.c_str());
         return;
     }
     auto* plugin = new XRPluginManifest();
-    ReadXRManifestHeader(text.c_str(), *plugin);
+    // One parse serves the header and every kind's array.
+    JSONRead reader(text.c_str(), 0, kMemTempAlloc);
+    ReadXRManifestHeader(reader, *plugin);
     if (plugin->name.empty())
     {
         XRLog("[XR] Failed to parse json header for %s (did you forget to include name field?)\n",
@@ -176,7 +208,7 @@ void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
     }
     for (XRSubsystemDescriptor* prototype : m_DescriptorPrototypes)
     {
-        XRJsonObject* object = prototype->ReadManifest(text.c_str());
+        XRJsonObject* object = prototype->ReadManifestFrom(reader);
         const uint32_t n = object->GetCount();
         const char* key = prototype->GetManifestArrayKey();
         if (n == 0)

@@ -53,6 +53,9 @@ struct XRPluginManifest
 // "properties") of a manifest text. A text that does not parse, or whose top level is no
 // object, leaves everything empty.
 void ReadXRManifestHeader(const char* text, XRPluginManifest& manifest);
+// The same from a text already parsed (discovery parses each manifest once for the header
+// and every kind).
+void ReadXRManifestHeader(JSONRead& reader, XRPluginManifest& manifest);
 
 // Where the XR layer's analytics events go: the analytics module installs its own at start
 // (nothing is sent before that), tests a recorder. Fields are string pairs, in order.

@@ -219,6 +219,11 @@ XRJsonObject* XRInputSubsystemDescriptor::ReadManifest(const char* text)
     return new XRInputJsonObject(text, kArrayKey);
 }
 
+XRJsonObject* XRInputSubsystemDescriptor::ReadManifestFrom(JSONRead& reader)
+{
+    return new XRInputJsonObject(reader, kArrayKey);
+}
+
 void XRInputSubsystemDescriptor::RegisterProviderInterface()
 {
     RegisterXRInputProviderInterfaces();
