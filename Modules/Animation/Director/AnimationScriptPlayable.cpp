@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+using ravelon::float3;
+using ravelon::float4;
+using ravelon::ToFloat3;
+
 namespace
 {
     // Handle `index` of `binder` when it resolves in the stream (null for another animator's
