@@ -11,6 +11,7 @@
 #include "Modules/Physics2D/Public/PolygonCollider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
@@ -51,6 +52,18 @@ namespace
                 settings->AwakeFromLoad(kDefaultAwakeFromLoad);
         }
     };
+
+    // A layer change refilters the game object's fixtures (the layer matrix may now keep
+    // them apart) and wakes its body.
+    void Collider2DLayersChanged(void* receiver, int32_t, MessageData&)
+    {
+        static_cast<Collider2D*>(receiver)->RefreshFixtures();
+    }
+
+    void Rigidbody2DLayersChanged(void* receiver, int32_t, MessageData&)
+    {
+        static_cast<Rigidbody2D*>(receiver)->WakeUp();
+    }
 
     ModulePhysics2DService* g_Physics2DModuleService = nullptr;
     bool g_Physics2DModuleInitialized = false;
@@ -101,6 +114,8 @@ namespace Physics2DModule
             RegisterClass_PolygonCollider2D();
         if (!TypeOf<EdgeCollider2D>()->IsRegistered())
             RegisterClass_EdgeCollider2D();
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), kLayerChanged, &Collider2DLayersChanged);
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody2D>(), kLayerChanged, &Rigidbody2DLayersChanged);
     }
 
     void Register()

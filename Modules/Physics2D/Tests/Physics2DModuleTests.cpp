@@ -504,4 +504,19 @@ namespace physics2d_module_tests
         PhysicsManager2D::SyncTransforms();
         EXPECT_EQ(scene->GetGroundBody(), collider->GetBody());
     }
+
+    // A layer change reaches the fixtures: a box resting on the ground falls through once its
+    // new layer is one the matrix keeps apart from the ground's.
+    TEST_F(Physics2DModuleTest, ALayerChangeRefiltersTheContacts)
+    {
+        Box("Ground", Vector2f(0, -0.5f), Vector2f(10, 1));
+        Transform* box = Box("Box", Vector2f(0, 0.6f), Vector2f(1, 1), true);
+        Step(30);
+        const float resting = box->GetPosition().y;
+        EXPECT_GT(resting, 0.4f);
+        settings->IgnoreLayerCollision(0, 5, true);
+        box->GetGameObject().SetLayer(5);
+        Step(30);
+        EXPECT_LT(box->GetPosition().y, resting - 1.0f) << "falls through the ground";
+    }
 } // namespace physics2d_module_tests
