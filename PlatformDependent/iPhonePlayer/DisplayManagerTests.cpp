@@ -1,6 +1,7 @@
 // Display connections and OpenGL ES display surfaces on Mesa's surfaceless EGL: the
 // application controller picks the API and makes the views; no engine runs.
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/PlayerShellServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
@@ -636,8 +637,7 @@ namespace display_manager_tests
             DisplayManagerTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
-            m_SavedBackEnds = GetGfxDeviceBackEnds();
-            m_SavedFactories = GetGpuProgramFactories();
+            m_SavedBackEnds = InstalledGfxBackEnds();
             InstallGLESDeviceHooks();
             iphone::InstallShellServices();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
@@ -665,8 +665,7 @@ namespace display_manager_tests
                 m_Device = nullptr;
             }
             ShellServices::Set(nullptr);
-            SetGfxDeviceBackEnds(m_SavedBackEnds);
-            SetGpuProgramFactories(m_SavedFactories);
+            m_SavedBackEnds.Reinstall();
             DisplayManagerTest::TearDown();
         }
 
@@ -714,8 +713,7 @@ namespace display_manager_tests
             m_Device->DrawBuffers(indices, 0, streams, strides, 1, &range, 1, m_Device->GetVertexDeclaration(channels));
         }
 
-        GfxDeviceBackEnds m_SavedBackEnds;
-        GpuProgramFactories m_SavedFactories;
+        InstalledGfxBackEnds m_SavedBackEnds;
         GfxDeviceGLES* m_Device = nullptr;
         std::vector<GpuProgram*> m_Programs;
         std::vector<GpuProgramParamRecord*> m_Records;

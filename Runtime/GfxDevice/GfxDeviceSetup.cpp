@@ -1,7 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
+
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
@@ -22,7 +23,6 @@
 namespace
 {
     GfxThreadingMode s_ThreadingMode = kGfxThreadingModeDirectDevice;
-    GfxDeviceBackEnds s_BackEnds;
 
     bool IsGfxClientMode(GfxThreadingMode mode)
     {
@@ -111,9 +111,9 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, const GfxDeviceOption
     case kGfxRendererOpenGLES20:
     case kGfxRendererOpenGLES3x:
     case kGfxRendererOpenGLCore:
-        return s_BackEnds.createGLES != nullptr ? s_BackEnds.createGLES(renderer, options) : nullptr;
+        return GLESBackEndService::Get().CreateDevice(renderer, options);
     case kGfxRendererMetal:
-        return s_BackEnds.createMetal != nullptr ? s_BackEnds.createMetal(options) : nullptr;
+        return MetalBackEndService::Get().CreateDevice(options);
     case kGfxRendererNull:
         return KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
     default:
@@ -206,15 +206,8 @@ void ReloadGfxResources(uint32_t flags)
         RenderTargetsService::Get().ReloadRenderTextures();
 }
 
-void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds)
-{
-    s_BackEnds = backEnds;
-}
-
-const GfxDeviceBackEnds& GetGfxDeviceBackEnds()
-{
-    return s_BackEnds;
-}
+KOLVI_SERVICE(GLESBackEndService, NullGLESBackEndService, Subsystem::kGraphicsDevice)
+KOLVI_SERVICE(MetalBackEndService, NullMetalBackEndService, Subsystem::kGraphicsDevice)
 
 // ---------------------------------------------------------------------------------------
 // The player's view of the device
@@ -287,7 +280,3 @@ void RegisterGfxDeviceModule()
     RegisterRuntimeInitializeAndCleanup(s_IndirectPoolNode, &CreateIndirectPool, &DestroyIndirectPool, -1);
     RegisterRuntimeInitializeAndCleanup(s_DeviceStateNode, nullptr, &CleanupDeviceState, -1000);
 }
-
-KOLVI_SEAMS(GfxDeviceBackEnds, "GfxDeviceBackEnds", &s_BackEnds,
-            KOLVI_SEAM(GfxDeviceBackEnds, createGLES, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceBackEnds, createMetal, Subsystem::kGraphicsDevice))

@@ -4,8 +4,8 @@
 // Metal or null) and, in the client modes, the GfxDeviceClient in front of it; and the
 // frame synchronisation point at which pending geometry jobs and end-of-frame work run.
 //
-// Back ends register their creation functions at start-up (SetGfxDeviceBackEnds); a
-// renderer without a registered back end creates nothing and the start-up falls back to
+// Back ends install their services at start-up (GfxDeviceBackEnds.h); a renderer
+// without an installed back end creates nothing and the start-up falls back to
 // the null device (renderer 4), which always exists.
 //
 // The engine's graphics start-up around it (boot options, player loop, screen, plug-ins,
@@ -75,15 +75,6 @@ struct GfxDeviceCallbacks
     CallbackArray beforeDeviceDestroyed;
 };
 GfxDeviceCallbacks& GetGfxDeviceCallbacks();
-
-// Back-end creation functions (each returns null when it cannot make its device).
-struct GfxDeviceBackEnds
-{
-    GfxDevice* (*createGLES)(int renderer, const GfxDeviceOptions& options) = nullptr;
-    GfxDevice* (*createMetal)(const GfxDeviceOptions& options) = nullptr;
-};
-void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds);
-const GfxDeviceBackEnds& GetGfxDeviceBackEnds();
 
 // Whether a device of this renderer type presents right after drawing a frame (the player
 // then presents in the frame's own present step rather than before the next update): true

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
@@ -65,6 +66,20 @@ namespace
 
 // Boot options, the batch-mode flag, back ends and start-up hooks as a test sets them,
 // put back afterwards; no device exists while a test runs.
+// An OpenGL ES back end whose devices come from a test function.
+class TestGLESBackEnd : public NullGLESBackEndService
+{
+  public:
+    explicit TestGLESBackEnd(GfxDevice* (*create)(int, const GfxDeviceOptions&)) : m_Create(create) {}
+    GfxDevice* CreateDevice(int renderer, const GfxDeviceOptions& options) override
+    {
+        return m_Create(renderer, options);
+    }
+
+  private:
+    GfxDevice* (*m_Create)(int, const GfxDeviceOptions&);
+};
+
 class GfxSetupTest : public ::testing::Test
 {
   protected:
@@ -73,16 +88,16 @@ class GfxSetupTest : public ::testing::Test
         m_BootConfig = GetBootConfig();
         m_BatchMode = IsBatchmode();
         m_Mode = GetGfxThreadingMode();
-        m_BackEnds = GetGfxDeviceBackEnds();
+        m_BackEnds = InstalledGfxBackEnds();
         m_PreviousDevice = GetGfxDeviceUnchecked();
         m_PreviousReal = GetRealGfxDeviceAlt();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         GetBootConfig().Clear();
         CommandLine::SetBatchMode(false);
-        GfxDeviceBackEnds backEnds;
-        backEnds.createGLES = &CreateRecordingBackEnd;
-        SetGfxDeviceBackEnds(backEnds);
+        static TestGLESBackEnd s_Recording(&CreateRecordingBackEnd);
+        GLESBackEndService::Set(&s_Recording);
+        MetalBackEndService::Set(nullptr);
         s_Processors = 8;
         s_BackEndFails = false;
         s_LastBackEnd = nullptr;
@@ -96,7 +111,7 @@ class GfxSetupTest : public ::testing::Test
         GetBootConfig() = m_BootConfig;
         CommandLine::SetBatchMode(m_BatchMode);
         SetGfxThreadingMode(m_Mode);
-        SetGfxDeviceBackEnds(m_BackEnds);
+        m_BackEnds.Reinstall();
         SetGfxDevice(m_PreviousDevice);
         SetRealGfxDevice(m_PreviousReal);
         ResetGraphicsCaps();
@@ -121,7 +136,7 @@ class GfxSetupTest : public ::testing::Test
     BootConfigData m_BootConfig;
     bool m_BatchMode = false;
     GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
-    GfxDeviceBackEnds m_BackEnds;
+    InstalledGfxBackEnds m_BackEnds;
     ScopedGfxDeviceServices m_Services;
     GfxDevice* m_PreviousDevice = nullptr;
     GfxDevice* m_PreviousReal = nullptr;
@@ -279,9 +294,9 @@ TEST_F(GfxSetupTest, ADeviceWhoseDynamicBufferHoldsTransientBuffersIsDestroyedWh
 // the device shutdown deletes them (they leaked with every client, threaded or not).
 TEST_F(GfxSetupTest, TheSharedBuffersOfAClientGoWithTheDevice)
 {
-    GfxDeviceBackEnds backEnds;
-    backEnds.createGLES = &CreateCountingBackEnd;
-    SetGfxDeviceBackEnds(backEnds);
+    static TestGLESBackEnd s_Counting(&CreateCountingBackEnd);
+    GLESBackEndService::Set(&s_Counting);
+    MetalBackEndService::Set(nullptr);
     for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
     {
         s_LiveBuffers = 0;

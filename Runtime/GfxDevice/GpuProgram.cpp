@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-    GpuProgramFactories s_Factories;
-
     bool IsOpenGLRenderer(int renderer)
     {
         return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
@@ -18,7 +17,7 @@ namespace
 
     bool IsAcceptedGLSLType(int programType)
     {
-        return s_Factories.acceptsGLSLType != nullptr && s_Factories.acceptsGLSLType(programType);
+        return GLESBackEndService::Get().AcceptsProgramType(programType);
     }
 } // namespace
 
@@ -69,8 +68,8 @@ GpuProgram* CreateGpuProgramForType(int renderer, int programType, const uint8_t
 {
     if (programType >= 2 && programType <= 8)
     {
-        if (IsOpenGLRenderer(renderer) && IsAcceptedGLSLType(programType) && s_Factories.createGLSL != nullptr)
-            return s_Factories.createGLSL(programType, data, size, output);
+        if (IsOpenGLRenderer(renderer) && IsAcceptedGLSLType(programType))
+            return GLESBackEndService::Get().CreateProgram(programType, data, size, output);
         return nullptr;
     }
     if (programType >= 15 && programType <= 22)
@@ -82,8 +81,8 @@ GpuProgram* CreateGpuProgramForType(int renderer, int programType, const uint8_t
         GpuProgram* program = nullptr;
         if (programType == kShaderGpuProgramMetalVS && size == 0)
             program = new GpuProgramDummyMetal();
-        else if (s_Factories.createMetal != nullptr)
-            program = s_Factories.createMetal(programType, data, size);
+        else
+            program = MetalBackEndService::Get().CreateProgram(programType, data, size);
         if (program == nullptr)
             return nullptr;
         program->m_VertexInputChannelMask = output.vertexInputChannelMask;
@@ -96,18 +95,3 @@ GpuProgram* CreateGpuProgramForType(int renderer, int programType, const uint8_t
                   "shader asset from an old Kolvi version.");
     return nullptr;
 }
-
-void SetGpuProgramFactories(const GpuProgramFactories& factories)
-{
-    s_Factories = factories;
-}
-
-const GpuProgramFactories& GetGpuProgramFactories()
-{
-    return s_Factories;
-}
-
-KOLVI_SEAMS(GpuProgramFactories, "GpuProgramFactories", &s_Factories,
-            KOLVI_SEAM(GpuProgramFactories, createGLSL, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GpuProgramFactories, createMetal, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GpuProgramFactories, acceptsGLSLType, Subsystem::kGraphicsDevice))

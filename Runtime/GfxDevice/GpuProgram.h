@@ -8,9 +8,9 @@
 // program's own parameters creates the parameter record with CreateGpuProgramParameters.
 // Programs are destroyed through GfxDevice::DestroyGpuProgram (virtual destructor).
 //
-// Back ends register their program factories at start-up (SetGpuProgramFactories): the
-// OpenGL ES device its GLSL program class, the Metal device its two. Without a factory a
-// type of that family creates nothing.
+// Back ends make their programs through their services (GfxDeviceBackEnds.h): the OpenGL
+// ES device its GLSL program class, the Metal device its two. Without the back end a type
+// of that family creates nothing.
 //
 // Threading: created and destroyed on the thread that owns the real device.
 
@@ -106,18 +106,3 @@ int CheckGpuProgramType(int programType);
 // The base creation rules of GfxDevice::CreateGpuProgram, on the real device's renderer.
 GpuProgram* CreateGpuProgramForType(int renderer, int programType, const uint8_t* data, size_t size,
                                     GpuProgramCreationOutput& output);
-
-// Back-end program factories; null: that family creates nothing.
-struct GpuProgramFactories
-{
-    // OpenGL renderers (8, 11, 17), types 2..8 accepted by the capabilities.
-    GpuProgram* (*createGLSL)(int programType, const uint8_t* data, size_t size,
-                              GpuProgramCreationOutput& output) = nullptr;
-    // Metal (16), types 23 and 24 with a non-empty blob.
-    GpuProgram* (*createMetal)(int programType, const uint8_t* data, size_t size) = nullptr;
-    // Whether the OpenGL back end's context accepts a GLSL program type (its capability
-    // list); null: none is accepted.
-    bool (*acceptsGLSLType)(int programType) = nullptr;
-};
-void SetGpuProgramFactories(const GpuProgramFactories& factories);
-const GpuProgramFactories& GetGpuProgramFactories();

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
@@ -32,23 +33,39 @@ class GpuProgramTest : public GfxDeviceTest
     void SetUp() override
     {
         GfxDeviceTest::SetUp();
-        m_Previous = GetGpuProgramFactories();
-        GpuProgramFactories factories;
-        factories.createGLSL = &CreateTestGLSL;
-        factories.createMetal = &CreateTestMetal;
-        factories.acceptsGLSLType = &AcceptsTypes4And5;
-        SetGpuProgramFactories(factories);
+        m_Previous = InstalledGfxBackEnds();
+        GLESBackEndService::Set(&m_GLES);
+        MetalBackEndService::Set(&m_Metal);
         s_GLSLCreated = 0;
     }
     void TearDown() override
     {
-        SetGpuProgramFactories(m_Previous);
+        m_Previous.Reinstall();
         GfxDeviceTest::TearDown();
     }
     void SetRenderer(int renderer) { device->SetRendererForTests(static_cast<GfxDeviceRenderer>(renderer)); }
 
   private:
-    GpuProgramFactories m_Previous;
+    class TestGLES : public NullGLESBackEndService
+    {
+      public:
+        GpuProgram* CreateProgram(int type, const uint8_t* data, size_t size, GpuProgramCreationOutput& output) override
+        {
+            return CreateTestGLSL(type, data, size, output);
+        }
+        bool AcceptsProgramType(int type) override { return AcceptsTypes4And5(type); }
+    };
+    class TestMetal : public NullMetalBackEndService
+    {
+      public:
+        GpuProgram* CreateProgram(int type, const uint8_t* data, size_t size) override
+        {
+            return CreateTestMetal(type, data, size);
+        }
+    };
+    TestGLES m_GLES;
+    TestMetal m_Metal;
+    InstalledGfxBackEnds m_Previous;
 };
 
 TEST_F(GpuProgramTest, TypeCheckByRenderer)

@@ -5,6 +5,7 @@
 // their pool, and content shaders packed from content/shaders. Objects a test makes through
 // Own() are destroyed before the device goes.
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -27,8 +28,7 @@ namespace glestest
       protected:
         void SetUp() override
         {
-            m_PreviousFactories = GetGpuProgramFactories();
-            m_PreviousBackEnds = GetGfxDeviceBackEnds();
+            m_PreviousBackEnds = InstalledGfxBackEnds();
             m_PreviousServices.emplace();
             InstallDynamicVBOService();
             InstallImmediateModeService();
@@ -55,8 +55,7 @@ namespace glestest
                 m_Assets.TearDownAssets();
             }
             DeviceTest::TearDown();
-            SetGpuProgramFactories(m_PreviousFactories);
-            SetGfxDeviceBackEnds(m_PreviousBackEnds);
+            m_PreviousBackEnds.Reinstall();
             m_PreviousServices.reset();
         }
         // What the code under test cached on the device (materials made on first use), let go
@@ -110,8 +109,7 @@ namespace glestest
             using ShaderAssetTest::LoadContentShader;
             void TestBody() override {}
         } m_Assets;
-        GpuProgramFactories m_PreviousFactories;
-        GfxDeviceBackEnds m_PreviousBackEnds;
+        InstalledGfxBackEnds m_PreviousBackEnds;
         std::optional<ScopedGfxDeviceServices> m_PreviousServices;
         std::vector<Object*> m_Objects;
     };

@@ -2,6 +2,7 @@
 // device: the pass binds the variant for the context's keywords with the draw's, the
 // material's and the global values, and a quad shows the result.
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -68,8 +69,7 @@ namespace
       protected:
         void SetUp() override
         {
-            m_PreviousFactories = GetGpuProgramFactories();
-            m_PreviousBackEnds = GetGfxDeviceBackEnds();
+            m_PreviousBackEnds = InstalledGfxBackEnds();
             DeviceTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
@@ -84,11 +84,9 @@ namespace
             if (m_Device != nullptr)
                 m_Assets.TearDownAssets();
             DeviceTest::TearDown();
-            SetGpuProgramFactories(m_PreviousFactories);
-            SetGfxDeviceBackEnds(m_PreviousBackEnds);
+            m_PreviousBackEnds.Reinstall();
         }
-        GpuProgramFactories m_PreviousFactories;
-        GfxDeviceBackEnds m_PreviousBackEnds;
+        InstalledGfxBackEnds m_PreviousBackEnds;
 
         // The tint shader: a property sheet default _Color (1, 1, 1, 1), variants {} and
         // {_SHOW_GREEN}; packed the way the packer packs content shaders.

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
+
 #include "Runtime/Allocator/FixedSizeAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -236,14 +238,23 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    class MetalBackEnd : public MetalBackEndService
+    {
+      public:
+        GfxDevice* CreateDevice(const GfxDeviceOptions& options) override { return CreateMetalBackEnd(options); }
+        GpuProgram* CreateProgram(int programType, const uint8_t* data, size_t size) override
+        {
+            return CreateGpuProgramMetal(programType, data, size);
+        }
+    };
+    MetalBackEnd s_MetalBackEnd;
+} // namespace
+
 void RegisterMetalGfxDevice()
 {
-    GfxDeviceBackEnds backEnds = GetGfxDeviceBackEnds();
-    backEnds.createMetal = &CreateMetalBackEnd;
-    SetGfxDeviceBackEnds(backEnds);
-    GpuProgramFactories factories = GetGpuProgramFactories();
-    factories.createMetal = &CreateGpuProgramMetal;
-    SetGpuProgramFactories(factories);
+    MetalBackEndService::Set(&s_MetalBackEnd);
 }
 
 // ---------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // invalidation, plug-in brackets, frames and presentation, thread ownership, the
 // render-state operations, viewport and scissor, and the single-pass stereo operations.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/GfxDevice/GpuFrameObject.h"
 
 #include "Runtime/Core/Services/ShellServices.h"
@@ -619,28 +621,36 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArgs& args, int instanceShift)
 // ---------------------------------------------------------------------------------
 // Registration
 
+namespace
+{
+    class GLESBackEnd : public GLESBackEndService
+    {
+      public:
+        GfxDevice* CreateDevice(int renderer, const GfxDeviceOptions& options) override
+        {
+            return GfxDeviceCreateGLES(renderer, options);
+        }
+        GpuProgram* CreateProgram(int, const uint8_t* data, size_t size, GpuProgramCreationOutput& output) override
+        {
+            GfxDeviceGLES* device = GetRealGfxDeviceGLES();
+            if (device == nullptr)
+                return nullptr;
+            return new GlslGpuProgramGLES(device->GetApi(),
+                                          std::string(reinterpret_cast<const char*>(data), data ? size : 0), output);
+        }
+        bool AcceptsProgramType(int programType) override
+        {
+            const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+            for (int i = 0; i < caps.gpuProgramTypeCount; ++i)
+                if (caps.gpuProgramTypes[i] == programType)
+                    return true;
+            return false;
+        }
+    };
+    GLESBackEnd s_GLESBackEnd;
+} // namespace
+
 void RegisterGfxDeviceGLES()
 {
-    GfxDeviceBackEnds backEnds = GetGfxDeviceBackEnds();
-    backEnds.createGLES = &GfxDeviceCreateGLES;
-    SetGfxDeviceBackEnds(backEnds);
-    GpuProgramFactories factories = GetGpuProgramFactories();
-    factories.createGLSL = [](int programType, const uint8_t* data, size_t size,
-                              GpuProgramCreationOutput& output) -> GpuProgram*
-    {
-        GfxDeviceGLES* device = GetRealGfxDeviceGLES();
-        if (device == nullptr)
-            return nullptr;
-        return new GlslGpuProgramGLES(device->GetApi(),
-                                      std::string(reinterpret_cast<const char*>(data), data ? size : 0), output);
-    };
-    factories.acceptsGLSLType = [](int programType)
-    {
-        const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
-        for (int i = 0; i < caps.gpuProgramTypeCount; ++i)
-            if (caps.gpuProgramTypes[i] == programType)
-                return true;
-        return false;
-    };
-    SetGpuProgramFactories(factories);
+    GLESBackEndService::Set(&s_GLESBackEnd);
 }

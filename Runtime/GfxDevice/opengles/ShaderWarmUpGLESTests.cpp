@@ -2,6 +2,7 @@
 // pass type some pass has is applied (its GLSL program linked) and draws one triangle, once
 // unless forced; pass types no pass has and sub-shaders above the maximum LOD draw nothing.
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
@@ -29,8 +30,7 @@ namespace
       protected:
         void SetUp() override
         {
-            m_PreviousFactories = GetGpuProgramFactories();
-            m_PreviousBackEnds = GetGfxDeviceBackEnds();
+            m_PreviousBackEnds = InstalledGfxBackEnds();
             DeviceTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
@@ -63,8 +63,7 @@ namespace
                 m_Device->DestroyDynamicVBO();
             }
             DeviceTest::TearDown();
-            SetGpuProgramFactories(m_PreviousFactories);
-            SetGfxDeviceBackEnds(m_PreviousBackEnds);
+            m_PreviousBackEnds.Reinstall();
         }
         Shader* Load(const char* folder)
         {
@@ -88,9 +87,7 @@ namespace
             return collection;
         }
         uint32_t Draws() const { return m_Device->GetFrameStats().counters.drawCalls; }
-
-        GpuProgramFactories m_PreviousFactories;
-        GfxDeviceBackEnds m_PreviousBackEnds;
+        InstalledGfxBackEnds m_PreviousBackEnds;
         std::vector<Object*> m_Objects;
         Shader* m_PreviousDefault = nullptr;
         Shader* m_Unlit = nullptr;
