@@ -9,6 +9,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/ScriptLoadingService.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 
 namespace
@@ -65,6 +66,29 @@ namespace
         return behaviour != nullptr ? behaviour->GetExecutionOrder() : 0;
     }
 
+    class BridgeScriptLoading : public ScriptLoadingService
+    {
+      public:
+        void ConnectManagedWrapper(ScriptingObjectPtr managed, Object& object) override
+        {
+            ConnectWrapper(managed, object);
+        }
+        bool IsScript(Object& object) override { return ::IsScript(object); }
+        ScriptingClassPtr ScriptClass(Object& script) override { return ClassOfScript(script); }
+        ScriptingClassPtr ManagedObjectClass(ScriptingObjectPtr managed) override { return ClassOfManaged(managed); }
+        void SetScriptInstanceID(Object& object, int32_t scriptID) override { ::SetScriptInstanceID(object, scriptID); }
+        void PrepareManagedReferenceHolder(Object& object, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed,
+                                           Object* script) override
+        {
+            PrepareHolder(object, scriptClass, managed, script);
+        }
+        int32_t ScriptExecutionOrder(Object& object) override { return ::ScriptExecutionOrder(object); }
+        void* SaveAndClearScriptContext() override { return SaveAndClearThreadScriptContext(); }
+        void RestoreScriptContext(void* saved) override { RestoreThreadScriptContext(saved); }
+        void ResolveDeferredReferences() override { ManagedTransfer::ResolveDeferredBehaviourReferences(); }
+    };
+    BridgeScriptLoading s_BridgeScriptLoading;
+
     ScriptingClassPtr ScriptClassOfBehaviour(Object& object)
     {
         MonoBehaviour* behaviour = AsLoadedBehaviour(object);
@@ -74,21 +98,7 @@ namespace
 
 void InstallScriptLoadingHooks()
 {
-    PersistentManagerScriptingHooks persistent;
-    persistent.connectManagedWrapper = &ConnectWrapper;
-    persistent.isScript = &IsScript;
-    persistent.getScriptClass = &ClassOfScript;
-    persistent.getManagedObjectClass = &ClassOfManaged;
-    persistent.setScriptInstanceID = &SetScriptInstanceID;
-    persistent.prepareManagedReferenceHolder = &PrepareHolder;
-    PersistentManager::SetScriptingHooks(persistent);
-
-    AwakeFromLoadQueue::ScriptingHooks awake;
-    awake.scriptExecutionOrder = &ScriptExecutionOrder;
-    awake.saveAndClearScriptContext = &SaveAndClearThreadScriptContext;
-    awake.restoreScriptContext = &RestoreThreadScriptContext;
-    awake.resolveDeferredReferences = &ManagedTransfer::ResolveDeferredBehaviourReferences;
-    AwakeFromLoadQueue::SetScriptingHooks(awake);
+    ScriptLoadingService::Set(&s_BridgeScriptLoading);
 
     TypeTreeCache::ScriptingHooks trees;
     trees.getScriptClass = &ScriptClassOfBehaviour;

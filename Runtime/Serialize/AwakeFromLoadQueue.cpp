@@ -1,10 +1,11 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
+#include "Runtime/Serialize/ScriptLoadingService.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -21,20 +22,13 @@ namespace
         return table;
     }
 
-    AwakeFromLoadQueue::ScriptingHooks& AwakeScriptingHooks()
-    {
-        static AwakeFromLoadQueue::ScriptingHooks hooks;
-        return hooks;
-    }
-
     // Wakes one object with the caller's script context hidden from it.
     void AwakeWithClearedScriptContext(Object& object, int mode)
     {
-        const AwakeFromLoadQueue::ScriptingHooks& hooks = AwakeScriptingHooks();
-        void* saved = hooks.saveAndClearScriptContext ? hooks.saveAndClearScriptContext() : nullptr;
+        ScriptLoadingService& scripting = ScriptLoadingService::Get();
+        void* saved = scripting.SaveAndClearScriptContext();
         object.AwakeFromLoad(AwakeFromLoadMode(mode));
-        if (hooks.restoreScriptContext)
-            hooks.restoreScriptContext(saved);
+        scripting.RestoreScriptContext(saved);
     }
 
     bool DerivesFromNamed(const Kolvi::Type* type, const char* name)
@@ -69,15 +63,7 @@ void AwakeFromLoadQueue::RegisterAwakeQueueIndices()
             RegisterQueueIndex(type, entry.queue);
 }
 
-void AwakeFromLoadQueue::SetScriptingHooks(const ScriptingHooks& hooks)
-{
-    AwakeScriptingHooks() = hooks;
-}
-
-const AwakeFromLoadQueue::ScriptingHooks& AwakeFromLoadQueue::GetScriptingHooks()
-{
-    return AwakeScriptingHooks();
-}
+KOLVI_SERVICE(ScriptLoadingService, NullScriptLoadingService, Subsystem::kScripting)
 
 int AwakeFromLoadQueue::GetQueueIndex(const Kolvi::Type* type)
 {
@@ -182,8 +168,7 @@ void AwakeFromLoadQueue::CheckConsistencyOfLoaded(int mode)
 
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int mode)
 {
-    if (AwakeScriptingHooks().resolveDeferredReferences)
-        AwakeScriptingHooks().resolveDeferredReferences();
+    ScriptLoadingService::Get().ResolveDeferredReferences();
     CheckConsistencyOfLoaded(mode);
     for (int i = 0; i < kMaxQueues; ++i)
     {
@@ -207,14 +192,14 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder(ItemArray& queue)
         int32_t order;
         Item item;
     };
-    int32_t (*orderOf)(Object&) = AwakeScriptingHooks().scriptExecutionOrder;
+    ScriptLoadingService& scripting = ScriptLoadingService::Get();
     std::vector<Keyed> keyed;
     keyed.reserve(queue.size());
     for (const Item& item : queue)
     {
         // A destroyed script is skipped when woken; its key does not matter.
-        Object* object = orderOf ? Object::IDToPointer(item.instanceID) : nullptr;
-        keyed.push_back(Keyed{object ? orderOf(*object) : 0, item});
+        Object* object = Object::IDToPointer(item.instanceID);
+        keyed.push_back(Keyed{object ? scripting.ScriptExecutionOrder(*object) : 0, item});
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& a, const Keyed& b)
@@ -229,8 +214,8 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder(ItemArray& queue)
 
 void AwakeFromLoadQueue::AwakeFromLoad(int mode)
 {
-    if ((mode & kDidLoadFromDisk) != 0 && AwakeScriptingHooks().resolveDeferredReferences)
-        AwakeScriptingHooks().resolveDeferredReferences();
+    if ((mode & kDidLoadFromDisk) != 0)
+        ScriptLoadingService::Get().ResolveDeferredReferences();
     CheckConsistencyOfLoaded(mode);
     for (int i = 0; i < kMaxQueues; ++i)
     {
@@ -245,8 +230,7 @@ void AwakeFromLoadQueue::AwakeSingleObject(Object& object, int mode)
 {
     if ((mode & kDidLoadFromDisk) != 0)
     {
-        if (AwakeScriptingHooks().resolveDeferredReferences)
-            AwakeScriptingHooks().resolveDeferredReferences();
+        ScriptLoadingService::Get().ResolveDeferredReferences();
         uint32_t previous = SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowSendMessage);
         object.CheckConsistency();
         SetObjectOperationRestrictions(previous);
@@ -261,9 +245,3 @@ void AwakeFromLoadQueue::Clear()
     for (ItemArray& q : m_Queues)
         q.clear_dealloc();
 }
-
-KOLVI_SEAMS(AwakeFromLoadQueue::ScriptingHooks, "AwakeFromLoadQueue.ScriptingHooks", &AwakeScriptingHooks(),
-            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, scriptExecutionOrder, Subsystem::kScripting),
-            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, saveAndClearScriptContext, Subsystem::kScripting),
-            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, restoreScriptContext, Subsystem::kScripting),
-            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, resolveDeferredReferences, Subsystem::kScripting))

@@ -65,18 +65,6 @@ class AwakeFromLoadQueue
     //    class's default order).
     //  - saveAndClearScriptContext / restoreScriptContext: bracket every AwakeFromLoad call so
     //    that an object woken during a load does not see the context of the code that started it.
-    struct ScriptingHooks
-    {
-        int32_t (*scriptExecutionOrder)(Object& script) = nullptr;
-        void* (*saveAndClearScriptContext)() = nullptr;
-        void (*restoreScriptContext)(void* saved) = nullptr;
-        // Before loaded objects wake (their IDs registered): fills the references to script
-        // components that earlier objects of the load read before those had instances.
-        void (*resolveDeferredReferences)() = nullptr;
-    };
-    // Main thread, at start-up.
-    static void SetScriptingHooks(const ScriptingHooks& hooks);
-    static const ScriptingHooks& GetScriptingHooks();
 
   private:
     void CheckConsistencyOfLoaded(int mode);

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/ScriptLoadingService.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -122,16 +123,14 @@ namespace
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQWatcherObject>(), 1);
             // The hooks the process installed come back afterwards (other suites of the
             // binary load through them).
-            m_SavedHooks = AwakeFromLoadQueue::GetScriptingHooks();
-            AwakeFromLoadQueue::ScriptingHooks hooks;
-            hooks.scriptExecutionOrder = &AFQExecutionOrder;
-            AwakeFromLoadQueue::SetScriptingHooks(hooks);
+            m_Saved = &ScriptLoadingService::Get();
+            ScriptLoadingService::Set(&m_Ordering);
             s_AFQWoken.clear();
             s_AFQExecutionOrder.clear();
         }
         void TearDown() override
         {
-            AwakeFromLoadQueue::SetScriptingHooks(m_SavedHooks);
+            ScriptLoadingService::Set(m_Saved);
             for (int32_t id : created)
                 if (Object* o = Object::IDToPointer(id))
                     Object::DestroyAndFree(o);
@@ -143,7 +142,13 @@ namespace
             return o;
         }
         std::vector<int32_t> created;
-        AwakeFromLoadQueue::ScriptingHooks m_SavedHooks;
+        class ExecutionOrders : public NullScriptLoadingService
+        {
+          public:
+            int32_t ScriptExecutionOrder(Object& object) override { return AFQExecutionOrder(object); }
+        };
+        ExecutionOrders m_Ordering;
+        ScriptLoadingService* m_Saved = nullptr;
     };
 
     TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheirQueues)
@@ -360,10 +365,14 @@ namespace
     // that started the load, and that code gets its context back afterwards.
     TEST_F(AwakeFromLoadQueueTest, ObjectsWakeWithTheThreadScriptContextHidden)
     {
-        AwakeFromLoadQueue::ScriptingHooks hooks;
-        hooks.saveAndClearScriptContext = &SaveAndClearThreadScriptContext;
-        hooks.restoreScriptContext = &RestoreThreadScriptContext;
-        AwakeFromLoadQueue::SetScriptingHooks(hooks);
+        class ContextHiding : public NullScriptLoadingService
+        {
+          public:
+            void* SaveAndClearScriptContext() override { return SaveAndClearThreadScriptContext(); }
+            void RestoreScriptContext(void* saved) override { RestoreThreadScriptContext(saved); }
+        };
+        static ContextHiding s_ContextHiding;
+        ScriptLoadingService::Set(&s_ContextHiding);
         int caller = 0;
         s_AFQWatched = nullptr;
         AFQWatcherObject* watcher = Make<AFQWatcherObject>();

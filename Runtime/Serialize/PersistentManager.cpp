@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include "Runtime/Serialize/ScriptLoadingService.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -18,7 +20,6 @@
 namespace
 {
     PersistentManager* s_Manager = nullptr;
-    PersistentManagerScriptingHooks s_ScriptingHooks;
 
     int32_t ToInstance(const SerializedPPtrID& id)
     {
@@ -134,24 +135,6 @@ void LoadProgress::NotifyLoaded(Object& object)
         if (callback.function)
             callback.function(object, callback.userData);
 }
-
-void PersistentManager::SetScriptingHooks(const PersistentManagerScriptingHooks& hooks)
-{
-    s_ScriptingHooks = hooks;
-}
-
-const PersistentManagerScriptingHooks& PersistentManager::GetScriptingHooks()
-{
-    return s_ScriptingHooks;
-}
-
-KOLVI_SEAMS(PersistentManagerScriptingHooks, "PersistentManagerScriptingHooks", &s_ScriptingHooks,
-            KOLVI_SEAM(PersistentManagerScriptingHooks, connectManagedWrapper, Subsystem::kScripting),
-            KOLVI_SEAM(PersistentManagerScriptingHooks, isScript, Subsystem::kScripting),
-            KOLVI_SEAM(PersistentManagerScriptingHooks, getScriptClass, Subsystem::kScripting),
-            KOLVI_SEAM(PersistentManagerScriptingHooks, getManagedObjectClass, Subsystem::kScripting),
-            KOLVI_SEAM(PersistentManagerScriptingHooks, setScriptInstanceID, Subsystem::kScripting),
-            KOLVI_SEAM(PersistentManagerScriptingHooks, prepareManagedReferenceHolder, Subsystem::kScripting))
 
 void PersistentManager::SetObjectCreationCallback(PersistentObjectCreationCallback callback, void* userData)
 {
@@ -492,8 +475,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const FileObjectK
         // wrapper here as well would give it two.
         if (type->IsManagedReferenceHolder())
             ConnectScript(*object, key, script, managed);
-        else if (managed && script.localID == 0 && s_ScriptingHooks.connectManagedWrapper)
-            s_ScriptingHooks.connectManagedWrapper(managed, *object);
+        else if (managed && script.localID == 0)
+            ScriptLoadingService::Get().ConnectManagedWrapper(managed, *object);
     }
     else
     {
@@ -512,7 +495,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const FileObjectK
 void PersistentManager::ConnectScript(Object& object, const FileObjectKey& key, const FileLocalObjectRef& scriptRef,
                                       ScriptingObjectPtr managed)
 {
-    const PersistentManagerScriptingHooks& hooks = s_ScriptingHooks;
+    ScriptLoadingService& scripting = ScriptLoadingService::Get();
     int32_t scriptID = 0;
     if (scriptRef.localID != 0)
         scriptID =
@@ -524,17 +507,14 @@ void PersistentManager::ConnectScript(Object& object, const FileObjectKey& key, 
         script = FindInIntegrationQueue(scriptID, kLoadingLock | kIntegrationLock);
         if (script == nullptr)
             script = FindObjectByInstanceID(scriptID);
-        if (script && !(hooks.isScript && hooks.isScript(*script)))
+        if (script && !scripting.IsScript(*script))
             script = nullptr;
     }
-    if (hooks.setScriptInstanceID)
-        hooks.setScriptInstanceID(object, scriptID);
-    ScriptingClassPtr scriptClass = script && hooks.getScriptClass ? hooks.getScriptClass(*script) : nullptr;
-    if (managed && (script == nullptr || hooks.getManagedObjectClass == nullptr ||
-                    hooks.getManagedObjectClass(managed) != scriptClass))
+    scripting.SetScriptInstanceID(object, scriptID);
+    ScriptingClassPtr scriptClass = script ? scripting.ScriptClass(*script) : nullptr;
+    if (managed && (script == nullptr || scripting.ManagedObjectClass(managed) != scriptClass))
         managed = nullptr;
-    if (hooks.prepareManagedReferenceHolder)
-        hooks.prepareManagedReferenceHolder(object, scriptClass, managed, script);
+    scripting.PrepareManagedReferenceHolder(object, scriptClass, managed, script);
 }
 
 Object* PersistentManager::CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID,

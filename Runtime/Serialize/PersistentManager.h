@@ -11,13 +11,13 @@
 // with locks held take the bits of the locks their caller holds (kLoadingLock,
 // kIntegrationLock) and take only the missing ones. pathSetMutex guards the path set only.
 //
-// Scripting seams: the persistent manager sits below the scripting bridge, which fills
-// two seams at start-up (both stay null without managed scripting):
+// Scripting: the persistent manager sits below the scripting bridge, which installs two
+// things at start-up (neither is there without managed scripting):
 //  - SetObjectCreationCallback: called for every object produced for loading; it may hand
 //    back a managed object for the new native object (script-backed objects get theirs
 //    through it as well).
-//  - SetPersistentManagerScriptingHooks: the script look-ups and managed-reference holder
-//    set-up of script-backed objects (PersistentManagerScriptingHooks below).
+//  - ScriptLoadingService (ScriptLoadingService.h): the script look-ups and
+//    managed-reference holder set-up of script-backed objects.
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
@@ -76,29 +76,6 @@ struct LoadProgress
 // object just produced for loading; returns a managed object to connect to it, or null.
 typedef ScriptingObjectPtr (*PersistentObjectCreationCallback)(void* userData, int32_t instanceID,
                                                                const Kolvi::Type* type, Object* object);
-
-// What loading a script-backed object (a class with the managed-reference holder
-// attribute) needs from the scripting bridge. Every entry may be null; a missing entry
-// skips its step. Called on the loading thread under the loading lock.
-struct PersistentManagerScriptingHooks
-{
-    // Scripting::ConnectManagedWrapper: connects `managed` to `object` unless the object has
-    // a live wrapper already.
-    void (*connectManagedWrapper)(ScriptingObjectPtr managed, Object& object) = nullptr;
-    // Whether the object's class derives from the script class (the asset naming a managed
-    // class).
-    bool (*isScript)(Object& object) = nullptr;
-    // The managed class a script names (null when it names none or it cannot be found).
-    ScriptingClassPtr (*getScriptClass)(Object& script) = nullptr;
-    // The class of a managed object.
-    ScriptingClassPtr (*getManagedObjectClass)(ScriptingObjectPtr managed) = nullptr;
-    // Stores the script's instance ID in the object's managed-reference holder.
-    void (*setScriptInstanceID)(Object& object, int32_t scriptInstanceID) = nullptr;
-    // PrepareManagedReferenceHolder: sets the holder up with the script class, the managed
-    // instance (null: the holder creates one when it can) and the script (null when none).
-    void (*prepareManagedReferenceHolder)(Object& object, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed,
-                                          Object* script) = nullptr;
-};
 
 class PersistentManager
 {
@@ -181,8 +158,6 @@ class PersistentManager
     // Seams of the scripting bridge (main thread, at start-up, before any load). Null
     // function: nothing is called.
     void SetObjectCreationCallback(PersistentObjectCreationCallback callback, void* userData);
-    static void SetScriptingHooks(const PersistentManagerScriptingHooks& hooks);
-    static const PersistentManagerScriptingHooks& GetScriptingHooks();
 
   protected:
     void AddFileSlot();

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/ScriptLoadingService.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -480,6 +481,31 @@ namespace
     ScriptingClassPtr const kScriptClass = reinterpret_cast<ScriptingClassPtr>(uintptr_t(0x1000));
     ScriptingObjectPtr const kManaged = reinterpret_cast<ScriptingObjectPtr>(uintptr_t(0x2000));
 
+    // Records what loading asks of the scripting bridge.
+    class RecordingScriptLoading : public NullScriptLoadingService
+    {
+      public:
+        void ConnectManagedWrapper(ScriptingObjectPtr managed, Object& object) override
+        {
+            s_Seams->connected.emplace_back(managed, object.GetInstanceID());
+        }
+        bool IsScript(Object& object) override { return object.Is<PMScript>(); }
+        ScriptingClassPtr ScriptClass(Object&) override { return kScriptClass; }
+        ScriptingClassPtr ManagedObjectClass(ScriptingObjectPtr managed) override
+        {
+            return managed == kManaged ? kScriptClass : nullptr;
+        }
+        void SetScriptInstanceID(Object&, int32_t id) override { s_Seams->scriptID = id; }
+        void PrepareManagedReferenceHolder(Object&, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed,
+                                           Object* script) override
+        {
+            s_Seams->preparedClass = scriptClass;
+            s_Seams->preparedManaged = managed;
+            s_Seams->preparedScript = script;
+            ++s_Seams->prepared;
+        }
+    };
+
     ScriptingObjectPtr CreateManaged(void* userData, int32_t instanceID, const Kolvi::Type*, Object*)
     {
         static_cast<SeamLog*>(userData)->created.push_back(instanceID);
@@ -511,28 +537,13 @@ namespace
             ASSERT_TRUE(writer.WriteToFile(scriptPath.c_str()));
 
             s_Seams = &seams;
-            PersistentManagerScriptingHooks hooks;
-            hooks.connectManagedWrapper = [](ScriptingObjectPtr managed, Object& object)
-            { s_Seams->connected.emplace_back(managed, object.GetInstanceID()); };
-            hooks.isScript = [](Object& object) { return object.Is<PMScript>(); };
-            hooks.getScriptClass = [](Object&) { return kScriptClass; };
-            hooks.getManagedObjectClass = [](ScriptingObjectPtr managed)
-            { return managed == kManaged ? kScriptClass : nullptr; };
-            hooks.setScriptInstanceID = [](Object&, int32_t id) { s_Seams->scriptID = id; };
-            hooks.prepareManagedReferenceHolder =
-                [](Object&, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed, Object* script)
-            {
-                s_Seams->preparedClass = scriptClass;
-                s_Seams->preparedManaged = managed;
-                s_Seams->preparedScript = script;
-                ++s_Seams->prepared;
-            };
-            PersistentManager::SetScriptingHooks(hooks);
+            m_PreviousScripting = &ScriptLoadingService::Get();
+            ScriptLoadingService::Set(&m_Scripting);
             manager->SetObjectCreationCallback(&CreateManaged, &seams);
         }
         void TearDown() override
         {
-            PersistentManager::SetScriptingHooks(PersistentManagerScriptingHooks());
+            ScriptLoadingService::Set(m_PreviousScripting);
             s_Seams = nullptr;
             manager->UnloadStream(scriptPath.c_str(), true);
             FileSystemEntry(scriptPath.c_str()).Delete(false);
@@ -547,6 +558,8 @@ namespace
         }
         std::string scriptPath;
         SeamLog seams;
+        RecordingScriptLoading m_Scripting;
+        ScriptLoadingService* m_PreviousScripting = nullptr;
     };
 } // namespace
 
