@@ -40,7 +40,7 @@ namespace
         Animator* a = SkinningAnimator(animator);
         return a != nullptr && a->MapSkeletonHashes(hashes, count, out);
     }
-    void CalculateAnimatorSkinMatrices(const SkinMatricesJobData& job)
+    void CalculateAnimatorSkinMatrices(const SkinMatricesJob& job)
     {
         Animator* a = job.animator != nullptr ? SkinningAnimator(*job.animator) : nullptr;
         Matrix4x4f animatorToWorld = Matrix4x4f::identity;

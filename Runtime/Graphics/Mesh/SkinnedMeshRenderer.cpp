@@ -432,11 +432,11 @@ const dynamic_array<uint16_t>& SkinnedMeshRenderer::CompleteSkinJobAndGetIndices
     return m_SkeletonIndices;
 }
 
-SkinMatricesJobData* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount,
+SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount,
                                                                     bool takeMeshReference, bool callerFlag)
 {
-    void* block = KOLVI_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SkinMatricesJobData), 8);
-    SkinMatricesJobData* job = new (block) SkinMatricesJobData();
+    void* block = KOLVI_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SkinMatricesJob), 8);
+    SkinMatricesJob* job = new (block) SkinMatricesJob();
     if (m_BoundAnimator == nullptr)
         CreateCachedAnimatorBinding();
     if (m_SkeletonIndices.empty() || g_AnimationHooks.calculateSkinMatrices == nullptr)
@@ -466,7 +466,7 @@ SkinMatricesJobData* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* 
     return job;
 }
 
-void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJobData* job)
+void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJob* job)
 {
     if (job == nullptr)
         return;
@@ -474,7 +474,7 @@ void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJobData* job)
         g_AnimationHooks.calculateSkinMatrices(*job);
     if (job->sharedMeshData != nullptr)
         job->sharedMeshData->Release();
-    job->~SkinMatricesJobData();
+    job->~SkinMatricesJob();
     KOLVI_FREE(kMemTempJobAlloc, job);
 }
 

@@ -33,7 +33,7 @@ struct RenderNodePrepareContext;
 struct SkinMeshInfo;
 
 // The record the animation module's skin-matrix calculation reads.
-struct SkinMatricesJobData
+struct SkinMatricesJob
 {
     Object* animator;
     const uint16_t* skeletonIndices;
@@ -56,7 +56,7 @@ struct SkinnedMeshAnimationHooks
     // One skeleton index per hash; false when one is missing.
     bool (*mapBones)(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out) = nullptr;
     // Writes the record's output matrices.
-    void (*calculateSkinMatrices)(const SkinMatricesJobData& job) = nullptr;
+    void (*calculateSkinMatrices)(const SkinMatricesJob& job) = nullptr;
 };
 SkinnedMeshAnimationHooks& GetSkinnedMeshAnimationHooks();
 
@@ -109,10 +109,10 @@ class SkinnedMeshRenderer : public Renderer
     const dynamic_array<uint16_t>& CompleteSkinJobAndGetIndices();
     // Null when no skeleton is bound or the animation module calculates no skin matrices;
     // also null (with the assertion logged) for output matrices not on a 16-byte boundary.
-    SkinMatricesJobData* CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount, bool takeMeshReference,
+    SkinMatricesJob* CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount, bool takeMeshReference,
                                                    bool callerFlag);
     // Runs the animation module's calculation over the record, then frees it.
-    static void RunSkinMatricesJob(SkinMatricesJobData* job);
+    static void RunSkinMatricesJob(SkinMatricesJob* job);
     // The pose matrices (reference x bone world x bind pose), bone weights and valid blend-shape
     // weights of the current state; null without a mesh. Its flag is 0 when the pose matrices
     // could not be computed. Released with SkinMeshInfo::Release.

@@ -23,7 +23,7 @@ namespace SkinnedMeshRendererManager
             }
             return anyPresent;
         }
-        SkinMatricesJobData* job = renderer.CreateSkinMatricesJobData(out, count, false, false);
+        SkinMatricesJob* job = renderer.CreateSkinMatricesJobData(out, count, false, false);
         if (job == nullptr)
             return false;
         SkinnedMeshRenderer::RunSkinMatricesJob(job);

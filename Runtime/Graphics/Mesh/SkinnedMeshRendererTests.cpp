@@ -61,7 +61,7 @@ namespace
             out[i] = uint16_t(hashes[i] & 0xFF);
         return true;
     }
-    void FakeSkinMatrices(const SkinMatricesJobData& job)
+    void FakeSkinMatrices(const SkinMatricesJob& job)
     {
         for (int32_t i = 0; i < job.matrixCount; ++i)
             job.outputMatrices[i] = SkinTranslation(float(job.skeletonIndices[i]), 0, 0);
@@ -376,7 +376,7 @@ namespace
         ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
         EXPECT_NE(TransformTest::LoggedErrors()[0].find("Skin matrices must be 16-byte aligned"), std::string::npos);
 
-        SkinMatricesJobData* job = renderer->CreateSkinMatricesJobData(out, 2, true, true);
+        SkinMatricesJob* job = renderer->CreateSkinMatricesJobData(out, 2, true, true);
         ASSERT_NE(job, nullptr);
         EXPECT_EQ(job->rootSkeletonIndex, 0);
         EXPECT_EQ(job->matrixCount, 2);
