@@ -433,7 +433,7 @@ const dynamic_array<uint16_t>& SkinnedMeshRenderer::CompleteSkinJobAndGetIndices
 }
 
 SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount,
-                                                                    bool takeMeshReference, bool callerFlag)
+                                                                bool takeMeshReference, bool callerFlag)
 {
     void* block = KOLVI_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SkinMatricesJob), 8);
     SkinMatricesJob* job = new (block) SkinMatricesJob();

@@ -110,7 +110,7 @@ class SkinnedMeshRenderer : public Renderer
     // Null when no skeleton is bound or the animation module calculates no skin matrices;
     // also null (with the assertion logged) for output matrices not on a 16-byte boundary.
     SkinMatricesJob* CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount, bool takeMeshReference,
-                                                   bool callerFlag);
+                                               bool callerFlag);
     // Runs the animation module's calculation over the record, then frees it.
     static void RunSkinMatricesJob(SkinMatricesJob* job);
     // The pose matrices (reference x bone world x bind pose), bone weights and valid blend-shape
