@@ -11,7 +11,8 @@
 # jobs bundle runs the same scene with "useMultithreading" on: the same pixels. Each box's
 # script logs its landing with the other collider's name and a normal pointing at itself;
 # the green one's script first hands its polygon collider a path count of -1 and null
-# points, which raise and leave the collider as it was (it still lands).
+# points, which raise and leave the collider as it was (it still lands). A tap on the red
+# box at rest reaches its script's OnMouseDown through the cameras' 2D picking.
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -46,9 +47,15 @@ for bundle in Physics2DBundle Physics2DJobsBundle; do
     [ -f "$BUNDLES/$bundle.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$bundle.app"; exit 1; }
 done
 
-if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-serial" --frames 60 --screen 160x160@1 \
-    --screenshot "60:$WORK/serial.png"; then
-    expect_line "host: frames=60 errors=0 exit=0"
+cat >"$WORK/tap.ks" <<'SCRIPT'
+wait 61
+tap 40 120
+wait log OnMouseDown max 30
+SCRIPT
+if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-serial" --screen 160x160@1 \
+    --script "$WORK/tap.ks" --screenshot "60:$WORK/serial.png"; then
+    expect_line "errors=0 exit=0"
+    expect_line "[Probe] OnMouseDown frame="
     check_rest "$WORK/serial.png"
     expect_line "[Collision2D] Red OnCollisionEnter2D other=Ground contacts=2 normal=(0.00, 1.00)"
     expect_line "[Collision2D] Ground OnCollisionEnter2D other=Red contacts=2 normal=(0.00, -1.00)"
