@@ -2,7 +2,7 @@
 // The hit records of the physics ray queries, as the raycasters read them: the collider
 // hit (a component, with its game object), the point, the surface normal and the distance
 // along the ray. The 3D record is the physics module's own; the 2D one belongs to the 2D
-// physics module's image, which this player does not have yet, so no query fills it.
+// physics module's image, which has no query class yet, so no query fills it.
 
 #include "KolviEngine/Component.h"
 #include "KolviEngine/Collider.h"
