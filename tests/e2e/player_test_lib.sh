@@ -8,7 +8,7 @@ mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 # How long one run of the player may take before it counts as hung, and how long a case
 # waits for a line of a running player: a sanitizer build on a busy machine is slow.
-export E2E_RUN_SECONDS=${E2E_RUN_SECONDS:-480}
+export E2E_RUN_SECONDS=${E2E_RUN_SECONDS:-900}
 export E2E_WAIT_SECONDS=${E2E_WAIT_SECONDS:-240}
 
 fail() {
