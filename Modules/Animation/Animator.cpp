@@ -1019,6 +1019,25 @@ Vector3f Animator::GetIKPosition(AvatarIKGoal goal) const
     return AnimatorWorldPoint(*this, GetAnimatorHumanBoneX(*m_HumanState, kGoalBones[goal]).t);
 }
 
+void Animator::SetIKHintPosition(AvatarIKHint hint, const Vector3f& position)
+{
+    if (m_HumanState != nullptr && hint >= 0 && hint < 4 && AcceptIKPoint("SetIKHintPosition", position))
+        m_HumanState->goals->m_GoalArray[hint].m_HintT = AnimatorRootPoint(*this, position);
+}
+
+void Animator::SetIKHintPositionWeight(AvatarIKHint hint, float weight)
+{
+    if (m_HumanState != nullptr && hint >= 0 && hint < 4)
+        m_HumanState->goals->m_GoalArray[hint].m_HintWeightT = AnimatorClampWeight(weight);
+}
+
+Vector3f Animator::GetIKHintPosition(AvatarIKHint hint) const
+{
+    if (m_HumanState == nullptr || hint < 0 || hint >= 4)
+        return Vector3f(0, 0, 0);
+    return AnimatorWorldPoint(*this, m_HumanState->goals->m_GoalArray[hint].m_HintT);
+}
+
 void Animator::SetLookAtPosition(const Vector3f& position)
 {
     if (m_HumanState != nullptr && AcceptIKPoint("SetLookAtPosition", position))

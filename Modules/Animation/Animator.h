@@ -91,6 +91,15 @@ enum AvatarIKGoal : int32_t
     kAvatarIKRightHand = 3
 };
 
+// The four IK hints (the knees and elbows), each that of the goal of the same number.
+enum AvatarIKHint : int32_t
+{
+    kAvatarIKHintLeftKnee = 0,
+    kAvatarIKHintRightKnee = 1,
+    kAvatarIKHintLeftElbow = 2,
+    kAvatarIKHintRightElbow = 3
+};
+
 class Animator final : public Behaviour, public AnimationOutputTarget
 {
     DECLARE_OBJECT_CLASS(Animator, Behaviour)
@@ -162,6 +171,11 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void SetIKPositionWeight(AvatarIKGoal goal, float weight);
     void SetIKRotationWeight(AvatarIKGoal goal, float weight);
     Vector3f GetIKPosition(AvatarIKGoal goal) const;
+    // Where a knee or elbow turns towards (world space; weight clamped to 0..1): its limb
+    // turns about its top-to-end line while its goal pulls it.
+    void SetIKHintPosition(AvatarIKHint hint, const Vector3f& position);
+    void SetIKHintPositionWeight(AvatarIKHint hint, float weight);
+    Vector3f GetIKHintPosition(AvatarIKHint hint) const;
     void SetLookAtPosition(const Vector3f& position);
     void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
 

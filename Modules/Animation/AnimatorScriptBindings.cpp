@@ -152,6 +152,20 @@ namespace
     {
         AnimatorSelf(self).SetIKRotationWeight(AvatarIKGoal(goal), weight);
     }
+    void Animator_SetHintPosition(ScriptingObjectPtr self, int32_t hint, const Vector3f* position)
+    {
+        if (position != nullptr)
+            AnimatorSelf(self).SetIKHintPosition(AvatarIKHint(hint), *position);
+    }
+    void Animator_SetHintWeightPosition(ScriptingObjectPtr self, int32_t hint, float weight)
+    {
+        AnimatorSelf(self).SetIKHintPositionWeight(AvatarIKHint(hint), weight);
+    }
+    void Animator_GetHintPosition(ScriptingObjectPtr self, int32_t hint, Vector3f* ret)
+    {
+        if (ret != nullptr)
+            *ret = AnimatorSelf(self).GetIKHintPosition(AvatarIKHint(hint));
+    }
     void Animator_GetGoalPosition(ScriptingObjectPtr self, int32_t goal, Vector3f* ret)
     {
         if (ret != nullptr)
@@ -221,6 +235,9 @@ namespace
         RegisterInternalCall("KolviEngine.Animator::SetGoalRotation_Injected", &Animator_SetGoalRotation);
         RegisterInternalCall("KolviEngine.Animator::SetGoalWeightRotation", &Animator_SetGoalWeightRotation);
         RegisterInternalCall("KolviEngine.Animator::GetGoalPosition_Injected", &Animator_GetGoalPosition);
+        RegisterInternalCall("KolviEngine.Animator::SetHintPosition_Injected", &Animator_SetHintPosition);
+        RegisterInternalCall("KolviEngine.Animator::SetHintWeightPosition", &Animator_SetHintWeightPosition);
+        RegisterInternalCall("KolviEngine.Animator::GetHintPosition_Injected", &Animator_GetHintPosition);
         RegisterInternalCall("KolviEngine.Animator::SetLookAtPositionInternal_Injected",
                              &Animator_SetLookAtPositionInternal);
         RegisterInternalCall("KolviEngine.Animator::SetLookAtWeightInternal", &Animator_SetLookAtWeightInternal);

@@ -1524,6 +1524,14 @@ namespace animator_tests
             animator->SetLookAtPosition(p);
             ASSERT_EQ(CapturedLog().size(), 1u);
             EXPECT_NE(CapturedLog()[0].find("SetLookAtPosition refused"), std::string::npos) << CapturedLog()[0];
+            CapturedLog().clear();
+            animator->SetIKHintPositionWeight(kAvatarIKHintLeftElbow, 1.0f);
+            animator->SetIKHintPosition(kAvatarIKHintLeftElbow, Vector3f(0.4f, 1.0f, -0.5f));
+            animator->SetIKHintPosition(kAvatarIKHintLeftElbow, p);
+            ASSERT_EQ(CapturedLog().size(), 1u);
+            EXPECT_NE(CapturedLog()[0].find("SetIKHintPosition refused"), std::string::npos) << CapturedLog()[0];
+            const Vector3f hint = animator->GetIKHintPosition(kAvatarIKHintLeftElbow);
+            EXPECT_NEAR(hint.z, -0.5f, 1e-5f) << "the hint kept";
         }
         Frame(0.1f);
         for (Transform* t : bones)

@@ -32,6 +32,9 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::AvatarIKGoal, "KolviEngine.AnimationModule.dll", "KolviEngine", "AvatarIKGoal", xk::TA_Public)
     XK_ENUM_VALUE(LeftFoot) XK_ENUM_VALUE(RightFoot) XK_ENUM_VALUE(LeftHand) XK_ENUM_VALUE(RightHand)
 XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::AvatarIKHint, "KolviEngine.AnimationModule.dll", "KolviEngine", "AvatarIKHint", xk::TA_Public)
+    XK_ENUM_VALUE(LeftKnee) XK_ENUM_VALUE(RightKnee) XK_ENUM_VALUE(LeftElbow) XK_ENUM_VALUE(RightElbow)
+XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::HumanBodyBones, "KolviEngine.AnimationModule.dll", "KolviEngine", "HumanBodyBones", xk::TA_Public)
     XK_ENUM_VALUE(Hips) XK_ENUM_VALUE(LeftUpperLeg) XK_ENUM_VALUE(RightUpperLeg) XK_ENUM_VALUE(LeftLowerLeg)
     XK_ENUM_VALUE(RightLowerLeg) XK_ENUM_VALUE(LeftFoot) XK_ENUM_VALUE(RightFoot) XK_ENUM_VALUE(Spine)
@@ -67,6 +70,9 @@ XK_BEGIN_CLASS(KolviEngine::Animator, "KolviEngine.AnimationModule.dll", "KolviE
     XK_METHOD(SetIKRotation, xk::MA_Public)
     XK_METHOD(SetIKRotationWeight, xk::MA_Public)
     XK_METHOD(GetIKPosition, xk::MA_Public)
+    XK_METHOD(SetIKHintPosition, xk::MA_Public)
+    XK_METHOD(SetIKHintPositionWeight, xk::MA_Public)
+    XK_METHOD(GetIKHintPosition, xk::MA_Public)
     XK_METHOD(SetLookAtPosition, xk::MA_Public)
     XK_METHOD_SIG(SetLookAtWeight, void(float), xk::MA_Public)
     XK_METHOD_SIG(SetLookAtWeight, void(float, float, float, float, float), xk::MA_Public)
@@ -99,6 +105,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetGoalWeightPosition, "KolviEngine.Animator::SetGoalWeightPosition(KolviEngine.AvatarIKGoal,System.Single)", void(Ref<Self>, int32_t, float))
     XK_INTERNAL_CALL(SetGoalRotation_Injected, "KolviEngine.Animator::SetGoalRotation_Injected(KolviEngine.AvatarIKGoal,KolviEngine.Quaternion&)", void(Ref<Self>, int32_t, KolviEngine::Quaternion*))
     XK_INTERNAL_CALL(SetGoalWeightRotation, "KolviEngine.Animator::SetGoalWeightRotation(KolviEngine.AvatarIKGoal,System.Single)", void(Ref<Self>, int32_t, float))
+    XK_INTERNAL_CALL(SetHintPosition_Injected, "KolviEngine.Animator::SetHintPosition_Injected(KolviEngine.AvatarIKHint,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(SetHintWeightPosition, "KolviEngine.Animator::SetHintWeightPosition(KolviEngine.AvatarIKHint,System.Single)", void(Ref<Self>, int32_t, float))
+    XK_INTERNAL_CALL(GetHintPosition_Injected, "KolviEngine.Animator::GetHintPosition_Injected(KolviEngine.AvatarIKHint,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(GetGoalPosition_Injected, "KolviEngine.Animator::GetGoalPosition_Injected(KolviEngine.AvatarIKGoal,KolviEngine.Vector3&)", void(Ref<Self>, int32_t, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(SetLookAtPositionInternal_Injected, "KolviEngine.Animator::SetLookAtPositionInternal_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(SetLookAtWeightInternal, "KolviEngine.Animator::SetLookAtWeightInternal(System.Single,System.Single,System.Single,System.Single,System.Single)", void(Ref<Self>, float, float, float, float, float))
@@ -227,6 +236,20 @@ XK_END_CLASS()
     {
         Vector3 ret;
         XK_CALL(GetGoalPosition_Injected)(this, int32_t(goal), &ret);
+        return ret;
+    }
+    void Animator::SetIKHintPosition(AvatarIKHint hint, Vector3 hintPosition)
+    {
+        XK_CALL(SetHintPosition_Injected)(this, int32_t(hint), &hintPosition);
+    }
+    void Animator::SetIKHintPositionWeight(AvatarIKHint hint, float value)
+    {
+        XK_CALL(SetHintWeightPosition)(this, int32_t(hint), value);
+    }
+    Vector3 Animator::GetIKHintPosition(AvatarIKHint hint)
+    {
+        Vector3 ret;
+        XK_CALL(GetHintPosition_Injected)(this, int32_t(hint), &ret);
         return ret;
     }
     void Animator::SetLookAtPosition(Vector3 lookAtPosition)

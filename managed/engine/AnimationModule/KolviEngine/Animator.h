@@ -61,6 +61,14 @@ namespace KolviEngine
         RightHand = 3
     };
 
+    enum class AvatarIKHint : int32_t
+    {
+        LeftKnee = 0,
+        RightKnee = 1,
+        LeftElbow = 2,
+        RightElbow = 3
+    };
+
     // The body bones of a humanoid avatar, in the human model's order.
     enum class HumanBodyBones : int32_t
     {
@@ -123,6 +131,9 @@ namespace KolviEngine
         void SetIKRotation(AvatarIKGoal goal, Quaternion goalRotation);
         void SetIKRotationWeight(AvatarIKGoal goal, float value);
         Vector3 GetIKPosition(AvatarIKGoal goal);
+        void SetIKHintPosition(AvatarIKHint hint, Vector3 hintPosition);
+        void SetIKHintPositionWeight(AvatarIKHint hint, float value);
+        Vector3 GetIKHintPosition(AvatarIKHint hint);
         void SetLookAtPosition(Vector3 lookAtPosition);
         void SetLookAtWeight(float weight);
         void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
