@@ -1,6 +1,5 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
@@ -17,7 +16,6 @@ namespace
 {
     VirtualFileSystem* s_FileSystem = nullptr;
     char s_CurrentDirectory[kFileSystemMaxPath] = "";
-    VirtualFileSystem::ArchiveFactory s_ArchiveFactory = {nullptr, nullptr, nullptr};
 
     struct ReadLock
     {
@@ -90,10 +88,7 @@ void DestroyFileSystem()
     s_CurrentDirectory[0] = 0;
 }
 
-void VirtualFileSystem::SetPlayerDataArchiveFactory(const ArchiveFactory& factory)
-{
-    s_ArchiveFactory = factory;
-}
+KOLVI_SERVICE(PlayerDataArchiveService, NullPlayerDataArchiveService, Subsystem::kScenes)
 
 VirtualFileSystem::VirtualFileSystem(MemLabelId label) : m_Label(label)
 {
@@ -113,8 +108,8 @@ VirtualFileSystem::~VirtualFileSystem()
     NotifyHandlerRemoved(m_Chain);
     NotifyHandlerRemoved(m_LocalFileSystem);
     KOLVI_DELETE(m_MemoryFileSystem, m_Label);
-    if (m_PlayerDataArchive && s_ArchiveFactory.destroy)
-        s_ArchiveFactory.destroy(m_PlayerDataArchive, m_Label);
+    if (m_PlayerDataArchive)
+        PlayerDataArchiveService::Get().Destroy(m_PlayerDataArchive, m_Label);
     m_PlayerDataArchive = nullptr;
     KOLVI_DELETE(m_Chain, m_Label);
     KOLVI_DELETE(m_LocalFileSystem, m_Label);
@@ -163,9 +158,9 @@ bool VirtualFileSystem::MountPlayerDataArchive(const char* dataFolder, const cha
     FileSystemHandler* archive = nullptr;
     {
         WriteLock lock(*m_HandlersLock);
-        if (m_PlayerDataArchive == nullptr && s_ArchiveFactory.create)
+        if (m_PlayerDataArchive == nullptr)
         {
-            m_PlayerDataArchive = s_ArchiveFactory.create(m_Label, dataFolder);
+            m_PlayerDataArchive = PlayerDataArchiveService::Get().Create(m_Label, dataFolder);
             if (m_PlayerDataArchive)
             {
                 m_Chain = KOLVI_NEW(HandlerChain, m_Label)();
@@ -176,7 +171,7 @@ bool VirtualFileSystem::MountPlayerDataArchive(const char* dataFolder, const cha
         }
         archive = m_PlayerDataArchive;
     }
-    if (archive == nullptr || s_ArchiveFactory.mount == nullptr || !s_ArchiveFactory.mount(archive, archivePath))
+    if (archive == nullptr || !PlayerDataArchiveService::Get().Mount(archive, archivePath))
     {
         LogPrintf("Failed to install Player data archive: %s!\n", archivePath);
         return false;
@@ -248,8 +243,3 @@ core::string VirtualFileSystem::GetLastErrorText()
 {
     return m_LocalFileSystem->GetLastErrorText();
 }
-
-KOLVI_SEAMS(VirtualFileSystem::ArchiveFactory, "VirtualFileSystem.ArchiveFactory", &s_ArchiveFactory,
-            KOLVI_SEAM(VirtualFileSystem::ArchiveFactory, create, Subsystem::kScenes),
-            KOLVI_SEAM(VirtualFileSystem::ArchiveFactory, mount, Subsystem::kScenes),
-            KOLVI_SEAM(VirtualFileSystem::ArchiveFactory, destroy, Subsystem::kScenes))

@@ -8,6 +8,7 @@
 // entry bound to it. The current directory has no lock: it is written only during
 // start-up and shutdown.
 
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
@@ -16,6 +17,27 @@
 class LocalFileSystemiPhone;
 class MemoryFileSystem;
 class ReadWriteLock;
+
+// The player data archive, made by the bundle-archive code (InstallArchiveFileSystemFactory):
+// Create makes the handler (null: none), Mount installs the archive file into it, Destroy
+// frees it. The null implementation makes no handler, so no archive is mounted.
+class PlayerDataArchiveService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(PlayerDataArchiveService)
+    virtual ~PlayerDataArchiveService() = default;
+    virtual FileSystemHandler* Create(MemLabelId label, const char* dataFolder) = 0;
+    virtual bool Mount(FileSystemHandler* archive, const char* archivePath) = 0;
+    virtual void Destroy(FileSystemHandler* archive, MemLabelId label) = 0;
+};
+
+class NullPlayerDataArchiveService : public PlayerDataArchiveService
+{
+  public:
+    FileSystemHandler* Create(MemLabelId, const char*) override { return nullptr; }
+    bool Mount(FileSystemHandler*, const char*) override { return false; }
+    void Destroy(FileSystemHandler*, MemLabelId) override {}
+};
 
 class VirtualFileSystem
 {
@@ -31,8 +53,8 @@ class VirtualFileSystem
     bool MountHandler(FileSystemHandler* handler);
     bool UnmountHandler(FileSystemHandler* handler);
     // Puts an archive handler in front of the local disk through a handler chain. The
-    // archive handler is created by the factory installed with SetPlayerDataArchiveFactory
-    // (the archive file system lives with the bundle-archive code).
+    // archive handler is made by PlayerDataArchiveService (the archive file system, which
+    // lives with the bundle-archive code, installs it).
     bool MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
 
     core::string ToAbsolutePath(const char* path);
@@ -50,16 +72,6 @@ class VirtualFileSystem
     LocalFileSystemiPhone& GetLocalFileSystem() { return *m_LocalFileSystem; }
     MemoryFileSystem& GetMemoryFileSystem() { return *m_MemoryFileSystem; }
     FileSystemHandler* GetDefaultHandler() { return m_DefaultHandler; }
-
-    // Archive mounting is done by the bundle-archive code: create(label, dataFolder) makes
-    // the handler, mount(handler, archivePath) installs the archive file, destroy frees it.
-    struct ArchiveFactory
-    {
-        FileSystemHandler* (*create)(MemLabelId label, const char* dataFolder);
-        bool (*mount)(FileSystemHandler* archive, const char* archivePath);
-        void (*destroy)(FileSystemHandler* archive, MemLabelId label);
-    };
-    static void SetPlayerDataArchiveFactory(const ArchiveFactory& factory);
 
     // Told of a handler that stops serving (unmounted, or going with the file system)
     // while it still lives, so that whoever keeps files open through it closes them (the

@@ -333,10 +333,27 @@ namespace
         ArchiveFileSystem* fs = static_cast<ArchiveFileSystem*>(archive);
         KOLVI_DELETE(fs, label);
     }
+
+    class ArchivePlayerData : public PlayerDataArchiveService
+    {
+      public:
+        FileSystemHandler* Create(MemLabelId label, const char* dataFolder) override
+        {
+            return CreatePlayerDataArchive(label, dataFolder);
+        }
+        bool Mount(FileSystemHandler* archive, const char* archivePath) override
+        {
+            return MountPlayerDataArchive(archive, archivePath);
+        }
+        void Destroy(FileSystemHandler* archive, MemLabelId label) override
+        {
+            DestroyPlayerDataArchive(archive, label);
+        }
+    };
+    ArchivePlayerData s_ArchivePlayerData;
 } // namespace
 
 void InstallArchiveFileSystemFactory()
 {
-    VirtualFileSystem::SetPlayerDataArchiveFactory(
-        {&CreatePlayerDataArchive, &MountPlayerDataArchive, &DestroyPlayerDataArchive});
+    PlayerDataArchiveService::Set(&s_ArchivePlayerData);
 }
