@@ -58,21 +58,21 @@ struct IKolviXRSubsystemInterface : IKolviInterface
     KolviRegisterLifecycleProviderFunction RegisterLifecycleProvider;
 };
 
-// One identifier per kind, under which the engine publishes that kind's table.
-inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E01ULL};
-// The input kind's table is the one whose identifier plug-ins built elsewhere already know.
+// One identifier per kind, under which the engine publishes that kind's table: the ones
+// plug-ins built elsewhere already know.
+inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceGUID = {0xab695a1c94804266ULL, 0xbdb5a1b347ac54b8ULL};
 inline constexpr KolviInterfaceGUID kKolviXRInputInterfaceGUID = {0x48B62A9135904F53ULL, 0x80502C4C08608192ULL};
-inline constexpr KolviInterfaceGUID kKolviXRCameraInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E03ULL};
-inline constexpr KolviInterfaceGUID kKolviXRDisplayInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E04ULL};
-inline constexpr KolviInterfaceGUID kKolviXRDepthInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E05ULL};
-inline constexpr KolviInterfaceGUID kKolviXRMeshingInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E06ULL};
-inline constexpr KolviInterfaceGUID kKolviXRPlaneInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E07ULL};
-inline constexpr KolviInterfaceGUID kKolviXRRaycastInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E08ULL};
-inline constexpr KolviInterfaceGUID kKolviXRReferencePointInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL,
-                                                                           0x8E27A5D3B1C06E09ULL};
-inline constexpr KolviInterfaceGUID kKolviXRSessionInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E0AULL};
-inline constexpr KolviInterfaceGUID kKolviXRExperienceInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E0BULL};
-inline constexpr KolviInterfaceGUID kKolviXRGestureInterfaceGUID = {0x4B6C1E2A9F0D4C31ULL, 0x8E27A5D3B1C06E0CULL};
+inline constexpr KolviInterfaceGUID kKolviXRCameraInterfaceGUID = {0x18284232876f4701ULL, 0x9feff8589f5f5cf4ULL};
+inline constexpr KolviInterfaceGUID kKolviXRDisplayInterfaceGUID = {0x6122bb1cec2e4268ULL, 0xb265ce605363330bULL};
+inline constexpr KolviInterfaceGUID kKolviXRDepthInterfaceGUID = {0x27df4866c87a48abULL, 0xac8aab5a62312cd2ULL};
+inline constexpr KolviInterfaceGUID kKolviXRMeshingInterfaceGUID = {0x3007fd5885a346efULL, 0x9eeb2c84aa0a9dd9ULL};
+inline constexpr KolviInterfaceGUID kKolviXRPlaneInterfaceGUID = {0x3a154dbcc01e4e5eULL, 0xa38870231cc9d80dULL};
+inline constexpr KolviInterfaceGUID kKolviXRRaycastInterfaceGUID = {0xdd8b50408afb42ffULL, 0x964bbbae4aa9e383ULL};
+inline constexpr KolviInterfaceGUID kKolviXRReferencePointInterfaceGUID = {0xee7d348631ff4b54ULL,
+                                                                           0xb1216f4392461425ULL};
+inline constexpr KolviInterfaceGUID kKolviXRSessionInterfaceGUID = {0xeee08c99940e493aULL, 0x88de7af342e14469ULL};
+inline constexpr KolviInterfaceGUID kKolviXRExperienceInterfaceGUID = {0x40c7377415074f06ULL, 0x8473ac947880222eULL};
+inline constexpr KolviInterfaceGUID kKolviXRGestureInterfaceGUID = {0xd105c52b7e154b63ULL, 0xac351d67ce924765ULL};
 
 // The plug-in's one entry point.
 typedef void (*KolviXRPluginLoadFunction)(IKolviInterfaces* interfaces);

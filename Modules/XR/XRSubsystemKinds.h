@@ -18,20 +18,33 @@ template <XRManagedClassSlot Slot> class XRKindSubsystem : public XRSubsystem
     XRManagedClassSlot GetManagedClassSlot() const override { return Slot; }
 };
 
-// Self names kArrayKey, kElementTypeName, kInterfaceGUID and kDescriptorSlot.
-template <class Self, class Subsystem> class XRKindDescriptor : public XRSubsystemDescriptor
+// Self names kArrayKey, kElementTypeName, kInterfaceGUID and kDescriptorSlot. A kind that
+// does work of its own derives from this and defines CreateInstance and
+// RegisterProviderInterface beside its subsystem class (under Subsystems/).
+template <class Self> class XRKindDescriptorBase : public XRSubsystemDescriptor
 {
   public:
-    XRSubsystem* CreateInstance() override { return new Subsystem(); }
     XRJsonObject* ReadManifest(const char* text) override { return new XRKindJsonObject<Self>(text, Self::kArrayKey); }
     XRJsonObject* ReadManifestFrom(JSONRead& reader) override
     {
         return new XRKindJsonObject<Self>(reader, Self::kArrayKey);
     }
     XRManagedClassSlot GetManagedClassSlot() const override { return Self::kDescriptorSlot; }
-    void RegisterProviderInterface() override { RegisterXRLifecycleOnlyInterface(Self::kInterfaceGUID); }
     const char* GetManifestArrayKey() const override { return Self::kArrayKey; }
 };
+
+// A kind whose own functions are not built: the common lifecycle only.
+template <class Self, class Subsystem> class XRKindDescriptor : public XRKindDescriptorBase<Self>
+{
+  public:
+    XRSubsystem* CreateInstance() override { return new Subsystem(); }
+    void RegisterProviderInterface() override { RegisterXRLifecycleOnlyInterface(Self::kInterfaceGUID); }
+};
+
+// The declarations a kind with work of its own adds to its descriptor.
+#define KOLVI_XR_OWN_KIND()                                                                                            \
+    XRSubsystem* CreateInstance() override;                                                                            \
+    void RegisterProviderInterface() override;
 
 #define KOLVI_XR_KIND_CONSTANTS(Key, ElementName, Guid, Slot)                                                          \
     static constexpr const char* kArrayKey = Key;                                                                      \
@@ -75,10 +88,11 @@ class XRDisplaySubsystemDescriptor : public XRKindDescriptor<XRDisplaySubsystemD
     bool disablesLegacyVr = false;
 };
 
-using XRExampleSubsystem = XRKindSubsystem<XRManagedClassSlot::kExampleSubsystem>;
-class XRExampleSubsystemDescriptor : public XRKindDescriptor<XRExampleSubsystemDescriptor, XRExampleSubsystem>
+class XRExampleSubsystem;
+class XRExampleSubsystemDescriptor : public XRKindDescriptorBase<XRExampleSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("examples", "XRExampleSubsystemDescriptor", kKolviXRExampleInterfaceGUID,
                             kExampleSubsystemDescriptor)
     void ReadOwnKeys(JSONRead& reader) override;
@@ -89,18 +103,20 @@ class XRExampleSubsystemDescriptor : public XRKindDescriptor<XRExampleSubsystemD
     bool usePBufferEGL = false;
 };
 
-using XRExperienceSubsystem = XRKindSubsystem<XRManagedClassSlot::kExperienceSubsystem>;
-class XRExperienceSubsystemDescriptor : public XRKindDescriptor<XRExperienceSubsystemDescriptor, XRExperienceSubsystem>
+class XRExperienceSubsystem;
+class XRExperienceSubsystemDescriptor : public XRKindDescriptorBase<XRExperienceSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("experience", "XRExperienceSubsystemDescriptor", kKolviXRExperienceInterfaceGUID,
                             kExperienceSubsystemDescriptor)
 };
 
-using XRGestureSubsystem = XRKindSubsystem<XRManagedClassSlot::kGestureSubsystem>;
-class XRGestureSubsystemDescriptor : public XRKindDescriptor<XRGestureSubsystemDescriptor, XRGestureSubsystem>
+class XRGestureSubsystem;
+class XRGestureSubsystemDescriptor : public XRKindDescriptorBase<XRGestureSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("gestures", "XRGestureSubsystemDescriptor", kKolviXRGestureInterfaceGUID,
                             kGestureSubsystemDescriptor)
     void ReadOwnKeys(JSONRead& reader) override;
@@ -111,17 +127,12 @@ class XRGestureSubsystemDescriptor : public XRKindDescriptor<XRGestureSubsystemD
 // The input kind's subsystem does work of its own (Subsystems/Input/XRInputSubsystem.h); its
 // descriptor makes one and publishes the input tables.
 class XRInputSubsystem;
-class XRInputSubsystemDescriptor : public XRSubsystemDescriptor
+class XRInputSubsystemDescriptor : public XRKindDescriptorBase<XRInputSubsystemDescriptor>
 {
   public:
     KOLVI_XR_KIND_CONSTANTS("inputs", "XRInputSubsystemDescriptor", kKolviXRInputInterfaceGUID,
                             kInputSubsystemDescriptor)
-    XRSubsystem* CreateInstance() override;
-    XRJsonObject* ReadManifest(const char* text) override;
-    XRJsonObject* ReadManifestFrom(JSONRead& reader) override;
-    XRManagedClassSlot GetManagedClassSlot() const override { return kDescriptorSlot; }
-    void RegisterProviderInterface() override;
-    const char* GetManifestArrayKey() const override { return kArrayKey; }
+    KOLVI_XR_OWN_KIND()
     void ReadOwnKeys(JSONRead& reader) override;
     bool disablesLegacyInput = false;
 };
@@ -162,20 +173,16 @@ class XRReferencePointSubsystemDescriptor
 // The session kind gives its provider fixed points of every frame and of pause and resume
 // (Subsystems/Session/XRSessionSubsystem.h).
 class XRSessionSubsystem;
-class XRSessionSubsystemDescriptor : public XRSubsystemDescriptor
+class XRSessionSubsystemDescriptor : public XRKindDescriptorBase<XRSessionSubsystemDescriptor>
 {
   public:
     KOLVI_XR_KIND_CONSTANTS("sessions", "XRSessionSubsystemDescriptor", kKolviXRSessionInterfaceGUID,
                             kSessionSubsystemDescriptor)
-    XRSubsystem* CreateInstance() override;
-    XRJsonObject* ReadManifest(const char* text) override;
-    XRJsonObject* ReadManifestFrom(JSONRead& reader) override;
-    XRManagedClassSlot GetManagedClassSlot() const override { return kDescriptorSlot; }
-    void RegisterProviderInterface() override;
-    const char* GetManifestArrayKey() const override { return kArrayKey; }
+    KOLVI_XR_OWN_KIND()
 };
 
 #undef KOLVI_XR_KIND_CONSTANTS
+#undef KOLVI_XR_OWN_KIND
 
 // The JSON objects of the kinds, by the names the registry reports.
 using XRCameraJsonObject = XRKindJsonObject<XRCameraSubsystemDescriptor>;

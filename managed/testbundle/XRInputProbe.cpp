@@ -9,6 +9,8 @@ XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProb
     XK_FIELD(poseFrame, xk::FA_Public)
     XK_FIELD(m_Input, xk::FA_Private)
     XK_FIELD(m_Session, xk::FA_Private)
+    XK_FIELD(m_Gesture, xk::FA_Private)
+    XK_FIELD(m_Experience, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
@@ -61,6 +63,18 @@ namespace TestBundle
         {
             LogNode("tracking lost", state);
         }
+        void XRProbeTapped(KolviEngine::Experimental::XR::GestureTappedEvent tap)
+        {
+            LogLine("[XRGesture] tapped byte=")
+                .Int(tap.get_firstByte())
+                .Text(" frame=")
+                .Int(KolviEngine::Time::get_frameCount())
+                .Post();
+        }
+        void XRProbeBoundary()
+        {
+            LogLine("[XRExperience] boundary changed frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        }
         void XRProbeSessionState(KolviEngine::Experimental::XR::SessionTrackingStateChangedEventArgs args)
         {
             LogLine("[XRSession] tracking state=")
@@ -91,6 +105,25 @@ namespace TestBundle
                 xk::MakeDelegate<System::Action1<SessionTrackingStateChangedEventArgs>>(&XRProbeSessionState);
             m_Session->Start();
             LogLine("[XRSession] started running=").Bool(m_Session->get_running()).Post();
+        }
+
+        auto gestures = xk::New<xk::List<Ref<XRGestureSubsystemDescriptor>>>();
+        KolviEngine::SubsystemManager::GetSubsystemDescriptors(gestures);
+        if (gestures->get_Count() > 0)
+            m_Gesture = gestures->get_Item(0)->Create();
+        if (m_Gesture.raw())
+        {
+            m_Gesture->TappedChanged = xk::MakeDelegate<System::Action1<GestureTappedEvent>>(&XRProbeTapped);
+            m_Gesture->Start();
+        }
+        auto experiences = xk::New<xk::List<Ref<XRExperienceSubsystemDescriptor>>>();
+        KolviEngine::SubsystemManager::GetSubsystemDescriptors(experiences);
+        if (experiences->get_Count() > 0)
+            m_Experience = experiences->get_Item(0)->Create();
+        if (m_Experience.raw())
+        {
+            m_Experience->BoundaryChanged = xk::MakeDelegate<System::Action>(&XRProbeBoundary);
+            m_Experience->Start();
         }
 
         auto descriptors = xk::New<xk::List<Ref<XRInputSubsystemDescriptor>>>();

@@ -13,8 +13,12 @@
 // It also creates and starts the session subsystem and logs its tracking-state changes:
 //   [XRSession] started running=<bool>
 //   [XRSession] tracking state=<n> frame=<frame>
+// and the gesture and experience subsystems:
+//   [XRGesture] tapped byte=<first byte> frame=<frame>
+//   [XRExperience] boundary changed frame=<frame>
 
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/XRGesture.h"
 #include "KolviEngine/XRInput.h"
 #include "KolviEngine/XRSession.h"
 
@@ -33,5 +37,7 @@ namespace TestBundle
       private:
         Ref<KolviEngine::XR::XRInputSubsystem> m_Input;
         Ref<KolviEngine::Experimental::XR::XRSessionSubsystem> m_Session;
+        Ref<KolviEngine::Experimental::XR::XRGestureSubsystem> m_Gesture;
+        Ref<KolviEngine::Experimental::XR::XRExperienceSubsystem> m_Experience;
     };
 } // namespace TestBundle

@@ -53,7 +53,8 @@ ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterfac
 ClassNames SeamTable ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface
 KolviXRInputProvider KolviXRInputProviderV1 IKolviXRInputInterface IKolviXRInputInterfaceV1 IKolviXRInputInterfaceV2
 IKolviXRStatsInterface IKolviXRPreInitInterface XRPreInitProvider KolviXRSessionProvider IKolviXRSessionInterface
-IKolviXRTraceInterface"
+IKolviXRTraceInterface KolviXRExampleProvider KolviXRExampleProviderV1 KolviXRExampleProviderV2
+IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperienceInterface KolviXRGestureProvider IKolviXRGestureInterface"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

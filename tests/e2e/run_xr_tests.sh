@@ -49,6 +49,10 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     expect_line "[XR] TestXR session started"
     expect_count "[XRSession] tracking state=" 1
     expect_line "[XRSession] tracking state=1 frame=4"
+    # The gesture posted at the plug-in's fifth update, and the boundary the experience filled at
+    # its start, each reach the managed subsystem once.
+    expect_count "[XRGesture] tapped byte=7" 1
+    expect_count "[XRExperience] boundary changed" 1
     expect_order "[XRInput] started running=True" "[XRInput] connected device=1" "[XRInput] head frame=10" \
         "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
         "[XRInput] node removed node=3 device=1"

@@ -7,9 +7,12 @@
 // (0, 1.6, 0.01 n) turned 0.05 n radians about y, the left hand at (-0.2, 1.2, 0.3), the
 // right hand at (0.2, 1.2 + 0.01 n, 0.3).
 // Its session reports tracking state 0 (unknown) for its first three frame starts, then 1
-// (tracking), and prints one trace line when it starts.
+// (tracking), and prints one trace line when it starts. Its gesture provider posts one
+// tapped event (first byte 7) at its fifth update; its experience subsystem fills a
+// four-point boundary and says so when it starts.
 
 #include "Modules/XR/XRInputPluginInterface.h"
+#include "Modules/XR/XRKindsPluginInterface.h"
 #include "Modules/XR/XRSessionPluginInterface.h"
 
 #include <cmath>
@@ -155,6 +158,51 @@ namespace
             g_Trace->Trace(0, "TestXR session started\n");
         return 0;
     }
+    // ---- Gesture and experience ----------------------------------------------------------
+    const IKolviXRGestureInterface* g_Gesture = nullptr;
+    const IKolviXRExperienceInterface* g_Experience = nullptr;
+    uint32_t g_GestureUpdates = 0;
+
+    void GestureUpdate(KolviSubsystemHandle handle, void*)
+    {
+        if (++g_GestureUpdates != 5)
+            return;
+        KolviXRGestureTappedEvent tap = {};
+        tap.bytes[0] = 7;
+        g_Gesture->PostTappedEvent(handle, &tap);
+    }
+    KolviSubsystemErrorCode GestureInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const KolviXRGestureProvider provider = {nullptr, nullptr, nullptr, nullptr, &GestureUpdate};
+        g_GestureUpdates = 0;
+        return g_Gesture->RegisterGestureProvider(handle, &provider);
+    }
+
+    int32_t ExperienceType(KolviSubsystemHandle, void*, int32_t* type)
+    {
+        if (type != nullptr)
+            *type = 1;
+        return 0;
+    }
+    int32_t ExperienceBoundary(KolviSubsystemHandle, void*, KolviSubsystemHandle)
+    {
+        return 0;
+    }
+    KolviSubsystemErrorCode ExperienceInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const KolviXRExperienceProvider provider = {nullptr, &ExperienceType, &ExperienceBoundary,
+                                                           &ExperienceType};
+        return g_Experience->RegisterExperienceProvider(handle, &provider);
+    }
+    KolviSubsystemErrorCode ExperienceStart(KolviSubsystemHandle handle, void*)
+    {
+        KolviXRVector3* points = nullptr;
+        if (g_Experience->AllocateBoundaryPoints(handle, handle, 4, &points) == 0 && points != nullptr)
+            for (int i = 0; i < 4; ++i)
+                points[i] = {i % 2 == 0 ? -1.0f : 1.0f, 0.0f, i < 2 ? -1.0f : 1.0f};
+        g_Experience->NotifyBoundaryChanged(handle);
+        return 0;
+    }
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviInterfaces* interfaces)
@@ -166,6 +214,21 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         if (table == nullptr || table->RegisterLifecycleProvider == nullptr)
         {
             std::fprintf(stderr, "TestXR: no table for %s\n", p.id);
+            continue;
+        }
+        if (p.guid == &kKolviXRGestureInterfaceGUID)
+        {
+            g_Gesture = static_cast<const IKolviXRGestureInterface*>(table);
+            static const KolviLifecycleProvider gesture = {nullptr, &GestureInitialize, &Succeed, &Succeed, &Succeed};
+            table->RegisterLifecycleProvider("TestXR", p.id, &gesture);
+            continue;
+        }
+        if (p.guid == &kKolviXRExperienceInterfaceGUID)
+        {
+            g_Experience = static_cast<const IKolviXRExperienceInterface*>(table);
+            static const KolviLifecycleProvider experience = {nullptr, &ExperienceInitialize, &ExperienceStart,
+                                                              &Succeed, &Succeed};
+            table->RegisterLifecycleProvider("TestXR", p.id, &experience);
             continue;
         }
         if (p.guid == &kKolviXRSessionInterfaceGUID)

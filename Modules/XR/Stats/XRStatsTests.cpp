@@ -149,10 +149,16 @@ TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
 
     // The published table registers a provider; later queries go to it.
     preInit.RunPreGraphicsStep();
+    bool ownsRegistry = false;
+    if (GetPluginInterfaceRegistry()->GetInterface(kKolviXRPreInitInterfaceGUID) == nullptr)
+    {
+        InitializePluginInterfaceRegistry();
+        ownsRegistry = true;
+        preInit.RunPreGraphicsStep();
+    }
     auto* table = reinterpret_cast<IKolviXRPreInitInterface*>(
         GetPluginInterfaceRegistry()->GetInterface(kKolviXRPreInitInterfaceGUID));
-    if (table == nullptr)
-        GTEST_SKIP() << "no plug-in interface registry in this test program";
+    ASSERT_NE(table, nullptr);
     static const XRPreInitProvider provider = {nullptr,
                                                [](void*, uint64_t* v)
                                                {
@@ -166,6 +172,8 @@ TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
     EXPECT_EQ(value, 42u);
     EXPECT_EQ(preInit.QueryPreInitValueFor(1, 2, &value), 0);
     EXPECT_EQ(value, 0u);
+    if (ownsRegistry)
+        CleanupPluginInterfaceRegistry();
 }
 
 TEST(XRPreInitTest, ALibraryNameThatLeavesTheFolderIsNotOpened)

@@ -214,16 +214,6 @@ XRSubsystem* XRInputSubsystemDescriptor::CreateInstance()
     return new XRInputSubsystem();
 }
 
-XRJsonObject* XRInputSubsystemDescriptor::ReadManifest(const char* text)
-{
-    return new XRInputJsonObject(text, kArrayKey);
-}
-
-XRJsonObject* XRInputSubsystemDescriptor::ReadManifestFrom(JSONRead& reader)
-{
-    return new XRInputJsonObject(reader, kArrayKey);
-}
-
 void XRInputSubsystemDescriptor::RegisterProviderInterface()
 {
     RegisterXRInputProviderInterfaces();

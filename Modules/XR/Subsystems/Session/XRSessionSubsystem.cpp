@@ -108,16 +108,6 @@ XRSubsystem* XRSessionSubsystemDescriptor::CreateInstance()
     return new XRSessionSubsystem();
 }
 
-XRJsonObject* XRSessionSubsystemDescriptor::ReadManifest(const char* text)
-{
-    return new XRSessionJsonObject(text, kArrayKey);
-}
-
-XRJsonObject* XRSessionSubsystemDescriptor::ReadManifestFrom(JSONRead& reader)
-{
-    return new XRSessionJsonObject(reader, kArrayKey);
-}
-
 void XRSessionSubsystemDescriptor::RegisterProviderInterface()
 {
     static IKolviXRSessionInterface table = []

@@ -1,0 +1,127 @@
+#pragma once
+// What a plug-in of the example, experience and gesture kinds sees: the provider records it
+// registers on its subsystem and the kinds' tables. Every provider function receives the
+// subsystem handle and the record's userData first. Status codes: 0 success, 1 failure (what
+// every default answers unless said), 2 invalid argument.
+//
+// Threading: gesture posts and experience notifications from any thread; everything else on
+// the main thread.
+
+#include "Modules/XR/XRPluginInterface.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Example ---------------------------------------------------------------------------
+struct KolviXRExampleRecordV1
+{
+    bool flag;
+    uint8_t reserved[3];
+    int32_t number;
+};
+struct KolviXRExampleRecord
+{
+    bool flag;
+    int32_t number;
+    uint64_t value;
+};
+using KolviXRExampleRecordV2 = KolviXRExampleRecord;
+static_assert(sizeof(KolviXRExampleRecordV1) == 8 && sizeof(KolviXRExampleRecord) == 16, "example record sizes");
+
+struct KolviXRExampleProvider
+{
+    void* userData;
+    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const KolviXRExampleRecord* record);
+    int32_t (*ProcessValue)(KolviSubsystemHandle handle, void* userData, uint64_t value);
+};
+struct KolviXRExampleProviderV1
+{
+    void* userData;
+    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const KolviXRExampleRecordV1* record);
+    int32_t (*ProcessValue)(KolviSubsystemHandle handle, void* userData, uint64_t value);
+};
+struct KolviXRExampleProviderV2
+{
+    void* userData;
+    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const KolviXRExampleRecordV2* record);
+    int32_t (*ProcessValue)(KolviSubsystemHandle handle, void* userData, uint64_t value);
+};
+
+template <class Provider> struct IKolviXRExampleTable : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterExampleProvider)(KolviSubsystemHandle handle, const Provider* provider);
+    int32_t (*LogExampleValues)(KolviSubsystemHandle handle, const char* tag);
+    int32_t (*LogExampleBool)(KolviSubsystemHandle handle, const bool* value);
+};
+using IKolviXRExampleInterface = IKolviXRExampleTable<KolviXRExampleProvider>;
+using IKolviXRExampleInterfaceV1 = IKolviXRExampleTable<KolviXRExampleProviderV1>;
+using IKolviXRExampleInterfaceV2 = IKolviXRExampleTable<KolviXRExampleProviderV2>;
+inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceV1GUID = {0x6785e34220ab4457ULL, 0x85b31fce2c992882ULL};
+inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceV2GUID = {0xd45336c924af4dc4ULL, 0xb8ae8ad29bd13890ULL};
+
+// ---- Experience ------------------------------------------------------------------------
+struct KolviXRVector3
+{
+    float x, y, z;
+};
+
+struct KolviXRExperienceProvider
+{
+    void* userData;
+    int32_t (*GetExperienceType)(KolviSubsystemHandle handle, void* userData, int32_t* type);
+    int32_t (*GetBoundaryPoints)(KolviSubsystemHandle handle, void* userData, KolviSubsystemHandle allocator);
+    int32_t (*GetTrackingOrigin)(KolviSubsystemHandle handle, void* userData, int32_t* origin);
+};
+
+struct IKolviXRExperienceInterface : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterExperienceProvider)(KolviSubsystemHandle handle, const KolviXRExperienceProvider* provider);
+    // Resizes the subsystem's boundary to `count` zeroed points and hands out the first;
+    // `allocator` is the subsystem handle again, and *out must be null on entry.
+    int32_t (*AllocateBoundaryPoints)(KolviSubsystemHandle handle, KolviSubsystemHandle allocator, size_t count,
+                                      KolviXRVector3** out);
+    void (*NotifyExperienceTypeChanged)(KolviSubsystemHandle handle);
+    void (*NotifyBoundaryChanged)(KolviSubsystemHandle handle);
+};
+
+// ---- Gesture ---------------------------------------------------------------------------
+// The payloads are opaque to the engine: the provider and the managed records share them.
+struct KolviXRGestureHoldEvent
+{
+    uint8_t bytes[56];
+};
+struct KolviXRGestureManipulationEvent
+{
+    uint8_t bytes[64];
+};
+struct KolviXRGestureNavigationEvent
+{
+    uint8_t bytes[72];
+};
+struct KolviXRGestureRecognitionEvent
+{
+    uint8_t bytes[56];
+};
+struct KolviXRGestureTappedEvent
+{
+    uint8_t bytes[56];
+};
+
+struct KolviXRGestureProvider
+{
+    void* userData;
+    int32_t (*EnableGestures)(KolviSubsystemHandle handle, void* userData, uint32_t gestures);
+    int32_t (*CancelAllGestures)(KolviSubsystemHandle handle, void* userData);
+    int32_t (*SetNavigationAxes)(KolviSubsystemHandle handle, void* userData, uint32_t axes);
+    void (*Update)(KolviSubsystemHandle handle, void* userData);
+};
+
+struct IKolviXRGestureInterface : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterGestureProvider)(KolviSubsystemHandle handle, const KolviXRGestureProvider* provider);
+    int32_t (*PostHoldEvent)(KolviSubsystemHandle handle, const KolviXRGestureHoldEvent* event);
+    int32_t (*PostManipulationEvent)(KolviSubsystemHandle handle, const KolviXRGestureManipulationEvent* event);
+    int32_t (*PostNavigationEvent)(KolviSubsystemHandle handle, const KolviXRGestureNavigationEvent* event);
+    int32_t (*PostRecognitionEvent)(KolviSubsystemHandle handle, const KolviXRGestureRecognitionEvent* event);
+    int32_t (*PostTappedEvent)(KolviSubsystemHandle handle, const KolviXRGestureTappedEvent* event);
+};
