@@ -364,8 +364,8 @@ namespace
         float frame = 0.0f;
     };
 
-    void FillSheetCoordinates(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle,
-                              const ParticleQuad& quad, SheetCoordinates& sheet)
+    void ComputeSheetUVs(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle,
+                         const ParticleQuad& quad, SheetCoordinates& sheet)
     {
         const bool animated = (params.flags & kParticleGeometrySheet) != 0;
         const int32_t tilesX = int32_t(params.flags & kParticleGeometryTilesXMask);
@@ -487,8 +487,7 @@ uint32_t GetParticleVertexStreamBytes(uint32_t stream)
     return stream < uint32_t(ParticleSystemVertexStream::End) ? kStreamBytes[stream] : 0u;
 }
 
-ParticleVertexLayout BuildParticleVertexLayout(const uint8_t* list, bool useCustomStreams,
-                                               std::vector<uint32_t>* unknown)
+ParticleVertexLayout BuildVertexLayout(const uint8_t* list, bool useCustomStreams, std::vector<uint32_t>* unknown)
 {
     ParticleVertexLayout layout;
     std::fill(std::begin(layout.offsets), std::end(layout.offsets), int16_t(-1));
@@ -698,7 +697,7 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
         // Corner UVs of the first two sets: the sheet's frame and the next one where the
         // sheet animates the set, the whole texture otherwise.
         SheetCoordinates sheet;
-        FillSheetCoordinates(params, particle, quad, sheet);
+        ComputeSheetUVs(params, particle, quad, sheet);
         for (int corner = 0; corner < 4; ++corner)
         {
             Store(out, &quad.corners[corner], 12);
@@ -1081,10 +1080,11 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
     }
 }
 
-uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
-                            const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
-                            const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
-                            uint8_t* vertices, uint16_t* indices)
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings,
+                               const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                               uint8_t* vertices, uint16_t* indices)
 {
     uint32_t vertexCount = 0, indexCount = 0;
     uint8_t* out = vertices;

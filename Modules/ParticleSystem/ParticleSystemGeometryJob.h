@@ -140,8 +140,8 @@ struct ParticleVertexLayout
 // Lays out `list` (at most kMaxParticleVertexStreams entries, ended by End when shorter).
 // Without custom streams the layout is the default 36-byte vertex. Numbers above End are
 // skipped and each is added to `unknown` (when given), in list order.
-ParticleVertexLayout BuildParticleVertexLayout(const uint8_t* list, bool useCustomStreams,
-                                               std::vector<uint32_t>* unknown = nullptr);
+ParticleVertexLayout BuildVertexLayout(const uint8_t* list, bool useCustomStreams,
+                                       std::vector<uint32_t>* unknown = nullptr);
 
 // The renderer settings a job reads (a copy taken when the pass is scheduled).
 struct ParticleSystemRendererSettings
@@ -323,7 +323,8 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
 // `vertexLimit` and `indexLimit` the sizing reserved (the draw order need not be the order
 // the sizing counted in). Slots left over are written as degenerate triangles. Returns the
 // vertices written.
-uint32_t WriteMeshParticles(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
-                            const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
-                            const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
-                            uint8_t* vertices, uint16_t* indices);
+uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
+                               const ParticleSystemRendererSettings& settings,
+                               const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                               uint8_t* vertices, uint16_t* indices);

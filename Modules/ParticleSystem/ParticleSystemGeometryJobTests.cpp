@@ -159,7 +159,7 @@ namespace
         ParticleSystemGeometryParams params = SideCamera();
         params.normalBend = 0.0f;
         ParticleSystemRendererSettings settings;
-        const ParticleVertexLayout layout = BuildParticleVertexLayout(nullptr, false);
+        const ParticleVertexLayout layout = BuildVertexLayout(nullptr, false);
         const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f::zero);
         ParticleQuadSource source;
         source.particles = &particle;
@@ -216,7 +216,7 @@ namespace
         for (const LayoutCase& c : cases)
         {
             std::vector<uint32_t> unknown;
-            const ParticleVertexLayout layout = BuildParticleVertexLayout(c.list.data(), c.custom, &unknown);
+            const ParticleVertexLayout layout = BuildVertexLayout(c.list.data(), c.custom, &unknown);
             EXPECT_EQ(layout.vertexStride, c.stride) << c.name;
             EXPECT_EQ(layout.recordStride, c.recordStride) << c.name;
             EXPECT_EQ(layout.offsets[0], 0) << c.name;
@@ -454,7 +454,7 @@ namespace
         std::vector<uint8_t> bytes(7 * kDefaultParticleVertexStride, 0xCD);
         std::vector<uint16_t> out(9, 0xCDCD);
         const uint32_t written =
-            WriteMeshParticles(params, settings, meshes, source, order, 3, 7, 9, bytes.data(), out.data());
+            GenerateMeshParticles(params, settings, meshes, source, order, 3, 7, 9, bytes.data(), out.data());
         EXPECT_EQ(written, 6u);
         EXPECT_EQ(out, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 0, 0, 0}));
         // Grey mesh colour times the particle's: ((128 + 1) × c) >> 8.
@@ -496,8 +496,9 @@ namespace
         settings.renderAlignment = ParticleRenderAlignment::World;
         std::vector<uint8_t> bytes(3 * kDefaultParticleVertexStride);
         std::vector<uint16_t> indices(3);
-        ASSERT_EQ(WriteMeshParticles(params, settings, meshes, source, nullptr, 1, 3, 3, bytes.data(), indices.data()),
-                  3u);
+        ASSERT_EQ(
+            GenerateMeshParticles(params, settings, meshes, source, nullptr, 1, 3, 3, bytes.data(), indices.data()),
+            3u);
         const float want[3][2] = {{0.25f, 0.0f}, {0.5f, 0.0f}, {0.25f, 0.5f}};
         for (int v = 0; v < 3; ++v)
         {

@@ -91,9 +91,9 @@ namespace
         if (record.settings.renderMode == ParticleRenderMode::Mesh)
         {
             if (item.indexWrite != nullptr)
-                WriteMeshParticles(record.params, record.settings, record.meshes, source, order.data(), order.size(),
-                                   item.vertexCount, item.indexCount, vertices,
-                                   static_cast<uint16_t*>(item.indexWrite));
+                GenerateMeshParticles(record.params, record.settings, record.meshes, source, order.data(), order.size(),
+                                      item.vertexCount, item.indexCount, vertices,
+                                      static_cast<uint16_t*>(item.indexWrite));
             return;
         }
         GenerateParticleQuads(record.params, record.settings, record.layout, source, order.data(), order.size(),
@@ -544,7 +544,7 @@ const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
     // Rebuilt only when the list or the settings changed, so an unknown number is
     // reported once for the list it is in rather than every frame.
     std::vector<uint32_t> unknown;
-    m_Layout = BuildParticleVertexLayout(m_VertexStreams, m_Settings.useCustomVertexStreams, &unknown);
+    m_Layout = BuildVertexLayout(m_VertexStreams, m_Settings.useCustomVertexStreams, &unknown);
     for (uint32_t stream : unknown)
         ErrorStringObject(("Unexpected Particle System vertex stream (" + std::to_string(stream) + ")").c_str(),
                           GetInstanceID());
@@ -814,7 +814,7 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
     if (data == nullptr)
         return;
     const bool meshMode = m_Settings.renderMode == ParticleRenderMode::Mesh;
-    new (data) ParticleNodeData{m_Draw, meshMode ? BuildParticleVertexLayout(nullptr, false) : m_Layout,
+    new (data) ParticleNodeData{m_Draw, meshMode ? BuildVertexLayout(nullptr, false) : m_Layout,
                                 m_Settings.useCustomVertexStreams && !meshMode};
     node.rendererTypeData = data;
     node.drawCallback = &DrawParticleNode;

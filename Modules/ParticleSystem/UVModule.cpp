@@ -18,13 +18,13 @@ namespace
         return v - std::floor(v);
     }
 
-    template <class TransferFunction> void TransferSheetPositiveFloat(float& v, const char* name, TransferFunction& t)
+    template <class TransferFunction> void TransferPositiveFloat(float& v, const char* name, TransferFunction& t)
     {
         t.Transfer(v, name);
         v = !(v >= 0.0001f) ? 0.0001f : std::min(v, 100000.0f);
     }
 
-    template <class TransferFunction> void TransferSheetPositiveInt(int32_t& v, const char* name, TransferFunction& t)
+    template <class TransferFunction> void TransferPositiveInt(int32_t& v, const char* name, TransferFunction& t)
     {
         t.Transfer(v, name);
         if (v < 1)
@@ -39,7 +39,16 @@ namespace
         value = Enum(std::clamp(stored, int32_t(0), highest));
     }
 
-    uint32_t SheetMeshIndex(uint32_t meshCount, uint32_t seed, int32_t stored)
+    // The scale and offset that map the range's x to 0 and y to 1; a range of no width keeps
+    // x as its scale.
+    void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset)
+    {
+        const float d = range.y - range.x;
+        scale = std::fabs(d) <= 1e-9f ? range.x : 1.0f / d;
+        offset = -(range.x * scale);
+    }
+
+    uint32_t ComputeParticleMeshIndices(uint32_t meshCount, uint32_t seed, int32_t stored)
     {
         const uint32_t x = seed + kMeshIndexOffset;
         const uint32_t y = 1812433253u * x + 1u;
@@ -88,7 +97,7 @@ template <class TransferFunction> void UVModule::Transfer(TransferFunction& tran
     transfer.SetVersion(2);
     TransferSheetEnum(mode, "mode", 1, transfer);
     TransferSheetEnum(timeMode, "timeMode", 2, transfer);
-    TransferSheetPositiveFloat(fps, "fps", transfer);
+    TransferPositiveFloat(fps, "fps", transfer);
     transfer.Transfer(frameOverTime, "frameOverTime");
     ClampScalarsToFrameRange(frameOverTime);
     transfer.Transfer(startFrame, "startFrame");
@@ -96,11 +105,11 @@ template <class TransferFunction> void UVModule::Transfer(TransferFunction& tran
     MathTransfer::Vector2 range{speedRange};
     transfer.Transfer(range, "speedRange");
     speedRange = Vector2f(std::max(speedRange.x, 0.0f), std::max(speedRange.y, 0.0f));
-    TransferSheetPositiveInt(tilesX, "tilesX", transfer);
-    TransferSheetPositiveInt(tilesY, "tilesY", transfer);
+    TransferPositiveInt(tilesX, "tilesX", transfer);
+    TransferPositiveInt(tilesY, "tilesY", transfer);
     TransferSheetEnum(animationType, "animationType", 1, transfer);
     transfer.Transfer(rowIndex, "rowIndex");
-    TransferSheetPositiveFloat(cycles, "cycles", transfer);
+    TransferPositiveFloat(cycles, "cycles", transfer);
     transfer.Transfer(uvChannelMask, "uvChannelMask");
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
     {
@@ -142,9 +151,7 @@ void UVModule::ComputeSheetPositions(const ParticleSystemParticles& particles, s
     if (timeMode == SheetTimeMode::Speed)
     {
         rate = cycles * 0.999999f;
-        const float d = speedRange.y - speedRange.x;
-        speedScale = std::fabs(d) <= 1e-9f ? speedRange.x : 1.0f / d;
-        speedOffset = -(speedRange.x * speedScale);
+        ComputeRangeScaleOffset(speedRange, speedScale, speedOffset);
     }
     else if (timeMode == SheetTimeMode::FramesPerSecond)
         rate = fps / float(tilesX * tilesY);
@@ -185,9 +192,10 @@ void UVModule::ComputeSheetPositions(const ParticleSystemParticles& particles, s
             rowStart = std::floor(float(tilesY) * ParticleRandom01(seed, kRandomRowOffset)) * rowHeight;
         else
         {
-            const uint32_t mesh = meshCount >= 1 ? SheetMeshIndex(uint32_t(meshCount), seed,
-                                                                  particles.usesMeshIndex ? particles.meshIndex[i] : -1)
-                                                 : 0u;
+            const uint32_t mesh =
+                meshCount >= 1 ? ComputeParticleMeshIndices(uint32_t(meshCount), seed,
+                                                            particles.usesMeshIndex ? particles.meshIndex[i] : -1)
+                               : 0u;
             rowStart = meshCount >= 1 ? std::floor(float(tilesY) * (float(mesh) / float(meshCount))) * rowHeight : 0.0f;
         }
         out[i] = rowStart + f * ((rowHeight + rowStart) - rowStart);

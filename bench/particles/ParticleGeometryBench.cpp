@@ -38,7 +38,7 @@ namespace
                 particles.invStartLifetime[i] = 0.2f;
             }
             const uint8_t streams[] = {0, 3, 4, 46};
-            layout = BuildParticleVertexLayout(streams, true);
+            layout = BuildVertexLayout(streams, true);
             settings.useCustomVertexStreams = true;
             params.cameraPosition = Vector3f(0, 0, -10);
             params.viewPlane = Vector4f(0, 0, 1, 10);
