@@ -71,7 +71,7 @@ struct XRInputDeviceState;
 // Largest Custom feature, in bytes.
 inline constexpr uint32_t kKolviXRInputMaxCustomFeatureSize = 128;
 
-struct KolviXRInputProvider
+struct XRInputProvider
 {
     void* userData;
     // Once per regular update, before any device work. May be null.
@@ -91,7 +91,7 @@ struct KolviXRInputProvider
 };
 
 // The provider record of the two older tables: the current one without ReadDeviceStateAtTime.
-struct KolviXRInputProviderV1
+struct XRInputProviderV1
 {
     void* userData;
     void (*Update)(KolviSubsystemHandle handle, void* userData);
@@ -138,9 +138,9 @@ struct KolviXRInputProviderV1
     int32_t (*DeviceState_SetHandValue)(XRInputDeviceState * state, uint32_t featureIndex, const void* hand104);       \
     int32_t (*DeviceState_SetEyesValue)(XRInputDeviceState * state, uint32_t featureIndex, const void* eyes76);
 
-struct IKolviXRInputInterface : IKolviXRSubsystemInterface
+struct XRInputSubsystemInterface : IKolviXRSubsystemInterface
 {
-    int32_t (*RegisterInputProvider)(KolviSubsystemHandle handle, const KolviXRInputProvider* provider);
+    int32_t (*RegisterInputProvider)(KolviSubsystemHandle handle, const XRInputProvider* provider);
     KOLVI_XR_INPUT_CONNECTION_ENTRIES
     int32_t (*DeviceDefinition_SetCanQueryForDeviceStateAtTime)(KolviXRInputDeviceDefinition* definition, bool value);
     KOLVI_XR_INPUT_FEATURE_ENTRIES
@@ -149,17 +149,17 @@ struct IKolviXRInputInterface : IKolviXRSubsystemInterface
 };
 
 // Version 1 lacks SetCanQueryForDeviceStateAtTime, the bone, hand and eyes writers and SetTime.
-struct IKolviXRInputInterfaceV1 : IKolviXRSubsystemInterface
+struct XRInputSubsystemInterfaceV1 : IKolviXRSubsystemInterface
 {
-    int32_t (*RegisterInputProvider)(KolviSubsystemHandle handle, const KolviXRInputProviderV1* provider);
+    int32_t (*RegisterInputProvider)(KolviSubsystemHandle handle, const XRInputProviderV1* provider);
     KOLVI_XR_INPUT_CONNECTION_ENTRIES
     KOLVI_XR_INPUT_FEATURE_ENTRIES
 };
 
 // Version 2 lacks SetCanQueryForDeviceStateAtTime and SetTime.
-struct IKolviXRInputInterfaceV2 : IKolviXRSubsystemInterface
+struct XRInputSubsystemInterfaceV2 : IKolviXRSubsystemInterface
 {
-    int32_t (*RegisterInputProvider)(KolviSubsystemHandle handle, const KolviXRInputProviderV1* provider);
+    int32_t (*RegisterInputProvider)(KolviSubsystemHandle handle, const XRInputProviderV1* provider);
     KOLVI_XR_INPUT_CONNECTION_ENTRIES
     KOLVI_XR_INPUT_FEATURE_ENTRIES
     KOLVI_XR_INPUT_RICH_STATE_ENTRIES

@@ -13,37 +13,37 @@
 #include <cstdint>
 
 // ---- Example ---------------------------------------------------------------------------
-struct KolviXRExampleRecordV1
+struct ExampleRecordV1
 {
     bool flag;
     uint8_t reserved[3];
     int32_t number;
 };
-struct KolviXRExampleRecord
+struct ExampleRecord
 {
     bool flag;
     int32_t number;
     uint64_t value;
 };
-using KolviXRExampleRecordV2 = KolviXRExampleRecord;
-static_assert(sizeof(KolviXRExampleRecordV1) == 8 && sizeof(KolviXRExampleRecord) == 16, "example record sizes");
+using ExampleRecordV2 = ExampleRecord;
+static_assert(sizeof(ExampleRecordV1) == 8 && sizeof(ExampleRecord) == 16, "example record sizes");
 
 struct KolviXRExampleProvider
 {
     void* userData;
-    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const KolviXRExampleRecord* record);
+    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const ExampleRecord* record);
     int32_t (*ProcessValue)(KolviSubsystemHandle handle, void* userData, uint64_t value);
 };
 struct KolviXRExampleProviderV1
 {
     void* userData;
-    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const KolviXRExampleRecordV1* record);
+    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const ExampleRecordV1* record);
     int32_t (*ProcessValue)(KolviSubsystemHandle handle, void* userData, uint64_t value);
 };
 struct KolviXRExampleProviderV2
 {
     void* userData;
-    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const KolviXRExampleRecordV2* record);
+    int32_t (*ProcessRecord)(KolviSubsystemHandle handle, void* userData, const ExampleRecordV2* record);
     int32_t (*ProcessValue)(KolviSubsystemHandle handle, void* userData, uint64_t value);
 };
 
@@ -53,9 +53,9 @@ template <class Provider> struct IKolviXRExampleTable : IKolviXRSubsystemInterfa
     int32_t (*LogExampleValues)(KolviSubsystemHandle handle, const char* tag);
     int32_t (*LogExampleBool)(KolviSubsystemHandle handle, const bool* value);
 };
-using IKolviXRExampleInterface = IKolviXRExampleTable<KolviXRExampleProvider>;
-using IKolviXRExampleInterfaceV1 = IKolviXRExampleTable<KolviXRExampleProviderV1>;
-using IKolviXRExampleInterfaceV2 = IKolviXRExampleTable<KolviXRExampleProviderV2>;
+using IKolviXRExample = IKolviXRExampleTable<KolviXRExampleProvider>;
+using IKolviXRExampleV1 = IKolviXRExampleTable<KolviXRExampleProviderV1>;
+using IKolviXRExampleV2 = IKolviXRExampleTable<KolviXRExampleProviderV2>;
 inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceV1GUID = {0x6785e34220ab4457ULL, 0x85b31fce2c992882ULL};
 inline constexpr KolviInterfaceGUID kKolviXRExampleInterfaceV2GUID = {0xd45336c924af4dc4ULL, 0xb8ae8ad29bd13890ULL};
 
@@ -73,7 +73,7 @@ struct KolviXRExperienceProvider
     int32_t (*GetTrackingOrigin)(KolviSubsystemHandle handle, void* userData, int32_t* origin);
 };
 
-struct IKolviXRExperienceInterface : IKolviXRSubsystemInterface
+struct IKolviXRExperience : IKolviXRSubsystemInterface
 {
     int32_t (*RegisterExperienceProvider)(KolviSubsystemHandle handle, const KolviXRExperienceProvider* provider);
     // Resizes the subsystem's boundary to `count` zeroed points and hands out the first;
@@ -116,7 +116,7 @@ struct KolviXRGestureProvider
     void (*Update)(KolviSubsystemHandle handle, void* userData);
 };
 
-struct IKolviXRGestureInterface : IKolviXRSubsystemInterface
+struct IKolviXRGesture : IKolviXRSubsystemInterface
 {
     int32_t (*RegisterGestureProvider)(KolviSubsystemHandle handle, const KolviXRGestureProvider* provider);
     int32_t (*PostHoldEvent)(KolviSubsystemHandle handle, const KolviXRGestureHoldEvent* event);

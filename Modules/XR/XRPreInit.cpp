@@ -107,9 +107,9 @@ int32_t XRPreInit::QueryPreInitNameListB(uint32_t capacity, uint32_t* count, cha
 
 void XRPreInit::RunPreGraphicsStep()
 {
-    static IKolviXRPreInitInterface table = []
+    static XRPreInitInterface table = []
     {
-        IKolviXRPreInitInterface t;
+        XRPreInitInterface t;
         t.RegisterPreInitProvider = &RegisterPreInitProviderEntry;
         return t;
     }();

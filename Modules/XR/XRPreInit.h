@@ -26,7 +26,7 @@ struct XRPreInitProvider
     int32_t (*QueryPreInitNameListB)(void* userData, uint32_t capacity, uint32_t* count, char* buffer);
 };
 
-struct IKolviXRPreInitInterface : IKolviInterface
+struct XRPreInitInterface : IKolviInterface
 {
     void (*RegisterPreInitProvider)(const XRPreInitProvider* provider);
 };

@@ -20,13 +20,13 @@ struct KolviXRSessionProvider
     void (*OnResume)(KolviSubsystemHandle handle, void* userData);
 };
 
-struct IKolviXRSessionInterface : IKolviXRSubsystemInterface
+struct IKolviXRSession : IKolviXRSubsystemInterface
 {
     // 0, or 2 for a null handle or record or a missing function (the defaults stay).
     int32_t (*RegisterSessionProvider)(KolviSubsystemHandle handle, const KolviXRSessionProvider* provider);
 };
 
-struct IKolviXRTraceInterface : IKolviInterface
+struct IKolviXRTrace : IKolviInterface
 {
     int32_t (*Trace)(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 };

@@ -47,7 +47,7 @@ namespace
     }
 
     // ---- Input ------------------------------------------------------------------------
-    const IKolviXRInputInterface* g_Input = nullptr;
+    const XRInputSubsystemInterface* g_Input = nullptr;
     uint32_t g_InputUpdates = 0;
     enum TestDevice : uint32_t
     {
@@ -114,8 +114,8 @@ namespace
 
     KolviSubsystemErrorCode InputInitialize(KolviSubsystemHandle handle, void*)
     {
-        static const KolviXRInputProvider provider = {nullptr,         &InputUpdate,  &InputDescribe,
-                                                      &InputReadState, &InputCommand, nullptr};
+        static const XRInputProvider provider = {nullptr,         &InputUpdate,  &InputDescribe,
+                                                 &InputReadState, &InputCommand, nullptr};
         return g_Input->RegisterInputProvider(handle, &provider);
     }
     KolviSubsystemErrorCode InputStart(KolviSubsystemHandle handle, void*)
@@ -132,8 +132,8 @@ namespace
         return 0;
     }
     // ---- Session ----------------------------------------------------------------------
-    const IKolviXRSessionInterface* g_Session = nullptr;
-    const IKolviXRTraceInterface* g_Trace = nullptr;
+    const IKolviXRSession* g_Session = nullptr;
+    const IKolviXRTrace* g_Trace = nullptr;
     uint32_t g_SessionFrames = 0;
 
     int32_t SessionTrackingState(KolviSubsystemHandle, void*)
@@ -159,8 +159,8 @@ namespace
         return 0;
     }
     // ---- Gesture and experience ----------------------------------------------------------
-    const IKolviXRGestureInterface* g_Gesture = nullptr;
-    const IKolviXRExperienceInterface* g_Experience = nullptr;
+    const IKolviXRGesture* g_Gesture = nullptr;
+    const IKolviXRExperience* g_Experience = nullptr;
     uint32_t g_GestureUpdates = 0;
 
     void GestureUpdate(KolviSubsystemHandle handle, void*)
@@ -218,14 +218,14 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         }
         if (p.guid == &kKolviXRGestureInterfaceGUID)
         {
-            g_Gesture = static_cast<const IKolviXRGestureInterface*>(table);
+            g_Gesture = static_cast<const IKolviXRGesture*>(table);
             static const KolviLifecycleProvider gesture = {nullptr, &GestureInitialize, &Succeed, &Succeed, &Succeed};
             table->RegisterLifecycleProvider("TestXR", p.id, &gesture);
             continue;
         }
         if (p.guid == &kKolviXRExperienceInterfaceGUID)
         {
-            g_Experience = static_cast<const IKolviXRExperienceInterface*>(table);
+            g_Experience = static_cast<const IKolviXRExperience*>(table);
             static const KolviLifecycleProvider experience = {nullptr, &ExperienceInitialize, &ExperienceStart,
                                                               &Succeed, &Succeed};
             table->RegisterLifecycleProvider("TestXR", p.id, &experience);
@@ -233,9 +233,8 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         }
         if (p.guid == &kKolviXRSessionInterfaceGUID)
         {
-            g_Session = static_cast<const IKolviXRSessionInterface*>(table);
-            g_Trace =
-                reinterpret_cast<const IKolviXRTraceInterface*>(interfaces->GetInterface(kKolviXRTraceInterfaceGUID));
+            g_Session = static_cast<const IKolviXRSession*>(table);
+            g_Trace = reinterpret_cast<const IKolviXRTrace*>(interfaces->GetInterface(kKolviXRTraceInterfaceGUID));
             static const KolviLifecycleProvider session = {nullptr, &SessionInitialize, &SessionStart, &Succeed,
                                                            &Succeed};
             table->RegisterLifecycleProvider("TestXR", p.id, &session);
@@ -243,7 +242,7 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         }
         if (p.guid == &kKolviXRInputInterfaceGUID)
         {
-            g_Input = static_cast<const IKolviXRInputInterface*>(table);
+            g_Input = static_cast<const XRInputSubsystemInterface*>(table);
             static const KolviLifecycleProvider input = {nullptr, &InputInitialize, &InputStart, &InputStop, &Succeed};
             table->RegisterLifecycleProvider("TestXR", p.id, &input);
             continue;

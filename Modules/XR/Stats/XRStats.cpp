@@ -246,9 +246,9 @@ namespace XRStats
 
     void PublishInterface()
     {
-        static IKolviXRStatsInterface table = []
+        static XRStatsInterface table = []
         {
-            IKolviXRStatsInterface t;
+            XRStatsInterface t;
             t.RegisterStatsSubsystem = &RegisterStatsSubsystem;
             t.RegisterStatDefinition = &RegisterStatDefinition;
             t.SetStatFloat = &SetStatFloat;

@@ -29,7 +29,7 @@ enum XRStatsResult : int32_t
     kXRStatsInvalid = 2,
 };
 
-struct IKolviXRStatsInterface : IKolviInterface
+struct XRStatsInterface : IKolviInterface
 {
     int32_t (*RegisterStatsSubsystem)(KolviSubsystemHandle handle);
     uint32_t (*RegisterStatDefinition)(KolviSubsystemHandle handle, const char* name, uint32_t flags);

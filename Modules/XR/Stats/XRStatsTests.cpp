@@ -156,8 +156,8 @@ TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
         ownsRegistry = true;
         preInit.RunPreGraphicsStep();
     }
-    auto* table = reinterpret_cast<IKolviXRPreInitInterface*>(
-        GetPluginInterfaceRegistry()->GetInterface(kKolviXRPreInitInterfaceGUID));
+    auto* table =
+        reinterpret_cast<XRPreInitInterface*>(GetPluginInterfaceRegistry()->GetInterface(kKolviXRPreInitInterfaceGUID));
     ASSERT_NE(table, nullptr);
     static const XRPreInitProvider provider = {nullptr,
                                                [](void*, uint64_t* v)

@@ -9,7 +9,7 @@
 
 namespace
 {
-    int32_t ExampleDefaultRecord(KolviSubsystemHandle, void*, const KolviXRExampleRecord*)
+    int32_t ExampleDefaultRecord(KolviSubsystemHandle, void*, const ExampleRecord*)
     {
         return 0;
     }
@@ -72,10 +72,10 @@ namespace
         return static_cast<Old*>(block);
     }
 
-    int32_t ExampleV2Adapter(KolviSubsystemHandle handle, void* block, const KolviXRExampleRecord* record)
+    int32_t ExampleV2Adapter(KolviSubsystemHandle handle, void* block, const ExampleRecord* record)
     {
         const auto* old = static_cast<const KolviXRExampleProviderV2*>(block);
-        KolviXRExampleRecordV2 copy = {};
+        ExampleRecordV2 copy = {};
         if (record != nullptr)
         {
             copy.flag = record->flag;
@@ -84,10 +84,10 @@ namespace
         }
         return old->ProcessRecord(handle, old->userData, &copy);
     }
-    int32_t ExampleV1Adapter(KolviSubsystemHandle handle, void* block, const KolviXRExampleRecordV2* record)
+    int32_t ExampleV1Adapter(KolviSubsystemHandle handle, void* block, const ExampleRecordV2* record)
     {
         const auto* old = static_cast<const KolviXRExampleProviderV1*>(block);
-        KolviXRExampleRecordV1 copy = {};
+        ExampleRecordV1 copy = {};
         if (record != nullptr)
         {
             copy.flag = record->flag;
@@ -137,9 +137,9 @@ XRSubsystem* XRExampleSubsystemDescriptor::CreateInstance()
 
 void XRExampleSubsystemDescriptor::RegisterProviderInterface()
 {
-    static IKolviXRExampleInterface current = {};
-    static IKolviXRExampleInterfaceV1 v1 = {};
-    static IKolviXRExampleInterfaceV2 v2 = {};
+    static IKolviXRExample current = {};
+    static IKolviXRExampleV1 v1 = {};
+    static IKolviXRExampleV2 v2 = {};
     current.RegisterLifecycleProvider = v1.RegisterLifecycleProvider = v2.RegisterLifecycleProvider =
         &RegisterExampleLifecycleProvider;
     current.RegisterExampleProvider = &RegisterExampleProviderEntry;

@@ -164,9 +164,9 @@ XRSubsystem* XRExperienceSubsystemDescriptor::CreateInstance()
 
 void XRExperienceSubsystemDescriptor::RegisterProviderInterface()
 {
-    static IKolviXRExperienceInterface table = []
+    static IKolviXRExperience table = []
     {
-        IKolviXRExperienceInterface t;
+        IKolviXRExperience t;
         t.RegisterLifecycleProvider = &RegisterKindLifecycleProvider;
         t.RegisterExperienceProvider = &RegisterExperienceProviderEntry;
         t.AllocateBoundaryPoints = &AllocateBoundaryPointsEntry;
@@ -271,9 +271,9 @@ XRSubsystem* XRGestureSubsystemDescriptor::CreateInstance()
 
 void XRGestureSubsystemDescriptor::RegisterProviderInterface()
 {
-    static IKolviXRGestureInterface table = []
+    static IKolviXRGesture table = []
     {
-        IKolviXRGestureInterface t;
+        IKolviXRGesture t;
         t.RegisterLifecycleProvider = &RegisterKindLifecycleProvider;
         t.RegisterGestureProvider = &RegisterGestureProviderEntry;
         t.PostHoldEvent = &PostGestureEntry<XRGestureEventType::kHold, KolviXRGestureHoldEvent>;

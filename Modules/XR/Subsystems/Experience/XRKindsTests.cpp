@@ -59,7 +59,7 @@ namespace
         RecordingKindEvents events;
     };
 
-    int32_t ProviderRecord(KolviSubsystemHandle, void*, const KolviXRExampleRecord*)
+    int32_t ProviderRecord(KolviSubsystemHandle, void*, const ExampleRecord*)
     {
         g_KindCalls.push_back("record");
         return 5;
@@ -104,7 +104,7 @@ TEST_F(XRKindsTest, AVersionOneExampleProviderIsReachedThroughTwoAdapters)
         ownsRegistry = true;
         prototype.RegisterProviderInterface();
     }
-    auto* v1 = reinterpret_cast<IKolviXRExampleInterfaceV1*>(
+    auto* v1 = reinterpret_cast<IKolviXRExampleV1*>(
         GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID));
     ASSERT_NE(v1, nullptr);
     KindUnderTest<XRExampleSubsystem, XRExampleSubsystemDescriptor> k;

@@ -69,7 +69,7 @@ namespace
     // ------------------------------------------------------------------------------------
     // The C entries plug-ins call.
 
-    int32_t RegisterInputProviderEntry(KolviSubsystemHandle handle, const KolviXRInputProvider* provider)
+    int32_t RegisterInputProviderEntry(KolviSubsystemHandle handle, const XRInputProvider* provider)
     {
         XRInputSubsystem* s = XRInputSubsystem::FromHandle(handle);
         return s == nullptr ? kKolviXRInputResultInvalidArgument : s->RegisterInputProvider(provider);
@@ -109,25 +109,25 @@ namespace
     // call the old callbacks with the old user data.
     void AdaptedUpdate(KolviSubsystemHandle handle, void* userData)
     {
-        const auto* old = static_cast<const KolviXRInputProviderV1*>(userData);
+        const auto* old = static_cast<const XRInputProviderV1*>(userData);
         old->Update(handle, old->userData);
     }
     int32_t AdaptedDescribe(KolviSubsystemHandle handle, void* userData, uint32_t deviceId,
                             KolviXRInputDeviceDefinition* definition)
     {
-        const auto* old = static_cast<const KolviXRInputProviderV1*>(userData);
+        const auto* old = static_cast<const XRInputProviderV1*>(userData);
         return old->DescribeDevice(handle, old->userData, deviceId, definition);
     }
     int32_t AdaptedReadState(KolviSubsystemHandle handle, void* userData, uint32_t deviceId, uint32_t updateType,
                              XRInputDeviceState* state)
     {
-        const auto* old = static_cast<const KolviXRInputProviderV1*>(userData);
+        const auto* old = static_cast<const XRInputProviderV1*>(userData);
         return old->ReadDeviceState(handle, old->userData, deviceId, updateType, state);
     }
     int32_t AdaptedCommand(KolviSubsystemHandle handle, void* userData, uint32_t command, uint64_t deviceId,
                            void* buffer, uint32_t size)
     {
-        const auto* old = static_cast<const KolviXRInputProviderV1*>(userData);
+        const auto* old = static_cast<const XRInputProviderV1*>(userData);
         return old->DeviceCommand(handle, old->userData, command, deviceId, buffer, size);
     }
     int32_t AdaptedReadStateAtTime(KolviSubsystemHandle, void*, uint64_t, uint32_t, XRInputDeviceState*)
@@ -135,24 +135,24 @@ namespace
         return kKolviXRInputResultFailure;
     }
 
-    const KolviXRInputProviderV1* CopyOwned(XRInputSubsystem& subsystem, const KolviXRInputProviderV1& record)
+    const XRInputProviderV1* CopyOwned(XRInputSubsystem& subsystem, const XRInputProviderV1& record)
     {
-        auto* copy = static_cast<KolviXRInputProviderV1*>(std::malloc(sizeof(KolviXRInputProviderV1)));
+        auto* copy = static_cast<XRInputProviderV1*>(std::malloc(sizeof(XRInputProviderV1)));
         *copy = record;
         subsystem.AddOwnedBlock(copy);
         return copy;
     }
 
-    int32_t RegisterInputProviderV2Entry(KolviSubsystemHandle handle, const KolviXRInputProviderV1* provider)
+    int32_t RegisterInputProviderV2Entry(KolviSubsystemHandle handle, const XRInputProviderV1* provider)
     {
         XRInputSubsystem* s = XRInputSubsystem::FromHandle(handle);
         if (s == nullptr)
             return kKolviXRInputResultInvalidArgument;
         if (provider == nullptr)
             return s->RegisterInputProvider(nullptr);
-        const KolviXRInputProviderV1* old = CopyOwned(*s, *provider);
-        KolviXRInputProvider current{};
-        current.userData = const_cast<KolviXRInputProviderV1*>(old);
+        const XRInputProviderV1* old = CopyOwned(*s, *provider);
+        XRInputProvider current{};
+        current.userData = const_cast<XRInputProviderV1*>(old);
         current.Update = old->Update != nullptr ? &AdaptedUpdate : nullptr;
         current.DescribeDevice = old->DescribeDevice != nullptr ? &AdaptedDescribe : nullptr;
         current.ReadDeviceState = old->ReadDeviceState != nullptr ? &AdaptedReadState : nullptr;
@@ -161,13 +161,13 @@ namespace
         return s->RegisterInputProvider(&current);
     }
 
-    int32_t RegisterInputProviderV1Entry(KolviSubsystemHandle handle, const KolviXRInputProviderV1* provider)
+    int32_t RegisterInputProviderV1Entry(KolviSubsystemHandle handle, const XRInputProviderV1* provider)
     {
         XRInputSubsystem* s = XRInputSubsystem::FromHandle(handle);
         if (s == nullptr)
             return kKolviXRInputResultInvalidArgument;
         // Version 1 records go through version 2's adaptation after a copy of their own.
-        const KolviXRInputProviderV1* own = provider != nullptr ? CopyOwned(*s, *provider) : nullptr;
+        const XRInputProviderV1* own = provider != nullptr ? CopyOwned(*s, *provider) : nullptr;
         return RegisterInputProviderV2Entry(handle, own);
     }
 
@@ -222,9 +222,9 @@ void XRInputSubsystemDescriptor::RegisterProviderInterface()
 void RegisterXRInputProviderInterfaces()
 {
     // The registry keeps pointers: one of each table for the process.
-    static IKolviXRInputInterface current = []
+    static XRInputSubsystemInterface current = []
     {
-        IKolviXRInputInterface t{};
+        XRInputSubsystemInterface t{};
         FillSharedEntries(t);
         FillRichStateEntries(t);
         t.RegisterInputProvider = &RegisterInputProviderEntry;
@@ -233,16 +233,16 @@ void RegisterXRInputProviderInterfaces()
         t.DeviceState_SetTime = &DeviceState_SetTime;
         return t;
     }();
-    static IKolviXRInputInterfaceV1 v1 = []
+    static XRInputSubsystemInterfaceV1 v1 = []
     {
-        IKolviXRInputInterfaceV1 t{};
+        XRInputSubsystemInterfaceV1 t{};
         FillSharedEntries(t);
         t.RegisterInputProvider = &RegisterInputProviderV1Entry;
         return t;
     }();
-    static IKolviXRInputInterfaceV2 v2 = []
+    static XRInputSubsystemInterfaceV2 v2 = []
     {
-        IKolviXRInputInterfaceV2 t{};
+        XRInputSubsystemInterfaceV2 t{};
         FillSharedEntries(t);
         FillRichStateEntries(t);
         t.RegisterInputProvider = &RegisterInputProviderV2Entry;
@@ -333,7 +333,7 @@ void XRInputSubsystem::Shutdown()
     ShutdownBase();
 }
 
-int32_t XRInputSubsystem::RegisterInputProvider(const KolviXRInputProvider* provider)
+int32_t XRInputSubsystem::RegisterInputProvider(const XRInputProvider* provider)
 {
     if (provider == nullptr || provider->DescribeDevice == nullptr || provider->ReadDeviceState == nullptr ||
         provider->DeviceCommand == nullptr)

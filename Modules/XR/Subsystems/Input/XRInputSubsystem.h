@@ -102,7 +102,7 @@ class XRInputSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kInput
     void Stop() override;
     void Shutdown() override;
 
-    int32_t RegisterInputProvider(const KolviXRInputProvider* provider);
+    int32_t RegisterInputProvider(const XRInputProvider* provider);
     int32_t DeviceConnected(uint32_t deviceId);
     int32_t DeviceDisconnected(uint32_t deviceId);
     int32_t QueryVRDeviceNativeHandle(uint64_t* out);
@@ -133,7 +133,7 @@ class XRInputSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kInput
     bool DisablesLegacyInput() const;
     void ResetProvider();
 
-    KolviXRInputProvider m_Provider{};
+    XRInputProvider m_Provider{};
     int32_t m_RegistryIndex = -1;
     std::vector<XRInputDeviceEntry*> m_Devices;
     AtomicQueue* m_PendingChanges = nullptr;

@@ -180,7 +180,7 @@ namespace
         std::vector<uint32_t> commands;
     };
     TestProvider g_Provider;
-    const IKolviXRInputInterface* g_Table = nullptr;
+    const XRInputSubsystemInterface* g_Table = nullptr;
 
     void ProviderUpdate(KolviSubsystemHandle, void*)
     {
@@ -266,7 +266,7 @@ namespace
                 ownsRegistry = true;
                 RegisterXRInputProviderInterfaces();
             }
-            g_Table = reinterpret_cast<const IKolviXRInputInterface*>(
+            g_Table = reinterpret_cast<const XRInputSubsystemInterface*>(
                 GetPluginInterfaceRegistry()->GetInterface(kKolviXRInputInterfaceGUID));
             ASSERT_NE(g_Table, nullptr);
             SetXRInputManagedSink(&sink);
@@ -277,8 +277,8 @@ namespace
             subsystem = new XRInputSubsystem();
             subsystem->descriptor = &descriptor;
             ASSERT_EQ(subsystem->Initialize(), 0);
-            const KolviXRInputProvider provider = {
-                nullptr, &ProviderUpdate, &ProviderDescribe, &ProviderReadState, &ProviderCommand, nullptr};
+            const XRInputProvider provider = {nullptr,          &ProviderUpdate, &ProviderDescribe, &ProviderReadState,
+                                              &ProviderCommand, nullptr};
             ASSERT_EQ(g_Table->RegisterInputProvider(subsystem->Handle(), &provider), 0);
         }
         void TearDown() override
@@ -338,11 +338,11 @@ TEST_F(XRInputFixture, AnnouncedDevicesConnectAtTheNextRegularUpdate)
 
 TEST_F(XRInputFixture, ProvidersMissingACallbackAreRefused)
 {
-    const KolviXRInputProvider noCommand = {nullptr, nullptr, &ProviderDescribe, &ProviderReadState, nullptr, nullptr};
+    const XRInputProvider noCommand = {nullptr, nullptr, &ProviderDescribe, &ProviderReadState, nullptr, nullptr};
     EXPECT_EQ(g_Table->RegisterInputProvider(subsystem->Handle(), &noCommand), 2);
     EXPECT_EQ(subsystem->SendDeviceCommand(1, 0, nullptr, 0), 1);
-    const KolviXRInputProvider noUpdate = {nullptr,          nullptr, &ProviderDescribe, &ProviderReadState,
-                                           &ProviderCommand, nullptr};
+    const XRInputProvider noUpdate = {nullptr,          nullptr, &ProviderDescribe, &ProviderReadState,
+                                      &ProviderCommand, nullptr};
     EXPECT_EQ(g_Table->RegisterInputProvider(subsystem->Handle(), &noUpdate), 0);
     g_Table->DeviceConnected(subsystem->Handle(), 9);
     Frame();
@@ -422,8 +422,8 @@ TEST_F(XRInputFixture, ASecondSubsystemTakesTheNextSlotAndAFreedSlotIsReused)
     ASSERT_EQ(second.Initialize(), 0);
     EXPECT_EQ(subsystem->GetRegistryIndex(), 0);
     EXPECT_EQ(second.GetRegistryIndex(), 1);
-    const KolviXRInputProvider provider = {nullptr,          &ProviderUpdate, &ProviderDescribe, &ProviderReadState,
-                                           &ProviderCommand, nullptr};
+    const XRInputProvider provider = {nullptr,          &ProviderUpdate, &ProviderDescribe, &ProviderReadState,
+                                      &ProviderCommand, nullptr};
     g_Table->RegisterInputProvider(second.Handle(), &provider);
     g_Table->DeviceConnected(second.Handle(), 9);
     Frame();
@@ -445,17 +445,16 @@ TEST_F(XRInputFixture, ASecondSubsystemTakesTheNextSlotAndAFreedSlotIsReused)
 
 TEST_F(XRInputFixture, OlderTablesRegisterThroughAdapters)
 {
-    const auto* v1 = reinterpret_cast<const IKolviXRInputInterfaceV1*>(
+    const auto* v1 = reinterpret_cast<const XRInputSubsystemInterfaceV1*>(
         GetPluginInterfaceRegistry()->GetInterface(kKolviXRInputInterfaceV1GUID));
-    const auto* v2 = reinterpret_cast<const IKolviXRInputInterfaceV2*>(
+    const auto* v2 = reinterpret_cast<const XRInputSubsystemInterfaceV2*>(
         GetPluginInterfaceRegistry()->GetInterface(kKolviXRInputInterfaceV2GUID));
     ASSERT_NE(v1, nullptr);
     ASSERT_NE(v2, nullptr);
     // The shared entries are the current table's own.
     EXPECT_EQ(v1->DeviceDefinition_AddFeature, g_Table->DeviceDefinition_AddFeature);
     EXPECT_EQ(v2->DeviceState_SetEyesValue, g_Table->DeviceState_SetEyesValue);
-    const KolviXRInputProviderV1 old = {nullptr, &ProviderUpdate, &ProviderDescribe, &ProviderReadState,
-                                        &ProviderCommand};
+    const XRInputProviderV1 old = {nullptr, &ProviderUpdate, &ProviderDescribe, &ProviderReadState, &ProviderCommand};
     EXPECT_EQ(v1->RegisterInputProvider(subsystem->Handle(), &old), 0);
     EXPECT_EQ(subsystem->ownedBlocks.size(), 2u);
     v1->DeviceConnected(subsystem->Handle(), 9);
@@ -577,8 +576,8 @@ namespace
             g_Controllers = ControllerValues();
             SetXRLegacyInputSink(&legacy);
             XRInputFixture::SetUp();
-            const KolviXRInputProvider provider = {nullptr,          nullptr, &ControllerDescribe, &ControllerReadState,
-                                                   &ProviderCommand, nullptr};
+            const XRInputProvider provider = {nullptr,          nullptr, &ControllerDescribe, &ControllerReadState,
+                                              &ProviderCommand, nullptr};
             ASSERT_EQ(g_Table->RegisterInputProvider(subsystem->Handle(), &provider), 0);
         }
         void TearDown() override

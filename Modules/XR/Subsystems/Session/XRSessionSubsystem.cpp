@@ -110,9 +110,9 @@ XRSubsystem* XRSessionSubsystemDescriptor::CreateInstance()
 
 void XRSessionSubsystemDescriptor::RegisterProviderInterface()
 {
-    static IKolviXRSessionInterface table = []
+    static IKolviXRSession table = []
     {
-        IKolviXRSessionInterface t;
+        IKolviXRSession t;
         t.RegisterLifecycleProvider = &RegisterLifecycleProviderForSession;
         t.RegisterSessionProvider = &RegisterSessionProviderEntry;
         return t;
@@ -221,9 +221,9 @@ namespace XRTrace
 {
     void Get()
     {
-        static IKolviXRTraceInterface* table = []
+        static IKolviXRTrace* table = []
         {
-            static IKolviXRTraceInterface t;
+            static IKolviXRTrace t;
             t.Trace = &TraceEntry;
             GetPluginInterfaceRegistry()->RegisterInterface(kKolviXRTraceInterfaceGUID, &t);
             return &t;
