@@ -125,3 +125,90 @@ struct IKolviXRGesture : IKolviXRSubsystemInterface
     int32_t (*PostRecognitionEvent)(KolviSubsystemHandle handle, const KolviXRGestureRecognitionEvent* event);
     int32_t (*PostTappedEvent)(KolviSubsystemHandle handle, const KolviXRGestureTappedEvent* event);
 };
+
+// ---- Planes, reference points, raycasts -----------------------------------------------
+struct TrackableId
+{
+    uint64_t subId1;
+    uint64_t subId2;
+    bool operator==(const TrackableId& o) const { return subId1 == o.subId1 && subId2 == o.subId2; }
+    bool operator<(const TrackableId& o) const { return subId1 != o.subId1 ? subId1 < o.subId1 : subId2 < o.subId2; }
+};
+struct KolviXRPose
+{
+    KolviXRVector3 position;
+    float rotation[4]; // x, y, z, w
+};
+
+struct KolviXRPlane
+{
+    TrackableId id;
+    KolviXRVector3 center;
+    KolviXRPose pose;
+    float size[2];
+    uint8_t updated;
+    uint8_t hasSubsumedBy;
+    uint8_t reserved[6];
+    TrackableId subsumedBy;
+};
+static_assert(sizeof(KolviXRPlane) == 88, "a reported plane is 88 bytes");
+
+struct KolviXRReferencePoint
+{
+    TrackableId id;
+    KolviXRPose pose;
+    int32_t trackingState;
+};
+static_assert(sizeof(KolviXRReferencePoint) == 48, "a reported reference point is 48 bytes");
+
+// A raycast hit is opaque here: the engine only allocates and zeroes them.
+struct XRRaycastHit
+{
+    uint8_t bytes[56];
+};
+
+// The allocators a provider's query is handed; opaque to the plug-in.
+struct KolviXRPlaneAllocator;
+struct KolviXRReferencePointAllocator;
+struct KolviXRRaycastHitAllocator;
+
+struct KolviXRPlaneProvider
+{
+    void* userData;
+    int32_t (*GetPlanes)(KolviSubsystemHandle handle, void* userData, KolviXRPlaneAllocator* allocator);
+};
+struct KolviXRReferencePointProvider
+{
+    void* userData;
+    int32_t (*TryAddReferencePoint)(KolviSubsystemHandle handle, void* userData, const KolviXRPose* pose,
+                                    TrackableId* id);
+    int32_t (*TryRemoveReferencePoint)(KolviSubsystemHandle handle, void* userData, const TrackableId* id);
+    int32_t (*GetReferencePoints)(KolviSubsystemHandle handle, void* userData,
+                                  KolviXRReferencePointAllocator* allocator);
+};
+struct KolviXRRaycastProvider
+{
+    void* userData;
+    int32_t (*Raycast)(KolviSubsystemHandle handle, void* userData, const void* query,
+                       KolviXRRaycastHitAllocator* hits);
+};
+
+struct IKolviXRPlane : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterPlaneProvider)(KolviSubsystemHandle handle, const KolviXRPlaneProvider* provider);
+    KolviXRPlane* (*AllocatePlanes)(KolviXRPlaneAllocator* allocator, size_t count);
+    KolviXRVector3* (*AllocatePlaneBoundary)(KolviXRPlaneAllocator* allocator, const TrackableId* planeId,
+                                             size_t count);
+};
+struct IKolviXRReferencePoint : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterReferencePointProvider)(KolviSubsystemHandle handle,
+                                              const KolviXRReferencePointProvider* provider);
+    KolviXRReferencePoint* (*AllocateReferencePoints)(KolviXRReferencePointAllocator* allocator, size_t count);
+};
+struct IKolviXRRaycast : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterRaycastProvider)(KolviSubsystemHandle handle, const KolviXRRaycastProvider* provider);
+    XRRaycastHit* (*AllocateRaycastHits)(KolviXRRaycastHitAllocator* allocator, size_t count);
+    XRRaycastHit* (*AppendRaycastHits)(KolviXRRaycastHitAllocator* allocator, size_t count);
+};

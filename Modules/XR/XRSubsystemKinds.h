@@ -145,27 +145,29 @@ class MeshSubsystemDescriptor : public XRKindDescriptor<MeshSubsystemDescriptor,
                             kMeshSubsystemDescriptor)
 };
 
-using XRPlaneSubsystem = XRKindSubsystem<XRManagedClassSlot::kPlaneSubsystem>;
-class XRPlaneSubsystemDescriptor : public XRKindDescriptor<XRPlaneSubsystemDescriptor, XRPlaneSubsystem>
+class XRPlaneSubsystem;
+class XRPlaneSubsystemDescriptor : public XRKindDescriptorBase<XRPlaneSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("planes", "XRPlaneSubsystemDescriptor", kKolviXRPlaneInterfaceGUID,
                             kPlaneSubsystemDescriptor)
 };
 
-using XRRaycastSubsystem = XRKindSubsystem<XRManagedClassSlot::kRaycastSubsystem>;
-class XRRaycastSubsystemDescriptor : public XRKindDescriptor<XRRaycastSubsystemDescriptor, XRRaycastSubsystem>
+class XRRaycastSubsystem;
+class XRRaycastSubsystemDescriptor : public XRKindDescriptorBase<XRRaycastSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("raycasts", "XRRaycastSubsystemDescriptor", kKolviXRRaycastInterfaceGUID,
                             kRaycastSubsystemDescriptor)
 };
 
-using XRReferencePointSubsystem = XRKindSubsystem<XRManagedClassSlot::kReferencePointSubsystem>;
-class XRReferencePointSubsystemDescriptor
-    : public XRKindDescriptor<XRReferencePointSubsystemDescriptor, XRReferencePointSubsystem>
+class XRReferencePointSubsystem;
+class XRReferencePointSubsystemDescriptor : public XRKindDescriptorBase<XRReferencePointSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("referencePoints", "XRReferencePointSubsystemDescriptor",
                             kKolviXRReferencePointInterfaceGUID, kReferencePointSubsystemDescriptor)
 };

@@ -54,7 +54,8 @@ ClassNames SeamTable ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycl
 XRInputProvider XRInputProviderV1 XRInputSubsystemInterface XRInputSubsystemInterfaceV1 XRInputSubsystemInterfaceV2
 XRStatsInterface XRPreInitInterface XRPreInitProvider KolviXRSessionProvider IKolviXRSession
 IKolviXRTrace KolviXRExampleProvider KolviXRExampleProviderV1 KolviXRExampleProviderV2
-IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGestureProvider IKolviXRGesture"
+IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGestureProvider IKolviXRGesture
+KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
