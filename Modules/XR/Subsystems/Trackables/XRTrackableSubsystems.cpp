@@ -116,21 +116,13 @@ namespace
         return s == nullptr ? 2 : s->RegisterRaycastProvider(provider);
     }
 
-    void PlaneEarlyUpdate(const void* s)
+    template <class Kind> void TrackableEarlyUpdate(const void* s)
     {
-        static_cast<XRPlaneSubsystem*>(const_cast<void*>(s))->ScheduleTrackableUpdate();
+        static_cast<Kind*>(const_cast<void*>(s))->ScheduleTrackableUpdate();
     }
-    void PlaneUpdate(const void* s)
+    template <class Kind> void TrackableUpdate(const void* s)
     {
-        static_cast<XRPlaneSubsystem*>(const_cast<void*>(s))->ApplyPlaneChanges();
-    }
-    void PointEarlyUpdate(const void* s)
-    {
-        static_cast<XRReferencePointSubsystem*>(const_cast<void*>(s))->ScheduleTrackableUpdate();
-    }
-    void PointUpdate(const void* s)
-    {
-        static_cast<XRReferencePointSubsystem*>(const_cast<void*>(s))->ApplyReferencePointChanges();
+        static_cast<Kind*>(const_cast<void*>(s))->ApplyTrackableChanges();
     }
 } // namespace
 
@@ -265,6 +257,67 @@ void XRRaycastSubsystemDescriptor::RegisterProviderInterface()
 }
 
 // ---------------------------------------------------------------------------------------
+// What planes and reference points share.
+
+template <XRManagedClassSlot Slot> XRTrackableKind<Slot>::~XRTrackableKind()
+{
+    Unregister();
+}
+
+template <XRManagedClassSlot Slot> KolviSubsystemErrorCode XRTrackableKind<Slot>::Start()
+{
+    if (this->IsRunning())
+        return 0;
+    const KolviSubsystemErrorCode result = this->StartBase();
+    if (result != 0)
+        return result;
+    XREngineCallbacks& callbacks = XREngineCallbacks::Get();
+    callbacks.earlyUpdate.Register(&TrackableEarlyUpdate<XRTrackableKind>, this);
+    callbacks.update.Register(&TrackableUpdate<XRTrackableKind>, this);
+    m_Registered = true;
+    return 0;
+}
+
+template <XRManagedClassSlot Slot> void XRTrackableKind<Slot>::Unregister()
+{
+    if (!m_Registered)
+        return;
+    m_Registered = false;
+    if (XREngineCallbacks* callbacks = XREngineCallbacks::Existing())
+    {
+        callbacks->earlyUpdate.Unregister(&TrackableEarlyUpdate<XRTrackableKind>, this);
+        callbacks->update.Unregister(&TrackableUpdate<XRTrackableKind>, this);
+    }
+}
+
+template <XRManagedClassSlot Slot> void XRTrackableKind<Slot>::DiscardTrackableJob()
+{
+    if (void* job = TakeFinishedJob())
+        FreeJob(job);
+}
+
+template <XRManagedClassSlot Slot> void* XRTrackableKind<Slot>::TakeFinishedJob()
+{
+    if (!m_Fence.IsNull())
+        m_Fence.Complete();
+    void* job = m_Job;
+    m_Job = nullptr;
+    return job;
+}
+
+template <XRManagedClassSlot Slot> void XRTrackableKind<Slot>::Stop()
+{
+    if (!this->IsRunning())
+        return;
+    Unregister();
+    DiscardTrackableJob();
+    this->StopBase();
+}
+
+template class XRTrackableKind<XRManagedClassSlot::kPlaneSubsystem>;
+template class XRTrackableKind<XRManagedClassSlot::kReferencePointSubsystem>;
+
+// ---------------------------------------------------------------------------------------
 // Planes.
 
 struct XRPlaneSubsystem::Job
@@ -288,8 +341,12 @@ XRPlaneSubsystem::XRPlaneSubsystem() : m_InstanceNumber(g_NextPlaneInstance.fetc
 
 XRPlaneSubsystem::~XRPlaneSubsystem()
 {
-    Unregister();
     DiscardTrackableJob();
+}
+
+void XRPlaneSubsystem::FreeJob(void* job)
+{
+    delete static_cast<Job*>(job);
 }
 
 int32_t XRPlaneSubsystem::RegisterPlaneProvider(const KolviXRPlaneProvider* provider)
@@ -305,49 +362,6 @@ int32_t XRPlaneSubsystem::RegisterPlaneProvider(const KolviXRPlaneProvider* prov
     return 0;
 }
 
-KolviSubsystemErrorCode XRPlaneSubsystem::Start()
-{
-    if (IsRunning())
-        return 0;
-    const KolviSubsystemErrorCode result = StartBase();
-    if (result != 0)
-        return result;
-    XREngineCallbacks& callbacks = XREngineCallbacks::Get();
-    callbacks.earlyUpdate.Register(&PlaneEarlyUpdate, this);
-    callbacks.update.Register(&PlaneUpdate, this);
-    m_Registered = true;
-    return 0;
-}
-
-void XRPlaneSubsystem::Unregister()
-{
-    if (!m_Registered)
-        return;
-    m_Registered = false;
-    if (XREngineCallbacks* callbacks = XREngineCallbacks::Existing())
-    {
-        callbacks->earlyUpdate.Unregister(&PlaneEarlyUpdate, this);
-        callbacks->update.Unregister(&PlaneUpdate, this);
-    }
-}
-
-void XRPlaneSubsystem::DiscardTrackableJob()
-{
-    if (!m_Fence.IsNull())
-        m_Fence.Complete();
-    delete m_Job;
-    m_Job = nullptr;
-}
-
-void XRPlaneSubsystem::Stop()
-{
-    if (!IsRunning())
-        return;
-    Unregister();
-    DiscardTrackableJob();
-    StopBase();
-}
-
 void XRPlaneSubsystem::Shutdown()
 {
     ShutdownBase();
@@ -359,8 +373,9 @@ void XRPlaneSubsystem::ScheduleTrackableUpdate()
 {
     // A job the update never applied (its subsystem was not updated) goes first.
     DiscardTrackableJob();
-    m_Job = new Job{this, m_Provider, {}, 1};
-    ScheduleJob(m_Fence, &Job::Run, m_Job);
+    auto* job = new Job{this, m_Provider, {}, 1};
+    SetJob(job);
+    ScheduleJob(Fence(), &Job::Run, job);
 }
 
 void XRPlaneSubsystem::ConvertPlane(const KolviXRPlane& p, const std::vector<KolviXRVector3>* boundary,
@@ -381,14 +396,11 @@ void XRPlaneSubsystem::ConvertPlane(const KolviXRPlane& p, const std::vector<Kol
         kept = PlaneRectangle(e);
 }
 
-void XRPlaneSubsystem::ApplyPlaneChanges()
+void XRPlaneSubsystem::ApplyTrackableChanges()
 {
-    if (m_Job == nullptr)
+    Job* job = static_cast<Job*>(TakeFinishedJob());
+    if (job == nullptr)
         return;
-    if (!m_Fence.IsNull())
-        m_Fence.Complete();
-    Job* job = m_Job;
-    m_Job = nullptr;
     if (job->status == 0)
     {
         std::set<TrackableId> seen;
@@ -459,8 +471,12 @@ XRReferencePointSubsystem::XRReferencePointSubsystem()
 
 XRReferencePointSubsystem::~XRReferencePointSubsystem()
 {
-    Unregister();
     DiscardTrackableJob();
+}
+
+void XRReferencePointSubsystem::FreeJob(void* job)
+{
+    delete static_cast<Job*>(job);
 }
 
 void XRReferencePointSubsystem::ResetProvider()
@@ -482,49 +498,6 @@ int32_t XRReferencePointSubsystem::RegisterReferencePointProvider(const KolviXRR
     return 0;
 }
 
-KolviSubsystemErrorCode XRReferencePointSubsystem::Start()
-{
-    if (IsRunning())
-        return 0;
-    const KolviSubsystemErrorCode result = StartBase();
-    if (result != 0)
-        return result;
-    XREngineCallbacks& callbacks = XREngineCallbacks::Get();
-    callbacks.earlyUpdate.Register(&PointEarlyUpdate, this);
-    callbacks.update.Register(&PointUpdate, this);
-    m_Registered = true;
-    return 0;
-}
-
-void XRReferencePointSubsystem::Unregister()
-{
-    if (!m_Registered)
-        return;
-    m_Registered = false;
-    if (XREngineCallbacks* callbacks = XREngineCallbacks::Existing())
-    {
-        callbacks->earlyUpdate.Unregister(&PointEarlyUpdate, this);
-        callbacks->update.Unregister(&PointUpdate, this);
-    }
-}
-
-void XRReferencePointSubsystem::DiscardTrackableJob()
-{
-    if (!m_Fence.IsNull())
-        m_Fence.Complete();
-    delete m_Job;
-    m_Job = nullptr;
-}
-
-void XRReferencePointSubsystem::Stop()
-{
-    if (!IsRunning())
-        return;
-    Unregister();
-    DiscardTrackableJob();
-    StopBase();
-}
-
 void XRReferencePointSubsystem::Shutdown()
 {
     ShutdownBase();
@@ -534,8 +507,9 @@ void XRReferencePointSubsystem::Shutdown()
 void XRReferencePointSubsystem::ScheduleTrackableUpdate()
 {
     DiscardTrackableJob();
-    m_Job = new Job{this, m_Provider, {}, 1};
-    ScheduleJob(m_Fence, &Job::Run, m_Job);
+    auto* job = new Job{this, m_Provider, {}, 1};
+    SetJob(job);
+    ScheduleJob(Fence(), &Job::Run, job);
 }
 
 void XRReferencePointSubsystem::UpdateReferencePoint(XRManagedReferencePoint& e, int32_t state, const KolviXRPose& pose,
@@ -557,14 +531,11 @@ void XRReferencePointSubsystem::UpdateReferencePoint(XRManagedReferencePoint& e,
     g_TrackableEvents->ReferencePointUpdated(*this, e, previousState, previousPose);
 }
 
-void XRReferencePointSubsystem::ApplyReferencePointChanges()
+void XRReferencePointSubsystem::ApplyTrackableChanges()
 {
-    if (m_Job == nullptr)
+    Job* job = static_cast<Job*>(TakeFinishedJob());
+    if (job == nullptr)
         return;
-    if (!m_Fence.IsNull())
-        m_Fence.Complete();
-    Job* job = m_Job;
-    m_Job = nullptr;
     if (job->status == 0)
     {
         std::set<TrackableId> seen;

@@ -89,18 +89,43 @@ struct KolviXRRaycastHitAllocator
 XRPlaneAlignment PlaneAlignmentOf(const float rotation[4]);
 std::vector<KolviXRVector3> PlaneRectangle(const XRBoundedPlane& plane);
 
-class XRPlaneSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kPlaneSubsystem>
+// What planes and reference points share: while running, the early update schedules the
+// provider's query and the update applies it; a stop waits for a job in flight and drops it.
+template <XRManagedClassSlot Slot> class XRTrackableKind : public XRKindSubsystem<Slot>
+{
+  public:
+    ~XRTrackableKind() override;
+    KolviSubsystemErrorCode Start() override;
+    void Stop() override;
+    virtual void ScheduleTrackableUpdate() = 0;
+    virtual void ApplyTrackableChanges() = 0;
+
+  protected:
+    // Waits for the job in flight, if any, and frees it without applying it.
+    void DiscardTrackableJob();
+    // Completes the job's fence and hands over its record (null when none).
+    void* TakeFinishedJob();
+    void SetJob(void* job) { m_Job = job; }
+    JobFence& Fence() { return m_Fence; }
+    virtual void FreeJob(void* job) = 0;
+
+  private:
+    void Unregister();
+    JobFence m_Fence;
+    void* m_Job = nullptr;
+    bool m_Registered = false;
+};
+
+class XRPlaneSubsystem final : public XRTrackableKind<XRManagedClassSlot::kPlaneSubsystem>
 {
   public:
     XRPlaneSubsystem();
     ~XRPlaneSubsystem() override;
-    KolviSubsystemErrorCode Start() override;
-    void Stop() override;
     void Shutdown() override;
 
     int32_t RegisterPlaneProvider(const KolviXRPlaneProvider* provider);
-    void ScheduleTrackableUpdate();
-    void ApplyPlaneChanges();
+    void ScheduleTrackableUpdate() override;
+    void ApplyTrackableChanges() override;
 
     const std::map<TrackableId, XRBoundedPlane>& GetPlanes() const { return m_Planes; }
     const std::map<TrackableId, std::vector<KolviXRVector3>>& GetBoundaries() const { return m_Boundaries; }
@@ -109,44 +134,34 @@ class XRPlaneSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kPlane
   private:
     struct Job;
     void ConvertPlane(const KolviXRPlane& reported, const std::vector<KolviXRVector3>* boundary, XRBoundedPlane& e);
-    void DiscardTrackableJob();
-    void Unregister();
+    void FreeJob(void* job) override;
 
     KolviXRPlaneProvider m_Provider{};
     std::map<TrackableId, XRBoundedPlane> m_Planes;
     std::map<TrackableId, std::vector<KolviXRVector3>> m_Boundaries;
-    JobFence m_Fence;
-    Job* m_Job = nullptr;
     uint32_t m_InstanceNumber = 0;
-    bool m_Registered = false;
 };
 
-class XRReferencePointSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kReferencePointSubsystem>
+class XRReferencePointSubsystem final : public XRTrackableKind<XRManagedClassSlot::kReferencePointSubsystem>
 {
   public:
     XRReferencePointSubsystem();
     ~XRReferencePointSubsystem() override;
-    KolviSubsystemErrorCode Start() override;
-    void Stop() override;
     void Shutdown() override;
 
     int32_t RegisterReferencePointProvider(const KolviXRReferencePointProvider* provider);
-    void ScheduleTrackableUpdate();
-    void ApplyReferencePointChanges();
+    void ScheduleTrackableUpdate() override;
+    void ApplyTrackableChanges() override;
     const std::map<TrackableId, XRManagedReferencePoint>& GetReferencePoints() const { return m_Points; }
 
   private:
     struct Job;
     void UpdateReferencePoint(XRManagedReferencePoint& e, int32_t state, const KolviXRPose& pose, bool isNew);
-    void DiscardTrackableJob();
-    void Unregister();
+    void FreeJob(void* job) override;
     void ResetProvider();
 
     KolviXRReferencePointProvider m_Provider{};
     std::map<TrackableId, XRManagedReferencePoint> m_Points;
-    JobFence m_Fence;
-    Job* m_Job = nullptr;
-    bool m_Registered = false;
 };
 
 class XRRaycastSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kRaycastSubsystem>
