@@ -436,17 +436,36 @@ void PhysicsContacts2D::Deliver(std::vector<TriggerMessage>& triggers, std::vect
             if (target != 0)
                 g_ContactMessageSink(*m.message, target, nullptr, m.collider1);
     }
+    // A handler may destroy a side outright (an engine caller is not held to the restriction):
+    // the snapshot then names it no more, instead of pointing at what was freed.
+    auto forgetDestroyed = [](ContactRecord2D& snapshot, const CollisionMessage& m)
+    {
+        if (snapshot.collider1 != nullptr && Object::IDToPointer(m.collider1) == nullptr)
+            snapshot.collider1 = nullptr;
+        if (snapshot.collider2 != nullptr && Object::IDToPointer(m.collider2) == nullptr)
+            snapshot.collider2 = nullptr;
+        if (snapshot.rigidbody1 != nullptr && Object::IDToPointer(m.rigidbody1) == nullptr)
+            snapshot.rigidbody1 = nullptr;
+        if (snapshot.rigidbody2 != nullptr && Object::IDToPointer(m.rigidbody2) == nullptr)
+            snapshot.rigidbody2 = nullptr;
+    };
     for (CollisionMessage& m : collisions)
     {
         ContactRecord2D& snapshot = *m.snapshot;
-        snapshot.receiving = snapshot.collider1;
         for (int32_t target : {m.collider1, m.rigidbody1})
             if (target != 0)
+            {
+                forgetDestroyed(snapshot, m);
+                snapshot.receiving = snapshot.collider1;
                 g_ContactMessageSink(*m.message, target, &snapshot, m.collider2);
-        snapshot.receiving = snapshot.collider2;
+            }
         for (int32_t target : {m.collider2, m.rigidbody2})
             if (target != 0)
+            {
+                forgetDestroyed(snapshot, m);
+                snapshot.receiving = snapshot.collider2;
                 g_ContactMessageSink(*m.message, target, &snapshot, m.collider1);
+            }
     }
     SetObjectOperationRestrictions(previous);
 }

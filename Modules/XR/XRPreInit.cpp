@@ -46,19 +46,23 @@ namespace
 
 XRPreInit::XRPreInit()
 {
+    // The first one made is the engine's (a second, in a test, leaves it in place).
+    if (g_XRPreInit != nullptr)
+        return;
+    g_XRPreInit = this;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.beforeGraphicsDeviceCreation.IsRegistered(&PreGraphicsStep))
         callbacks.beforeGraphicsDeviceCreation.Register(&PreGraphicsStep);
-    g_XRPreInit = this;
 }
 
 XRPreInit::~XRPreInit()
 {
+    if (g_XRPreInit != this)
+        return;
+    g_XRPreInit = nullptr;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (callbacks.beforeGraphicsDeviceCreation.IsRegistered(&PreGraphicsStep))
         callbacks.beforeGraphicsDeviceCreation.Unregister(&PreGraphicsStep);
-    if (g_XRPreInit == this)
-        g_XRPreInit = nullptr;
 }
 
 void XRPreInit::RegisterPreInitProvider(const XRPreInitProvider* provider)

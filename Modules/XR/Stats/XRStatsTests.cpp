@@ -130,8 +130,9 @@ TEST_F(XRStatsTest, OtherThreadsWriteUnderTheirOwnFrameNumbers)
 
 TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
 {
+    XRPreInit* engines = GetXRPreInit();
     XRPreInit preInit;
-    EXPECT_EQ(GetXRPreInit(), &preInit);
+    EXPECT_EQ(GetXRPreInit(), engines != nullptr ? engines : &preInit);
     uint64_t value = 5;
     EXPECT_EQ(preInit.QueryPreInitValue(&value), 1);
     EXPECT_EQ(value, 0u);
@@ -168,9 +169,11 @@ TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
                                                nullptr, nullptr, nullptr};
     table->RegisterPreInitProvider(nullptr);
     table->RegisterPreInitProvider(&provider);
-    EXPECT_EQ(preInit.QueryPreInitValue(&value), 0);
+    // The table registers with the engine's object (this one when none existed).
+    XRPreInit& target = *GetXRPreInit();
+    EXPECT_EQ(target.QueryPreInitValue(&value), 0);
     EXPECT_EQ(value, 42u);
-    EXPECT_EQ(preInit.QueryPreInitValueFor(1, 2, &value), 0);
+    EXPECT_EQ(target.QueryPreInitValueFor(1, 2, &value), 0);
     EXPECT_EQ(value, 0u);
     if (ownsRegistry)
         CleanupPluginInterfaceRegistry();
