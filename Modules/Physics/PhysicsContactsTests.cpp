@@ -183,8 +183,9 @@ namespace physics_contacts_tests
         void TearDown() override
         {
             LastCollision() = nullptr;
-            for (GameObject* go : m_Objects)
-                if (Object::IDToPointer(go->GetInstanceID()) != nullptr)
+            // By id: an object a test destroyed (or one destroyed with its parent) is gone.
+            for (int32_t id : m_Objects)
+                if (Object* go = Object::IDToPointer(id))
                     GameObjectUtility::DestroyObjectHighLevel(go);
             m_Objects.clear();
             ScriptingTest::TearDown();
@@ -196,7 +197,7 @@ namespace physics_contacts_tests
         GameObject& Box(const char* name, const Vector3f& position, const Vector3f& size, bool body, int layer = 0)
         {
             GameObject* go = GameObjectUtility::CreateGameObject(name, "Transform", nullptr);
-            m_Objects.push_back(go);
+            m_Objects.push_back(go->GetInstanceID());
             go->SetLayer(layer);
             go->QueryComponent<Transform>()->SetPosition(position);
             auto* box = static_cast<BoxCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<BoxCollider>()));
@@ -232,7 +233,7 @@ namespace physics_contacts_tests
 
         PhysicsManager* manager = nullptr;
         Object* m_Previous = nullptr;
-        std::vector<GameObject*> m_Objects;
+        std::vector<int32_t> m_Objects;
     };
 
     // A cube dropped just above the ground: each side is told once that the other came,
