@@ -187,14 +187,10 @@ void XRInputSubsystemDescriptor::ReadOwnKeys(JSONRead& reader)
 // ---------------------------------------------------------------------------------------
 // Provider tables.
 
-namespace
+int32_t RegisterXRLifecycleProviderEntry(const char* pluginName, const char* id, const KolviLifecycleProvider* provider)
 {
-    int32_t RegisterLifecycleProviderEntry(const char* pluginName, const char* id,
-                                           const KolviLifecycleProvider* provider)
-    {
-        return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
-    }
-} // namespace
+    return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
+}
 
 void RegisterXRLifecycleOnlyInterface(const KolviInterfaceGUID& guid)
 {
@@ -202,7 +198,7 @@ void RegisterXRLifecycleOnlyInterface(const KolviInterfaceGUID& guid)
     static IKolviXRSubsystemInterface table = []
     {
         IKolviXRSubsystemInterface t;
-        t.RegisterLifecycleProvider = &RegisterLifecycleProviderEntry;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         return t;
     }();
     GetPluginInterfaceRegistry()->RegisterInterface(guid, &table);

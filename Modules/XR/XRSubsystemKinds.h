@@ -11,6 +11,15 @@
 // Publishes the table of a kind whose own functions are not built: RegisterLifecycleProvider
 // alone.
 void RegisterXRLifecycleOnlyInterface(const KolviInterfaceGUID& guid);
+// RegisterLifecycleProvider as every kind's table hands it to plug-ins.
+int32_t RegisterXRLifecycleProviderEntry(const char* pluginName, const char* id,
+                                         const KolviLifecycleProvider* provider);
+
+// The subsystem a plug-in's handle names (handles are XRSubsystem addresses); null for null.
+template <class Kind> Kind* XRKindFromHandle(KolviSubsystemHandle handle)
+{
+    return handle == nullptr ? nullptr : static_cast<Kind*>(static_cast<XRSubsystem*>(handle));
+}
 
 template <XRManagedClassSlot Slot> class XRKindSubsystem : public XRSubsystem
 {

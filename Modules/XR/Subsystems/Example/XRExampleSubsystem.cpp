@@ -18,20 +18,15 @@ namespace
         return 0;
     }
 
-    XRExampleSubsystem* ExampleFromHandle(KolviSubsystemHandle handle)
-    {
-        return handle == nullptr ? nullptr : static_cast<XRExampleSubsystem*>(static_cast<XRSubsystem*>(handle));
-    }
-
     int32_t RegisterExampleProviderEntry(KolviSubsystemHandle handle, const KolviXRExampleProvider* provider)
     {
-        XRExampleSubsystem* s = ExampleFromHandle(handle);
+        XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         return s == nullptr ? 2 : s->RegisterExampleProvider(provider);
     }
 
     int32_t LogExampleValuesEntry(KolviSubsystemHandle handle, const char* tag)
     {
-        XRExampleSubsystem* s = ExampleFromHandle(handle);
+        XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         if (s == nullptr || tag == nullptr)
             return 2;
         LogPrintf("[%s] name: %s\ntheBool:%d\ntheFloat:%f\ntheString:%s\ntheDouble:%f\n\n", tag, s->PluginName(),
@@ -41,7 +36,7 @@ namespace
 
     int32_t LogExampleBoolEntry(KolviSubsystemHandle handle, const bool* value)
     {
-        XRExampleSubsystem* s = ExampleFromHandle(handle);
+        XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         if (s == nullptr || value == nullptr)
             return 2;
         LogPrintf("name: %s\ntheBool:%d\n\n", s->PluginName(), int(*value));
@@ -51,12 +46,6 @@ namespace
     int32_t LogExampleValuesForward(KolviSubsystemHandle handle, const char* tag)
     {
         return LogExampleValuesEntry(handle, tag);
-    }
-
-    int32_t RegisterExampleLifecycleProvider(const char* pluginName, const char* id,
-                                             const KolviLifecycleProvider* provider)
-    {
-        return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
     }
 
     // An older record, copied into a block the subsystem owns; the adapters read it.
@@ -103,7 +92,7 @@ namespace
 
     int32_t RegisterExampleProviderV2Entry(KolviSubsystemHandle handle, const KolviXRExampleProviderV2* provider)
     {
-        XRExampleSubsystem* s = ExampleFromHandle(handle);
+        XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         if (s == nullptr || provider == nullptr)
             return 2;
         KolviXRExampleProviderV2* old = OwnedCopy(*s, *provider);
@@ -117,7 +106,7 @@ namespace
 
     int32_t RegisterExampleProviderV1Entry(KolviSubsystemHandle handle, const KolviXRExampleProviderV1* provider)
     {
-        XRExampleSubsystem* s = ExampleFromHandle(handle);
+        XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         if (s == nullptr || provider == nullptr)
             return 2;
         KolviXRExampleProviderV1* old = OwnedCopy(*s, *provider);
@@ -141,7 +130,7 @@ void XRExampleSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRExampleV1 v1 = {};
     static IKolviXRExampleV2 v2 = {};
     current.RegisterLifecycleProvider = v1.RegisterLifecycleProvider = v2.RegisterLifecycleProvider =
-        &RegisterExampleLifecycleProvider;
+        &RegisterXRLifecycleProviderEntry;
     current.RegisterExampleProvider = &RegisterExampleProviderEntry;
     current.LogExampleValues = &LogExampleValuesEntry;
     current.LogExampleBool = &LogExampleBoolEntry;

@@ -62,17 +62,6 @@ namespace
     ManagedKindEvents g_ManagedKindEvents;
     XRKindEventSink* g_KindEvents = &g_ManagedKindEvents;
 
-    template <class Kind> Kind* KindFromHandle(KolviSubsystemHandle handle)
-    {
-        return handle == nullptr ? nullptr : static_cast<Kind*>(static_cast<XRSubsystem*>(handle));
-    }
-
-    int32_t RegisterKindLifecycleProvider(const char* pluginName, const char* id,
-                                          const KolviLifecycleProvider* provider)
-    {
-        return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
-    }
-
     // ---- Experience ---------------------------------------------------------------------
     int32_t ExperienceDefaultType(KolviSubsystemHandle, void*, int32_t*)
     {
@@ -90,23 +79,23 @@ namespace
 
     int32_t RegisterExperienceProviderEntry(KolviSubsystemHandle handle, const KolviXRExperienceProvider* provider)
     {
-        auto* s = KindFromHandle<XRExperienceSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRExperienceSubsystem>(handle);
         return s == nullptr ? 2 : s->RegisterExperienceProvider(provider);
     }
     int32_t AllocateBoundaryPointsEntry(KolviSubsystemHandle handle, KolviSubsystemHandle allocator, size_t count,
                                         KolviXRVector3** out)
     {
-        auto* s = KindFromHandle<XRExperienceSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRExperienceSubsystem>(handle);
         return s == nullptr ? 2 : s->AllocateBoundaryPoints(allocator, count, out);
     }
     void NotifyExperienceTypeChangedEntry(KolviSubsystemHandle handle)
     {
-        if (auto* s = KindFromHandle<XRExperienceSubsystem>(handle))
+        if (auto* s = XRKindFromHandle<XRExperienceSubsystem>(handle))
             s->NotifyExperienceTypeChanged();
     }
     void NotifyBoundaryChangedEntry(KolviSubsystemHandle handle)
     {
-        if (auto* s = KindFromHandle<XRExperienceSubsystem>(handle))
+        if (auto* s = XRKindFromHandle<XRExperienceSubsystem>(handle))
             s->NotifyBoundaryChanged();
     }
 
@@ -136,13 +125,13 @@ namespace
 
     int32_t RegisterGestureProviderEntry(KolviSubsystemHandle handle, const KolviXRGestureProvider* provider)
     {
-        auto* s = KindFromHandle<XRGestureSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRGestureSubsystem>(handle);
         return s == nullptr ? 2 : s->RegisterGestureProvider(provider);
     }
     template <XRGestureEventType Type, class Event>
     int32_t PostGestureEntry(KolviSubsystemHandle handle, const Event* e)
     {
-        auto* s = KindFromHandle<XRGestureSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRGestureSubsystem>(handle);
         if (s == nullptr || e == nullptr)
             return 2;
         return s->Post(Type, e, uint32_t(sizeof(Event)));
@@ -167,7 +156,7 @@ void XRExperienceSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRExperience table = []
     {
         IKolviXRExperience t;
-        t.RegisterLifecycleProvider = &RegisterKindLifecycleProvider;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.RegisterExperienceProvider = &RegisterExperienceProviderEntry;
         t.AllocateBoundaryPoints = &AllocateBoundaryPointsEntry;
         t.NotifyExperienceTypeChanged = &NotifyExperienceTypeChangedEntry;
@@ -274,7 +263,7 @@ void XRGestureSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRGesture table = []
     {
         IKolviXRGesture t;
-        t.RegisterLifecycleProvider = &RegisterKindLifecycleProvider;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.RegisterGestureProvider = &RegisterGestureProviderEntry;
         t.PostHoldEvent = &PostGestureEntry<XRGestureEventType::kHold, KolviXRGestureHoldEvent>;
         t.PostManipulationEvent = &PostGestureEntry<XRGestureEventType::kManipulation, KolviXRGestureManipulationEvent>;

@@ -99,12 +99,6 @@ namespace
         return d == nullptr ? kKolviXRInputFeatureUnset : (d->*Member)(args...);
     }
 
-    int32_t RegisterLifecycleProviderForInput(const char* pluginName, const char* id,
-                                              const KolviLifecycleProvider* provider)
-    {
-        return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
-    }
-
     // The older provider records: each call's copy is owned by the subsystem, and adapters
     // call the old callbacks with the old user data.
     void AdaptedUpdate(KolviSubsystemHandle handle, void* userData)
@@ -173,7 +167,7 @@ namespace
 
     template <class Table> void FillSharedEntries(Table& t)
     {
-        t.RegisterLifecycleProvider = &RegisterLifecycleProviderForInput;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.DeviceConnected = &DeviceConnectedEntry;
         t.DeviceDisconnected = &DeviceDisconnectedEntry;
         t.QueryVRDeviceNativeHandle = &QueryVRDeviceNativeHandleEntry;
@@ -274,9 +268,7 @@ XRInputSubsystem::~XRInputSubsystem()
 
 XRInputSubsystem* XRInputSubsystem::FromHandle(KolviSubsystemHandle handle)
 {
-    if (handle == nullptr)
-        return nullptr;
-    return static_cast<XRInputSubsystem*>(static_cast<XRSubsystem*>(handle));
+    return XRKindFromHandle<XRInputSubsystem>(handle);
 }
 
 void XRInputSubsystem::ResetProvider()

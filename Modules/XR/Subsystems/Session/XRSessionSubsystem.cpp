@@ -18,11 +18,6 @@ namespace
     }
     void DefaultSessionCall(KolviSubsystemHandle, void*) {}
 
-    XRSessionSubsystem* SessionFromHandle(KolviSubsystemHandle handle)
-    {
-        return handle == nullptr ? nullptr : static_cast<XRSessionSubsystem*>(static_cast<XRSubsystem*>(handle));
-    }
-
     void SessionBeforeEarlyUpdate(const void* session)
     {
         static_cast<XRSessionSubsystem*>(const_cast<void*>(session))->BeforeEarlyUpdate();
@@ -57,15 +52,9 @@ namespace
 
     int32_t RegisterSessionProviderEntry(KolviSubsystemHandle handle, const KolviXRSessionProvider* provider)
     {
-        XRSessionSubsystem* session = SessionFromHandle(handle);
+        XRSessionSubsystem* session = XRKindFromHandle<XRSessionSubsystem>(handle);
         return session == nullptr ? 2 : session->RegisterSessionProvider(provider);
     }
-    int32_t RegisterLifecycleProviderForSession(const char* pluginName, const char* id,
-                                                const KolviLifecycleProvider* provider)
-    {
-        return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
-    }
-
     int ConsoleAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     int ConsoleAtLevel(int level, const char* format, ...)
     {
@@ -113,7 +102,7 @@ void XRSessionSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRSession table = []
     {
         IKolviXRSession t;
-        t.RegisterLifecycleProvider = &RegisterLifecycleProviderForSession;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.RegisterSessionProvider = &RegisterSessionProviderEntry;
         return t;
     }();

@@ -59,16 +59,6 @@ namespace
     ManagedTrackableEvents g_ManagedTrackableEvents;
     XRTrackableEventSink* g_TrackableEvents = &g_ManagedTrackableEvents;
 
-    template <class Kind> Kind* TrackableFromHandle(KolviSubsystemHandle handle)
-    {
-        return handle == nullptr ? nullptr : static_cast<Kind*>(static_cast<XRSubsystem*>(handle));
-    }
-    int32_t RegisterTrackableLifecycleProvider(const char* pluginName, const char* id,
-                                               const KolviLifecycleProvider* provider)
-    {
-        return XRSubsystemManager::Get().RegisterLifecycleProvider(pluginName, id, provider);
-    }
-
     // Rotation q applied to v.
     KolviXRVector3 Rotate(const float q[4], KolviXRVector3 v)
     {
@@ -101,18 +91,18 @@ namespace
 
     int32_t RegisterPlaneProviderEntry(KolviSubsystemHandle handle, const KolviXRPlaneProvider* provider)
     {
-        auto* s = TrackableFromHandle<XRPlaneSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRPlaneSubsystem>(handle);
         return s == nullptr ? 2 : s->RegisterPlaneProvider(provider);
     }
     int32_t RegisterReferencePointProviderEntry(KolviSubsystemHandle handle,
                                                 const KolviXRReferencePointProvider* provider)
     {
-        auto* s = TrackableFromHandle<XRReferencePointSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRReferencePointSubsystem>(handle);
         return s == nullptr ? 2 : s->RegisterReferencePointProvider(provider);
     }
     int32_t RegisterRaycastProviderEntry(KolviSubsystemHandle handle, const KolviXRRaycastProvider* provider)
     {
-        auto* s = TrackableFromHandle<XRRaycastSubsystem>(handle);
+        auto* s = XRKindFromHandle<XRRaycastSubsystem>(handle);
         return s == nullptr ? 2 : s->RegisterRaycastProvider(provider);
     }
 
@@ -212,7 +202,7 @@ void XRPlaneSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRPlane table = []
     {
         IKolviXRPlane t;
-        t.RegisterLifecycleProvider = &RegisterTrackableLifecycleProvider;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.RegisterPlaneProvider = &RegisterPlaneProviderEntry;
         t.AllocatePlanes = &AllocatePlanes;
         t.AllocatePlaneBoundary = &AllocatePlaneBoundary;
@@ -230,7 +220,7 @@ void XRReferencePointSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRReferencePoint table = []
     {
         IKolviXRReferencePoint t;
-        t.RegisterLifecycleProvider = &RegisterTrackableLifecycleProvider;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.RegisterReferencePointProvider = &RegisterReferencePointProviderEntry;
         t.AllocateReferencePoints = &AllocateReferencePoints;
         return t;
@@ -247,7 +237,7 @@ void XRRaycastSubsystemDescriptor::RegisterProviderInterface()
     static IKolviXRRaycast table = []
     {
         IKolviXRRaycast t;
-        t.RegisterLifecycleProvider = &RegisterTrackableLifecycleProvider;
+        t.RegisterLifecycleProvider = &RegisterXRLifecycleProviderEntry;
         t.RegisterRaycastProvider = &RegisterRaycastProviderEntry;
         t.AllocateRaycastHits = &AllocateRaycastHits;
         t.AppendRaycastHits = &AppendRaycastHits;
