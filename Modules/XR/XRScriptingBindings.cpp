@@ -45,7 +45,7 @@ namespace
         {XRManagedClassSlot::kRaycastSubsystemDescriptor, "KolviEngine.Experimental.XR",
          "XRRaycastSubsystemDescriptor"},
         {XRManagedClassSlot::kReferencePointSubsystem, "KolviEngine.Experimental.XR", "XRReferencePointSubsystem"},
-        {XRManagedClassSlot::kReferencePointSubsystemDescriptor, "KolviEngine.XR",
+        {XRManagedClassSlot::kReferencePointSubsystemDescriptor, "KolviEngine.Experimental.XR",
          "XRReferencePointSubsystemDescriptor"},
         {XRManagedClassSlot::kSessionSubsystem, "KolviEngine.Experimental.XR", "XRSessionSubsystem"},
         {XRManagedClassSlot::kSessionSubsystemDescriptor, "KolviEngine.Experimental.XR",
@@ -209,9 +209,7 @@ namespace
         if (descriptor == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
         XRSubsystem* instance = XRSubsystemManager::Get().CreateSubsystem(descriptor);
-        if (instance == nullptr || instance->GetManagedHandle() == ScriptingGCHandle::kInvalid)
-            return nullptr;
-        return ScriptingGCHandle::GetTarget(instance->GetManagedHandle());
+        return instance == nullptr ? nullptr : XRManagedObjectOf(*instance);
     }
 
     void IntegratedSubsystem_Internal_Start(intptr_t pointer)
@@ -292,4 +290,21 @@ void RegisterXRScriptingBindings()
                                     &InputTracking_GetLocalPosition_Injected);
     Scripting::RegisterInternalCall("KolviEngine.XR.InputTracking::GetLocalRotation_Injected",
                                     &InputTracking_GetLocalRotation_Injected);
+}
+
+ScriptingObjectPtr XRManagedObjectOf(const XRSubsystem& subsystem)
+{
+    if (subsystem.GetManagedHandle() == ScriptingGCHandle::kInvalid)
+        return nullptr;
+    return ScriptingGCHandle::GetTarget(subsystem.GetManagedHandle());
+}
+
+void InvokeXRManagedMethod(const XRSubsystem& subsystem, const char* method)
+{
+    ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
+    if (mirror == nullptr)
+        return;
+    ScriptingInvocation invocation(mirror, method);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }

@@ -61,10 +61,12 @@ template <class Self, class Subsystem> class XRKindDescriptor : public XRKindDes
     static constexpr KolviInterfaceGUID kInterfaceGUID = Guid;                                                         \
     static constexpr XRManagedClassSlot kDescriptorSlot = XRManagedClassSlot::Slot;
 
-using XRCameraSubsystem = XRKindSubsystem<XRManagedClassSlot::kCameraSubsystem>;
-class XRCameraSubsystemDescriptor : public XRKindDescriptor<XRCameraSubsystemDescriptor, XRCameraSubsystem>
+// The camera and depth kinds (Subsystems/Sensing/XRCameraAndDepth.h).
+class XRCameraSubsystem;
+class XRCameraSubsystemDescriptor : public XRKindDescriptorBase<XRCameraSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("cameras", "XRCameraSubsystemDescriptor", kKolviXRCameraInterfaceGUID,
                             kCameraSubsystemDescriptor)
     void ReadOwnKeys(JSONRead& reader) override;
@@ -75,10 +77,11 @@ class XRCameraSubsystemDescriptor : public XRKindDescriptor<XRCameraSubsystemDes
     bool providesTimestamp = false;
 };
 
-using XRDepthSubsystem = XRKindSubsystem<XRManagedClassSlot::kDepthSubsystem>;
-class XRDepthSubsystemDescriptor : public XRKindDescriptor<XRDepthSubsystemDescriptor, XRDepthSubsystem>
+class XRDepthSubsystem;
+class XRDepthSubsystemDescriptor : public XRKindDescriptorBase<XRDepthSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("depths", "XRDepthSubsystemDescriptor", kKolviXRDepthInterfaceGUID,
                             kDepthSubsystemDescriptor)
     void ReadOwnKeys(JSONRead& reader) override;
@@ -146,10 +149,12 @@ class XRInputSubsystemDescriptor : public XRKindDescriptorBase<XRInputSubsystemD
     bool disablesLegacyInput = false;
 };
 
-using MeshSubsystem = XRKindSubsystem<XRManagedClassSlot::kMeshSubsystem>;
-class MeshSubsystemDescriptor : public XRKindDescriptor<MeshSubsystemDescriptor, MeshSubsystem>
+// The meshing kind (Subsystems/Meshing/XRMeshingSubsystem.h).
+class XRMeshingSubsystem;
+class MeshSubsystemDescriptor : public XRKindDescriptorBase<MeshSubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("meshings", "XRMeshSubsystemDescriptor", kKolviXRMeshingInterfaceGUID,
                             kMeshSubsystemDescriptor)
 };

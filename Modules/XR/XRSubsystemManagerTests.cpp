@@ -1,5 +1,6 @@
 #include "Modules/XR/XRModule.h"
 #include "Modules/XR/XRSubsystemKinds.h"
+#include "Modules/XR/XRSensingPluginInterface.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -532,8 +533,14 @@ TEST_F(XRManagerTest, TwelveKindsInOrderEachWithItsTable)
           kKolviXRPlaneInterfaceGUID, kKolviXRRaycastInterfaceGUID, kKolviXRReferencePointInterfaceGUID,
           kKolviXRSessionInterfaceGUID, kKolviXRExperienceInterfaceGUID, kKolviXRGestureInterfaceGUID})
     {
-        auto* table = static_cast<IKolviXRSubsystemInterface*>(GetPluginInterfaceRegistry()->GetInterface(guid));
+        void* table = GetPluginInterfaceRegistry()->GetInterface(guid);
         ASSERT_NE(table, nullptr);
-        EXPECT_NE(table->RegisterLifecycleProvider, nullptr);
+        // The meshing table alone has RegisterLifecycleProvider last.
+        const bool meshing =
+            guid.high == kKolviXRMeshingInterfaceGUID.high && guid.low == kKolviXRMeshingInterfaceGUID.low;
+        EXPECT_EQ(meshing ? static_cast<IKolviXRMeshing*>(table)->RegisterLifecycleProvider
+                          : static_cast<IKolviXRSubsystemInterface*>(table)->RegisterLifecycleProvider,
+                  &RegisterXRLifecycleProviderEntry);
     }
+    EXPECT_NE(GetPluginInterfaceRegistry()->GetInterface(kKolviXRMeshingInterfaceV1GUID), nullptr);
 }

@@ -4,6 +4,8 @@
 #include "TestLogText.h"
 #include "xk/register.h"
 
+#include <utility>
+
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProbe", xk::TA_Public)
     XK_FIELD(poseFrame, xk::FA_Public)
@@ -11,6 +13,10 @@ XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProb
     XK_FIELD(m_Session, xk::FA_Private)
     XK_FIELD(m_Gesture, xk::FA_Private)
     XK_FIELD(m_Experience, xk::FA_Private)
+    XK_FIELD(m_Camera, xk::FA_Private)
+    XK_FIELD(m_Depth, xk::FA_Private)
+    XK_FIELD(m_Plane, xk::FA_Private)
+    XK_FIELD(m_Mesh, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
@@ -83,6 +89,47 @@ namespace TestBundle
                 .Int(KolviEngine::Time::get_frameCount())
                 .Post();
         }
+        bool g_CameraSeen = false;
+        bool g_DepthSeen = false;
+        void XRProbeCameraFrame(KolviEngine::Experimental::XR::FrameReceivedEventArgs)
+        {
+            if (g_CameraSeen)
+                return;
+            g_CameraSeen = true;
+            LogLine("[XRCamera] first frame frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        }
+        void XRProbePointCloud(KolviEngine::Experimental::XR::PointCloudUpdatedEventArgs)
+        {
+            if (g_DepthSeen)
+                return;
+            g_DepthSeen = true;
+            LogLine("[XRDepth] first point cloud frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        }
+        void XRProbePlaneAdded(KolviEngine::Experimental::XR::PlaneAddedEventArgs args)
+        {
+            KolviEngine::Experimental::XR::BoundedPlane plane = args.get_Plane();
+            LogLine("[XRPlane] added id=")
+                .Int(int64_t(plane.get_Id().m_SubId1))
+                .Text(" alignment=")
+                .Int(int32_t(plane.get_Alignment()))
+                .Text(" size=")
+                .Fixed(plane.get_Size().x, 2)
+                .Text(" ")
+                .Fixed(plane.get_Size().y, 2)
+                .Text(" frame=")
+                .Int(KolviEngine::Time::get_frameCount())
+                .Post();
+        }
+
+        // The first descriptor of a kind through SubsystemManager, made into its subsystem.
+        template <class Descriptor> auto CreateFirst() -> decltype(std::declval<Descriptor&>().Create())
+        {
+            auto descriptors = xk::New<xk::List<Ref<Descriptor>>>();
+            KolviEngine::SubsystemManager::GetSubsystemDescriptors(descriptors);
+            if (descriptors->get_Count() == 0)
+                return {};
+            return descriptors->get_Item(0)->Create();
+        }
     } // namespace
 
     void XRInputProbe::Start()
@@ -124,6 +171,32 @@ namespace TestBundle
         {
             m_Experience->BoundaryChanged = xk::MakeDelegate<System::Action>(&XRProbeBoundary);
             m_Experience->Start();
+        }
+
+        m_Camera = CreateFirst<XRCameraSubsystemDescriptor>();
+        if (m_Camera.raw())
+        {
+            m_Camera->FrameReceived = xk::MakeDelegate<System::Action1<FrameReceivedEventArgs>>(&XRProbeCameraFrame);
+            m_Camera->Start();
+        }
+        m_Depth = CreateFirst<XRDepthSubsystemDescriptor>();
+        if (m_Depth.raw())
+        {
+            m_Depth->PointCloudUpdated =
+                xk::MakeDelegate<System::Action1<PointCloudUpdatedEventArgs>>(&XRProbePointCloud);
+            m_Depth->Start();
+        }
+        m_Plane = CreateFirst<XRPlaneSubsystemDescriptor>();
+        if (m_Plane.raw())
+        {
+            m_Plane->PlaneAdded = xk::MakeDelegate<System::Action1<PlaneAddedEventArgs>>(&XRProbePlaneAdded);
+            m_Plane->Start();
+        }
+        m_Mesh = CreateFirst<XRMeshSubsystemDescriptor>();
+        if (m_Mesh.raw())
+        {
+            m_Mesh->Start();
+            LogLine("[XRMesh] started running=").Bool(m_Mesh->get_running()).Post();
         }
 
         auto descriptors = xk::New<xk::List<Ref<XRInputSubsystemDescriptor>>>();

@@ -16,11 +16,18 @@
 // and the gesture and experience subsystems:
 //   [XRGesture] tapped byte=<first byte> frame=<frame>
 //   [XRExperience] boundary changed frame=<frame>
+// and the camera, depth, plane and meshing subsystems, logging the first frame and point
+// cloud each reports, and each plane added:
+//   [XRCamera] first frame frame=<frame> / [XRDepth] first point cloud frame=<frame>
+//   [XRPlane] added id=<first half> alignment=<n> size=<w> <h> frame=<frame>
+//   [XRMesh] started running=<bool>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/XRGesture.h"
 #include "KolviEngine/XRInput.h"
+#include "KolviEngine/XRSensing.h"
 #include "KolviEngine/XRSession.h"
+#include "KolviEngine/XRTrackables.h"
 
 namespace TestBundle
 {
@@ -39,5 +46,9 @@ namespace TestBundle
         Ref<KolviEngine::Experimental::XR::XRSessionSubsystem> m_Session;
         Ref<KolviEngine::Experimental::XR::XRGestureSubsystem> m_Gesture;
         Ref<KolviEngine::Experimental::XR::XRExperienceSubsystem> m_Experience;
+        Ref<KolviEngine::Experimental::XR::XRCameraSubsystem> m_Camera;
+        Ref<KolviEngine::Experimental::XR::XRDepthSubsystem> m_Depth;
+        Ref<KolviEngine::Experimental::XR::XRPlaneSubsystem> m_Plane;
+        Ref<KolviEngine::Experimental::XR::XRMeshSubsystem> m_Mesh;
     };
 } // namespace TestBundle

@@ -55,7 +55,8 @@ XRInputProvider XRInputProviderV1 XRInputSubsystemInterface XRInputSubsystemInte
 XRStatsInterface XRPreInitInterface XRPreInitProvider KolviXRSessionProvider IKolviXRSession
 IKolviXRTrace KolviXRExampleProvider KolviXRExampleProviderV1 KolviXRExampleProviderV2
 IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGestureProvider IKolviXRGesture
-KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast"
+KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast
+XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

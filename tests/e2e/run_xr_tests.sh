@@ -53,6 +53,13 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     # its start, each reach the managed subsystem once.
     expect_count "[XRGesture] tapped byte=7" 1
     expect_count "[XRExperience] boundary changed" 1
+    # The camera and depth subsystems started in the script's Start report from the next frame's
+    # XR steps; the plane the plug-in reports from its third query arrives once, horizontal.
+    expect_line "[XRCamera] first frame frame=2"
+    expect_line "[XRDepth] first point cloud frame=2"
+    expect_count "[XRPlane] added" 1
+    expect_line "[XRPlane] added id=7 alignment=1 size=2.00 3.00 frame=4"
+    expect_line "[XRMesh] started running=True"
     expect_order "[XRInput] started running=True" "[XRInput] connected device=1" "[XRInput] head frame=10" \
         "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
         "[XRInput] node removed node=3 device=1"

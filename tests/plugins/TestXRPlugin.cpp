@@ -10,9 +10,14 @@
 // (tracking), and prints one trace line when it starts. Its gesture provider posts one
 // tapped event (first byte 7) at its fifth update; its experience subsystem fills a
 // four-point boundary and says so when it starts.
+// Its camera answers every frame with a brightness of 0.25, its frame count as timestamp and
+// one 4x4 texture "_KolviCameraTex"; its depth provider reports three points; its plane
+// provider reports one horizontal 2 x 3 plane (id 7) from its third query on; its meshing
+// provider registers through the meshing table, whose RegisterLifecycleProvider is last.
 
 #include "Modules/XR/XRInputPluginInterface.h"
 #include "Modules/XR/XRKindsPluginInterface.h"
+#include "Modules/XR/XRSensingPluginInterface.h"
 #include "Modules/XR/XRSessionPluginInterface.h"
 
 #include <cmath>
@@ -203,6 +208,91 @@ namespace
         g_Experience->NotifyBoundaryChanged(handle);
         return 0;
     }
+    // ---- Camera, depth, planes, meshing ------------------------------------------------
+    const IKolviXRCamera* g_Camera = nullptr;
+    const IKolviXRDepth* g_Depth = nullptr;
+    const IKolviXRPlane* g_Plane = nullptr;
+    const IKolviXRMeshing* g_Meshing = nullptr;
+    int64_t g_CameraFrames = 0;
+    uint32_t g_PlaneQueries = 0;
+
+    int32_t CameraFrame(KolviSubsystemHandle, void*, const XRCameraParams*, XRCameraFrame* frame)
+    {
+        frame->timestamp = ++g_CameraFrames;
+        frame->averageBrightness = 0.25f;
+        frame->providedFields = kXRCameraProvidesAverageBrightness | kXRCameraProvidesTimestamp;
+        frame->textureCount = 1;
+        XRCameraTextureDescriptor& texture = frame->textures[0];
+        texture.width = 4;
+        texture.height = 4;
+        texture.format = 8; // RGBA, 8 bits unsigned normalised
+        std::snprintf(texture.propertyName, sizeof(texture.propertyName), "_KolviCameraTex");
+        return 0;
+    }
+    int32_t CameraReserved(KolviSubsystemHandle, void*)
+    {
+        return 0;
+    }
+    KolviSubsystemErrorCode CameraInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const XRCameraProvider provider = {nullptr, &CameraFrame, nullptr, &CameraReserved};
+        g_CameraFrames = 0;
+        return g_Camera->RegisterCameraProvider(handle, &provider);
+    }
+
+    int32_t DepthCloud(KolviSubsystemHandle, void*, KolviXRPointCloudHandle cloud)
+    {
+        if (g_Depth->SetPointCloudSize(cloud, 3) != 0)
+            return 1;
+        float* positions = g_Depth->GetPointCloudPositions(cloud);
+        float* confidences = g_Depth->GetPointCloudConfidences(cloud);
+        for (int i = 0; i < 3; ++i)
+        {
+            positions[i * 3 + 0] = float(i);
+            positions[i * 3 + 2] = 2.0f;
+            confidences[i] = 1.0f;
+        }
+        return 0;
+    }
+    KolviSubsystemErrorCode DepthInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const XRDepthProvider provider = {nullptr, &DepthCloud};
+        return g_Depth->RegisterDepthProvider(handle, &provider);
+    }
+
+    int32_t PlaneReport(KolviSubsystemHandle, void*, KolviXRPlaneAllocator* allocator)
+    {
+        if (++g_PlaneQueries < 3)
+        {
+            g_Plane->AllocatePlanes(allocator, 0);
+            return 0;
+        }
+        KolviXRPlane* planes = g_Plane->AllocatePlanes(allocator, 1);
+        if (planes == nullptr)
+            return 1;
+        planes[0] = {};
+        planes[0].id = {7, 0};
+        planes[0].pose.rotation[3] = 1.0f;
+        planes[0].size[0] = 2.0f;
+        planes[0].size[1] = 3.0f;
+        return 0;
+    }
+    KolviSubsystemErrorCode PlaneInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const KolviXRPlaneProvider provider = {nullptr, &PlaneReport};
+        g_PlaneQueries = 0;
+        return g_Plane->RegisterPlaneProvider(handle, &provider);
+    }
+
+    int32_t MeshingNothing(KolviSubsystemHandle, void*, void*)
+    {
+        return 0;
+    }
+    KolviSubsystemErrorCode MeshingInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const KolviXRMeshProvider provider = {nullptr, &MeshingNothing, nullptr, nullptr, nullptr, nullptr};
+        return g_Meshing->RegisterMeshProvider(handle, &provider);
+    }
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviInterfaces* interfaces)
@@ -210,6 +300,14 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
     static const KolviLifecycleProvider provider = {nullptr, &Succeed, &Succeed, &Succeed, &Succeed};
     for (const Provided& p : kProvided)
     {
+        if (p.guid == &kKolviXRMeshingInterfaceGUID)
+        {
+            g_Meshing = static_cast<const IKolviXRMeshing*>(interfaces->GetInterface(*p.guid));
+            static const KolviLifecycleProvider meshing = {nullptr, &MeshingInitialize, &Succeed, &Succeed, &Succeed};
+            if (g_Meshing != nullptr)
+                g_Meshing->RegisterLifecycleProvider("TestXR", p.id, &meshing);
+            continue;
+        }
         auto* table = static_cast<IKolviXRSubsystemInterface*>(interfaces->GetInterface(*p.guid));
         if (table == nullptr || table->RegisterLifecycleProvider == nullptr)
         {
@@ -238,6 +336,28 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
             static const KolviLifecycleProvider session = {nullptr, &SessionInitialize, &SessionStart, &Succeed,
                                                            &Succeed};
             table->RegisterLifecycleProvider("TestXR", p.id, &session);
+            continue;
+        }
+        if (p.guid == &kKolviXRCameraInterfaceGUID || p.guid == &kKolviXRDepthInterfaceGUID ||
+            p.guid == &kKolviXRPlaneInterfaceGUID)
+        {
+            static const KolviLifecycleProvider camera = {nullptr, &CameraInitialize, &Succeed, &Succeed, &Succeed};
+            static const KolviLifecycleProvider depth = {nullptr, &DepthInitialize, &Succeed, &Succeed, &Succeed};
+            static const KolviLifecycleProvider plane = {nullptr, &PlaneInitialize, &Succeed, &Succeed, &Succeed};
+            const KolviLifecycleProvider* chosen = &plane;
+            if (p.guid == &kKolviXRCameraInterfaceGUID)
+            {
+                g_Camera = static_cast<const IKolviXRCamera*>(table);
+                chosen = &camera;
+            }
+            else if (p.guid == &kKolviXRDepthInterfaceGUID)
+            {
+                g_Depth = static_cast<const IKolviXRDepth*>(table);
+                chosen = &depth;
+            }
+            else
+                g_Plane = static_cast<const IKolviXRPlane*>(table);
+            table->RegisterLifecycleProvider("TestXR", p.id, chosen);
             continue;
         }
         if (p.guid == &kKolviXRInputInterfaceGUID)

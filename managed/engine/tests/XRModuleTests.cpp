@@ -1,5 +1,9 @@
+#include "KolviEngine/XRGesture.h"
 #include "KolviEngine/XRInput.h"
+#include "KolviEngine/XRSensing.h"
+#include "KolviEngine/XRValueTypes.h"
 #include "xk/embed/xenkap.h"
+#include "xk/format.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
@@ -133,5 +137,74 @@ namespace xr_module_tests
             InputTracking::InvokeTrackingEvent(c.type, c.node, 42, c.type == 2);
         EXPECT_EQ(heard,
                   (std::vector<std::string>{"added 3 42", "removed 4 42", "acquired 5 42 tracked", "lost 2 42"}));
+    }
+
+    TEST(XRValueTypes, EqualByTheirFieldsAndHashedFromThem)
+    {
+        using KolviEngine::Experimental::XR::TrackableId;
+        const TrackableId a{1, 2};
+        const TrackableId b{2, 1};
+        EXPECT_FALSE(a.Equals(b));
+        EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+        EXPECT_TRUE(a.Equals(TrackableId{1, 2}));
+        EXPECT_FALSE(a.Equals(Ref<System::Object>()));
+        EXPECT_TRUE(TrackableId::get_InvalidId().Equals(TrackableId{0, 0}));
+        EXPECT_EQ(XRText(TrackableId{0xAB, 1}.ToString()), "00000000000000AB-0000000000000001");
+
+        InputFeatureUsage trigger{xk::NewStringUtf8("Trigger"), 2};
+        EXPECT_TRUE(trigger.Equals(InputFeatureUsage{xk::NewStringUtf8("Trigger"), 2}));
+        EXPECT_FALSE(trigger.Equals(InputFeatureUsage{xk::NewStringUtf8("Trigger"), 3}));
+        EXPECT_FALSE(trigger.Equals(InputFeatureUsage{xk::NewStringUtf8("Grip"), 2}));
+        EXPECT_EQ(trigger.GetHashCode(), xk::HashOf(trigger.m_Name) ^ (xk::HashOf(uint32_t(2)) << 1));
+
+        // Same device and feature: equal; a hand is never equal to a bone boxed as an object.
+        EXPECT_TRUE((Hand{7, 1}).Equals(Hand{7, 1}));
+        EXPECT_FALSE((Hand{7, 1}).Equals(Hand{7, 2}));
+        EXPECT_EQ((Bone{7, 1}).GetHashCode(), (Eyes{7, 1}).GetHashCode());
+        EXPECT_FALSE((Hand{7, 1}).Equals(xk::BoxArgument(Bone{7, 1})));
+        EXPECT_TRUE((Hand{7, 1}).Equals(xk::BoxArgument(Hand{7, 1})));
+    }
+
+    TEST(XRManagedEvents, EachKindRaisesItsHandlerOnceWithItsSubsystem)
+    {
+        using namespace KolviEngine::Experimental::XR;
+        xk::test::EnsureRuntime();
+        std::vector<std::string> heard;
+        static std::vector<std::string>* s_Heard;
+        s_Heard = &heard;
+
+        auto gestures = xk::New<XRGestureSubsystem>();
+        // No handler: nothing.
+        gestures->InvokeManipulationChanged(NativeGestureManipulationEvent{});
+        gestures->ManipulationChanged = xk::MakeDelegate<System::Action1<GestureManipulationEvent>>(
+            [](GestureManipulationEvent e)
+            {
+                s_Heard->push_back("manipulation " + std::to_string(e.m_InternalEvent.m_Word7) +
+                                   (e.m_GestureSubsystem.raw() ? " with subsystem" : ""));
+            });
+        NativeGestureManipulationEvent native{};
+        native.m_Word7 = 9;
+        gestures->InvokeManipulationChanged(native);
+
+        auto camera = xk::New<XRCameraSubsystem>();
+        camera->FrameReceived = xk::MakeDelegate<System::Action1<FrameReceivedEventArgs>>(
+            [](FrameReceivedEventArgs e)
+            { s_Heard->push_back(e.get_CameraSubsystem().raw() ? "frame with camera" : "frame"); });
+        camera->InvokeFrameReceivedEvent();
+
+        auto planes = xk::New<XRPlaneSubsystem>();
+        planes->PlaneRemoved = xk::MakeDelegate<System::Action1<PlaneRemovedEventArgs>>(
+            [](PlaneRemovedEventArgs e)
+            { s_Heard->push_back("removed " + std::to_string(e.get_Plane().get_Id().m_SubId1)); });
+        BoundedPlane plane;
+        plane.m_Id = {5, 0};
+        planes->InvokePlaneAddedEvent(plane); // no handler for added
+        planes->InvokePlaneRemovedEvent(plane);
+        EXPECT_EQ(heard, (std::vector<std::string>{"manipulation 9 with subsystem", "frame with camera", "removed 5"}));
+
+        // A result without its mesh cannot be compared.
+        MeshGenerationResult result;
+        EXPECT_THROW(result.Equals(MeshGenerationResult{}), xk::Thrown<System::NullReferenceException>);
+        EXPECT_THROW(result.GetHashCode(), xk::Thrown<System::NullReferenceException>);
     }
 } // namespace xr_module_tests

@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Experience/XRExperienceAndGesture.h"
 
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -10,12 +11,6 @@
 namespace
 {
     // ---- Managed events -----------------------------------------------------------------
-    ScriptingObjectPtr MirrorOf(XRSubsystem& subsystem)
-    {
-        if (subsystem.GetManagedHandle() == ScriptingGCHandle::kInvalid)
-            return nullptr;
-        return ScriptingGCHandle::GetTarget(subsystem.GetManagedHandle());
-    }
 
     const char* GestureMethod(XRGestureEventType type)
     {
@@ -40,7 +35,7 @@ namespace
       public:
         void Invoke(XRSubsystem& subsystem, const char* method) override
         {
-            ScriptingObjectPtr mirror = MirrorOf(subsystem);
+            ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
             if (mirror == nullptr)
                 return;
             ScriptingInvocation invocation(mirror, method);
@@ -49,7 +44,7 @@ namespace
         }
         void InvokeGesture(XRSubsystem& subsystem, XRGestureEventType type, const void* payload, uint32_t) override
         {
-            ScriptingObjectPtr mirror = MirrorOf(subsystem);
+            ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
             const char* method = GestureMethod(type);
             if (mirror == nullptr || method == nullptr)
                 return;

@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Session/XRSessionSubsystem.h"
 
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -36,9 +37,7 @@ namespace
       public:
         void TrackingStateChanged(XRSessionSubsystem& session, int32_t state) override
         {
-            if (session.GetManagedHandle() == ScriptingGCHandle::kInvalid)
-                return;
-            ScriptingObjectPtr mirror = ScriptingGCHandle::GetTarget(session.GetManagedHandle());
+            ScriptingObjectPtr mirror = XRManagedObjectOf(session);
             if (mirror == nullptr)
                 return;
             ScriptingInvocation invocation(mirror, "InvokeTrackingStateChangedEvent");

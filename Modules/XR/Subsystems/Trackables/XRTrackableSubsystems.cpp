@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Trackables/XRTrackableSubsystems.h"
 
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -16,19 +17,13 @@ namespace
     std::atomic<uint32_t> g_NextPlaneInstance{0};
 
     // ---- Managed events -----------------------------------------------------------------
-    ScriptingObjectPtr TrackableMirror(XRSubsystem& subsystem)
-    {
-        if (subsystem.GetManagedHandle() == ScriptingGCHandle::kInvalid)
-            return nullptr;
-        return ScriptingGCHandle::GetTarget(subsystem.GetManagedHandle());
-    }
 
     class ManagedTrackableEvents final : public XRTrackableEventSink
     {
       public:
         void PlaneChanged(XRSubsystem& subsystem, XRPlaneEvent event, const XRBoundedPlane& plane) override
         {
-            ScriptingObjectPtr mirror = TrackableMirror(subsystem);
+            ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
             if (mirror == nullptr)
                 return;
             const char* method = event == XRPlaneEvent::kAdded     ? "InvokePlaneAddedEvent"
@@ -43,7 +38,7 @@ namespace
         void ReferencePointUpdated(XRSubsystem& subsystem, const XRManagedReferencePoint& point, int32_t previousState,
                                    const KolviXRPose& previousPose) override
         {
-            ScriptingObjectPtr mirror = TrackableMirror(subsystem);
+            ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
             if (mirror == nullptr)
                 return;
             XRManagedReferencePoint copy = point;
@@ -306,6 +301,7 @@ template <XRManagedClassSlot Slot> void XRTrackableKind<Slot>::Stop()
 
 template class XRTrackableKind<XRManagedClassSlot::kPlaneSubsystem>;
 template class XRTrackableKind<XRManagedClassSlot::kReferencePointSubsystem>;
+template class XRTrackableKind<XRManagedClassSlot::kDepthSubsystem>;
 
 // ---------------------------------------------------------------------------------------
 // Planes.

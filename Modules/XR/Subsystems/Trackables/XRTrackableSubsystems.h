@@ -89,7 +89,7 @@ struct KolviXRRaycastHitAllocator
 XRPlaneAlignment PlaneAlignmentOf(const float rotation[4]);
 std::vector<KolviXRVector3> PlaneRectangle(const XRBoundedPlane& plane);
 
-// What planes and reference points share: while running, the early update schedules the
+// What planes, reference points and depth share: while running, the early update schedules the
 // provider's query and the update applies it; a stop waits for a job in flight and drops it.
 template <XRManagedClassSlot Slot> class XRTrackableKind : public XRKindSubsystem<Slot>
 {

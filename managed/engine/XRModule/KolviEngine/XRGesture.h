@@ -30,6 +30,24 @@ namespace KolviEngine
                 uint64_t m_Word0 = 0, m_Word1 = 0, m_Word2 = 0, m_Word3 = 0, m_Word4 = 0, m_Word5 = 0, m_Word6 = 0;
             };
 
+            struct NativeGestureManipulationEvent
+            {
+                XK_STRUCT(NativeGestureManipulationEvent)
+                uint64_t m_Word0 = 0, m_Word1 = 0, m_Word2 = 0, m_Word3 = 0, m_Word4 = 0, m_Word5 = 0, m_Word6 = 0,
+                         m_Word7 = 0;
+            };
+            struct NativeGestureNavigationEvent
+            {
+                XK_STRUCT(NativeGestureNavigationEvent)
+                uint64_t m_Word0 = 0, m_Word1 = 0, m_Word2 = 0, m_Word3 = 0, m_Word4 = 0, m_Word5 = 0, m_Word6 = 0,
+                         m_Word7 = 0, m_Word8 = 0;
+            };
+            struct NativeGestureRecognitionEvent
+            {
+                XK_STRUCT(NativeGestureRecognitionEvent)
+                uint64_t m_Word0 = 0, m_Word1 = 0, m_Word2 = 0, m_Word3 = 0, m_Word4 = 0, m_Word5 = 0, m_Word6 = 0;
+            };
+
             struct GestureTappedEvent
             {
                 XK_STRUCT(GestureTappedEvent)
@@ -42,6 +60,25 @@ namespace KolviEngine
             {
                 XK_STRUCT(GestureHoldEvent)
                 NativeGestureHoldEvent m_InternalEvent;
+                Ref<XRGestureSubsystem> m_GestureSubsystem;
+            };
+
+            struct GestureManipulationEvent
+            {
+                XK_STRUCT(GestureManipulationEvent)
+                NativeGestureManipulationEvent m_InternalEvent;
+                Ref<XRGestureSubsystem> m_GestureSubsystem;
+            };
+            struct GestureNavigationEvent
+            {
+                XK_STRUCT(GestureNavigationEvent)
+                NativeGestureNavigationEvent m_InternalEvent;
+                Ref<XRGestureSubsystem> m_GestureSubsystem;
+            };
+            struct GestureRecognitionEvent
+            {
+                XK_STRUCT(GestureRecognitionEvent)
+                NativeGestureRecognitionEvent m_InternalEvent;
                 Ref<XRGestureSubsystem> m_GestureSubsystem;
             };
 
@@ -58,8 +95,14 @@ namespace KolviEngine
               public:
                 Ref<System::Action1<GestureTappedEvent>> TappedChanged;
                 Ref<System::Action1<GestureHoldEvent>> HoldChanged;
+                Ref<System::Action1<GestureManipulationEvent>> ManipulationChanged;
+                Ref<System::Action1<GestureNavigationEvent>> NavigationChanged;
+                Ref<System::Action1<GestureRecognitionEvent>> RecognitionChanged;
                 void InvokeTappedChanged(NativeGestureTappedEvent gestureEvent);
                 void InvokeHoldChanged(NativeGestureHoldEvent gestureEvent);
+                void InvokeManipulationChanged(NativeGestureManipulationEvent gestureEvent);
+                void InvokeNavigationChanged(NativeGestureNavigationEvent gestureEvent);
+                void InvokeRecognitionChanged(NativeGestureRecognitionEvent gestureEvent);
             };
 
             class XRExperienceSubsystem;
