@@ -183,8 +183,14 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->initial, "InitialModule");
     transfer.Transfer(m_Modules->shape, "ShapeModule");
     transfer.Transfer(m_Modules->emission, "EmissionModule");
-    transfer.Transfer(m_Modules->sub, "SubModule");
+    transfer.Transfer(m_Modules->size, "SizeModule");
+    transfer.Transfer(m_Modules->rotation, "RotationModule");
+    transfer.Transfer(m_Modules->color, "ColorModule");
     transfer.Transfer(m_Modules->uv, "UVModule");
+    transfer.Transfer(m_Modules->sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(m_Modules->rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(m_Modules->colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(m_Modules->sub, "SubModule");
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
@@ -211,8 +217,14 @@ void ParticleSystem::Reset()
     m_Modules->initial.ResetToDefaults();
     m_Modules->shape.ResetToDefaults();
     m_Modules->emission.ResetToDefaults();
-    m_Modules->sub.ResetToDefaults();
+    m_Modules->size.ResetToDefaults();
+    m_Modules->rotation.ResetToDefaults();
+    m_Modules->color.ResetToDefaults();
     m_Modules->uv.ResetToDefaults();
+    m_Modules->sizeBySpeed.ResetToDefaults();
+    m_Modules->rotationBySpeed.ResetToDefaults();
+    m_Modules->colorBySpeed.ResetToDefaults();
+    m_Modules->sub.ResetToDefaults();
 }
 
 void ParticleSystem::CheckConsistency()
@@ -676,6 +688,7 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
         system.UpdateBounds(data.gravity);
         return;
     }
+    system.UpdateParticleLayout();
     const float oldAccumulated = state.accumulatedTime;
     state.accumulatedTime += dt;
     const EmissionModule& emission = system.m_Modules->emission;
@@ -740,6 +753,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
             m_Modules->shape.UpdateMultiModeParameters(a / duration, g);
         if (m_Modules->initial.GetEnabled())
             m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
+        UpdateModuleVelocities(particles, 0, particles.array_size(), g);
         if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
             FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
@@ -766,6 +780,66 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         if (fixed)
             theta = g;
     } while (c >= theta);
+    UpdateSizes(*m_Particles, 0, m_Particles->array_size());
+}
+
+void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g)
+{
+    (void)g;
+    const ParticleModuleSet& modules = *m_Modules;
+    const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
+    if (!rotation && !rotationBySpeed)
+        return;
+    end = std::min(end, particles.array_size());
+    // The rotation modules add to a fresh angular velocity every step.
+    if (particles.usesRotationalSpeed)
+    {
+        std::fill(particles.rotationalSpeedZ.begin() + first, particles.rotationalSpeedZ.begin() + end, 0.0f);
+        if (particles.uses3DRotation)
+        {
+            std::fill(particles.rotationalSpeedX.begin() + first, particles.rotationalSpeedX.begin() + end, 0.0f);
+            std::fill(particles.rotationalSpeedY.begin() + first, particles.rotationalSpeedY.begin() + end, 0.0f);
+        }
+    }
+    const float threshold = modules.initial.randomizeRotationDirection;
+    if (rotation)
+        modules.rotation.Update(particles, threshold, first, end);
+    if (rotationBySpeed)
+        modules.rotationBySpeed.Update(particles, threshold, first, end);
+}
+
+void ParticleSystem::UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end)
+{
+    const ParticleModuleSet& modules = *m_Modules;
+    const bool size = modules.size.GetEnabled();
+    if (size)
+        modules.size.Update(particles, first, end);
+    if (modules.sizeBySpeed.GetEnabled())
+        modules.sizeBySpeed.Update(particles, first, end, size);
+}
+
+void ParticleSystem::WriteParticleColors(uint32_t* colors, size_t count) const
+{
+    const ParticleSystemParticles& particles = *m_Particles;
+    count = std::min(count, particles.array_size());
+    std::copy(particles.color.begin(), particles.color.begin() + count, colors);
+    if (m_Modules->color.GetEnabled())
+        m_Modules->color.Update(particles, count, colors);
+    if (m_Modules->colorBySpeed.GetEnabled())
+        m_Modules->colorBySpeed.Update(particles, count, colors);
+}
+
+void ParticleSystem::UpdateParticleLayout()
+{
+    const ParticleModuleSet& modules = *m_Modules;
+    ParticleSystemParticles& p = *m_Particles;
+    if (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled())
+        p.SetUsesCurrentSize();
+    const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
+    if (rotation || rotationBySpeed)
+        p.SetUsesRotationalSpeed();
+    if ((rotation && modules.rotation.separateAxes) || (rotationBySpeed && modules.rotationBySpeed.separateAxes))
+        p.SetUses3DRotation();
 }
 
 void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float t1, float span,
@@ -1138,6 +1212,7 @@ void ParticleSystem::Emit(int count)
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& particles = *m_Particles;
     PrepareForEmit();
+    UpdateParticleLayout();
     UpdateEmitterTransform();
     ParticleSystemUpdateData data;
     data.system = this;
@@ -1153,6 +1228,7 @@ void ParticleSystem::Emit(int count)
         StartParticles(data, first, n, state.cycleTime, 0.0f, 0, 0.0f);
         const size_t emitted = std::min(n, particles.array_size() > first ? particles.array_size() - first : 0);
         CompactNewParticles(particles, first, oldCount, emitted);
+        UpdateSizes(particles, 0, particles.array_size());
     }
     else
         particles.Resize(oldCount);
@@ -1182,6 +1258,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     ParticleSystemParticles& p = *m_Particles;
     const ScriptingParticle& given = params.particle;
     PrepareForEmit();
+    UpdateParticleLayout();
     UpdateEmitterTransform();
     const bool rotation3D = (given.flags & 2u) != 0;
     if (params.rotationalSpeedSet &&

@@ -9,17 +9,21 @@
 // code that touches either calls SyncJobs first.
 //
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
-// then the modules by class name ("InitialModule", "ShapeModule", "EmissionModule",
-// "SubModule", "UVModule"). A module missing from
+// then the modules by class name in storage order ("InitialModule", "ShapeModule",
+// "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
+// "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "SubModule"). A module missing from
 // the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
+#include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/EmissionModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
+#include "Modules/ParticleSystem/RotationModule.h"
 #include "Modules/ParticleSystem/ShapeModule.h"
+#include "Modules/ParticleSystem/SizeModule.h"
 #include "Modules/ParticleSystem/SubModule.h"
 #include "Modules/ParticleSystem/UVModule.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -185,14 +189,22 @@ struct ParticleSystemState
 // The modules of a system, in storage order.
 struct ParticleModuleSet
 {
-    explicit ParticleModuleSet(MemLabelId label) : initial(label), shape(label), emission(label), sub(label), uv(label)
+    explicit ParticleModuleSet(MemLabelId label)
+        : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
+          sizeBySpeed(label), rotationBySpeed(label), colorBySpeed(label), sub(label)
     {
     }
     InitialModule initial;
     ShapeModule shape;
     EmissionModule emission;
-    SubModule sub;
+    SizeModule size;
+    RotationModule rotation;
+    ColorModule color;
     UVModule uv;
+    SizeBySpeedModule sizeBySpeed;
+    RotationBySpeedModule rotationBySpeed;
+    ColorBySpeedModule colorBySpeed;
+    SubModule sub;
 };
 
 class ParticleSystem;
@@ -329,6 +341,13 @@ class ParticleSystem : public Kolvi::Component
     int32_t GetActiveIndex() const { return m_ActiveIndex; }
     void SetActiveIndex(int32_t index) { m_ActiveIndex = index; }
 
+    // The drawn colours of the first `count` particles: each particle's colour times the
+    // enabled colour modules (over lifetime, then by speed).
+    void WriteParticleColors(uint32_t* colors, size_t count) const;
+    // The optional particle arrays the enabled modules need: current sizes for the size
+    // modules, angular velocities (3D with separate axes) for the rotation modules.
+    void UpdateParticleLayout();
+
     // The start delay's constant (its fast path rebuilt) and the delay drawn again.
     void SetStartDelay(float seconds);
 
@@ -393,6 +412,11 @@ class ParticleSystem : public Kolvi::Component
     void AddToManager();
     void RemoveFromManager();
     void StepSimulation(ParticleSystemUpdateData& data, float step);
+    // The modules' velocity stage over [first, end) for a step of g, before ageing and
+    // integration.
+    void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g);
+    // The size stage: current sizes of [first, end) from the size modules.
+    void UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end);
     void EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float cycleTimeAtEnd, float span,
                        float catchUp);
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,

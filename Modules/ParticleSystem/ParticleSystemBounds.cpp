@@ -41,7 +41,12 @@ bool ParticleSystem::CanUseProceduralMode() const
         return false;
     if (modules.emission.GetData().rateOverDistance.GetScalar() != 0.0f)
         return false;
-    if (modules.sub.GetEnabled())
+    if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled())
+        return false;
+    const RotationModule& rotation = modules.rotation;
+    if (rotation.GetEnabled() &&
+        (!rotation.curve.IsValidForPiecewise() ||
+         (rotation.separateAxes && (!rotation.x.IsValidForPiecewise() || !rotation.y.IsValidForPiecewise()))))
         return false;
     const InitialModule& initial = modules.initial;
     if (initial.GetEnabled() && (initial.gravityModifier.GetMode() != MinMaxCurveMode::Constant ||

@@ -60,6 +60,8 @@ namespace ParticleSystemFuzz
         for (float dt : {0.02f, 0.1f, 0.5f})
             ParticleSystem::UpdateImmediate(*system, 0, dt);
         system->Emit(3);
+        std::vector<uint32_t> colors(system->GetParticleCount());
+        system->WriteParticleColors(colors.data(), colors.size());
         Object::DestroyAndFree(system);
     }
 

@@ -196,11 +196,20 @@ namespace
         params.normalBend = bend * (settings.renderMode == ParticleRenderMode::Billboard ? 0.70710677f : 1.0f);
     }
 
-    void SnapshotParticles(const ParticleSystemParticles& particles, ParticleSystemGeometryJobData& record)
+    // The particles as drawn: their colours through the system's colour pass.
+    void SnapshotParticles(const ParticleSystem& system, ParticleSystemGeometryJobData& record)
     {
+        const ParticleSystemParticles& particles = system.GetParticles();
         record.rotation3D = particles.uses3DRotation;
         record.separateAxes = particles.uses3DSize;
         SnapshotParticlesForDraw(particles, record.particles);
+        const ParticleModuleSet& modules = system.GetModules();
+        if (!modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled())
+            return;
+        std::vector<uint32_t> colors(record.particles.size());
+        system.WriteParticleColors(colors.data(), colors.size());
+        for (size_t p = 0; p < colors.size(); ++p)
+            record.particles[p].color = colors[p];
     }
 
     void ScheduleBatch(ParticleGeometryBatch* batchPointer)
@@ -737,7 +746,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         record.settings = settings;
         record.layout = layout;
         PrepareGeometryParameters(info, *system, settings, record.params);
-        SnapshotParticles(system->GetParticles(), record);
+        SnapshotParticles(*system, record);
         if ((record.params.flags & kParticleGeometrySheet) != 0)
         {
             std::vector<float> positions(record.particles.size());

@@ -308,6 +308,49 @@ namespace particle_system_tests
             EXPECT_NEAR(-9.81f * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
     }
 
+    // The modules act on the particles of a playing system: sizes follow the size curve at
+    // each age, angular velocity comes from the rotation curve afresh every step, and the
+    // drawn colours go through the colour modules while the stored colours stay.
+    TEST_F(ParticleSystemFixture, EnabledModulesChangeSizeRotationAndDrawnColour)
+    {
+        ParticleSystem* system =
+            MakeSystem("Modules",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 4);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           s.GetModules().initial.startRotation.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().initial.startSize.Reset(MinMaxCurveMode::Constant, 3.0f);
+                           ParticleModuleSet& m = s.GetModules();
+                           m.size.enabled = true; // the ramp of MinMaxCurve::Reset: factor = age
+                           m.rotation.enabled = true;
+                           m.rotation.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           m.color.enabled = true;
+                           m.color.gradient.SetMode(MinMaxGradientMode::Color);
+                           m.color.gradient.maxColor = ColorRGBAf(0.5f, 1.0f, 0.0f, 1.0f);
+                       });
+        for (int i = 0; i < 15; ++i)
+            Frame();
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(4u, p.array_size());
+        ASSERT_TRUE(p.usesCurrentSize && p.usesRotationalSpeed);
+        std::vector<uint32_t> colors(p.array_size());
+        system->WriteParticleColors(colors.data(), colors.size());
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float age = p.agePercent[i] * 0.01f;
+            EXPECT_GT(age, 0.2f);
+            EXPECT_NEAR(p.sizeX[i], 3.0f * system->GetModules().size.curve.Evaluate(age, 0.0f), 1e-4f);
+            EXPECT_NEAR(std::fabs(p.rotationalSpeedZ[i]), 2.0f, 1e-6f);
+            EXPECT_NEAR(std::fabs(p.rotationZ[i]), 2.0f * age * 2.0f, 1e-3f);
+            EXPECT_EQ(p.color[i], 0xFFFFFFFFu);
+            EXPECT_EQ(colors[i], 0xFF00FF80u);
+        }
+    }
+
     // A prewarmed looping system starts full: one lifetime of emission already ran.
     TEST_F(ParticleSystemFixture, PrewarmStartsAsIfALifetimeHadRun)
     {

@@ -1,5 +1,7 @@
 #include "Modules/ParticleSystem/UVModule.h"
 
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -37,15 +39,6 @@ namespace
         int32_t stored = int32_t(value);
         t.Transfer(stored, name);
         value = Enum(std::clamp(stored, int32_t(0), highest));
-    }
-
-    // The scale and offset that map the range's x to 0 and y to 1; a range of no width keeps
-    // x as its scale.
-    void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset)
-    {
-        const float d = range.y - range.x;
-        scale = std::fabs(d) <= 1e-9f ? range.x : 1.0f / d;
-        offset = -(range.x * scale);
     }
 
     uint32_t ComputeParticleMeshIndices(uint32_t meshCount, uint32_t seed, int32_t stored)

@@ -1486,7 +1486,16 @@ namespace baketests
                         "gravityModifier": {"scalar": 0.5}},
                     "EmissionModule": {"rateOverTime": {"scalar": 12}, "m_BurstCount": 2,
                         "m_Bursts": [{"time": 0.5, "countCurve": {"scalar": 9}, "cycleCount": 2, "repeatInterval": 0.25, "probability": 1},
-                                     {"time": 1, "countCurve": {"minMaxState": 3, "scalar": 4, "minScalar": 2}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 0.5}]}}}]},
+                                     {"time": 1, "countCurve": {"minMaxState": 3, "scalar": 4, "minScalar": 2}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 0.5}]},
+                    "SizeModule": {"enabled": true, "separateAxes": true, "y": {"minMaxState": 0, "scalar": 3}},
+                    "RotationModule": {"enabled": true, "curve": {"minMaxState": 3, "scalar": 2, "minScalar": -1}},
+                    "ColorModule": {"enabled": true, "gradient": {"minMaxState": 1, "maxGradient": {
+                        "key0": [1, 0, 0, 1], "key1": [0, 0, 1, 1], "ctime0": 0, "ctime1": 65535,
+                        "atime0": 0, "atime1": 65535, "m_Mode": 1, "m_NumColorKeys": 2, "m_NumAlphaKeys": 2}}},
+                    "SizeBySpeedModule": {"enabled": true, "range": [-1, 3]},
+                    "RotationBySpeedModule": {"enabled": true, "separateAxes": true, "range": [0, 4]},
+                    "ColorBySpeedModule": {"enabled": true, "range": [1, 2],
+                        "gradient": {"minMaxState": 2, "minColor": [0, 0, 0, 1], "maxColor": [1, 1, 1, 1]}}}}]},
             {"name": "Plain", "components": [{"class": "Transform"}, {"class": "ParticleSystem"}]}
         ]})");
         ASSERT_EQ(BakeMessage(), "");
@@ -1520,11 +1529,25 @@ namespace baketests
         EXPECT_EQ(emission.m_Bursts[0].countCurve.GetScalar(), 9.0f);
         EXPECT_EQ(emission.m_Bursts[1].probability, 0.5f);
         EXPECT_EQ(emission.m_Bursts[1].countCurve.GetMinScalar(), 2.0f);
+        const ParticleModuleSet& modules = fountain->GetModules();
+        EXPECT_TRUE(modules.size.enabled && modules.size.separateAxes);
+        EXPECT_EQ(modules.size.y.GetScalar(), 3.0f);
+        EXPECT_EQ(modules.size.curve.GetMode(), MinMaxCurveMode::Curve);
+        EXPECT_EQ(modules.rotation.curve.GetMinScalar(), -1.0f);
+        ASSERT_EQ(modules.color.gradient.GetMode(), MinMaxGradientMode::OneGradient);
+        EXPECT_EQ(modules.color.gradient.GetMaxGradient()->m_Mode, 1);
+        EXPECT_EQ(modules.color.gradient.Evaluate(1.0f, 0.0f).AsUInt32(), 0xFFFF0000u);
+        EXPECT_EQ(modules.sizeBySpeed.range, Vector2f(0.0f, 3.0f));
+        EXPECT_TRUE(modules.rotationBySpeed.separateAxes);
+        EXPECT_EQ(modules.colorBySpeed.gradient.GetMode(), MinMaxGradientMode::TwoColors);
+        EXPECT_EQ(modules.colorBySpeed.range, Vector2f(1.0f, 2.0f));
         // A system without fields keeps every default.
         EXPECT_EQ(plain->GetReadOnlyState().lengthInSec, 5.0f);
         EXPECT_TRUE(plain->GetReadOnlyState().looping);
         EXPECT_EQ(plain->GetModules().emission.GetData().rateOverTime.GetScalar(), 10.0f);
         EXPECT_EQ(plain->GetModules().initial.maxNumParticles, 1000);
+        EXPECT_FALSE(plain->GetModules().color.enabled);
+        EXPECT_EQ(plain->GetModules().rotation.curve.GetScalar(), 0.7853982f);
 
         if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
         {

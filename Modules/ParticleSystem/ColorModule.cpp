@@ -1,0 +1,99 @@
+#include "Modules/ParticleSystem/ColorModule.h"
+
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+
+ColorModule::ColorModule(MemLabelId label) : ParticleSystemModule(label), gradient(label)
+{
+    ResetToDefaults();
+}
+
+void ColorModule::ResetToDefaults()
+{
+    enabled = false;
+    gradient.ResetColors(MinMaxGradientMode::OneGradient);
+}
+
+template <class TransferFunction> void ColorModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(gradient, "gradient");
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(ColorModule)
+
+void ColorModule::Update(const ParticleSystemParticles& particles, size_t count, uint32_t* colors) const
+{
+    const ParticleGradientTables tables(gradient);
+    float t[kParticleModuleChunk];
+    for (size_t first = 0; first < count; first += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, count - first);
+        ComputeNormalizedAges(particles, first, n, t);
+        MultiplyColorsByGradient(tables, t, particles.randomSeed.data() + first, kColorModuleRandomOffset, n,
+                                 colors + first);
+    }
+}
+
+uint32_t ColorModule::MultiplyParticleColor(uint32_t seed, float remainingLifetime, float startLifetime,
+                                            uint32_t& color) const
+{
+    const float t = startLifetime != 0.0f ? (startLifetime - remainingLifetime) / startLifetime : 0.0f;
+    const uint32_t g = gradient.Evaluate(t, ParticleRandom01(seed, kColorModuleRandomOffset)).AsUInt32();
+    color = MultiplyColor32_Single(color, g);
+    return g;
+}
+
+ColorBySpeedModule::ColorBySpeedModule(MemLabelId label) : ParticleSystemModule(label), gradient(label)
+{
+    ResetToDefaults();
+}
+
+void ColorBySpeedModule::ResetToDefaults()
+{
+    enabled = false;
+    range = Vector2f(0.0f, 1.0f);
+    gradient.ResetColors(MinMaxGradientMode::OneGradient);
+}
+
+template <class TransferFunction> void ColorBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(gradient, "gradient");
+    MathTransfer::Vector2 stored{range};
+    transfer.Transfer(stored, "range", TransferMetaFlags(1u << 21));
+    range = Vector2f(std::max(range.x, 0.0f), std::max(range.y, 0.0f));
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(ColorBySpeedModule)
+
+void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, size_t count, uint32_t* colors) const
+{
+    float scale, offset;
+    ComputeRangeScaleOffset(range, scale, offset);
+    const ParticleGradientTables tables(gradient);
+    float t[kParticleModuleChunk];
+    for (size_t first = 0; first < count; first += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, count - first);
+        ComputeMappedSpeeds(particles, first, n, scale, offset, t);
+        MultiplyColorsByGradient(tables, t, particles.randomSeed.data() + first, kColorBySpeedRandomOffset, n,
+                                 colors + first);
+    }
+}
+
+uint32_t ColorBySpeedModule::MultiplyParticleColor(uint32_t seed, const Vector3f& velocity, uint32_t& color) const
+{
+    float scale, offset;
+    ComputeRangeScaleOffset(range, scale, offset);
+    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const float t = std::min(std::max(speed * scale + offset, 0.0f), 1.0f);
+    const uint32_t g = gradient.Evaluate(t, ParticleRandom01(seed, kColorBySpeedRandomOffset)).AsUInt32();
+    color = MultiplyColor32_Single(color, g);
+    return g;
+}

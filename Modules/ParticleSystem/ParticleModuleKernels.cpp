@@ -1,0 +1,283 @@
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+
+#include "Modules/ParticleSystem/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset)
+{
+    const float d = range.y - range.x;
+    scale = std::fabs(d) <= 1e-9f ? range.x : 1.0f / d;
+    offset = -(range.x * scale);
+}
+
+void ComputeNormalizedAges(const ParticleSystemParticles& particles, size_t first, size_t count, float* out)
+{
+    const float* age = particles.agePercent.data() + first;
+    for (size_t k = 0; k < count; ++k)
+        out[k] = age[k] * 0.01f;
+}
+
+float ParticleKernelLength(float x, float y, float z)
+{
+    const float s = x * x + y * y + z * z;
+    if (!(s > 0.0f))
+        return 0.0f;
+    float e = 1.0f / std::sqrt(s);
+    e = e * (3.0f - s * e * e) * 0.5f;
+    e = e * (3.0f - s * e * e) * 0.5f;
+    return s * e;
+}
+
+void ComputeMappedSpeeds(const ParticleSystemParticles& p, size_t first, size_t count, float scale, float offset,
+                         float* out)
+{
+    for (size_t k = 0; k < count; ++k)
+    {
+        const size_t i = first + k;
+        const float speed =
+            ParticleKernelLength(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                                 p.velocityZ[i] + p.animatedVelocityZ[i]);
+        out[k] = std::min(std::max(speed * scale + offset, 0.0f), 1.0f);
+    }
+}
+
+namespace
+{
+    enum class ParticleCurveKernel
+    {
+        Constant,
+        TwoConstants,
+        FastCurve,
+        FastTwoCurves,
+        GeneralCurves
+    };
+
+    ParticleCurveKernel SelectParticleCurveKernel(const MinMaxCurve& curve)
+    {
+        switch (curve.GetMode())
+        {
+        case MinMaxCurveMode::Constant:
+            return ParticleCurveKernel::Constant;
+        case MinMaxCurveMode::TwoConstants:
+            return ParticleCurveKernel::TwoConstants;
+        case MinMaxCurveMode::Curve:
+            return curve.IsOptimized() ? ParticleCurveKernel::FastCurve : ParticleCurveKernel::GeneralCurves;
+        case MinMaxCurveMode::TwoCurves:
+            return curve.IsOptimized() ? ParticleCurveKernel::FastTwoCurves : ParticleCurveKernel::GeneralCurves;
+        }
+        return ParticleCurveKernel::Constant;
+    }
+} // namespace
+
+void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
+                           size_t count, float* out)
+{
+    switch (SelectParticleCurveKernel(curve))
+    {
+    case ParticleCurveKernel::Constant:
+    {
+        const float v = curve.GetScalar();
+        std::fill(out, out + count, v);
+        return;
+    }
+    case ParticleCurveKernel::TwoConstants:
+    {
+        const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
+        for (size_t k = 0; k < count; ++k)
+            out[k] = lo + ParticleRandom01(seeds[k], randomOffset) * (hi - lo);
+        return;
+    }
+    case ParticleCurveKernel::FastCurve:
+    {
+        const OptimizedPolyCurve& poly = curve.GetMaxPoly();
+        for (size_t k = 0; k < count; ++k)
+            out[k] = EvaluateOptimizedParticleCurve(poly, input[k]);
+        return;
+    }
+    case ParticleCurveKernel::FastTwoCurves:
+    {
+        const OptimizedPolyCurve& hiPoly = curve.GetMaxPoly();
+        const OptimizedPolyCurve& loPoly = curve.GetMinPoly();
+        for (size_t k = 0; k < count; ++k)
+        {
+            const float lo = EvaluateOptimizedParticleCurve(loPoly, input[k]);
+            const float hi = EvaluateOptimizedParticleCurve(hiPoly, input[k]);
+            out[k] = lo + ParticleRandom01(seeds[k], randomOffset) * (hi - lo);
+        }
+        return;
+    }
+    case ParticleCurveKernel::GeneralCurves:
+    {
+        const bool two = curve.GetMode() == MinMaxCurveMode::TwoCurves;
+        for (size_t k = 0; k < count; ++k)
+            out[k] = curve.EvaluateCurves(input[k], two ? ParticleRandom01(seeds[k], randomOffset) : 0.0f);
+        return;
+    }
+    }
+}
+
+namespace
+{
+    int ParticleColorChannel(uint32_t c, int channel)
+    {
+        return int((c >> (8 * channel)) & 0xFFu);
+    }
+} // namespace
+
+uint32_t LerpColor32(uint32_t a, uint32_t b, uint32_t w)
+{
+    uint32_t out = 0;
+    for (int ch = 0; ch < 4; ++ch)
+    {
+        const int x = ParticleColorChannel(a, ch), y = ParticleColorChannel(b, ch);
+        out |= uint32_t(x + (((y - x) * int(w) + 128) >> 8)) << (8 * ch);
+    }
+    return out;
+}
+
+uint32_t MultiplyColor32_Rounded(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int ch = 0; ch < 4; ++ch)
+    {
+        const uint32_t v = uint32_t(ParticleColorChannel(a, ch) * ParticleColorChannel(b, ch)) + 128u;
+        out |= ((v + (v >> 8)) >> 8) << (8 * ch);
+    }
+    return out;
+}
+
+uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        out |= (uint32_t(ParticleColorChannel(a, ch) * (ParticleColorChannel(b, ch) + 1)) >> 8) << (8 * ch);
+    return out;
+}
+
+namespace
+{
+    // The first entry whose time exceeds t, from `from`; count when none does.
+    uint32_t FirstGradientEntryAfter(const OptimizedGradient& table, uint32_t from, uint32_t count, float t)
+    {
+        uint32_t k = from;
+        while (k < count && !(table.times[k] > t))
+            ++k;
+        return k;
+    }
+} // namespace
+
+uint32_t EvaluateOptimizedGradientBlend(const OptimizedGradient& table, float t)
+{
+    const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
+    if (n < 2)
+        return 0xFFFFFFFFu;
+    const uint32_t k = FirstGradientEntryAfter(table, 1, n, t);
+    if (k >= n)
+        return table.colors[n - 1];
+    const float d = std::min(std::max(t - table.times[k - 1], 0.0f), 1.0f);
+    const float w = d * table.invLengths[k] * 255.0f;
+    return LerpColor32(table.colors[k - 1], table.colors[k], w >= 255.0f ? 255u : uint32_t(w));
+}
+
+uint32_t EvaluateOptimizedGradientFixed(const OptimizedGradient& table, float t)
+{
+    const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
+    if (n == 0)
+        return 0xFFFFFFFFu;
+    const uint32_t k = FirstGradientEntryAfter(table, 0, n, t);
+    return table.colors[k >= n ? n - 1 : k];
+}
+
+ParticleGradientTables::ParticleGradientTables(const MinMaxGradient& g) : gradient(g)
+{
+    gradient.BakeGradients(tables);
+}
+
+namespace
+{
+    typedef uint32_t (*GradientTableLookup)(const OptimizedGradient&, float);
+
+    GradientTableLookup ParticleGradientLookupFor(const Gradient& gradient)
+    {
+        return gradient.m_Mode != kGradientModeBlend ? &EvaluateOptimizedGradientFixed
+                                                     : &EvaluateOptimizedGradientBlend;
+    }
+
+    template <GradientTableLookup Lookup>
+    void MultiplyOneTable(const OptimizedGradient& table, const float* t, size_t count, uint32_t* colors)
+    {
+        for (size_t k = 0; k < count; ++k)
+            colors[k] = MultiplyColor32_Rounded(colors[k], Lookup(table, t[k]));
+    }
+
+    template <GradientTableLookup LookupMin, GradientTableLookup LookupMax>
+    void MultiplyTwoTables(const OptimizedGradient& max, const OptimizedGradient& min, const float* t,
+                           const uint32_t* seeds, uint32_t offset, size_t count, uint32_t* colors)
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const uint32_t w = uint32_t(ParticleRandom01(seeds[k], offset) * 255.0f);
+            const uint32_t c = LerpColor32(LookupMin(min, t[k]), LookupMax(max, t[k]), w);
+            colors[k] = MultiplyColor32_Rounded(colors[k], c);
+        }
+    }
+} // namespace
+
+void MultiplyColorsByGradient(const ParticleGradientTables& tables, const float* t, const uint32_t* seeds,
+                              uint32_t randomOffset, size_t count, uint32_t* colors)
+{
+    const MinMaxGradient& g = tables.gradient;
+    const OptimizedGradient& max = tables.tables[0];
+    const OptimizedGradient& min = tables.tables[1];
+    switch (g.GetMode())
+    {
+    case MinMaxGradientMode::OneGradient:
+        if (ParticleGradientLookupFor(*g.GetMaxGradient()) == &EvaluateOptimizedGradientFixed)
+            MultiplyOneTable<&EvaluateOptimizedGradientFixed>(max, t, count, colors);
+        else
+            MultiplyOneTable<&EvaluateOptimizedGradientBlend>(max, t, count, colors);
+        return;
+    case MinMaxGradientMode::TwoGradients:
+    {
+        const bool minFixed = ParticleGradientLookupFor(*g.GetMinGradient()) == &EvaluateOptimizedGradientFixed;
+        const bool maxFixed = ParticleGradientLookupFor(*g.GetMaxGradient()) == &EvaluateOptimizedGradientFixed;
+        if (minFixed && maxFixed)
+            MultiplyTwoTables<&EvaluateOptimizedGradientFixed, &EvaluateOptimizedGradientFixed>(
+                max, min, t, seeds, randomOffset, count, colors);
+        else if (minFixed)
+            MultiplyTwoTables<&EvaluateOptimizedGradientFixed, &EvaluateOptimizedGradientBlend>(
+                max, min, t, seeds, randomOffset, count, colors);
+        else if (maxFixed)
+            MultiplyTwoTables<&EvaluateOptimizedGradientBlend, &EvaluateOptimizedGradientFixed>(
+                max, min, t, seeds, randomOffset, count, colors);
+        else
+            MultiplyTwoTables<&EvaluateOptimizedGradientBlend, &EvaluateOptimizedGradientBlend>(
+                max, min, t, seeds, randomOffset, count, colors);
+        return;
+    }
+    case MinMaxGradientMode::Color:
+    {
+        const uint32_t c = PackColor32(g.maxColor);
+        for (size_t k = 0; k < count; ++k)
+            colors[k] = MultiplyColor32_Rounded(colors[k], c);
+        return;
+    }
+    case MinMaxGradientMode::TwoColors:
+        for (size_t k = 0; k < count; ++k)
+        {
+            const float r = ParticleRandom01(seeds[k], randomOffset);
+            colors[k] = MultiplyColor32_Rounded(colors[k], PackColor32(g.minColor + (g.maxColor - g.minColor) * r));
+        }
+        return;
+    case MinMaxGradientMode::RandomColor:
+        for (size_t k = 0; k < count; ++k)
+        {
+            const float r = ParticleRandom01(seeds[k], randomOffset);
+            colors[k] = MultiplyColor32_Rounded(colors[k], PackColor32(g.GetMaxGradient()->Evaluate(r)));
+        }
+        return;
+    }
+}

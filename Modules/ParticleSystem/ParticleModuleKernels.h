@@ -1,0 +1,75 @@
+#pragma once
+// The shared inner loops of the per-particle modules: a MinMaxCurve evaluated over a run of
+// particles (one kernel chosen per call from the curve's mode and fast-path flag, so the
+// loop never branches on a setting), the speed-to-[0, 1] mapping of the by-speed modules,
+// and the 8-bit colour arithmetic and gradient-table lookups of the colour modules.
+//
+// Modules walk their particles in chunks of kParticleModuleChunk so that the inputs of a
+// kernel (normalised ages, mapped speeds) live on the stack.
+
+#include "Modules/ParticleSystem/ParticleSystemCurves.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Vector2.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ParticleSystemParticles;
+
+constexpr size_t kParticleModuleChunk = 256;
+
+// The scale and offset that map range.x to 0 and range.y to 1; a range of no width keeps
+// x as its scale.
+void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset);
+
+// out[k] = agePercent[first + k] * 0.01 for k < count.
+void ComputeNormalizedAges(const ParticleSystemParticles& particles, size_t first, size_t count, float* out);
+
+// out[k] = clamp(|velocity + animated velocity| * scale + offset, 0, 1), the maximum with 0
+// taken first. The length comes from a reciprocal square root refined by two Newton steps.
+void ComputeMappedSpeeds(const ParticleSystemParticles& particles, size_t first, size_t count, float scale,
+                         float offset, float* out);
+
+// The length of (x, y, z) as the bulk kernels take it: s * e with s the squared length and
+// e its reciprocal square root after two Newton steps; 0 at rest.
+float ParticleKernelLength(float x, float y, float z);
+
+// out[k] = curve at input[k] for the particle of seeds[k], whose random value in the two
+// random modes is ParticleRandom01(seed, randomOffset). The fast path evaluates the
+// polynomial forms, the general path AnimationCurve::Evaluate; both include `scalar`.
+void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
+                           size_t count, float* out);
+
+// --- 8-bit colours (r in the lowest byte) ---
+
+// a + (((b - a) * w + 128) >> 8) per channel; always between a and b.
+uint32_t LerpColor32(uint32_t a, uint32_t b, uint32_t w);
+// (a * b + 128 + ((a * b + 128) >> 8)) >> 8 per channel: a * b / 255 rounded.
+uint32_t MultiplyColor32_Rounded(uint32_t a, uint32_t b);
+// (a * (b + 1)) >> 8 per channel: the rule of single-particle colour queries.
+uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b);
+
+// The table lookups. Blend: the interpolation, in steps of 1/255, between the entry before t
+// and the first entry whose time exceeds t. Fixed: the first entry whose time exceeds t.
+// Fewer than two entries give white (blend) or the only entry (fixed). A t past the last
+// entry's time gives the last entry's colour: a table without an entry at 1 would otherwise
+// blend by a weight above 255.
+uint32_t EvaluateOptimizedGradientBlend(const OptimizedGradient& table, float t);
+uint32_t EvaluateOptimizedGradientFixed(const OptimizedGradient& table, float t);
+
+class MinMaxGradient;
+
+// The tables of a gradient value for a pass: [0] from the max gradient (one-gradient,
+// two-gradient and random-colour modes), [1] from the min gradient (two gradients).
+struct ParticleGradientTables
+{
+    explicit ParticleGradientTables(const MinMaxGradient& gradient);
+    const MinMaxGradient& gradient;
+    OptimizedGradient tables[2];
+};
+
+// colors[k] = MultiplyColor32_Rounded(colors[k], the value's colour at t[k]) for the
+// particle of seeds[k] (random value ParticleRandom01(seed, randomOffset)). One and two
+// gradients go through the tables; the other modes evaluate the gradient itself.
+void MultiplyColorsByGradient(const ParticleGradientTables& tables, const float* t, const uint32_t* seeds,
+                              uint32_t randomOffset, size_t count, uint32_t* colors);

@@ -1,0 +1,460 @@
+#include "Modules/ParticleSystem/ColorModule.h"
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Modules/ParticleSystem/RotationModule.h"
+#include "Modules/ParticleSystem/SizeModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    const float kAges[] = {0.0f, 25.0f, 50.0f, 75.0f, 100.0f};
+
+    Keyframe RampKey(float time, float value, float slope)
+    {
+        Keyframe k(time, value);
+        k.inSlope = k.outSlope = slope;
+        return k;
+    }
+
+    // value = t over [0, 1].
+    void SetRamp(MinMaxCurve& c, bool minCurve, float from, float to)
+    {
+        const Keyframe keys[] = {RampKey(0, from, to - from), RampKey(1, to, to - from)};
+        if (minCurve)
+            c.SetMinCurveKeys(keys, 2);
+        else
+            c.SetMaxCurveKeys(keys, 2);
+    }
+
+    // Particles at the given ages (percent) moving along x at the given speeds.
+    ParticleSystemParticles ModuleParticles(const std::vector<float>& ages, const std::vector<float>& speeds = {})
+    {
+        ParticleSystemParticles p;
+        p.Resize(ages.size());
+        for (size_t i = 0; i < ages.size(); ++i)
+        {
+            p.agePercent[i] = ages[i];
+            p.invStartLifetime[i] = 0.5f;
+            p.randomSeed[i] = 4099u + uint32_t(i) * 104729u;
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.velocityX[i] = i < speeds.size() ? speeds[i] : 0.0f;
+            p.velocityY[i] = p.velocityZ[i] = 0.0f;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            p.startSizeX[i] = 2.0f;
+            p.color[i] = 0xFFFFFFFFu;
+        }
+        return p;
+    }
+
+    struct CurveModeCase
+    {
+        const char* name;
+        MinMaxCurveMode mode;
+        // The value at age t for the random value u.
+        float (*expected)(float t, float u);
+    };
+
+    void MakeCurve(MinMaxCurve& c, MinMaxCurveMode mode)
+    {
+        c.SetMode(mode);
+        c.SetScalar(2.0f);
+        c.SetMinScalar(0.5f);
+        if (mode == MinMaxCurveMode::Curve || mode == MinMaxCurveMode::TwoCurves)
+        {
+            SetRamp(c, false, 0.0f, 1.0f); // 2t with the scalar
+            SetRamp(c, true, 1.0f, 0.0f);  // 2(1 - t)
+        }
+    }
+
+    const CurveModeCase kCurveModes[] = {
+        {"constant", MinMaxCurveMode::Constant, [](float, float) { return 2.0f; }},
+        {"two constants", MinMaxCurveMode::TwoConstants, [](float, float u) { return 0.5f + u * 1.5f; }},
+        {"curve", MinMaxCurveMode::Curve, [](float t, float) { return 2.0f * t; }},
+        {"two curves", MinMaxCurveMode::TwoCurves,
+         [](float t, float u) { return 2.0f * (1.0f - t) + u * (2.0f * t - 2.0f * (1.0f - t)); }},
+    };
+
+    // Every curve mode at ages 0 .. 1: the fast kernel, the general one and the table agree.
+    TEST(ParticleModuleKernelsTest, CurveKernelsGiveTheTableInEveryMode)
+    {
+        const uint32_t offset = 0x1234u;
+        for (const CurveModeCase& c : kCurveModes)
+        {
+            MinMaxCurve curve;
+            MakeCurve(curve, c.mode);
+            float t[5], out[5];
+            uint32_t seeds[5];
+            for (int k = 0; k < 5; ++k)
+            {
+                t[k] = kAges[k] * 0.01f;
+                seeds[k] = 77u + uint32_t(k) * 31337u;
+            }
+            EvaluateParticleCurve(curve, t, seeds, offset, 5, out);
+            for (int k = 0; k < 5; ++k)
+            {
+                const float u = ParticleRandom01(seeds[k], offset);
+                EXPECT_NEAR(out[k], c.expected(t[k], u), 1e-4f) << c.name << " t=" << t[k];
+                EXPECT_NEAR(out[k], curve.EvaluateCurves(t[k], u), 1e-4f) << c.name << " general t=" << t[k];
+            }
+            if (c.mode == MinMaxCurveMode::Curve || c.mode == MinMaxCurveMode::TwoCurves)
+                EXPECT_TRUE(curve.IsOptimized()) << c.name;
+        }
+    }
+
+    // A curve the two-segment form cannot hold takes the general kernel.
+    TEST(ParticleModuleKernelsTest, CurvesWithoutFastFormTakeTheGeneralKernel)
+    {
+        MinMaxCurve curve;
+        curve.SetMode(MinMaxCurveMode::Curve);
+        const Keyframe keys[] = {Keyframe(0, 0), Keyframe(0.3f, 1), Keyframe(0.6f, -1), Keyframe(1, 2)};
+        curve.SetMaxCurveKeys(keys, 4);
+        ASSERT_FALSE(curve.IsOptimized());
+        float t[5], out[5];
+        uint32_t seeds[5] = {};
+        for (int k = 0; k < 5; ++k)
+            t[k] = kAges[k] * 0.01f;
+        EvaluateParticleCurve(curve, t, seeds, 0, 5, out);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_FLOAT_EQ(out[k], curve.GetMaxCurve()->Evaluate(t[k]) * curve.GetScalar()) << t[k];
+    }
+
+    TEST(ParticleModuleKernelsTest, SpeedsMapThroughTheRange)
+    {
+        struct
+        {
+            Vector2f range;
+            float speed, t;
+        } cases[] = {
+            {{0, 10}, 5, 0.5f}, {{0, 10}, 20, 1.0f},  {{0, 10}, 0, 0.0f},   // clamp at both ends
+            {{2, 2}, 2, 0.0f},  {{2, 2}, 2.5f, 1.0f},                       // no width: scale 2, offset -4
+            {{0, 0}, 7, 0.0f},                                              // scale 0
+            {{4, 1}, 1, 1.0f},  {{4, 1}, 4, 0.0f},    {{4, 1}, 2.5f, 0.5f}, // backwards
+        };
+        for (const auto& c : cases)
+        {
+            float scale, offset, t;
+            ComputeRangeScaleOffset(c.range, scale, offset);
+            ParticleSystemParticles p = ModuleParticles({0}, {c.speed});
+            ComputeMappedSpeeds(p, 0, 1, scale, offset, &t);
+            EXPECT_NEAR(t, c.t, 1e-5f) << c.range.x << ".." << c.range.y << " at " << c.speed;
+        }
+    }
+
+    TEST(ParticleModuleKernelsTest, EightBitColourRules)
+    {
+        // The bulk rule rounds, the single-particle one truncates: 1 × 128 gives 1 and 0.
+        EXPECT_EQ(MultiplyColor32_Rounded(0x01010101u, 0x80808080u), 0x01010101u);
+        EXPECT_EQ(MultiplyColor32_Single(0x01010101u, 0x80808080u), 0u);
+        // 255 leaves a channel as it is in both.
+        EXPECT_EQ(MultiplyColor32_Rounded(0x12345678u, 0xFFFFFFFFu), 0x12345678u);
+        EXPECT_EQ(MultiplyColor32_Single(0x12345678u, 0xFFFFFFFFu), 0x12345678u);
+        // The interpolation stays between its ends, downwards too.
+        EXPECT_EQ(LerpColor32(0x000000FFu, 0x0000FF00u, 0), 0x000000FFu);
+        EXPECT_EQ(LerpColor32(0x000000FFu, 0x0000FF00u, 128), 0x00008080u);
+        EXPECT_EQ(LerpColor32(0u, 0xFFFFFFFFu, 255), 0xFEFEFEFEu);
+    }
+
+    Gradient TwoKeyGradient(const ColorRGBAf& from, const ColorRGBAf& to, GradientMode mode = kGradientModeBlend)
+    {
+        Gradient g;
+        const Gradient::ColorKey keys[] = {{from, 0.0f}, {to, 1.0f}};
+        g.SetColorKeys(keys, 2);
+        g.m_Mode = mode;
+        return g;
+    }
+
+    TEST(ParticleModuleKernelsTest, GradientTablesInterpolateEightBitKeys)
+    {
+        OptimizedGradient table;
+        table.Build(TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1)));
+        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.0f) & 0xFFu, 0u);
+        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.5f) & 0xFFu, 127u);
+        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.999f) & 0xFFu, 253u);
+        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 1.0f) & 0xFFu, 255u); // the appended key at 1
+        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, -1.0f) & 0xFFu, 0u);
+
+        // Fixed keys red at 0, green at 32768, blue at 1; the table's times are 1/65535 early.
+        Gradient fixed;
+        const Gradient::ColorKey keys[] = {{ColorRGBAf(1, 0, 0, 1), 0.0f},
+                                           {ColorRGBAf(0, 1, 0, 1), 32768.0f / 65535.0f},
+                                           {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+        fixed.SetColorKeys(keys, 3);
+        fixed.m_Mode = kGradientModeFixed;
+        table.Build(fixed);
+        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 0.0f), 0xFF00FF00u);
+        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 32766.0f / 65535.0f), 0xFF00FF00u);
+        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 32767.0f / 65535.0f), 0xFFFF0000u);
+        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 1.0f), 0xFFFF0000u);
+    }
+
+    // A table of 16 keys none at 1: past the last key both lookups give its colour (the
+    // blend weight would otherwise pass 255).
+    TEST(ParticleModuleKernelsTest, PastTheLastKeyBothLookupsGiveTheLastColour)
+    {
+        OptimizedGradient table;
+        table.count = 16;
+        for (uint32_t k = 0; k < 16; ++k)
+        {
+            table.times[k] = 0.05f * float(k);
+            table.colors[k] = 0xFF000000u | (k * 16u);
+            table.invLengths[k] = k == 0 ? 0.0f : 20.0f;
+        }
+        for (float t : {0.76f, 0.9f, 1.0f})
+        {
+            EXPECT_EQ(EvaluateOptimizedGradientBlend(table, t), table.colors[15]) << t;
+            EXPECT_EQ(EvaluateOptimizedGradientFixed(table, t), table.colors[15]) << t;
+        }
+        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.725f), LerpColor32(table.colors[14], table.colors[15], 127));
+    }
+
+    struct GradientModeCase
+    {
+        const char* name;
+        MinMaxGradientMode mode;
+    };
+
+    // Every gradient mode at ages 0 .. 1 multiplies the drawn colour by the value's own
+    // evaluation (the tables within one step of 255 of the float keys).
+    TEST(ParticleModuleKernelsTest, ColourOverLifetimeFollowsTheGradientInEveryMode)
+    {
+        const GradientModeCase cases[] = {{"colour", MinMaxGradientMode::Color},
+                                          {"gradient", MinMaxGradientMode::OneGradient},
+                                          {"two colours", MinMaxGradientMode::TwoColors},
+                                          {"two gradients", MinMaxGradientMode::TwoGradients},
+                                          {"random colour", MinMaxGradientMode::RandomColor}};
+        for (const GradientModeCase& c : cases)
+        {
+            ColorModule module;
+            module.enabled = true;
+            module.gradient.SetMode(c.mode);
+            module.gradient.minColor = ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f);
+            module.gradient.maxColor = ColorRGBAf(1.0f, 0.5f, 0.0f, 0.5f);
+            module.gradient.EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
+            module.gradient.EnsureMinGradient() = TwoKeyGradient(ColorRGBAf(0, 1, 0, 1), ColorRGBAf(1, 1, 1, 1));
+            ParticleSystemParticles p = ModuleParticles(std::vector<float>(std::begin(kAges), std::end(kAges)));
+            std::vector<uint32_t> colors(p.color.begin(), p.color.end());
+            module.Update(p, colors.size(), colors.data());
+            for (size_t i = 0; i < colors.size(); ++i)
+            {
+                const ColorRGBA32 want = module.gradient.Evaluate(
+                    kAges[i] * 0.01f, ParticleRandom01(p.randomSeed[i], kColorModuleRandomOffset));
+                const ColorRGBA32 got = ColorRGBA32::FromUInt32(colors[i]);
+                EXPECT_NEAR(got.r, want.r, 2) << c.name << " age " << kAges[i];
+                EXPECT_NEAR(got.g, want.g, 2) << c.name << " age " << kAges[i];
+                EXPECT_NEAR(got.b, want.b, 2) << c.name << " age " << kAges[i];
+                EXPECT_NEAR(got.a, want.a, 2) << c.name << " age " << kAges[i];
+            }
+        }
+    }
+
+    TEST(ParticleModuleKernelsTest, ColourModuleEdgeCases)
+    {
+        ColorModule module;
+        ParticleSystemParticles p = ModuleParticles({0, 50, 100});
+        p.color[0] = 0x80402010u;
+        std::vector<uint32_t> colors(p.color.begin(), p.color.end());
+        module.Update(p, colors.size(), colors.data());
+        EXPECT_EQ(colors[0], 0x80402010u) << "the default white gradient changes nothing";
+
+        module.gradient.SetMode(MinMaxGradientMode::Color);
+        module.gradient.maxColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        colors.assign(3, 0xFFFFFFFFu);
+        module.Update(p, colors.size(), colors.data());
+        EXPECT_EQ(colors[1], 0xFF808080u);
+
+        // One particle: a start lifetime of 0 is coloured as at age 0; the truncating rule.
+        module.gradient.SetMode(MinMaxGradientMode::OneGradient);
+        module.gradient.EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1));
+        uint32_t color = 0xFFFFFFFFu;
+        EXPECT_EQ(module.MultiplyParticleColor(1u, 0.0f, 0.0f, color), 0xFF000000u);
+        EXPECT_EQ(color, 0xFF000000u);
+        color = 0xFFFFFFFFu;
+        module.MultiplyParticleColor(1u, 1.0f, 2.0f, color); // half way: 128 from the float keys
+        EXPECT_EQ(color & 0xFFu, (255u * 129u) >> 8);
+    }
+
+    TEST(ParticleModuleKernelsTest, ColourBySpeedMapsSpeedsIntoTheGradient)
+    {
+        ColorBySpeedModule module;
+        module.enabled = true;
+        module.range = Vector2f(0.0f, 4.0f);
+        module.gradient.EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1));
+        ParticleSystemParticles p = ModuleParticles({10, 10, 10, 10, 10}, {0, 2, 4, 8, -4});
+        std::vector<uint32_t> colors(p.color.begin(), p.color.end());
+        module.Update(p, colors.size(), colors.data());
+        const uint32_t red[] = {0u, 127u, 255u, 255u, 255u};
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(colors[i] & 0xFFu, red[i]) << i;
+        // Mode 0 keeps red and alpha and drops green and blue at any speed.
+        module.gradient.SetMode(MinMaxGradientMode::Color);
+        module.gradient.maxColor = ColorRGBAf(1, 0, 0, 1);
+        colors.assign(5, 0xFFFFFFFFu);
+        module.Update(p, colors.size(), colors.data());
+        for (uint32_t c : colors)
+            EXPECT_EQ(c, 0xFF0000FFu);
+    }
+
+    TEST(ParticleModuleKernelsTest, SizeModulesScaleTheStartSize)
+    {
+        SizeModule size;
+        size.enabled = true;
+        ParticleSystemParticles p = ModuleParticles(std::vector<float>(std::begin(kAges), std::end(kAges)));
+        p.SetUsesCurrentSize();
+        // The reset module: the ramp curve of MinMaxCurve::Reset at each age.
+        size.Update(p, 0, p.array_size());
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(p.sizeX[i], 2.0f * size.curve.Evaluate(kAges[i] * 0.01f, 0.0f), 1e-4f);
+        EXPECT_NEAR(p.sizeX[2], 1.0f, 1e-4f);
+
+        // A negative factor never flips a size.
+        size.curve.Reset(MinMaxCurveMode::Constant, -2.0f);
+        size.Update(p, 0, p.array_size());
+        EXPECT_EQ(p.sizeX[1], 0.0f);
+
+        // Lifetime 2 and speed 3 multiply; the speed module alone starts from the start size.
+        SizeBySpeedModule bySpeed;
+        bySpeed.enabled = true;
+        bySpeed.curve.Reset(MinMaxCurveMode::Constant, 3.0f);
+        size.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+        size.Update(p, 0, p.array_size());
+        bySpeed.Update(p, 0, p.array_size(), true);
+        EXPECT_FLOAT_EQ(p.sizeX[0], 12.0f);
+        bySpeed.Update(p, 0, p.array_size(), false);
+        EXPECT_FLOAT_EQ(p.sizeX[0], 6.0f);
+
+        // Separate axes apply only to particles with 3D sizes.
+        size.separateAxes = true;
+        size.y.Reset(MinMaxCurveMode::Constant, 5.0f);
+        size.Update(p, 0, p.array_size());
+        EXPECT_FLOAT_EQ(p.sizeX[0], 4.0f);
+        p.SetUses3DSize();
+        size.Update(p, 0, p.array_size());
+        EXPECT_FLOAT_EQ(p.sizeY[0], 10.0f);
+        EXPECT_FLOAT_EQ(p.sizeZ[0], 2.0f * size.z.Evaluate(0.0f, 0.0f));
+    }
+
+    TEST(ParticleModuleKernelsTest, SizeBySpeedUsesTheCurveAtTheMappedSpeed)
+    {
+        SizeBySpeedModule module;
+        module.range = Vector2f(0.0f, 10.0f);
+        module.curve.SetMode(MinMaxCurveMode::Curve);
+        SetRamp(module.curve, false, 0.0f, 1.0f);
+        ParticleSystemParticles p = ModuleParticles({0, 0, 0}, {5, 20, 0});
+        p.SetUsesCurrentSize();
+        module.Update(p, 0, p.array_size(), false);
+        EXPECT_NEAR(p.sizeX[0], 1.0f, 1e-4f);
+        EXPECT_NEAR(p.sizeX[1], 2.0f, 1e-4f);
+        EXPECT_NEAR(p.sizeX[2], 0.0f, 1e-4f);
+        // One particle gets the factor the kernel gives it.
+        Vector3f one(2.0f, 2.0f, 2.0f);
+        module.MultiplySize(p.randomSeed[0], Vector3f(5, 0, 0), one);
+        EXPECT_NEAR(one.x, p.sizeX[0], 1e-5f);
+    }
+
+    TEST(ParticleModuleKernelsTest, RotationModulesSpinEachParticleOneWay)
+    {
+        ParticleSystemParticles p = ModuleParticles({0, 10, 20, 30, 40, 50, 60, 70}, {2, 2, 2, 2, 8, 8, 8, 8});
+        p.SetUsesRotationalSpeed();
+        RotationModule rotation;
+        // The reset module turns about z at pi/4; threshold 0 spins positively.
+        rotation.Update(p, 0.0f, 0, p.array_size());
+        for (size_t i = 0; i < p.array_size(); ++i)
+            EXPECT_FLOAT_EQ(p.rotationalSpeedZ[i], 0.7853982f) << i;
+        // Threshold 1: no random value exceeds it, all spin negatively.
+        std::fill(p.rotationalSpeedZ.begin(), p.rotationalSpeedZ.end(), 0.0f);
+        rotation.Update(p, 1.0f, 0, p.array_size());
+        for (size_t i = 0; i < p.array_size(); ++i)
+            EXPECT_FLOAT_EQ(p.rotationalSpeedZ[i], -0.7853982f) << i;
+
+        // Both modules (1 and 2) agree on each particle's direction: +-3, never +-1.
+        rotation.curve.Reset(MinMaxCurveMode::Constant, 1.0f);
+        RotationBySpeedModule bySpeed;
+        bySpeed.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+        std::fill(p.rotationalSpeedZ.begin(), p.rotationalSpeedZ.end(), 0.0f);
+        rotation.Update(p, 0.5f, 0, p.array_size());
+        bySpeed.Update(p, 0.5f, 0, p.array_size());
+        for (size_t i = 0; i < p.array_size(); ++i)
+            EXPECT_FLOAT_EQ(std::fabs(p.rotationalSpeedZ[i]), 3.0f) << i;
+
+        // By speed over (0, 4): speed 2 at 0.5, speed 8 at 1; x and y stay without separate axes.
+        bySpeed.range = Vector2f(0.0f, 4.0f);
+        bySpeed.curve.SetMode(MinMaxCurveMode::Curve);
+        SetRamp(bySpeed.curve, false, 0.0f, 1.0f);
+        bySpeed.x.Reset(MinMaxCurveMode::Constant, 9.0f);
+        p.SetUses3DRotation();
+        std::fill(p.rotationalSpeedZ.begin(), p.rotationalSpeedZ.end(), 0.0f);
+        bySpeed.Update(p, 0.0f, 0, p.array_size());
+        EXPECT_NEAR(p.rotationalSpeedZ[0], 1.0f, 1e-4f);
+        EXPECT_NEAR(p.rotationalSpeedZ[4], 2.0f, 1e-4f);
+        EXPECT_EQ(p.rotationalSpeedX[0], 0.0f);
+        bySpeed.separateAxes = true;
+        bySpeed.Update(p, 0.0f, 0, p.array_size());
+        EXPECT_FLOAT_EQ(p.rotationalSpeedX[0], 9.0f);
+    }
+
+    TEST(ParticleModuleKernelsTest, RotationWithoutAngularVelocityArraysDoesNothing)
+    {
+        ParticleSystemParticles p = ModuleParticles({10});
+        RotationModule rotation;
+        rotation.Update(p, 0.0f, 0, 1);
+        EXPECT_FALSE(p.usesRotationalSpeed);
+    }
+
+    // Every by-speed range reads back with its negative components raised to 0.
+    TEST(ParticleModuleKernelsTest, StoredRangesKeepNoNegativeComponent)
+    {
+        SizeBySpeedModule size;
+        size.range = Vector2f(-1.0f, 4.0f);
+        SizeBySpeedModule sizeRead;
+        ReadParticleValueChecked(size, sizeRead);
+        EXPECT_EQ(sizeRead.range, Vector2f(0.0f, 4.0f));
+
+        RotationBySpeedModule rotation;
+        rotation.range = Vector2f(-3.0f, -1.0f);
+        RotationBySpeedModule rotationRead;
+        ReadParticleValueChecked(rotation, rotationRead);
+        EXPECT_EQ(rotationRead.range, Vector2f(0.0f, 0.0f));
+
+        ColorBySpeedModule color;
+        color.range = Vector2f(-1.0f, 3.0f);
+        ColorBySpeedModule colorRead;
+        ReadParticleValueChecked(color, colorRead);
+        EXPECT_EQ(colorRead.range, Vector2f(0.0f, 3.0f));
+    }
+
+    // The stream forms read back whole, field for field.
+    TEST(ParticleModuleKernelsTest, ModulesRoundTripThroughTheStreamForm)
+    {
+        SizeModule size;
+        size.enabled = true;
+        size.separateAxes = true;
+        size.z.Reset(MinMaxCurveMode::TwoConstants, 3.0f);
+        std::vector<uint8_t> bytes = WriteParticleValue(size);
+        SizeModule sizeRead;
+        EXPECT_EQ(ReadParticleValue(sizeRead, bytes), bytes.size());
+        EXPECT_TRUE(sizeRead.enabled && sizeRead.separateAxes);
+        EXPECT_EQ(sizeRead.z, size.z);
+
+        RotationModule rotation;
+        rotation.enabled = true;
+        rotation.y.Reset(MinMaxCurveMode::Constant, -1.5f);
+        bytes = WriteParticleValue(rotation);
+        RotationModule rotationRead;
+        EXPECT_EQ(ReadParticleValue(rotationRead, bytes), bytes.size());
+        EXPECT_EQ(rotationRead.y, rotation.y);
+        EXPECT_EQ(rotationRead.curve, rotation.curve);
+
+        ColorModule color;
+        color.gradient.SetMode(MinMaxGradientMode::TwoColors);
+        color.gradient.minColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+        bytes = WriteParticleValue(color);
+        ColorModule colorRead;
+        EXPECT_EQ(ReadParticleValue(colorRead, bytes), bytes.size());
+        EXPECT_EQ(colorRead.gradient, color.gradient);
+    }
+} // namespace
