@@ -11,8 +11,11 @@
 # jobs bundle runs the same scene with "useMultithreading" on: the same pixels. Each box's
 # script logs its landing with the other collider's name and a normal pointing at itself;
 # the green one's script first hands its polygon collider a path count of -1 and null
-# points, which raise and leave the collider as it was (it still lands). A tap on the red
-# box at rest reaches its script's OnMouseDown through the cameras' 2D picking.
+# points, which raise and leave the collider as it was (it still lands). At rest the red
+# box's probe casts a ray down from 3 units above it through the scripts' 2D query: it meets
+# the box's top 2.5 units down, then the ground. A tap on the red box at rest reaches its
+# script's OnMouseDown through the cameras' 2D picking, and its pointer-down handler through
+# the event system's Physics2DRaycaster on the camera.
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -51,11 +54,14 @@ cat >"$WORK/tap.ks" <<'SCRIPT'
 wait 61
 tap 40 120
 wait log OnMouseDown max 30
+wait log "[Physics2D] pointer down Red" max 30
 SCRIPT
 if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-serial" --screen 160x160@1 \
     --script "$WORK/tap.ks" --screenshot "60:$WORK/serial.png"; then
     expect_line "errors=0 exit=0"
     expect_line "[Probe] OnMouseDown frame="
+    expect_line "[Physics2D] Red frame=60 ray down hits=2 first=Red distance=2.50 second=Ground"
+    expect_line "[Physics2D] pointer down Red by Main Camera frame="
     check_rest "$WORK/serial.png"
     expect_line "[Collision2D] Red OnCollisionEnter2D other=Ground contacts=2 normal=(0.00, 1.00)"
     expect_line "[Collision2D] Ground OnCollisionEnter2D other=Red contacts=2 normal=(0.00, -1.00)"

@@ -95,7 +95,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.AnimationModule.dll"));
         // The 3D physics module's image (the contact message tests).
         names.push_back(core::string("KolviEngine.PhysicsModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        // The 2D physics module's image (its query calls make arrays of its hit records).
+        names.push_back(core::string("KolviEngine.Physics2DModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

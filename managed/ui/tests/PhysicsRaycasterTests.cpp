@@ -1,8 +1,9 @@
-// The physics raycasters over the physics queries of the reflection cache. This build has
-// the 3D physics module but no 2D one: the cache binds the 3D queries only, and over an
-// empty world the raycasters hit nothing; with stand-in queries put into the cache they
-// must order, number and place their hits and reuse their buffers.
+// The physics raycasters over the physics queries of the reflection cache. The cache binds
+// the 3D and the 2D queries, and with no world the raycasters hit nothing; with stand-in
+// queries put into the cache they must order, number and place their hits and reuse their
+// buffers.
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics2D/Physics2DModule.h"
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Collider.h"
@@ -38,6 +39,7 @@ namespace physics_raycaster_tests
         {
             // The colliders the stand-in hits name, and the queries' internal calls.
             PhysicsModule::Register();
+            Physics2DModule::Register();
             WidgetTest::SetUp();
             m_Cache = ReflectionMethodsCache::get_Singleton();
             m_Saved3DAll = m_Cache->raycast3DAll;
@@ -101,16 +103,17 @@ namespace physics_raycaster_tests
         std::vector<Ref<GameObject>> m_Targets;
     };
 
-    TEST_F(PhysicsRaycasterTest, AnEmptyWorldAndNo2DPhysicsHitNothing)
+    TEST_F(PhysicsRaycasterTest, NoWorldHitsNothing)
     {
         Run(
             [&]
             {
-                // The 3D queries are bound; the player has no 2D physics module.
+                // Both modules' queries are bound; neither has a world here.
                 EXPECT_TRUE(m_Cache->raycast3DAll.raw());
                 EXPECT_TRUE(m_Cache->getRaycastNonAlloc.raw());
-                EXPECT_FALSE(m_Cache->getRayIntersectionAll.raw());
-                EXPECT_FALSE(m_Cache->getRayIntersectionAllNonAlloc.raw());
+                EXPECT_TRUE(m_Cache->raycast2D.raw());
+                EXPECT_TRUE(m_Cache->getRayIntersectionAll.raw());
+                EXPECT_TRUE(m_Cache->getRayIntersectionAllNonAlloc.raw());
                 Ref<PhysicsRaycaster> raycaster3D =
                     Add<PhysicsRaycaster>(m_CameraObject, "EventSystems.PhysicsRaycaster");
                 Ref<Physics2DRaycaster> raycaster2D =
@@ -243,6 +246,8 @@ namespace physics_raycaster_tests
                 }
 
                 // The 2-D raycaster keeps the query's order and measures from its camera.
+                for (const Ref<GameObject>& target : m_Targets)
+                    AddNative(target, "PolygonCollider2D");
                 Ref<Physics2DRaycaster> raycaster2D =
                     Add<Physics2DRaycaster>(m_CameraObject, "EventSystems.Physics2DRaycaster");
                 m_CameraObject->get_transform()->set_position(Vector3(3, 4, -6));
@@ -255,7 +260,9 @@ namespace physics_raycaster_tests
                             for (int32_t i = 0; i < 2; ++i)
                             {
                                 RaycastHit2D& hit = buffer->at_unchecked(i);
-                                hit.m_Collider = m_Targets[size_t(2 - i)]->get_transform();
+                                hit.m_Collider = m_Targets[size_t(2 - i)]
+                                                     ->GetComponent(xk::TypeOf<KolviEngine::Collider2D>())
+                                                     ->GetInstanceID();
                                 hit.m_Distance = float(10 - i);
                                 hit.m_Point = Vector2(3, 4);
                                 hit.m_Normal = Vector2(0, 1);
