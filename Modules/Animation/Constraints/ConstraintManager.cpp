@@ -190,8 +190,17 @@ namespace
         return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f;
     }
 
+    // The normalised source weights of one evaluation (on the stack for the usual few sources).
+    struct ConstraintWeights
+    {
+        const float* data;
+        size_t count;
+        size_t size() const { return count; }
+        float operator[](size_t i) const { return data[i]; }
+    };
+
     // Blends source world rotations: the first used source whole, each later one by its weight.
-    template <class RotationOf> Quaternionf BlendSourceRotations(const std::vector<float>& c, RotationOf rotationOf)
+    template <class RotationOf> Quaternionf BlendSourceRotations(const ConstraintWeights& c, RotationOf rotationOf)
     {
         Quaternionf q = Quaternionf::identity();
         bool first = true;
@@ -205,7 +214,7 @@ namespace
         return SafeNormalizeRotation(q);
     }
 
-    Quaternionf AimedWorldRotation(const ConstraintJobData& r, const std::vector<float>& c)
+    Quaternionf AimedWorldRotation(const ConstraintJobData& r, const ConstraintWeights& c)
     {
         Vector3f target = Vector3f::zero;
         for (size_t j = 0; j < c.size(); ++j)
@@ -244,7 +253,7 @@ namespace
         return SafeNormalizeRotation(r2 * r1);
     }
 
-    void EvaluateWithSources(const ConstraintJobData& r, const std::vector<float>& c, float weightSum,
+    void EvaluateWithSources(const ConstraintJobData& r, const ConstraintWeights& c, float weightSum,
                              ConstraintResult& result, int32_t& flags)
     {
         const TransformTRS& current = r.constrained.hierarchy->localTRS[r.constrained.index];
@@ -354,7 +363,10 @@ namespace
 
     // --- Write-back ---
 
-    void WriteConstraintResult(const ConstraintJobData& record, const ConstraintResult& result, int32_t flags)
+    // The result into the constrained slot's local values; returns kConstraintResult* bits of
+    // what changed. Touches only the record's own slot, so ranges of a group whose members read
+    // none of the group's slots may write side by side.
+    int32_t ApplyConstraintResult(const ConstraintJobData& record, const ConstraintResult& result, int32_t flags)
     {
         TransformHierarchy& h = *record.constrained.hierarchy;
         const int32_t slot = int32_t(record.constrained.index);
@@ -368,15 +380,27 @@ namespace
         trs.t = t;
         trs.q = q;
         trs.s = s;
-        if (!moved && !turned && !scaled)
-            return;
         if (scaled)
             h.UpdateTransformType(slot);
+        return (moved ? kConstraintResultPosition : 0) | (turned ? kConstraintResultRotation : 0) |
+               (scaled ? kConstraintResultScale : 0);
+    }
+
+    // The change flags of a written slot and its subtree, and the hierarchy's dispatch entry
+    // (main thread: they are shared by the whole hierarchy).
+    void FlagConstraintChange(const ConstraintJobData& record, int32_t changed)
+    {
+        if (changed == 0)
+            return;
+        TransformHierarchy& h = *record.constrained.hierarchy;
+        const bool moved = (changed & kConstraintResultPosition) != 0;
+        const bool turned = (changed & kConstraintResultRotation) != 0;
+        const bool scaled = (changed & kConstraintResultScale) != 0;
         const uint64_t own = h.selfChangeSystems | (moved ? h.positionChangeSystems : 0) |
                              (turned ? h.rotationChangeSystems : 0) | (scaled ? h.scaleChangeSystems : 0);
         const uint64_t descendants = h.positionChangeSystems | (turned || scaled ? h.rotationChangeSystems : 0) |
                                      (scaled ? h.scaleChangeSystems : 0);
-        h.FlagSubtree(slot, own, descendants);
+        h.FlagSubtree(int32_t(record.constrained.index), own, descendants);
         if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
             dispatch->QueueHierarchy(h);
     }
@@ -447,13 +471,61 @@ void CollectSourceDependencies(BaseConstraint& constraint, ConstraintSet& out)
 ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
 {
     ConstraintJobData r;
+    std::vector<uint32_t> sourceIndices;
+    FillConstraintJobAccesses(constraint, r, sourceIndices);
+    RefreshConstraintJobValues(constraint, r, sourceIndices);
+    return r;
+}
+
+namespace
+{
+    template <class T> const T* ConstraintAs(const BaseConstraint& c)
+    {
+        return c.IsDerivedFrom<T>() ? static_cast<const T*>(&c) : nullptr;
+    }
+
+    PPtr<Transform> ConstraintWorldUpObject(const BaseConstraint& constraint)
+    {
+        if (const AimConstraint* a = ConstraintAs<AimConstraint>(constraint))
+            return a->m_WorldUpObject;
+        if (const LookAtConstraint* l = ConstraintAs<LookAtConstraint>(constraint))
+            return l->m_WorldUpObject;
+        return PPtr<Transform>();
+    }
+} // namespace
+
+void FillConstraintJobAccesses(BaseConstraint& constraint, ConstraintJobData& r, std::vector<uint32_t>& sourceIndices)
+{
+    r.worldUpTransform = AccessOf(ConstraintWorldUpObject(constraint).Dereference());
+    r.constrained = AccessOf(ConstraintTransformOf(constraint));
+    const std::vector<ConstraintSource>& sources = constraint.GetSources();
+    r.sourceTransforms.clear();
+    sourceIndices.clear();
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        Transform* t = sources[i].m_Transform.Dereference();
+        if (t == nullptr)
+            continue;
+        r.sourceTransforms.push_back(t->GetTransformAccess());
+        sourceIndices.push_back(uint32_t(i));
+    }
+    r.sourceWeights.assign(sourceIndices.size(), 0.0f);
+    r.sourceTranslationOffsets.assign(sourceIndices.size(), Vector3f::zero);
+    r.sourceRotationOffsets.assign(sourceIndices.size(), Vector3f::zero);
+}
+
+void RefreshConstraintJobValues(const BaseConstraint& constraint, ConstraintJobData& r,
+                                const std::vector<uint32_t>& sourceIndices)
+{
     const int32_t mode = constraint.GetEvaluationMode();
     const bool applied = constraint.AreSettingsApplied();
     const bool normal = mode == kConstraintEvaluateNormal;
     const bool useOffset = (applied && normal) || mode == kConstraintEvaluateKeepOffset;
     const bool useMasks = applied && normal;
+    r.rest = ConstraintValues();
+    r.offset = ConstraintValues();
     r.weight = mode == kConstraintEvaluateSourcesOnly ? 1.0f : ClampConstraintWeight(constraint.GetWeight());
-    if (PositionConstraint* p = dynamic_kolvi_object_cast<PositionConstraint>(&constraint))
+    if (const PositionConstraint* p = ConstraintAs<PositionConstraint>(constraint))
     {
         r.kind = kConstraintJobPosition;
         if (normal)
@@ -462,7 +534,7 @@ ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
             r.offset.translation = p->m_TranslationOffset;
         r.translationAxisMask = useMasks ? p->m_TranslationAxes & 7u : 7u;
     }
-    else if (RotationConstraint* q = dynamic_kolvi_object_cast<RotationConstraint>(&constraint))
+    else if (const RotationConstraint* q = ConstraintAs<RotationConstraint>(constraint))
     {
         r.kind = kConstraintJobRotation;
         if (normal)
@@ -471,7 +543,7 @@ ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
             r.offset.rotation = q->m_RotationOffset;
         r.rotationAxisMask = useMasks ? q->m_RotationAxes & 7u : 7u;
     }
-    else if (ScaleConstraint* s = dynamic_kolvi_object_cast<ScaleConstraint>(&constraint))
+    else if (const ScaleConstraint* s = ConstraintAs<ScaleConstraint>(constraint))
     {
         r.kind = kConstraintJobScale;
         if (normal)
@@ -480,7 +552,7 @@ ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
             r.offset.scale = s->m_ScaleOffset;
         r.scaleAxisMask = useMasks ? s->m_ScaleAxes & 7u : 7u;
     }
-    else if (AimConstraint* a = dynamic_kolvi_object_cast<AimConstraint>(&constraint))
+    else if (const AimConstraint* a = ConstraintAs<AimConstraint>(constraint))
     {
         r.kind = kConstraintJobAim;
         if (normal)
@@ -492,9 +564,8 @@ ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
         r.upAxis = a->m_UpAxis;
         r.worldUpDirection = a->m_WorldUpDirection;
         r.worldUpRule = a->m_WorldUpRule;
-        r.worldUpTransform = AccessOf(a->m_WorldUpObject.Dereference());
     }
-    else if (ParentConstraint* pc = dynamic_kolvi_object_cast<ParentConstraint>(&constraint))
+    else if (const ParentConstraint* pc = ConstraintAs<ParentConstraint>(constraint))
     {
         r.kind = kConstraintJobParent;
         if (normal)
@@ -506,7 +577,7 @@ ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
         r.translationAxisMask = useMasks ? pc->m_Axes & 7u : 7u;
         r.rotationAxisMask = useMasks ? (pc->m_Axes >> 3) & 7u : 7u;
     }
-    else if (LookAtConstraint* l = dynamic_kolvi_object_cast<LookAtConstraint>(&constraint))
+    else if (const LookAtConstraint* l = ConstraintAs<LookAtConstraint>(constraint))
     {
         r.kind = kConstraintJobAim;
         if (normal && applied)
@@ -519,24 +590,18 @@ ConstraintJobData FillConstraintJobData(BaseConstraint& constraint)
         r.aimAxis = Vector3f::zAxis;
         r.upAxis = l->m_UpAxis;
         r.worldUpRule = l->m_UseUpObject ? kWorldUpTowardsObject : kWorldUpSceneUp;
-        r.worldUpTransform = AccessOf(l->m_WorldUpObject.Dereference());
     }
-    r.constrained = AccessOf(ConstraintTransformOf(constraint));
     const ParentConstraint* parent =
-        r.kind == kConstraintJobParent ? static_cast<ParentConstraint*>(&constraint) : nullptr;
+        r.kind == kConstraintJobParent ? static_cast<const ParentConstraint*>(&constraint) : nullptr;
     const std::vector<ConstraintSource>& sources = constraint.GetSources();
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t k = 0; k < sourceIndices.size(); ++k)
     {
-        Transform* t = sources[i].m_Transform.Dereference();
-        if (t == nullptr)
-            continue;
-        r.sourceTransforms.push_back(t->GetTransformAccess());
-        r.sourceWeights.push_back(sources[i].m_Weight);
+        const size_t i = sourceIndices[k];
+        r.sourceWeights[k] = sources[i].m_Weight;
         const bool hasOffset = parent != nullptr && i < parent->m_SourceOffsets.size();
-        r.sourceTranslationOffsets.push_back(hasOffset ? parent->m_SourceOffsets[i].m_Translation : Vector3f::zero);
-        r.sourceRotationOffsets.push_back(hasOffset ? parent->m_SourceOffsets[i].m_Rotation : Vector3f::zero);
+        r.sourceTranslationOffsets[k] = hasOffset ? parent->m_SourceOffsets[i].m_Translation : Vector3f::zero;
+        r.sourceRotationOffsets[k] = hasOffset ? parent->m_SourceOffsets[i].m_Rotation : Vector3f::zero;
     }
-    return r;
 }
 
 void EvaluateConstraintJobData(const ConstraintJobData& r, ConstraintResult& result, int32_t& flags)
@@ -575,13 +640,20 @@ void EvaluateConstraintJobData(const ConstraintJobData& r, ConstraintResult& res
         }
         return;
     }
-    std::vector<float> c(n);
+    float onStack[16];
+    std::vector<float> onHeap;
+    float* c = onStack;
+    if (n > 16)
+    {
+        onHeap.resize(n);
+        c = onHeap.data();
+    }
     if (n == 1)
         c[0] = r.sourceWeights[0];
     else
         for (size_t j = 0; j < n; ++j)
             c[j] = std::isnan(weightSum) ? 0.0f : r.sourceWeights[j] / weightSum;
-    EvaluateWithSources(r, c, weightSum, result, flags);
+    EvaluateWithSources(r, ConstraintWeights{c, n}, weightSum, result, flags);
 }
 
 Quaternionf QuaternionFromTo(const Vector3f& from, const Vector3f& to)
@@ -617,22 +689,45 @@ namespace
             s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
     }
 
-    // The records, results and flags of one group and its block ranges.
-    struct ConstraintEvaluationBatch
-    {
-        const ConstraintJobData* records;
-        ConstraintResult* results;
-        int32_t* flags;
-        BlockRange ranges[kMaxBlockRangeJobs];
-    };
-
-    // Evaluates the records of one block range.
+    // Reads the current values of one block range's constraints, evaluates them and, where
+    // the group allows it, writes their slots.
     void ConstraintEvaluationJob(void* data, unsigned index)
     {
-        ConstraintEvaluationBatch& b = *static_cast<ConstraintEvaluationBatch*>(data);
-        const BlockRange& range = b.ranges[index];
+        ConstraintManager::Group& g = *static_cast<ConstraintManager::Group*>(data);
+        const BlockRange& range = g.ranges[index];
         for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
-            EvaluateConstraintJobData(b.records[i], b.results[i], b.flags[i]);
+        {
+            ConstraintManager::Entry& e = g.entries[i];
+            e.changed = 0;
+            RefreshConstraintJobValues(*e.constraint, e.record, e.sourceIndices);
+            EvaluateConstraintJobData(e.record, e.result, e.flags);
+            if (g.writesInJobs && e.record.constrained.hierarchy != nullptr)
+                e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
+        }
+    }
+
+    // A group that reads its own slots writes them once all of it evaluated, in order.
+    void ConstraintGroupWrites(void* data)
+    {
+        ConstraintManager::Group& g = *static_cast<ConstraintManager::Group*>(data);
+        if (g.writesInJobs)
+            return;
+        for (ConstraintManager::Entry& e : g.entries)
+            if (e.record.constrained.hierarchy != nullptr)
+                e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
+    }
+
+    // Whether `access` or one of its ancestors is among `written`.
+    bool ConstraintReadsWrittenSlot(const TransformAccess& access, bool fromParent,
+                                    const std::vector<std::pair<const TransformHierarchy*, int32_t>>& written)
+    {
+        if (access.hierarchy == nullptr)
+            return false;
+        const TransformHierarchy& h = *access.hierarchy;
+        for (int32_t k = fromParent ? h.parentSlots[access.index] : int32_t(access.index); k >= 0; k = h.parentSlots[k])
+            if (std::binary_search(written.begin(), written.end(), std::make_pair(&h, k)))
+                return true;
+        return false;
     }
 
     struct ConstraintOrderEntry
@@ -649,7 +744,8 @@ ConstraintManager::ConstraintManager()
 
 ConstraintManager::~ConstraintManager()
 {
-    m_EvaluationFence.Complete();
+    for (Group& group : m_Groups)
+        group.fence.Complete();
     const int index = PlayerLoop::FindStep(kConstraintStep);
     if (index >= 0 && PlayerLoop::GetStepFunction(index) == &StepConstraintManagerUpdate)
         PlayerLoop::SetStepFunction(index, nullptr);
@@ -671,6 +767,7 @@ void ConstraintManager::Update()
     for (BaseConstraint* c : collected)
     {
         signature.push_back(c->GetInstanceID());
+        signature.push_back(ConstraintWorldUpObject(*c).GetInstanceID());
         signature.push_back(int32_t(c->GetSources().size()));
         for (const ConstraintSource& source : c->GetSources())
             signature.push_back(source.m_Transform.GetInstanceID());
@@ -679,14 +776,79 @@ void ConstraintManager::Update()
     if (version != m_OrderedAtVersion || signature != m_OrderedFrom)
     {
         OrderGroups(collected);
+        MakeGroupRecords();
         m_OrderedFrom = signature;
         m_OrderedAtVersion = version;
     }
-    for (const std::vector<BaseConstraint*>& group : m_Groups)
+    else
     {
-        m_LastGroupSizes.push_back(group.size());
-        EvaluateGroup(group);
+        // Whatever else writes these hierarchies finishes first, as taking their accesses did.
+        for (TransformHierarchy* h : m_Hierarchies)
+            h->fence.Complete();
     }
+
+    JobFence previous;
+    for (Group& group : m_Groups)
+    {
+        m_LastGroupSizes.push_back(group.entries.size());
+        if (m_UseJobs)
+        {
+            ScheduleJobForEachDepends(group.fence, &ConstraintEvaluationJob, &group, unsigned(group.rangeCount),
+                                      previous, &ConstraintGroupWrites);
+            previous = group.fence;
+        }
+        else
+        {
+            for (int i = 0; i < group.rangeCount; ++i)
+                ConstraintEvaluationJob(&group, unsigned(i));
+            ConstraintGroupWrites(&group);
+        }
+    }
+    for (Group& group : m_Groups)
+        group.fence.Complete();
+    for (Group& group : m_Groups)
+        for (const Entry& e : group.entries)
+            FlagConstraintChange(e.record, e.changed);
+}
+
+void ConstraintManager::MakeGroupRecords()
+{
+    m_Hierarchies.clear();
+    std::vector<std::pair<const TransformHierarchy*, int32_t>> written;
+    for (Group& group : m_Groups)
+    {
+        written.clear();
+        for (Entry& e : group.entries)
+        {
+            FillConstraintJobAccesses(*e.constraint, e.record, e.sourceIndices);
+            const ConstraintJobData& r = e.record;
+            if (r.constrained.hierarchy != nullptr)
+                written.emplace_back(r.constrained.hierarchy, int32_t(r.constrained.index));
+            m_Hierarchies.push_back(r.constrained.hierarchy);
+            m_Hierarchies.push_back(r.worldUpTransform.hierarchy);
+            for (const TransformAccess& source : r.sourceTransforms)
+                m_Hierarchies.push_back(source.hierarchy);
+        }
+        std::sort(written.begin(), written.end());
+        // Two constraints of one object in a group also write one slot twice.
+        group.writesInJobs = std::adjacent_find(written.begin(), written.end()) == written.end();
+        for (const Entry& e : group.entries)
+        {
+            if (!group.writesInJobs)
+                break;
+            const ConstraintJobData& r = e.record;
+            bool reads = ConstraintReadsWrittenSlot(r.constrained, true, written) ||
+                         ConstraintReadsWrittenSlot(r.worldUpTransform, false, written);
+            for (const TransformAccess& source : r.sourceTransforms)
+                reads = reads || ConstraintReadsWrittenSlot(source, false, written);
+            group.writesInJobs = !reads;
+        }
+        group.rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(group.ranges, int(group.entries.size()), 1);
+    }
+    std::sort(m_Hierarchies.begin(), m_Hierarchies.end());
+    m_Hierarchies.erase(std::unique(m_Hierarchies.begin(), m_Hierarchies.end()), m_Hierarchies.end());
+    if (!m_Hierarchies.empty() && m_Hierarchies.front() == nullptr)
+        m_Hierarchies.erase(m_Hierarchies.begin());
 }
 
 void ConstraintManager::OrderGroups(const std::vector<BaseConstraint*>& collected)
@@ -737,34 +899,9 @@ void ConstraintManager::OrderGroups(const std::vector<BaseConstraint*>& collecte
         if (m_Groups.empty() || depth != e.depth)
             m_Groups.emplace_back();
         depth = e.depth;
-        m_Groups.back().push_back(e.constraint);
+        m_Groups.back().entries.emplace_back();
+        m_Groups.back().entries.back().constraint = e.constraint;
     }
-}
-
-void ConstraintManager::EvaluateGroup(const std::vector<BaseConstraint*>& group)
-{
-    std::vector<ConstraintJobData> records;
-    records.reserve(group.size());
-    for (BaseConstraint* c : group)
-        records.push_back(FillConstraintJobData(*c));
-    std::vector<ConstraintResult> results(records.size());
-    std::vector<int32_t> flags(records.size(), 0);
-    ConstraintEvaluationBatch batch{records.data(), results.data(), flags.data(), {}};
-    if (m_UseJobs)
-    {
-        const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), 1);
-        ScheduleJobForEach(m_EvaluationFence, &ConstraintEvaluationJob, &batch, unsigned(jobs));
-        m_EvaluationFence.Complete();
-        m_EvaluationFence.Clear();
-    }
-    else
-    {
-        ConfigureBlockRanges(batch.ranges, int(records.size()), 1);
-        ConstraintEvaluationJob(&batch, 0);
-    }
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].constrained.hierarchy != nullptr)
-            WriteConstraintResult(records[i], results[i], flags[i]);
 }
 
 ConstraintManager* GetConstraintManagerPtr()

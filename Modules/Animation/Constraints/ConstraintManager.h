@@ -3,16 +3,23 @@
 // every registered, valid constraint so that each runs after those it depends on (through
 // its sources, its descendants and earlier constraints of its object), evaluates each group
 // of equal depth as one parallel job of at most 16 ranges, and writes the results into the
-// transforms on the main thread, one group after another.
+// transforms, one group after another.
 //
 // Nothing is reported: an invalid constraint (no sources, evaluation off) is left out and its
 // transform untouched; unresolved sources are skipped.
 //
-// Threading: Update and the collection walks run on the main thread; the evaluation job
-// reads the hierarchies and writes only its own records' results. No job of this manager
-// runs once Update returns.
+// The records (transform accesses, source lists) are made with the order and kept with it;
+// each update the jobs read the constraints' current values into them. A group whose
+// constraints read none of the transforms the group itself writes also writes its local
+// values inside the jobs (each range its own slots); any other group writes them in the
+// group's completion, after all of it evaluated. The change flags and the dispatch queue
+// are the main thread's, after the last group.
+//
+// Threading: Update and the collection walks run on the main thread; while the groups run
+// the main thread only waits. No job of this manager runs once Update returns.
 
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -96,6 +103,14 @@ void CollectSourceDependencies(BaseConstraint& constraint, ConstraintSet& out);
 
 // The record of one constraint (main thread: obtaining accesses completes jobs).
 ConstraintJobData FillConstraintJobData(BaseConstraint& constraint);
+// The transform accesses of a record and, in `sourceIndices`, which of the constraint's
+// sources each record source is (unresolved ones are skipped). Main thread.
+void FillConstraintJobAccesses(BaseConstraint& constraint, ConstraintJobData& record,
+                               std::vector<uint32_t>& sourceIndices);
+// The constraint's current weights, rest and offset values, axes and world-up settings into
+// a record its accesses were filled for; reads plain fields only, so a job may run it.
+void RefreshConstraintJobValues(const BaseConstraint& constraint, ConstraintJobData& record,
+                                const std::vector<uint32_t>& sourceIndices);
 // Evaluates one record; `flags` gets kConstraintResult* bits.
 void EvaluateConstraintJobData(const ConstraintJobData& record, ConstraintResult& result, int32_t& flags);
 // The shortest rotation turning direction a into b.
@@ -116,19 +131,41 @@ class ConstraintManager final : public BaseBehaviourManager
     // Off: each group evaluates on the calling thread (the benchmark's reference).
     void SetUseJobs(bool on) { m_UseJobs = on; }
 
+    // One constraint of a group: its record, made with the order, and this update's result.
+    struct Entry
+    {
+        BaseConstraint* constraint = nullptr;
+        ConstraintJobData record;
+        std::vector<uint32_t> sourceIndices;
+        ConstraintResult result;
+        int32_t flags = 0;
+        // kConstraintResult* bits of what the write changed.
+        int32_t changed = 0;
+    };
+    struct Group
+    {
+        std::vector<Entry> entries;
+        // False when a constraint of the group reads a transform the group writes.
+        bool writesInJobs = true;
+        BlockRange ranges[kMaxBlockRangeJobs];
+        int rangeCount = 0;
+        JobFence fence;
+    };
+
   private:
-    void EvaluateGroup(const std::vector<BaseConstraint*>& group);
-    // The depth groups of `collected`, deepest first.
+    // The depth groups of `collected`, deepest first, with their records.
     void OrderGroups(const std::vector<BaseConstraint*>& collected);
+    void MakeGroupRecords();
 
     // The last order, kept while nothing it was made from changed: the registered constraints
-    // in their order, each one's source transforms, and the transforms' structure (the access
-    // version moves whenever a transform is made, destroyed or moved to another parent).
-    std::vector<std::vector<BaseConstraint*>> m_Groups;
+    // in their order, each one's source and world-up transforms, and the transforms' structure
+    // (the access version moves whenever a transform is made, destroyed or moved to another
+    // parent).
+    std::vector<Group> m_Groups;
+    std::vector<TransformHierarchy*> m_Hierarchies;
     std::vector<int32_t> m_OrderedFrom;
     uint64_t m_OrderedAtVersion = ~uint64_t(0);
 
-    JobFence m_EvaluationFence;
     bool m_UseJobs = true;
     std::vector<size_t> m_LastGroupSizes;
 };
