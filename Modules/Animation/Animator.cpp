@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/AnimatorHuman.h"
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/HumanTrait.h"
 
 #include "Modules/Animation/AnimationClip.h"
@@ -536,6 +537,9 @@ void Animator::Unbind()
     m_ExposedGlobal = nullptr;
     m_ExposedPoseReady = false;
     m_BoundAvatarConstant = nullptr;
+    m_BoundAssetConstant = nullptr;
+    ravelon::animation::DestroyAvatarConstant(m_GeneratedAvatar, m_Allocator);
+    m_GeneratedAvatar = nullptr;
     m_AvatarUser.Clear();
     m_BoundRoot = nullptr;
     ravelon::animation::DestroyEvaluationOutput(m_Output, m_Allocator);
@@ -591,6 +595,16 @@ bool Animator::BindAnimationData()
     Avatar* avatar = GetAvatar();
     const ravelon::animation::AvatarConstant* avatarConstant =
         avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    m_BoundAssetConstant = avatarConstant;
+    // Handles that bind transforms the avatar lacks get an avatar of this hierarchy (a human
+    // one rebuilt from the asset's description); when that fails the animator binds as if it
+    // had built none.
+    if (m_StreamHandles.HasUnresolvableTransform(avatarConstant))
+    {
+        m_GeneratedAvatar = BuildAvatarFromHierarchy(avatar, *GetGameObjectPtr(), m_Allocator);
+        if (m_GeneratedAvatar != nullptr)
+            avatarConstant = m_GeneratedAvatar;
+    }
     const ravelon::skeleton::Skeleton* avatarSkeleton =
         avatarConstant != nullptr ? avatarConstant->m_AvatarSkeleton.Get() : nullptr;
     if (m_HasTransformHierarchy)
@@ -1202,7 +1216,7 @@ bool Animator::Prepare(bool passSpeedOn)
     if (m_HumanState != nullptr)
     {
         const Avatar* avatar = GetAvatar();
-        if (avatar == nullptr || avatar->GetAvatarConstant() != m_HumanState->constant)
+        if (avatar == nullptr || avatar->GetAvatarConstant() != m_BoundAssetConstant)
             Rebind(false);
     }
     if (!m_Initialized)

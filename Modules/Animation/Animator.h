@@ -157,6 +157,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
 
     // --- Avatar ---
     Avatar* GetAvatar() const;
+    // The avatar constant the bindings were made with: the asset's, or the animator's own.
+    const ravelon::animation::AvatarConstant* GetBoundAvatarConstant() const { return m_BoundAvatarConstant; }
     // Rebinds with the new avatar.
     void SetAvatar(Avatar* avatar);
     // A humanoid avatar drives the bones (once bound).
@@ -411,6 +413,11 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     mutable bool m_ExposedPoseReady = false;
     // The avatar's constant the bindings were made with (the avatar rebinds when it changes).
     const ravelon::animation::AvatarConstant* m_BoundAvatarConstant = nullptr;
+    // The avatar asset's constant when bound (a human rebinds when it changes), and the
+    // animator's own avatar, built from its hierarchy when its stream handles bind transforms
+    // the asset's avatar lacks.
+    const ravelon::animation::AvatarConstant* m_BoundAssetConstant = nullptr;
+    ravelon::animation::AvatarConstant* m_GeneratedAvatar = nullptr;
     Transform* m_BoundRoot = nullptr;
     ravelon::animation::EvaluationOutput* m_Output = nullptr;
     ravelon::ValueArrayMask* m_RecordMask = nullptr;

@@ -16,6 +16,7 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
+#include "Modules/Animation/ravelon/Skeleton.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Modules/Animation/ravelon/AvatarSteps.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -2395,6 +2396,42 @@ namespace animator_tests
             EXPECT_TRUE(RecorderErrors().empty());
             Object::DestroyAndFree(animator);
         }
+    }
+
+    // Handles of transforms that no avatar covers give the animator an avatar of its own
+    // hierarchy: its skeleton holds the handle's transform and the job reads and writes it. A
+    // handle whose name begins with "(" never asks for one.
+    TEST_F(StreamHandleFixture, HandlesNoAvatarCoversGiveTheAnimatorAnAvatarOfItsHierarchy)
+    {
+        Transform* hidden = Make("(Hidden)", root);
+        TransformStreamHandle sideHandle, hiddenHandle;
+        Vector3f seen(-1, -1, -1);
+        LambdaJob* job = new LambdaJob;
+        job->process = [&](AnimationStream& stream)
+        {
+            if (!sideHandle.IsResolved(stream))
+                return;
+            seen = sideHandle.GetLocalPosition(stream);
+            sideHandle.SetLocalPosition(stream, seen + Vector3f(0, 2, 0));
+        };
+        Animator* animator = AnimatorWithJob(job);
+        ASSERT_NE(animator, nullptr);
+        hiddenHandle = animator->BindStreamTransform(*hidden);
+        Frame(0.25f);
+        EXPECT_EQ(animator->GetBoundAvatarConstant(), nullptr) << "a \"(\" name asks for no avatar";
+
+        sideHandle = animator->BindStreamTransform(*side);
+        Frame(0.25f);
+        const ravelon::animation::AvatarConstant* own = animator->GetBoundAvatarConstant();
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(own->m_AvatarSkeleton.Get(), nullptr);
+        EXPECT_NE(ravelon::skeleton::SkeletonFindNode(*own->m_AvatarSkeleton, Hash("Side")), -1);
+        EXPECT_NEAR(seen.x, 5.0f, 1e-5f);
+        EXPECT_NEAR(side->GetLocalPosition().y, 2.0f, 1e-5f);
+        EXPECT_NEAR(panel->GetLocalPosition().x, 1.0f, 1e-5f) << "the clip still moves Panel";
+        EXPECT_TRUE(RecorderErrors().empty());
+        Object::DestroyAndFree(animator);
+        Destroy(hidden);
     }
 
     // Handles of another animator, of a transform outside the hierarchy and of a property the
