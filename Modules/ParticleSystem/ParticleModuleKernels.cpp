@@ -72,8 +72,33 @@ namespace
     }
 } // namespace
 
-void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
-                           size_t count, float* out)
+float ParticleRandomDraw01(uint32_t seed, uint32_t offset, int draw)
+{
+    uint32_t x = seed + offset;
+    uint32_t y = x * 1812433253u + 1u;
+    uint32_t z = y * 1812433253u + 1u;
+    uint32_t w = z * 1812433253u + 1u;
+    for (int i = 0; i <= draw; ++i)
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+    }
+    return float(w & 0x7FFFFFu) * 1.19209304e-07f;
+}
+
+namespace
+{
+    bool CurveModeIsRandom(MinMaxCurveMode mode)
+    {
+        return mode == MinMaxCurveMode::TwoCurves || mode == MinMaxCurveMode::TwoConstants;
+    }
+} // namespace
+
+void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* input, const float* randoms, size_t count,
+                                      float* out)
 {
     switch (SelectParticleCurveKernel(curve))
     {
@@ -87,7 +112,7 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
     {
         const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
         for (size_t k = 0; k < count; ++k)
-            out[k] = lo + ParticleRandom01(seeds[k], randomOffset) * (hi - lo);
+            out[k] = lo + randoms[k] * (hi - lo);
         return;
     }
     case ParticleCurveKernel::FastCurve:
@@ -105,7 +130,7 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
         {
             const float lo = EvaluateOptimizedParticleCurve(loPoly, input[k]);
             const float hi = EvaluateOptimizedParticleCurve(hiPoly, input[k]);
-            out[k] = lo + ParticleRandom01(seeds[k], randomOffset) * (hi - lo);
+            out[k] = lo + randoms[k] * (hi - lo);
         }
         return;
     }
@@ -113,10 +138,83 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
     {
         const bool two = curve.GetMode() == MinMaxCurveMode::TwoCurves;
         for (size_t k = 0; k < count; ++k)
-            out[k] = curve.EvaluateCurves(input[k], two ? ParticleRandom01(seeds[k], randomOffset) : 0.0f);
+            out[k] = curve.EvaluateCurves(input[k], two ? randoms[k] : 0.0f);
         return;
     }
     }
+}
+
+void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
+                           size_t count, float* out, int draw)
+{
+    float randoms[kParticleModuleChunk];
+    for (size_t at = 0; at < count; at += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, count - at);
+        if (CurveModeIsRandom(curve.GetMode()))
+        {
+            if (draw == 0)
+                for (size_t k = 0; k < n; ++k)
+                    randoms[k] = ParticleRandom01(seeds[at + k], randomOffset);
+            else
+                for (size_t k = 0; k < n; ++k)
+                    randoms[k] = ParticleRandomDraw01(seeds[at + k], randomOffset, draw);
+        }
+        EvaluateParticleCurveWithRandoms(curve, input + at, randoms, n, out + at);
+    }
+}
+
+namespace
+{
+    void MatrixColumns(const Matrix4x4f& m, Vector3f columns[3])
+    {
+        for (int c = 0; c < 3; ++c)
+            columns[c] = Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
+    }
+} // namespace
+
+void ParticleModuleSpace::ModuleMatrix(bool inWorldSpace, Vector3f columns[3]) const
+{
+    if (worldSimulation && !inWorldSpace)
+        MatrixColumns(localToWorld, columns);
+    else if (!worldSimulation && inWorldSpace)
+    {
+        MatrixColumns(worldToLocal, columns);
+        columns[0] = columns[0] * scale.x;
+        columns[1] = columns[1] * scale.y;
+        columns[2] = columns[2] * scale.z;
+    }
+    else if (worldSimulation)
+    {
+        columns[0] = Vector3f(scale.x, 0.0f, 0.0f);
+        columns[1] = Vector3f(0.0f, scale.y, 0.0f);
+        columns[2] = Vector3f(0.0f, 0.0f, scale.z);
+    }
+    else
+    {
+        columns[0] = Vector3f(1.0f, 0.0f, 0.0f);
+        columns[1] = Vector3f(0.0f, 1.0f, 0.0f);
+        columns[2] = Vector3f(0.0f, 0.0f, 1.0f);
+    }
+}
+
+bool ParticleModuleSpace::LimitSpaceMatrices(bool inWorldSpace, Vector3f to[3], Vector3f from[3]) const
+{
+    if (worldSimulation == inWorldSpace)
+        return false;
+    MatrixColumns(worldSimulation ? worldToLocal : localToWorld, to);
+    MatrixColumns(worldSimulation ? localToWorld : worldToLocal, from);
+    return true;
+}
+
+Vector3f ParticleModuleSpace::ToLocalPoint(const Vector3f& p) const
+{
+    return worldSimulation ? worldToLocal.MultiplyPoint3(p) : p;
+}
+
+Vector3f ParticleModuleSpace::FromLocalVector(const Vector3f& v) const
+{
+    return worldSimulation ? localToWorld.MultiplyVector3(v) : v;
 }
 
 namespace

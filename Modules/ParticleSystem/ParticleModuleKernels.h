@@ -9,7 +9,9 @@
 
 #include "Modules/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +36,38 @@ void ComputeMappedSpeeds(const ParticleSystemParticles& particles, size_t first,
 // e its reciprocal square root after two Newton steps; 0 at rest.
 float ParticleKernelLength(float x, float y, float z);
 
+// The draw-th value (0 first) of the xorshift128 generator seeded with seed + offset, as a
+// float in [0, 1]; a particle keeps it for life.
+float ParticleRandomDraw01(uint32_t seed, uint32_t offset, int draw);
+
 // out[k] = curve at input[k] for the particle of seeds[k], whose random value in the two
-// random modes is ParticleRandom01(seed, randomOffset). The fast path evaluates the
-// polynomial forms, the general path AnimationCurve::Evaluate; both include `scalar`.
+// random modes is ParticleRandomDraw01(seed, randomOffset, draw). The fast path evaluates
+// the polynomial forms, the general path AnimationCurve::Evaluate; both include `scalar`.
 void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
-                           size_t count, float* out);
+                           size_t count, float* out, int draw = 0);
+// The same with the random values given (read only in the random modes).
+void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* input, const float* randoms, size_t count,
+                                      float* out);
+
+// Where a module's settings live against the simulation space: the emitter's local-to-world
+// and world-to-local matrices and scale, and whether the system simulates in the world.
+struct ParticleModuleSpace
+{
+    bool worldSimulation = false;
+    Matrix4x4f localToWorld = Matrix4x4f::identity;
+    Matrix4x4f worldToLocal = Matrix4x4f::identity;
+    Vector3f scale{1.0f, 1.0f, 1.0f};
+
+    // The columns that take a module vector (local, or world with inWorldSpace) into
+    // simulation space.
+    void ModuleMatrix(bool inWorldSpace, Vector3f columns[3]) const;
+    // Whether per-axis limits need a change of space; `to` takes simulation space into the
+    // module's, `from` back.
+    bool LimitSpaceMatrices(bool inWorldSpace, Vector3f to[3], Vector3f from[3]) const;
+    // A simulation-space point in the system's local space, and a local vector back.
+    Vector3f ToLocalPoint(const Vector3f& p) const;
+    Vector3f FromLocalVector(const Vector3f& v) const;
+};
 
 // --- 8-bit colours (r in the lowest byte) ---
 

@@ -187,6 +187,9 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->rotation, "RotationModule");
     transfer.Transfer(m_Modules->color, "ColorModule");
     transfer.Transfer(m_Modules->uv, "UVModule");
+    transfer.Transfer(m_Modules->velocity, "VelocityModule");
+    transfer.Transfer(m_Modules->force, "ForceModule");
+    transfer.Transfer(m_Modules->clampVelocity, "ClampVelocityModule");
     transfer.Transfer(m_Modules->sizeBySpeed, "SizeBySpeedModule");
     transfer.Transfer(m_Modules->rotationBySpeed, "RotationBySpeedModule");
     transfer.Transfer(m_Modules->colorBySpeed, "ColorBySpeedModule");
@@ -221,6 +224,9 @@ void ParticleSystem::Reset()
     m_Modules->rotation.ResetToDefaults();
     m_Modules->color.ResetToDefaults();
     m_Modules->uv.ResetToDefaults();
+    m_Modules->velocity.ResetToDefaults();
+    m_Modules->force.ResetToDefaults();
+    m_Modules->clampVelocity.ResetToDefaults();
     m_Modules->sizeBySpeed.ResetToDefaults();
     m_Modules->rotationBySpeed.ResetToDefaults();
     m_Modules->colorBySpeed.ResetToDefaults();
@@ -248,6 +254,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     m_Modules->initial.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->shape.ResetSeed(m_ReadOnly->randomSeed);
+    m_Modules->force.ResetRandom(m_ReadOnly->randomSeed);
     m_State->proceduralBroken = false;
     if (m_ReadOnly->playOnAwake)
         Play(true);
@@ -288,6 +295,7 @@ void ParticleSystem::ResetSeeds()
     m_State->emission.Seed(ro.randomSeed);
     m_Modules->initial.ResetRandom(ro.randomSeed);
     m_Modules->shape.ResetSeed(ro.randomSeed);
+    m_Modules->force.ResetRandom(ro.randomSeed);
 }
 
 void ParticleSystem::SetStartDelay(float seconds)
@@ -721,6 +729,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
     settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     settings.ringBufferLoopRange = ro.ringBufferLoopRange;
+    const bool perStepSizes = NeedsPerStepSizes();
 
     do
     {
@@ -757,6 +766,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
             FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
+        if (perStepSizes)
+            UpdateSizes(particles, 0, particles.array_size());
         if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
             ProcessBirthSubEmitters(data, 0, particles.array_size(), g);
 
@@ -780,19 +791,17 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         if (fixed)
             theta = g;
     } while (c >= theta);
-    UpdateSizes(*m_Particles, 0, m_Particles->array_size());
+    if (!perStepSizes)
+        UpdateSizes(*m_Particles, 0, m_Particles->array_size());
 }
 
 void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g)
 {
-    (void)g;
-    const ParticleModuleSet& modules = *m_Modules;
-    const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
-    if (!rotation && !rotationBySpeed)
-        return;
+    ParticleModuleSet& modules = *m_Modules;
     end = std::min(end, particles.array_size());
+    const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
     // The rotation modules add to a fresh angular velocity every step.
-    if (particles.usesRotationalSpeed)
+    if ((rotation || rotationBySpeed) && particles.usesRotationalSpeed)
     {
         std::fill(particles.rotationalSpeedZ.begin() + first, particles.rotationalSpeedZ.begin() + end, 0.0f);
         if (particles.uses3DRotation)
@@ -801,11 +810,27 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
             std::fill(particles.rotationalSpeedY.begin() + first, particles.rotationalSpeedY.begin() + end, 0.0f);
         }
     }
+    ParticleModuleSpace space;
+    space.worldSimulation = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    space.localToWorld = m_State->simulationMatrix;
+    space.worldToLocal = m_State->inverseSimulationMatrix;
+    space.scale = m_State->particleScale;
     const float threshold = modules.initial.randomizeRotationDirection;
     if (rotation)
         modules.rotation.Update(particles, threshold, first, end);
+    if (modules.velocity.GetEnabled())
+        modules.velocity.Update(space, particles, first, end, g);
+    if (modules.force.GetEnabled())
+        modules.force.Update(space, particles, first, end, g);
+    if (modules.clampVelocity.GetEnabled())
+        modules.clampVelocity.Update(space, particles, first, end, g);
     if (rotationBySpeed)
         modules.rotationBySpeed.Update(particles, threshold, first, end);
+}
+
+bool ParticleSystem::NeedsPerStepSizes() const
+{
+    return m_Modules->clampVelocity.GetEnabled() && m_Modules->clampVelocity.NeedsPerStepSizes();
 }
 
 void ParticleSystem::UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end)
@@ -840,6 +865,8 @@ void ParticleSystem::UpdateParticleLayout()
         p.SetUsesRotationalSpeed();
     if ((rotation && modules.rotation.separateAxes) || (rotationBySpeed && modules.rotationBySpeed.separateAxes))
         p.SetUses3DRotation();
+    if (modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier())
+        p.SetUsesSpeedMultiplier();
 }
 
 void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float t1, float span,

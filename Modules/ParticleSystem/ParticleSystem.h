@@ -11,13 +11,15 @@
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
-// "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "SubModule"). A module missing from
-// the stored data keeps its defaults.
+// "VelocityModule", "ForceModule", "ClampVelocityModule", "SizeBySpeedModule", "RotationBySpeedModule",
+// "ColorBySpeedModule", "SubModule"). A module missing from the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
+#include "Modules/ParticleSystem/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/EmissionModule.h"
+#include "Modules/ParticleSystem/ForceModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
@@ -26,6 +28,7 @@
 #include "Modules/ParticleSystem/SizeModule.h"
 #include "Modules/ParticleSystem/SubModule.h"
 #include "Modules/ParticleSystem/UVModule.h"
+#include "Modules/ParticleSystem/VelocityModule.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -191,7 +194,8 @@ struct ParticleModuleSet
 {
     explicit ParticleModuleSet(MemLabelId label)
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
-          sizeBySpeed(label), rotationBySpeed(label), colorBySpeed(label), sub(label)
+          velocity(label), force(label), clampVelocity(label), sizeBySpeed(label), rotationBySpeed(label),
+          colorBySpeed(label), sub(label)
     {
     }
     InitialModule initial;
@@ -201,6 +205,9 @@ struct ParticleModuleSet
     RotationModule rotation;
     ColorModule color;
     UVModule uv;
+    VelocityModule velocity;
+    ForceModule force;
+    ClampVelocityModule clampVelocity;
     SizeBySpeedModule sizeBySpeed;
     RotationBySpeedModule rotationBySpeed;
     ColorBySpeedModule colorBySpeed;
@@ -345,7 +352,8 @@ class ParticleSystem : public Kolvi::Component
     // enabled colour modules (over lifetime, then by speed).
     void WriteParticleColors(uint32_t* colors, size_t count) const;
     // The optional particle arrays the enabled modules need: current sizes for the size
-    // modules, angular velocities (3D with separate axes) for the rotation modules.
+    // modules, angular velocities (3D with separate axes) for the rotation modules, speed
+    // factors for a velocity module whose factor is not 1.
     void UpdateParticleLayout();
 
     // The start delay's constant (its fast path rebuilt) and the delay drawn again.
@@ -417,6 +425,8 @@ class ParticleSystem : public Kolvi::Component
     void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g);
     // The size stage: current sizes of [first, end) from the size modules.
     void UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end);
+    // Sizes are needed within the steps (drag by size), not only after them.
+    bool NeedsPerStepSizes() const;
     void EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float cycleTimeAtEnd, float span,
                        float catchUp);
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,

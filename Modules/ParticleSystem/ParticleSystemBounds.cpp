@@ -41,7 +41,17 @@ bool ParticleSystem::CanUseProceduralMode() const
         return false;
     if (modules.emission.GetData().rateOverDistance.GetScalar() != 0.0f)
         return false;
-    if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled())
+    if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled() || modules.clampVelocity.GetEnabled())
+        return false;
+    const VelocityModule& velocity = modules.velocity;
+    if (velocity.GetEnabled() &&
+        (!velocity.x.IsValidForPiecewise() || !velocity.y.IsValidForPiecewise() || !velocity.z.IsValidForPiecewise() ||
+         velocity.orbitalX.GetScalar() != 0.0f || velocity.orbitalY.GetScalar() != 0.0f ||
+         velocity.orbitalZ.GetScalar() != 0.0f || velocity.radial.GetScalar() != 0.0f))
+        return false;
+    const ForceModule& force = modules.force;
+    if (force.GetEnabled() && (force.randomizePerFrame || !force.x.IsValidForPiecewise() ||
+                               !force.y.IsValidForPiecewise() || !force.z.IsValidForPiecewise()))
         return false;
     const RotationModule& rotation = modules.rotation;
     if (rotation.GetEnabled() &&

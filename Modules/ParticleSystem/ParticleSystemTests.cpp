@@ -351,6 +351,50 @@ namespace particle_system_tests
         }
     }
 
+    // Velocity over lifetime moves the particles through their animated velocity, a speed
+    // factor scales the whole movement, and force and limit act on the velocity itself.
+    TEST_F(ParticleSystemFixture, VelocityForceAndLimitMoveThePlayingParticles)
+    {
+        ParticleSystem* system =
+            MakeSystem("Moving",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 4);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           ParticleModuleSet& m = s.GetModules();
+                           m.shape.SetEnabled(false);
+                           m.velocity.enabled = true;
+                           m.velocity.x.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           m.velocity.speedModifier.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           m.force.enabled = true;
+                           m.force.y.Reset(MinMaxCurveMode::Constant, 3.0f);
+                           m.clampVelocity.enabled = true;
+                           m.clampVelocity.dampen = 1.0f;
+                           m.clampVelocity.separateAxis = true;
+                           m.clampVelocity.y.Reset(MinMaxCurveMode::Constant, 0.5f);
+                           m.clampVelocity.x.Reset(MinMaxCurveMode::Constant, 100.0f);
+                           m.clampVelocity.z.Reset(MinMaxCurveMode::Constant, 100.0f);
+                       });
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(4u, p.array_size());
+        ASSERT_TRUE(p.usesSpeedMultiplier);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(p.speedMultiplier[i], 2.0f);
+            EXPECT_EQ(p.animatedVelocityX[i], 1.0f);
+            // The force would reach 3 a second; the limit holds y at 0.5.
+            EXPECT_NEAR(p.velocityY[i], 0.5f, 1e-5f);
+            // x moves at 1 × 2 for the particles' age.
+            const float age = p.agePercent[i] * 0.01f * 10.0f;
+            EXPECT_NEAR(p.positionX[i], 2.0f * age, 1e-3f);
+        }
+    }
+
     // A prewarmed looping system starts full: one lifetime of emission already ran.
     TEST_F(ParticleSystemFixture, PrewarmStartsAsIfALifetimeHadRun)
     {

@@ -1492,6 +1492,11 @@ namespace baketests
                     "ColorModule": {"enabled": true, "gradient": {"minMaxState": 1, "maxGradient": {
                         "key0": [1, 0, 0, 1], "key1": [0, 0, 1, 1], "ctime0": 0, "ctime1": 65535,
                         "atime0": 0, "atime1": 65535, "m_Mode": 1, "m_NumColorKeys": 2, "m_NumAlphaKeys": 2}}},
+                    "VelocityModule": {"enabled": true, "y": {"scalar": 1}, "orbitalZ": {"scalar": 2},
+                        "speedModifier": {"scalar": 2}},
+                    "ForceModule": {"enabled": true, "randomizePerFrame": true,
+                        "x": {"minMaxState": 3, "scalar": 1, "minScalar": -1}, "y": {"minMaxState": 3}, "z": {"minMaxState": 3}},
+                    "ClampVelocityModule": {"enabled": true, "dampen": 2, "drag": {"scalar": 0.5}},
                     "SizeBySpeedModule": {"enabled": true, "range": [-1, 3]},
                     "RotationBySpeedModule": {"enabled": true, "separateAxes": true, "range": [0, 4]},
                     "ColorBySpeedModule": {"enabled": true, "range": [1, 2],
@@ -1538,6 +1543,12 @@ namespace baketests
         EXPECT_EQ(modules.color.gradient.GetMaxGradient()->m_Mode, 1);
         EXPECT_EQ(modules.color.gradient.Evaluate(1.0f, 0.0f).AsUInt32(), 0xFFFF0000u);
         EXPECT_EQ(modules.sizeBySpeed.range, Vector2f(0.0f, 3.0f));
+        EXPECT_EQ(modules.velocity.orbitalZ.GetScalar(), 2.0f);
+        EXPECT_TRUE(modules.velocity.UsesSpeedModifier());
+        EXPECT_TRUE(modules.force.randomizePerFrame);
+        EXPECT_EQ(modules.force.x.GetMinScalar(), -1.0f);
+        EXPECT_EQ(modules.clampVelocity.dampen, 1.0f);
+        EXPECT_EQ(modules.clampVelocity.drag.GetScalar(), 0.5f);
         EXPECT_TRUE(modules.rotationBySpeed.separateAxes);
         EXPECT_EQ(modules.colorBySpeed.gradient.GetMode(), MinMaxGradientMode::TwoColors);
         EXPECT_EQ(modules.colorBySpeed.range, Vector2f(1.0f, 2.0f));

@@ -1,0 +1,380 @@
+#include "Modules/ParticleSystem/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/ForceModule.h"
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Modules/ParticleSystem/VelocityModule.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    const float kVelocityAges[] = {0.0f, 25.0f, 50.0f, 75.0f, 100.0f};
+
+    ParticleSystemParticles VelocityParticles(size_t n, const Vector3f& position = Vector3f(0, 0, 0),
+                                              const Vector3f& velocity = Vector3f(0, 0, 0))
+    {
+        ParticleSystemParticles p;
+        p.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            p.agePercent[i] = kVelocityAges[i % 5];
+            p.invStartLifetime[i] = 0.5f;
+            p.randomSeed[i] = 911u + uint32_t(i) * 65537u;
+            p.positionX[i] = position.x;
+            p.positionY[i] = position.y;
+            p.positionZ[i] = position.z;
+            p.velocityX[i] = velocity.x;
+            p.velocityY[i] = velocity.y;
+            p.velocityZ[i] = velocity.z;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            p.startSizeX[i] = 1.0f;
+        }
+        return p;
+    }
+
+    // A system turned 90 degrees about z in the world: local x is world y.
+    ParticleModuleSpace TurnedSpace(bool world)
+    {
+        ParticleModuleSpace space;
+        space.worldSimulation = world;
+        space.localToWorld.SetTRS(Vector3f(5, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f),
+                                  Vector3f(1, 1, 1));
+        Matrix4x4f::Invert_Full(space.localToWorld, space.worldToLocal);
+        return space;
+    }
+
+    void RampCurve(MinMaxCurve& c, float scalar)
+    {
+        Keyframe keys[2] = {Keyframe(0, 0), Keyframe(1, 1)};
+        keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 1.0f;
+        c.SetMode(MinMaxCurveMode::Curve);
+        c.SetMaxCurveKeys(keys, 2);
+        c.SetScalar(scalar);
+    }
+
+    Vector3f Animated(const ParticleSystemParticles& p, size_t i)
+    {
+        return Vector3f(p.animatedVelocityX[i], p.animatedVelocityY[i], p.animatedVelocityZ[i]);
+    }
+    Vector3f Velocity(const ParticleSystemParticles& p, size_t i)
+    {
+        return Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]);
+    }
+
+    void ExpectNear(const Vector3f& got, const Vector3f& want, float eps, const char* what)
+    {
+        EXPECT_NEAR(got.x, want.x, eps) << what;
+        EXPECT_NEAR(got.y, want.y, eps) << what;
+        EXPECT_NEAR(got.z, want.z, eps) << what;
+    }
+
+    // The linear velocity per mode at ages 0 .. 1, in the four pairings of simulation space
+    // and module space.
+    TEST(ParticleVelocityModulesTest, LinearVelocityFollowsTheCurvesInEverySpace)
+    {
+        struct
+        {
+            const char* name;
+            bool worldSimulation, inWorldSpace;
+            // The simulation-space velocity of a module velocity (1, 0, 0).
+            Vector3f unitX;
+        } spaces[] = {
+            {"local in local", false, false, Vector3f(1, 0, 0)},
+            {"world sim, local module", true, false, Vector3f(0, 1, 0)},
+            {"local sim, world module", false, true, Vector3f(0, -1, 0)},
+            {"world in world", true, true, Vector3f(1, 0, 0)},
+        };
+        for (const auto& s : spaces)
+        {
+            VelocityModule module;
+            RampCurve(module.x, 2.0f); // 2t
+            module.y.SetMode(MinMaxCurveMode::Curve);
+            module.z.SetMode(MinMaxCurveMode::Curve);
+            module.y.SetScalar(0.0f);
+            module.z.SetScalar(0.0f);
+            module.inWorldSpace = s.inWorldSpace;
+            ParticleSystemParticles p = VelocityParticles(5);
+            module.Update(TurnedSpace(s.worldSimulation), p, 0, 5, 0.1f);
+            for (size_t i = 0; i < 5; ++i)
+                ExpectNear(Animated(p, i), s.unitX * (2.0f * kVelocityAges[i] * 0.01f), 1e-4f, s.name);
+        }
+        // Two constants: each particle its own fixed value in [min, max] per axis.
+        VelocityModule random;
+        for (MinMaxCurve* c : {&random.x, &random.y, &random.z})
+        {
+            c->SetMode(MinMaxCurveMode::TwoConstants);
+            c->SetMinScalar(-1.0f);
+            c->SetScalar(3.0f);
+        }
+        ParticleSystemParticles a = VelocityParticles(8), b = VelocityParticles(8);
+        random.Update(ParticleModuleSpace(), a, 0, 8, 0.1f);
+        random.Update(ParticleModuleSpace(), b, 0, 8, 0.1f);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            ExpectNear(Animated(a, i), Animated(b, i), 0.0f, "fixed for life");
+            const float u = ParticleRandomDraw01(a.randomSeed[i], 0xE0FBD834u, 1);
+            EXPECT_NEAR(a.animatedVelocityY[i], -1.0f + 4.0f * u, 1e-5f);
+            EXPECT_NE(a.animatedVelocityX[i], a.animatedVelocityY[i]);
+        }
+    }
+
+    std::atomic<int> g_VelocityModeErrors{0};
+    void CountVelocityModeErrors(const LogEntry& entry, LogType, bool)
+    {
+        if (std::strstr(entry.message, "Particle Velocity curves must all be in the same mode"))
+            ++g_VelocityModeErrors;
+    }
+
+    // Linear curves in different modes apply nothing and say so once until the modes change.
+    TEST(ParticleVelocityModulesTest, MixedLinearModesAreReportedOnceUntilTheyChange)
+    {
+        g_VelocityModeErrors = 0;
+        ScopedLogCallback capture(&CountVelocityModeErrors);
+        VelocityModule module;
+        module.x.Reset(MinMaxCurveMode::Constant, 1.0f);
+        module.y.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
+        module.radial.Reset(MinMaxCurveMode::Constant, 1.0f);
+        ParticleSystemParticles p = VelocityParticles(6, Vector3f(1, 0, 0));
+        for (int step = 0; step < 5; ++step)
+            for (size_t first : {0u, 4u})
+                module.Update(ParticleModuleSpace(), p, first, first + 2, 0.1f);
+        EXPECT_EQ(g_VelocityModeErrors.load(), 1);
+        for (size_t i = 0; i < 6; ++i)
+            ExpectNear(Animated(p, i), Vector3f(0, 0, 0), 0.0f, "nothing applied");
+        module.z.Reset(MinMaxCurveMode::Curve, 1.0f);
+        module.Update(ParticleModuleSpace(), p, 0, 6, 0.1f);
+        EXPECT_EQ(g_VelocityModeErrors.load(), 2);
+        module.y.Reset(MinMaxCurveMode::Constant, 1.0f);
+        module.z.Reset(MinMaxCurveMode::Constant, 1.0f);
+        module.Update(ParticleModuleSpace(), p, 0, 6, 0.1f);
+        module.y.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
+        module.Update(ParticleModuleSpace(), p, 0, 6, 0.1f);
+        EXPECT_EQ(g_VelocityModeErrors.load(), 3) << "a new mismatch after a good one is reported again";
+    }
+
+    // The displacement of one step of dt = 0.1 for a particle at `from`, through the
+    // animated velocity.
+    Vector3f OrbitStep(VelocityModule& module, const Vector3f& from, float speedModifier = 1.0f, bool world = false)
+    {
+        ParticleSystemParticles p = VelocityParticles(1, from);
+        if (speedModifier != 1.0f)
+        {
+            p.SetUsesSpeedMultiplier();
+            module.speedModifier.Reset(MinMaxCurveMode::Constant, speedModifier);
+        }
+        module.Update(world ? TurnedSpace(true) : ParticleModuleSpace(), p, 0, 1, 0.1f);
+        return Animated(p, 0) * (0.1f * speedModifier);
+    }
+
+    TEST(ParticleVelocityModulesTest, OrbitalOffsetAndRadialMotion)
+    {
+        const float w = 2.0f, d = 0.1f;
+        struct
+        {
+            const char* name;
+            Vector3f omega, offset;
+            float radial;
+            Vector3f from, to;
+        } cases[] = {
+            // +Y turns +Z towards +X and +X towards -Z.
+            {"about y", {0, w, 0}, {0, 0, 0}, 0, {1, 0, 0}, {std::cos(w * d), 0, -std::sin(w * d)}},
+            // +X turns +Y towards +Z; +Z turns +X towards +Y.
+            {"about x", {w, 0, 0}, {0, 0, 0}, 0, {0, 1, 0}, {0, std::cos(w * d), std::sin(w * d)}},
+            {"about z", {0, 0, w}, {0, 0, 0}, 0, {1, 0, 0}, {std::cos(w * d), std::sin(w * d), 0}},
+            // About a centre offset to (0, 0, 1).
+            {"offset centre", {0, w, 0}, {0, 0, 1}, 0, {0, 0, 2}, {std::sin(w * d), 0, 1 + std::cos(w * d)}},
+            // Radial alone pushes along the line from the centre; negative pulls.
+            {"radial out", {0, 0, 0}, {0, 0, 0}, 3, {0, 2, 0}, {0, 2.3f, 0}},
+            {"radial in", {0, 0, 0}, {0, 0, 0}, -3, {0, 2, 0}, {0, 1.7f, 0}},
+            // At the centre nothing moves.
+            {"at the centre", {w, w, w}, {0, 0, 0}, 3, {0, 0, 0}, {0, 0, 0}},
+        };
+        for (const auto& c : cases)
+        {
+            VelocityModule module;
+            module.orbitalX.Reset(MinMaxCurveMode::Constant, c.omega.x);
+            module.orbitalY.Reset(MinMaxCurveMode::Constant, c.omega.y);
+            module.orbitalZ.Reset(MinMaxCurveMode::Constant, c.omega.z);
+            module.orbitalOffsetX.Reset(MinMaxCurveMode::Constant, c.offset.x);
+            module.orbitalOffsetY.Reset(MinMaxCurveMode::Constant, c.offset.y);
+            module.orbitalOffsetZ.Reset(MinMaxCurveMode::Constant, c.offset.z);
+            module.radial.Reset(MinMaxCurveMode::Constant, c.radial);
+            ExpectNear(c.from + OrbitStep(module, c.from), c.to, 1e-4f, c.name);
+        }
+        // A speed factor of 2 doubles the turn and halves the added velocity.
+        VelocityModule doubled;
+        doubled.orbitalY.Reset(MinMaxCurveMode::Constant, w);
+        ExpectNear(Vector3f(1, 0, 0) + OrbitStep(doubled, Vector3f(1, 0, 0), 2.0f),
+                   Vector3f(std::cos(2 * w * d), 0, -std::sin(2 * w * d)), 1e-4f, "speed factor 2");
+        // A factor of 0 adds nothing.
+        VelocityModule stopped;
+        stopped.orbitalY.Reset(MinMaxCurveMode::Constant, w);
+        ExpectNear(OrbitStep(stopped, Vector3f(1, 0, 0), 0.0f), Vector3f(0, 0, 0), 0.0f, "speed factor 0");
+        // Simulating in the world, the orbit is about the system's own axes and centre.
+        VelocityModule world;
+        world.orbitalZ.Reset(MinMaxCurveMode::Constant, w);
+        const Vector3f start(5, 1, 0); // local (1, 0, 0)
+        ExpectNear(start + OrbitStep(world, start, 1.0f, true), Vector3f(5 - std::sin(w * d), std::cos(w * d), 0),
+                   1e-4f, "world simulation");
+    }
+
+    // The orbital and offset groups with members in different modes: each member in its own
+    // mode, none reading curves it does not have.
+    TEST(ParticleVelocityModulesTest, OrbitalGroupsEvaluateEachMemberInItsOwnMode)
+    {
+        VelocityModule module;
+        module.orbitalX.Reset(MinMaxCurveMode::Constant, 0.0f);
+        module.orbitalY.Reset(MinMaxCurveMode::TwoConstants, 2.0f); // min = max = 2
+        RampCurve(module.orbitalZ, 0.0f);
+        module.orbitalOffsetX.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+        module.orbitalOffsetY.Reset(MinMaxCurveMode::Constant, 0.0f);
+        module.orbitalOffsetZ.Reset(MinMaxCurveMode::Constant, 1.0f);
+        ExpectNear(Vector3f(0, 0, 2) + OrbitStep(module, Vector3f(0, 0, 2)),
+                   Vector3f(std::sin(0.2f), 0, 1 + std::cos(0.2f)), 1e-4f, "mixed modes");
+    }
+
+    TEST(ParticleVelocityModulesTest, SpeedModifierIsWrittenPerParticle)
+    {
+        VelocityModule module;
+        RampCurve(module.speedModifier, 4.0f);
+        EXPECT_TRUE(module.UsesSpeedModifier());
+        ParticleSystemParticles p = VelocityParticles(5);
+        p.SetUsesSpeedMultiplier();
+        module.Update(ParticleModuleSpace(), p, 0, 5, 0.1f);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(p.speedMultiplier[i], 4.0f * kVelocityAges[i] * 0.01f, 1e-4f);
+        VelocityModule plain;
+        EXPECT_FALSE(plain.UsesSpeedModifier());
+    }
+
+    TEST(ParticleVelocityModulesTest, ForceAddsForceTimesStepInEveryModeAndSpace)
+    {
+        ForceModule module;
+        RampCurve(module.x, 10.0f);
+        module.y.SetMode(MinMaxCurveMode::Curve);
+        module.z.SetMode(MinMaxCurveMode::Curve);
+        module.y.SetScalar(0.0f);
+        module.z.SetScalar(0.0f);
+        ParticleSystemParticles p = VelocityParticles(5);
+        module.Update(TurnedSpace(true), p, 0, 5, 0.5f); // local force in a world simulation
+        for (size_t i = 0; i < 5; ++i)
+            ExpectNear(Velocity(p, i), Vector3f(0, 5.0f * kVelocityAges[i] * 0.01f, 0), 1e-4f, "curve");
+
+        // Two constants: each particle's values are fixed for its life, or drawn afresh
+        // every step with randomizePerFrame.
+        ForceModule random;
+        for (MinMaxCurve* c : {&random.x, &random.y, &random.z})
+        {
+            c->SetMode(MinMaxCurveMode::TwoConstants);
+            c->SetMinScalar(0.0f);
+            c->SetScalar(1.0f);
+        }
+        ParticleSystemParticles a = VelocityParticles(8);
+        random.Update(ParticleModuleSpace(), a, 0, 8, 1.0f);
+        const Vector3f first = Velocity(a, 3);
+        random.Update(ParticleModuleSpace(), a, 0, 8, 1.0f);
+        ExpectNear(Velocity(a, 3), first * 2.0f, 1e-5f, "per particle");
+        EXPECT_NEAR(first.z, ParticleRandomDraw01(a.randomSeed[3], 0x12460F3Bu, 2), 1e-6f);
+
+        random.randomizePerFrame = true;
+        random.ResetRandom(7);
+        ParticleSystemParticles b = VelocityParticles(8), c = VelocityParticles(8);
+        random.Update(ParticleModuleSpace(), b, 0, 8, 1.0f);
+        const Vector3f once = Velocity(b, 3);
+        random.Update(ParticleModuleSpace(), b, 0, 8, 1.0f);
+        EXPECT_NE(Velocity(b, 3).x, once.x * 2.0f) << "a new value each step";
+        random.ResetRandom(7);
+        random.Update(ParticleModuleSpace(), c, 0, 8, 1.0f);
+        ExpectNear(Velocity(c, 3), once, 0.0f, "the same seed gives the same steps");
+    }
+
+    TEST(ParticleVelocityModulesTest, LimitVelocityDampensAndDrags)
+    {
+        const float dt = 1.0f / 30.0f;
+        // Magnitude limit 2 with dampen 0.5 over one thirtieth: half the excess goes; the
+        // animated velocity counts in the speed but stays where it is.
+        ClampVelocityModule module;
+        module.dampen = 0.5f;
+        module.magnitude.Reset(MinMaxCurveMode::Constant, 2.0f);
+        ParticleSystemParticles p = VelocityParticles(1, Vector3f(0, 0, 0), Vector3f(5, 0, 0));
+        p.animatedVelocityX[0] = 1.0f;
+        module.Update(ParticleModuleSpace(), p, 0, 1, dt);
+        EXPECT_NEAR(p.velocityX[0] + p.animatedVelocityX[0], 4.0f, 1e-4f);
+        EXPECT_EQ(p.animatedVelocityX[0], 1.0f);
+        // Under the limit nothing changes; dampen 1 clamps at once.
+        module.dampen = 1.0f;
+        p.velocityX[0] = 5.0f;
+        module.Update(ParticleModuleSpace(), p, 0, 1, dt);
+        EXPECT_NEAR(p.velocityX[0] + p.animatedVelocityX[0], 2.0f, 1e-4f);
+        module.Update(ParticleModuleSpace(), p, 0, 1, dt);
+        EXPECT_NEAR(p.velocityX[0] + p.animatedVelocityX[0], 2.0f, 1e-4f);
+
+        // Separate axes in the system's local space while simulating in the world: local x
+        // (world y) is limited to 1, local y (world -x) to 10.
+        ClampVelocityModule axes;
+        axes.dampen = 1.0f;
+        axes.separateAxis = true;
+        axes.x.Reset(MinMaxCurveMode::Constant, 1.0f);
+        axes.y.Reset(MinMaxCurveMode::Constant, 10.0f);
+        axes.z.Reset(MinMaxCurveMode::Constant, 10.0f);
+        ParticleSystemParticles q = VelocityParticles(1, Vector3f(0, 0, 0), Vector3f(-4, 4, 0));
+        axes.Update(TurnedSpace(true), q, 0, 1, dt);
+        ExpectNear(Velocity(q, 0), Vector3f(-4, 1, 0), 1e-4f, "separate axes");
+
+        // Drag 3 × cross-section (pi/4 for size 1) × speed²: from 2, 2 - dt × 3 × pi/4 × 4.
+        ClampVelocityModule drag;
+        drag.drag.Reset(MinMaxCurveMode::Constant, 3.0f);
+        ParticleSystemParticles r = VelocityParticles(1, Vector3f(0, 0, 0), Vector3f(0, 2, 0));
+        drag.Update(ParticleModuleSpace(), r, 0, 1, dt);
+        EXPECT_NEAR(r.velocityY[0], 2.0f - dt * 3.0f * 0.7853982f * 4.0f, 1e-4f);
+        // Drag never reverses a particle.
+        drag.drag.Reset(MinMaxCurveMode::Constant, 100000.0f);
+        drag.Update(ParticleModuleSpace(), r, 0, 1, dt);
+        EXPECT_EQ(r.velocityY[0], 0.0f);
+        EXPECT_TRUE(drag.NeedsPerStepSizes());
+    }
+
+    TEST(ParticleVelocityModulesTest, LimitVelocityStoredValuesAreClampedAndResetKeepsLimits)
+    {
+        ClampVelocityModule stored;
+        stored.dampen = 3.0f;
+        stored.drag.Reset(MinMaxCurveMode::Constant, 2e6f);
+        stored.magnitude.Reset(MinMaxCurveMode::Constant, -4.0f);
+        ClampVelocityModule read;
+        ReadParticleValueChecked(stored, read);
+        EXPECT_EQ(read.dampen, 1.0f);
+        EXPECT_EQ(read.drag.GetScalar(), 100000.0f);
+        EXPECT_EQ(read.magnitude.GetScalar(), 0.0f);
+        read.magnitude.Reset(MinMaxCurveMode::Constant, 7.0f);
+        read.ResetToDefaults();
+        EXPECT_EQ(read.magnitude.GetScalar(), 7.0f);
+        EXPECT_EQ(read.dampen, 0.0f);
+
+        VelocityModule velocity;
+        velocity.enabled = true;
+        velocity.radial.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+        velocity.inWorldSpace = true;
+        std::vector<uint8_t> bytes = WriteParticleValue(velocity);
+        VelocityModule velocityRead;
+        EXPECT_EQ(ReadParticleValue(velocityRead, bytes), bytes.size());
+        EXPECT_EQ(velocityRead.radial, velocity.radial);
+        EXPECT_TRUE(velocityRead.inWorldSpace);
+
+        ForceModule force;
+        force.randomizePerFrame = true;
+        force.y.Reset(MinMaxCurveMode::Constant, -3.0f);
+        bytes = WriteParticleValue(force);
+        ForceModule forceRead;
+        EXPECT_EQ(ReadParticleValue(forceRead, bytes), bytes.size());
+        EXPECT_TRUE(forceRead.randomizePerFrame);
+        EXPECT_EQ(forceRead.y, force.y);
+    }
+} // namespace

@@ -1,0 +1,162 @@
+#include "Modules/ParticleSystem/VelocityModule.h"
+
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr uint32_t kNoModesReported = 0xFFFFFFFFu;
+    constexpr uint32_t kLinearVelocityRandomOffset = 0xE0FBD834u;
+    constexpr uint32_t kSpeedModifierRandomOffset = 0xBA821F34u;
+    constexpr uint32_t kOrbitalRandomOffset = 0xD1293BACu;
+    constexpr uint32_t kOrbitalOffsetRandomOffset = 0x348BBBC3u;
+    constexpr uint32_t kRadialRandomOffset = 0xCAB3921Du;
+
+    uint32_t PackedVelocityModes(const VelocityModule& m)
+    {
+        return uint32_t(m.x.GetMode()) | uint32_t(m.y.GetMode()) << 8 | uint32_t(m.z.GetMode()) << 16;
+    }
+
+    bool CurveMayBeNonZero(const MinMaxCurve& c)
+    {
+        return c.GetScalar() != 0.0f || c.GetMode() == MinMaxCurveMode::TwoConstants;
+    }
+
+    // The orbital displacement of one particle over d seconds, in simulation space.
+    Vector3f OrbitalDisplacement(const ParticleModuleSpace& space, const Vector3f& position, const Vector3f& omega,
+                                 const Vector3f& offset, float radial, float d)
+    {
+        const float sx = std::sin(d * omega.x), cx = std::cos(d * omega.x);
+        const float sy = std::sin(d * omega.y), cy = std::cos(d * omega.y);
+        const float sz = std::sin(d * omega.z), cz = std::cos(d * omega.z);
+        const Vector3f q = space.ToLocalPoint(position) - offset;
+        // Ry × Rx × Rz: about z first, then x, then y.
+        Vector3f n(q.x * (cy * cz + sx * sy * sz) + q.y * (sx * sy * cz - cy * sz) + q.z * (cx * sy),
+                   q.x * (cx * sz) + q.y * (cx * cz) - q.z * sx,
+                   q.x * (sx * cy * sz - sy * cz) + q.y * (sx * cy * cz + sy * sz) + q.z * (cx * cy));
+        const float l = n.x * n.x + n.y * n.y + n.z * n.z;
+        if (l > 1e-30f)
+            n = n + n * (d * radial / std::sqrt(l));
+        return space.FromLocalVector(n - q);
+    }
+} // namespace
+
+VelocityModule::VelocityModule(MemLabelId label)
+    : ParticleSystemModule(label), x(label), y(label), z(label), orbitalX(kMemParticles), orbitalY(kMemParticles),
+      orbitalZ(kMemParticles), orbitalOffsetX(kMemParticles), orbitalOffsetY(kMemParticles),
+      orbitalOffsetZ(kMemParticles), radial(kMemParticles), speedModifier(label), m_ReportedModes(kNoModesReported)
+{
+    ResetToDefaults();
+}
+
+void VelocityModule::ResetToDefaults()
+{
+    enabled = false;
+    inWorldSpace = false;
+    for (MinMaxCurve* c :
+         {&x, &y, &z, &orbitalX, &orbitalY, &orbitalZ, &orbitalOffsetX, &orbitalOffsetY, &orbitalOffsetZ, &radial})
+        c->Reset(MinMaxCurveMode::Constant, 0.0f);
+    speedModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+}
+
+template <class TransferFunction> void VelocityModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(orbitalX, "orbitalX");
+    transfer.Transfer(orbitalY, "orbitalY");
+    transfer.Transfer(orbitalZ, "orbitalZ");
+    transfer.Transfer(orbitalOffsetX, "orbitalOffsetX");
+    transfer.Transfer(orbitalOffsetY, "orbitalOffsetY");
+    transfer.Transfer(orbitalOffsetZ, "orbitalOffsetZ");
+    transfer.Transfer(radial, "radial");
+    transfer.Transfer(speedModifier, "speedModifier");
+    transfer.Transfer(inWorldSpace, "inWorldSpace");
+    transfer.Align();
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(VelocityModule)
+
+bool VelocityModule::UsesSpeedModifier() const
+{
+    return speedModifier.GetMode() != MinMaxCurveMode::Constant || speedModifier.GetScalar() != 1.0f;
+}
+
+void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemParticles& p, size_t first, size_t end,
+                            float dt) const
+{
+    const uint32_t modes = PackedVelocityModes(*this);
+    if (x.GetMode() != y.GetMode() || x.GetMode() != z.GetMode())
+    {
+        if (m_ReportedModes != modes)
+        {
+            m_ReportedModes = modes;
+            ErrorString("Particle Velocity curves must all be in the same mode");
+        }
+        return;
+    }
+    m_ReportedModes = kNoModesReported;
+    end = std::min(end, p.array_size());
+    const bool linear = x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f ||
+                        x.GetMode() == MinMaxCurveMode::TwoCurves || x.GetMode() == MinMaxCurveMode::TwoConstants;
+    const bool orbital = CurveMayBeNonZero(orbitalX) || CurveMayBeNonZero(orbitalY) || CurveMayBeNonZero(orbitalZ) ||
+                         CurveMayBeNonZero(radial);
+    Vector3f columns[3];
+    space.ModuleMatrix(inWorldSpace, columns);
+    const float invDt = dt > 1e-6f ? 1.0f / dt : 0.0f;
+    float t[kParticleModuleChunk];
+    float v[7][kParticleModuleChunk];
+    for (size_t at = first; at < end; at += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, end - at);
+        const uint32_t* seeds = p.randomSeed.data() + at;
+        ComputeNormalizedAges(p, at, n, t);
+        if (p.usesSpeedMultiplier)
+            EvaluateParticleCurve(speedModifier, t, seeds, kSpeedModifierRandomOffset, n,
+                                  p.speedMultiplier.data() + at);
+        if (linear)
+        {
+            EvaluateParticleCurve(x, t, seeds, kLinearVelocityRandomOffset, n, v[0], 0);
+            EvaluateParticleCurve(y, t, seeds, kLinearVelocityRandomOffset, n, v[1], 1);
+            EvaluateParticleCurve(z, t, seeds, kLinearVelocityRandomOffset, n, v[2], 2);
+            for (size_t k = 0; k < n; ++k)
+            {
+                const Vector3f add = columns[0] * v[0][k] + columns[1] * v[1][k] + columns[2] * v[2][k];
+                p.animatedVelocityX[at + k] += add.x;
+                p.animatedVelocityY[at + k] += add.y;
+                p.animatedVelocityZ[at + k] += add.z;
+            }
+        }
+        if (!orbital || invDt == 0.0f)
+            continue;
+        const MinMaxCurve* curves[7] = {&orbitalX,       &orbitalY,       &orbitalZ, &orbitalOffsetX,
+                                        &orbitalOffsetY, &orbitalOffsetZ, &radial};
+        for (int c = 0; c < 7; ++c)
+            EvaluateParticleCurve(*curves[c], t, seeds,
+                                  c < 3   ? kOrbitalRandomOffset
+                                  : c < 6 ? kOrbitalOffsetRandomOffset
+                                          : kRadialRandomOffset,
+                                  n, v[c], c % 3);
+        for (size_t k = 0; k < n; ++k)
+        {
+            const size_t i = at + k;
+            const float modifier = p.usesSpeedMultiplier ? p.speedMultiplier[i] : 1.0f;
+            if (p.usesSpeedMultiplier && !(std::fabs(modifier) > 1e-9f))
+                continue;
+            const Vector3f m = OrbitalDisplacement(space, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
+                                                   Vector3f(v[0][k], v[1][k], v[2][k]),
+                                                   Vector3f(v[3][k], v[4][k], v[5][k]), v[6][k], dt * modifier) *
+                               (invDt / modifier);
+            p.animatedVelocityX[i] += m.x;
+            p.animatedVelocityY[i] += m.y;
+            p.animatedVelocityZ[i] += m.z;
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// VelocityModule (velocity over lifetime): every step it adds to each particle's animated
+// velocity a linear velocity from "x", "y", "z" over the normalised age (in the system's
+// local space, or the world's with "inWorldSpace"), and an orbital motion about the
+// system's origin shifted by "orbitalOffset*": turns of "orbital*" radians per second about
+// the local axes and a push of "radial" units per second away from the centre. With a
+// "speedModifier" other than 1 the system keeps a per-particle speed factor that scales the
+// whole movement of a particle.
+//
+// "x", "y" and "z" must share one mode: otherwise the module applies nothing and says so
+// once until the modes change. Each orbital, offset and radial curve is evaluated in its
+// own mode.
+//
+// Stored as "VelocityModule": "enabled", the eleven curves in the order of the fields
+// below, "inWorldSpace".
+//
+// Threading: Update runs in the system's update job; the reported-modes mark is the job's.
+
+#include "Modules/ParticleSystem/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
+struct ParticleModuleSpace;
+
+class VelocityModule : public ParticleSystemModule
+{
+  public:
+    explicit VelocityModule(MemLabelId label = kMemParticles);
+    void ResetToDefaults() override;
+
+    static const char* GetTypeString() { return "VelocityModule"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // The speed factor differs from its default: the system keeps per-particle factors.
+    bool UsesSpeedModifier() const;
+    // [first, end) over a step of dt seconds.
+    void Update(const ParticleModuleSpace& space, ParticleSystemParticles& particles, size_t first, size_t end,
+                float dt) const;
+
+    MinMaxCurve x, y, z;
+    MinMaxCurve orbitalX, orbitalY, orbitalZ;
+    MinMaxCurve orbitalOffsetX, orbitalOffsetY, orbitalOffsetZ;
+    MinMaxCurve radial;
+    MinMaxCurve speedModifier;
+    bool inWorldSpace = false;
+
+  private:
+    // The modes of x, y and z last reported as differing (kNoModesReported when none).
+    mutable uint32_t m_ReportedModes;
+};
