@@ -1,8 +1,10 @@
 // Fuzzes layout JSON as the input package reads it: the input is registered as a layout in a
-// collection that already holds a base layout, then loaded (merged with its base). Refusals
+// collection that already holds a base layout and the built-in ones, loaded (merged with its
+// base) and built into a device with its control tree and state layout. Refusals
 // (argument, invalid-operation, not-supported and not-implemented errors, missing layouts)
 // are fine outcomes; anything else escaping, a crash or undefined behaviour is a finding.
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Layouts/InputDeviceBuilder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     try
     {
+        KolviEngine::InputSystem::RegisterBuiltInControlClasses();
         InputControlLayoutCollection collection;
+        KolviEngine::InputSystem::BuiltInLayouts::RegisterAll(collection);
         collection.RegisterLayout(R"({"name":"Base","format":"BASE","controls":[
             {"name":"x","layout":"Button","bit":0},{"name":"b","layout":"Button","variants":"A;B"}]})");
         const InternedString name = collection.RegisterLayout(text);
@@ -24,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             int32_t index = 0;
             (void)layout->FindControlIncludingArrayElements("x12", index);
+            KolviEngine::InputSystem::InputDeviceBuilder builder(collection);
+            std::unique_ptr<KolviEngine::InputSystem::InputDevice> device = builder.Build(name);
+            (void)device->TryGetChildControl("x");
         }
     }
     catch (const std::logic_error&)

@@ -33,6 +33,10 @@ namespace KolviEngine::InputSystem
         float defaultDeadzoneMin = 0.125f;
         float defaultDeadzoneMax = 0.925f;
         bool compensateForScreenOrientation = true;
+        float defaultButtonPressPoint = 0.5f;
+        float defaultTapTime = 0.2f;
+        float multiTapDelayTime = 0.75f;
+        float tapRadius = 5.0f;
         static InputSettings& current();
     };
 

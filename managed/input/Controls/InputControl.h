@@ -1,0 +1,272 @@
+#pragma once
+// The control tree: every device is a tree of controls built from a layout, the device at its
+// root. A control holds no value; it knows where its value lies in its device's state (its
+// state block) and reads it from whichever state it is handed: the current one, the
+// previous frame's, the default state or an event laid out like the device's state.
+// Children, usages and aliases are slices of arrays the device owns.
+//
+// InputControlOf<T> adds a value type and a processor list; the concrete controls read and
+// write their raw value. Controls are made by the device builder (Layouts/InputDeviceBuilder.h)
+// and owned by their device. Thread of the input updates.
+#include "input/Processors/InputProcessors.h"
+#include "input/State/InputStateBlock.h"
+#include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InternedString.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputDevice;
+    class InputDeviceBuilder;
+    namespace LowLevel
+    {
+        class InputStateBuffers;
+    }
+    using LowLevel::InputStateBlock;
+    using Utilities::InternedString;
+    using Utilities::PrimitiveValue;
+
+    // A read-only slice of an array the device owns; indices are checked.
+    template <class T> class ReadOnlyArrayView
+    {
+      public:
+        ReadOnlyArrayView() = default;
+        ReadOnlyArrayView(const T* data, int32_t count) : m_Data(data), m_Count(count) {}
+        int32_t Count() const { return m_Count; }
+        const T& operator[](int32_t index) const
+        {
+            if (index < 0 || index >= m_Count)
+                throw ArgumentOutOfRangeException("index " + std::to_string(index) + " outside 0.." +
+                                                  std::to_string(m_Count));
+            return m_Data[index];
+        }
+        const T* begin() const { return m_Data; }
+        const T* end() const { return m_Data + m_Count; }
+
+      private:
+        const T* m_Data = nullptr;
+        int32_t m_Count = 0;
+    };
+
+    class InputControl
+    {
+      public:
+        enum ControlFlags : uint32_t
+        {
+            kConfigUpToDate = 1u << 0,
+            kIsNoisy = 1u << 1,
+            kIsSynthetic = 1u << 2,
+        };
+
+        InputControl();
+        virtual ~InputControl() = default;
+        InputControl(const InputControl&) = delete;
+        InputControl& operator=(const InputControl&) = delete;
+
+        const std::string& name() const { return m_Name.ToString(); }
+        const InternedString& internedName() const { return m_Name; }
+        // Runs the configuration refresh when due; the device's name, else the layout's,
+        // else the control's name.
+        std::string displayName();
+        // As displayName, without falling back to the name: may be empty.
+        std::string shortDisplayName();
+        const std::string& path();
+        const std::string& layout() const { return m_Layout.ToString(); }
+        const InternedString& internedLayout() const { return m_Layout; }
+        const std::string& variants() const { return m_Variants.ToString(); }
+        InputDevice* device() const { return m_Device; }
+        InputControl* parent() const { return m_Parent; }
+        ReadOnlyArrayView<InputControl*> children() const;
+        ReadOnlyArrayView<InternedString> usages() const;
+        ReadOnlyArrayView<InternedString> aliases() const;
+        const InputStateBlock& stateBlock() const { return m_StateBlock; }
+        bool noisy() const { return (m_ControlFlags & kIsNoisy) != 0; }
+        // True flags every control below too; false clears this control only.
+        void SetNoisy(bool value);
+        bool synthetic() const { return (m_ControlFlags & kIsSynthetic) != 0; }
+        void SetSynthetic(bool value);
+        bool configurationUpToDate() const { return (m_ControlFlags & kConfigUpToDate) != 0; }
+        const PrimitiveValue& defaultState() const { return m_DefaultState; }
+        bool hasDefaultState() const { return !m_DefaultState.isEmpty(); }
+        const PrimitiveValue& minValue() const { return m_MinValue; }
+        const PrimitiveValue& maxValue() const { return m_MaxValue; }
+
+        // KeyNotFound (std::out_of_range) when no control matches.
+        InputControl& operator[](std::string_view path);
+        // ArgumentNullException for an empty path; null when nothing matches.
+        InputControl* TryGetChildControl(std::string_view path);
+        // ArgumentNullException for an empty path, ArgumentException naming the full path when
+        // nothing matches.
+        InputControl& GetChildControl(std::string_view path);
+        // As GetChildControl, and InvalidOperationException when the control is of another class.
+        template <class T> T& GetChildControl(std::string_view path)
+        {
+            InputControl& control = GetChildControl(path);
+            T* typed = dynamic_cast<T*>(&control);
+            if (typed == nullptr)
+                throw InvalidOperationException("control '" + control.path() + "' of layout '" + control.layout() +
+                                                "' is not of the class this control expects");
+            return *typed;
+        }
+
+        // The device's front and back buffers of the running update, each the start of the
+        // whole buffer (the control adds its own byte offset). InvalidOperationException
+        // while the device is not added.
+        const void* currentStatePtr() const;
+        const void* previousFrameStatePtr() const;
+        const void* defaultStatePtr() const;
+        const void* noiseMaskPtr() const;
+        uint32_t stateOffsetRelativeToDeviceRoot() const;
+
+        virtual size_t valueSizeInBytes() const = 0;
+        // -1: the control has no magnitude.
+        virtual float EvaluateMagnitude(const void* statePtr) const;
+        float EvaluateMagnitude() const { return EvaluateMagnitude(currentStatePtr()); }
+        // ArgumentException for a buffer smaller than the value.
+        virtual void ReadValueFromStateIntoBuffer(const void* statePtr, void* buffer, size_t bufferSize) const = 0;
+        // NotSupportedException unless the control can write.
+        virtual void WriteValueFromBufferIntoState(const void* buffer, size_t bufferSize, void* statePtr) const;
+        // True when the value differs between the two states.
+        virtual bool CompareValue(const void* firstStatePtr, const void* secondStatePtr) const = 0;
+        // Parameters a layout sets by name; InvalidOperationException for a name the control
+        // does not have.
+        virtual void SetParameter(std::string_view name, const PrimitiveValue& value);
+        // A device keeps no processors; typed controls take those of their value type
+        // (ArgumentException otherwise).
+        virtual void AddProcessor(std::unique_ptr<InputProcessor> processor);
+
+        void RefreshConfigurationIfNeeded();
+        void CallFinishSetupRecursive();
+        void BakeOffsetIntoStateBlockRecursive(uint32_t offset);
+        void ClearConfigurationUpToDate() { m_ControlFlags &= ~kConfigUpToDate; }
+
+        // "Layout:/path".
+        std::string ToString();
+
+      protected:
+        virtual void FinishSetup() {}
+        virtual void RefreshConfiguration() {}
+        void SetRuntimeDisplayName(std::string name) { m_DisplayName = std::move(name); }
+        void SetRuntimeShortDisplayName(std::string name) { m_ShortDisplayName = std::move(name); }
+        void CheckBufferSize(size_t bufferSize) const;
+        void SetDefaultStateFromSetup(const PrimitiveValue& value) { m_DefaultState = value; }
+        void SetRangeFromSetup(const PrimitiveValue& min, const PrimitiveValue& max)
+        {
+            m_MinValue = min;
+            m_MaxValue = max;
+        }
+
+        InputStateBlock m_StateBlock;
+
+      private:
+        friend class InputDeviceBuilder;
+        friend class InputDevice;
+        friend class LowLevel::InputStateBuffers;
+
+        InternedString m_Name;
+        std::string m_Path;
+        std::string m_DisplayName;
+        std::string m_DisplayNameFromLayout;
+        std::string m_ShortDisplayName;
+        std::string m_ShortDisplayNameFromLayout;
+        InternedString m_Layout;
+        InternedString m_Variants;
+        InputDevice* m_Device = nullptr;
+        InputControl* m_Parent = nullptr;
+        int32_t m_UsageCount = 0, m_UsageStartIndex = 0;
+        int32_t m_AliasCount = 0, m_AliasStartIndex = 0;
+        int32_t m_ChildCount = 0, m_ChildStartIndex = 0;
+        uint32_t m_ControlFlags = 0;
+        PrimitiveValue m_DefaultState;
+        PrimitiveValue m_MinValue;
+        PrimitiveValue m_MaxValue;
+    };
+
+    template <class TValue> class InputControlOf : public InputControl
+    {
+      public:
+        using ValueType = TValue;
+        using InputControl::EvaluateMagnitude;
+
+        TValue ReadValue() const { return ReadValueFromState(currentStatePtr()); }
+        TValue ReadValueFromPreviousFrame() const { return ReadValueFromState(previousFrameStatePtr()); }
+        TValue ReadDefaultValue() const { return ReadValueFromState(defaultStatePtr()); }
+        TValue ReadUnprocessedValue() const { return ReadUnprocessedValueFromState(currentStatePtr()); }
+        // ArgumentNullException for a null state.
+        TValue ReadValueFromState(const void* statePtr) const
+        {
+            if (statePtr == nullptr)
+                throw ArgumentNullException("statePtr");
+            return ProcessValue(ReadUnprocessedValueFromState(statePtr));
+        }
+        TValue ProcessValue(TValue value) const
+        {
+            for (const auto& processor : m_Processors)
+                value = processor->Process(value, this);
+            return value;
+        }
+        virtual TValue ReadUnprocessedValueFromState(const void* statePtr) const = 0;
+        // NotSupportedException naming the control unless the class writes.
+        virtual void WriteValueIntoState(TValue value, void* statePtr) const
+        {
+            (void)value;
+            (void)statePtr;
+            throw NotSupportedException("control '" + const_cast<InputControlOf*>(this)->path() +
+                                        "' does not support writing");
+        }
+
+        size_t valueSizeInBytes() const override { return sizeof(TValue); }
+        void ReadValueFromStateIntoBuffer(const void* statePtr, void* buffer, size_t bufferSize) const override
+        {
+            if (statePtr == nullptr || buffer == nullptr)
+                throw ArgumentNullException(statePtr == nullptr ? "statePtr" : "buffer");
+            CheckBufferSize(bufferSize);
+            const TValue value = ReadValueFromState(statePtr);
+            std::memcpy(buffer, &value, sizeof(TValue));
+        }
+        void WriteValueFromBufferIntoState(const void* buffer, size_t bufferSize, void* statePtr) const override
+        {
+            if (statePtr == nullptr || buffer == nullptr)
+                throw ArgumentNullException(statePtr == nullptr ? "statePtr" : "buffer");
+            CheckBufferSize(bufferSize);
+            TValue value;
+            std::memcpy(&value, buffer, sizeof(TValue));
+            WriteValueIntoState(value, statePtr);
+        }
+        bool CompareValue(const void* firstStatePtr, const void* secondStatePtr) const override
+        {
+            const TValue a = ReadValueFromState(firstStatePtr);
+            const TValue b = ReadValueFromState(secondStatePtr);
+            return std::memcmp(&a, &b, sizeof(TValue)) != 0;
+        }
+        void AddProcessor(std::unique_ptr<InputProcessor> processor) override
+        {
+            auto* typed = dynamic_cast<InputProcessorOf<TValue>*>(processor.get());
+            if (typed == nullptr)
+                throw ArgumentException("a processor of another value type cannot process control '" + path() + "'");
+            processor.release();
+            m_Processors.emplace_back(typed);
+        }
+        int32_t processorCount() const { return int32_t(m_Processors.size()); }
+        const InputProcessorOf<TValue>& processor(int32_t index) const { return *m_Processors.at(size_t(index)); }
+
+      private:
+        std::vector<std::unique_ptr<InputProcessorOf<TValue>>> m_Processors;
+    };
+
+    // The process-wide table of control classes by the class name layouts give in "type".
+    namespace InputControlClasses
+    {
+        using Factory = std::unique_ptr<InputControl> (*)();
+        void Register(std::string_view typeName, Factory factory);
+        // Null for a name registered nowhere.
+        std::unique_ptr<InputControl> Create(std::string_view typeName);
+        bool Has(std::string_view typeName);
+    } // namespace InputControlClasses
+} // namespace KolviEngine::InputSystem

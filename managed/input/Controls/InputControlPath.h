@@ -1,0 +1,59 @@
+#pragma once
+// Control paths: "/" separated components, each "<layout>", any number of "{usage}",
+// "#(display name)" and a name, with "*" wildcards in names and "\" escaping a character
+// ("<Gamepad>/leftStick/x", "/gamepad1/{Submit}", "<Keyboard>/*"). Names, usages and layouts
+// compare ignoring case. Searches walk a control tree from a given control; Matches asks
+// whether a control's chain from its device matches a path. Failed matches never throw.
+#include "input/Controls/InputControl.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    namespace Layouts
+    {
+        class InputControlLayoutCollection;
+    }
+
+    namespace InputControlPath
+    {
+        enum class PathComponentType
+        {
+            Name,
+            DisplayName,
+            Usage,
+            Layout,
+        };
+
+        // The parent's path, "/" and the name; without parent "/" and the name.
+        std::string Combine(InputControl* parent, std::string_view path);
+        // One element of `path` from indexInPath against `text` from indexInComponent. On
+        // success indexInPath moves past the element; on failure it is unchanged.
+        bool MatchPathComponent(std::string_view text, std::string_view path, size_t& indexInPath,
+                                PathComponentType type, size_t indexInComponent = 0);
+        bool PathComponentCanYieldMultipleMatches(std::string_view path, size_t indexInPath);
+
+        // The first component is matched against `control` itself.
+        InputControl* TryFindControl(InputControl& control, std::string_view path, size_t indexInPath = 0);
+        size_t TryFindControls(InputControl& control, std::string_view path, size_t indexInPath,
+                               std::vector<InputControl*>& matches);
+        // The first component is matched against the control's direct children.
+        InputControl* TryFindChild(InputControl& control, std::string_view path, size_t indexInPath = 0);
+
+        // ArgumentNullException for an empty path. True when the control's chain from its
+        // device matches the leading components (later ones are not examined).
+        bool Matches(std::string_view path, InputControl& control);
+        // True when the whole path matches the control or one of its ancestors.
+        bool MatchesPrefix(std::string_view path, InputControl& control);
+        // The first component's layout, "*" for a wildcard device, none otherwise.
+        std::optional<std::string> TryGetDeviceLayout(std::string_view path);
+        std::vector<std::string> TryGetDeviceUsages(std::string_view path);
+
+        // Layout components match a control's layout or any of its base layouts, which come from
+        // this collection (the input manager's; none: the control's own layout only).
+        void SetLayoutCollection(Layouts::InputControlLayoutCollection* layouts);
+    } // namespace InputControlPath
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,405 @@
+#pragma once
+// The device: the root of a control tree, owner of the tree's controls and of the arrays
+// their children, usages and aliases are slices of. The input manager (Devices/InputManager.h)
+// adds, removes and updates devices; concrete classes (gamepad, keyboard, pointer, mouse,
+// touchscreen) keep a current instance of their kind and find their controls by name when
+// the builder finishes them. Commands go to the runtime for the device's id.
+// Thread of the input updates.
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDeviceMatcher.h"
+#include "input/Events/InputEvent.h"
+
+#include <functional>
+
+namespace KolviEngine::InputSystem
+{
+    class InputManager;
+
+    // A device command record: a type code and the record's size, then the payload.
+#pragma pack(push, 4)
+    struct InputDeviceCommand
+    {
+        static constexpr uint32_t kBaseCommandSize = 8;
+        static constexpr int64_t kGenericFailure = -1;
+        static constexpr int64_t kGenericSuccess = 1;
+        Utilities::FourCC type;
+        int32_t sizeInBytes = kBaseCommandSize;
+        uint8_t* payload() { return reinterpret_cast<uint8_t*>(this) + kBaseCommandSize; }
+    };
+    struct DualMotorRumbleCommand
+    {
+        static constexpr Utilities::FourCC Type{'R', 'M', 'B', 'L'};
+        InputDeviceCommand baseCommand{Type, 16};
+        float lowFrequencyMotorSpeed = 0;
+        float highFrequencyMotorSpeed = 0;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(DualMotorRumbleCommand) == 16, "the rumble command is 16 bytes");
+
+    // Devices that process their own state events (pointers and touchscreens).
+    class IInputStateCallbackReceiver
+    {
+      public:
+        virtual ~IInputStateCallbackReceiver() = default;
+        virtual void OnNextUpdate() = 0;
+        virtual void OnStateEvent(LowLevel::InputEventPtr eventPtr) = 0;
+        virtual bool GetStateOffsetForEvent(InputControl& control, LowLevel::InputEventPtr eventPtr,
+                                            uint32_t& offset) = 0;
+    };
+
+    // Devices that take text.
+    class ITextInputReceiver
+    {
+      public:
+        virtual ~ITextInputReceiver() = default;
+        virtual void OnTextInput(char16_t character) = 0;
+        virtual void OnIMECompositionChanged(const LowLevel::IMECompositionString& composition) = 0;
+    };
+
+    class InputDevice : public InputControl
+    {
+      public:
+        enum DeviceFlags : uint32_t
+        {
+            kUpdateBeforeRender = 1u << 0,
+            kHasStateCallbacks = 1u << 1,
+            kHasControlsWithDefaultState = 1u << 2,
+            kRemote = 1u << 3,
+            kNative = 1u << 4,
+            kDisabled = 1u << 5,
+            kDisabledStateValid = 1u << 6,
+        };
+        static constexpr int32_t kInvalidDeviceIndex = -1;
+        // Answers commands for a device id; the manager installs the runtime's.
+        using CommandHandler = std::function<int64_t(int32_t deviceId, InputDeviceCommand& command)>;
+
+        InputDevice();
+        ~InputDevice() override;
+
+        const InputDeviceDescription& description() const { return m_Description; }
+        int32_t deviceId() const { return m_DeviceId; }
+        int32_t deviceIndex() const { return m_DeviceIndex; }
+        bool added() const { return m_DeviceIndex != kInvalidDeviceIndex; }
+        bool updateBeforeRender() const { return (m_DeviceFlags & kUpdateBeforeRender) != 0; }
+        bool native() const { return (m_DeviceFlags & kNative) != 0; }
+        bool hasStateCallbacks() const { return (m_DeviceFlags & kHasStateCallbacks) != 0; }
+        bool hasControlsWithDefaultState() const { return (m_DeviceFlags & kHasControlsWithDefaultState) != 0; }
+        // Asks the device once ('QENB') until its configuration changes; no answer is enabled.
+        bool enabled();
+        double lastUpdateTime() const;
+        double lastUpdateTimeInternal() const { return m_LastUpdateTimeInternal; }
+        bool wasUpdatedThisFrame() const;
+        ReadOnlyArrayView<InputControl*> allControls() const
+        {
+            return {m_ChildrenForEachControl.data(), int32_t(m_ChildrenForEachControl.size())};
+        }
+        // The device's own usages (after all control usages).
+        void AddDeviceUsage(const InternedString& usage);
+        void RemoveDeviceUsage(const InternedString& usage);
+        void ClearDeviceUsages();
+
+        size_t valueSizeInBytes() const override { return m_StateBlock.alignedSizeInBytes(); }
+        void ReadValueFromStateIntoBuffer(const void* statePtr, void* buffer, size_t bufferSize) const override;
+        bool CompareValue(const void* firstStatePtr, const void* secondStatePtr) const override;
+
+        void NotifyConfigurationChanged();
+        virtual void MakeCurrent() {}
+        virtual void OnAdded() {}
+        virtual void OnRemoved() {}
+
+        // The command handlers the manager installed, else -1 (failure).
+        int64_t ExecuteCommand(InputDeviceCommand& command);
+        bool RequestReset();
+
+      protected:
+        InputManager* manager() const { return m_Manager; }
+        // The controls' lookup by the device's path rules; for finish-setup of device classes.
+        template <class T> T* Find(std::string_view path) { return &GetChildControl<T>(path); }
+
+      private:
+        friend class InputDeviceBuilder;
+        friend class InputManager;
+        friend class InputControl;
+
+        uint32_t m_DeviceFlags = 0;
+        int32_t m_DeviceId = 0;
+        int32_t m_DeviceIndex = kInvalidDeviceIndex;
+        InputDeviceDescription m_Description;
+        double m_LastUpdateTimeInternal = 0;
+        uint32_t m_CurrentUpdateStepCount = 0;
+        // The step of the last front/back exchange of this device.
+        uint32_t m_LastSwapStepCount = 0;
+        bool m_Swapped = false;
+        InputManager* m_Manager = nullptr;
+        std::vector<InternedString> m_AliasesForEachControl;
+        std::vector<InternedString> m_UsagesForEachControl;
+        std::vector<InputControl*> m_UsageToControl;
+        std::vector<InputControl*> m_ChildrenForEachControl;
+        // Every control below the device, owned here.
+        std::vector<std::unique_ptr<InputControl>> m_OwnedControls;
+    };
+
+    enum class GamepadButton : int32_t
+    {
+        DpadUp = 0,
+        DpadDown = 1,
+        DpadLeft = 2,
+        DpadRight = 3,
+        North = 4,
+        East = 5,
+        South = 6,
+        West = 7,
+        LeftStick = 8,
+        RightStick = 9,
+        LeftShoulder = 10,
+        RightShoulder = 11,
+        Start = 12,
+        Select = 13,
+        LeftTrigger = 32,
+        RightTrigger = 33,
+    };
+
+#pragma pack(push, 4)
+    struct GamepadState
+    {
+        static constexpr Utilities::FourCC kFormat{'G', 'P', 'A', 'D'};
+        uint32_t buttons = 0;
+        Vector2 leftStick;
+        Vector2 rightStick;
+        float leftTrigger = 0;
+        float rightTrigger = 0;
+
+        GamepadState() = default;
+        explicit GamepadState(std::initializer_list<GamepadButton> pressed);
+        // The triggers set their floats (1 or 0); the other buttons their bit.
+        GamepadState WithButton(GamepadButton button, bool value = true) const;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(GamepadState) == 28, "the gamepad record is 28 bytes");
+
+    class Gamepad : public InputDevice
+    {
+      public:
+        ButtonControl* buttonWest = nullptr;
+        ButtonControl* buttonNorth = nullptr;
+        ButtonControl* buttonSouth = nullptr;
+        ButtonControl* buttonEast = nullptr;
+        ButtonControl* leftStickButton = nullptr;
+        ButtonControl* rightStickButton = nullptr;
+        ButtonControl* startButton = nullptr;
+        ButtonControl* selectButton = nullptr;
+        DpadControl* dpad = nullptr;
+        ButtonControl* leftShoulder = nullptr;
+        ButtonControl* rightShoulder = nullptr;
+        StickControl* leftStick = nullptr;
+        StickControl* rightStick = nullptr;
+        ButtonControl* leftTrigger = nullptr;
+        ButtonControl* rightTrigger = nullptr;
+
+        // ArgumentOutOfRangeException for a value outside GamepadButton.
+        ButtonControl& operator[](GamepadButton button) const;
+        void SetMotorSpeeds(float lowFrequency, float highFrequency);
+        void PauseHaptics();
+        void ResumeHaptics();
+        void ResetHaptics();
+        float lowFrequencyMotorSpeed() const { return m_LowFrequencyMotorSpeed; }
+        float highFrequencyMotorSpeed() const { return m_HighFrequencyMotorSpeed; }
+
+        static Gamepad* current() { return s_Current; }
+        static const std::vector<Gamepad*>& all() { return s_Gamepads; }
+        void MakeCurrent() override { s_Current = this; }
+        void OnAdded() override;
+        void OnRemoved() override;
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        bool isRumbling() const;
+        void SendMotorSpeeds(float low, float high);
+        float m_LowFrequencyMotorSpeed = 0;
+        float m_HighFrequencyMotorSpeed = 0;
+        static Gamepad* s_Current;
+        static std::vector<Gamepad*> s_Gamepads;
+    };
+
+    enum class Key : int32_t
+    {
+        None = 0,
+        Space = 1,
+        Enter = 2,
+        Tab = 3,
+        A = 15,
+        Z = 40,
+        Digit1 = 41,
+        Digit0 = 50,
+        LeftShift = 51,
+        RightMeta = 58,
+        Escape = 60,
+        LeftArrow = 61,
+        RightArrow = 62,
+        UpArrow = 63,
+        DownArrow = 64,
+        Backspace = 65,
+        F1 = 94,
+        IMESelected = 111,
+    };
+
+    class Keyboard final : public InputDevice, public ITextInputReceiver
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'K', 'E', 'Y', 'S'};
+        static constexpr int32_t kKeyCount = 110;
+        static constexpr int32_t kStateSizeInBytes = 14;
+
+        AnyKeyControl* anyKey = nullptr;
+        ButtonControl* shiftKey = nullptr;
+        ButtonControl* ctrlKey = nullptr;
+        ButtonControl* altKey = nullptr;
+        ButtonControl* imeSelected = nullptr;
+        // By key value - 1; ArgumentOutOfRangeException outside 1..110.
+        KeyControl& operator[](Key key) const;
+        ReadOnlyArrayView<KeyControl*> allKeys() const { return {m_Keys.data(), int32_t(m_Keys.size())}; }
+        // The control name of a key value ("a", "leftShift"); empty outside 1..110.
+        static std::string_view KeyName(int32_t key);
+        // The key value of a control name ignoring case; 0 when there is none.
+        static int32_t KeyFromName(std::string_view name);
+
+        using TextListener = std::function<void(char16_t)>;
+        using IMEListener = std::function<void(const LowLevel::IMECompositionString&)>;
+        void AddTextInputListener(TextListener listener) { m_TextListeners.push_back(std::move(listener)); }
+        void AddIMECompositionListener(IMEListener listener) { m_IMEListeners.push_back(std::move(listener)); }
+        void OnTextInput(char16_t character) override;
+        void OnIMECompositionChanged(const LowLevel::IMECompositionString& composition) override;
+
+        static Keyboard* current() { return s_Current; }
+        void MakeCurrent() override { s_Current = this; }
+        void OnRemoved() override;
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        std::vector<KeyControl*> m_Keys;
+        std::vector<TextListener> m_TextListeners;
+        std::vector<IMEListener> m_IMEListeners;
+        static Keyboard* s_Current;
+    };
+
+#pragma pack(push, 4)
+    struct MouseState
+    {
+        static constexpr Utilities::FourCC kFormat{'M', 'O', 'U', 'S'};
+        Vector2 position;
+        Vector2 delta;
+        Vector2 scroll;
+        uint16_t buttons = 0;
+        uint16_t displayIndex = 0;
+        int32_t clickCount = 0;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(MouseState) == 32, "the mouse record is 32 bytes");
+
+    enum class MouseButton : int32_t
+    {
+        Left = 0,
+        Right = 1,
+        Middle = 2,
+        Forward = 3,
+        Back = 4,
+    };
+
+    // Pointer events are written as they come; deltas and scroll accumulate within an update
+    // and are reset at the next (the state callbacks).
+    class Pointer : public InputDevice, public IInputStateCallbackReceiver
+    {
+      public:
+        Vector2Control* position = nullptr;
+        Vector2Control* delta = nullptr;
+        Vector2Control* radius = nullptr;
+        AxisControl* pressure = nullptr;
+        ButtonControl* press = nullptr;
+
+        static Pointer* current() { return s_Current; }
+        void MakeCurrent() override { s_Current = this; }
+        void OnRemoved() override;
+        void OnNextUpdate() override;
+        void OnStateEvent(LowLevel::InputEventPtr eventPtr) override;
+        bool GetStateOffsetForEvent(InputControl&, LowLevel::InputEventPtr, uint32_t&) override { return false; }
+
+      protected:
+        void FinishSetup() override;
+        // The controls whose values add up over the events of one update.
+        virtual void AccumulatedControls(std::vector<Vector2Control*>& controls) { controls.push_back(delta); }
+
+      private:
+        static Pointer* s_Current;
+    };
+
+    class Mouse final : public Pointer
+    {
+      public:
+        Vector2Control* scroll = nullptr;
+        ButtonControl* leftButton = nullptr;
+        ButtonControl* middleButton = nullptr;
+        ButtonControl* rightButton = nullptr;
+        ButtonControl* backButton = nullptr;
+        ButtonControl* forwardButton = nullptr;
+        IntegerControl* clickCount = nullptr;
+
+        static Mouse* current() { return s_Current; }
+        void MakeCurrent() override
+        {
+            Pointer::MakeCurrent();
+            s_Current = this;
+        }
+        void OnRemoved() override;
+
+      protected:
+        void FinishSetup() override;
+        void AccumulatedControls(std::vector<Vector2Control*>& controls) override
+        {
+            Pointer::AccumulatedControls(controls);
+            controls.push_back(scroll);
+        }
+
+      private:
+        static Mouse* s_Current;
+    };
+
+    class Touchscreen final : public Pointer
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'T', 'S', 'C', 'R'};
+        static constexpr int32_t kMaxTouches = 10;
+        TouchControl* primaryTouch = nullptr;
+        ReadOnlyArrayView<TouchControl*> touches() const { return {m_Touches.data(), int32_t(m_Touches.size())}; }
+
+        // From the input settings.
+        static float s_TapTime;
+        static float s_TapDelayTime;
+        static float s_TapRadiusSquared;
+
+        static Touchscreen* current() { return s_Current; }
+        void MakeCurrent() override
+        {
+            Pointer::MakeCurrent();
+            s_Current = this;
+        }
+        void OnRemoved() override;
+        void OnNextUpdate() override;
+        void OnStateEvent(LowLevel::InputEventPtr eventPtr) override;
+        bool GetStateOffsetForEvent(InputControl& control, LowLevel::InputEventPtr eventPtr, uint32_t& offset) override;
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        void WriteTouch(TouchControl& control, const TouchState& touch, LowLevel::InputEventPtr eventPtr);
+        void TriggerTap(TouchControl& control, TouchState touch, LowLevel::InputEventPtr eventPtr);
+        const TouchState& Slot(int32_t index) const;
+        bool AnyOtherTouchInProgress(int32_t exceptSlot) const;
+        std::vector<TouchControl*> m_Touches;
+        static Touchscreen* s_Current;
+    };
+} // namespace KolviEngine::InputSystem

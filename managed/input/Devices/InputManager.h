@@ -1,0 +1,84 @@
+#pragma once
+// The package's manager of devices: builds a device from a layout (registered JSON layouts
+// and the built-in ones), keeps the device list and its state buffers, and runs updates: at
+// the start of each update the state-callback devices reset their per-update values, then
+// the update's events are walked and applied ("STAT" and "DLTA" into the device's front
+// buffer after one front/back exchange per update step; "TEXT" and "IMES" to text
+// receivers; "DCFG" and "DREM"). Devices that process their own state (pointers, touchscreens)
+// get their state events handed to them.
+//
+// One manager per input system; the previous manager's statics are replaced by the latest
+// one that runs an update. Thread of the input updates.
+#include "input/Devices/InputDevice.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/Layouts/InputControlLayout.h"
+#include "input/State/InputStateBuffers.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    enum class InputDeviceChange : int32_t
+    {
+        Added = 0,
+        Removed = 1,
+        ConfigurationChanged = 7,
+    };
+
+    class InputManager
+    {
+      public:
+        // Registers the built-in layouts and control classes.
+        InputManager();
+        ~InputManager();
+        InputManager(const InputManager&) = delete;
+        InputManager& operator=(const InputManager&) = delete;
+
+        Layouts::InputControlLayoutCollection& layouts() { return m_Layouts; }
+        // Copies the input settings' press point and tap settings to the controls that read them.
+        void ApplySettings();
+        // LayoutNotFoundException, InvalidOperationException from the builder.
+        InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
+                               int32_t deviceId = 0);
+        void RemoveDevice(InputDevice& device);
+        InputDevice* TryGetDeviceById(int32_t deviceId) const;
+        const std::vector<InputDevice*>& devices() const { return m_DeviceList; }
+
+        // Walks the events of one update. Events of unknown devices are skipped.
+        void Update(InputUpdateType updateType, const LowLevel::InputEventBuffer& events);
+        // Writes `size` bytes of state at `offsetInDevice` of a device (a state event's payload,
+        // a part of it, or a control's value), with the exchange rules of an update.
+        void WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
+                        double internalTime);
+        // Applies a "STAT" or "DLTA" event to its device, format checked (ArgumentException).
+        void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr);
+        // Writes one control's value (byte-aligned) into its device's current state.
+        void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime);
+
+        using DeviceListener = std::function<void(InputDevice&, InputDeviceChange)>;
+        void AddDeviceChangeListener(DeviceListener listener) { m_DeviceListeners.push_back(std::move(listener)); }
+        void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
+        int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
+
+        InputUpdateType currentUpdateType() const { return m_CurrentUpdateType; }
+        const LowLevel::InputStateBuffers& stateBuffers() const { return m_StateBuffers; }
+
+      private:
+        void ReallocateStateBuffers(std::vector<InputDevice*> newList);
+        void InitializeDefaultAndNoise(InputDevice& device);
+        void Notify(InputDevice& device, InputDeviceChange change);
+
+        Layouts::InputControlLayoutCollection m_Layouts;
+        std::vector<std::unique_ptr<InputDevice>> m_Devices;
+        std::vector<InputDevice*> m_DeviceList;
+        LowLevel::InputStateBuffers m_StateBuffers;
+        std::vector<DeviceListener> m_DeviceListeners;
+        InputDevice::CommandHandler m_CommandHandler;
+        InputUpdateType m_CurrentUpdateType = InputUpdateType::Dynamic;
+        // Ids of devices added without a runtime id count down from the top of the 16-bit range
+        // that event headers carry; the runtime allocates from the bottom.
+        int32_t m_NextLocalDeviceId = 0xFFFF;
+    };
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,331 @@
+#include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputDeviceBuilder.h"
+
+#include <mutex>
+#include <string>
+
+namespace KolviEngine::InputSystem
+{
+    namespace
+    {
+        template <class T> std::unique_ptr<InputControl> Make()
+        {
+            return std::make_unique<T>();
+        }
+
+        // The control layouts: each a class and, for compound controls, the children the
+        // class finds by name.
+        const char* const kControlLayouts[] = {
+            R"({"name":"Axis","type":"AxisControl"})",
+            R"({"name":"Analog","type":"AxisControl"})",
+            R"({"name":"Button","type":"ButtonControl"})",
+            R"({"name":"Key","type":"KeyControl"})",
+            R"({"name":"AnyKey","type":"AnyKeyControl"})",
+            R"({"name":"DiscreteButton","type":"DiscreteButtonControl"})",
+            R"({"name":"DpadAxis","type":"DpadAxisControl"})",
+            R"({"name":"Integer","type":"IntegerControl"})",
+            R"({"name":"Digital","type":"IntegerControl"})",
+            R"({"name":"Double","type":"DoubleControl"})",
+            R"({"name":"TouchPhase","type":"TouchPhaseControl"})",
+            R"({"name":"TouchPress","type":"TouchPressControl"})",
+            R"({"name":"Vector2","type":"Vector2Control","controls":[
+                {"name":"x","layout":"Axis","offset":0,"format":"FLT","displayName":"X"},
+                {"name":"y","layout":"Axis","offset":4,"format":"FLT","displayName":"Y"}]})",
+            R"({"name":"Vector3","type":"Vector3Control","controls":[
+                {"name":"x","layout":"Axis","offset":0,"format":"FLT","displayName":"X"},
+                {"name":"y","layout":"Axis","offset":4,"format":"FLT","displayName":"Y"},
+                {"name":"z","layout":"Axis","offset":8,"format":"FLT","displayName":"Z"}]})",
+            R"({"name":"Quaternion","type":"QuaternionControl","controls":[
+                {"name":"x","layout":"Axis","displayName":"X"},
+                {"name":"y","layout":"Axis","displayName":"Y"},
+                {"name":"z","layout":"Axis","displayName":"Z"},
+                {"name":"w","layout":"Axis","displayName":"W"}]})",
+            R"({"name":"Stick","type":"StickControl","controls":[
+                {"name":"x","layout":"Axis","offset":0,"format":"FLT","minValue":"-1","maxValue":"1",
+                 "processors":"axisDeadzone","displayName":"X"},
+                {"name":"y","layout":"Axis","offset":4,"format":"FLT","minValue":"-1","maxValue":"1",
+                 "processors":"axisDeadzone","displayName":"Y"},
+                {"name":"up","layout":"Button","useStateFrom":"y","processors":"axisDeadzone",
+                 "parameters":"clamp=2,clampMin=0,clampMax=1","synthetic":true,"displayName":"Up"},
+                {"name":"down","layout":"Button","useStateFrom":"y","processors":"axisDeadzone",
+                 "parameters":"clamp=2,clampMin=-1,clampMax=0,invert","synthetic":true,"displayName":"Down"},
+                {"name":"left","layout":"Button","useStateFrom":"x","processors":"axisDeadzone",
+                 "parameters":"clamp=2,clampMin=-1,clampMax=0,invert","synthetic":true,"displayName":"Left"},
+                {"name":"right","layout":"Button","useStateFrom":"x","processors":"axisDeadzone",
+                 "parameters":"clamp=2,clampMin=0,clampMax=1","synthetic":true,"displayName":"Right"}]})",
+            R"({"name":"Dpad","type":"DpadControl","controls":[
+                {"name":"up","layout":"Button","offset":0,"bit":0,"format":"BIT","displayName":"Up"},
+                {"name":"down","layout":"Button","offset":0,"bit":1,"format":"BIT","displayName":"Down"},
+                {"name":"left","layout":"Button","offset":0,"bit":2,"format":"BIT","displayName":"Left"},
+                {"name":"right","layout":"Button","offset":0,"bit":3,"format":"BIT","displayName":"Right"},
+                {"name":"x","layout":"DpadAxis","useStateFrom":"right","synthetic":true},
+                {"name":"y","layout":"DpadAxis","useStateFrom":"up","synthetic":true}]})",
+            R"({"name":"Touch","type":"TouchControl","format":"TOUC","controls":[
+                {"name":"touchId","layout":"Integer","offset":0,"format":"INT","displayName":"Touch ID","synthetic":true},
+                {"name":"position","layout":"Vector2","offset":4,"format":"VEC2","displayName":"Position"},
+                {"name":"delta","layout":"Vector2","offset":12,"format":"VEC2","displayName":"Delta"},
+                {"name":"pressure","layout":"Axis","offset":20,"format":"FLT","displayName":"Pressure"},
+                {"name":"radius","layout":"Vector2","offset":24,"format":"VEC2","displayName":"Radius"},
+                {"name":"phase","layout":"TouchPhase","offset":32,"format":"BYTE","displayName":"Touch Phase","synthetic":true},
+                {"name":"press","layout":"TouchPress","useStateFrom":"phase","displayName":"Touch Contact?"},
+                {"name":"tapCount","layout":"Integer","offset":33,"format":"BYTE","displayName":"Tap Count"},
+                {"name":"indirectTouch","layout":"Button","offset":35,"bit":0,"format":"BIT","displayName":"Indirect Touch?","synthetic":true},
+                {"name":"tap","layout":"Button","offset":35,"bit":5,"format":"BIT","displayName":"Tap"},
+                {"name":"startTime","layout":"Double","offset":40,"format":"DBL","displayName":"Start Time","synthetic":true},
+                {"name":"startPosition","layout":"Vector2","offset":48,"format":"VEC2","displayName":"Start Position","synthetic":true}]})",
+        };
+
+        const char* const kDeviceLayouts[] = {
+            R"({"name":"Gamepad","type":"Gamepad","format":"GPAD","isGenericDeviceType":true,"controls":[
+                {"name":"dpad","layout":"Dpad","offset":0,"bit":0,"sizeInBits":4,"format":"BIT","usage":"Hatswitch","displayName":"D-Pad"},
+                {"name":"buttonSouth","layout":"Button","offset":0,"bit":6,"usages":["PrimaryAction","Submit"],"aliases":["a","cross"],"displayName":"Button South","shortDisplayName":"A"},
+                {"name":"buttonWest","layout":"Button","offset":0,"bit":7,"usage":"SecondaryAction","aliases":["x","square"],"displayName":"Button West","shortDisplayName":"X"},
+                {"name":"buttonNorth","layout":"Button","offset":0,"bit":4,"aliases":["y","triangle"],"displayName":"Button North","shortDisplayName":"Y"},
+                {"name":"buttonEast","layout":"Button","offset":0,"bit":5,"usages":["Back","Cancel"],"aliases":["b","circle"],"displayName":"Button East","shortDisplayName":"B"},
+                {"name":"leftStickPress","layout":"Button","offset":0,"bit":8,"displayName":"Left Stick Press"},
+                {"name":"rightStickPress","layout":"Button","offset":0,"bit":9,"displayName":"Right Stick Press"},
+                {"name":"leftShoulder","layout":"Button","offset":0,"bit":10,"displayName":"Left Shoulder","shortDisplayName":"LB"},
+                {"name":"rightShoulder","layout":"Button","offset":0,"bit":11,"displayName":"Right Shoulder","shortDisplayName":"RB"},
+                {"name":"start","layout":"Button","offset":0,"bit":12,"usage":"Menu","displayName":"Start"},
+                {"name":"select","layout":"Button","offset":0,"bit":13,"displayName":"Select"},
+                {"name":"leftStick","layout":"Stick","offset":4,"format":"VEC2","usage":"Primary2DMotion","processors":"stickDeadzone","displayName":"Left Stick","shortDisplayName":"LS"},
+                {"name":"rightStick","layout":"Stick","offset":12,"format":"VEC2","usage":"Secondary2DMotion","processors":"stickDeadzone","displayName":"Right Stick","shortDisplayName":"RS"},
+                {"name":"leftTrigger","layout":"Button","offset":20,"format":"FLT","usage":"SecondaryTrigger","displayName":"Left Trigger","shortDisplayName":"LT"},
+                {"name":"rightTrigger","layout":"Button","offset":24,"format":"FLT","usage":"SecondaryTrigger","displayName":"Right Trigger","shortDisplayName":"RT"}]})",
+            R"({"name":"Pointer","type":"Pointer","format":"PTR ","isGenericDeviceType":true,"controls":[
+                {"name":"position","layout":"Vector2","offset":4,"format":"VEC2","usage":"Point","displayName":"Position"},
+                {"name":"delta","layout":"Vector2","offset":12,"format":"VEC2","usage":"Secondary2DMotion","displayName":"Delta"},
+                {"name":"pressure","layout":"Analog","offset":20,"format":"FLT","usage":"Pressure","displayName":"Pressure"},
+                {"name":"radius","layout":"Vector2","offset":24,"format":"VEC2","usage":"Radius","displayName":"Radius"},
+                {"name":"press","layout":"Button","offset":32,"bit":0,"format":"BIT","displayName":"Press"}]})",
+            R"({"name":"Mouse","extend":"Pointer","type":"Mouse","format":"MOUS","controls":[
+                {"name":"position","offset":0,"usage":"Point"},
+                {"name":"delta","offset":8,"usage":"Secondary2DMotion"},
+                {"name":"scroll","layout":"Vector2","offset":16,"format":"VEC2","displayName":"Scroll"},
+                {"name":"scroll/x","alias":"horizontal","usage":"ScrollHorizontal","displayName":"Left/Right"},
+                {"name":"scroll/y","alias":"vertical","usage":"ScrollVertical","displayName":"Up/Down","shortDisplayName":"Wheel"},
+                {"name":"press","useStateFrom":"leftButton","synthetic":true},
+                {"name":"leftButton","layout":"Button","offset":24,"bit":0,"format":"BIT","usage":"PrimaryAction","displayName":"Left Button","shortDisplayName":"LMB"},
+                {"name":"rightButton","layout":"Button","offset":24,"bit":1,"format":"BIT","usage":"SecondaryAction","displayName":"Right Button","shortDisplayName":"RMB"},
+                {"name":"middleButton","layout":"Button","offset":24,"bit":2,"format":"BIT","displayName":"Middle Button","shortDisplayName":"MMB"},
+                {"name":"forwardButton","layout":"Button","offset":24,"bit":3,"format":"BIT","usage":"Forward","displayName":"Forward"},
+                {"name":"backButton","layout":"Button","offset":24,"bit":4,"format":"BIT","usage":"Back","displayName":"Back"},
+                {"name":"pressure","layout":"Axis","offset":-2,"format":"FLT","usage":"Pressure"},
+                {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
+                {"name":"pointerId","layout":"Digital","offset":-2,"format":"BIT","sizeInBits":1},
+                {"name":"clickCount","layout":"Integer","offset":28,"format":"INT","displayName":"Click Count","synthetic":true}]})",
+            R"({"name":"Touchscreen","extend":"Pointer","type":"Touchscreen","format":"TSCR","isGenericDeviceType":true,"controls":[
+                {"name":"primaryTouch","layout":"Touch","offset":0,"displayName":"Primary Touch","synthetic":true},
+                {"name":"primaryTouch/tap","usage":"PrimaryAction"},
+                {"name":"position","useStateFrom":"primaryTouch/position"},
+                {"name":"delta","useStateFrom":"primaryTouch/delta"},
+                {"name":"pressure","useStateFrom":"primaryTouch/pressure"},
+                {"name":"radius","useStateFrom":"primaryTouch/radius"},
+                {"name":"press","layout":"TouchPress","useStateFrom":"primaryTouch/phase","synthetic":true},
+                {"name":"touch","layout":"Touch","offset":56,"arraySize":10,"displayName":"Touch"}]})",
+        };
+
+        const char* const kKeyDisplayNames[Keyboard::kKeyCount] = {"Space",
+                                                                   "Enter",
+                                                                   "Tab",
+                                                                   "`",
+                                                                   "'",
+                                                                   ";",
+                                                                   ",",
+                                                                   ".",
+                                                                   "/",
+                                                                   "\\",
+                                                                   "[",
+                                                                   "]",
+                                                                   "-",
+                                                                   "=",
+                                                                   "A",
+                                                                   "B",
+                                                                   "C",
+                                                                   "D",
+                                                                   "E",
+                                                                   "F",
+                                                                   "G",
+                                                                   "H",
+                                                                   "I",
+                                                                   "J",
+                                                                   "K",
+                                                                   "L",
+                                                                   "M",
+                                                                   "N",
+                                                                   "O",
+                                                                   "P",
+                                                                   "Q",
+                                                                   "R",
+                                                                   "S",
+                                                                   "T",
+                                                                   "U",
+                                                                   "V",
+                                                                   "W",
+                                                                   "X",
+                                                                   "Y",
+                                                                   "Z",
+                                                                   "1",
+                                                                   "2",
+                                                                   "3",
+                                                                   "4",
+                                                                   "5",
+                                                                   "6",
+                                                                   "7",
+                                                                   "8",
+                                                                   "9",
+                                                                   "0",
+                                                                   "Left Shift",
+                                                                   "Right Shift",
+                                                                   "Left Alt",
+                                                                   "Right Alt",
+                                                                   "Left Control",
+                                                                   "Right Control",
+                                                                   "Left System",
+                                                                   "Right System",
+                                                                   "Context Menu",
+                                                                   "Escape",
+                                                                   "Left Arrow",
+                                                                   "Right Arrow",
+                                                                   "Up Arrow",
+                                                                   "Down Arrow",
+                                                                   "Backspace",
+                                                                   "Page Down",
+                                                                   "Page Up",
+                                                                   "Home",
+                                                                   "End",
+                                                                   "Insert",
+                                                                   "Delete",
+                                                                   "Caps Lock",
+                                                                   "Num Lock",
+                                                                   "Print Screen",
+                                                                   "Scroll Lock",
+                                                                   "Pause/Break",
+                                                                   "Numpad Enter",
+                                                                   "Numpad /",
+                                                                   "Numpad *",
+                                                                   "Numpad +",
+                                                                   "Numpad -",
+                                                                   "Numpad .",
+                                                                   "Numpad =",
+                                                                   "Numpad 0",
+                                                                   "Numpad 1",
+                                                                   "Numpad 2",
+                                                                   "Numpad 3",
+                                                                   "Numpad 4",
+                                                                   "Numpad 5",
+                                                                   "Numpad 6",
+                                                                   "Numpad 7",
+                                                                   "Numpad 8",
+                                                                   "Numpad 9",
+                                                                   "F1",
+                                                                   "F2",
+                                                                   "F3",
+                                                                   "F4",
+                                                                   "F5",
+                                                                   "F6",
+                                                                   "F7",
+                                                                   "F8",
+                                                                   "F9",
+                                                                   "F10",
+                                                                   "F11",
+                                                                   "F12",
+                                                                   "",
+                                                                   "",
+                                                                   "",
+                                                                   "",
+                                                                   ""};
+
+        std::string JsonEscaped(std::string_view text)
+        {
+            std::string out;
+            for (char c : text)
+            {
+                if (c == '"' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            return out;
+        }
+
+        std::string KeyboardLayout()
+        {
+            std::string json =
+                R"({"name":"Keyboard","type":"Keyboard","format":"KEYS","isGenericDeviceType":true,"controls":[)";
+            json +=
+                R"({"name":"anyKey","layout":"AnyKey","offset":0,"sizeInBits":109,"format":"BIT","synthetic":true,"displayName":"Any Key"},)";
+            for (int32_t key = 1; key <= Keyboard::kKeyCount; ++key)
+            {
+                json += R"({"name":")" + JsonEscaped(Keyboard::KeyName(key)) + R"(","layout":"Key","offset":0,"bit":)" +
+                        std::to_string(key) + R"(,"format":"BIT")";
+                const std::string_view display = kKeyDisplayNames[key - 1];
+                if (!display.empty())
+                    json += R"(,"displayName":")" + JsonEscaped(display) + "\"";
+                if (key == 2)
+                    json += R"(,"usage":"Submit")";
+                if (key >= 51 && key <= 59)
+                    json += R"(,"usage":"Modifier")";
+                if (key == 60)
+                    json += R"(,"usages":["Back","Cancel"])";
+                if (key == 54)
+                    json += R"(,"alias":"AltGr")";
+                if (key == 57)
+                    json += R"(,"aliases":["LeftWindows","LeftApple","LeftCommand"])";
+                if (key == 58)
+                    json += R"(,"aliases":["RightWindows","RightApple","RightCommand"])";
+                json += "},";
+            }
+            for (auto [name, display, bit] :
+                 {std::tuple{"shift", "Shift", 51}, std::tuple{"alt", "Alt", 53}, std::tuple{"ctrl", "Control", 55}})
+                json += std::string(R"({"name":")") + name + R"(","layout":"DiscreteButton","offset":0,"bit":)" +
+                        std::to_string(bit) + R"(,"sizeInBits":2,"format":"BIT","usage":"Modifier","synthetic":true,)" +
+                        R"("parameters":"minValue=1,maxValue=3","displayName":")" + display + "\"},";
+            json +=
+                R"({"name":"IMESelected","layout":"Button","offset":0,"bit":111,"format":"BIT","synthetic":true}]})";
+            return json;
+        }
+    } // namespace
+
+    void RegisterBuiltInControlClasses()
+    {
+        static std::once_flag once;
+        std::call_once(once,
+                       []
+                       {
+                           InputControlClasses::Register("AxisControl", &Make<AxisControl>);
+                           InputControlClasses::Register("ButtonControl", &Make<ButtonControl>);
+                           InputControlClasses::Register("KeyControl", &Make<KeyControl>);
+                           InputControlClasses::Register("AnyKeyControl", &Make<AnyKeyControl>);
+                           InputControlClasses::Register("DiscreteButtonControl", &Make<DiscreteButtonControl>);
+                           InputControlClasses::Register("DpadAxisControl", &Make<DpadAxisControl>);
+                           InputControlClasses::Register("IntegerControl", &Make<IntegerControl>);
+                           InputControlClasses::Register("DoubleControl", &Make<DoubleControl>);
+                           InputControlClasses::Register("TouchPhaseControl", &Make<TouchPhaseControl>);
+                           InputControlClasses::Register("TouchPressControl", &Make<TouchPressControl>);
+                           InputControlClasses::Register("Vector2Control", &Make<Vector2Control>);
+                           InputControlClasses::Register("Vector3Control", &Make<Vector3Control>);
+                           InputControlClasses::Register("QuaternionControl", &Make<QuaternionControl>);
+                           InputControlClasses::Register("StickControl", &Make<StickControl>);
+                           InputControlClasses::Register("DpadControl", &Make<DpadControl>);
+                           InputControlClasses::Register("TouchControl", &Make<TouchControl>);
+                           InputControlClasses::Register("InputDevice", &Make<InputDevice>);
+                           InputControlClasses::Register("Gamepad", &Make<Gamepad>);
+                           InputControlClasses::Register("Keyboard", &Make<Keyboard>);
+                           InputControlClasses::Register("Pointer", &Make<Pointer>);
+                           InputControlClasses::Register("Mouse", &Make<Mouse>);
+                           InputControlClasses::Register("Touchscreen", &Make<Touchscreen>);
+                       });
+    }
+
+    namespace BuiltInLayouts
+    {
+        void RegisterAll(Layouts::InputControlLayoutCollection& layouts)
+        {
+            for (const char* json : kControlLayouts)
+                layouts.RegisterLayout(json);
+            for (const char* json : kDeviceLayouts)
+                layouts.RegisterLayout(json);
+            layouts.RegisterLayout(KeyboardLayout());
+        }
+    } // namespace BuiltInLayouts
+} // namespace KolviEngine::InputSystem

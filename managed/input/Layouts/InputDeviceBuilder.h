@@ -1,0 +1,58 @@
+#pragma once
+// Turns a device layout (with its variants) into a device with its whole control tree: each
+// control made from its item's layout class, named, given its state block, usages, aliases,
+// parameters and processors, and linked into the device's arrays. Children without offsets
+// are packed after the fixed ones (bit fields share bytes); offsets end up absolute within
+// the device. Every failure throws and the partial device is dropped:
+// InvalidOperationException for a class that is no control, a device nested in a control, a
+// layout that contains itself, an item without layout, an unknown processor, a modifying path
+// without parent, a missing "useStateFrom" source, a control without size, or a control state
+// outside its device's state, an offset or size past 1 MB of state, a negative array size or a
+// device of more than 4096 controls; NotSupportedException for an array that modifies a control;
+// LayoutNotFoundException for a missing layout. Thread of the input updates.
+#include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputControlLayout.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace KolviEngine::InputSystem
+{
+    class InputDeviceBuilder
+    {
+      public:
+        explicit InputDeviceBuilder(Layouts::InputControlLayoutCollection& layouts) : m_Layouts(layouts) {}
+        std::unique_ptr<InputDevice> Build(const InternedString& layoutName, const InternedString& variants = {},
+                                           const InputDeviceDescription& description = {});
+
+      private:
+        InputControl& InstantiateLayout(const Layouts::InputControlLayout& layout, const InternedString& variants,
+                                        const InternedString& name, InputControl* parent);
+        void AddChildControls(const Layouts::InputControlLayout& layout, const InternedString& variants,
+                              InputControl& parent, bool& haveUseStateFrom);
+        InputControl& AddChildControl(const Layouts::InputControlLayout& layout, const InternedString& variants,
+                                      InputControl& parent, bool& haveUseStateFrom, Layouts::ControlItem item,
+                                      size_t childIndex, const InternedString& nameOverride);
+        void ModifyChildControl(const Layouts::InputControlLayout& layout, const InternedString& variants,
+                                InputControl& parent, bool& haveUseStateFrom, const Layouts::ControlItem& item);
+        void ComputeStateLayout(InputControl& control);
+        void ApplyUseStateFrom(InputControl& control, const Layouts::ControlItem& item,
+                               const Layouts::InputControlLayout& layout);
+        void FinalizeControlHierarchy(InputControl& control);
+        void CheckStateInsideDevice();
+
+        Layouts::InputControlLayoutCollection& m_Layouts;
+        InputDevice* m_Device = nullptr;
+        std::unique_ptr<InputDevice> m_OwnedDevice;
+        std::unordered_map<std::string, Layouts::ControlItem> m_ChildControlOverrides;
+        // The layouts being instantiated, outermost first: a layout that reappears here would
+        // nest itself without end.
+        std::vector<InternedString> m_Instantiating;
+    };
+
+    // The layouts of the package's built-in controls and devices, as JSON texts.
+    namespace BuiltInLayouts
+    {
+        void RegisterAll(Layouts::InputControlLayoutCollection& layouts);
+    }
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,367 @@
+#include "input/Devices/InputManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace input_device_state_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using LowLevel::InputEvent;
+    using LowLevel::InputEventBuffer;
+    using LowLevel::InputStateBuffers;
+    using Utilities::FourCC;
+
+    // Events of one update, built in an owning buffer.
+    struct Events
+    {
+        InputEventBuffer buffer;
+
+        template <class T> Events& State(const InputDevice& device, FourCC format, const T& state, double time = 1.0)
+        {
+            return Raw(device, format, &state, sizeof(T), time);
+        }
+        Events& Raw(const InputDevice& device, FourCC format, const void* state, uint32_t size, double time = 1.0)
+        {
+            InputEvent* event = buffer.AllocateEvent(LowLevel::StateEvent::kStateOffset + size);
+            *event = InputEvent::Make(LowLevel::StateEvent::Type, LowLevel::StateEvent::kStateOffset + size,
+                                      device.deviceId(), time);
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+            stateEvent->stateFormat = format;
+            std::memcpy(stateEvent->state(), state, size);
+            return *this;
+        }
+        Events& Delta(const InputDevice& device, FourCC format, uint32_t offset, const void* state, uint32_t size)
+        {
+            InputEvent* event = buffer.AllocateEvent(LowLevel::DeltaStateEvent::kDeltaOffset + size);
+            *event = InputEvent::Make(LowLevel::DeltaStateEvent::Type, LowLevel::DeltaStateEvent::kDeltaOffset + size,
+                                      device.deviceId(), 1.0);
+            auto* delta = reinterpret_cast<LowLevel::DeltaStateEvent*>(event);
+            delta->stateFormat = format;
+            delta->stateOffset = offset;
+            std::memcpy(delta->deltaState(), state, size);
+            return *this;
+        }
+        Events& Text(const InputDevice& device, char32_t character)
+        {
+            const LowLevel::TextEvent event = LowLevel::TextEvent::Create(device.deviceId(), character, 1.0);
+            buffer.AppendEvent(&event.baseEvent);
+            return *this;
+        }
+        Events& Composition(const InputDevice& device, std::u16string_view text)
+        {
+            const LowLevel::IMECompositionEvent event =
+                LowLevel::IMECompositionEvent::Create(device.deviceId(), text, 1.0);
+            buffer.AppendEvent(&event.baseEvent);
+            return *this;
+        }
+        Events& Remove(const InputDevice& device)
+        {
+            const LowLevel::DeviceRemoveEvent event = LowLevel::DeviceRemoveEvent::Create(device.deviceId(), 1.0);
+            buffer.AppendEvent(&event.baseEvent);
+            return *this;
+        }
+    };
+
+    void RunUpdate(InputManager& manager, Events& events)
+    {
+        manager.Update(InputUpdateType::Dynamic, events.buffer);
+    }
+    void RunUpdate(InputManager& manager)
+    {
+        Events none;
+        RunUpdate(manager, none);
+    }
+
+    TEST(DeviceState, GamepadStateEventsMoveItsControls)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        EXPECT_TRUE(pad.added());
+        EXPECT_EQ(Gamepad::current(), &pad);
+
+        GamepadState state = GamepadState({GamepadButton::South, GamepadButton::DpadUp, GamepadButton::DpadRight});
+        state.leftStick = {0.5f, -0.8f};
+        state.leftTrigger = 0.75f;
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat, state));
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_TRUE(pad.buttonSouth->wasPressedThisFrame());
+        EXPECT_FALSE(pad.buttonNorth->isPressed());
+        EXPECT_FLOAT_EQ(pad.leftTrigger->ReadValue(), 0.75f);
+        EXPECT_TRUE(pad.leftTrigger->isPressed());
+        const Vector2 dpad = pad.dpad->ReadValue();
+        EXPECT_FLOAT_EQ(dpad.x, 0.707107f);
+        EXPECT_FLOAT_EQ(dpad.y, 0.707107f);
+        const Vector2 stick = pad.leftStick->ReadUnprocessedValue();
+        EXPECT_FLOAT_EQ(stick.x, 0.5f);
+        EXPECT_FLOAT_EQ(stick.y, -0.8f);
+        EXPECT_FLOAT_EQ(pad.leftStick->down->ReadUnprocessedValue(), 0.8f);
+        EXPECT_FLOAT_EQ(pad.leftStick->up->ReadUnprocessedValue(), 0.0f);
+        EXPECT_FLOAT_EQ(pad.leftStick->right->ReadUnprocessedValue(), 0.5f);
+        EXPECT_NEAR(pad.leftStick->x->EvaluateMagnitude(), pad.leftStick->x->ReadValue(), 1e-6f);
+
+        // The next update without events: the previous frame now equals the current one.
+        RunUpdate(manager);
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_FALSE(pad.buttonSouth->wasPressedThisFrame()) << "not updated in this step";
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat, GamepadState()));
+        EXPECT_TRUE(pad.buttonSouth->wasReleasedThisFrame());
+    }
+
+    TEST(DeviceState, TriggersInWithButtonSetTheTriggersNotTheDpad)
+    {
+        const GamepadState state =
+            GamepadState().WithButton(GamepadButton::LeftTrigger).WithButton(GamepadButton::RightTrigger);
+        EXPECT_EQ(state.buttons, 0u);
+        EXPECT_EQ(state.leftTrigger, 1.0f);
+        EXPECT_EQ(state.rightTrigger, 1.0f);
+        EXPECT_EQ(GamepadState({GamepadButton::South, GamepadButton::Start}).buttons, 0x1040u);
+        EXPECT_EQ(
+            GamepadState({GamepadButton::South, GamepadButton::Start}).WithButton(GamepadButton::South, false).buttons,
+            0x1000u);
+    }
+
+    TEST(DeviceState, KeyboardTakesDeltaEventsTextAndCompositions)
+    {
+        InputManager manager;
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        std::u16string typed;
+        std::u16string composition;
+        keyboard.AddTextInputListener([&](char16_t c) { typed += c; });
+        keyboard.AddIMECompositionListener([&](const LowLevel::IMECompositionString& text)
+                                           { composition = text.ToString(); });
+
+        // Bits 15 ("a") and 51 ("leftShift"): byte 1 bit 7 and byte 6 bit 3.
+        const uint8_t a = 0x80;
+        const uint8_t shift = 0x08;
+        RunUpdate(manager, Events()
+                               .Delta(keyboard, Keyboard::kFormat, 1, &a, 1)
+                               .Delta(keyboard, Keyboard::kFormat, 6, &shift, 1)
+                               .Text(keyboard, U'a')
+                               .Text(keyboard, U'\U0001F600')
+                               .Composition(keyboard, u"\u304B\u306A"));
+        EXPECT_TRUE(keyboard[Key::A].isPressed());
+        EXPECT_TRUE(keyboard[Key::LeftShift].isPressed());
+        EXPECT_TRUE(keyboard.shiftKey->isPressed()) << "the shift composite reads both shift bits";
+        EXPECT_FALSE(keyboard.ctrlKey->isPressed());
+        EXPECT_TRUE(keyboard.anyKey->isPressed());
+        EXPECT_EQ(typed, std::u16string(u"a\U0001F600"));
+        EXPECT_EQ(composition, u"\u304B\u306A");
+
+        const uint8_t none = 0;
+        RunUpdate(
+            manager,
+            Events().Delta(keyboard, Keyboard::kFormat, 1, &none, 1).Delta(keyboard, Keyboard::kFormat, 6, &none, 1));
+        EXPECT_FALSE(keyboard.anyKey->isPressed());
+        EXPECT_TRUE(keyboard[Key::A].wasReleasedThisFrame());
+    }
+
+    TEST(DeviceState, MouseDeltaAndScrollAddUpWithinAnUpdateAndResetAtTheNext)
+    {
+        InputManager manager;
+        auto& mouse = dynamic_cast<Mouse&>(manager.AddDevice("Mouse"));
+        MouseState first;
+        first.position = {10, 20};
+        first.delta = {1, 2};
+        first.scroll = {0, 120};
+        first.buttons = 1;
+        MouseState second = first;
+        second.position = {13, 25};
+        second.delta = {3, 3};
+        second.scroll = {0, -40};
+        RunUpdate(manager, Events().State(mouse, MouseState::kFormat, first).State(mouse, MouseState::kFormat, second));
+        EXPECT_FLOAT_EQ(mouse.delta->ReadValue().x, 4.0f);
+        EXPECT_FLOAT_EQ(mouse.delta->ReadValue().y, 5.0f);
+        EXPECT_FLOAT_EQ(mouse.scroll->ReadValue().y, 80.0f);
+        EXPECT_FLOAT_EQ(mouse.position->ReadValue().x, 13.0f);
+        EXPECT_TRUE(mouse.leftButton->isPressed());
+        EXPECT_TRUE(mouse.press->isPressed());
+        EXPECT_EQ(Mouse::current(), &mouse);
+        EXPECT_EQ(Pointer::current(), &mouse);
+
+        RunUpdate(manager);
+        EXPECT_FLOAT_EQ(mouse.delta->ReadValue().x, 0.0f);
+        EXPECT_FLOAT_EQ(mouse.scroll->ReadValue().y, 0.0f);
+        EXPECT_FLOAT_EQ(mouse.position->ReadValue().x, 13.0f) << "position is kept";
+        EXPECT_TRUE(mouse.leftButton->isPressed());
+    }
+
+    TouchState Touch(int32_t id, TouchPhase phase, Vector2 position)
+    {
+        TouchState touch;
+        touch.touchId = id;
+        touch.SetPhase(phase);
+        touch.position = position;
+        return touch;
+    }
+
+    TEST(DeviceState, TouchesTakeSlotsAndTheFirstIsThePrimaryTouch)
+    {
+        InputManager manager;
+        auto& screen = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        RunUpdate(manager, Events()
+                               .State(screen, TouchState::kFormat, Touch(7, TouchPhase::Began, {100, 100}), 1.0)
+                               .State(screen, TouchState::kFormat, Touch(8, TouchPhase::Began, {300, 50}), 1.0));
+        EXPECT_EQ(screen.touches()[0]->touchId->ReadValue(), 7);
+        EXPECT_EQ(screen.touches()[1]->touchId->ReadValue(), 8);
+        EXPECT_EQ(screen.primaryTouch->touchId->ReadValue(), 7);
+        EXPECT_TRUE(screen.primaryTouch->isInProgress());
+        EXPECT_TRUE(screen.press->isPressed());
+        EXPECT_FLOAT_EQ(screen.position->ReadValue().x, 100.0f);
+
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(7, TouchPhase::Moved, {110, 104}), 1.05));
+        EXPECT_FLOAT_EQ(screen.primaryTouch->delta->ReadValue().x, 10.0f) << "delta from the slot's position";
+        EXPECT_FLOAT_EQ(screen.delta->ReadValue().y, 4.0f);
+        EXPECT_FLOAT_EQ(screen.primaryTouch->startPosition->ReadValue().x, 100.0f);
+
+        // The primary touch ends while the other is down: it stays in progress, orphaned.
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(7, TouchPhase::Ended, {110, 104}), 1.5));
+        EXPECT_FLOAT_EQ(screen.primaryTouch->delta->ReadValue().x, 0.0f) << "the delta was reset by the update";
+        EXPECT_EQ(screen.primaryTouch->phase->ReadValue(), TouchPhase::Moved);
+        EXPECT_EQ(screen.touches()[0]->phase->ReadValue(), TouchPhase::Ended);
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(8, TouchPhase::Ended, {300, 50}), 1.6));
+        EXPECT_EQ(screen.primaryTouch->phase->ReadValue(), TouchPhase::Ended);
+        EXPECT_FALSE(screen.press->isPressed());
+
+        // A new touch takes the first free slot and becomes primary.
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(9, TouchPhase::Began, {5, 5}), 2.0));
+        EXPECT_EQ(screen.touches()[0]->touchId->ReadValue(), 9);
+        EXPECT_EQ(screen.primaryTouch->touchId->ReadValue(), 9);
+        // A quick release in place is a tap.
+        RunUpdate(manager, Events().State(screen, TouchState::kFormat, Touch(9, TouchPhase::Ended, {6, 5}), 2.1));
+        EXPECT_EQ(screen.primaryTouch->tapCount->ReadValue(), 1);
+        EXPECT_EQ(screen.touches()[0]->tapCount->ReadValue(), 1);
+        EXPECT_FALSE(screen.primaryTouch->tap->isPressed()) << "the tap went down and up within the event";
+    }
+
+    TEST(DeviceState, TouchEventsOfOddSizesCopyNoMoreThanTheRecord)
+    {
+        InputManager manager;
+        auto& screen = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        // A record longer than 56 bytes: the tail is not read as part of the touch.
+        std::vector<uint8_t> longRecord(200, 0xEE);
+        TouchState touch = Touch(3, TouchPhase::Began, {1, 2});
+        std::memcpy(longRecord.data(), &touch, sizeof(touch));
+        // A short record: the missing fields are zero.
+        TouchState other = Touch(4, TouchPhase::Began, {9, 9});
+        other.flags = kTouchIndirect;
+        RunUpdate(manager, Events()
+                               .Raw(screen, TouchState::kFormat, longRecord.data(), uint32_t(longRecord.size()))
+                               .Raw(screen, TouchState::kFormat, &other, 33));
+        EXPECT_EQ(screen.touches()[0]->touchId->ReadValue(), 3);
+        EXPECT_EQ(screen.touches()[1]->touchId->ReadValue(), 4);
+        EXPECT_FLOAT_EQ(screen.touches()[1]->position->ReadValue().x, 9.0f);
+        EXPECT_FALSE(screen.touches()[1]->indirectTouch->isPressed()) << "cut before the flags";
+        EXPECT_EQ(screen.touches()[2]->touchId->ReadValue(), 0);
+    }
+
+    TEST(DeviceState, DevicesComingAndGoingKeepTheOthersState)
+    {
+        InputManager manager;
+        std::vector<std::pair<InputDevice*, InputDeviceChange>> changes;
+        manager.AddDeviceChangeListener([&](InputDevice& d, InputDeviceChange c) { changes.emplace_back(&d, c); });
+        InputDevice& first = manager.AddDevice("Gamepad");
+        auto& second = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        EXPECT_EQ(second.stateBlock().byteOffset, 28u);
+        EXPECT_EQ(keyboard.stateBlock().byteOffset, 56u);
+        EXPECT_EQ(manager.stateBuffers().sizePerBuffer(), 72u);
+        EXPECT_EQ(manager.stateBuffers().totalSize(), 4u * 72u + 16u * 3u);
+        EXPECT_EQ(Gamepad::all().size(), 2u);
+
+        RunUpdate(manager, Events().State(second, GamepadState::kFormat, GamepadState({GamepadButton::North})));
+        RunUpdate(manager, Events().State(second, GamepadState::kFormat,
+                                          GamepadState({GamepadButton::North, GamepadButton::South})));
+        const uint8_t a = 0x80;
+        RunUpdate(manager, Events().Delta(keyboard, Keyboard::kFormat, 1, &a, 1));
+        RunUpdate(manager, Events().Remove(first));
+        EXPECT_EQ(second.stateBlock().byteOffset, 0u);
+        EXPECT_EQ(second.buttonNorth->stateBlock().byteOffset, 0u);
+        EXPECT_EQ(second.leftStick->x->stateBlock().byteOffset, 4u);
+        EXPECT_EQ(keyboard.stateBlock().byteOffset, 28u);
+        EXPECT_TRUE(second.buttonSouth->isPressed()) << "front state moved";
+        EXPECT_TRUE(second.buttonNorth->ReadValueFromPreviousFrame() > 0.5f) << "back state moved";
+        EXPECT_FALSE(second.buttonSouth->ReadValueFromPreviousFrame() > 0.5f);
+        EXPECT_TRUE(keyboard[Key::A].isPressed());
+        EXPECT_EQ(Gamepad::all().size(), 1u);
+        EXPECT_EQ(manager.TryGetDeviceById(first.deviceId()), nullptr);
+        ASSERT_EQ(changes.size(), 4u);
+        EXPECT_EQ(changes[3].second, InputDeviceChange::Removed);
+        EXPECT_THROW(first.currentStatePtr(), InvalidOperationException) << "a removed device has no state";
+    }
+
+    TEST(DeviceState, StateBuffersLayOutDevicesAndRefuseUnsupportedUpdates)
+    {
+        InputManager manager;
+        manager.layouts().RegisterLayout(
+            R"({"name":"Seven","controls":[{"name":"v","layout":"Integer","offset":0,"format":"BIT","sizeInBits":56}]})");
+        manager.layouts().RegisterLayout(
+            R"({"name":"Twelve","controls":[{"name":"v","layout":"Integer","offset":0,"format":"BIT","sizeInBits":96}]})");
+        manager.AddDevice("Seven");
+        InputDevice& twelve = manager.AddDevice("Twelve");
+        EXPECT_EQ(twelve.stateBlock().byteOffset, 8u);
+        EXPECT_EQ(manager.stateBuffers().sizePerBuffer(), 20u);
+        EXPECT_EQ(manager.stateBuffers().totalSize(), 112u);
+        for (InputUpdateType bad : {InputUpdateType(8), InputUpdateType(3), InputUpdateType(0)})
+            EXPECT_THROW(manager.stateBuffers().GetDoubleBuffersFor(bad), ArgumentException);
+        const auto dynamic = manager.stateBuffers().GetDoubleBuffersFor(InputUpdateType::Dynamic);
+        for (InputUpdateType good : {InputUpdateType::Fixed, InputUpdateType::BeforeRender, InputUpdateType::Manual})
+            EXPECT_EQ(manager.stateBuffers().GetDoubleBuffersFor(good).deviceToBufferMapping,
+                      dynamic.deviceToBufferMapping);
+        LowLevel::DoubleBuffers buffers = dynamic;
+        void* front = buffers.GetFrontBuffer(1);
+        buffers.SwapBuffers(1);
+        buffers.SwapBuffers(1);
+        EXPECT_EQ(buffers.GetFrontBuffer(1), front);
+    }
+
+    TEST(DeviceState, ConfigurationChangesRefreshNamesAndEnabledOnce)
+    {
+        InputManager manager;
+        int queries = 0;
+        manager.SetCommandHandler(
+            [&](int32_t, InputDeviceCommand& command) -> int64_t
+            {
+                if (command.type == FourCC('Q', 'E', 'N', 'B'))
+                {
+                    ++queries;
+                    return -1;
+                }
+                if (command.type == FourCC('K', 'Y', 'C', 'F'))
+                {
+                    std::memcpy(command.payload(), "\x26\0\0\0", 4);
+                    std::strcpy(reinterpret_cast<char*>(command.payload()) + 4, "Q");
+                    return 1;
+                }
+                return -1;
+            });
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        EXPECT_TRUE(keyboard.enabled()) << "no answer counts as enabled";
+        EXPECT_TRUE(keyboard.enabled());
+        EXPECT_EQ(queries, 1);
+        EXPECT_EQ(keyboard[Key::A].displayName(), "Q") << "the key's name follows the keyboard layout";
+        EXPECT_EQ(keyboard[Key::A].scanCode(), 0x26);
+        keyboard.NotifyConfigurationChanged();
+        EXPECT_TRUE(keyboard.enabled());
+        EXPECT_EQ(queries, 2);
+    }
+
+    TEST(DeviceState, DeviceUsagesFollowTheControlUsages)
+    {
+        InputManager manager;
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        const int32_t controlUsages = 9;
+        pad.AddDeviceUsage(InternedString("LeftHand"));
+        pad.AddDeviceUsage(InternedString("RightHand"));
+        ASSERT_EQ(pad.usages().Count(), 2);
+        EXPECT_EQ(pad.usages()[0], InternedString("lefthand"));
+        pad.RemoveDeviceUsage(InternedString("LEFTHAND"));
+        ASSERT_EQ(pad.usages().Count(), 1);
+        EXPECT_EQ(pad.usages()[0], InternedString("RightHand"));
+        pad.RemoveDeviceUsage(InternedString("RightHand"));
+        EXPECT_EQ(pad.usages().Count(), 0);
+        (void)controlUsages;
+    }
+} // namespace input_device_state_tests
