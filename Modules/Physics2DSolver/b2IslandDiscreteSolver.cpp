@@ -171,11 +171,39 @@ void b2IslandDiscreteSolver::ScheduleJobs()
     bodyIndices.Schedule(&ResetBodyIndices, m_bodies, m_bodyCount, perJob);
     bodyIndices.Complete();
 
+    // A batch whose every per-item stage fits one job runs its whole chain as one job: the
+    // stages' order is the same, without a hand-over between workers at each stage.
+    bool single = true;
+    for (const StageTask& task : m_tasks)
+    {
+        BlockRange ranges[kMaxBlockRangeJobs];
+        if (IsRanged(task.stage) && ShouldSchedule(task.stage) &&
+            ConfigureBlockRangesWithMinIndicesPerJob(ranges, GetItemCount(task.stage), GetMinItemsPerJob(task.stage)) >
+                1)
+            single = false;
+    }
+    if (single)
+    {
+        m_jobs.ScheduleJob(m_finalFence, &RunChain, this, JobFence());
+        m_jobs.KickJobs();
+        return;
+    }
     JobFence current;
     for (StageTask& task : m_tasks)
         current = ScheduleStage(task, current);
     m_finalFence = current;
     m_jobs.KickJobs();
+}
+
+void b2IslandDiscreteSolver::RunChain(void* data)
+{
+    b2IslandDiscreteSolver* solver = static_cast<b2IslandDiscreteSolver*>(data);
+    for (int i = 0; i < kStageCount; ++i)
+    {
+        const Stage stage = static_cast<Stage>(i);
+        if (solver->ShouldSchedule(stage))
+            solver->RunStage(stage, 0, solver->GetItemCount(stage));
+    }
 }
 
 void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)

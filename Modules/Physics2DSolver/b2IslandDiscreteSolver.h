@@ -5,7 +5,8 @@
 // warm start, velocity iterations, impulse storage, pose integration, position iterations,
 // write-back, post-solve records, sleep test) run as one dependent chain while the stepping
 // thread searches the next islands. Per-item stages run as parallel ranges; the iterative ones
-// are single jobs, so a batch's constraints keep their serial order. Batches share no
+// are single jobs, so a batch's constraints keep their serial order; a batch small enough that
+// every per-item stage is one range runs its whole chain as one job. Batches share no
 // non-static body; the static bodies they share are never written by a stage.
 //
 // The position iterations stop, and the sleep test decides, per island of the batch, as the
@@ -90,6 +91,8 @@ class b2IslandDiscreteSolver
     void RunStage(Stage stage, int32_t begin, int32_t end);
     static void RunRange(void* data, unsigned index);
     static void RunSingle(void* data);
+    // Every stage in order, in one job.
+    static void RunChain(void* data);
 
     b2Vec2 m_gravity;
     b2IslandRange* m_islands;

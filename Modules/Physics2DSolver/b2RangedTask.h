@@ -1,7 +1,9 @@
 #pragma once
 // A parallel-for over contiguous item ranges on the engine's jobs, for the step phases whose
 // items are independent (flag clearing, index preparation): ceil(count / minimum) jobs, at
-// most 16 and at most twice the workers plus two. Nothing is scheduled for no items.
+// most 16 and at most twice the workers plus two. Nothing is scheduled for no items, and a
+// single range runs at once on the calling thread: handing it to a worker only to wait for
+// it costs more than the range.
 
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -24,7 +26,9 @@ struct b2RangedTask
         func = f;
         context = ctx;
         int jobs = count > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, minItemsPerJob) : 0;
-        if (jobs > 0)
+        if (jobs == 1)
+            Run(this, 0);
+        else if (jobs > 1)
             ScheduleJobForEach(fence, &b2RangedTask::Run, this, static_cast<unsigned>(jobs));
     }
     void Complete() { CompleteFence(fence); }

@@ -164,9 +164,19 @@ namespace
             PileRun serial = RunPiles(40, 300, allowSleep);
             b2GetRuntimeSettings().jobOptions.useMultithreading = true;
             b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
-            PileRun jobs = RunPiles(40, 300, allowSleep);
-            EXPECT_GT(jobs.batches, 1);
-            ExpectSameRuns(serial, jobs);
+            // A pile's batch runs its stages as one job; with small per-job minimums (once, the
+            // piles awake) the per-item stages split into ranges on several workers.
+            for (int32_t perJob : {50, 4})
+            {
+                if (allowSleep && perJob != 50)
+                    continue;
+                SCOPED_TRACE("per job " + std::to_string(perJob));
+                b2GetRuntimeSettings().jobOptions.islandSolverBodiesPerJob = perJob;
+                b2GetRuntimeSettings().jobOptions.islandSolverContactsPerJob = perJob;
+                PileRun jobs = RunPiles(40, 300, allowSleep);
+                EXPECT_GT(jobs.batches, 1);
+                ExpectSameRuns(serial, jobs);
+            }
             // Something happened: the piles settled and the bullets hit them.
             EXPECT_FALSE(serial.events.empty());
         }
