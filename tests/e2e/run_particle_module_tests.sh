@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End-to-end test of the particle modules on content/ParticleModuleBundle: the orthographic
+# camera of the particle render bundle (32 pixels per unit, the origin at pixel (90, 160))
+# over black, and two systems that burst one white particle at 0 s:
+#   ColourSteps  at (-1.5, 2), size 1 (x 26..57, y 80..111), living 1 s, its colour over
+#                lifetime a fixed gradient of red up to half its life and blue after: red at
+#                frame 6, blue at frame 24, exactly
+#   Growing      at (1.5, 2), start size 2, living 2 s, its size over lifetime the ramp
+#                0 -> 1: 0.5 units (16 pixels) wide at frame 15 and 1 unit (32 pixels) at
+#                frame 30, centred on pixel (138, 96)
+# usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/ParticleModuleBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked particle module bundle at $APP"; exit 1; }
+
+# lit_run IMAGE AXIS FROM TO FIXED: how many pixels are lit (not black) along a row (AXIS x,
+# FIXED the row) or a column (AXIS y, FIXED the column) from FROM to TO.
+lit_run() {
+    local image=$1 axis=$2 from=$3 to=$4 fixed=$5 points=() i
+    for ((i = from; i <= to; ++i)); do
+        if [ "$axis" = x ]; then points+=("$i" "$fixed"); else points+=("$fixed" "$i"); fi
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=0 0 0 255"
+}
+
+# width NAME IMAGE WANT: the growing particle is WANT pixels wide and high, within 1.
+width() {
+    local name=$1 image=$2 want=$3 w h
+    w=$(lit_run "$image" x 100 176 96)
+    h=$(lit_run "$image" y 58 134 138)
+    [ $((w - want)) -le 1 ] && [ $((want - w)) -le 1 ] || fail "$name: $w pixels wide, expected $want"
+    [ $((h - want)) -le 1 ] && [ $((want - h)) -le 1 ] || fail "$name: $h pixels high, expected $want"
+}
+
+if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 30 \
+    --screenshot "6:$WORK/f6.png" --screenshot "15:$WORK/f15.png" --screenshot "24:$WORK/f24.png" \
+    --screenshot "30:$WORK/f30.png"; then
+    expect_line "host: frames=30 errors=0 exit=0"
+    probe "colour step, first key" "$WORK/f6.png" "42 96=255 0 0" "26 80=255 0 0" "57 111=255 0 0" "25 96=0 0 0" \
+        "58 96=0 0 0"
+    probe "colour step, second key" "$WORK/f24.png" "42 96=0 0 255" "26 80=0 0 255" "57 111=0 0 255" "25 96=0 0 0" \
+        "58 96=0 0 0"
+    width "size at frame 15" "$WORK/f15.png" 16
+    width "size at frame 30" "$WORK/f30.png" 32
+fi
+
+finish_cases "all particle module cases passed"
