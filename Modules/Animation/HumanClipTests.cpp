@@ -1,9 +1,11 @@
 // A human clip's pose: pose arithmetic, the start-to-stop difference a clip keeps for its
 // loop-pose correction, mirroring (clip setting XOR playback), goals carried into the body's
-// space, and a mirrored clip's root motion.
+// space, a mirrored clip's root motion, and the feet a walking clip hands the feet pivot.
 
 #include "Modules/Animation/AnimationTestSupport.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/ravelon/AvatarSteps.h"
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -225,5 +228,82 @@ namespace
             animation::DestroyClipOutput(previous, heap);
             animation::DestroyClipMemory(memory, heap);
         }
+    }
+
+    // A walk: the body goes 2 m/s along z; the left foot stands for the first half while the
+    // right one swings 4 m/s, then they change. Over the cycle the clip's motion gives each
+    // foot in the body's frame and its own move (none while it stands), and the feet pivot
+    // stands on the planted foot without correcting the body's clean move; played mirrored the
+    // feet change sides.
+    TEST_F(HumanClipPoses, AWalkingClipsFeetCarryThePivotOverTheCycle)
+    {
+        AnimationClip* clip = NewClip("Walk");
+        const Kolvi::Type* animator = TypeOf<Animator>();
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", animator, "RootT.z", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, -0.1f}, {1, -0.1f}}), "", animator, "LeftFootT.x", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0.5f}, {0.5f, 0.5f}, {1, 2.5f}}), "", animator, "LeftFootT.z",
+                               nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0.1f}, {1, 0.1f}}), "", animator, "RightFootT.x", nullptr);
+        clip->AppendFloatCurve(MakeLinearCurve({{0, -0.5f}, {0.5f, 1.5f}, {1, 1.5f}}), "", animator, "RightFootT.z",
+                               nullptr);
+        clip->BuildMuscleClip();
+        const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
+
+        memory::HeapAllocator heap(kMemAnimation);
+        std::string error;
+        animation::AvatarConstant* avatar =
+            BuildAvatarConstantFromDescription(avatar_test::StickFigureDescription(), heap, error);
+        ASSERT_NE(avatar, nullptr) << error;
+        avatar->m_Human.Get()->m_Scale = 1.0f;
+        animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+        animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+        animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+        for (bool mirror : {false, true})
+        {
+            SCOPED_TRACE(mirror ? "mirrored" : "as made");
+            // The side that stands first, as played.
+            const float firstX = mirror ? 0.1f : -0.1f;
+            animation::AvatarMemory feet;
+            animation::AvatarInput input;
+            for (int frame = 0; frame < 10; ++frame)
+            {
+                SCOPED_TRACE(testing::Message() << "frame " << frame);
+                animation::ClipInput clipInput;
+                clipInput.m_PreviousTime = 0.1f * float(frame);
+                clipInput.m_Time = 0.1f * float(frame + 1);
+                clipInput.m_Mirror = mirror;
+                animation::EvaluateClipAtPreviousTime(constant, clipInput, *memory, *previous, false);
+                animation::EvaluateClip(constant, clipInput, *memory, *current, false);
+                animation::MotionOutput motion;
+                animation::RootMotionState state;
+                animation::ComputeClipRootMotion(constant, clipInput, previous->m_Values.Get(), current->m_Values.Get(),
+                                                 motion, state, uint32_t(animation::kRootMotionHuman));
+                const bool firstHalf = frame < 5;
+                const float body = 0.2f * float(frame + 1);
+                // The standing foot, in the body's frame at the frame's end.
+                const float standingZ = (firstHalf ? 0.5f : 1.5f) - body;
+                const xform& standing = firstHalf == !mirror ? motion.m_LeftFootX : motion.m_RightFootX;
+                const xform& standingMove = firstHalf == !mirror ? motion.m_LeftFootDeltaX : motion.m_RightFootDeltaX;
+                const xform& swingingMove = firstHalf == !mirror ? motion.m_RightFootDeltaX : motion.m_LeftFootDeltaX;
+                EXPECT_NEAR(standing.t.z, standingZ, 1e-4f);
+                EXPECT_NEAR(standingMove.t.z, 0.0f, 1e-4f) << "a standing foot does not move";
+                EXPECT_NEAR(swingingMove.t.z, 0.4f, 1e-4f) << "the swinging foot's own move";
+                EXPECT_EQ(motion.m_PivotActive, 1.0f);
+
+                xform bodyX;
+                animation::ComputeFeetPivot(*avatar, input, feet, motion, bodyX);
+                feet.m_AvatarX = bodyX;
+                feet.m_FirstEval = false;
+                EXPECT_NEAR(motion.m_DeltaPosition.z, 0.2f, 1e-4f) << "a clean walk's move is not corrected";
+                EXPECT_NEAR(feet.m_PivotWeight, firstHalf == !mirror ? 0.0f : 1.0f, 1e-4f);
+                EXPECT_NEAR(feet.m_Pivot.x, firstHalf ? firstX : -firstX, 1e-4f);
+                EXPECT_NEAR(feet.m_Pivot.z, standingZ, 1e-4f);
+                EXPECT_NEAR(feet.m_AvatarX.t.z, body, 1e-4f);
+            }
+        }
+        animation::DestroyClipOutput(current, heap);
+        animation::DestroyClipOutput(previous, heap);
+        animation::DestroyClipMemory(memory, heap);
+        animation::DestroyAvatarConstant(avatar, heap);
     }
 } // namespace

@@ -3,6 +3,9 @@
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/ravelon/Math.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ravelon
 {
     namespace animation
@@ -94,6 +97,154 @@ namespace ravelon
             avatarX.t = avatarX.t + QuatRotate(avatarX.q, MulComponents(t, avatarX.s));
             avatarX.q = QuatMul(avatarX.q, motion.m_DeltaRotation);
             // The delta's scale is 1: the avatar keeps its own.
+        }
+
+        namespace
+        {
+            const human::Human* AvatarStepHuman(const AvatarConstant& avatar)
+            {
+                const human::Human* h = avatar.HasHuman() ? avatar.m_Human.Get() : nullptr;
+                const skeleton::Skeleton* s = h != nullptr ? h->m_Skeleton.Get() : nullptr;
+                return s != nullptr && s->m_Count > 0 ? h : nullptr;
+            }
+
+            float AvatarStepLength(const float3& v)
+            {
+                return std::sqrt(Dot3(v, v));
+            }
+
+            // A rotation as the three angles 2 atan(q.xyz / w) (w kept off zero).
+            float3 AvatarStepAngles(const float4& q)
+            {
+                const float w = std::fabs(q.w) < 0.000001f ? 0.000001f : q.w;
+                return float3(2.0f * std::atan(q.x / w), 2.0f * std::atan(q.y / w), 2.0f * std::atan(q.z / w), 0.0f);
+            }
+
+            // The speed a foot may move at: none at or below `still`, doubled above `fast`.
+            float FootStepAllowance(float allowed, float still, float fast)
+            {
+                if (allowed <= still)
+                    return 0.0f;
+                return allowed > fast ? allowed * 2.0f : allowed;
+            }
+
+            float FootStepWrapAngle(float a)
+            {
+                constexpr float kPi = 3.14159265358979f;
+                a = std::fmod(a + kPi, 2.0f * kPi);
+                if (a < 0.0f)
+                    a += 2.0f * kPi;
+                return a - kPi;
+            }
+        } // namespace
+
+        void ComputeFeetPivot(const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
+                              MotionOutput& motion, xform& bodyX)
+        {
+            const human::Human* h = AvatarStepHuman(avatar);
+            if (h == nullptr)
+                return;
+            if (!memory.m_FirstEval)
+            {
+                const float4 q = motion.m_DeltaRotation;
+                const float3 t = ToFloat3(motion.m_DeltaPosition);
+                auto carried = [&](const xform& foot, const xform& footDelta)
+                {
+                    const float3 before = foot.t - footDelta.t;
+                    return t + QuatRotate(q, before);
+                };
+                const float3 l = carried(motion.m_LeftFootX, motion.m_LeftFootDeltaX);
+                const float3 r = carried(motion.m_RightFootX, motion.m_RightFootDeltaX);
+                const float3 estimate = l + (r - l) * memory.m_PivotWeight;
+                float3 c = memory.m_Pivot - estimate;
+                c.y = 0.0f;
+                c.w = 0.0f;
+                c = c * (input.m_FeetPivotActive * motion.m_PivotScale);
+                const float3 moved = t + QuatRotate(q, c);
+                motion.m_DeltaPosition = float4(moved.x, moved.y, moved.z, motion.m_DeltaPosition.w);
+            }
+            if (motion.m_PivotActive != 0.0f)
+            {
+                const float a = AvatarStepLength(MotionOutputGetFootVelocity(motion, true));
+                const float b = AvatarStepLength(MotionOutputGetFootVelocity(motion, false));
+                const float w = a + b > 0.0f ? std::clamp(a / (a + b), 0.0f, 1.0f) - 0.5f : 0.0f;
+                memory.m_PivotWeight = w * motion.m_PivotScale + 0.5f;
+            }
+            const float3& lt = motion.m_LeftFootX.t;
+            const float3& rt = motion.m_RightFootX.t;
+            memory.m_Pivot = lt + (rt - lt) * memory.m_PivotWeight;
+            memory.m_Pivot.w = 0.0f;
+
+            const xform& x = memory.m_AvatarX;
+            float3 move = ToFloat3(motion.m_DeltaPosition) * h->m_Scale;
+            move.w = 0.0f;
+            bodyX.t = x.t + QuatRotate(x.q, MulComponents(move, x.s));
+            bodyX.q = QuatMul(x.q, motion.m_DeltaRotation);
+            bodyX.s = x.s;
+        }
+
+        void StabilizeFootGoal(bool left, const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
+                               const xform& current, const MotionOutput& motion, bool stabilize, human::HumanPose& pose)
+        {
+            const human::Human* h = AvatarStepHuman(avatar);
+            if (h == nullptr)
+                return;
+            human::HumanGoal& goal = pose.m_GoalArray[left ? 0 : 1];
+            xform& foot = left ? memory.m_LeftFootX : memory.m_RightFootX;
+            const xform& previous = memory.m_AvatarX;
+            const float4 inverse = QuatConj(previous.q);
+            const float3 bodyMove = QuatRotate(inverse, current.t - previous.t);
+            const float3 bodyAngles = AvatarStepAngles(QuatMul(inverse, current.q));
+            goal.m_WeightT = 1.0f;
+            goal.m_WeightR = 1.0f;
+            if (stabilize && !memory.m_FirstEval)
+            {
+                const float dt = input.m_DeltaTime;
+                const float4 footInverse = QuatConj(foot.q);
+                float3 d = QuatRotate(footInverse, goal.m_X.t - foot.t);
+                float4 e = QuatMul(footInverse, goal.m_X.q);
+                if (!(dt > 0.0f))
+                {
+                    // No time passed: the foot cannot have gone anywhere.
+                    d = float3(0, 0, 0, 0);
+                    e = float4(0, 0, 0, 1);
+                }
+                else
+                {
+                    const float distance = AvatarStepLength(d);
+                    if (distance > 0.0f)
+                    {
+                        const float speed = distance / dt;
+                        const float linear = left ? motion.m_LeftFootSpeed : motion.m_RightFootSpeed;
+                        const float allowed = FootStepAllowance(AvatarStepLength(bodyMove) / dt + linear, 0.1f, 1.0f);
+                        d = d * (std::min(speed, allowed) / speed);
+                    }
+                    float3 angles = AvatarStepAngles(e);
+                    const float turn = AvatarStepLength(angles);
+                    if (turn > 0.0f)
+                    {
+                        constexpr float kHalfPi = 1.57079632679f;
+                        const float speed = turn / dt;
+                        const float angular = left ? motion.m_LeftFootAngularSpeed : motion.m_RightFootAngularSpeed;
+                        const float allowed =
+                            FootStepAllowance(AvatarStepLength(bodyAngles) / dt + angular, 0.17453292f, 1.7453293f);
+                        angles = angles * (std::min(speed, allowed) / speed);
+                        float3 half;
+                        for (int k = 0; k < 3; ++k)
+                            half[k] = std::clamp(FootStepWrapAngle(angles[k]) * 0.5f, -kHalfPi, kHalfPi);
+                        e = NormalizeOrIdentity(float4(std::tan(half.x), std::tan(half.y), std::tan(half.z), 1.0f));
+                    }
+                }
+                d.w = 0.0f;
+                goal.m_X.t = foot.t + QuatRotate(foot.q, MulComponents(foot.s, d));
+                goal.m_X.q = QuatMul(foot.q, e);
+                foot.t = goal.m_X.t;
+                foot.q = goal.m_X.q;
+            }
+            const float spacing = h->m_Scale * h->m_FeetSpacing;
+            float3 apart = QuatRotate(goal.m_X.q, float3(0, 0, left ? -spacing : spacing, 0));
+            apart.y = 0.0f;
+            goal.m_X.t = goal.m_X.t + MulComponents(apart, previous.s);
         }
     } // namespace animation
 } // namespace ravelon

@@ -3,11 +3,13 @@
 // avatar's root motion taken from a bone other than its root (the bone's chain recomputed
 // under the root's new transform, so the bone does not move twice), a skeleton pose written
 // into a value array through the per-node value indices, the avatar transform integrated
-// from a frame's motion, and the record's zero-time flag.
+// from a frame's motion, the feet pivot a human body turns about, a human's foot goals held
+// where the feet stand, and the record's zero-time flag.
 //
 // Threading: these run in the animator's evaluation jobs, one animator per job; they touch
 // only the records they are handed.
 
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 
 namespace ravelon
@@ -34,6 +36,33 @@ namespace ravelon
         // The avatar transform moved by a frame's motion: X.t += X.q (delta.t * X.s), X.q =
         // X.q delta.q, X.s = X.s * delta.s; a human avatar's delta is in units of its scale.
         void IntegrateAvatarRootMotion(const AvatarConstant& avatar, const MotionOutput& motion, xform& avatarX);
+
+        // The feet pivot of a human avatar (nothing without a human skeleton). Unless this is
+        // the avatar's first evaluation, the body's move is corrected so that the pivot stays
+        // where it was: each foot of the motion is taken back through its own move and forward
+        // through the body's move (into the last frame's body space), the two mixed by the stored
+        // pivot weight; the horizontal part of (stored pivot - that estimate), times the input's
+        // feet pivot value and the motion's pivot scale, is added to the body move's translation
+        // in its rotated frame. Then, while the motion's feet carry the pivot, the pivot weight
+        // goes toward the slower foot: (|vl| / (|vl| + |vr|) - 0.5) * pivot scale + 0.5 (0.5 when
+        // both stand); the pivot is the point that far from the left foot to the right one.
+        // `bodyX`: the avatar transform moved by the (corrected) motion.
+        void ComputeFeetPivot(const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
+                              MotionOutput& motion, xform& bodyX);
+
+        // One foot goal of `pose` (goal 0 with `left`, else 1) held against the stored foot
+        // (memory's m_LeftFootX or m_RightFootX), with `current` the avatar transform of this
+        // frame and the memory's m_AvatarX the last one's. The goal's weights become 1. With
+        // `stabilize` and after the first evaluation, the goal may move away from the stored
+        // foot only as fast as the body moved plus the motion's allowance for that foot (an
+        // allowance of 0.1 m/s or less holds the foot still, one above 1 m/s is doubled), and
+        // turn likewise (10 and 100 degrees a second); the stored foot takes the result.
+        // Without time passing the goal stays at the stored foot. In every case the feet are
+        // set apart by the human's feet spacing (left inward -, right +) along the goal's z,
+        // horizontally, in the avatar's scale.
+        void StabilizeFootGoal(bool left, const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
+                               const xform& current, const MotionOutput& motion, bool stabilize,
+                               human::HumanPose& pose);
 
         // Keeps the zero-time flag set only while every step's delta time is 0.
         inline void AccumulateZeroDeltaTime(bool& zeroTime, float deltaTime)

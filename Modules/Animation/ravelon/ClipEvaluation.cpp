@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace ravelon
 {
@@ -224,6 +225,7 @@ namespace ravelon
             output.m_HorizontalWeight = 0.0f;
             output.m_LeftFootSpeed = output.m_LeftFootAngularSpeed = 0.0f;
             output.m_RightFootSpeed = output.m_RightFootAngularSpeed = 0.0f;
+            output.m_PivotActive = output.m_PivotScale = 0.0f;
         }
 
         void MotionOutputCopyMasked(MotionOutput& destination, const MotionOutput& source, bool masked,
@@ -238,6 +240,8 @@ namespace ravelon
             if (mask.m_RightFoot)
                 CopyRight(destination, source);
             destination.m_HorizontalWeight = source.m_HorizontalWeight;
+            destination.m_PivotActive = source.m_PivotActive;
+            destination.m_PivotScale = source.m_PivotScale;
         }
 
         void MotionOutputBlend(MotionOutput& destination, const MotionOutput& source, bool masked,
@@ -275,6 +279,8 @@ namespace ravelon
                           destination.m_RightFootAngularSpeed, source.m_RightFootX, source.m_RightFootDeltaX,
                           source.m_RightFootSpeed, source.m_RightFootAngularSpeed);
             destination.m_HorizontalWeight += (source.m_HorizontalWeight - destination.m_HorizontalWeight) * weight;
+            destination.m_PivotActive += (source.m_PivotActive - destination.m_PivotActive) * weight;
+            destination.m_PivotScale += (source.m_PivotScale - destination.m_PivotScale) * weight;
         }
 
         void MotionOutputAddMul(MotionOutput& accumulator, const MotionOutput& source, bool masked,
@@ -306,6 +312,8 @@ namespace ravelon
                     std::max(accumulator.m_RightFootAngularSpeed, source.m_RightFootAngularSpeed);
             }
             accumulator.m_HorizontalWeight += source.m_HorizontalWeight * weight;
+            accumulator.m_PivotActive += source.m_PivotActive * weight;
+            accumulator.m_PivotScale += source.m_PivotScale * weight;
         }
 
         void MotionOutputFinish(MotionOutput& output, bool masked, const MotionMask& mask, float totalWeight)
@@ -331,7 +339,11 @@ namespace ravelon
                 output.m_RightFootDeltaX.q = FinishRotation(output.m_RightFootDeltaX.q, remainder);
             }
             if (totalWeight > 0.0f)
+            {
                 output.m_HorizontalWeight /= totalWeight;
+                output.m_PivotActive /= totalWeight;
+                output.m_PivotScale /= totalWeight;
+            }
         }
 
         xform MotionOutputGetDeltaX(const MotionOutput& output)
@@ -340,6 +352,14 @@ namespace ravelon
             x.t = ToFloat3(output.m_DeltaPosition);
             x.q = output.m_DeltaRotation;
             return x;
+        }
+
+        float3 MotionOutputGetFootVelocity(const MotionOutput& output, bool left)
+        {
+            if (!(output.m_DeltaTime > 0.0f))
+                return float3(0, 0, 0, 0);
+            const float3& moved = left ? output.m_LeftFootDeltaX.t : output.m_RightFootDeltaX.t;
+            return float3(moved.x, moved.y, moved.z, 0.0f) * (1.0f / output.m_DeltaTime);
         }
 
         float4 MotionOutputGetVelocity(const MotionOutput& output)
@@ -737,10 +757,39 @@ namespace ravelon
                 x.q.y = -x.q.y;
                 x.q.z = -x.q.z;
             };
+            // A human clip's feet in the motion frame and their moves this frame: each foot goal
+            // of the previous sample, taken into the current frame through the frame's move, to
+            // the current one (a foot the clip keeps planted moves by nothing). They carry the
+            // feet pivot.
+            if ((flags & kRootMotionHuman) != 0)
+            {
+                const int32_t goals[2] = {kHumanBindingStart + human::kLeftFootGoal * 7,
+                                          kHumanBindingStart + human::kRightFootGoal * 7};
+                xform* feet[2][2] = {{&output.m_LeftFootX, &output.m_LeftFootDeltaX},
+                                     {&output.m_RightFootX, &output.m_RightFootDeltaX}};
+                for (int k = 0; k < 2; ++k)
+                {
+                    const xform now = XformInvMul(currentFrame, GetClipX(constant, currentValues, goals[k]));
+                    const xform before =
+                        XformInvMul(delta, XformInvMul(previousFrame, GetClipX(constant, previousValues, goals[k])));
+                    *feet[k][0] = now;
+                    feet[k][1]->t = now.t - before.t;
+                    feet[k][1]->t.w = 0.0f;
+                    feet[k][1]->q = NormalizeOrIdentity(QuatMul(QuatConj(before.q), now.q));
+                }
+                output.m_PivotActive = 1.0f;
+                output.m_PivotScale = 1.0f;
+            }
+
             if (mirrored)
             {
                 mirrorX(delta);
                 mirrorX(rootInMotion);
+                std::swap(output.m_LeftFootX, output.m_RightFootX);
+                std::swap(output.m_LeftFootDeltaX, output.m_RightFootDeltaX);
+                for (xform* x :
+                     {&output.m_LeftFootX, &output.m_RightFootX, &output.m_LeftFootDeltaX, &output.m_RightFootDeltaX})
+                    mirrorX(*x);
             }
 
             const float speed = std::fabs(input.m_Speed);

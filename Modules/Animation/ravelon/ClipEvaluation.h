@@ -47,6 +47,11 @@ namespace ravelon
             float m_LeftFootAngularSpeed = 0.0f;
             float m_RightFootSpeed = 0.0f;
             float m_RightFootAngularSpeed = 0.0f;
+            // The feet pivot (a human clip's): whether the feet carry it this frame (0: the
+            // stored pivot weight stays) and how far their motion shifts it between the feet
+            // and corrects the body's move (0..1). Blended like the feet.
+            float m_PivotActive = 0.0f;
+            float m_PivotScale = 0.0f;
             xform m_RootX;
             // The target a target-matching request asks for (clip playable).
             xform m_TargetX;
@@ -72,6 +77,8 @@ namespace ravelon
         void MotionOutputFinish(MotionOutput& output, bool masked, const MotionMask& mask, float totalWeight);
         xform MotionOutputGetDeltaX(const MotionOutput& output);
         float4 MotionOutputGetVelocity(const MotionOutput& output);
+        // A foot's velocity: its frame's move over the frame's time (0 without time).
+        float3 MotionOutputGetFootVelocity(const MotionOutput& output, bool left);
         float4 MotionOutputGetAngularVelocity(const MotionOutput& output);
 
         // Root-motion state kept per clip playable.

@@ -1,0 +1,254 @@
+#include "Modules/Animation/ravelon/AvatarSteps.h"
+
+#include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/ravelon/Math.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace avatar_steps_tests
+{
+    using namespace ravelon;
+    using namespace ravelon::animation;
+
+    constexpr float kDegrees = 0.017453292f;
+
+    float4 TurnAboutY(float degrees)
+    {
+        return float4(0, std::sin(degrees * kDegrees * 0.5f), 0, std::cos(degrees * kDegrees * 0.5f));
+    }
+
+    float DegreesAboutY(const float4& q)
+    {
+        return 2.0f * std::atan2(q.y, q.w) / kDegrees;
+    }
+
+    // The stick figure's human avatar (feet 0.2 apart, hips 1 high).
+    class AvatarStepsFixture : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            std::string error;
+            human = BuildAvatarConstantFromDescription(avatar_test::StickFigureDescription(), allocator, error);
+            ASSERT_NE(human, nullptr) << error;
+            ASSERT_TRUE(human->HasHuman());
+            HumanDescription plain;
+            plain.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                avatar_test::HumanoidBone("Child", "Root", 0, 1, 0)};
+            generic = BuildAvatarConstantFromDescription(plain, allocator, error);
+            ASSERT_NE(generic, nullptr) << error;
+            // Moves and spacings below are in metres of a human of scale 1, feet not set apart.
+            human->m_Human.Get()->m_Scale = 1.0f;
+            human->m_Human.Get()->m_FeetSpacing = 0.0f;
+        }
+        void TearDown() override
+        {
+            DestroyAvatarConstant(human, allocator);
+            DestroyAvatarConstant(generic, allocator);
+        }
+
+        memory::HeapAllocator allocator{kMemAnimation};
+        AvatarConstant* human = nullptr;
+        AvatarConstant* generic = nullptr;
+    };
+
+    // One frame of a walk cycle in the body's space: each foot's place and its move this frame.
+    struct WalkFrame
+    {
+        const char* phase;
+        float leftZ, leftMove, rightZ, rightMove;
+        float pivotActive, pivotScale;
+        float weight; // the pivot weight after the frame
+    };
+
+    // Over a walk cycle the pivot stands on the foot that does not move: between both feet
+    // while both stand, on the left one while the right one swings and the other way round;
+    // a frame whose feet do not carry the pivot keeps the weight, and a smaller pivot scale
+    // keeps the pivot nearer the middle.
+    TEST_F(AvatarStepsFixture, TheFeetPivotStandsOnTheStillFootOverAWalkCycle)
+    {
+        const WalkFrame frames[] = {
+            {"both stand", 0.0f, 0.0f, 0.0f, 0.0f, 1, 1, 0.5f},
+            {"right swings", -0.1f, 0.0f, 0.1f, 0.2f, 1, 1, 0.0f},
+            {"right lands", -0.2f, 0.0f, 0.2f, 0.1f, 1, 1, 0.0f},
+            {"both stand again", -0.3f, 0.0f, 0.1f, 0.0f, 1, 1, 0.5f},
+            {"left swings", -0.1f, 0.2f, 0.0f, 0.0f, 1, 1, 1.0f},
+            {"pivot not carried", 0.1f, 0.2f, -0.1f, 0.0f, 0, 1, 1.0f},
+            {"half scale, right swings", 0.0f, 0.0f, 0.1f, 0.2f, 1, 0.5f, 0.25f},
+        };
+        AvatarInput input;
+        AvatarMemory memory;
+        for (const WalkFrame& f : frames)
+        {
+            SCOPED_TRACE(f.phase);
+            MotionOutput motion;
+            motion.m_DeltaTime = 0.1f;
+            motion.m_LeftFootX.t = float3(-0.1f, 0, f.leftZ, 0);
+            motion.m_LeftFootDeltaX.t = float3(0, 0, f.leftMove, 0);
+            motion.m_RightFootX.t = float3(0.1f, 0, f.rightZ, 0);
+            motion.m_RightFootDeltaX.t = float3(0, 0, f.rightMove, 0);
+            motion.m_PivotActive = f.pivotActive;
+            motion.m_PivotScale = f.pivotScale;
+            xform body;
+            ComputeFeetPivot(*human, input, memory, motion, body);
+            EXPECT_NEAR(memory.m_PivotWeight, f.weight, 1e-6f);
+            EXPECT_NEAR(memory.m_Pivot.x, -0.1f + 0.2f * f.weight, 1e-6f);
+            EXPECT_NEAR(memory.m_Pivot.z, f.leftZ + (f.rightZ - f.leftZ) * f.weight, 1e-6f);
+        }
+    }
+
+    // After the first evaluation the body's move is corrected so that the pivot stays: the
+    // stored pivot is the left foot at z 0.3 of the last frame's body space. A planted foot
+    // 0.2 ahead after the body moved 0.1 lands on it (no correction); a foot the clip let slide
+    // 0.02 takes the body back by that much, scaled by the input's feet pivot value and the
+    // pivot scale; the vertical part never corrects; the body transform follows the move.
+    TEST_F(AvatarStepsFixture, TheBodysMoveIsCorrectedSoThatThePivotStays)
+    {
+        struct Case
+        {
+            const char* what;
+            float footY, footZ, feetPivot, pivotScale;
+            bool first;
+            float moveY, moveZ;
+        } cases[] = {
+            {"planted foot", 0.0f, 0.2f, 1, 1, false, 0.0f, 0.1f},
+            {"sliding foot", 0.0f, 0.22f, 1, 1, false, 0.0f, 0.08f},
+            {"half the feet pivot value", 0.0f, 0.22f, 0.5f, 1, false, 0.0f, 0.09f},
+            {"pivot scale 0", 0.0f, 0.22f, 1, 0, false, 0.0f, 0.1f},
+            {"first evaluation", 0.0f, 0.22f, 1, 1, true, 0.0f, 0.1f},
+            {"a raised foot corrects nothing upward", 0.05f, 0.2f, 1, 1, false, 0.0f, 0.1f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            AvatarInput input;
+            input.m_FeetPivotActive = c.feetPivot;
+            AvatarMemory memory;
+            memory.m_FirstEval = c.first;
+            memory.m_Pivot = float3(-0.1f, 0, 0.3f, 0);
+            memory.m_PivotWeight = 0.0f;
+            memory.m_AvatarX.t = float3(1, 0, 0, 0);
+            MotionOutput motion;
+            motion.m_DeltaTime = 0.1f;
+            motion.m_DeltaPosition = float4(0, 0, 0.1f, 0);
+            motion.m_LeftFootX.t = float3(-0.1f, c.footY, c.footZ, 0);
+            motion.m_RightFootX.t = float3(0.1f, 0, 0.5f, 0);
+            motion.m_PivotScale = c.pivotScale;
+            xform body;
+            ComputeFeetPivot(*human, input, memory, motion, body);
+            EXPECT_NEAR(motion.m_DeltaPosition.y, c.moveY, 1e-6f);
+            EXPECT_NEAR(motion.m_DeltaPosition.z, c.moveZ, 1e-6f);
+            EXPECT_NEAR(body.t.x, 1.0f, 1e-6f);
+            EXPECT_NEAR(body.t.z, c.moveZ, 1e-6f);
+        }
+    }
+
+    // One foot goal against the stored foot at the origin (0.1 s frames): how far the goal
+    // may move from it and turn, by the body's own move and turn and the foot's allowances.
+    TEST_F(AvatarStepsFixture, StabilizedFootGoalsMoveOnlyAsFastAsTheBodyAllows)
+    {
+        struct Case
+        {
+            const char* what;
+            float bodyMove, bodyTurn; // this frame, metres along z and degrees about y
+            float goalMove, goalTurn; // the clip's goal away from the stored foot
+            float linearAllowance;    // metres a second
+            bool stabilize, first;
+            float dt;
+            float wantZ, wantTurn;
+        } cases[] = {
+            {"a planted foot stays", 0.1f, 0, 0, 0, 0, true, false, 0.1f, 0, 0},
+            {"a still body holds a jittering foot", 0, 0, 0.005f, 0, 0, true, false, 0.1f, 0, 0},
+            {"a swing faster than the body is cut to its speed", 0.1f, 0, 0.15f, 0, 0, true, false, 0.1f, 0.1f, 0},
+            {"above 1 m/s the allowance doubles", 0.12f, 0, 0.15f, 0, 0, true, false, 0.1f, 0.15f, 0},
+            {"the foot's own allowance", 0, 0, 0.15f, 0, 0.5f, true, false, 0.1f, 0.05f, 0},
+            {"an allowance of 0.1 m/s holds the foot", 0, 0, 0.15f, 0, 0.1f, true, false, 0.1f, 0, 0},
+            {"stabilising off", 0, 0, 0.15f, 0, 0, false, false, 0.1f, 0.15f, 0},
+            {"the first evaluation", 0, 0, 0.15f, 0, 0, true, true, 0.1f, 0.15f, 0},
+            {"no time passed", 0.1f, 0, 0.15f, 0, 0, true, false, 0.0f, 0, 0},
+            {"a still body holds a turning foot", 0, 0, 0, 30, 0, true, false, 0.1f, 0, 0},
+            {"a body turning fast lets the foot turn", 0, 20, 0, 30, 0, true, false, 0.1f, 0, 30},
+            {"a body turning 12 degrees lets it turn 24", 0, 12, 0, 30, 0, true, false, 0.1f, 0, 24},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            AvatarInput input;
+            input.m_DeltaTime = c.dt;
+            AvatarMemory memory;
+            memory.m_FirstEval = c.first;
+            xform current;
+            current.t = float3(0, 0, c.bodyMove, 0);
+            current.q = TurnAboutY(c.bodyTurn);
+            MotionOutput motion;
+            motion.m_LeftFootSpeed = c.linearAllowance;
+            human::HumanPose pose;
+            pose.m_GoalArray[0].m_X.t = float3(0, 0, c.goalMove, 0);
+            pose.m_GoalArray[0].m_X.q = TurnAboutY(c.goalTurn);
+            StabilizeFootGoal(true, *human, input, memory, current, motion, c.stabilize, pose);
+            const human::HumanGoal& goal = pose.m_GoalArray[0];
+            EXPECT_EQ(goal.m_WeightT, 1.0f);
+            EXPECT_EQ(goal.m_WeightR, 1.0f);
+            EXPECT_NEAR(goal.m_X.t.z, c.wantZ, 1e-5f);
+            EXPECT_NEAR(DegreesAboutY(goal.m_X.q), c.wantTurn, 1e-3f);
+            if (c.stabilize && !c.first)
+            {
+                EXPECT_NEAR(memory.m_LeftFootX.t.z, c.wantZ, 1e-5f) << "the stored foot follows";
+                EXPECT_NEAR(DegreesAboutY(memory.m_LeftFootX.q), c.wantTurn, 1e-3f);
+            }
+            EXPECT_EQ(pose.m_GoalArray[1].m_WeightT, 0.0f) << "the other foot's goal is not touched";
+        }
+    }
+
+    // The feet are set apart by the human's spacing along each goal's own z, kept level and in
+    // the avatar's scale, whether or not the goals are stabilised; an avatar without a human
+    // leaves the goals alone.
+    TEST_F(AvatarStepsFixture, FootGoalsAreSetApartByTheFeetSpacing)
+    {
+        human->m_Human.Get()->m_FeetSpacing = 0.05f;
+        struct Case
+        {
+            const char* what;
+            bool left;
+            float turn, avatarScale;
+            float wantX, wantZ;
+        } cases[] = {
+            {"left", true, 0, 1, 0, -0.05f},
+            {"right", false, 0, 1, 0, 0.05f},
+            {"left turned 90 degrees", true, 90, 1, -0.05f, 0},
+            {"right in an avatar of scale 2", false, 0, 2, 0, 0.1f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            AvatarInput input;
+            input.m_DeltaTime = 0.1f;
+            AvatarMemory memory;
+            memory.m_AvatarX.s = float3(c.avatarScale, c.avatarScale, c.avatarScale, 0);
+            human::HumanPose pose;
+            human::HumanGoal& goal = pose.m_GoalArray[c.left ? 0 : 1];
+            goal.m_X.q = TurnAboutY(c.turn);
+            StabilizeFootGoal(c.left, *human, input, memory, memory.m_AvatarX, MotionOutput(), false, pose);
+            EXPECT_NEAR(goal.m_X.t.x, c.wantX, 1e-6f);
+            EXPECT_NEAR(goal.m_X.t.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(goal.m_X.t.z, c.wantZ, 1e-6f);
+        }
+
+        human::HumanPose untouched;
+        untouched.m_GoalArray[0].m_X.t = float3(0, 0, 0.3f, 0);
+        AvatarMemory memory;
+        memory.m_FirstEval = false;
+        MotionOutput motion;
+        motion.m_PivotActive = 1;
+        xform body;
+        StabilizeFootGoal(true, *generic, AvatarInput(), memory, xform(), motion, true, untouched);
+        ComputeFeetPivot(*generic, AvatarInput(), memory, motion, body);
+        EXPECT_EQ(untouched.m_GoalArray[0].m_WeightT, 0.0f);
+        EXPECT_EQ(untouched.m_GoalArray[0].m_X.t.z, 0.3f);
+        EXPECT_EQ(memory.m_PivotWeight, 0.5f);
+    }
+} // namespace avatar_steps_tests
