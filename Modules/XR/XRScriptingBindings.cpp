@@ -1,6 +1,7 @@
 #include "Modules/XR/XRScriptingBindings.h"
 
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
+#include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -15,132 +16,55 @@
 
 namespace
 {
-    constexpr const char* kXRImage = "KolviEngine.XRModule.dll";
-
-    struct ManagedClassName
-    {
-        XRManagedClassSlot slot;
-        const char* ns;
-        const char* name;
-    };
-    // The managed class of each slot; a class the image does not define gets no mirror.
-    const ManagedClassName kManagedClasses[] = {
-        {XRManagedClassSlot::kExampleSubsystem, "KolviEngine.Experimental.XR", "XRExampleSubsystem"},
-        {XRManagedClassSlot::kExampleSubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRExampleSubsystemDescriptor"},
-        {XRManagedClassSlot::kInputSubsystem, "KolviEngine.XR", "XRInputSubsystem"},
-        {XRManagedClassSlot::kInputSubsystemDescriptor, "KolviEngine.XR", "XRInputSubsystemDescriptor"},
-        {XRManagedClassSlot::kCameraSubsystem, "KolviEngine.Experimental.XR", "XRCameraSubsystem"},
-        {XRManagedClassSlot::kCameraSubsystemDescriptor, "KolviEngine.Experimental.XR", "XRCameraSubsystemDescriptor"},
-        {XRManagedClassSlot::kDisplaySubsystem, "KolviEngine.Experimental.XR", "XRDisplaySubsystem"},
-        {XRManagedClassSlot::kDisplaySubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRDisplaySubsystemDescriptor"},
-        {XRManagedClassSlot::kDepthSubsystem, "KolviEngine.Experimental.XR", "XRDepthSubsystem"},
-        {XRManagedClassSlot::kDepthSubsystemDescriptor, "KolviEngine.Experimental.XR", "XRDepthSubsystemDescriptor"},
-        {XRManagedClassSlot::kMeshSubsystem, "KolviEngine.Experimental.XR", "XRMeshSubsystem"},
-        {XRManagedClassSlot::kMeshSubsystemDescriptor, "KolviEngine.Experimental.XR", "XRMeshSubsystemDescriptor"},
-        {XRManagedClassSlot::kPlaneSubsystem, "KolviEngine.Experimental.XR", "XRPlaneSubsystem"},
-        {XRManagedClassSlot::kPlaneSubsystemDescriptor, "KolviEngine.Experimental.XR", "XRPlaneSubsystemDescriptor"},
-        {XRManagedClassSlot::kRaycastSubsystem, "KolviEngine.Experimental.XR", "XRRaycastSubsystem"},
-        {XRManagedClassSlot::kRaycastSubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRRaycastSubsystemDescriptor"},
-        {XRManagedClassSlot::kReferencePointSubsystem, "KolviEngine.Experimental.XR", "XRReferencePointSubsystem"},
-        {XRManagedClassSlot::kReferencePointSubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRReferencePointSubsystemDescriptor"},
-        {XRManagedClassSlot::kSessionSubsystem, "KolviEngine.Experimental.XR", "XRSessionSubsystem"},
-        {XRManagedClassSlot::kSessionSubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRSessionSubsystemDescriptor"},
-        {XRManagedClassSlot::kExperienceSubsystem, "KolviEngine.Experimental.XR", "XRExperienceSubsystem"},
-        {XRManagedClassSlot::kExperienceSubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRExperienceSubsystemDescriptor"},
-        {XRManagedClassSlot::kGestureSubsystem, "KolviEngine.Experimental.XR", "XRGestureSubsystem"},
-        {XRManagedClassSlot::kGestureSubsystemDescriptor, "KolviEngine.Experimental.XR",
-         "XRGestureSubsystemDescriptor"},
-    };
 
     bool ManagedRuntimeUp()
     {
         return GetScriptingManagerPtr() != nullptr;
     }
 
-    ScriptingClassPtr ManagedClassFor(XRManagedClassSlot slot)
-    {
-        for (const ManagedClassName& c : kManagedClasses)
-            if (c.slot == slot)
-                return GetScriptingClassFromAssembly(kXRImage, c.ns, c.name);
-        return nullptr;
-    }
-
-    // Calls a static registry method of the XR image, when the runtime and the method exist.
-    void CallRegistry(const char* className, const char* methodName, void* nativePointer = nullptr,
-                      ScriptingObjectPtr object = nullptr, bool withArguments = false)
-    {
-        if (!ManagedRuntimeUp())
-            return;
-        ScriptingClassPtr klass = GetScriptingClassFromAssembly(kXRImage, "KolviEngine", className);
-        if (klass == nullptr)
-            return;
-        ScriptingMethodPtr method = ScriptingClassFindMethodByName(klass, methodName, withArguments ? 2 : 0);
-        if (method == nullptr)
-            return;
-        ScriptingInvocation invocation(method);
-        if (withArguments)
-        {
-            invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(nativePointer));
-            invocation.Arguments().AddObject(object);
-        }
-        ScriptingExceptionPtr exception = nullptr;
-        invocation.Invoke(&exception);
-    }
-
     class ScriptingManagedMirror final : public XRManagedMirror
     {
       public:
-        void ReloadStarted() override { CallRegistry("SubsystemManager", "Internal_ReloadSubsystemsStarted"); }
-        void ReloadCompleted() override { CallRegistry("SubsystemManager", "Internal_ReloadSubsystemsCompleted"); }
+        void ReloadStarted() override
+        {
+            if (ManagedRuntimeUp())
+                InvokeSubsystemManagerReloadSubsystemsStarted();
+        }
+        void ReloadCompleted() override
+        {
+            if (ManagedRuntimeUp())
+                InvokeSubsystemManagerReloadSubsystemsCompleted();
+        }
         void ClearDescriptors() override
         {
-            CallRegistry("Internal_SubsystemDescriptors", "Internal_ClearManagedDescriptors");
+            if (ManagedRuntimeUp())
+                InvokeSubsystemDescriptorsClearManagedDescriptors();
         }
         void InitializeDescriptor(XRSubsystemDescriptor& descriptor) override
         {
             if (!ManagedRuntimeUp())
                 return;
-            ScriptingClassPtr klass = ManagedClassFor(descriptor.GetManagedClassSlot());
-            if (klass == nullptr)
-                return;
-            ScriptingObjectPtr object = ScriptingObjectNew(klass);
-            CallRegistry("Internal_SubsystemDescriptors", "Internal_InitializeManagedDescriptor", &descriptor, object,
-                         true);
+            ScriptingClassPtr klass = XRScriptingClassFor(descriptor.GetManagedClassSlot());
+            if (klass != nullptr)
+                InvokeSubsystemDescriptorsInitializeManagedDescriptor(&descriptor, ScriptingObjectNew(klass));
         }
         void ClearInstances() override
         {
-            CallRegistry("Internal_SubsystemInstances", "Internal_ClearManagedInstances");
+            if (ManagedRuntimeUp())
+                InvokeSubsystemInstancesClearManagedInstances();
         }
         void InitializeInstance(XRSubsystem& instance) override
         {
             if (!ManagedRuntimeUp())
                 return;
-            ScriptingClassPtr klass = ManagedClassFor(instance.GetManagedClassSlot());
-            if (klass == nullptr)
-                return;
-            ScriptingObjectPtr object = ScriptingObjectNew(klass);
-            CallRegistry("Internal_SubsystemInstances", "Internal_InitializeManagedInstance", &instance, object, true);
+            ScriptingClassPtr klass = XRScriptingClassFor(instance.GetManagedClassSlot());
+            if (klass != nullptr)
+                InvokeSubsystemInstancesInitializeManagedInstance(&instance, ScriptingObjectNew(klass));
         }
         void RemoveInstance(XRSubsystem& instance) override
         {
-            if (!ManagedRuntimeUp())
-                return;
-            ScriptingClassPtr klass =
-                GetScriptingClassFromAssembly(kXRImage, "KolviEngine", "Internal_SubsystemInstances");
-            ScriptingMethodPtr method =
-                klass != nullptr ? ScriptingClassFindMethodByName(klass, "Internal_RemoveInstanceByPtr", 1) : nullptr;
-            if (method == nullptr)
-                return;
-            ScriptingInvocation invocation(method);
-            invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(&instance));
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
+            if (ManagedRuntimeUp())
+                InvokeSubsystemInstancesRemoveInstanceByPtr(&instance);
         }
     };
     ScriptingManagedMirror g_ScriptingMirror;
@@ -297,14 +221,4 @@ ScriptingObjectPtr XRManagedObjectOf(const XRSubsystem& subsystem)
     if (subsystem.GetManagedHandle() == ScriptingGCHandle::kInvalid)
         return nullptr;
     return ScriptingGCHandle::GetTarget(subsystem.GetManagedHandle());
-}
-
-void InvokeXRManagedMethod(const XRSubsystem& subsystem, const char* method)
-{
-    ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
-    if (mirror == nullptr)
-        return;
-    ScriptingInvocation invocation(mirror, method);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
 }

@@ -11,5 +11,3 @@ void RegisterXRScriptingBindings();
 class XRSubsystem;
 // The managed mirror of an instance; null while it has none.
 ScriptingObjectPtr XRManagedObjectOf(const XRSubsystem& subsystem);
-// Calls a method without arguments on the instance's mirror, when it has one.
-void InvokeXRManagedMethod(const XRSubsystem& subsystem, const char* method);

@@ -2,8 +2,8 @@
 
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRScriptingBindings.h"
+#include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <cstring>
@@ -36,22 +36,32 @@ namespace
         void Invoke(XRSubsystem& subsystem, const char* method) override
         {
             ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
-            if (mirror == nullptr)
-                return;
-            ScriptingInvocation invocation(mirror, method);
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
+            if (std::strcmp(method, "InvokeExperienceTypeChanged") == 0)
+                InvokeXRExperienceSubsystemExperienceTypeChanged(mirror);
+            else if (std::strcmp(method, "InvokeBoundaryChanged") == 0)
+                InvokeXRExperienceSubsystemBoundaryChanged(mirror);
         }
         void InvokeGesture(XRSubsystem& subsystem, XRGestureEventType type, const void* payload, uint32_t) override
         {
             ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
-            const char* method = GestureMethod(type);
-            if (mirror == nullptr || method == nullptr)
-                return;
-            ScriptingInvocation invocation(mirror, method);
-            invocation.Arguments().AddStruct(const_cast<void*>(payload));
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
+            switch (type)
+            {
+            case XRGestureEventType::kHold:
+                InvokeXRGestureSubsystemHoldChanged(mirror, payload);
+                break;
+            case XRGestureEventType::kManipulation:
+                InvokeXRGestureSubsystemManipulationChanged(mirror, payload);
+                break;
+            case XRGestureEventType::kNavigation:
+                InvokeXRGestureSubsystemNavigationChanged(mirror, payload);
+                break;
+            case XRGestureEventType::kRecognition:
+                InvokeXRGestureSubsystemRecognitionChanged(mirror, payload);
+                break;
+            case XRGestureEventType::kTapped:
+                InvokeXRGestureSubsystemTappedChanged(mirror, payload);
+                break;
+            }
         }
     };
     ManagedKindEvents g_ManagedKindEvents;

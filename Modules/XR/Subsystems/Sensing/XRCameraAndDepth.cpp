@@ -2,6 +2,7 @@
 
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRScriptingBindings.h"
+#include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -45,11 +46,11 @@ namespace
       public:
         void FrameReceived(XRCameraSubsystem& camera) override
         {
-            InvokeXRManagedMethod(camera, "InvokeFrameReceivedEvent");
+            InvokeXRCameraSubsystemFrameReceivedEvent(XRManagedObjectOf(camera));
         }
         void PointCloudUpdated(XRDepthSubsystem& depth) override
         {
-            InvokeXRManagedMethod(depth, "InvokePointCloudUpdatedEvent");
+            InvokeXRDepthSubsystemPointCloudUpdatedEvent(XRManagedObjectOf(depth));
         }
     };
     ManagedSensingEvents g_ManagedSensingEvents;

@@ -2,9 +2,9 @@
 
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRScriptingBindings.h"
+#include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <cstdarg>
@@ -37,13 +37,7 @@ namespace
       public:
         void TrackingStateChanged(XRSessionSubsystem& session, int32_t state) override
         {
-            ScriptingObjectPtr mirror = XRManagedObjectOf(session);
-            if (mirror == nullptr)
-                return;
-            ScriptingInvocation invocation(mirror, "InvokeTrackingStateChangedEvent");
-            invocation.Arguments().AddEnum(state);
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
+            InvokeXRSessionSubsystemTrackingStateChangedEvent(XRManagedObjectOf(session), state);
         }
     };
     ManagedSessionEvents g_ManagedSessionEvents;

@@ -2,9 +2,9 @@
 
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRScriptingBindings.h"
+#include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <atomic>
@@ -24,31 +24,26 @@ namespace
         void PlaneChanged(XRSubsystem& subsystem, XRPlaneEvent event, const XRBoundedPlane& plane) override
         {
             ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
-            if (mirror == nullptr)
-                return;
-            const char* method = event == XRPlaneEvent::kAdded     ? "InvokePlaneAddedEvent"
-                                 : event == XRPlaneEvent::kUpdated ? "InvokePlaneUpdatedEvent"
-                                                                   : "InvokePlaneRemovedEvent";
-            XRBoundedPlane copy = plane;
-            ScriptingInvocation invocation(mirror, method);
-            invocation.Arguments().AddStruct(&copy);
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
+            switch (event)
+            {
+            case XRPlaneEvent::kAdded:
+                InvokeXRPlaneSubsystemPlaneAddedEvent(mirror, &plane);
+                break;
+            case XRPlaneEvent::kUpdated:
+                InvokeXRPlaneSubsystemPlaneUpdatedEvent(mirror, &plane);
+                break;
+            case XRPlaneEvent::kRemoved:
+                InvokeXRPlaneSubsystemPlaneRemovedEvent(mirror, &plane);
+                break;
+            }
         }
         void ReferencePointUpdated(XRSubsystem& subsystem, const XRManagedReferencePoint& point, int32_t previousState,
                                    const KolviXRPose& previousPose) override
         {
-            ScriptingObjectPtr mirror = XRManagedObjectOf(subsystem);
-            if (mirror == nullptr)
-                return;
-            XRManagedReferencePoint copy = point;
-            KolviXRPose pose = previousPose;
-            ScriptingInvocation invocation(mirror, "InvokeReferencePointUpdatedEvent");
-            invocation.Arguments().AddStruct(&copy);
-            invocation.Arguments().AddEnum(previousState);
-            invocation.Arguments().AddStruct(&pose);
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
+            // The managed side receives a copy of the previous pose.
+            const KolviXRPose pose = previousPose;
+            InvokeXRReferencePointSubsystemReferencePointUpdatedEvent(XRManagedObjectOf(subsystem), &point,
+                                                                      previousState, &pose);
         }
     };
     ManagedTrackableEvents g_ManagedTrackableEvents;

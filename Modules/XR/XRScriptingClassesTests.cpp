@@ -1,0 +1,73 @@
+#include "Modules/XR/XRScriptingClasses.h"
+#include "Runtime/Scripting/Generated/ScriptingClassTable.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+// Every kind's subsystem and descriptor names its managed mirror by a position of the table;
+// the entry there is a class entry of that name, and no two slots share a position.
+TEST(XRScriptingClassesTest, EverySlotNamesItsClassEntry)
+{
+    size_t count = 0;
+    const ScriptingClassTableEntry* entries = GetXRScriptingClassEntries(&count);
+    ASSERT_EQ(count, 80u);
+    EXPECT_EQ(sizeof(XRScriptingClasses), 80 * sizeof(void*));
+    struct Case
+    {
+        XRManagedClassSlot slot;
+        const char* ns;
+        const char* name;
+    };
+    const char* kExperimental = "KolviEngine.Experimental.XR";
+    const Case cases[] = {
+        {XRManagedClassSlot::kExampleSubsystem, kExperimental, "XRExampleSubsystem"},
+        {XRManagedClassSlot::kExampleSubsystemDescriptor, kExperimental, "XRExampleSubsystemDescriptor"},
+        {XRManagedClassSlot::kInputSubsystem, "KolviEngine.XR", "XRInputSubsystem"},
+        {XRManagedClassSlot::kInputSubsystemDescriptor, "KolviEngine.XR", "XRInputSubsystemDescriptor"},
+        {XRManagedClassSlot::kCameraSubsystem, kExperimental, "XRCameraSubsystem"},
+        {XRManagedClassSlot::kCameraSubsystemDescriptor, kExperimental, "XRCameraSubsystemDescriptor"},
+        {XRManagedClassSlot::kDisplaySubsystem, kExperimental, "XRDisplaySubsystem"},
+        {XRManagedClassSlot::kDisplaySubsystemDescriptor, kExperimental, "XRDisplaySubsystemDescriptor"},
+        {XRManagedClassSlot::kDepthSubsystem, kExperimental, "XRDepthSubsystem"},
+        {XRManagedClassSlot::kDepthSubsystemDescriptor, kExperimental, "XRDepthSubsystemDescriptor"},
+        {XRManagedClassSlot::kMeshSubsystem, kExperimental, "XRMeshSubsystem"},
+        {XRManagedClassSlot::kMeshSubsystemDescriptor, kExperimental, "XRMeshSubsystemDescriptor"},
+        {XRManagedClassSlot::kPlaneSubsystem, kExperimental, "XRPlaneSubsystem"},
+        {XRManagedClassSlot::kPlaneSubsystemDescriptor, kExperimental, "XRPlaneSubsystemDescriptor"},
+        {XRManagedClassSlot::kRaycastSubsystem, kExperimental, "XRRaycastSubsystem"},
+        {XRManagedClassSlot::kRaycastSubsystemDescriptor, kExperimental, "XRRaycastSubsystemDescriptor"},
+        {XRManagedClassSlot::kReferencePointSubsystem, kExperimental, "XRReferencePointSubsystem"},
+        {XRManagedClassSlot::kReferencePointSubsystemDescriptor, kExperimental, "XRReferencePointSubsystemDescriptor"},
+        {XRManagedClassSlot::kSessionSubsystem, kExperimental, "XRSessionSubsystem"},
+        {XRManagedClassSlot::kSessionSubsystemDescriptor, kExperimental, "XRSessionSubsystemDescriptor"},
+        {XRManagedClassSlot::kExperienceSubsystem, kExperimental, "XRExperienceSubsystem"},
+        {XRManagedClassSlot::kExperienceSubsystemDescriptor, kExperimental, "XRExperienceSubsystemDescriptor"},
+        {XRManagedClassSlot::kGestureSubsystem, kExperimental, "XRGestureSubsystem"},
+        {XRManagedClassSlot::kGestureSubsystemDescriptor, kExperimental, "XRGestureSubsystemDescriptor"},
+    };
+    std::set<size_t> positions;
+    for (const Case& c : cases)
+    {
+        const size_t position = XRScriptingClassPosition(c.slot);
+        ASSERT_GE(position, 1u) << c.name;
+        ASSERT_LE(position, count) << c.name;
+        const ScriptingClassTableEntry& e = entries[position - 1];
+        EXPECT_EQ(e.methodName, nullptr) << c.name;
+        EXPECT_EQ(std::string(e.ns), c.ns) << c.name;
+        EXPECT_EQ(std::string(e.className), c.name);
+        EXPECT_TRUE(positions.insert(position).second) << c.name;
+    }
+    EXPECT_EQ(XRScriptingClassPosition(XRManagedClassSlot::kNone), 0u);
+    // Every method entry is logged when missing; classes are quiet but for the seven marked.
+    int logged = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (entries[i].methodName != nullptr)
+            EXPECT_EQ(entries[i].kind, ScriptingClassTableEntry::kMethodLogged) << i;
+        else
+            logged += entries[i].kind == ScriptingClassTableEntry::kClassLogged ? 1 : 0;
+    }
+    EXPECT_EQ(logged, 7);
+}
