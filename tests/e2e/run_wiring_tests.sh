@@ -56,7 +56,8 @@ XRStatsInterface XRPreInitInterface XRPreInitProvider KolviXRSessionProvider IKo
 IKolviXRTrace KolviXRExampleProvider KolviXRExampleProviderV1 KolviXRExampleProviderV2
 IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGestureProvider IKolviXRGesture
 KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast
-XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable"
+XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable
+VRIntegrationClass"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
