@@ -143,6 +143,38 @@ namespace
                     });
         }
 
+        // The two components of a speed range, each kept >= 0 after the store.
+        void AddRange(const std::string& name, std::function<Vector2f&(ParticleSystem&)> range)
+        {
+            const char* const components[] = {".x", ".y"};
+            for (int c = 0; c < 2; ++c)
+                Add(
+                    name + components[c], false, [range, c](ParticleSystem& s) { return (&range(s).x)[c]; },
+                    [range, c](ParticleSystem& s, float v)
+                    {
+                        s.SyncJobs();
+                        Vector2f& r = range(s);
+                        (&r.x)[c] = v;
+                        r = Vector2f(std::max(r.x, 0.0f), std::max(r.y, 0.0f));
+                    });
+        }
+        // "enabled", then the curves as ".scalar" and ".minScalar", each rebuilt only.
+        template <class Module>
+        void AddModuleCurves(const std::string& module, Module& (*of)(ParticleSystem&),
+                             std::initializer_list<std::pair<const char*, MinMaxCurve Module::*>> curves)
+        {
+            AddEnabled(module, [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
+            for (const auto& [name, member] : curves)
+                AddCurve(module + "." + name,
+                         [of, member](ParticleSystem& s) -> MinMaxCurve& { return of(s).*member; });
+        }
+        // The two colours of a gradient value, channel by channel.
+        void AddGradientColors(const std::string& name, std::function<MinMaxGradient&(ParticleSystem&)> gradient)
+        {
+            AddColor(name + ".minColor", [gradient](ParticleSystem& s) -> ColorRGBAf& { return gradient(s).minColor; });
+            AddColor(name + ".maxColor", [gradient](ParticleSystem& s) -> ColorRGBAf& { return gradient(s).maxColor; });
+        }
+
       private:
         struct Row
         {
@@ -322,14 +354,101 @@ namespace
             0.0f, 1.0f);
     }
 
+    template <class Module, Module ParticleModuleSet::*member> Module& ModuleOf(ParticleSystem& s)
+    {
+        return s.GetModules().*member;
+    }
+
+    void FillSizeTables(ModulePropertyTable& size, ModulePropertyTable& bySpeed)
+    {
+        size.AddModuleCurves<SizeModule>("SizeModule", &ModuleOf<SizeModule, &ParticleModuleSet::size>,
+                                         {{"curve", &SizeModule::curve}, {"y", &SizeModule::y}, {"z", &SizeModule::z}});
+        bySpeed.AddModuleCurves<SizeBySpeedModule>(
+            "SizeBySpeedModule", &ModuleOf<SizeBySpeedModule, &ParticleModuleSet::sizeBySpeed>,
+            {{"curve", &SizeBySpeedModule::curve}, {"y", &SizeBySpeedModule::y}, {"z", &SizeBySpeedModule::z}});
+        bySpeed.AddRange("SizeBySpeedModule.range",
+                         [](ParticleSystem& s) -> Vector2f& { return s.GetModules().sizeBySpeed.range; });
+    }
+
+    void FillRotationTables(ModulePropertyTable& rotation, ModulePropertyTable& bySpeed)
+    {
+        rotation.AddModuleCurves<RotationModule>(
+            "RotationModule", &ModuleOf<RotationModule, &ParticleModuleSet::rotation>,
+            {{"x", &RotationModule::x}, {"y", &RotationModule::y}, {"curve", &RotationModule::curve}});
+        bySpeed.AddModuleCurves<RotationBySpeedModule>(
+            "RotationBySpeedModule", &ModuleOf<RotationBySpeedModule, &ParticleModuleSet::rotationBySpeed>,
+            {{"x", &RotationBySpeedModule::x},
+             {"y", &RotationBySpeedModule::y},
+             {"curve", &RotationBySpeedModule::curve}});
+        bySpeed.AddRange("RotationBySpeedModule.range",
+                         [](ParticleSystem& s) -> Vector2f& { return s.GetModules().rotationBySpeed.range; });
+    }
+
+    void FillColorTables(ModulePropertyTable& color, ModulePropertyTable& bySpeed)
+    {
+        color.AddEnabled("ColorModule",
+                         [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().color; });
+        color.AddGradientColors("ColorModule.gradient",
+                                [](ParticleSystem& s) -> MinMaxGradient& { return s.GetModules().color.gradient; });
+        bySpeed.AddEnabled("ColorBySpeedModule",
+                           [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().colorBySpeed; });
+        bySpeed.AddGradientColors("ColorBySpeedModule.gradient",
+                                  [](ParticleSystem& s) -> MinMaxGradient&
+                                  { return s.GetModules().colorBySpeed.gradient; });
+        bySpeed.AddRange("ColorBySpeedModule.range",
+                         [](ParticleSystem& s) -> Vector2f& { return s.GetModules().colorBySpeed.range; });
+    }
+
+    void FillVelocityTables(ModulePropertyTable& velocity, ModulePropertyTable& force, ModulePropertyTable& clamp)
+    {
+        velocity.AddModuleCurves<VelocityModule>("VelocityModule",
+                                                 &ModuleOf<VelocityModule, &ParticleModuleSet::velocity>,
+                                                 {{"x", &VelocityModule::x},
+                                                  {"y", &VelocityModule::y},
+                                                  {"z", &VelocityModule::z},
+                                                  {"orbitalX", &VelocityModule::orbitalX},
+                                                  {"orbitalY", &VelocityModule::orbitalY},
+                                                  {"orbitalZ", &VelocityModule::orbitalZ},
+                                                  {"orbitalOffsetX", &VelocityModule::orbitalOffsetX},
+                                                  {"orbitalOffsetY", &VelocityModule::orbitalOffsetY},
+                                                  {"orbitalOffsetZ", &VelocityModule::orbitalOffsetZ},
+                                                  {"radial", &VelocityModule::radial},
+                                                  {"speedModifier", &VelocityModule::speedModifier}});
+        force.AddModuleCurves<ForceModule>("ForceModule", &ModuleOf<ForceModule, &ParticleModuleSet::force>,
+                                           {{"x", &ForceModule::x}, {"y", &ForceModule::y}, {"z", &ForceModule::z}});
+        force.AddBool("ForceModule.randomizePerFrame",
+                      [](ParticleSystem& s) -> bool& { return s.GetModules().force.randomizePerFrame; });
+        const auto limits = [](ParticleSystem& s) -> ClampVelocityModule& { return s.GetModules().clampVelocity; };
+        clamp.AddEnabled("ClampVelocityModule",
+                         [limits](ParticleSystem& s) -> ParticleSystemModule& { return limits(s); });
+        for (const auto& [name, member] :
+             {std::pair{"x", &ClampVelocityModule::x}, std::pair{"y", &ClampVelocityModule::y},
+              std::pair{"z", &ClampVelocityModule::z}, std::pair{"magnitude", &ClampVelocityModule::magnitude}})
+            clamp.AddCurve(
+                std::string("ClampVelocityModule.") + name,
+                [limits, member](ParticleSystem& s) -> MinMaxCurve& { return limits(s).*member; }, 0.0f);
+        clamp.AddFloat(
+            "ClampVelocityModule.dampen", [limits](ParticleSystem& s) -> float& { return limits(s).dampen; }, 0.0f,
+            1.0f);
+        clamp.AddCurve(
+            "ClampVelocityModule.drag", [limits](ParticleSystem& s) -> MinMaxCurve& { return limits(s).drag; }, 0.0f,
+            100000.0f);
+    }
+
+    constexpr int kModuleTableCount = 12;
+
     ModulePropertyTable& TableOf(int which)
     {
-        static ModulePropertyTable tables[3];
+        static ModulePropertyTable tables[kModuleTableCount];
         static const bool filled = []
         {
             FillEmissionTable(tables[0]);
             FillInitialTable(tables[1]);
             FillShapeTable(tables[2]);
+            FillSizeTables(tables[3], tables[4]);
+            FillRotationTables(tables[5], tables[6]);
+            FillColorTables(tables[7], tables[8]);
+            FillVelocityTables(tables[9], tables[10], tables[11]);
             return true;
         }();
         (void)filled;
@@ -350,8 +469,9 @@ namespace
 
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
-    // The modules in their binding order: emission, initial, shape.
-    for (int which = 0; which < 3; ++which)
+    // The modules in their binding order: emission, initial, shape, then the per-particle
+    // modules.
+    for (int which = 0; which < kModuleTableCount; ++which)
         TableOf(which).AppendPropertyNames(m_Entries);
     std::stable_sort(m_Entries.begin(), m_Entries.end(), HashBefore);
 }

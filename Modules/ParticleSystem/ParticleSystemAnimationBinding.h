@@ -6,7 +6,8 @@
 // and writes to the owning module. Writes to module data wait for the system's update job
 // first and apply the field's own clamps.
 //
-// Main thread. Only the modules this engine has take part (initial, shape, emission).
+// Main thread. Only the modules this engine has take part (initial, shape, emission,
+// size, rotation, colour, velocity, force and limit velocity, over lifetime and by speed).
 
 #include "Modules/Animation/Public/AnimationBinding.h"
 
