@@ -169,6 +169,7 @@ void ParticleSystem::MainThreadCleanup()
 {
     SyncJobs();
     RemoveFromManager();
+    m_Modules->lights.ReleaseLights();
     Super::MainThreadCleanup();
 }
 
@@ -194,6 +195,8 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->rotationBySpeed, "RotationBySpeedModule");
     transfer.Transfer(m_Modules->colorBySpeed, "ColorBySpeedModule");
     transfer.Transfer(m_Modules->sub, "SubModule");
+    transfer.Transfer(m_Modules->lights, "LightsModule");
+    transfer.Transfer(m_Modules->trail, "TrailModule");
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
@@ -231,6 +234,8 @@ void ParticleSystem::Reset()
     m_Modules->rotationBySpeed.ResetToDefaults();
     m_Modules->colorBySpeed.ResetToDefaults();
     m_Modules->sub.ResetToDefaults();
+    m_Modules->trail.ResetToDefaults();
+    m_Modules->lights.ResetToDefaults();
 }
 
 void ParticleSystem::CheckConsistency()
@@ -255,6 +260,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->initial.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->shape.ResetSeed(m_ReadOnly->randomSeed);
     m_Modules->force.ResetRandom(m_ReadOnly->randomSeed);
+    m_Modules->lights.ResetRandom(m_ReadOnly->randomSeed);
     m_State->proceduralBroken = false;
     if (m_ReadOnly->playOnAwake)
         Play(true);
@@ -730,6 +736,25 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     settings.ringBufferLoopRange = ro.ringBufferLoopRange;
     const bool perStepSizes = NeedsPerStepSizes();
+    ParticleSystemParticles& buffer = *m_Particles;
+    TrailModule& trail = m_Modules->trail;
+    struct TrailStepPass final : ParticleStepPass
+    {
+        explicit TrailStepPass(ParticleSystem& s) : system(s) {}
+        void AfterMovement(ParticleSystemParticles& particles, size_t first, size_t end, float g) override
+        {
+            system.TrailPass(particles, first, end, g);
+        }
+        ParticleSystem& system;
+    } trailPass(*this);
+    if (trail.KeepsPoints())
+    {
+        buffer.SetUsesTrails();
+        settings.afterMovement = &trailPass;
+        settings.keepDeadWithTrail = !trail.dieWithParticles;
+    }
+    else if (buffer.usesTrails)
+        buffer.trails.ResetRings();
 
     do
     {
@@ -768,6 +793,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
         if (perStepSizes)
             UpdateSizes(particles, 0, particles.array_size());
+        if (m_Modules->lights.GetEnabled())
+            m_Modules->lights.Update(particles, 0, particles.array_size(), LightsContext());
         if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
             ProcessBirthSubEmitters(data, 0, particles.array_size(), g);
 
@@ -1003,6 +1030,31 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
             ++i;
     }
     p.Resize(live);
+    if (m_Modules->lights.GetEnabled())
+        m_Modules->lights.MarkParticlesWithLights(p, first, live - first);
+    // A trail starts with a point where its particle was born.
+    if (m_Modules->trail.KeepsPoints())
+    {
+        p.SetUsesTrails();
+        for (size_t group = first; group < live; group += 4)
+            TrailPass(p, group, std::min(group + 4, live), 0.0f);
+    }
+}
+
+ParticleLightsContext ParticleSystem::LightsContext() const
+{
+    ParticleLightsContext context;
+    const bool world = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    context.simulationToWorld = world ? Matrix4x4f::identity : m_State->particleToWorld;
+    context.emitterScale = m_State->particleScale;
+    context.meshMode = m_State->renderer.renderMode == 4;
+    return context;
+}
+
+void ParticleSystem::TrailPass(ParticleSystemParticles& particles, size_t first, size_t end, float g)
+{
+    const bool world = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    m_Modules->trail.UpdateTrailRange(particles, first, end, g, world, m_State->particleToWorld);
 }
 
 // --- Sub-emitters ---

@@ -12,7 +12,8 @@
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
 // "VelocityModule", "ForceModule", "ClampVelocityModule", "SizeBySpeedModule", "RotationBySpeedModule",
-// "ColorBySpeedModule", "SubModule"). A module missing from the stored data keeps its defaults.
+// "ColorBySpeedModule", "SubModule", "LightsModule", "TrailModule"). A module missing from the stored data
+// keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
@@ -21,12 +22,14 @@
 #include "Modules/ParticleSystem/EmissionModule.h"
 #include "Modules/ParticleSystem/ForceModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
+#include "Modules/ParticleSystem/LightsModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 #include "Modules/ParticleSystem/RotationModule.h"
 #include "Modules/ParticleSystem/ShapeModule.h"
 #include "Modules/ParticleSystem/SizeModule.h"
 #include "Modules/ParticleSystem/SubModule.h"
+#include "Modules/ParticleSystem/TrailModule.h"
 #include "Modules/ParticleSystem/UVModule.h"
 #include "Modules/ParticleSystem/VelocityModule.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -195,7 +198,7 @@ struct ParticleModuleSet
     explicit ParticleModuleSet(MemLabelId label)
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
           velocity(label), force(label), clampVelocity(label), sizeBySpeed(label), rotationBySpeed(label),
-          colorBySpeed(label), sub(label)
+          colorBySpeed(label), trail(label), sub(label), lights(label)
     {
     }
     InitialModule initial;
@@ -211,7 +214,9 @@ struct ParticleModuleSet
     SizeBySpeedModule sizeBySpeed;
     RotationBySpeedModule rotationBySpeed;
     ColorBySpeedModule colorBySpeed;
+    TrailModule trail;
     SubModule sub;
+    LightsModule lights;
 };
 
 class ParticleSystem;
@@ -432,6 +437,10 @@ class ParticleSystem : public Kolvi::Component
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
                         float catchUp);
     void FinishUpdateOnMainThread();
+    // What the lights module's update reads of the system.
+    ParticleLightsContext LightsContext() const;
+    // The trail module's pass over [first, end) for a step of g.
+    void TrailPass(ParticleSystemParticles& particles, size_t first, size_t end, float g);
     // Readies the system for scripted particles: a stopped one plays with its own emission
     // stopped, and procedural mode is broken.
     void PrepareForEmit();

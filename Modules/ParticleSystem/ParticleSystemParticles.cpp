@@ -68,6 +68,8 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
             f(a);
     if (everyArray || usesMeshIndex)
         f(meshIndex);
+    if (everyArray || usesLightBits)
+        f(lightBits);
     for (int i = 0; i < 2; ++i)
         if (everyArray || i < accumulatorCount)
             f(emitAccumulator[i]);
@@ -220,6 +222,14 @@ void ParticleSystemParticles::SetUsesCustomData(int stream)
     for (auto& a : stream == 0 ? customData1 : customData2)
         FillParticleArray(a, *this, 0.0f);
     uses = true;
+}
+
+void ParticleSystemParticles::SetUsesLightBits()
+{
+    if (usesLightBits)
+        return;
+    FillParticleArray(lightBits, *this, uint8_t(0));
+    usesLightBits = true;
 }
 
 void ParticleSystemParticles::SetUsesMeshIndex()

@@ -40,13 +40,15 @@ class ParticleSystemParticles
     void SetUsesMeshIndex();
     // Trail history rings that follow the arrays' capacity; a particle's ring moves with it.
     void SetUsesTrails();
+    // One byte per particle: it carries a particle light (0 for the existing particles).
+    void SetUsesLightBits();
     // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
     // particles start at 0. Never lowered.
     void SetAccumulatorCount(int n);
 
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
-         usesCustomData2 = false, usesMeshIndex = false, usesTrails = false;
+         usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false;
     int accumulatorCount = 0;
 
     dynamic_array<float> positionX, positionY, positionZ;
@@ -65,6 +67,7 @@ class ParticleSystemParticles
     dynamic_array<float> speedMultiplier;
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
+    dynamic_array<uint8_t> lightBits;
     dynamic_array<float> emitAccumulator[2];
     ParticleTrails trails;
 

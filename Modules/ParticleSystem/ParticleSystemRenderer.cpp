@@ -2,6 +2,7 @@
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -258,6 +260,121 @@ namespace
                                               &vertexRef, &indexRef);
     }
 
+    // ---- trail jobs ----
+
+    // The trail jobs of one vertex stride in one pass: one job per renderer, writing its
+    // strips into its slot of one shared range.
+    struct ParticleTrailBatch : DynamicVBOGeometryJobData
+    {
+        uint32_t stride = 0;
+        std::vector<DynamicVBOGeometryJobItem> itemStorage;
+        std::vector<ParticleTrailGeometryInput> records;
+        std::vector<ParticleRendererDrawData*> draws;
+        uint64_t vertexBytes = 0;
+    };
+
+    ParticleTrailBatch& TrailBatchOf(void* data)
+    {
+        return *static_cast<ParticleTrailBatch*>(static_cast<DynamicVBOGeometryJobData*>(data));
+    }
+
+    void ParticleTrailJobFunc(void* data, unsigned index)
+    {
+        ParticleTrailBatch& batch = TrailBatchOf(data);
+        const DynamicVBOGeometryJobItem& item = batch.items[index];
+        if (item.vertexWrite == nullptr)
+            return;
+        ParticleTrailGeometryInput& record = batch.records[index];
+        GenerateParticleTrailGeometry(record, static_cast<uint8_t*>(item.vertexWrite));
+        std::vector<ParticleTrailPoint>().swap(record.points);
+        std::vector<ParticleTrailStrip>().swap(record.strips);
+    }
+
+    void FreeParticleTrailJobList(void* data)
+    {
+        delete &TrailBatchOf(data);
+    }
+
+    // The snapshot of a system's trails for this pass; false when it has none to draw.
+    bool PrepareParticleTrails(const CullingCallbackCameraInfo& info, ParticleSystem& system,
+                               const ParticleSystemRendererSettings& settings,
+                               const ParticleSystemGeometryParams& params, ParticleTrailGeometryInput& out)
+    {
+        const TrailModule& trail = system.GetModules().trail;
+        if (!trail.GetEnabled() || system.GetParticleCount() == 0)
+            return false;
+        ParticleTrailCollectParams collect;
+        collect.particleToVertex = params.particleToVertex;
+        collect.scale = params.scale;
+        collect.simulatesInWorld =
+            system.GetReadOnlyState().moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+        collect.meshMode = settings.renderMode == ParticleRenderMode::Mesh;
+        collect.nominalWidth = trail.sizeAffectsWidth ? system.GetModules().initial.startSize.GetValueRange().y : 1.0f;
+        collect.systemPosition = system.GetState().emitterWorldMatrix.GetPosition();
+        CollectParticleTrails(trail, system.GetParticles(), collect, out);
+        if (out.strips.empty())
+            return false;
+        CalculateLineViewMatrices(info, out.vertexToBuild, out.buildToVertex);
+        out.cameraPosition = info.position;
+        out.depthOffset = info.shadowCasterPass ? trail.shadowBias : 0.0f;
+        return true;
+    }
+
+    void ScheduleTrailBatch(ParticleTrailBatch* batchPointer)
+    {
+        std::unique_ptr<ParticleTrailBatch> batch(batchPointer);
+        GfxDevice& device = GetGfxDevice();
+        const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
+        GeometryBufferRef vertexRef =
+            device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
+        if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
+            vertexRef.mapped = device.BeginBufferWrite(vertexRef.buffer, vertexRef.offset, vertexBytes);
+        if (vertexRef.mapped == nullptr)
+        {
+            for (ParticleRendererDrawData* draw : batch->draws)
+                draw->trailVertexCount = 0;
+            return;
+        }
+        const GeometryJobFenceNumber fence = GeometryJobFence::Next();
+        for (ParticleRendererDrawData* draw : batch->draws)
+        {
+            draw->trailFence = fence;
+            draw->trailBuffer = vertexRef;
+        }
+        batch->items = batch->itemStorage.data();
+        const uint32_t itemCount = uint32_t(batch->itemStorage.size());
+        DynamicVBOGeometryJobData* header = batch.release();
+        device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleTrailJobFunc, &FreeParticleTrailJobList, header,
+                                              itemCount, &vertexRef, nullptr);
+    }
+
+    // Adds the renderer's trails to the batch of their stride.
+    void AddParticleTrails(std::vector<ParticleTrailBatch*>& batches, ParticleTrailGeometryInput&& trails,
+                           ParticleRendererDrawData& draw)
+    {
+        const uint32_t stride = GetParticleTrailVertexStride(trails);
+        const uint32_t vertexCount = GetParticleTrailVertexCount(trails);
+        ParticleTrailBatch* batch = nullptr;
+        for (ParticleTrailBatch* b : batches)
+            if (b->stride == stride)
+                batch = b;
+        if (batch == nullptr)
+        {
+            batch = new ParticleTrailBatch();
+            batch->stride = stride;
+            batches.push_back(batch);
+        }
+        if (batch->vertexBytes + uint64_t(vertexCount) * stride > UINT32_MAX)
+            return;
+        draw.trailVertexByteOffset = uint32_t(batch->vertexBytes);
+        draw.trailVertexCount = vertexCount;
+        draw.trailStride = stride;
+        batch->vertexBytes += uint64_t(vertexCount) * stride;
+        batch->draws.push_back(&draw);
+        batch->itemStorage.push_back(DynamicVBOGeometryJobItem{nullptr, nullptr, vertexCount, 0, stride, 2});
+        batch->records.push_back(std::move(trails));
+    }
+
     // ---- drawing ----
 
     VertexDeclaration* ParticleVertexDeclaration(GfxDevice& device, const ParticleVertexLayout& layout,
@@ -340,11 +457,54 @@ namespace
                                       ParticleVertexDeclaration(device, first.layout, first.customStreams));
     }
 
+    VertexDeclaration* TrailVertexDeclaration(GfxDevice& device, uint32_t stride)
+    {
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat32, 3};
+        if (stride == 52)
+        {
+            channels.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat32, 3};
+            channels.channels[kShaderChannelTangent] = ChannelInfo{0, 24, kChannelFormatFloat32, 4};
+            channels.channels[kShaderChannelColor] = ChannelInfo{0, 40, kChannelFormatUNorm8, 4};
+            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 44, kChannelFormatFloat32, 2};
+        }
+        else
+        {
+            channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatUNorm8, 4};
+            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat32, 2};
+        }
+        return device.GetVertexDeclaration(channels);
+    }
+
+    // The second material draws the renderer's trails: one strip, no indices.
+    void DrawParticleTrails(const RenderNode& node, const ParticleNodeData* data, int materialIndex)
+    {
+        if (data == nullptr || data->draw.trailVertexCount == 0 || data->draw.trailBuffer.buffer == nullptr ||
+            !HasGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
+        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
+            device.SetShaderPropertiesShared(*sheet);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangleStrip;
+        range.firstVertex = data->draw.trailVertexByteOffset / data->draw.trailStride;
+        range.vertexCount = data->draw.trailVertexCount;
+        range.instanceCount = 0;
+        device.DrawGeometryJobBuffers(data->draw.trailBuffer, data->draw.trailStride, GeometryBufferRef(), 0,
+                                      data->draw.trailFence, &range, 1,
+                                      TrailVertexDeclaration(device, data->draw.trailStride));
+    }
+
     void DrawParticleNode(const RenderNode& node, int materialIndex, uint32_t)
     {
         const ParticleNodeData* data = ParticleNodeDataOf(node);
-        // Slot 1 is the trails' material; trails are not drawn yet.
-        if (materialIndex == 1 || !Drawable(data) || !HasGfxDevice())
+        if (materialIndex == 1)
+        {
+            DrawParticleTrails(node, data, materialIndex);
+            return;
+        }
+        if (!Drawable(data) || !HasGfxDevice())
             return;
         GfxDevice& device = GetGfxDevice();
         device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
@@ -374,7 +534,12 @@ namespace
         {
             const RenderNode& node = queue.GetNode(items[i].nodeIndex);
             const ParticleNodeData* data = ParticleNodeDataOf(node);
-            if (items[i].subMesh == 1 || !Drawable(data))
+            if (items[i].subMesh == 1)
+            {
+                DrawParticleTrails(node, data, 1);
+                continue;
+            }
+            if (!Drawable(data))
                 continue;
             // One device call covers nodes of one buffer, fence and layout; another pass's
             // node is drawn on its own.
@@ -696,6 +861,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         return;
     // One batch per vertex stride: the device lays a batch's ranges out at its one stride.
     std::vector<ParticleGeometryBatch*> batches;
+    std::vector<ParticleTrailBatch*> trailBatches;
     for (int32_t i = 0; i < count; ++i)
     {
         ParticleSystemRenderer& renderer = ParticleRendererOf(renderers[i]);
@@ -708,7 +874,17 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         const ParticleVertexLayout& layout = renderer.UpdateVertexLayout();
         const size_t particleCount = system->GetParticleCount();
         const ParticleSystemRendererSettings& settings = renderer.m_Settings;
-        if (particleCount == 0 || settings.renderMode == ParticleRenderMode::None)
+        if (particleCount == 0)
+            continue;
+        if (system->GetModules().trail.GetEnabled())
+        {
+            ParticleSystemGeometryParams params;
+            PrepareGeometryParameters(info, *system, settings, params);
+            ParticleTrailGeometryInput trails;
+            if (PrepareParticleTrails(info, *system, settings, params, trails))
+                AddParticleTrails(trailBatches, std::move(trails), renderer.m_Draw);
+        }
+        if (settings.renderMode == ParticleRenderMode::None)
             continue;
         const bool meshMode = settings.renderMode == ParticleRenderMode::Mesh;
         std::vector<ParticleMeshGeometry> meshes;
@@ -806,6 +982,15 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         ScheduleBatch(batch);
     }
+    for (ParticleTrailBatch* batch : trailBatches)
+    {
+        if (batch->draws.empty())
+        {
+            delete batch;
+            continue;
+        }
+        ScheduleTrailBatch(batch);
+    }
 }
 
 // ---- render nodes ----
@@ -835,7 +1020,7 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
 
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
 {
-    if (m_Draw.particleCount == 0)
+    if (!m_Draw.HasSomethingToDraw())
         return -1;
     FillNode(queue, request, false);
     return request.nodeIndex;
@@ -849,7 +1034,7 @@ void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool thread
         if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != kRendererParticleSystem)
             break;
         ParticleSystemRenderer& renderer = ParticleRendererOf(sceneNode.renderer);
-        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || renderer.m_Draw.particleCount == 0)
+        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || !renderer.m_Draw.HasSomethingToDraw())
         {
             ++context.position;
             continue;

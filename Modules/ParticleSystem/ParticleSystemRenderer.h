@@ -18,7 +18,8 @@
 //
 // Mesh particles copy the meshes of the leading mesh slots (each with one sub-mesh) into the
 // same buffers, at most 65,535 vertices a renderer, with the default vertex (custom streams
-// apply to quads only). Trails, the texture sheet and particle lights are not drawn yet.
+// apply to quads only). Trails (ParticleTrailGeometry.h) are drawn with the second material,
+// all strips of a renderer as one triangle strip.
 //
 // Threading: main thread, except the node preparation's worker callback, which reads only
 // the draw data.
@@ -58,6 +59,15 @@ struct ParticleRendererDrawData
     uint32_t meshVertexCount = 0;
     uint32_t meshIndexCount = 0;
     ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
+    // The trail strips (the second material's draw): one triangle strip of trailVertexCount
+    // vertices of trailStride bytes from trailVertexByteOffset; 0 vertices: no trails.
+    GeometryJobFenceNumber trailFence = kInvalidGeometryJobFence;
+    GeometryBufferRef trailBuffer;
+    uint32_t trailVertexByteOffset = 0;
+    uint32_t trailVertexCount = 0;
+    uint32_t trailStride = 24;
+
+    bool HasSomethingToDraw() const { return particleCount != 0 || trailVertexCount != 0; }
 };
 
 class ParticleSystemRenderer : public Renderer

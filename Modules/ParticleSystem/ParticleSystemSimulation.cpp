@@ -68,15 +68,25 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
         p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
     }
 
+    if (settings.afterMovement != nullptr)
+        settings.afterMovement->AfterMovement(p, first, end, g);
+
     // Kills: every dead particle without a ring buffer; in the looping one only those at
     // or above the limit; none while pausing. The slot that receives the moved particle
     // is tested again.
+    const bool holdTrails = settings.keepDeadWithTrail && p.usesTrails;
     if (settings.ringBufferMode != ParticleRingBufferMode::PauseUntilReplaced)
     {
         size_t i = looping ? std::max(first, settings.maxNumParticles & ~size_t(3)) : first;
         while (i < end)
         {
-            if (p.agePercent[i] > 100.0f && (!looping || i >= settings.maxNumParticles))
+            if (holdTrails && p.agePercent[i] > 100.0f && p.trails.count[i] > 0)
+            {
+                p.velocityX[i] = p.velocityY[i] = p.velocityZ[i] = 0.0f;
+                p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+                ++i;
+            }
+            else if (p.agePercent[i] > 100.0f && (!looping || i >= settings.maxNumParticles))
             {
                 KillParticle(p, i);
                 end = std::min(end, p.array_size());

@@ -92,6 +92,11 @@ struct ParticleSystemPipeline
     // The main-thread work before a system's job: its usable sub-emitters, grouped by type.
     static void PreUpdate(ParticleSystem& system, ParticleSystemUpdateData& data)
     {
+        if (system.m_Modules->lights.GetEnabled())
+        {
+            system.m_Modules->lights.UpdateTemplateLight();
+            RegisterParticleLightCulling();
+        }
         if (!system.m_Modules->sub.GetEnabled())
             return;
         system.m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);

@@ -20,8 +20,16 @@
 #   SheetFrame0..3 one white particle each of size 0.5 at x -2.2, -1.4, 1.4 and 2.2, y 2,
 #              drawn with a 2 × 2 texture sheet of red, green (top row), blue and yellow, its
 #              frame over time held at frames 0, 1, 2 and 3: each quad shows its tile's colour
-# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads and 12 for
-# the cube, 1626.
+#   Trail      one particle (drawn as nothing) from (-2.5, -1) along +x at 3 a second, its trail
+#              of width 0.3 (its size) in magenta: from x 10 to about 42 at frame 10, rows 187..196
+#   ParticleLamp one green particle of size 1 at (1, -1, -1) carrying a copy of the disabled
+#              point light LampTemplate (range 2, so 2 again after the size): the lit white
+#              quad LitQuad (0.9 wide at (1, -1), x 108..135, rows 178..206) takes what a
+#              lamp of range 2 one unit in front gives (the lit bundle's lamp), green 35 at
+#              its centre, no red or blue (the scene has no ambient light)
+# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 12 for the
+# cube, 2 for the lit quad and 28 for the trail's strip of 14 points (2 × 14, the joins
+# included), 1656.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -54,7 +62,15 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 12, batches 4, triangles 1626"
+    expect_line "frame 10: draw calls 15, batches 9, triangles 1656"
+    probe trail "$WORK/render.png" "10 192=255 0 255" "26 192=255 0 255" "41 192=255 0 255" "26 187=255 0 255" \
+        "26 196=255 0 255" "9 192=0 0 0" "45 192=0 0 0" "26 186=0 0 0" "26 197=0 0 0"
+    for lit in "122 192 0 35 0" "110 180 0 26 0" "134 204 0 24 0"; do
+        # shellcheck disable=SC2086
+        near "$WORK/render.png" $lit 4 || fail "particle light on the lit quad"
+    done
+    probe "particle light's quad" "$WORK/render.png" "107 192=0 0 0" "136 192=0 0 0" "122 176=0 0 0" \
+        "122 208=0 0 0"
     probe "sheet frames" "$WORK/render.png" "20 96=255 0 0" "14 90=255 0 0" "26 102=255 0 0" \
         "45 96=0 255 0" "40 90=0 255 0" "51 102=0 255 0" "135 96=0 0 255" "129 90=0 0 255" "141 102=0 0 255" \
         "160 96=255 255 0" "155 90=255 255 0" "166 102=255 255 0"

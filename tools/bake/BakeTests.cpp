@@ -1500,7 +1500,10 @@ namespace baketests
                     "SizeBySpeedModule": {"enabled": true, "range": [-1, 3]},
                     "RotationBySpeedModule": {"enabled": true, "separateAxes": true, "range": [0, 4]},
                     "ColorBySpeedModule": {"enabled": true, "range": [1, 2],
-                        "gradient": {"minMaxState": 2, "minColor": [0, 0, 0, 1], "maxColor": [1, 1, 1, 1]}}}}]},
+                        "gradient": {"minMaxState": 2, "minColor": [0, 0, 0, 1], "maxColor": [1, 1, 1, 1]}},
+                    "TrailModule": {"enabled": true, "mode": 1, "ribbonCount": 3, "lifetime": {"scalar": 0.5},
+                        "dieWithParticles": false},
+                    "LightsModule": {"enabled": true, "ratio": 0.25, "maxLights": 4, "intensity": false}}}]},
             {"name": "Plain", "components": [{"class": "Transform"}, {"class": "ParticleSystem"}]}
         ]})");
         ASSERT_EQ(BakeMessage(), "");
@@ -1552,7 +1555,21 @@ namespace baketests
         EXPECT_TRUE(modules.rotationBySpeed.separateAxes);
         EXPECT_EQ(modules.colorBySpeed.gradient.GetMode(), MinMaxGradientMode::TwoColors);
         EXPECT_EQ(modules.colorBySpeed.range, Vector2f(1.0f, 2.0f));
+        const TrailModule& trail = fountain->GetModules().trail;
+        EXPECT_TRUE(trail.enabled);
+        EXPECT_EQ(trail.mode, TrailMode::Ribbon);
+        EXPECT_EQ(trail.ribbonCount, 3);
+        EXPECT_EQ(trail.lifetime.GetScalar(), 0.5f);
+        EXPECT_FALSE(trail.dieWithParticles);
+        const LightsModule& lights = fountain->GetModules().lights;
+        EXPECT_TRUE(lights.enabled);
+        EXPECT_EQ(lights.ratio, 0.25f);
+        EXPECT_EQ(lights.maxLights, 4);
+        EXPECT_FALSE(lights.intensity);
+        EXPECT_TRUE(lights.color);
         // A system without fields keeps every default.
+        EXPECT_FALSE(plain->GetModules().trail.enabled);
+        EXPECT_EQ(plain->GetModules().lights.maxLights, 20);
         EXPECT_EQ(plain->GetReadOnlyState().lengthInSec, 5.0f);
         EXPECT_TRUE(plain->GetReadOnlyState().looping);
         EXPECT_EQ(plain->GetModules().emission.GetData().rateOverTime.GetScalar(), 10.0f);

@@ -1,0 +1,384 @@
+// The trail module: stored values clamp on reading, points are added and expired by the
+// module's clock and distance rules, rings grow without losing order, particles kept for
+// their trails, and the strips the trail geometry makes of the points.
+
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemSimulation.h"
+#include "Modules/ParticleSystem/ParticleTrailGeometry.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Modules/ParticleSystem/TrailModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    // n resting particles at the origin, one second of life, white, size 1.
+    void MakeTrailParticles(ParticleSystemParticles& p, size_t n)
+    {
+        p.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.velocityX[i] = p.velocityY[i] = p.velocityZ[i] = 0.0f;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            p.startSizeX[i] = 1.0f;
+            p.agePercent[i] = 0.0f;
+            p.invStartLifetime[i] = 1.0f;
+            p.randomSeed[i] = uint32_t(1000 + i);
+            p.color[i] = 0xFFFFFFFFu;
+        }
+        p.SetUsesTrails();
+    }
+
+    TrailModule EnabledTrail()
+    {
+        TrailModule trail;
+        trail.enabled = true;
+        return trail;
+    }
+
+    void Step(TrailModule& trail, ParticleSystemParticles& p, float dt)
+    {
+        trail.UpdateTrailRange(p, 0, p.array_size(), dt, true, Matrix4x4f::identity);
+    }
+
+    std::vector<float> TrailXs(const ParticleSystemParticles& p, size_t i)
+    {
+        std::vector<float> xs;
+        for (uint64_t k = 0; k < p.trails.count[i]; ++k)
+            xs.push_back(p.trails.At(i, k).x);
+        return xs;
+    }
+} // namespace
+
+TEST(TrailModuleTest, StoredValuesClampOnReadingAndAModeChangeResetsTrails)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TrailModule&)> store;
+        std::function<void(const TrailModule&)> check;
+    };
+    const Case cases[] = {
+        {"lifetime 2.5", [](TrailModule& m) { m.lifetime.SetScalar(2.5f); },
+         [](const TrailModule& m) { EXPECT_FLOAT_EQ(m.lifetime.GetScalar(), 1.0f); }},
+        {"ribbonCount 0", [](TrailModule& m) { m.ribbonCount = 0; },
+         [](const TrailModule& m) { EXPECT_EQ(m.ribbonCount, 1); }},
+        {"ribbonCount -4", [](TrailModule& m) { m.ribbonCount = -4; },
+         [](const TrailModule& m) { EXPECT_EQ(m.ribbonCount, 1); }},
+        {"textureMode 9", [](TrailModule& m) { m.textureMode = TrailTextureMode(9); },
+         [](const TrailModule& m) { EXPECT_EQ(m.textureMode, TrailTextureMode::RepeatPerSegment); }},
+        {"mode 5", [](TrailModule& m) { m.mode = TrailMode(5); },
+         [](const TrailModule& m)
+         {
+             EXPECT_EQ(m.mode, TrailMode::Ribbon);
+             EXPECT_TRUE(m.trailsNeedReset);
+         }},
+        {"ratio -0.5", [](TrailModule& m) { m.ratio = -0.5f; }, [](const TrailModule& m) { EXPECT_EQ(m.ratio, 0.0f); }},
+        {"negative distance and bias",
+         [](TrailModule& m)
+         {
+             m.minVertexDistance = -1.0f;
+             m.shadowBias = -2.0f;
+         },
+         [](const TrailModule& m)
+         {
+             EXPECT_EQ(m.minVertexDistance, 0.0f);
+             EXPECT_EQ(m.shadowBias, 0.0f);
+         }},
+        {"worldSpace on", [](TrailModule& m) { m.worldSpace = true; },
+         [](const TrailModule& m)
+         {
+             EXPECT_TRUE(m.worldSpace);
+             EXPECT_TRUE(m.trailsNeedReset);
+         }},
+        {"every flag",
+         [](TrailModule& m)
+         {
+             m.enabled = true;
+             m.dieWithParticles = false;
+             m.attachRibbonsToTransform = true;
+             m.widthOverTrail.SetScalar(-3.0f);
+         },
+         [](const TrailModule& m)
+         {
+             EXPECT_TRUE(m.enabled);
+             EXPECT_FALSE(m.dieWithParticles);
+             EXPECT_TRUE(m.attachRibbonsToTransform);
+             EXPECT_FALSE(m.trailsNeedReset);
+             EXPECT_EQ(m.widthOverTrail.GetScalar(), 0.0f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TrailModule stored;
+        c.store(stored);
+        const std::vector<uint8_t> bytes = WriteParticleValue(stored);
+        TrailModule plain;
+        EXPECT_EQ(ReadParticleValue(plain, bytes), bytes.size());
+        c.check(plain);
+        TrailModule checked;
+        ReadParticleValueChecked(stored, checked);
+        c.check(checked);
+    }
+}
+
+TEST(TrailModuleTest, ARestingParticleKeepsItsBirthPointUntilItExpires)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 1);
+    p.invStartLifetime[0] = 0.5f; // two seconds of life
+    TrailModule trail = EnabledTrail();
+    trail.lifetime.SetScalar(0.25f); // half a second of trail
+    Step(trail, p, 0.0f);
+    ASSERT_EQ(p.trails.count[0], 1u);
+    EXPECT_EQ(p.trails.Newest(0).time, 0.0f);
+    Step(trail, p, 0.5f);
+    EXPECT_EQ(p.trails.count[0], 1u);
+    EXPECT_EQ(p.trails.Newest(0).time, 0.0f);
+    // Past its stamp plus the trail's lifetime the point goes and the same update adds one.
+    Step(trail, p, 0.01f);
+    ASSERT_EQ(p.trails.count[0], 1u);
+    EXPECT_FLOAT_EQ(p.trails.Newest(0).time, 0.51f);
+}
+
+TEST(TrailModuleTest, APointIsAddedOnlyPastTheMinimumDistance)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 1);
+    TrailModule trail = EnabledTrail();
+    trail.minVertexDistance = 0.5f;
+    Step(trail, p, 0.0f);
+    p.positionX[0] = 0.5f;
+    Step(trail, p, 0.01f);
+    EXPECT_EQ(p.trails.count[0], 1u);
+    p.positionX[0] = 0.5001f;
+    Step(trail, p, 0.01f);
+    EXPECT_EQ(p.trails.count[0], 2u);
+}
+
+TEST(TrailModuleTest, AFullRingDoublesForEveryParticleInOrder)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 3);
+    TrailModule trail = EnabledTrail();
+    trail.minVertexDistance = 0.0f;
+    for (int k = 0; k < 5; ++k)
+    {
+        for (size_t i = 0; i < 3; ++i)
+            p.positionX[i] = float(k) + 1.0f;
+        Step(trail, p, 0.01f);
+    }
+    EXPECT_EQ(p.trails.maxPositions, 8u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(TrailXs(p, i), (std::vector<float>{1, 2, 3, 4, 5}));
+}
+
+TEST(TrailModuleTest, RatioChoosesParticlesBySeedAndDeadParticlesGetNoPoints)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 64);
+    TrailModule trail = EnabledTrail();
+    trail.ratio = 0.0f;
+    Step(trail, p, 0.01f);
+    for (size_t i = 0; i < 64; ++i)
+        EXPECT_EQ(p.trails.count[i], 0u);
+    trail.ratio = 0.5f;
+    Step(trail, p, 0.01f);
+    size_t chosen = 0;
+    for (size_t i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(p.trails.count[i] == 1, trail.ParticleHasTrail(p.randomSeed[i]));
+        chosen += p.trails.count[i];
+    }
+    EXPECT_GT(chosen, 16u);
+    EXPECT_LT(chosen, 48u);
+    ParticleSystemParticles dead;
+    MakeTrailParticles(dead, 1);
+    dead.agePercent[0] = 100.0f;
+    trail.ratio = 1.0f;
+    Step(trail, dead, 0.01f);
+    EXPECT_EQ(dead.trails.count[0], 0u);
+}
+
+TEST(TrailModuleTest, SizeAffectsLifetimeUsesTheLargestAxis)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 1);
+    p.SetUses3DSize();
+    p.startSizeX[0] = 1.0f;
+    p.startSizeY[0] = 3.0f;
+    p.startSizeZ[0] = 2.0f;
+    p.invStartLifetime[0] = 0.25f;
+    TrailModule trail = EnabledTrail();
+    trail.lifetime.SetScalar(0.5f);
+    EXPECT_FLOAT_EQ(trail.EvaluateTrailLifetime(p, 0), 2.0f);
+    trail.sizeAffectsLifetime = true;
+    EXPECT_FLOAT_EQ(trail.EvaluateTrailLifetime(p, 0), 6.0f);
+}
+
+TEST(TrailModuleTest, ADeadParticleStaysStoppedUntilItsTrailIsEmpty)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 1);
+    TrailModule trail = EnabledTrail();
+    Step(trail, p, 0.0f); // (0, 0, 0) at 0; the trail lasts as long as the particle, 1 s
+    p.velocityX[0] = 1.0f;
+    struct TrailPass final : ParticleStepPass
+    {
+        void AfterMovement(ParticleSystemParticles& particles, size_t first, size_t end, float g) override
+        {
+            module->UpdateTrailRange(particles, first, end, g, true, Matrix4x4f::identity);
+        }
+        TrailModule* module = nullptr;
+    } pass;
+    pass.module = &trail;
+    ParticleStepSettings settings;
+    settings.keepDeadWithTrail = true;
+    settings.afterMovement = &pass;
+    StepParticles(p, settings, 0, p.array_size(), nullptr, 0.9f); // (0.9, 0, 0) at 0.9
+    ASSERT_EQ(p.trails.count[0], 2u);
+    // Past its life the particle stays, stopped, while its points run out.
+    StepParticles(p, settings, 0, p.array_size(), nullptr, 0.2f);
+    ASSERT_EQ(p.array_size(), 1u);
+    EXPECT_EQ(p.velocityX[0], 0.0f);
+    EXPECT_EQ(p.trails.count[0], 2u);
+    const float stoppedAt = p.positionX[0];
+    StepParticles(p, settings, 0, p.array_size(), nullptr, 0.1f);
+    ASSERT_EQ(p.array_size(), 1u);
+    EXPECT_EQ(p.positionX[0], stoppedAt);
+    EXPECT_EQ(p.trails.count[0], 2u);
+    // Its last point expires at 1.9 s on the trail's clock.
+    for (int k = 0; k < 12 && p.array_size() > 0; ++k)
+        StepParticles(p, settings, 0, p.array_size(), nullptr, 0.1f);
+    EXPECT_EQ(p.array_size(), 0u);
+    EXPECT_GT(trail.trailTime, 1.9f);
+    EXPECT_LT(trail.trailTime, 2.05f);
+
+    // Without the hold the particle goes with its trail.
+    ParticleSystemParticles q;
+    MakeTrailParticles(q, 1);
+    settings.keepDeadWithTrail = false;
+    TrailModule other = EnabledTrail();
+    pass.module = &other;
+    other.UpdateTrailRange(q, 0, 1, 0.0f, true, Matrix4x4f::identity);
+    StepParticles(q, settings, 0, q.array_size(), nullptr, 1.1f);
+    EXPECT_EQ(q.array_size(), 0u);
+}
+
+TEST(ParticleTrailGeometryTest, VertexCountsOfTrailsAndRibbons)
+{
+    struct Case
+    {
+        const char* what;
+        TrailMode mode;
+        size_t particles;
+        int ribbonCount;
+        bool attach;
+        int recordedPoints;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {"three recorded points", TrailMode::PerParticle, 1, 1, false, 3, 10},
+        {"two particles of two points", TrailMode::PerParticle, 2, 1, false, 2, 16},
+        {"five particles in two ribbons", TrailMode::Ribbon, 5, 2, false, 0, 14},
+        {"attached ribbons", TrailMode::Ribbon, 5, 2, true, 0, 18},
+        {"a ribbon of one particle", TrailMode::Ribbon, 1, 1, false, 0, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemParticles p;
+        MakeTrailParticles(p, c.particles);
+        TrailModule trail = EnabledTrail();
+        trail.mode = c.mode;
+        trail.ribbonCount = c.ribbonCount;
+        trail.attachRibbonsToTransform = c.attach;
+        trail.minVertexDistance = 0.0f;
+        for (size_t i = 0; i < c.particles; ++i)
+        {
+            p.positionX[i] = float(i);
+            p.agePercent[i] = float(i);
+        }
+        for (int k = 0; k < c.recordedPoints; ++k)
+        {
+            for (size_t i = 0; i < c.particles; ++i)
+                p.positionY[i] = float(k);
+            Step(trail, p, 0.01f);
+        }
+        ParticleTrailGeometryInput input;
+        CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
+        ASSERT_EQ(GetParticleTrailVertexCount(input), c.vertices);
+        std::vector<uint8_t> vertices(size_t(c.vertices) * GetParticleTrailVertexStride(input) + 1, 0xCD);
+        GenerateParticleTrailGeometry(input, vertices.data());
+        // Exactly the counted vertices are written.
+        EXPECT_EQ(vertices.back(), 0xCD);
+    }
+}
+
+TEST(ParticleTrailGeometryTest, RepeatPerSegmentCountsSegmentsAndTheStripIsFramed)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 1);
+    TrailModule trail = EnabledTrail();
+    trail.minVertexDistance = 0.0f;
+    trail.textureMode = TrailTextureMode::RepeatPerSegment;
+    trail.inheritParticleColor = false;
+    for (int k = 0; k < 3; ++k)
+    {
+        p.positionX[0] = float(k);
+        Step(trail, p, 0.01f);
+    }
+    p.positionX[0] = 3.0f;
+    ParticleTrailGeometryInput input;
+    CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
+    ASSERT_EQ(GetParticleTrailVertexCount(input), 10u);
+    std::vector<uint8_t> v(10 * 24);
+    GenerateParticleTrailGeometry(input, v.data());
+    const auto u = [&](int vertex)
+    {
+        float value;
+        std::memcpy(&value, v.data() + vertex * 24 + 16, 4);
+        return value;
+    };
+    // Vertices 1..8 are the four points' pairs; 0 and 9 repeat the ends.
+    for (int j = 0; j < 4; ++j)
+    {
+        EXPECT_FLOAT_EQ(u(1 + 2 * j), float(j));
+        EXPECT_FLOAT_EQ(u(2 + 2 * j), float(j));
+    }
+    EXPECT_EQ(std::memcmp(v.data(), v.data() + 24, 24), 0);
+    EXPECT_EQ(std::memcmp(v.data() + 9 * 24, v.data() + 8 * 24, 24), 0);
+    uint32_t color;
+    std::memcpy(&color, v.data() + 5 * 24 + 12, 4);
+    EXPECT_EQ(color, 0xFFFFFFFFu);
+}
+
+TEST(ParticleTrailGeometryTest, TheEndOfATrailSlidesTowardsTheNextPointAsItExpires)
+{
+    ParticleSystemParticles p;
+    MakeTrailParticles(p, 1);
+    TrailModule trail = EnabledTrail();
+    trail.minVertexDistance = 0.0f;
+    trail.lifetime.SetScalar(0.5f); // half a second
+    Step(trail, p, 0.0f);           // (0, 0, 0) at 0
+    p.positionX[0] = 1.0f;
+    Step(trail, p, 0.2f); // (1, 0, 0) at 0.2
+    p.positionX[0] = 2.0f;
+    const auto endX = [&](float clock)
+    {
+        trail.trailTime = clock;
+        ParticleTrailGeometryInput input;
+        CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
+        return input.points.back().position.x;
+    };
+    EXPECT_FLOAT_EQ(endX(0.4f), 0.0f);
+    EXPECT_FLOAT_EQ(endX(0.6f), 0.5f);
+    EXPECT_FLOAT_EQ(endX(0.7f), 1.0f);
+    EXPECT_FLOAT_EQ(endX(0.9f), 1.0f);
+}
