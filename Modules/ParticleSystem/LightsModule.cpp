@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/LightsModule.h"
 
+#include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -43,6 +44,39 @@ namespace
         if (meshMode)
             return std::pow(size * (current ? p.sizeZ[i] : p.startSizeZ[i]), 0.33333334f);
         return std::sqrt(size);
+    }
+
+    // An entry of the pass's visible lights for a particle light: on screen, no shadows.
+    void FillVisibleLight(VisibleLight& v, const LightCullingCameraData& camera, const SharedLightData& record,
+                          const Vector4f& sphere, const Rectf rects[2])
+    {
+        const Vector3f centre(sphere.x, sphere.y, sphere.z);
+        const float reach = sphere.w;
+        v.bakeType = GetLightBakeClass(record);
+        v.bakingOutput = record.m_BakingOutput;
+        v.cullingMask = record.m_CullingMask;
+        v.hasCookie = record.m_HasCookie;
+        v.cookieData = record.m_CookieInfo;
+        v.renderMode = record.m_RenderMode;
+        v.type = record.m_Type;
+        v.luminance = record.GetLuminance();
+        v.onScreen = true;
+        v.stereo = camera.stereo;
+        v.screenRects[0] = rects[0];
+        v.screenRects[1] = rects[1];
+        v.sphere = sphere;
+        v.position = centre;
+        v.range = reach;
+        v.boundsCentre = centre;
+        v.boundsExtents = Vector3f(reach, reach, reach);
+        const float depth = Dot(camera.forward, centre - camera.position);
+        v.intersectsNear = camera.nearDistance * 1.001f >= depth - 1.27f * reach;
+        v.intersectsFar = camera.farDistance * 0.999f <= depth + 1.27f * reach;
+    }
+
+    bool IsLightRelevantForCamera(const SharedLightData& light, uint32_t cullingMask)
+    {
+        return IsLightActiveForCulling(light, cullingMask);
     }
 } // namespace
 
@@ -208,13 +242,33 @@ void LightsModule::Update(const ParticleSystemParticles& p, size_t first, size_t
     ReturnIdleLightsToPool();
     if (templateLightData == nullptr || !p.usesLightBits)
         return;
+    if (templateLightData->m_Type == kLightPoint)
+        UpdatePointLights(p, first, end, context);
+    else
+        UpdateOrientedLights(p, first, end, context);
+}
+
+void LightsModule::UpdatePointLights(const ParticleSystemParticles& p, size_t first, size_t end,
+                                     const ParticleLightsContext& context)
+{
+    UpdateLightRecords(p, first, end, context, false);
+}
+
+void LightsModule::UpdateOrientedLights(const ParticleSystemParticles& p, size_t first, size_t end,
+                                        const ParticleLightsContext& context)
+{
+    UpdateLightRecords(p, first, end, context, true);
+}
+
+void LightsModule::UpdateLightRecords(const ParticleSystemParticles& p, size_t first, size_t end,
+                                      const ParticleLightsContext& context, bool oriented)
+{
     const SharedLightData& base = *templateLightData;
     const Matrix4x4f& m = context.simulationToWorld;
     const Vector3f& s = context.emitterScale;
     float scaleFactor = std::pow(std::fabs(s.x * s.y * s.z), 0.33333334f);
     if (!(scaleFactor > 1e-5f))
         scaleFactor = 1e-5f;
-    const bool oriented = base.m_Type != kLightPoint;
     const bool meshMode = context.meshMode && p.uses3DSize;
     const float baseRange = EffectiveLightRange(base);
     end = std::min(end, p.array_size());
@@ -252,7 +306,16 @@ void LightsModule::Update(const ParticleSystemParticles& p, size_t first, size_t
         const float intensityValue =
             intensityCurve.Evaluate(t, ParticleRandom01(p.randomSeed[i], kLightIntensitySeedOffset));
 
-        const uint32_t c = p.color[i];
+        // The colour the particle is drawn with.
+        uint32_t c = p.color[i];
+        if (context.colorOverLifetime != nullptr)
+            context.colorOverLifetime->MultiplyParticleColor(p.randomSeed[i], lifetime * (1.0f - t), lifetime, c);
+        if (context.colorBySpeed != nullptr)
+            context.colorBySpeed->MultiplyParticleColor(p.randomSeed[i],
+                                                        Vector3f(p.velocityX[i] + p.animatedVelocityX[i],
+                                                                 p.velocityY[i] + p.animatedVelocityY[i],
+                                                                 p.velocityZ[i] + p.animatedVelocityZ[i]),
+                                                        c);
         record.m_Color = color ? ColorRGBAf(float(c & 0xFFu) / 255.0f, float((c >> 8) & 0xFFu) / 255.0f,
                                             float((c >> 16) & 0xFFu) / 255.0f, float(c >> 24) / 255.0f)
                                : base.m_Color;
@@ -281,7 +344,7 @@ void LightsModule::SubmitLightsForCulling(const LightCullingCameraData& camera, 
 {
     if (templateLightData == nullptr || templateLightData->m_Type != lightType)
         return;
-    if (!IsLightActiveForCulling(*templateLightData, camera.cullingMask))
+    if (!IsLightRelevantForCamera(*templateLightData, camera.cullingMask))
         return;
     const size_t examined = std::min(activeLights.size(), size_t(std::max(maxLights, 0)));
     for (size_t k = 0; k < examined; ++k)
@@ -303,27 +366,7 @@ void LightsModule::SubmitLightsForCulling(const LightCullingCameraData& camera, 
         CalculateLightScreenRects(camera, sphere, record, rects, mask);
         if (mask == 0)
             continue;
-        VisibleLight& v = out.lights.Add(record);
-        v.bakeType = GetLightBakeClass(record);
-        v.bakingOutput = record.m_BakingOutput;
-        v.cullingMask = record.m_CullingMask;
-        v.hasCookie = record.m_HasCookie;
-        v.cookieData = record.m_CookieInfo;
-        v.renderMode = record.m_RenderMode;
-        v.type = record.m_Type;
-        v.luminance = record.GetLuminance();
-        v.onScreen = true;
-        v.stereo = camera.stereo;
-        v.screenRects[0] = rects[0];
-        v.screenRects[1] = rects[1];
-        v.sphere = sphere;
-        v.position = centre;
-        v.range = reach;
-        v.boundsCentre = centre;
-        v.boundsExtents = Vector3f(reach, reach, reach);
-        const float depth = Dot(camera.forward, centre - camera.position);
-        v.intersectsNear = camera.nearDistance * 1.001f >= depth - 1.27f * reach;
-        v.intersectsFar = camera.farDistance * 0.999f <= depth + 1.27f * reach;
+        FillVisibleLight(out.lights.Add(record), camera, record, sphere, rects);
     }
 }
 

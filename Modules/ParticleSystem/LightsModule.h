@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <vector>
 
+class ColorBySpeedModule;
+class ColorModule;
 class Light;
 class ParticleSystemParticles;
 class SharedLightData;
@@ -42,6 +44,9 @@ struct ParticleLightsContext
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};
     // The system's renderer draws meshes and the particles have three size axes.
     bool meshMode = false;
+    // The colour modules that tint the drawn colour (null when disabled).
+    const ColorModule* colorOverLifetime = nullptr;
+    const ColorBySpeedModule* colorBySpeed = nullptr;
 };
 
 class LightsModule : public ParticleSystemModule
@@ -92,6 +97,14 @@ class LightsModule : public ParticleSystemModule
     float distributionAccumulator = 0.0f;
 
   private:
+    // The per-particle loops of point lights (placed) and of spot and other lights (placed
+    // and turned along the particle's motion).
+    void UpdatePointLights(const ParticleSystemParticles& particles, size_t first, size_t end,
+                           const ParticleLightsContext& context);
+    void UpdateOrientedLights(const ParticleSystemParticles& particles, size_t first, size_t end,
+                              const ParticleLightsContext& context);
+    void UpdateLightRecords(const ParticleSystemParticles& particles, size_t first, size_t end,
+                            const ParticleLightsContext& context, bool oriented);
     static void ReleaseLightList(std::vector<SharedLightData*>& list);
     SharedLightData* TakeRecord();
 

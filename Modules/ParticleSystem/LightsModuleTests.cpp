@@ -2,6 +2,7 @@
 // and from the template, the pool (records culling still holds stay active), a replaced
 // template, the stored clamps, and what a camera pass is handed (at most maxLights records).
 
+#include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/LightsModule.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -159,6 +160,37 @@ namespace particle_lights_tests
             EXPECT_NE(record.m_OwnerInstanceID, lamp->GetInstanceID());
             module.ReleaseLights();
         }
+    }
+
+    TEST_F(ParticleLightsFixture, TheLightTakesTheColourTheParticleIsDrawnWith)
+    {
+        Light* lamp = MakeLight("Lamp", kLightPoint);
+        LightsModule module;
+        module.enabled = true;
+        module.ratio = 1.0f;
+        module.light = lamp;
+        ParticleSystemParticles p;
+        MakeLitParticles(p, 1, 0xFFFFFFFFu);
+        module.MarkParticlesWithLights(p, 0, 1);
+        module.UpdateTemplateLight();
+        // Colour over lifetime: a single colour, (255, 0, 255) at alpha 127.
+        ColorModule overLifetime;
+        overLifetime.enabled = true;
+        overLifetime.gradient.ResetColors(MinMaxGradientMode::Color);
+        overLifetime.gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 1.0f, 0.5f);
+        ParticleLightsContext context;
+        context.colorOverLifetime = &overLifetime;
+        module.Update(p, 0, 1, context);
+        ASSERT_EQ(module.GetActiveLights().size(), 1u);
+        const SharedLightData& record = *module.GetActiveLights()[0];
+        uint32_t drawn = 0xFFFFFFFFu;
+        overLifetime.MultiplyParticleColor(p.randomSeed[0], 1.0f, 1.0f, drawn);
+        EXPECT_FLOAT_EQ(record.m_Color.r, float(drawn & 0xFFu) / 255.0f);
+        EXPECT_EQ(record.m_Color.g, 0.0f);
+        EXPECT_FLOAT_EQ(record.m_Color.a, float(drawn >> 24) / 255.0f);
+        EXPECT_LT(record.m_Color.a, 0.51f);
+        EXPECT_FLOAT_EQ(record.m_Intensity, float(drawn >> 24) / 255.0f);
+        module.ReleaseLights();
     }
 
     TEST_F(ParticleLightsFixture, ASpotOnAParticleAtRestPointsAlongX)

@@ -1048,6 +1048,10 @@ ParticleLightsContext ParticleSystem::LightsContext() const
     context.simulationToWorld = world ? Matrix4x4f::identity : m_State->particleToWorld;
     context.emitterScale = m_State->particleScale;
     context.meshMode = m_State->renderer.renderMode == 4;
+    if (m_Modules->color.GetEnabled())
+        context.colorOverLifetime = &m_Modules->color;
+    if (m_Modules->colorBySpeed.GetEnabled())
+        context.colorBySpeed = &m_Modules->colorBySpeed;
     return context;
 }
 

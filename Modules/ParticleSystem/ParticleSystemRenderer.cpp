@@ -268,7 +268,7 @@ namespace
     {
         uint32_t stride = 0;
         std::vector<DynamicVBOGeometryJobItem> itemStorage;
-        std::vector<ParticleTrailGeometryInput> records;
+        std::vector<ParticleTrailJobData> records;
         std::vector<ParticleRendererDrawData*> draws;
         uint64_t vertexBytes = 0;
     };
@@ -284,7 +284,7 @@ namespace
         const DynamicVBOGeometryJobItem& item = batch.items[index];
         if (item.vertexWrite == nullptr)
             return;
-        ParticleTrailGeometryInput& record = batch.records[index];
+        ParticleTrailJobData& record = batch.records[index];
         GenerateParticleTrailGeometry(record, static_cast<uint8_t*>(item.vertexWrite));
         std::vector<ParticleTrailPoint>().swap(record.points);
         std::vector<ParticleTrailStrip>().swap(record.strips);
@@ -296,9 +296,9 @@ namespace
     }
 
     // The snapshot of a system's trails for this pass; false when it has none to draw.
-    bool PrepareParticleTrails(const CullingCallbackCameraInfo& info, ParticleSystem& system,
-                               const ParticleSystemRendererSettings& settings,
-                               const ParticleSystemGeometryParams& params, ParticleTrailGeometryInput& out)
+    bool PrepareParticleTrailJobData(const CullingCallbackCameraInfo& info, ParticleSystem& system,
+                                     const ParticleSystemRendererSettings& settings,
+                                     const ParticleSystemGeometryParams& params, ParticleTrailJobData& out)
     {
         const TrailModule& trail = system.GetModules().trail;
         if (!trail.GetEnabled() || system.GetParticleCount() == 0)
@@ -311,10 +311,18 @@ namespace
         collect.meshMode = settings.renderMode == ParticleRenderMode::Mesh;
         collect.nominalWidth = trail.sizeAffectsWidth ? system.GetModules().initial.startSize.GetValueRange().y : 1.0f;
         collect.systemPosition = system.GetState().emitterWorldMatrix.GetPosition();
+        std::vector<uint32_t> drawn;
+        const ParticleModuleSet& modules = system.GetModules();
+        if (trail.inheritParticleColor && (modules.color.GetEnabled() || modules.colorBySpeed.GetEnabled()))
+        {
+            drawn.resize(system.GetParticleCount());
+            system.WriteParticleColors(drawn.data(), drawn.size());
+            collect.drawnColors = drawn.data();
+        }
         CollectParticleTrails(trail, system.GetParticles(), collect, out);
         if (out.strips.empty())
             return false;
-        CalculateLineViewMatrices(info, out.vertexToBuild, out.buildToVertex);
+        CalculateLineViewMatrices(info, out.pointsToCamera, out.cameraToVertex);
         out.cameraPosition = info.position;
         out.depthOffset = info.shadowCasterPass ? trail.shadowBias : 0.0f;
         return true;
@@ -349,7 +357,7 @@ namespace
     }
 
     // Adds the renderer's trails to the batch of their stride.
-    void AddParticleTrails(std::vector<ParticleTrailBatch*>& batches, ParticleTrailGeometryInput&& trails,
+    void AddParticleTrails(std::vector<ParticleTrailBatch*>& batches, ParticleTrailJobData&& trails,
                            ParticleRendererDrawData& draw)
     {
         const uint32_t stride = GetParticleTrailVertexStride(trails);
@@ -880,8 +888,8 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         {
             ParticleSystemGeometryParams params;
             PrepareGeometryParameters(info, *system, settings, params);
-            ParticleTrailGeometryInput trails;
-            if (PrepareParticleTrails(info, *system, settings, params, trails))
+            ParticleTrailJobData trails;
+            if (PrepareParticleTrailJobData(info, *system, settings, params, trails))
                 AddParticleTrails(trailBatches, std::move(trails), renderer.m_Draw);
         }
         if (settings.renderMode == ParticleRenderMode::None)

@@ -35,17 +35,18 @@ namespace
         return std::cbrt(std::fabs(x * y * z));
     }
 
-    // The attributes every point of particle i carries; width without the size term is
-    // widthScale.
-    ParticleTrailPoint TrailAttributes(const TrailModule& trail, const ParticleSystemParticles& p, size_t i,
-                                       float width)
+    // The attributes every point of particle i carries: its width factor, its trail colour
+    // (its drawn colour, or white, times the trail's colour over lifetime) and randoms.
+    ParticleTrailPoint ComputeTrailParticleAttributes(const TrailModule& trail, const ParticleSystemParticles& p,
+                                                      size_t i, float width, const uint32_t* drawnColors)
     {
         ParticleTrailPoint a;
         a.position = Vector3f(0.0f, 0.0f, 0.0f);
         const uint32_t seed = p.randomSeed[i];
         a.width = width;
         a.widthRandom = RandomFromSeed(seed + kTrailWidthSeedOffset);
-        const uint32_t base = trail.inheritParticleColor ? p.color[i] : kTrailFillerColor;
+        const uint32_t drawn = drawnColors != nullptr ? drawnColors[i] : p.color[i];
+        const uint32_t base = trail.inheritParticleColor ? drawn : kTrailFillerColor;
         const float age = std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f);
         const ColorRGBA32 overLifetime =
             trail.colorOverLifetime.Evaluate(age, RandomFromSeed(seed + kTrailLifetimeColorSeedOffset));
@@ -56,7 +57,7 @@ namespace
 
     void CollectPerParticleTrails(const TrailModule& trail, const ParticleSystemParticles& p,
                                   const ParticleTrailCollectParams& params, float scaleFactor,
-                                  ParticleTrailGeometryInput& out)
+                                  ParticleTrailJobData& out)
     {
         if (!p.usesTrails)
             return;
@@ -70,7 +71,8 @@ namespace
             if (n == 0)
                 continue;
             const float sizeTerm = trail.sizeAffectsWidth ? TrailSizeTerm(p, i, params.meshMode) : 1.0f;
-            ParticleTrailPoint point = TrailAttributes(trail, p, i, sizeTerm * scaleFactor);
+            ParticleTrailPoint point =
+                ComputeTrailParticleAttributes(trail, p, i, sizeTerm * scaleFactor, params.drawnColors);
             ParticleTrailStrip strip{uint32_t(out.points.size()), uint32_t(n + 1)};
             // Point 0 is the particle itself; a particle kept only for its trail stays at
             // its newest point.
@@ -106,7 +108,7 @@ namespace
     }
 
     void CollectRibbons(const TrailModule& trail, const ParticleSystemParticles& p,
-                        const ParticleTrailCollectParams& params, float scaleFactor, ParticleTrailGeometryInput& out)
+                        const ParticleTrailCollectParams& params, float scaleFactor, ParticleTrailJobData& out)
     {
         const size_t count = p.array_size();
         if (count == 0)
@@ -131,7 +133,7 @@ namespace
             for (size_t s = r; s < count; s += ribbons)
             {
                 const size_t i = keys[s].second;
-                ParticleTrailPoint point = TrailAttributes(trail, p, i, width);
+                ParticleTrailPoint point = ComputeTrailParticleAttributes(trail, p, i, width, params.drawnColors);
                 point.position =
                     params.particleToVertex.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
                 out.points.push_back(point);
@@ -165,7 +167,7 @@ uint32_t MultiplyParticleColors(uint32_t a, uint32_t b)
 }
 
 void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticles& particles,
-                           const ParticleTrailCollectParams& params, ParticleTrailGeometryInput& out)
+                           const ParticleTrailCollectParams& params, ParticleTrailJobData& out)
 {
     out.points.clear();
     out.strips.clear();
@@ -180,7 +182,7 @@ void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticl
         CollectRibbons(trail, particles, params, scaleFactor, out);
 }
 
-uint32_t GetParticleTrailVertexCount(const ParticleTrailGeometryInput& input)
+uint32_t GetParticleTrailVertexCount(const ParticleTrailJobData& input)
 {
     uint64_t total = 0;
     for (const ParticleTrailStrip& strip : input.strips)
@@ -188,12 +190,12 @@ uint32_t GetParticleTrailVertexCount(const ParticleTrailGeometryInput& input)
     return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
 }
 
-uint32_t GetParticleTrailVertexStride(const ParticleTrailGeometryInput& input)
+uint32_t GetParticleTrailVertexStride(const ParticleTrailJobData& input)
 {
     return input.lightingData ? 52u : 24u;
 }
 
-void GenerateParticleTrailGeometry(const ParticleTrailGeometryInput& input, uint8_t* vertices)
+void GenerateParticleTrailGeometry(const ParticleTrailJobData& input, uint8_t* vertices)
 {
     const uint32_t stride = GetParticleTrailVertexStride(input);
     const uint32_t colorOffset = TrailColorOffset(input.lightingData);
@@ -244,7 +246,7 @@ void GenerateParticleTrailGeometry(const ParticleTrailGeometryInput& input, uint
         }
         uint8_t* first = cursor + stride;
         uint8_t* built = first;
-        BuildLine(built, *line, input.vertexToBuild, input.buildToVertex, positions.data(), widths.data(), int(k),
+        BuildLine(built, *line, input.pointsToCamera, input.cameraToVertex, positions.data(), widths.data(), int(k),
                   false, input.depthOffset);
         // Each point's pair takes the point's colour along the trail.
         for (uint32_t j = 0; j < k; ++j)

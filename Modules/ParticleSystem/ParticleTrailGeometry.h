@@ -39,7 +39,7 @@ struct ParticleTrailPoint
     float colorRandom;
 };
 
-// A run of points in ParticleTrailGeometryInput::points; fewer than two points is a
+// A run of points in ParticleTrailJobData::points; fewer than two points is a
 // filler strip of 2k + 2 vertices.
 struct ParticleTrailStrip
 {
@@ -62,9 +62,12 @@ struct ParticleTrailCollectParams
     // size) and the position of the system's transform in vertex space.
     float nominalWidth = 1.0f;
     Vector3f systemPosition{0.0f, 0.0f, 0.0f};
+    // The particles' drawn colours (through the colour modules), one per particle; null:
+    // their own colours.
+    const uint32_t* drawnColors = nullptr;
 };
 
-struct ParticleTrailGeometryInput
+struct ParticleTrailJobData
 {
     std::vector<ParticleTrailPoint> points;
     std::vector<ParticleTrailStrip> strips;
@@ -73,8 +76,8 @@ struct ParticleTrailGeometryInput
     TrailTextureMode textureMode = TrailTextureMode::Stretch;
     bool lightingData = false;
     // Vertex space to the space the strip's sides are built in, and back.
-    Matrix4x4f vertexToBuild = Matrix4x4f::identity;
-    Matrix4x4f buildToVertex = Matrix4x4f::identity;
+    Matrix4x4f pointsToCamera = Matrix4x4f::identity;
+    Matrix4x4f cameraToVertex = Matrix4x4f::identity;
     // The camera's position in vertex space (where filler vertices go).
     Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
     // Widths a point moves away from the camera ("shadowBias" in a shadow pass, else 0).
@@ -83,15 +86,15 @@ struct ParticleTrailGeometryInput
 
 // The trails' snapshot of `particles` (the first `count`) into `out` (its points and strips).
 void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticles& particles,
-                           const ParticleTrailCollectParams& params, ParticleTrailGeometryInput& out);
+                           const ParticleTrailCollectParams& params, ParticleTrailJobData& out);
 
 // Vertices the strips take: 2k + 2 for a strip of k points.
-uint32_t GetParticleTrailVertexCount(const ParticleTrailGeometryInput& input);
+uint32_t GetParticleTrailVertexCount(const ParticleTrailJobData& input);
 // Bytes per vertex: 24, or 52 with lighting data.
-uint32_t GetParticleTrailVertexStride(const ParticleTrailGeometryInput& input);
+uint32_t GetParticleTrailVertexStride(const ParticleTrailJobData& input);
 
 // Writes GetParticleTrailVertexCount vertices at `vertices`.
-void GenerateParticleTrailGeometry(const ParticleTrailGeometryInput& input, uint8_t* vertices);
+void GenerateParticleTrailGeometry(const ParticleTrailJobData& input, uint8_t* vertices);
 
 // 8-bit channel product (a · (b + 1)) >> 8 of two packed colours.
 uint32_t MultiplyParticleColors(uint32_t a, uint32_t b);

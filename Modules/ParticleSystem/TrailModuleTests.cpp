@@ -311,7 +311,7 @@ TEST(ParticleTrailGeometryTest, VertexCountsOfTrailsAndRibbons)
                 p.positionY[i] = float(k);
             Step(trail, p, 0.01f);
         }
-        ParticleTrailGeometryInput input;
+        ParticleTrailJobData input;
         CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
         ASSERT_EQ(GetParticleTrailVertexCount(input), c.vertices);
         std::vector<uint8_t> vertices(size_t(c.vertices) * GetParticleTrailVertexStride(input) + 1, 0xCD);
@@ -335,7 +335,7 @@ TEST(ParticleTrailGeometryTest, RepeatPerSegmentCountsSegmentsAndTheStripIsFrame
         Step(trail, p, 0.01f);
     }
     p.positionX[0] = 3.0f;
-    ParticleTrailGeometryInput input;
+    ParticleTrailJobData input;
     CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
     ASSERT_EQ(GetParticleTrailVertexCount(input), 10u);
     std::vector<uint8_t> v(10 * 24);
@@ -373,7 +373,7 @@ TEST(ParticleTrailGeometryTest, TheEndOfATrailSlidesTowardsTheNextPointAsItExpir
     const auto endX = [&](float clock)
     {
         trail.trailTime = clock;
-        ParticleTrailGeometryInput input;
+        ParticleTrailJobData input;
         CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
         return input.points.back().position.x;
     };
