@@ -65,6 +65,12 @@ namespace
         static_cast<Rigidbody2D*>(receiver)->WakeUp();
     }
 
+    void PolygonCollider2DTilingChanged(void* receiver, int32_t, MessageData& data)
+    {
+        if (const SpriteTilingProperty* property = data.GetData<const SpriteTilingProperty*>())
+            static_cast<PolygonCollider2D*>(static_cast<Object*>(receiver))->OnSpriteTilingPropertyChange(*property);
+    }
+
     ModulePhysics2DService* g_Physics2DModuleService = nullptr;
     bool g_Physics2DModuleInitialized = false;
 
@@ -116,6 +122,8 @@ namespace Physics2DModule
             RegisterClass_EdgeCollider2D();
         GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), kLayerChanged, &Collider2DLayersChanged);
         GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody2D>(), kLayerChanged, &Rigidbody2DLayersChanged);
+        GetMessageHandler().RegisterMessageCallback(TypeOf<PolygonCollider2D>(), kSpriteTilingPropertyChange,
+                                                    &PolygonCollider2DTilingChanged);
     }
 
     void Register()

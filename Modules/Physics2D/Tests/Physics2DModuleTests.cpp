@@ -520,3 +520,69 @@ namespace physics2d_module_tests
         EXPECT_LT(box->GetPosition().y, resting - 1.0f) << "falls through the ground";
     }
 } // namespace physics2d_module_tests
+
+namespace physics2d_module_tests
+{
+    // Auto tiling: the renderer's layout announcement is stored whatever the switch, and the
+    // collider takes the drawn size only while auto tiling is on and the sprite is not drawn
+    // simple; an announcement that moves the adaptive threshold by no more than 1e-6 is none.
+    // The record and the switch come back from the stored form.
+    TEST_F(Physics2DModuleTest, AutoTilingTakesTheRenderersDrawnSize)
+    {
+        Transform* t = Box("Tiled", Vector2f(0, 0), Vector2f(1, 1));
+        PolygonCollider2D* polygon = ColliderOf<PolygonCollider2D>(t);
+        PhysicsManager2D::SyncTransforms();
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        const auto covers = [&](float x)
+        {
+            dynamic_array<Collider2D*> found(kMemTempAlloc);
+            return PhysicsQuery2D::OverlapPoint(scene, Vector2f(x, 0), ContactFilter2D(), nullptr, found) > 0;
+        };
+        SpriteTilingProperty sliced;
+        sliced.pivot = Vector2f(0.5f, 0.5f);
+        sliced.oldSize = Vector2f(1, 1);
+        sliced.newSize = Vector2f(3, 1);
+        sliced.drawMode = kSpriteDrawModeSliced;
+        sliced.adaptiveTilingThreshold = 0.5f;
+        const auto announce = [&](const SpriteTilingProperty& property)
+        {
+            SpriteTilingProperty copy = property;
+            t->GetGameObject().SendMessage(kSpriteTilingPropertyChange, &copy, nullptr);
+        };
+
+        announce(sliced);
+        EXPECT_EQ(polygon->GetSpriteTilingProperty().newSize, Vector2f(3, 1)) << "stored with auto tiling off";
+        EXPECT_FALSE(polygon->IsTilingActive());
+        EXPECT_FALSE(covers(1.2f));
+
+        polygon->SetAutoTiling(true);
+        SpriteTilingProperty nearlySame = sliced;
+        nearlySame.adaptiveTilingThreshold += 0.0000005f;
+        announce(nearlySame);
+        EXPECT_FALSE(covers(1.2f)) << "no change, no rebuild";
+        SpriteTilingProperty moved = sliced;
+        moved.adaptiveTilingThreshold += 0.00001f;
+        announce(moved);
+        EXPECT_TRUE(polygon->IsTilingActive());
+        EXPECT_TRUE(covers(1.2f));
+        EXPECT_FALSE(covers(1.6f));
+        ClipperLib::Paths composite;
+        EXPECT_TRUE(polygon->GenerateCompositePaths(composite, Matrix4x4f::identity));
+        ASSERT_EQ(composite.size(), 1u);
+
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*polygon, bytes);
+        PolygonCollider2D* copy = Object::Produce<PolygonCollider2D>();
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_TRUE(copy->GetAutoTiling());
+        EXPECT_TRUE(copy->GetSpriteTilingProperty().Equals(moved));
+        Object::DestroyAndFree(copy);
+
+        SpriteTilingProperty simple = moved;
+        simple.drawMode = kSpriteDrawModeSimple;
+        announce(simple);
+        EXPECT_FALSE(polygon->IsTilingActive());
+        EXPECT_FALSE(covers(1.2f)) << "drawn simple: the paths as they are";
+        EXPECT_TRUE(covers(0.4f));
+    }
+} // namespace physics2d_module_tests

@@ -21,6 +21,7 @@
 // completes that job first.
 
 #include "Runtime/2D/SpriteTiling/SpriteTiling.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteUser.h"
@@ -52,7 +53,9 @@ enum SpriteTileMode : int32_t
 };
 
 // What a sliced or tiled renderer tells the components of its game object (message
-// "OnSpriteTilingPropertyChange"); 2D colliders rebuild their outline from it.
+// "OnSpriteTilingPropertyChange", its data a pointer to the record); 2D colliders rebuild
+// their outline from it.
+extern MessageIdentifier kSpriteTilingPropertyChange;
 struct SpriteTilingProperty
 {
     // (left, bottom, right, top) in local units.
