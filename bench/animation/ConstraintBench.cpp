@@ -1,6 +1,6 @@
 // One constraint-manager update over 1,000 constraints in 8 depth groups (125 chains of
 // eight position, rotation, aim and parent constraints, each reading the one before), each
-// group on the job workers against the same update with every group on the calling thread,
+// group on four job workers against the same update with every group on the calling thread,
 // measured in pairs; the counter jobs_x is the median ratio of jobs to one thread.
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/Constraints/Constraint.h"
@@ -33,7 +33,7 @@ namespace
             RegisterTransformModule();
             AnimationModule::RegisterClasses();
             if (!IsJobSystemCreated())
-                CreateJobSystem();
+                CreateJobSystem(4);
             CreateConstraintManager();
             manager = GetConstraintManagerPtr();
             GameObject* t = GameObjectUtility::CreateGameObject("Target", "Transform", nullptr);
