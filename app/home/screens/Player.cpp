@@ -162,6 +162,12 @@ namespace Studio
             pointerTransform = pointer->get_transform();
             pointerBaseScale = pointerTransform->get_localScale();
         }
+        RecordStepPoints();
+        co_yield nullptr;
+    }
+
+    void Player::RecordStepPoints()
+    {
         stepNames->Clear();
         stepPoints->Clear();
         if (script)
@@ -171,7 +177,6 @@ namespace Studio
                 stepPoints->Add(ScreenOf(child));
                 stepNames->Add(child->get_gameObject()->get_name());
             }
-        co_yield nullptr;
     }
 
     void Player::StartDemo()
@@ -186,6 +191,10 @@ namespace Studio
             studio->drawingEnabled = false;
         if (pointerGraphic)
             pointerGraphic->set_enabled(true);
+        // Where the steps are now: at waking the canvas scaler had not yet laid the overlay
+        // out for this screen, so on any screen but the reference one the strokes missed the
+        // canvas.
+        RecordStepPoints();
         DemoLog("started steps=" + std::to_string(stepPoints->get_Count()));
         StartCoroutine(RunDemo());
     }

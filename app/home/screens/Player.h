@@ -106,6 +106,8 @@ namespace Studio
 
       private:
         xk::Iterator MoveTo(std::string name, KolviEngine::Vector3 recorded);
+        // The script's steps: their names and where they are on the screen now.
+        void RecordStepPoints();
         void Press();
         void Release();
         void LockControls(bool locked);
