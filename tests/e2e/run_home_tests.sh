@@ -316,8 +316,8 @@ wait log "[Demo] step 3 Point1" max 3000
 tap-object "Demo Canvas/Demo Overlay/StopDemo"
 wait log "[Demo] stopped"
 wait log "[Demo] editor restored frames=1"
-down 1 700 450
-move 1 900 450 over 10
+down 1 350 225
+move 1 450 225 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 wait 2
@@ -325,12 +325,13 @@ screenshot $WORK/12-after-stop.png
 wait 1
 quit
 SCRIPT
-if run stop 0 --bundle "$APP" --home "$WORK/home-stop" --screen 1920x1080@1 --script "$WORK/stop.ks"; then
+if run stop 0 --bundle "$APP" --home "$WORK/home-stop" --screen 960x540@1 --script "$WORK/stop.ks"; then
     expect_order "[Demo] step 3 Point1" "[Demo] stopped" "[Demo] editor restored frames=1" "[Studio] stroke 1 ended"
     expect_no_line "[Demo] step 4"
     expect_no_line "[Demo] ended"
-    # The user's stroke along y 450 shows; the demonstration's stroke, begun at (540, 420), does not.
-    [ -s "$WORK/12-after-stop.png" ] && probe stop "$WORK/12-after-stop.png" "800 450=255 0 0" "540 420=$WHITE"
+    # At 960 x 540, as the demonstration case: the user's stroke along y 225 shows; the
+    # demonstration's stroke, begun at (270, 210), does not.
+    [ -s "$WORK/12-after-stop.png" ] && probe stop "$WORK/12-after-stop.png" "400 225=255 0 0" "270 210=$WHITE"
     expect_line "errors=0"
 fi
 
