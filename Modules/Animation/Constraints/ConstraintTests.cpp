@@ -334,6 +334,40 @@ namespace constraint_tests
         }
     }
 
+    // The depth order knows nothing of world-up objects: an aim whose world-up object another
+    // constraint of its group turns reads that object as the last update left it, on jobs as on
+    // one thread (the group writes once all of it evaluated, not while its ranges run).
+    TEST_F(ConstraintFixture, AnAimReadsAWorldUpObjectItsGroupTurnsAsTheLastUpdateLeftIt)
+    {
+        Transform* turner = Make("Turner");
+        const float h = 45.0f * 0.017453292f;
+        const Quaternionf aboutZ(0, 0, std::sin(h), std::cos(h));
+        turner->SetLocalRotation(aboutZ);
+        Transform* up = Make("Up");
+        Add<RotationConstraint>(*up)->AddSource(turner, 1.0f);
+        Transform* ahead = Make("Ahead");
+        ahead->SetLocalPosition(Vector3f(0, 0, 5));
+        Transform* follower = Make("Follower");
+        AimConstraint* aim = Add<AimConstraint>(*follower);
+        aim->AddSource(ahead, 1.0f);
+        aim->m_WorldUpRule = kWorldUpObjectRotation;
+        aim->m_WorldUpObject = up;
+        for (bool jobs : {true, false})
+        {
+            SCOPED_TRACE(jobs ? "jobs" : "one thread");
+            manager->SetUseJobs(jobs);
+            up->SetLocalRotation(Quaternionf::identity());
+            follower->SetLocalRotation(AboutY(30));
+            manager->Update();
+            EXPECT_EQ(manager->GetLastGroupSizes(), std::vector<size_t>{2});
+            ExpectNear(up->GetLocalRotation(), aboutZ, "the up object turned");
+            ExpectNear(follower->GetLocalRotation(), Quaternionf::identity(), "aimed with the old up");
+            // The next update sees the turned up object: the aim rolls with it.
+            manager->Update();
+            ExpectNear(follower->GetLocalRotation(), aboutZ, "aimed with the turned up");
+        }
+    }
+
     // Runs `body` on a thread with a 256 KiB stack: a walk that recursed per level would
     // overflow it long before 10,000 levels.
     void RunOnSmallStack(const std::function<void()>& body)
