@@ -170,6 +170,7 @@ void ParticleSystem::MainThreadCleanup()
     SyncJobs();
     RemoveFromManager();
     m_Modules->lights.ReleaseLights();
+    m_Modules->shape.ReleaseSources();
     Super::MainThreadCleanup();
 }
 
@@ -1318,8 +1319,15 @@ void ParticleSystem::Emit(int count)
     AddToManager();
 }
 
+void ParticleSystem::PrepareShapeSources()
+{
+    if (m_Modules->shape.GetEnabled() && m_Modules->shape.IsMeshSourced())
+        m_Modules->shape.AcquireSources(this);
+}
+
 void ParticleSystem::PrepareForEmit()
 {
+    PrepareShapeSources();
     ParticleSystemState& state = *m_State;
     if (state.playState == ParticleSystemPlayState::Stopped)
     {

@@ -437,6 +437,8 @@ class ParticleSystem : public Kolvi::Component
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
                         float catchUp);
     void FinishUpdateOnMainThread();
+    // The shape module's mesh for this frame's emissions (main thread, jobs synced).
+    void PrepareShapeSources();
     // What the lights module's update reads of the system.
     ParticleLightsContext LightsContext() const;
     // The trail module's pass over [first, end) for a step of g.

@@ -885,15 +885,11 @@ namespace
     }
 } // namespace
 
-bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out)
+bool ConvertParticleMeshVertices(const SharedMeshData& data, ParticleMeshGeometry& out)
 {
     const VertexData& vertexData = data.vertexData;
     const uint32_t vertexCount = vertexData.GetVertexCount();
-    if (vertexCount == 0 || !vertexData.HasChannel(kShaderChannelVertex) || data.subMeshes.empty())
-        return false;
-    const SubMesh& sub = data.subMeshes[0];
-    const uint32_t indexSize = data.GetIndexSize();
-    if (size_t(sub.firstByte) + size_t(sub.indexCount) * indexSize > data.indexBuffer.size())
+    if (vertexCount == 0 || !vertexData.HasChannel(kShaderChannelVertex))
         return false;
     out.positions.resize(vertexCount);
     out.normals.assign(vertexCount, Vector3f::zero);
@@ -935,6 +931,19 @@ bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out)
             out.uvs[size_t(v) * 2 + 1] = f[1];
         }
     }
+    return true;
+}
+
+bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out)
+{
+    if (data.subMeshes.empty())
+        return false;
+    const SubMesh& sub = data.subMeshes[0];
+    const uint32_t indexSize = data.GetIndexSize();
+    if (size_t(sub.firstByte) + size_t(sub.indexCount) * indexSize > data.indexBuffer.size() ||
+        !ConvertParticleMeshVertices(data, out))
+        return false;
+    const uint32_t vertexCount = data.vertexData.GetVertexCount();
     // The triangle list of the sub-mesh; an index past the vertices, or a count that is not
     // whole triangles, leaves degenerate triangles rather than unwritten slots.
     out.indices.clear();

@@ -298,6 +298,9 @@ class SharedMeshData;
 // Converts `data`'s first sub-mesh; false (nothing to draw) for a mesh without positions,
 // vertices or a sub-mesh.
 bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out);
+// The vertex channels alone (out.indices untouched); false for data without vertices or
+// positions.
+bool ConvertParticleMeshVertices(const SharedMeshData& data, ParticleMeshGeometry& out);
 
 // The mesh a particle draws: its explicit index clamped to the meshes, else a hash of its
 // seed.

@@ -92,6 +92,7 @@ struct ParticleSystemPipeline
     // The main-thread work before a system's job: its usable sub-emitters, grouped by type.
     static void PreUpdate(ParticleSystem& system, ParticleSystemUpdateData& data)
     {
+        system.PrepareShapeSources();
         if (system.m_Modules->lights.GetEnabled())
         {
             system.m_Modules->lights.UpdateTemplateLight();
@@ -276,6 +277,7 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
 {
     system.SyncJobs();
     system.UpdateEmitterTransform();
+    system.PrepareShapeSources();
     ParticleSystemUpdateData* data = MakeUpdateData(system, system.IsPlaying() ? dt : 0.0f, flags);
     UpdateBody(*data);
     delete data;

@@ -7,11 +7,14 @@
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 
 namespace
@@ -121,6 +124,91 @@ namespace
                           1 - 2 * (x * x + z * z), 2 * (y * z - w * x), 2 * (x * z - w * y), 2 * (y * z + w * x),
                           1 - 2 * (x * x + y * y));
     }
+    // The shape matrix: emitter scale x [R x diag(scale) | position].
+    struct ShapeTransform
+    {
+        Matrix3x3f linear;
+        Vector3f translation;
+    };
+
+    ShapeTransform MakeShapeTransform(const ShapeModule& m, const ShapeEmitContext& context)
+    {
+        const Matrix3x3f R = RotationOfEuler(m.rotation);
+        ShapeTransform t;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                t.linear.Get(r, c) = R.Get(r, c) * m.scale[c] * context.emitterScale[r];
+        t.translation = Vector3f(m.position.x * context.emitterScale.x, m.position.y * context.emitterScale.y,
+                                 m.position.z * context.emitterScale.z);
+        return t;
+    }
+
+    // The finishing step of a group of four: direction and position blends, the shape
+    // transform and the emitter rotation, written into the particles [group, end).
+    void FinishParticleGroup(const ShapeModule& m, ParticleSystemParticles& p, size_t group, size_t end,
+                             const Vector3f local[4], const Vector3f dir[4], const ShapeTransform& shapeTransform,
+                             const ShapeEmitContext& context, float directionAmount, LaneDraws& draws)
+    {
+        const float sphericalDirectionAmount = m.sphericalDirectionAmount;
+        const float randomPositionAmount = m.randomPositionAmount;
+        const bool alignToDirection = m.alignToDirection;
+        const Matrix3x3f& linear = shapeTransform.linear;
+        const Vector3f& translation = shapeTransform.translation;
+        const bool randomDirection = directionAmount > 0.0f;
+        float rd1[4] = {}, rd2[4] = {}, rp1[4] = {}, rp2[4] = {};
+        if (randomDirection)
+        {
+            draws.NextInto(rd1);
+            draws.NextInto(rd2);
+        }
+        if (randomPositionAmount > 0.0f)
+        {
+            draws.NextInto(rp1);
+            draws.NextInto(rp2);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = group + size_t(lane);
+            if (i >= end)
+                break;
+            Vector3f d = NormalizedOr(dir[lane], Vector3f(0.0f, 0.0f, 1.0f));
+            const auto onSphere = [](float u1, float u2)
+            {
+                const float z = 2.0f * u2 - 1.0f;
+                const float s = SafeSqrt(1.0f - z * z);
+                return Vector3f(s * CosTurns(u1), s * SinTurns(u1), z);
+            };
+            if (randomDirection)
+                d = d + (onSphere(rd1[lane], rd2[lane]) - d) * directionAmount;
+            if (sphericalDirectionAmount > 0.0f)
+                d = d + (NormalizedOr(local[lane], Vector3f(0.0f, 0.0f, 1.0f)) - d) * sphericalDirectionAmount;
+            Vector3f pos = local[lane];
+            if (randomPositionAmount > 0.0f)
+                pos = pos + onSphere(rp1[lane], rp2[lane]) * randomPositionAmount;
+            const Vector3f world = context.emitterRotation.MultiplyVector3(linear.MultiplyVector3(pos) + translation);
+            const Vector3f heading = context.emitterRotation.MultiplyVector3(
+                NormalizedOr(linear.MultiplyVector3(d), Vector3f(0.0f, 0.0f, 1.0f)));
+            p.positionX[i] += world.x;
+            p.positionY[i] += world.y;
+            p.positionZ[i] += world.z;
+            p.velocityX[i] = heading.x;
+            p.velocityY[i] = heading.y;
+            p.velocityZ[i] = heading.z;
+            if (p.uses3DRotation && alignToDirection)
+            {
+                const float h2 = d.x * d.x + d.z * d.z;
+                float sigma = d.y, gamma = 0.0f;
+                if (h2 > kTinySquare)
+                {
+                    const float h = std::sqrt(h2);
+                    sigma = -d.x / h;
+                    gamma = d.z / h;
+                }
+                p.rotationX[i] += std::atan2(-d.y, d.z * gamma - d.x * sigma);
+                p.rotationY[i] += std::atan2(-sigma, -gamma);
+            }
+        }
+    }
 } // namespace
 
 // --- MultiModeParameter ---
@@ -210,6 +298,75 @@ void ShapeModule::ResetSeed(uint32_t seed)
 {
     random.InitState(seed);
     ClearPhases();
+    meshVertexCounter = 0;
+}
+
+ShapeModule::~ShapeModule()
+{
+    ReleaseSources();
+}
+
+void ShapeModule::ReleaseSources()
+{
+    if (m_CachedMeshData != nullptr)
+        m_CachedMeshData->Release();
+    m_CachedMeshData = nullptr;
+    m_CachedMeshID = 0;
+    m_MeshSource.Clear();
+}
+
+void ShapeModule::AcquireSources(const Object* context)
+{
+    if (!IsMeshSourced())
+        return;
+    ::Mesh* source = nullptr;
+    if (type == int32_t(ParticleShapeType::Mesh))
+        source = mesh;
+    else if (::MeshRenderer* renderer = meshRenderer)
+        source = renderer->GetMeshForRendering();
+    if (source != nullptr && !source->IsReadable())
+    {
+        char message[512];
+        std::snprintf(message, sizeof message, kShapeMeshNotReadableWarning, source->GetName());
+        WarningStringObject(message, 0);
+        if (type == int32_t(ParticleShapeType::Mesh))
+            mesh = nullptr;
+        else
+            meshRenderer = nullptr;
+        source = nullptr;
+    }
+    if (source == nullptr)
+    {
+        ReleaseSources();
+        return;
+    }
+    SharedMeshData* data = source->AcquireSharedMeshData();
+    const bool same = data == m_CachedMeshData && source->GetInstanceID() == m_CachedMeshID &&
+                      useMeshMaterialIndex == m_CachedUseMaterialIndex && meshMaterialIndex == m_CachedMaterialIndex &&
+                      useMeshColors == m_CachedUseMeshColors && placementMode == m_CachedPlacement;
+    if (same)
+    {
+        if (data != nullptr)
+            data->Release();
+    }
+    else
+    {
+        ReleaseSources();
+        m_CachedMeshData = data;
+        m_CachedMeshID = source->GetInstanceID();
+        m_CachedUseMaterialIndex = useMeshMaterialIndex;
+        m_CachedUseMeshColors = useMeshColors;
+        m_CachedPlacement = placementMode;
+        if (data != nullptr)
+            meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(int32_t(data->subMeshes.size()) - 1, 0));
+        m_CachedMaterialIndex = meshMaterialIndex;
+        if (data == nullptr || !BuildMeshElements(*data, useMeshMaterialIndex, meshMaterialIndex, useMeshColors,
+                                                  ShapeMeshPlacement(placementMode), m_MeshSource))
+            WarningStringObject(kShapeMeshNotValidWarning, source->GetInstanceID());
+    }
+    if (!m_MeshSource.Empty() && m_MeshSource.totalElementMeasure == 0.0f &&
+        placementMode != int32_t(ShapeMeshPlacement::Vertex))
+        WarningStringObject(kShapeMeshZeroAreaWarning, context != nullptr ? context->GetInstanceID() : 0);
 }
 
 template <class TransferFunction> void ShapeModule::Transfer(TransferFunction& transfer)
@@ -496,19 +653,17 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
     case ParticleShapeType::BoxEdge:
     case ParticleShapeType::Rectangle:
         break;
+    case ParticleShapeType::Mesh:
+    case ParticleShapeType::MeshRenderer:
+        if (!m_MeshSource.Empty())
+            EmitFromMesh(p, first, count, context);
+        return;
     default:
-        // Mesh-like sources are not sampled; the retired types never reach here.
+        // Skinned meshes and sprites are not sampled; the retired types never reach here.
         return;
     }
 
-    // The shape matrix: emitter scale x [R x diag(scale) | position].
-    const Matrix3x3f R = RotationOfEuler(rotation);
-    Matrix3x3f linear;
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            linear.Get(r, c) = R.Get(r, c) * scale[c] * context.emitterScale[r];
-    const Vector3f translation(position.x * context.emitterScale.x, position.y * context.emitterScale.y,
-                               position.z * context.emitterScale.z);
+    const ShapeTransform shapeTransform = MakeShapeTransform(*this, context);
 
     const float rad = radius.value;
     const float arcRange = arc.value * kDegToRad;
@@ -709,60 +864,174 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
         }
         }
 
-        // The finishing step: blends, the shape transform and the emitter rotation.
-        const bool randomDirection = directionAmount > 0.0f;
-        float rd1[4] = {}, rd2[4] = {}, rp1[4] = {}, rp2[4] = {};
-        if (randomDirection)
+        FinishParticleGroup(*this, p, group, end, local, dir, shapeTransform, context, directionAmount, draws);
+    }
+}
+
+void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t count, const ShapeEmitContext& context)
+{
+    const ShapeMeshSource& source = m_MeshSource;
+    const ShapeTransform shapeTransform = MakeShapeTransform(*this, context);
+    const MultiModeParameterMode spawnMode = MultiModeParameterMode(meshSpawn.mode);
+    const float spread = meshSpawn.spread;
+    const uint32_t vertexCount = uint32_t(source.positions.size());
+    const uint32_t elementCount = uint32_t(source.meshElements.size());
+    const bool triangles = source.elementVertexCount == 3;
+    const bool vertexColors = !source.colors.empty();
+    const ShapeMeshPlacement placement = ShapeMeshPlacement(placementMode);
+    if (placementMode < 0 || placementMode > 2)
+        return;
+    const auto snap = [spread](float v) { return spread > 0.0f ? spread * std::floor(v / spread) : v; };
+    LaneDraws draws{random, {}, {}};
+    const size_t end = p.array_size();
+    for (size_t group = first; group < end; group += 4)
+    {
+        Vector3f local[4], dir[4];
+        uint32_t meshColor[4];
+        // Each lane's corners and weights (a vertex sampler uses corner 0 alone).
+        int32_t corner[4][3] = {};
+        float weight[4][3] = {};
+        int32_t element[4] = {-1, -1, -1, -1};
+        if (placement == ShapeMeshPlacement::Vertex && spawnMode == MultiModeParameterMode::Random)
         {
-            draws.NextInto(rd1);
-            draws.NextInto(rd2);
+            draws.Next();
+            const uint32_t picks[4] = {draws.raw[0], draws.raw[1], draws.raw[2], draws.raw[3]};
+            draws.Next();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                element[lane] = int32_t(picks[lane] % elementCount);
+                const MeshElement& e = source.meshElements[size_t(element[lane])];
+                const int32_t indices[3] = {e.index0, e.index1, e.index2};
+                corner[lane][0] = indices[draws.raw[lane] % uint32_t(source.elementVertexCount)];
+                weight[lane][0] = 1.0f;
+            }
         }
-        if (randomPositionAmount > 0.0f)
+        else if (placement == ShapeMeshPlacement::Vertex)
         {
-            draws.NextInto(rp1);
-            draws.NextInto(rp2);
+            draws.Next();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const uint32_t i = meshVertexCounter + uint32_t(group + size_t(lane) - first);
+                uint32_t v;
+                if (spawnMode == MultiModeParameterMode::Loop)
+                    v = i % vertexCount;
+                else
+                {
+                    const uint32_t m = i % (2u * vertexCount);
+                    v = m < vertexCount ? m : 2u * vertexCount - 1u - m;
+                }
+                corner[lane][0] = int32_t(v);
+                weight[lane][0] = 1.0f;
+            }
         }
+        else
+        {
+            float fraction[4];
+            if (placement == ShapeMeshPlacement::Edge && spawnMode != MultiModeParameterMode::Random)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const size_t k = group + size_t(lane) - first;
+                    const float f = std::clamp(context.spacingScale * (context.spacingOffset + float(k)), 0.0f, 1.0f);
+                    float phase = snap(meshSpawnPosition + f * (meshSpawnPreviousPosition - meshSpawnPosition));
+                    if (spawnMode == MultiModeParameterMode::Loop)
+                    {
+                        phase -= std::trunc(phase);
+                        if (phase < 0.0f)
+                            phase += 1.0f;
+                    }
+                    else
+                    {
+                        float t = std::fabs(phase - 2.0f * std::trunc(phase / 2.0f));
+                        if (t >= 1.0f)
+                            t = 2.0f - t - 0.000001f;
+                        phase = t - std::floor(t);
+                    }
+                    fraction[lane] = phase;
+                }
+            }
+            else
+            {
+                draws.Next();
+                for (int lane = 0; lane < 4; ++lane)
+                    fraction[lane] =
+                        placement == ShapeMeshPlacement::Edge ? snap(draws.values[lane]) : draws.values[lane];
+            }
+            float a[4] = {}, b[4] = {};
+            if (placement == ShapeMeshPlacement::Triangle)
+            {
+                draws.NextInto(a);
+                draws.NextInto(b);
+            }
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                float within = 0.0f;
+                SelectMeshElementByMeasure(source, fraction[lane], element[lane], within);
+                const MeshElement& e = source.meshElements[size_t(element[lane])];
+                corner[lane][0] = e.index0;
+                corner[lane][1] = e.index1;
+                corner[lane][2] = e.index2;
+                if (placement == ShapeMeshPlacement::Edge)
+                    PointOnEdgeWeights(within, triangles, weight[lane]);
+                else
+                {
+                    float u = a[lane], v = b[lane];
+                    if (u + v > 1.0f)
+                    {
+                        u = 1.0f - u;
+                        v = 1.0f - v;
+                    }
+                    weight[lane][0] = u;
+                    weight[lane][1] = v;
+                    weight[lane][2] = 1.0f - u - v;
+                }
+            }
+        }
+        const bool single = placement == ShapeMeshPlacement::Vertex;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            Vector3f position(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
+            uint32_t channels[4] = {0, 0, 0, 0};
+            for (int c = 0; c < (single ? 1 : 3); ++c)
+            {
+                const size_t v = size_t(corner[lane][c]);
+                position = position + source.positions[v] * weight[lane][c];
+                normal = normal + source.normals[v] * weight[lane][c];
+                if (vertexColors && !single)
+                {
+                    const uint32_t w = uint32_t(weight[lane][c] * 255.0f);
+                    for (int ch = 0; ch < 4; ++ch)
+                    {
+                        const uint32_t x = (source.colors[v] >> (8 * ch)) & 0xFFu;
+                        const uint32_t q = x * w + 128u;
+                        channels[ch] += (q + (q >> 8)) >> 8;
+                    }
+                }
+            }
+            if (vertexColors && single)
+                meshColor[lane] = source.colors[size_t(corner[lane][0])];
+            else if (vertexColors)
+                meshColor[lane] = std::min(channels[0], 255u) | std::min(channels[1], 255u) << 8 |
+                                  std::min(channels[2], 255u) << 16 | std::min(channels[3], 255u) << 24;
+            else if (element[lane] >= 0)
+                meshColor[lane] =
+                    source.subMeshColors[size_t(source.meshElements[size_t(element[lane])].subMeshOrdinal)];
+            else
+                meshColor[lane] = 0xFFFFFFFFu;
+            local[lane] = position + normal * meshNormalOffset;
+            dir[lane] = normal;
+        }
+        FinishParticleGroup(*this, p, group, end, local, dir, shapeTransform, context, randomDirectionAmount, draws);
+        // The mesh colour tints the particle; one left fully transparent goes at the next update.
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = group + size_t(lane);
             if (i >= end)
                 break;
-            Vector3f d = NormalizedOr(dir[lane], Vector3f(0.0f, 0.0f, 1.0f));
-            const auto onSphere = [](float u1, float u2)
-            {
-                const float z = 2.0f * u2 - 1.0f;
-                const float s = SafeSqrt(1.0f - z * z);
-                return Vector3f(s * CosTurns(u1), s * SinTurns(u1), z);
-            };
-            if (randomDirection)
-                d = d + (onSphere(rd1[lane], rd2[lane]) - d) * directionAmount;
-            if (sphericalDirectionAmount > 0.0f)
-                d = d + (NormalizedOr(local[lane], Vector3f(0.0f, 0.0f, 1.0f)) - d) * sphericalDirectionAmount;
-            Vector3f pos = local[lane];
-            if (randomPositionAmount > 0.0f)
-                pos = pos + onSphere(rp1[lane], rp2[lane]) * randomPositionAmount;
-            const Vector3f world = context.emitterRotation.MultiplyVector3(linear.MultiplyVector3(pos) + translation);
-            const Vector3f heading = context.emitterRotation.MultiplyVector3(
-                NormalizedOr(linear.MultiplyVector3(d), Vector3f(0.0f, 0.0f, 1.0f)));
-            p.positionX[i] += world.x;
-            p.positionY[i] += world.y;
-            p.positionZ[i] += world.z;
-            p.velocityX[i] = heading.x;
-            p.velocityY[i] = heading.y;
-            p.velocityZ[i] = heading.z;
-            if (p.uses3DRotation && alignToDirection)
-            {
-                const float h2 = d.x * d.x + d.z * d.z;
-                float sigma = d.y, gamma = 0.0f;
-                if (h2 > kTinySquare)
-                {
-                    const float h = std::sqrt(h2);
-                    sigma = -d.x / h;
-                    gamma = d.z / h;
-                }
-                p.rotationX[i] += std::atan2(-d.y, d.z * gamma - d.x * sigma);
-                p.rotationY[i] += std::atan2(-sigma, -gamma);
-            }
+            p.color[i] = MultiplyColorsExact(p.color[i], meshColor[lane]);
+            if ((p.color[i] >> 24) == 0)
+                p.agePercent[i] = 100.00001f;
         }
     }
+    meshVertexCounter += uint32_t(count);
 }

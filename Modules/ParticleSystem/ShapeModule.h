@@ -11,13 +11,17 @@
 // and arc become parameters, spheres get a full arc, and the old random-direction switch
 // becomes an amount.
 //
-// Mesh and sprite sources are stored but not sampled: a mesh-like type leaves the new
+// The Mesh and MeshRenderer types emit from the mesh's vertices, edges or triangles
+// ("placementMode"), in order or at random ("m_MeshSpawn"), tinted by the vertex colours;
+// the main thread prepares the mesh (AcquireSources) before the system's update. Skinned
+// meshes, sprites and the texture are stored but not sampled: those types leave the new
 // particles where the system put them.
 //
 // Threading: Emit and UpdateMultiModeParameters run in the owning system's update (its job
 // or the main thread after its job was synced); never two calls for one module at once.
 
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/ShapeMeshSource.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Random.h"
@@ -100,6 +104,9 @@ class ShapeModule : public ParticleSystemModule
 {
   public:
     explicit ShapeModule(MemLabelId label = kMemParticles);
+    ~ShapeModule() override;
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
     void ResetToDefaults() override;
 
     static const char* GetTypeString() { return "ShapeModule"; }
@@ -118,6 +125,20 @@ class ShapeModule : public ParticleSystemModule
     // along the start directions by travel d1 (offset by the shape box) and d0 (from the
     // origin). Mesh-like types keep the given box for their shape.
     void CalculateProceduralBounds(Vector3f& min, Vector3f& max, const Vector3f& systemScale, float d0, float d1) const;
+
+    // Readies the mesh of the Mesh and MeshRenderer types for this frame's emissions: the
+    // element tables are rebuilt when the mesh, its data or the sub-mesh, colour or placement
+    // settings changed. A mesh not kept readable is dropped from its setting with one
+    // warning; data that cannot be emitted from is reported once. `context` is the system
+    // (for the zero-area warning). Main thread, the system's jobs synced.
+    void AcquireSources(const Object* context);
+    // Lets go of the prepared mesh (the system's clean-up).
+    void ReleaseSources();
+    const ShapeMeshSource& GetMeshSource() const { return m_MeshSource; }
+    bool IsMeshSourced() const
+    {
+        return type == int32_t(ParticleShapeType::Mesh) || type == int32_t(ParticleShapeType::MeshRenderer);
+    }
 
     int32_t type = int32_t(ParticleShapeType::Cone);
     float angle = 25.0f;
@@ -157,7 +178,21 @@ class ShapeModule : public ParticleSystemModule
     float radiusPosition = 0.0f, radiusPreviousPosition = 0.0f;
     float arcPosition = 0.0f, arcPreviousPosition = 0.0f;
     float meshSpawnPosition = 0.0f, meshSpawnPreviousPosition = 0.0f;
+    // Particles emitted from meshes since the last reseed (the sequential vertex modes).
+    uint32_t meshVertexCounter = 0;
 
   private:
     void ClearPhases();
+    // The mesh emission loop over the new particles [first, particle count).
+    void EmitFromMesh(ParticleSystemParticles& particles, size_t first, size_t count, const ShapeEmitContext& context);
+
+    ShapeMeshSource m_MeshSource;
+    // What the tables were built from; the data is held so that another block at its
+    // address is never mistaken for it.
+    int32_t m_CachedMeshID = 0;
+    SharedMeshData* m_CachedMeshData = nullptr;
+    bool m_CachedUseMaterialIndex = false;
+    bool m_CachedUseMeshColors = true;
+    int32_t m_CachedMaterialIndex = 0;
+    int32_t m_CachedPlacement = 0;
 };

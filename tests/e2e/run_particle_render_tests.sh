@@ -20,6 +20,8 @@
 #   SheetFrame0..3 one white particle each of size 0.5 at x -2.2, -1.4, 1.4 and 2.2, y 2,
 #              drawn with a 2 × 2 texture sheet of red, green (top row), blue and yellow, its
 #              frame over time held at frames 0, 1, 2 and 3: each quad shows its tile's colour
+#   MeshShape  200 particles of size 0.1 on the triangles of the lit bundle's quad mesh, scaled
+#              to 0.5 at (-1.75, -4.25): lit only within 9.6 pixels of (34, 296), lit there
 #   Trail      one particle (drawn as nothing) from (-2.5, -1) along +x at 3 a second, its trail
 #              of width 0.3 (its size) in magenta: from x 10 to about 42 at frame 10, rows 187..196
 #   ParticleLamp one green particle of size 1 at (1, -1, -1) carrying a copy of the disabled
@@ -28,8 +30,8 @@
 #              lamp of range 2 one unit in front gives (the lit bundle's lamp), green 35 at
 #              its centre, no red or blue (the scene has no ambient light)
 # --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 12 for the
-# cube, 2 for the lit quad and 28 for the trail's strip of 14 points (2 × 14, the joins
-# included), 1656.
+# cube, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
+# included) and 400 for the mesh shape's quads, 2056.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -39,14 +41,15 @@ PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked particle render bundle at $APP"; exit 1; }
 
-# footprint NAME CX CY ROUND: nothing lit in the band 20..32 pixels out on every side
-# (and, for round shapes, at the diagonals 20 pixels out), the centre lit.
+# footprint NAME CX CY ROUND [NEAR FAR]: nothing lit in the band NEAR..FAR pixels out on every
+# side (20..32 unless given; and, for round shapes, at the diagonals 20 pixels out), the
+# centre lit.
 footprint() {
-    local name=$1 cx=$2 cy=$3 round=$4 image=$WORK/render.png lit
-    for band in "$((cx - 32)) $((cy - 32)) $((cx + 32)) $((cy - 20))" \
-        "$((cx - 32)) $((cy + 20)) $((cx + 32)) $((cy + 32))" \
-        "$((cx - 32)) $((cy - 20)) $((cx - 20)) $((cy + 20))" \
-        "$((cx + 20)) $((cy - 20)) $((cx + 32)) $((cy + 20))"; do
+    local name=$1 cx=$2 cy=$3 round=$4 n=${5:-20} f=${6:-32} image=$WORK/render.png lit
+    for band in "$((cx - f)) $((cy - f)) $((cx + f)) $((cy - n))" \
+        "$((cx - f)) $((cy + n)) $((cx + f)) $((cy + f))" \
+        "$((cx - f)) $((cy - n)) $((cx - n)) $((cy + n))" \
+        "$((cx + n)) $((cy - n)) $((cx + f)) $((cy + n))"; do
         # shellcheck disable=SC2086
         lit=$(ink "$image" $band "0 0 0")
         [ "$lit" -eq 0 ] || fail "$name: $lit lit pixels outside its footprint ($band)"
@@ -62,7 +65,7 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 15, batches 9, triangles 1656"
+    expect_line "frame 10: draw calls 16, batches 9, triangles 2056"
     probe trail "$WORK/render.png" "10 192=255 0 255" "26 192=255 0 255" "41 192=255 0 255" "26 187=255 0 255" \
         "26 196=255 0 255" "9 192=0 0 0" "45 192=0 0 0" "26 186=0 0 0" "26 197=0 0 0"
     for lit in "122 192 0 35 0" "110 180 0 26 0" "134 204 0 24 0"; do
@@ -86,6 +89,7 @@ if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 1
     footprint box 138 144 square
     footprint circle 42 240 round
     footprint rectangle 138 240 square
+    footprint mesh 34 296 square 12 20
 fi
 
 finish_cases "all particle render cases passed"

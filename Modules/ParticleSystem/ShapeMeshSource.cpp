@@ -1,0 +1,236 @@
+#include "Modules/ParticleSystem/ShapeMeshSource.h"
+
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+const char* const kShapeMeshNotValidWarning =
+    "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag";
+const char* const kShapeMeshZeroAreaWarning = "Particle System is trying to spawn on a mesh with zero surface area";
+const char* const kShapeMeshNotReadableWarning =
+    "Mesh %s requires Read/Write Enabled to be set in the importer to work on the particle system shape module";
+
+namespace
+{
+    constexpr uint32_t kShapeWhite = 0xFFFFFFFFu;
+    constexpr size_t kMaxElementLookup = 50;
+
+    uint32_t ShapeIndexAt(const SharedMeshData& data, const SubMesh& sub, uint32_t k)
+    {
+        const uint8_t* bytes = data.indexBuffer.data() + sub.firstByte;
+        if (data.GetIndexSize() == 4)
+        {
+            uint32_t v;
+            std::memcpy(&v, bytes + size_t(k) * 4, 4);
+            return v + sub.baseVertex;
+        }
+        uint16_t v;
+        std::memcpy(&v, bytes + size_t(k) * 2, 2);
+        return uint32_t(v) + sub.baseVertex;
+    }
+
+    float TriangleArea(const std::vector<Vector3f>& p, int32_t a, int32_t b, int32_t c)
+    {
+        return 0.5f * Magnitude(Cross(p[size_t(b)] - p[size_t(a)], p[size_t(c)] - p[size_t(a)]));
+    }
+} // namespace
+
+void ShapeMeshSource::Clear()
+{
+    meshElements.clear();
+    elementLookup.clear();
+    subMeshColors.clear();
+    positions.clear();
+    normals.clear();
+    colors.clear();
+    totalElementMeasure = 0.0f;
+    elementVertexCount = 3;
+}
+
+bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_t materialIndex, bool useMeshColors,
+                       ShapeMeshPlacement placement, ShapeMeshSource& out)
+{
+    out.Clear();
+    ParticleMeshGeometry vertices;
+    const uint32_t vertexCount = data.vertexData.GetVertexCount();
+    if (data.subMeshes.empty() || !ConvertParticleMeshVertices(data, vertices))
+        return false;
+    const uint32_t indexSize = data.GetIndexSize();
+    std::vector<int32_t> used;
+    for (size_t j = 0; j < data.subMeshes.size(); ++j)
+        if (!useMaterialIndex || int32_t(j) == materialIndex)
+            used.push_back(int32_t(j));
+    // Every used sub-mesh is checked before any element is made.
+    for (int32_t j : used)
+    {
+        const SubMesh& sub = data.subMeshes[size_t(j)];
+        if (sub.indexCount == 0)
+            continue;
+        const bool known = sub.topology == kPrimitiveTriangles || sub.topology == kPrimitiveTriangleStrip ||
+                           sub.topology == kPrimitiveLines || sub.topology == kPrimitiveLineStrip;
+        if (!known || size_t(sub.firstByte) + size_t(sub.indexCount) * indexSize > data.indexBuffer.size())
+            return false;
+    }
+    out.positions = std::move(vertices.positions);
+    if (data.vertexData.HasChannel(kShaderChannelNormal))
+        out.normals = std::move(vertices.normals);
+    else
+        out.normals.assign(vertexCount, Vector3f(0.0f, 0.0f, 1.0f));
+    if (useMeshColors && data.vertexData.HasChannel(kShaderChannelColor))
+        out.colors = std::move(vertices.colors);
+    const auto valid = [&](uint32_t index) { return index < vertexCount; };
+    int32_t ordinal = 0;
+    for (int32_t j : used)
+    {
+        const SubMesh& sub = data.subMeshes[size_t(j)];
+        const auto addSegment = [&](uint32_t a, uint32_t b)
+        {
+            if (!valid(a) || !valid(b))
+                return;
+            const float length = Magnitude(out.positions[a] - out.positions[b]);
+            out.meshElements.push_back(MeshElement{length, int32_t(a), int32_t(b), int32_t(b), ordinal});
+        };
+        const auto addTriangle = [&](uint32_t a, uint32_t b, uint32_t c)
+        {
+            if (!valid(a) || !valid(b) || !valid(c))
+                return;
+            const float area = TriangleArea(out.positions, int32_t(a), int32_t(b), int32_t(c));
+            out.meshElements.push_back(MeshElement{area, int32_t(a), int32_t(b), int32_t(c), ordinal});
+        };
+        if (sub.indexCount == 0)
+        {
+            for (uint32_t v = 1; v < vertexCount; ++v)
+                addSegment(v - 1, v);
+            out.elementVertexCount = 2;
+        }
+        else if (sub.topology == kPrimitiveTriangles)
+        {
+            for (uint32_t k = 0; k + 2 < sub.indexCount; k += 3)
+                addTriangle(ShapeIndexAt(data, sub, k), ShapeIndexAt(data, sub, k + 1), ShapeIndexAt(data, sub, k + 2));
+            out.elementVertexCount = 3;
+        }
+        else if (sub.topology == kPrimitiveTriangleStrip)
+        {
+            // Degenerate triangles are skipped; every second one of the rest is turned over.
+            uint32_t made = 0;
+            for (uint32_t k = 0; k + 2 < sub.indexCount; ++k)
+            {
+                uint32_t a = ShapeIndexAt(data, sub, k), b = ShapeIndexAt(data, sub, k + 1),
+                         c = ShapeIndexAt(data, sub, k + 2);
+                if (a == b || b == c || a == c)
+                    continue;
+                if ((made++ & 1u) != 0)
+                    std::swap(a, b);
+                addTriangle(a, b, c);
+            }
+            out.elementVertexCount = 3;
+        }
+        else if (sub.topology == kPrimitiveLines)
+        {
+            for (uint32_t k = 0; k + 1 < sub.indexCount; k += 2)
+                addSegment(ShapeIndexAt(data, sub, k), ShapeIndexAt(data, sub, k + 1));
+            out.elementVertexCount = 2;
+        }
+        else
+        {
+            for (uint32_t k = 0; k + 1 < sub.indexCount; ++k)
+            {
+                const uint32_t a = ShapeIndexAt(data, sub, k), b = ShapeIndexAt(data, sub, k + 1);
+                if (a != b)
+                    addSegment(a, b);
+            }
+            out.elementVertexCount = 2;
+        }
+        ++ordinal;
+    }
+    for (const MeshElement& e : out.meshElements)
+        out.totalElementMeasure += e.measure;
+    out.subMeshColors.assign(size_t(ordinal), kShapeWhite);
+    if (placement != ShapeMeshPlacement::Vertex)
+    {
+        const size_t n = std::min(out.meshElements.size(), kMaxElementLookup);
+        float sum = 0.0f;
+        size_t e = 0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const float target = (out.totalElementMeasure / float(n)) * float(k);
+            while (e < out.meshElements.size() && sum + out.meshElements[e].measure <= target)
+                sum += out.meshElements[e++].measure;
+            out.elementLookup.push_back(MeshElementLookupEntry{sum, int32_t(std::min(e, out.meshElements.size() - 1))});
+        }
+    }
+    return true;
+}
+
+void SelectMeshElementByMeasure(const ShapeMeshSource& source, float f, int32_t& element, float& within)
+{
+    element = 0;
+    within = 0.0f;
+    const std::vector<MeshElement>& elements = source.meshElements;
+    if (elements.empty())
+        return;
+    const float target = f * source.totalElementMeasure;
+    int32_t e = 0;
+    float sum = 0.0f;
+    const size_t n = source.elementLookup.size();
+    if (n > 0)
+    {
+        const size_t k = std::min(size_t(std::nearbyint(f * float(n))), n - 1);
+        e = source.elementLookup[k].element;
+        sum = source.elementLookup[k].cumulativeMeasure;
+    }
+    const int32_t count = int32_t(elements.size());
+    if (sum <= target)
+    {
+        for (; e < count; ++e)
+        {
+            const float before = sum;
+            sum += elements[size_t(e)].measure;
+            if (target <= sum)
+            {
+                element = e;
+                within = elements[size_t(e)].measure > 0.0f ? (target - before) / elements[size_t(e)].measure : 0.0f;
+                return;
+            }
+        }
+        // Rounding left the target past the last element: its end.
+        element = count - 1;
+        within = 1.0f;
+        return;
+    }
+    for (e = e - 1; e >= 0; --e)
+    {
+        sum -= elements[size_t(e)].measure;
+        if (sum < target)
+        {
+            element = e;
+            within = elements[size_t(e)].measure > 0.0f ? (target - sum) / elements[size_t(e)].measure : 0.0f;
+            return;
+        }
+    }
+}
+
+void PointOnEdgeWeights(float t, bool triangle, float w[3])
+{
+    if (triangle)
+        t *= 3.0f;
+    const auto c01 = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    w[0] = c01(t - 2.0f) + c01(1.0f - t);
+    w[1] = c01(t) - c01(t - 1.0f);
+    w[2] = c01(t - 1.0f) - c01(t - 2.0f);
+}
+
+uint32_t MultiplyColorsExact(uint32_t a, uint32_t b)
+{
+    uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t p = ((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu) + 128u;
+        r |= (((p + (p >> 8)) >> 8) & 0xFFu) << shift;
+    }
+    return r;
+}

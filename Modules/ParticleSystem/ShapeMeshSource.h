@@ -1,0 +1,81 @@
+#pragma once
+// The mesh source of the shape module's Mesh and MeshRenderer types: the triangles or line
+// segments of the used sub-meshes with their areas or lengths, a coarse lookup into their
+// running sum, and a copy of the vertices' positions, normals and colours, so that emission
+// (in the system's update job) reads nothing but this record.
+//
+// The record is built on the main thread when the source changes (another mesh, other data,
+// or other sub-mesh or colour settings: ShapeModule::AcquireSources) and only read while the
+// system updates.
+
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class SharedMeshData;
+
+enum class ShapeMeshPlacement : int32_t
+{
+    Vertex = 0,
+    Edge = 1,
+    Triangle = 2
+};
+
+struct MeshElement
+{
+    // Area of a triangle, length of a segment.
+    float measure;
+    // A segment repeats its second index in index2.
+    int32_t index0, index1, index2;
+    // Position of the element's sub-mesh among the used ones.
+    int32_t subMeshOrdinal;
+};
+
+struct MeshElementLookupEntry
+{
+    // Sum of the measures of the elements before `element`.
+    float cumulativeMeasure;
+    int32_t element;
+};
+
+// Reported when the mesh data cannot be emitted from.
+extern const char* const kShapeMeshNotValidWarning;
+// Reported on every emission from a mesh of no area or length outside vertex placement.
+extern const char* const kShapeMeshZeroAreaWarning;
+// Reported when the mesh's data is not kept readable.
+extern const char* const kShapeMeshNotReadableWarning;
+
+struct ShapeMeshSource
+{
+    std::vector<MeshElement> meshElements;
+    std::vector<MeshElementLookupEntry> elementLookup;
+    // One colour per used sub-mesh (RGBA8, red in the lowest byte).
+    std::vector<uint32_t> subMeshColors;
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    // Vertex colours; empty when the mesh has none or mesh colours are off.
+    std::vector<uint32_t> colors;
+    float totalElementMeasure = 0.0f;
+    // 3 for triangles, 2 for segments (of the last used sub-mesh).
+    int32_t elementVertexCount = 3;
+
+    bool Empty() const { return meshElements.empty(); }
+    void Clear();
+};
+
+// Builds the record from `data`: every sub-mesh, or only `materialIndex` when
+// useMaterialIndex. False (the record cleared) for data without vertices or positions, a
+// sub-mesh of an unsupported topology or one whose indices pass the index data.
+bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_t materialIndex, bool useMeshColors,
+                       ShapeMeshPlacement placement, ShapeMeshSource& out);
+
+// The element of the running-sum fraction f in [0, 1] and the fraction within it.
+void SelectMeshElementByMeasure(const ShapeMeshSource& source, float f, int32_t& element, float& within);
+
+// Vertex weights of a point at `t` along an element's edges (a triangle's three edges in
+// turn when triangle, else the segment).
+void PointOnEdgeWeights(float t, bool triangle, float w[3]);
+
+// The exact product of two RGBA8 colours: per channel p = a × b + 128, (p + (p >> 8)) >> 8.
+uint32_t MultiplyColorsExact(uint32_t a, uint32_t b);

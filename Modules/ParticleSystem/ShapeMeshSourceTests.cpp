@@ -1,0 +1,283 @@
+// The shape module's mesh source: the element tables of each topology, the choice of an
+// element by measure, the edge weights, and emission from a mesh (vertices in sequence,
+// vertex colours, a mesh that is not readable).
+
+#include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ShapeMeshSource.h"
+#include "Modules/ParticleSystem/ShapeModule.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace shape_mesh_source_tests
+{
+    struct TestSubMesh
+    {
+        int32_t topology;
+        std::vector<uint32_t> indices;
+    };
+
+    std::vector<std::string>& ShapeWarnings()
+    {
+        static std::vector<std::string> s_Warnings;
+        return s_Warnings;
+    }
+
+    void CaptureShapeWarnings(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeWarning)
+            ShapeWarnings().push_back(entry.message);
+    }
+
+    class ShapeMeshFixture : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            RegisterObjectModelClasses();
+            ParticleSystemModuleRegistration::RegisterClasses();
+            RegisterMeshClass();
+            ShapeWarnings().clear();
+            RegisterLogCallback(&CaptureShapeWarnings);
+        }
+        void TearDown() override
+        {
+            UnregisterLogCallback(&CaptureShapeWarnings);
+            for (Mesh* mesh : m_Meshes)
+                Object::DestroyAndFree(mesh);
+            TransformTest::Fixture::TearDown();
+        }
+
+        // A mesh of `positions` and the given sub-meshes; vertex colours when given.
+        Mesh* MakeMesh(const std::vector<Vector3f>& positions, const std::vector<TestSubMesh>& subMeshes,
+                       const std::vector<ColorRGBAf>& colors = {})
+        {
+            Mesh* mesh = Object::Produce<Mesh>();
+            m_Meshes.push_back(mesh);
+            mesh->SetVertices(positions.data(), positions.size());
+            if (!colors.empty())
+                mesh->SetColors(colors.data(), colors.size());
+            mesh->SetSubMeshCount(uint32_t(subMeshes.size()), false);
+            for (size_t j = 0; j < subMeshes.size(); ++j)
+                mesh->SetIndices(subMeshes[j].indices.data(), uint32_t(subMeshes[j].indices.size()), uint32_t(j),
+                                 subMeshes[j].topology, 0);
+            return mesh;
+        }
+
+        bool Build(Mesh& mesh, ShapeMeshSource& out, bool useMaterialIndex = false, int32_t materialIndex = 0,
+                   ShapeMeshPlacement placement = ShapeMeshPlacement::Triangle)
+        {
+            SharedMeshData* data = mesh.AcquireSharedMeshData();
+            const bool built = BuildMeshElements(*data, useMaterialIndex, materialIndex, true, placement, out);
+            data->Release();
+            return built;
+        }
+
+        std::vector<Mesh*> m_Meshes;
+    };
+
+    std::vector<Vector3f> Line(int n)
+    {
+        std::vector<Vector3f> positions;
+        for (int v = 0; v < n; ++v)
+            positions.push_back(Vector3f(float(v), 0.0f, 0.0f));
+        return positions;
+    }
+
+    TEST_F(ShapeMeshFixture, ElementTablesOfEachTopology)
+    {
+        struct Case
+        {
+            const char* what;
+            std::vector<TestSubMesh> subMeshes;
+            bool useMaterialIndex;
+            int32_t materialIndex;
+            std::vector<std::vector<int32_t>> elements; // index0, index1, index2, ordinal
+            int32_t elementVertexCount;
+        };
+        const Case cases[] = {
+            {"a strip without its degenerate triangles",
+             {{kPrimitiveTriangleStrip, {0, 1, 2, 2, 3}}},
+             false,
+             0,
+             {{0, 1, 2, 0}},
+             3},
+            {"a strip turns every second triangle",
+             {{kPrimitiveTriangleStrip, {0, 1, 2, 3}}},
+             false,
+             0,
+             {{0, 1, 2, 0}, {2, 1, 3, 0}},
+             3},
+            {"a line strip skips repeated indices",
+             {{kPrimitiveLineStrip, {4, 4, 5, 6}}},
+             false,
+             0,
+             {{4, 5, 5, 0}, {5, 6, 6, 0}},
+             2},
+            {"lines", {{kPrimitiveLines, {0, 1, 3, 2}}}, false, 0, {{0, 1, 1, 0}, {3, 2, 2, 0}}, 2},
+            {"only the chosen sub-mesh",
+             {{kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {1, 2, 3}}, {kPrimitiveTriangles, {2, 3, 4}}},
+             true,
+             1,
+             {{1, 2, 3, 0}},
+             3},
+            {"every sub-mesh in order",
+             {{kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveLines, {3, 4}}},
+             false,
+             0,
+             {{0, 1, 2, 0}, {3, 4, 4, 1}},
+             2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Mesh* mesh =
+                MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {3, 3, 0}}, c.subMeshes);
+            ShapeMeshSource source;
+            ASSERT_TRUE(Build(*mesh, source, c.useMaterialIndex, c.materialIndex));
+            std::vector<std::vector<int32_t>> got;
+            for (const MeshElement& e : source.meshElements)
+                got.push_back({e.index0, e.index1, e.index2, e.subMeshOrdinal});
+            EXPECT_EQ(got, c.elements);
+            EXPECT_EQ(source.elementVertexCount, c.elementVertexCount);
+        }
+        // A sub-mesh without indices: segments along the vertices.
+        ShapeMeshSource source;
+        ASSERT_TRUE(Build(*MakeMesh(Line(5), {{kPrimitiveTriangles, {}}}), source));
+        std::vector<std::vector<int32_t>> segments;
+        for (const MeshElement& e : source.meshElements)
+            segments.push_back({e.index0, e.index1, e.index2});
+        EXPECT_EQ(segments, (std::vector<std::vector<int32_t>>{{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, 4, 4}}));
+        EXPECT_EQ(source.elementVertexCount, 2);
+        EXPECT_FLOAT_EQ(source.totalElementMeasure, 4.0f);
+        // Points cannot be emitted from.
+        EXPECT_FALSE(Build(*MakeMesh(Line(3), {{kPrimitivePoints, {0, 1, 2}}}), source));
+        EXPECT_TRUE(source.Empty());
+    }
+
+    TEST_F(ShapeMeshFixture, ElementsAreChosenByTheirShareOfTheMeasure)
+    {
+        // Two triangles of areas 1 and 3.
+        Mesh* mesh = MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {6, 0, 1}, {0, 1, 1}},
+                              {{kPrimitiveTriangles, {0, 1, 2, 3, 4, 5}}});
+        ShapeMeshSource source;
+        ASSERT_TRUE(Build(*mesh, source));
+        EXPECT_FLOAT_EQ(source.totalElementMeasure, 4.0f);
+        int onFirst = 0;
+        for (int k = 0; k < 1000; ++k)
+        {
+            int32_t element = -1;
+            float within = -1.0f;
+            SelectMeshElementByMeasure(source, (float(k) + 0.5f) / 1000.0f, element, within);
+            ASSERT_TRUE(element == 0 || element == 1);
+            EXPECT_GE(within, 0.0f);
+            EXPECT_LE(within, 1.0f);
+            onFirst += element == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(onFirst, 250);
+        float w[3];
+        PointOnEdgeWeights(0.5f, true, w);
+        EXPECT_FLOAT_EQ(w[0], 0.0f);
+        EXPECT_FLOAT_EQ(w[1], 0.5f);
+        EXPECT_FLOAT_EQ(w[2], 0.5f);
+        PointOnEdgeWeights(0.25f, false, w);
+        EXPECT_FLOAT_EQ(w[0], 0.75f);
+        EXPECT_FLOAT_EQ(w[1], 0.25f);
+        EXPECT_FLOAT_EQ(w[2], 0.0f);
+    }
+
+    // Emits `count` particles at the origin from the module; the x of each (the vertex
+    // positions are (v, 0, 0)).
+    std::vector<float> EmitXs(ShapeModule& shape, size_t count)
+    {
+        ParticleSystemParticles p;
+        p.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.color[i] = 0xFFFFFFFFu;
+            p.agePercent[i] = 0.0f;
+        }
+        shape.Emit(p, 0, count, ShapeEmitContext());
+        return std::vector<float>(p.positionX.begin(), p.positionX.end());
+    }
+
+    TEST_F(ShapeMeshFixture, SequentialVertexModesWalkTheVerticesAcrossEmissions)
+    {
+        Mesh* mesh = MakeMesh(Line(3), {{kPrimitiveTriangles, {0, 1, 2}}});
+        struct Case
+        {
+            MultiModeParameterMode mode;
+            std::vector<float> first, second;
+        };
+        for (const Case& c : {Case{MultiModeParameterMode::Loop, {0, 1, 2, 0, 1}, {2, 0}},
+                              Case{MultiModeParameterMode::PingPong, {0, 1, 2, 2, 1}, {0, 0}},
+                              Case{MultiModeParameterMode::EvenSpread, {0, 1, 2, 2, 1}, {0, 0}}})
+        {
+            SCOPED_TRACE(int(c.mode));
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(ParticleShapeType::Mesh);
+            shape.placementMode = int32_t(ShapeMeshPlacement::Vertex);
+            shape.meshSpawn.mode = int32_t(c.mode);
+            shape.mesh = mesh;
+            shape.AcquireSources(nullptr);
+            EXPECT_EQ(EmitXs(shape, 5), c.first);
+            EXPECT_EQ(EmitXs(shape, 2), c.second);
+        }
+        EXPECT_TRUE(ShapeWarnings().empty());
+    }
+
+    TEST_F(ShapeMeshFixture, VertexColoursTintTheParticlesAndTransparentOnesGo)
+    {
+        Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}},
+                              {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.5f, 0.0f, 0.0f)});
+        ShapeModule shape;
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::Mesh);
+        shape.placementMode = int32_t(ShapeMeshPlacement::Vertex);
+        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
+        shape.mesh = mesh;
+        shape.AcquireSources(nullptr);
+        ParticleSystemParticles p;
+        p.Resize(2);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.color[i] = 0xFFFFFFFFu;
+            p.agePercent[i] = 0.0f;
+        }
+        shape.Emit(p, 0, 2, ShapeEmitContext());
+        EXPECT_EQ(p.color[0], 0xFF0080FFu);
+        EXPECT_EQ(p.agePercent[0], 0.0f);
+        // The second vertex is fully transparent: its particle ends its life.
+        EXPECT_EQ(p.color[1] >> 24, 0u);
+        EXPECT_GT(p.agePercent[1], 100.0f);
+    }
+
+    TEST_F(ShapeMeshFixture, AMeshThatIsNotReadableIsDroppedWithOneWarning)
+    {
+        Mesh* mesh = MakeMesh(Line(3), {{kPrimitiveTriangles, {0, 1, 2}}});
+        mesh->SetIsReadable(false);
+        ShapeModule shape;
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::Mesh);
+        shape.mesh = mesh;
+        shape.AcquireSources(nullptr);
+        shape.AcquireSources(nullptr);
+        ASSERT_EQ(ShapeWarnings().size(), 1u);
+        EXPECT_NE(ShapeWarnings()[0].find("requires Read/Write Enabled"), std::string::npos);
+        EXPECT_EQ(shape.mesh.GetInstanceID(), 0);
+        EXPECT_EQ(EmitXs(shape, 3), (std::vector<float>{0, 0, 0}));
+    }
+} // namespace shape_mesh_source_tests
