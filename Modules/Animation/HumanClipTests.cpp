@@ -230,21 +230,21 @@ namespace
         }
     }
 
-    // A walk: the body goes 2 m/s along z; the left foot stands for the first half while the
-    // right one swings 4 m/s, then they change. Over the cycle the clip's motion gives each
-    // foot in the body's frame and its own move (none while it stands), and the feet pivot
-    // stands on the planted foot without correcting the body's clean move; played mirrored the
-    // feet change sides.
+    // A walk: the body goes 2 m/s along z; the left foot stands at z 0.5 for the first half
+    // while the right one swings 4 m/s to z 1.5, then they change (the goal curves hold the
+    // feet in the body's space, so a standing foot's goes back as the body goes on). Over the cycle the clip's motion
+    // gives each foot in the body's frame and its own move (none while it stands), and the feet pivot stands on the
+    // planted foot without correcting the body's clean move; played mirrored the feet change sides.
     TEST_F(HumanClipPoses, AWalkingClipsFeetCarryThePivotOverTheCycle)
     {
         AnimationClip* clip = NewClip("Walk");
         const Kolvi::Type* animator = TypeOf<Animator>();
         clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", animator, "RootT.z", nullptr);
         clip->AppendFloatCurve(MakeLinearCurve({{0, -0.1f}, {1, -0.1f}}), "", animator, "LeftFootT.x", nullptr);
-        clip->AppendFloatCurve(MakeLinearCurve({{0, 0.5f}, {0.5f, 0.5f}, {1, 2.5f}}), "", animator, "LeftFootT.z",
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 0.5f}, {0.5f, -0.5f}, {1, 0.5f}}), "", animator, "LeftFootT.z",
                                nullptr);
         clip->AppendFloatCurve(MakeLinearCurve({{0, 0.1f}, {1, 0.1f}}), "", animator, "RightFootT.x", nullptr);
-        clip->AppendFloatCurve(MakeLinearCurve({{0, -0.5f}, {0.5f, 1.5f}, {1, 1.5f}}), "", animator, "RightFootT.z",
+        clip->AppendFloatCurve(MakeLinearCurve({{0, -0.5f}, {0.5f, 0.5f}, {1, -0.5f}}), "", animator, "RightFootT.z",
                                nullptr);
         clip->BuildMuscleClip();
         const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();

@@ -758,9 +758,9 @@ namespace ravelon
                 x.q.z = -x.q.z;
             };
             // A human clip's feet in the motion frame and their moves this frame: each foot goal
-            // of the previous sample, taken into the current frame through the frame's move, to
-            // the current one (a foot the clip keeps planted moves by nothing). They carry the
-            // feet pivot.
+            // (its values are the body's, as the pose carries them) of the previous sample, taken
+            // into the current frame through the frame's move, to the current one (a foot the
+            // clip keeps planted moves by nothing). They carry the feet pivot.
             if ((flags & kRootMotionHuman) != 0)
             {
                 const int32_t goals[2] = {kHumanBindingStart + human::kLeftFootGoal * 7,
@@ -769,9 +769,9 @@ namespace ravelon
                                      {&output.m_RightFootX, &output.m_RightFootDeltaX}};
                 for (int k = 0; k < 2; ++k)
                 {
-                    const xform now = XformInvMul(currentFrame, GetClipX(constant, currentValues, goals[k]));
-                    const xform before =
-                        XformInvMul(delta, XformInvMul(previousFrame, GetClipX(constant, previousValues, goals[k])));
+                    const xform now = XformMul(rootInMotion, GetClipX(constant, currentValues, goals[k]));
+                    const xform before = XformInvMul(
+                        delta, XformMul(previousRootInMotion, GetClipX(constant, previousValues, goals[k])));
                     *feet[k][0] = now;
                     feet[k][1]->t = now.t - before.t;
                     feet[k][1]->t.w = 0.0f;
