@@ -19,6 +19,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include <cmath>
+#include <vector>
 
 KOLVI_SERVICE(PhysicsService, NullPhysicsService, Subsystem::kPhysics)
 
@@ -52,6 +53,40 @@ namespace
                 return nullptr;
             Collider* collider = static_cast<Collider*>(hit.shape->userData);
             return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        }
+
+        int SceneHandle3D(Object* inSceneOf) override
+        {
+            Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);
+            GameObject* gameObject =
+                component != nullptr ? component->GetGameObjectPtr() : dynamic_kolvi_object_cast<GameObject>(inSceneOf);
+            PhysicsScene* scene = gameObject != nullptr ? PhysicsManager::GetSceneOfGameObject(*gameObject)
+                                                        : PhysicsManager::GetDefaultPhysicsScene();
+            return scene != nullptr ? scene->GetHandle() : PhysicsManager::GetDefaultPhysicsSceneHandle();
+        }
+
+        void BatchParticleCollide(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                                  int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                                  dynamic_array<ParticleCollisionRecord>& collisions,
+                                  dynamic_array<ParticleCollisionForce>& forces) override
+        {
+            PhysicsQuery::BatchParticleCollide(sceneHandle, stepTimes, blocks, blockCount, particleCount, settings,
+                                               collisions, forces);
+        }
+
+        void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>& forces) override
+        {
+            PhysicsQuery::ApplyParticleCollisionForces(forces);
+        }
+
+        void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
+                                  int colliderCount) override
+        {
+            std::vector<Collider*> found;
+            for (int i = 0; i < colliderCount; ++i)
+                if (Collider* collider = dynamic_kolvi_object_cast<Collider>(colliders[i]))
+                    found.push_back(collider);
+            PhysicsQuery::TestParticleTriggers(blocks, blockCount, found.data(), int(found.size()));
         }
 
         bool RayBlocked3D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) override

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -441,5 +442,99 @@ namespace physics_module_tests
         wind.RemoveZone(directional);
         wind.RemoveZone(spherical);
         EXPECT_TRUE(wind.GetWindZones().empty());
+    }
+} // namespace physics_module_tests
+
+namespace physics_module_tests
+{
+    // A block of up to four particles, each (start xyz, end xyz, radius); the rest padding
+    // copies of the last one.
+    ParticleCollisionBlock ParticleBlock3D(std::initializer_list<std::vector<float>> particles)
+    {
+        ParticleCollisionBlock block{};
+        int k = 0;
+        for (int column = 0; column < 4; ++column)
+        {
+            const std::vector<float>& p = *(particles.begin() + std::min<size_t>(column, particles.size() - 1));
+            block.index[k] = k;
+            block.startX[k] = p[0];
+            block.startY[k] = p[1];
+            block.startZ[k] = p[2];
+            block.endX[k] = p[3];
+            block.endY[k] = p[4];
+            block.endZ[k] = p[5];
+            block.radius[k] = p[6];
+            block.index[k] = size_t(column) < particles.size() ? k : 1000;
+            ++k;
+        }
+        return block;
+    }
+
+    // The particle system's world collision over a ground box: a falling particle stops on
+    // the top, its normal up; one that starts inside the box collides where it is; a trigger
+    // never stops one, and a dynamic body only when dynamic bodies count; while playing the
+    // body hit head on is pushed along the travel.
+    TEST_F(PhysicsModuleTest, ParticlesCollideWithTheNearestColliderOnTheirPath)
+    {
+        Transform* ground = Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        Transform* trigger = Box("Trigger", Vector3f(3, 2, 0), Vector3f(1, 1, 1));
+        trigger->GetGameObject().QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        Transform* crate = Box("Crate", Vector3f(-3, 2, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(crate)->SetUseGravity(false);
+        const int handle = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        ParticleWorldCollision settings;
+        settings.colliderForce = 5;
+        const ParticleCollisionBlock block = ParticleBlock3D({{0, 1, 0, 0, -1, 0, 0.1f},
+                                                              {1, -0.5f, 0, 1, -0.6f, 0, 0.1f},
+                                                              {3, 3, 0, 3, 1, 0, 0.1f},
+                                                              {-3, 3, 0, -3, 1, 0, 0.1f}});
+        dynamic_array<ParticleCollisionRecord> hits(kMemTempAlloc);
+        dynamic_array<ParticleCollisionForce> pushes(kMemTempAlloc);
+        const bool wasPlaying = IsPlaying();
+        SetIsPlaying(true);
+        PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 4, settings, hits, pushes);
+        SetIsPlaying(wasPlaying);
+        ASSERT_EQ(hits.size(), 3u) << "the trigger stops nothing";
+        const int32_t groundID = ground->GetGameObject().QueryComponent<BoxCollider>()->GetInstanceID();
+        EXPECT_EQ(hits[0].collider, groundID);
+        EXPECT_NEAR(hits[0].normal.y, 1.0f, 1e-3f);
+        EXPECT_NEAR(hits[0].position.y, 0.1f, 0.02f) << "a radius above the top";
+        EXPECT_EQ(hits[0].direction, Vector3f(0, -1, 0));
+        EXPECT_EQ(hits[1].particleIndex, 1);
+        EXPECT_EQ(hits[1].collider, groundID);
+        EXPECT_EQ(hits[1].position, Vector3f(1, -0.5f, 0)) << "started inside: where it is";
+        EXPECT_GT(hits[1].normal.x, 0.9f) << "from the box's centre towards the particle";
+        EXPECT_EQ(hits[2].particleIndex, 3);
+        EXPECT_EQ(hits[2].rigidbody, BodyOf(crate)->GetInstanceID());
+        ASSERT_EQ(pushes.size(), 1u);
+        EXPECT_NEAR(pushes[0].force.y, -5.0f, 1e-3f);
+        PhysicsQuery::ApplyParticleCollisionForces(pushes);
+        Step();
+        EXPECT_LT(BodyOf(crate)->GetVelocity().y, 0.0f);
+
+        hits.clear();
+        pushes.clear();
+        settings.collidesWithDynamic = false;
+        PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 4, settings, hits, pushes);
+        EXPECT_EQ(hits.size(), 2u);
+        hits.clear();
+        settings.maxCollisionShapes = 0;
+        PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 4, settings, hits, pushes);
+        PhysicsQuery::BatchParticleCollide(handle + 1000, steps, &block, 1, 4, ParticleWorldCollision(), hits, pushes);
+        EXPECT_TRUE(hits.empty()) << "no shapes allowed, no scene";
+
+        // The trigger test flags what starts in or sweeps through a listed collider, the
+        // trigger included; a block far from them keeps its flags.
+        ParticleTriggerBlock near{}, far{};
+        near.particles = block;
+        far.particles = ParticleBlock3D({{50, 50, 50, 51, 50, 50, 0.1f}});
+        far.inside[0] = 7;
+        ParticleTriggerBlock blocks[] = {near, far};
+        Collider* listed[] = {trigger->GetGameObject().QueryComponent<BoxCollider>()};
+        PhysicsQuery::TestParticleTriggers(blocks, 2, listed, 1);
+        EXPECT_EQ(blocks[0].inside[0], 0);
+        EXPECT_EQ(blocks[0].inside[2], 1);
+        EXPECT_EQ(blocks[1].inside[0], 7);
     }
 } // namespace physics_module_tests

@@ -3,8 +3,11 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace
 {
@@ -187,5 +190,259 @@ namespace PhysicsQuery
                           p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}, QueryFilterOf(layerMask, triggers),
                           shapes);
         return CollidersOf(shapes);
+    }
+} // namespace PhysicsQuery
+
+namespace
+{
+    constexpr float kParticleSweepInset = 0.151f;
+    constexpr float kParticlePathMargin = 0.00001f;
+
+    struct ParticleBox3D
+    {
+        Vector3f min, max;
+    };
+
+    // Every start and end of the blocks, widened by the largest radius.
+    ParticleBox3D ParticleBlocksBox(const ParticleCollisionBlock* blocks, int blockCount, size_t stride)
+    {
+        ParticleBox3D box{Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX)};
+        float largest = 0.0f;
+        for (int b = 0; b < blockCount; ++b)
+        {
+            const ParticleCollisionBlock& block =
+                *reinterpret_cast<const ParticleCollisionBlock*>(reinterpret_cast<const char*>(blocks) + b * stride);
+            for (int k = 0; k < 4; ++k)
+            {
+                box.min = min(box.min, min(Vector3f(block.startX[k], block.startY[k], block.startZ[k]),
+                                           Vector3f(block.endX[k], block.endY[k], block.endZ[k])));
+                box.max = max(box.max, max(Vector3f(block.startX[k], block.startY[k], block.startZ[k]),
+                                           Vector3f(block.endX[k], block.endY[k], block.endZ[k])));
+                largest = std::max(largest, block.radius[k]);
+            }
+        }
+        const Vector3f widen(largest + kParticlePathMargin, largest + kParticlePathMargin,
+                             largest + kParticlePathMargin);
+        box.min -= widen;
+        box.max += widen;
+        return box;
+    }
+
+    bool ParticleBoxUsable(const ParticleBox3D& box)
+    {
+        return IsFinite(box.min) && IsFinite(box.max);
+    }
+
+    // The shapes of the set overlapping the box.
+    bool ParticleBoxTouches(p3::Scene& scene, const ParticleBox3D& box, const std::vector<p3::Shape*>& candidates,
+                            const p3::QueryFilter& filter)
+    {
+        std::vector<p3::Shape*> near;
+        const Vector3f centre = (box.min + box.max) * 0.5f;
+        scene.overlapBox(QueryVec(centre), QueryVec((box.max - box.min) * 0.5f), p3::Quat{}, filter, near);
+        for (p3::Shape* shape : near)
+            if (std::find(candidates.begin(), candidates.end(), shape) != candidates.end())
+                return true;
+        return false;
+    }
+
+    ParticleBox3D ParticleBlockBox(const ParticleCollisionBlock& block)
+    {
+        return ParticleBlocksBox(&block, 1, sizeof(block));
+    }
+
+    // The shape's centre in the world: its actor's pose moved by its local pose.
+    Vector3f ParticleShapeCentre(const p3::Shape& shape)
+    {
+        if (shape.actor() == nullptr)
+            return Vector3f(0, 0, 0);
+        const p3::Pose pose = shape.actor()->globalPose();
+        const Quaternionf q(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+        const Vector3f local(shape.localPose().p.x, shape.localPose().p.y, shape.localPose().p.z);
+        return Vector3f(pose.p.x, pose.p.y, pose.p.z) + RotateVectorByQuat(q, local);
+    }
+} // namespace
+
+namespace PhysicsQuery
+{
+    void BatchParticleCollide(int handle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                              int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                              dynamic_array<ParticleCollisionRecord>& collisions,
+                              dynamic_array<ParticleCollisionForce>& forces)
+    {
+        p3::Scene* scene = QueryScene(handle);
+        if (scene == nullptr || settings.maxCollisionShapes <= 0 || blocks == nullptr || blockCount <= 0)
+            return;
+        const ParticleBox3D all = ParticleBlocksBox(blocks, blockCount, sizeof(ParticleCollisionBlock));
+        if (!ParticleBoxUsable(all))
+            return;
+        p3::QueryFilter filter;
+        filter.layerMask = settings.collidesWith;
+        filter.hitTriggers = false;
+        std::vector<p3::Shape*> found, candidates;
+        scene->overlapBox(QueryVec((all.min + all.max) * 0.5f), QueryVec((all.max - all.min) * 0.5f), p3::Quat{},
+                          filter, found);
+        for (p3::Shape* shape : found)
+        {
+            if (int32_t(candidates.size()) >= settings.maxCollisionShapes)
+                break;
+            const bool dynamic = shape->actor() != nullptr && shape->actor()->kind() == p3::ActorKind::Dynamic;
+            if (shape->isTrigger() || (dynamic && !settings.collidesWithDynamic) || shape->userData == nullptr)
+                continue;
+            candidates.push_back(shape);
+        }
+        if (candidates.empty())
+            return;
+
+        std::vector<p3::QueryHit> hits;
+        for (int b = 0; b < blockCount; ++b)
+        {
+            const ParticleCollisionBlock& block = blocks[b];
+            if (!ParticleBoxTouches(*scene, ParticleBlockBox(block), candidates, filter))
+                continue;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (!(stepTimes[k] >= 0.000001f) || block.index[k] >= particleCount)
+                    continue;
+                const float r = block.radius[k];
+                const Vector3f start(block.startX[k], block.startY[k], block.startZ[k]);
+                const Vector3f travel = Vector3f(block.endX[k], block.endY[k], block.endZ[k]) - start;
+                const float length = Magnitude(travel);
+                const Vector3f direction = length > 0.000001f ? travel / length : Vector3f(0, 0, 0);
+                const float inset = kParticleSweepInset * r;
+                const float sweepRadius = std::max(r - inset, 0.000001f);
+
+                hits.clear();
+                if (length > 0.000001f)
+                    scene->sweepSphereAll(QueryVec(start), sweepRadius, QueryVec(direction), length + inset, filter,
+                                          hits);
+                else
+                {
+                    std::vector<p3::Shape*> inside;
+                    scene->overlapSphere(QueryVec(start), sweepRadius, filter, inside);
+                    for (p3::Shape* shape : inside)
+                        hits.push_back(p3::QueryHit{shape, QueryVec(start), p3::Vec3{}, 0.0f, -1});
+                }
+                const p3::QueryHit* best = nullptr;
+                for (const p3::QueryHit& hit : hits)
+                    if (std::find(candidates.begin(), candidates.end(), hit.shape) != candidates.end() &&
+                        (best == nullptr || hit.distance < best->distance))
+                        best = &hit;
+                if (best == nullptr)
+                    continue;
+
+                Vector3f normal(best->normal.x, best->normal.y, best->normal.z);
+                Vector3f position = start;
+                if (best->distance > 0.0f)
+                    position = start + direction * std::max(best->distance - inset, 0.0f);
+                if (best->distance <= 0.0f || !IsFinite(normal) || SqrMagnitude(normal) == 0.0f)
+                {
+                    // Started inside: pointing from the collider towards the particle.
+                    const Vector3f away = start - ParticleShapeCentre(*best->shape);
+                    normal = Magnitude(away) > 0.00001f ? away / Magnitude(away) : Vector3f(0, 0, 1);
+                }
+                const Collider* collider = static_cast<const Collider*>(best->shape->userData);
+                Rigidbody* body = collider->GetRigidbody();
+                ParticleCollisionRecord record;
+                record.particleIndex = block.index[k];
+                record.start = start;
+                record.direction = direction;
+                record.normal = normal;
+                record.position = position;
+                record.collider = collider->GetInstanceID();
+                record.rigidbody = body != nullptr ? body->GetInstanceID() : collider->GetInstanceID();
+                collisions.push_back(record);
+
+                if (!IsPlaying() || !(settings.colliderForce > 0.0f) || body == nullptr || body->GetIsKinematic())
+                    continue;
+                const Vector3f velocity = travel * (1.0f / stepTimes[k]);
+                const float speed = Magnitude(velocity);
+                const Vector3f heading = speed > 0.0f ? velocity / speed : Vector3f(0, 0, 0);
+                float magnitude = settings.colliderForce;
+                if (settings.multiplyColliderForceByCollisionAngle)
+                    magnitude *= std::max(0.0f, -Dot(heading, normal));
+                if (settings.multiplyColliderForceByParticleSpeed)
+                    magnitude *= speed;
+                if (settings.multiplyColliderForceByParticleSize)
+                    magnitude *= r * r * r * 4.1887903f;
+                ParticleCollisionForce push;
+                push.force = heading * magnitude;
+                push.position = position;
+                push.rigidbody = body;
+                forces.push_back(push);
+            }
+        }
+    }
+
+    void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>& forces)
+    {
+        for (const ParticleCollisionForce& push : forces)
+            if (Rigidbody* body = dynamic_kolvi_object_cast<Rigidbody>(push.rigidbody))
+                body->AddForceAtPosition(push.force, push.position, Rigidbody::ForceMode::Force);
+    }
+
+    void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Collider* const* colliders,
+                              int colliderCount)
+    {
+        if (blocks == nullptr || blockCount <= 0)
+            return;
+        const ParticleBox3D all = ParticleBlocksBox(&blocks[0].particles, blockCount, sizeof(ParticleTriggerBlock));
+        if (!ParticleBoxUsable(all))
+            return;
+        // One scene at a time: the colliders' shapes grouped by the scene they are in.
+        std::vector<std::pair<p3::Scene*, std::vector<p3::Shape*>>> scenes;
+        for (int c = 0; c < colliderCount; ++c)
+        {
+            const Collider* collider = colliders[c];
+            p3::Shape* shape = collider != nullptr ? collider->GetShape() : nullptr;
+            if (shape == nullptr || collider->GetGameObjectPtr() == nullptr || !collider->GetGameObject().IsActive())
+                continue;
+            PhysicsScene* owner = PhysicsManager::GetSceneOfGameObject(collider->GetGameObject());
+            if (owner == nullptr)
+                continue;
+            p3::Scene* scene = &owner->GetKitScene();
+            auto at = std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return s.first == scene; });
+            if (at == scenes.end())
+                at = scenes.insert(scenes.end(), {scene, {}});
+            at->second.push_back(shape);
+        }
+        if (scenes.empty())
+            return;
+        PhysicsManager::SyncTransformsIfAuto();
+        p3::QueryFilter filter;
+        std::vector<p3::QueryHit> hits;
+        std::vector<p3::Shape*> inside;
+        for (int b = 0; b < blockCount; ++b)
+        {
+            ParticleTriggerBlock& block = blocks[b];
+            const ParticleCollisionBlock& particles = block.particles;
+            for (const auto& [scene, shapes] : scenes)
+            {
+                if (!ParticleBoxTouches(*scene, ParticleBlockBox(particles), shapes, filter))
+                    continue;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const Vector3f start(particles.startX[k], particles.startY[k], particles.startZ[k]);
+                    const Vector3f travel = Vector3f(particles.endX[k], particles.endY[k], particles.endZ[k]) - start;
+                    const float length = Magnitude(travel);
+                    const Vector3f direction = length > 0.000001f ? travel / length : Vector3f(0, 1, 0);
+                    const auto listed = [&](p3::Shape* shape)
+                    { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
+                    bool hit = false;
+                    inside.clear();
+                    scene->overlapSphere(QueryVec(start), particles.radius[k], filter, inside);
+                    hit = std::any_of(inside.begin(), inside.end(), listed);
+                    if (!hit && length > 0.000001f)
+                    {
+                        hits.clear();
+                        scene->sweepSphereAll(QueryVec(start), particles.radius[k], QueryVec(direction), length, filter,
+                                              hits);
+                        hit = std::any_of(hits.begin(), hits.end(),
+                                          [&](const p3::QueryHit& h) { return listed(h.shape); });
+                    }
+                    block.inside[k] = hit || block.inside[k] == 1 ? 1 : 0;
+                }
+            }
+        }
     }
 } // namespace PhysicsQuery

@@ -11,6 +11,7 @@
 // switch for meshes.
 //
 // Threads: main thread.
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -60,4 +61,21 @@ namespace PhysicsQuery
     std::vector<Collider*> OverlapBox(int scene, const Vector3f& center, const Vector3f& halfExtents,
                                       const Quaternionf& rotation, uint32_t layerMask,
                                       QueryTriggerInteraction triggers);
+
+    // The particle system's world collision: one box overlap gathers the non-trigger
+    // colliders around every path (static ones only unless dynamic bodies count, at most the
+    // settings' maximum); each particle is swept as a sphere of its radius from start to end
+    // against them, its nearest hit a record and, while playing, a force for a non-kinematic
+    // rigid body hit. A particle that starts inside a collider collides there, its normal
+    // pointing from the collider's centre (the layer reports no penetration depth).
+    void BatchParticleCollide(int scene, const float stepTimes[4], const ParticleCollisionBlock* blocks, int blockCount,
+                              int particleCount, const ParticleWorldCollision& settings,
+                              dynamic_array<ParticleCollisionRecord>& collisions,
+                              dynamic_array<ParticleCollisionForce>& forces);
+    void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>& forces);
+    // For every block near one of the colliders (triggers too), each flag becomes 1 when
+    // its particle's sphere starts in or sweeps through one of them, else 0; the flags of
+    // other blocks are left as they are.
+    void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Collider* const* colliders,
+                              int colliderCount);
 } // namespace PhysicsQuery

@@ -19,6 +19,8 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
+#include <vector>
+
 KOLVI_SERVICE(Physics2DService, NullPhysics2DService, Subsystem::kPhysics)
 
 namespace
@@ -44,6 +46,42 @@ namespace
                 return nullptr;
             Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(Object::IDToPointer(hit.collider));
             return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        }
+
+        int SceneHandle2D(Object* inSceneOf) override
+        {
+            Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);
+            GameObject* gameObject =
+                component != nullptr ? component->GetGameObjectPtr() : dynamic_kolvi_object_cast<GameObject>(inSceneOf);
+            PhysicsScene2D* scene = gameObject != nullptr ? PhysicsManager2D::GetSceneOfGameObject(*gameObject)
+                                                          : PhysicsManager2D::GetDefaultPhysicsScene();
+            return scene != nullptr ? scene->GetHandle() : PhysicsManager2D::GetDefaultPhysicsSceneHandle();
+        }
+
+        void FindParticleCollisions(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                                    int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                                    dynamic_array<ParticleCollisionRecord>& collisions,
+                                    dynamic_array<ParticleCollisionForce>& forces) override
+        {
+            PhysicsManager2D::AutoSyncTransforms();
+            PhysicsQuery2D::FindParticleCollisions(PhysicsManager2D::GetPhysicsScene(sceneHandle), stepTimes, blocks,
+                                                   blockCount, particleCount, settings, collisions, forces);
+        }
+
+        void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>& forces) override
+        {
+            PhysicsManager2D::ApplyParticleForces(forces);
+        }
+
+        void TestParticlesInsideColliders(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
+                                          int colliderCount) override
+        {
+            PhysicsManager2D::AutoSyncTransforms();
+            std::vector<Collider2D*> found;
+            for (int i = 0; i < colliderCount; ++i)
+                if (Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(colliders[i]))
+                    found.push_back(collider);
+            PhysicsQuery2D::TestParticlesInsideColliders(blocks, blockCount, found.data(), int(found.size()));
         }
 
         void AwakePhysicsManager() override

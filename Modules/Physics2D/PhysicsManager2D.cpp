@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2Body.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
@@ -524,5 +525,18 @@ namespace PhysicsManager2D
         dynamic_array<uint64_t> masks(kMemTempAlloc);
         dispatch->GetChangedTransformsWithIndices(
             Physics2DBodyMask() | Physics2DBit(Physics2DModuleStatics().colliderTRS), accesses, masks);
+    }
+
+    void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>& forces)
+    {
+        for (const ParticleCollisionForce& push : forces)
+        {
+            Rigidbody2D* rb = dynamic_kolvi_object_cast<Rigidbody2D>(push.rigidbody);
+            b2Body* body = rb != nullptr ? rb->GetBody() : nullptr;
+            if (body == nullptr || body->GetType() != b2_dynamicBody || !std::isfinite(push.force.x) ||
+                !std::isfinite(push.force.y))
+                continue;
+            body->ApplyForce(b2Vec2(push.force.x, push.force.y), b2Vec2(push.position.x, push.position.y), true);
+        }
     }
 } // namespace PhysicsManager2D

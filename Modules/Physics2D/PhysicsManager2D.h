@@ -9,6 +9,7 @@
 // changes those writes caused are consumed so they are not pushed back.
 //
 // Threads: main thread.
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Math/Vector2.h"
 
 class GameObject;
@@ -59,4 +60,8 @@ namespace PhysicsManager2D
     void UnwatchRigidbodyTransform(Transform& transform);
     // The transform-change reports of the manager's own writes are dropped.
     void ConsumeTransformChanges();
+
+    // The particle collisions' pushes: each dynamic body named wakes and takes the force at
+    // its point (a force and the torque about its centre of mass); others are passed over.
+    void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>& forces);
 } // namespace PhysicsManager2D

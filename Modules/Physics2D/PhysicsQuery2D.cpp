@@ -4,7 +4,14 @@
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2BlockAllocator.h"
+#include "Modules/Physics2DSolver/b2Body.h"
+#include "Modules/Physics2DSolver/b2CircleShape.h"
+#include "Modules/Physics2DSolver/b2Collision.h"
+#include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -334,5 +341,294 @@ namespace PhysicsQuery2D
             std::min(capacity, GetRayIntersectionAll(scene, origin, direction, layerMask, ignore, all, distance));
         std::copy(all.begin(), all.begin() + count, hits);
         return count;
+    }
+} // namespace PhysicsQuery2D
+
+namespace
+{
+    constexpr float kParticle2DPathMargin = 0.00001f;
+    constexpr float kParticle2DMinStep = 0.000001f;
+    constexpr float kParticle2DMinRadius = 0.0001f;
+    constexpr float kParticle2DSeparationLimit = 0.0000011920929f;
+
+    struct ParticleCandidate2D
+    {
+        b2AABB box;
+        b2Fixture* fixture;
+        int32_t childIndex;
+        uint32_t columns[4];
+    };
+
+    // Every broad-phase proxy around the paths that a particle may hit, until the cap.
+    class FindParticleCollisionsQuery final : public b2QueryProxyCallback
+    {
+      public:
+        FindParticleCollisionsQuery(const ParticleWorldCollision& settings, const b2BroadPhase& broadPhase,
+                                    dynamic_array<ParticleCandidate2D>& candidates)
+            : m_Settings(settings), m_BroadPhase(broadPhase), m_Candidates(candidates)
+        {
+        }
+
+        bool ReportProxy(b2FixtureProxy* proxy) override
+        {
+            b2Fixture* fixture = proxy->fixture;
+            if (fixture->IsSensor())
+                return true;
+            if (fixture->GetBody()->GetType() == b2_dynamicBody && !m_Settings.collidesWithDynamic)
+                return true;
+            const Collider2D* collider = static_cast<const Collider2D*>(fixture->GetUserData());
+            if (collider == nullptr || (m_Settings.collidesWith & collider->GetGameObject().GetLayerMask()) == 0)
+                return true;
+            m_Candidates.push_back(
+                ParticleCandidate2D{m_BroadPhase.GetFatAABB(proxy->proxyId), fixture, proxy->childIndex, {0, 0, 0, 0}});
+            return int32_t(m_Candidates.size()) < m_Settings.maxCollisionShapes;
+        }
+
+      private:
+        const ParticleWorldCollision& m_Settings;
+        const b2BroadPhase& m_BroadPhase;
+        dynamic_array<ParticleCandidate2D>& m_Candidates;
+    };
+
+    b2AABB Particle2DColumnBox(const ParticleCollisionBlock& block, int column, float radius)
+    {
+        b2AABB box;
+        box.lowerBound.Set(std::min(block.startX[column], block.endX[column]) - radius,
+                           std::min(block.startY[column], block.endY[column]) - radius);
+        box.upperBound.Set(std::max(block.startX[column], block.endX[column]) + radius,
+                           std::max(block.startY[column], block.endY[column]) + radius);
+        return box;
+    }
+
+    bool Particle2DBoxesTouch(const b2AABB& a, const b2AABB& b)
+    {
+        return a.lowerBound.x <= b.upperBound.x && b.lowerBound.x <= a.upperBound.x &&
+               a.lowerBound.y <= b.upperBound.y && b.lowerBound.y <= a.upperBound.y;
+    }
+
+    b2Sweep Particle2DResting(const b2Transform& xf)
+    {
+        b2Sweep sweep;
+        sweep.localCenter.SetZero();
+        sweep.c0 = sweep.c = xf.p;
+        sweep.a0 = sweep.a = xf.q.GetAngle();
+        sweep.alpha0 = 0.0f;
+        return sweep;
+    }
+
+    int32_t Particle2DIDOf(const Object* object)
+    {
+        return object != nullptr ? object->GetInstanceID() : 0;
+    }
+} // namespace
+
+namespace PhysicsQuery2D
+{
+    void FindParticleCollisions(PhysicsScene2D* scene, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                                int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                                dynamic_array<ParticleCollisionRecord>& collisions,
+                                dynamic_array<ParticleCollisionForce>& forces)
+    {
+        if (!Query2DSceneUsable(scene) || settings.maxCollisionShapes <= 0 || blocks == nullptr || blockCount <= 0)
+            return;
+        b2World* world = scene->GetWorld();
+
+        // One box around every path, widened by the largest radius.
+        b2AABB all;
+        all.lowerBound.Set(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+        all.upperBound.Set(-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
+        float largest = 0.0f;
+        for (int b = 0; b < blockCount; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                const ParticleCollisionBlock& block = blocks[b];
+                all.lowerBound.x = std::min({all.lowerBound.x, block.startX[k], block.endX[k]});
+                all.lowerBound.y = std::min({all.lowerBound.y, block.startY[k], block.endY[k]});
+                all.upperBound.x = std::max({all.upperBound.x, block.startX[k], block.endX[k]});
+                all.upperBound.y = std::max({all.upperBound.y, block.startY[k], block.endY[k]});
+                largest = std::max(largest, block.radius[k]);
+            }
+        const float widen = largest + kParticle2DPathMargin;
+        all.lowerBound -= b2Vec2(widen, widen);
+        all.upperBound += b2Vec2(widen, widen);
+        if (!std::isfinite(all.lowerBound.x) || !std::isfinite(all.lowerBound.y) || !std::isfinite(all.upperBound.x) ||
+            !std::isfinite(all.upperBound.y))
+            return;
+
+        dynamic_array<ParticleCandidate2D> candidates(kMemTempAlloc);
+        FindParticleCollisionsQuery query(settings, world->GetContactManager().m_broadPhase, candidates);
+        world->QueryAABB(&query, all);
+        if (candidates.empty())
+            return;
+
+        // The particle as a circle on a fixture of no body, in an allocator of this call.
+        b2BlockAllocator allocator(kMemTempAlloc);
+        b2CircleShape circle;
+        b2Fixture particle;
+        particle.m_shape = &circle;
+        const float baumgarte = b2GetRuntimeSettings().baumgarte;
+        const float maxCorrection = b2GetRuntimeSettings().maxLinearCorrection;
+
+        for (int b = 0; b < blockCount; ++b)
+        {
+            const ParticleCollisionBlock& block = blocks[b];
+            const float r = std::max({block.radius[0], block.radius[1], block.radius[2], block.radius[3]});
+            bool any = false;
+            for (ParticleCandidate2D& candidate : candidates)
+                for (int k = 0; k < 4; ++k)
+                {
+                    candidate.columns[k] =
+                        Particle2DBoxesTouch(Particle2DColumnBox(block, k, r), candidate.box) ? ~0u : 0u;
+                    any = any || candidate.columns[k] != 0;
+                }
+            if (!any)
+                continue;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float radius = block.radius[k];
+                if (stepTimes[k] < kParticle2DMinStep || block.index[k] >= particleCount ||
+                    !(radius > kParticle2DMinRadius))
+                    continue;
+                const b2Vec2 start(block.startX[k], block.startY[k]);
+                const b2Vec2 end(block.endX[k], block.endY[k]);
+
+                // The earliest time of impact; on equal times the later candidate.
+                b2TOIInput input;
+                input.proxyA.m_buffer[0].SetZero();
+                input.proxyA.m_vertices = input.proxyA.m_buffer;
+                input.proxyA.m_count = 1;
+                input.proxyA.m_radius = radius;
+                input.sweepA.localCenter.SetZero();
+                input.sweepA.c0 = start;
+                input.sweepA.c = end;
+                input.sweepA.a0 = input.sweepA.a = 0.0f;
+                input.sweepA.alpha0 = 0.0f;
+                input.tMax = 1.0f;
+                const ParticleCandidate2D* winner = nullptr;
+                float best = 1.0f;
+                for (const ParticleCandidate2D& candidate : candidates)
+                {
+                    if (candidate.columns[k] == 0)
+                        continue;
+                    input.proxyB.Set(candidate.fixture->GetShape(), candidate.childIndex);
+                    input.sweepB = Particle2DResting(candidate.fixture->GetBody()->GetTransform());
+                    b2TOIOutput output;
+                    b2TimeOfImpact(&output, &input);
+                    if ((output.state == b2_toiOverlapped || output.state == b2_toiTouching) && output.t <= best)
+                    {
+                        best = output.t;
+                        input.tMax = best;
+                        winner = &candidate;
+                    }
+                }
+                if (winner == nullptr)
+                    continue;
+
+                const b2Vec2 position = (1.0f - best) * start + best * end;
+                circle.m_radius = radius;
+                b2Contact* contact = b2Contact::Create(&particle, 0, winner->fixture, winner->childIndex, &allocator);
+                if (contact == nullptr)
+                    continue;
+                const bool particleFirst = contact->GetFixtureA() == &particle;
+                b2Transform particleXf;
+                particleXf.Set(position, 0.0f);
+                const b2Transform& colliderXf = winner->fixture->GetBody()->GetTransform();
+                const b2Transform& xfA = particleFirst ? particleXf : colliderXf;
+                const b2Transform& xfB = particleFirst ? colliderXf : particleXf;
+                b2Manifold manifold;
+                manifold.pointCount = 0;
+                contact->Evaluate(&manifold, xfA, xfB);
+                if (manifold.pointCount > 0)
+                {
+                    b2WorldManifold worldManifold;
+                    worldManifold.Initialize(&manifold, xfA, contact->GetFixtureA()->GetShape()->m_radius, xfB,
+                                             contact->GetFixtureB()->GetShape()->m_radius);
+                    // From the collider towards the particle.
+                    const b2Vec2 normal = particleFirst ? -worldManifold.normal : worldManifold.normal;
+                    b2Vec2 contactPosition = position;
+                    const float separation = worldManifold.separations[0];
+                    if (separation < kParticle2DSeparationLimit)
+                    {
+                        const float c = b2Clamp((separation + b2_linearSlop) * baumgarte, -maxCorrection, 0.0f);
+                        contactPosition = position - c * normal;
+                    }
+                    const b2Vec2 travel = end - start;
+                    const float length = travel.Length();
+                    const b2Vec2 direction = length > 0.00001f ? (1.0f / length) * travel : b2Vec2(0.0f, 0.0f);
+                    const Collider2D* collider = static_cast<const Collider2D*>(winner->fixture->GetUserData());
+                    Rigidbody2D* body = collider->GetAttachedRigidbody(false);
+                    ParticleCollisionRecord record;
+                    record.particleIndex = block.index[k];
+                    record.start = Vector3f(start.x, start.y, block.startZ[k]);
+                    record.direction = Vector3f(direction.x, direction.y, 0.0f);
+                    record.normal = Vector3f(normal.x, normal.y, 0.0f);
+                    record.position = Vector3f(contactPosition.x, contactPosition.y, block.startZ[k]);
+                    record.collider = collider->GetInstanceID();
+                    record.rigidbody = body != nullptr ? Particle2DIDOf(body) : collider->GetInstanceID();
+                    collisions.push_back(record);
+
+                    if (IsPlaying() && body != nullptr && body->GetBodyType() == Rigidbody2D::BodyType::Dynamic &&
+                        settings.colliderForce > 0.0f)
+                    {
+                        const b2Vec2 velocity = (1.0f / stepTimes[k]) * travel;
+                        const float speed = velocity.Length();
+                        const b2Vec2 heading = speed > 0.0f ? (1.0f / speed) * velocity : b2Vec2(0.0f, 0.0f);
+                        float force = settings.colliderForce;
+                        if (settings.multiplyColliderForceByCollisionAngle)
+                            force *= std::max(0.0f, -b2Dot(heading, normal));
+                        if (settings.multiplyColliderForceByParticleSpeed)
+                            force *= speed;
+                        if (settings.multiplyColliderForceByParticleSize)
+                            force *= 3.14159265f * radius * radius;
+                        const b2Vec2 at = position - radius * normal;
+                        ParticleCollisionForce push;
+                        push.force = Vector3f(heading.x * force, heading.y * force, 0.0f);
+                        push.position = Vector3f(at.x, at.y, 0.0f);
+                        push.rigidbody = body;
+                        forces.push_back(push);
+                    }
+                }
+                contact->GetManifold()->pointCount = 0;
+                b2Contact::Destroy(contact, &allocator);
+            }
+        }
+    }
+
+    void TestParticlesInsideColliders(ParticleTriggerBlock* blocks, int blockCount, Collider2D* const* colliders,
+                                      int colliderCount)
+    {
+        for (int b = 0; b < blockCount; ++b)
+        {
+            ParticleTriggerBlock& block = blocks[b];
+            for (int k = 0; k < 4; ++k)
+            {
+                const b2Vec2 start(block.particles.startX[k], block.particles.startY[k]);
+                b2RayCastInput ray;
+                ray.p1 = start;
+                ray.p2.Set(block.particles.endX[k], block.particles.endY[k]);
+                ray.maxFraction = 1.0f;
+                for (int c = 0; c < colliderCount; ++c)
+                {
+                    const Collider2D* collider = colliders[c];
+                    if (collider == nullptr || collider->GetIsTrigger())
+                        continue;
+                    bool inside = false;
+                    for (b2Fixture* fixture : collider->GetFixtures())
+                    {
+                        b2RayCastOutput hit;
+                        if (fixture->TestPoint(start) || fixture->RayCast(&hit, ray, 0))
+                        {
+                            inside = true;
+                            break;
+                        }
+                    }
+                    if (inside)
+                    {
+                        block.inside[k] = 1;
+                        break;
+                    }
+                }
+            }
+        }
     }
 } // namespace PhysicsQuery2D

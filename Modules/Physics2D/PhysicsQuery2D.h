@@ -5,6 +5,7 @@
 // changes when the settings ask for it; a missing or empty scene answers 0 hits.
 //
 // Threads: main thread, between steps.
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -70,4 +71,19 @@ namespace PhysicsQuery2D
                               uint32_t layerMask, const Collider2D* ignore, HitList& hits, float distance);
     int GetRayIntersection(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, uint32_t layerMask,
                            const Collider2D* ignore, RaycastHit2D* hits, int capacity, float distance);
+
+    // The particle system's world collision: each particle swept as a circle of its radius
+    // from start to end against the non-sensor colliders around all paths (at most the
+    // settings' maximum, static ones only unless dynamic bodies count), its earliest hit a
+    // record with the particle pushed out of the collider, and, while playing, a force for
+    // the dynamic rigid body hit. Columns with a step below 1e-6, a radius of 1e-4 or less
+    // or an index not below the count collide with nothing.
+    void FindParticleCollisions(PhysicsScene2D* scene, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                                int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                                dynamic_array<ParticleCollisionRecord>& collisions,
+                                dynamic_array<ParticleCollisionForce>& forces);
+    // Sets the flag of every particle whose start lies in, or whose path crosses, a
+    // non-trigger collider of the list.
+    void TestParticlesInsideColliders(ParticleTriggerBlock* blocks, int blockCount, Collider2D* const* colliders,
+                                      int colliderCount);
 } // namespace PhysicsQuery2D

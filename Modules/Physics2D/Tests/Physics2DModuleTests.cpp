@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -584,5 +586,105 @@ namespace physics2d_module_tests
         EXPECT_FALSE(polygon->IsTilingActive());
         EXPECT_FALSE(covers(1.2f)) << "drawn simple: the paths as they are";
         EXPECT_TRUE(covers(0.4f));
+    }
+} // namespace physics2d_module_tests
+
+namespace physics2d_module_tests
+{
+    // One block of up to four particles, each (start, end, radius); unused columns are padding.
+    ParticleCollisionBlock ParticleBlock2D(std::initializer_list<std::array<float, 5>> particles)
+    {
+        ParticleCollisionBlock block{};
+        int k = 0;
+        for (const auto& p : particles)
+        {
+            block.index[k] = k;
+            block.startX[k] = p[0];
+            block.startY[k] = p[1];
+            block.endX[k] = p[2];
+            block.endY[k] = p[3];
+            block.radius[k] = p[4];
+            ++k;
+        }
+        for (; k < 4; ++k)
+            block.index[k] = 1000;
+        return block;
+    }
+
+    // The particle system's world collision: a particle meets the face of the box in its way
+    // (normal towards it, stopped a radius and the skin short of the face); one too small,
+    // one standing still for no time and padding collide with nothing; a head-on hit on a
+    // dynamic body pushes it along the travel while playing, and not otherwise.
+    TEST_F(Physics2DModuleTest, ParticlesCollideWithTheFirstColliderOnTheirPath)
+    {
+        Transform* wall = Box("Wall", Vector2f(1.5f, 0), Vector2f(1, 1));
+        Transform* crate = Box("Crate", Vector2f(1.5f, 5), Vector2f(1, 1), true);
+        BodyOf(crate)->SetGravityScale(0);
+        PhysicsManager2D::SyncTransforms();
+        const int handle = PhysicsManager2D::GetDefaultPhysicsSceneHandle();
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        const float steps[4] = {0.02f, 0.02f, 0.02f, 0.0f};
+        ParticleWorldCollision settings;
+        settings.colliderForce = 10;
+        const ParticleCollisionBlock block = ParticleBlock2D(
+            {{0, 0, 2, 0, 0.1f}, {0, 0.3f, 2, 0.3f, 0.00005f}, {0, 5, 2, 5, 0.1f}, {0, 0.2f, 2, 0.2f, 0.1f}});
+        dynamic_array<ParticleCollisionRecord> hits(kMemTempAlloc);
+        dynamic_array<ParticleCollisionForce> pushes(kMemTempAlloc);
+
+        const bool wasPlaying = IsPlaying();
+        SetIsPlaying(true);
+        PhysicsQuery2D::FindParticleCollisions(scene, steps, &block, 1, 4, settings, hits, pushes);
+        ASSERT_EQ(hits.size(), 2u) << "the tiny particle and the one of no step pass";
+        EXPECT_EQ(hits[0].particleIndex, 0);
+        EXPECT_EQ(hits[0].collider, ColliderOf<PolygonCollider2D>(wall)->GetInstanceID());
+        EXPECT_EQ(hits[0].rigidbody, hits[0].collider) << "a collider without a body names itself";
+        EXPECT_NEAR(hits[0].normal.x, -1.0f, 1e-4f);
+        EXPECT_NEAR(hits[0].normal.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(hits[0].position.x, 0.9f, 0.02f);
+        EXPECT_EQ(hits[0].direction, Vector3f(1, 0, 0));
+        EXPECT_EQ(hits[1].particleIndex, 2);
+        EXPECT_EQ(hits[1].rigidbody, BodyOf(crate)->GetInstanceID());
+        ASSERT_EQ(pushes.size(), 1u) << "only the dynamic body is pushed";
+        EXPECT_NEAR(pushes[0].force.x, 10.0f, 1e-3f) << "head on: the whole collider force";
+        EXPECT_EQ(pushes[0].rigidbody, BodyOf(crate));
+        PhysicsManager2D::ApplyParticleForces(pushes);
+        Step();
+        EXPECT_GT(BodyOf(crate)->GetVelocity().x, 0.0f);
+
+        hits.clear();
+        pushes.clear();
+        SetIsPlaying(false);
+        PhysicsQuery2D::FindParticleCollisions(scene, steps, &block, 1, 4, settings, hits, pushes);
+        EXPECT_EQ(hits.size(), 2u);
+        EXPECT_TRUE(pushes.empty()) << "no force while not playing";
+        SetIsPlaying(wasPlaying);
+
+        hits.clear();
+        settings.collidesWithDynamic = false;
+        settings.maxCollisionShapes = 8;
+        PhysicsQuery2D::FindParticleCollisions(scene, steps, &block, 1, 4, settings, hits, pushes);
+        EXPECT_EQ(hits.size(), 1u) << "dynamic bodies left out";
+        hits.clear();
+        settings.maxCollisionShapes = 0;
+        PhysicsQuery2D::FindParticleCollisions(scene, steps, &block, 1, 4, settings, hits, pushes);
+        EXPECT_TRUE(hits.empty());
+        hits.clear();
+        settings.maxCollisionShapes = 8;
+        PhysicsQuery2D::FindParticleCollisions(scene, steps, &block, 1, 0, settings, hits, pushes);
+        EXPECT_TRUE(hits.empty()) << "every index past the count";
+
+        // Inside or crossing a listed non-trigger collider sets the flag; others keep theirs.
+        Transform* trigger = Box("Trigger", Vector2f(-5, 0), Vector2f(1, 1));
+        ColliderOf<PolygonCollider2D>(trigger)->SetIsTrigger(true);
+        PhysicsManager2D::SyncTransforms();
+        ParticleTriggerBlock triggers{};
+        triggers.particles =
+            ParticleBlock2D({{1.5f, 0, 1.5f, 0, 0.1f}, {0, 0, 3, 0, 0.1f}, {0, 2, 3, 2, 0.1f}, {-5, 0, -5, 0, 0.1f}});
+        Collider2D* listed[] = {ColliderOf<PolygonCollider2D>(wall), ColliderOf<PolygonCollider2D>(trigger)};
+        PhysicsQuery2D::TestParticlesInsideColliders(&triggers, 1, listed, 2);
+        EXPECT_EQ(triggers.inside[0], 1);
+        EXPECT_EQ(triggers.inside[1], 1);
+        EXPECT_EQ(triggers.inside[2], 0);
+        EXPECT_EQ(triggers.inside[3], 0) << "a trigger collider does not count";
     }
 } // namespace physics2d_module_tests

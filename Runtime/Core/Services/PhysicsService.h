@@ -1,15 +1,77 @@
 #pragma once
 // What the engine asks of 3D physics (PhysicsService) and of 2D physics (Physics2DService):
-// the physics scenes a scene owns, the camera raycasts of the UI event system, and the
-// physics manager's awake after a load. Each module installs its own when it starts; the
-// null implementations are a player without that module: no worlds, no hits. Main thread.
+// the physics scenes a scene owns, the camera raycasts of the UI event system, the particle
+// system's world collision and trigger tests, and the physics manager's awake after a load.
+// Each module installs its own when it starts; the null implementations are a player without
+// that module: no worlds, no hits. Main thread.
 
 #include "Runtime/Core/Services/Service.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 
 class Object;
 struct Ray;
+
+// Four particles side by side (one column each), as the particle system hands them to the
+// world collision: index, where each starts and ends this step, and its radius. A column
+// whose index is not below the particle count is padding (128 bytes). 2D reads no end z.
+struct ParticleCollisionBlock
+{
+    int32_t index[4];
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4], endZ[4];
+    float radius[4];
+};
+static_assert(sizeof(ParticleCollisionBlock) == 128, "the particle system's block layout");
+
+// A block of the trigger tests: the particles, then a flag per column that a test sets to 1
+// when the particle is inside or crossing a collider (never cleared; 144 bytes).
+struct ParticleTriggerBlock
+{
+    ParticleCollisionBlock particles;
+    int32_t inside[4];
+};
+static_assert(sizeof(ParticleTriggerBlock) == 144, "the particle system's trigger block layout");
+
+// The collision module's world settings (16 bytes).
+struct ParticleWorldCollision
+{
+    uint32_t collidesWith = ~0u;
+    int32_t maxCollisionShapes = 256;
+    float colliderForce = 0.0f;
+    bool collidesWithDynamic = true;
+    bool multiplyColliderForceByParticleSize = false;
+    bool multiplyColliderForceByParticleSpeed = false;
+    bool multiplyColliderForceByCollisionAngle = true;
+};
+static_assert(sizeof(ParticleWorldCollision) == 16, "the collision module's settings layout");
+
+// One particle's first hit this step (60 bytes): where it started, its unit direction of
+// travel (zero for no travel), the surface normal towards the particle, the contact position
+// (pushed out of the collider), the collider's instance ID and its rigid body's (the
+// collider's own without one).
+struct ParticleCollisionRecord
+{
+    int32_t particleIndex = 0;
+    Vector3f start;
+    Vector3f direction;
+    Vector3f normal;
+    Vector3f position;
+    int32_t collider = 0;
+    int32_t rigidbody = 0;
+};
+static_assert(sizeof(ParticleCollisionRecord) == 60, "the collision module's record layout");
+
+// A push a hit gives a rigid body, applied later by the same module (32 bytes).
+struct ParticleCollisionForce
+{
+    Vector3f force;
+    Vector3f position;
+    Object* rigidbody = nullptr;
+};
+static_assert(sizeof(ParticleCollisionForce) == 32, "the particle system's force layout");
 
 class PhysicsService
 {
@@ -31,6 +93,20 @@ class PhysicsService
     // physics scene of `inSceneOf`'s game object (a flare's occlusion ray).
     virtual bool RayBlocked3D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) = 0;
 
+    // The physics scene of a component's or game object's scene (the default one otherwise).
+    virtual int SceneHandle3D(Object* inSceneOf) = 0;
+    // Each particle's first hit against the scene's colliders this step (`stepTimes` per
+    // column), with forces for the rigid bodies hit while playing; nothing for a handle that
+    // names no scene or a maximum of 0 shapes.
+    virtual void BatchParticleCollide(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                                      int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                                      dynamic_array<ParticleCollisionRecord>& collisions,
+                                      dynamic_array<ParticleCollisionForce>& forces) = 0;
+    virtual void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>& forces) = 0;
+    // Flags the particles inside or crossing any of the colliders (triggers included).
+    virtual void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
+                                      int colliderCount) = 0;
+
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
 };
@@ -45,6 +121,16 @@ class Physics2DService
     virtual void DestroyScene2D(int handle) = 0;
     virtual int DefaultScene2D() = 0;
     virtual Object* Raycast2D(Object* camera, const Ray& ray, float distance) = 0;
+    // As the 3D ones, in the plane (z is carried through, never tested).
+    virtual int SceneHandle2D(Object* inSceneOf) = 0;
+    virtual void FindParticleCollisions(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
+                                        int blockCount, int particleCount, const ParticleWorldCollision& settings,
+                                        dynamic_array<ParticleCollisionRecord>& collisions,
+                                        dynamic_array<ParticleCollisionForce>& forces) = 0;
+    virtual void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>& forces) = 0;
+    // Non-trigger colliders only.
+    virtual void TestParticlesInsideColliders(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
+                                              int colliderCount) = 0;
     virtual void AwakePhysicsManager() = 0;
 };
 
@@ -57,6 +143,14 @@ class NullPhysicsService : public PhysicsService
     int DefaultScene3D() override { return 0; }
     Object* Raycast3D(Object*, const Ray&, float) override { return nullptr; }
     bool RayBlocked3D(Object*, const Ray&, float, uint32_t) override { return false; }
+    int SceneHandle3D(Object*) override { return 0; }
+    void BatchParticleCollide(int, const float[4], const ParticleCollisionBlock*, int, int,
+                              const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord>&,
+                              dynamic_array<ParticleCollisionForce>&) override
+    {
+    }
+    void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>&) override {}
+    void TestParticleTriggers(ParticleTriggerBlock*, int, Object* const*, int) override {}
     void AwakePhysicsManager() override {}
 };
 
@@ -67,5 +161,13 @@ class NullPhysics2DService : public Physics2DService
     void DestroyScene2D(int) override {}
     int DefaultScene2D() override { return 0; }
     Object* Raycast2D(Object*, const Ray&, float) override { return nullptr; }
+    int SceneHandle2D(Object*) override { return 0; }
+    void FindParticleCollisions(int, const float[4], const ParticleCollisionBlock*, int, int,
+                                const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord>&,
+                                dynamic_array<ParticleCollisionForce>&) override
+    {
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>&) override {}
+    void TestParticlesInsideColliders(ParticleTriggerBlock*, int, Object* const*, int) override {}
     void AwakePhysicsManager() override {}
 };
