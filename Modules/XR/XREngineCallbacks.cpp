@@ -76,7 +76,7 @@ XREngineCallbacks::~XREngineCallbacks()
 
 void XREngineCallbacks::InsertGpuFence()
 {
-    m_PendingFence = GetGfxDevice().InsertCPUFence();
+    m_PendingFence = HasGfxDevice() ? GetGfxDevice().InsertCPUFence() : 0;
 }
 
 void XREngineCallbacks::WaitForGpuFence()
@@ -84,7 +84,8 @@ void XREngineCallbacks::WaitForGpuFence()
     OnFrameSyncPoint(kGfxSyncWaitForPresent);
     if (m_PendingFence == 0)
         InsertGpuFence();
-    GetGfxDevice().WaitOnCPUFence(m_PendingFence);
+    if (HasGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(m_PendingFence);
     m_PendingFence = 0;
     afterGpuFence.Invoke();
 }

@@ -88,10 +88,12 @@ class XRDepthSubsystemDescriptor : public XRKindDescriptorBase<XRDepthSubsystemD
     bool supportsFeaturePoints = false;
 };
 
-using XRDisplaySubsystem = XRKindSubsystem<XRManagedClassSlot::kDisplaySubsystem>;
-class XRDisplaySubsystemDescriptor : public XRKindDescriptor<XRDisplaySubsystemDescriptor, XRDisplaySubsystem>
+// The display kind (Subsystems/Display/XRDisplaySubsystem.h).
+class XRDisplaySubsystem;
+class XRDisplaySubsystemDescriptor : public XRKindDescriptorBase<XRDisplaySubsystemDescriptor>
 {
   public:
+    KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("displays", "XRDisplaySubsystemDescriptor", kKolviXRDisplayInterfaceGUID,
                             kDisplaySubsystemDescriptor)
     void ReadOwnKeys(JSONRead& reader) override;

@@ -17,6 +17,7 @@ XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProb
     XK_FIELD(m_Depth, xk::FA_Private)
     XK_FIELD(m_Plane, xk::FA_Private)
     XK_FIELD(m_Mesh, xk::FA_Private)
+    XK_FIELD(m_Display, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
@@ -197,6 +198,13 @@ namespace TestBundle
         {
             m_Mesh->Start();
             LogLine("[XRMesh] started running=").Bool(m_Mesh->get_running()).Post();
+        }
+
+        m_Display = CreateFirst<XRDisplaySubsystemDescriptor>();
+        if (m_Display.raw())
+        {
+            m_Display->Start();
+            LogLine("[XRDisplay] started running=").Bool(m_Display->get_running()).Post();
         }
 
         auto descriptors = xk::New<xk::List<Ref<XRInputSubsystemDescriptor>>>();

@@ -21,6 +21,7 @@
 //   [XRCamera] first frame frame=<frame> / [XRDepth] first point cloud frame=<frame>
 //   [XRPlane] added id=<first half> alignment=<n> size=<w> <h> frame=<frame>
 //   [XRMesh] started running=<bool>
+//   [XRDisplay] started running=<bool>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/XRGesture.h"
@@ -50,5 +51,6 @@ namespace TestBundle
         Ref<KolviEngine::Experimental::XR::XRDepthSubsystem> m_Depth;
         Ref<KolviEngine::Experimental::XR::XRPlaneSubsystem> m_Plane;
         Ref<KolviEngine::Experimental::XR::XRMeshSubsystem> m_Mesh;
+        Ref<KolviEngine::Experimental::XR::XRDisplaySubsystem> m_Display;
     };
 } // namespace TestBundle

@@ -60,6 +60,14 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     expect_count "[XRPlane] added" 1
     expect_line "[XRPlane] added id=7 alignment=1 size=2.00 3.00 frame=4"
     expect_line "[XRMesh] started running=True"
+    # The display's graphics start on the render thread: it asks for two eye textures, which the
+    # texture manager makes at the fence point, then populates and submits frames without error.
+    expect_line "[XRDisplay] started running=True"
+    expect_line "SetupRenderTextureFromXRRequest (id: 1 col: (nil) d: (nil))"
+    expect_line "SetupRenderTextureFromXRRequest (id: 2 col: (nil) d: (nil))"
+    expect_count "[XR] TestXR display populated a frame with 2 passes" 1
+    expect_count "[XR] TestXR display submitted a frame" 1
+    expect_no_line "Error on graphics thread"
     expect_order "[XRInput] started running=True" "[XRInput] connected device=1" "[XRInput] head frame=10" \
         "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
         "[XRInput] node removed node=3 device=1"

@@ -14,7 +14,11 @@
 // one 4x4 texture "_KolviCameraTex"; its depth provider reports three points; its plane
 // provider reports one horizontal 2 x 3 plane (id 7) from its third query on; its meshing
 // provider registers through the meshing table, whose RegisterLifecycleProvider is last.
+// Its display asks for two 256x256 eye textures when its graphics start, fills two render
+// passes (eyes 0.064 m apart) in every frame, and traces its first populated and submitted
+// frames.
 
+#include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRInputPluginInterface.h"
 #include "Modules/XR/XRKindsPluginInterface.h"
 #include "Modules/XR/XRSensingPluginInterface.h"
@@ -293,6 +297,80 @@ namespace
         static const KolviXRMeshProvider provider = {nullptr, &MeshingNothing, nullptr, nullptr, nullptr, nullptr};
         return g_Meshing->RegisterMeshProvider(handle, &provider);
     }
+    // ---- Display ------------------------------------------------------------------------
+    const XRDisplayProviderInterface* g_Display = nullptr;
+    uint32_t g_EyeTextures[2] = {0, 0};
+    bool g_DisplayPopulated = false;
+    bool g_DisplaySubmitted = false;
+
+    int32_t DisplayState(KolviSubsystemHandle, void*, XRDisplayState* state)
+    {
+        state->focusLost = 0;
+        return 0;
+    }
+    int32_t DisplayStartGraphics(KolviSubsystemHandle handle, void*, XRDisplayCaps* caps)
+    {
+        caps->frameElapsedInterval = 1.0f;
+        XRTextureDescriptor eye = {};
+        eye.colorFormat = kXRColorRGBA8;
+        eye.depthFormat = kXRDepth24;
+        eye.width = 256;
+        eye.height = 256;
+        for (uint32_t& id : g_EyeTextures)
+            if (g_Display->CreateTexture(handle, &eye, &id) != 0)
+                return 1;
+        return 0;
+    }
+    int32_t DisplayPopulate(KolviSubsystemHandle, void*, const XRDisplayHintsWithChanges*, XRFrameDescription* frame)
+    {
+        frame->renderPassCount = 2;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            XRRenderPass& pass = frame->renderPasses[eye];
+            pass.textureId = int32_t(g_EyeTextures[eye]);
+            pass.cullingPassIndex = 0;
+            pass.renderParamsCount = 1;
+            XRRenderParams& params = pass.renderParams[0];
+            params.position[0] = eye == 0 ? -0.032f : 0.032f;
+            params.rotation[3] = 1.0f;
+            params.projection.type = 0;
+            for (float& tangent : params.projection.halfAngles)
+                tangent = 1.0f;
+            params.viewport[2] = 1.0f;
+            params.viewport[3] = 1.0f;
+        }
+        frame->cullingPasses[0].rotation[3] = 1.0f;
+        frame->cullingPasses[0].separation = 0.064f;
+        if (!g_DisplayPopulated && g_Trace != nullptr)
+            g_Trace->Trace(0, "TestXR display populated a frame with %d passes\n", frame->renderPassCount);
+        g_DisplayPopulated = true;
+        return 0;
+    }
+    int32_t DisplaySubmit(KolviSubsystemHandle, void*)
+    {
+        if (!g_DisplaySubmitted && g_Trace != nullptr)
+            g_Trace->Trace(0, "TestXR display submitted a frame\n");
+        g_DisplaySubmitted = true;
+        return 0;
+    }
+    int32_t DisplayStopGraphics(KolviSubsystemHandle handle, void*)
+    {
+        for (uint32_t& id : g_EyeTextures)
+        {
+            g_Display->DestroyTexture(handle, id);
+            id = 0;
+        }
+        return 0;
+    }
+    KolviSubsystemErrorCode DisplayInitialize(KolviSubsystemHandle handle, void*)
+    {
+        static const XRDisplayMainThreadProvider mainThread = {nullptr, &DisplayState, nullptr};
+        static const XRDisplayGraphicsThreadProvider graphics = {nullptr, &DisplayStartGraphics, &DisplaySubmit,
+                                                                 &DisplayPopulate, &DisplayStopGraphics};
+        if (g_Display->RegisterMainThreadProvider(handle, &mainThread) != 0)
+            return 1;
+        return g_Display->RegisterGraphicsThreadProvider(handle, &graphics);
+    }
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviInterfaces* interfaces)
@@ -358,6 +436,13 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
             else
                 g_Plane = static_cast<const IKolviXRPlane*>(table);
             table->RegisterLifecycleProvider("TestXR", p.id, chosen);
+            continue;
+        }
+        if (p.guid == &kKolviXRDisplayInterfaceGUID)
+        {
+            g_Display = static_cast<const XRDisplayProviderInterface*>(table);
+            static const KolviLifecycleProvider display = {nullptr, &DisplayInitialize, &Succeed, &Succeed, &Succeed};
+            table->RegisterLifecycleProvider("TestXR", p.id, &display);
             continue;
         }
         if (p.guid == &kKolviXRInputInterfaceGUID)

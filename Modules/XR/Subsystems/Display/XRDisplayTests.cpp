@@ -1,0 +1,274 @@
+#include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
+#include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    // What the test display does and what it saw.
+    struct TestDisplay
+    {
+        std::vector<std::string> calls;
+        std::vector<uint64_t> populateFlags;
+        std::vector<uint8_t> populateSinglePass;
+        int32_t populateStatus = 0;
+        int32_t passCount = 2;
+        int32_t paramsCount = 1;
+        XRDisplayCaps caps{};
+        uint8_t focusLost = 0;
+        int32_t focusStatus = 0;
+    };
+    TestDisplay g_Display;
+    std::vector<bool> g_FocusEvents;
+
+    int32_t TestStartGraphics(KolviSubsystemHandle, void*, XRDisplayCaps* caps)
+    {
+        g_Display.calls.push_back("start");
+        *caps = g_Display.caps;
+        return 0;
+    }
+    int32_t TestSubmit(KolviSubsystemHandle, void*)
+    {
+        g_Display.calls.push_back("submit");
+        return 0;
+    }
+    int32_t TestPopulate(KolviSubsystemHandle, void*, const XRDisplayHintsWithChanges* hints, XRFrameDescription* frame)
+    {
+        g_Display.calls.push_back("populate");
+        g_Display.populateFlags.push_back(hints->changeFlags);
+        g_Display.populateSinglePass.push_back(hints->hints.singlePass);
+        frame->renderPassCount = g_Display.passCount;
+        for (XRRenderPass& pass : frame->renderPasses)
+            pass.renderParamsCount = g_Display.paramsCount;
+        return g_Display.populateStatus;
+    }
+    int32_t TestStopGraphics(KolviSubsystemHandle, void*)
+    {
+        g_Display.calls.push_back("stop");
+        return 0;
+    }
+    int32_t TestDisplayState(KolviSubsystemHandle, void*, XRDisplayState* state)
+    {
+        state->focusLost = g_Display.focusLost;
+        return g_Display.focusStatus;
+    }
+    int32_t TestFrameElapsed(KolviSubsystemHandle, void*, const XRFrameDescription*)
+    {
+        g_Display.calls.push_back("elapsed");
+        return 0;
+    }
+    void RecordFocus(const void*, bool lost)
+    {
+        g_FocusEvents.push_back(lost);
+    }
+    KolviSubsystemErrorCode DisplaySucceed(KolviSubsystemHandle, void*)
+    {
+        return 0;
+    }
+
+    class XRDisplayTest : public TextureTest
+    {
+      protected:
+        void SetUp() override
+        {
+            TextureTest::SetUp();
+            RegisterRenderTextureClass();
+            g_Display = TestDisplay();
+            g_FocusEvents.clear();
+            descriptor.lifecycle = {&descriptor,
+                                    {nullptr, &DisplaySucceed, &DisplaySucceed, &DisplaySucceed, &DisplaySucceed}};
+            display = new XRDisplaySubsystem();
+            display->descriptor = &descriptor;
+            const XRDisplayGraphicsThreadProvider graphics = {nullptr, &TestStartGraphics, &TestSubmit, &TestPopulate,
+                                                              &TestStopGraphics};
+            const XRDisplayMainThreadProvider main = {nullptr, &TestDisplayState, &TestFrameElapsed};
+            ASSERT_EQ(display->RegisterGraphicsThreadProvider(&graphics), 0);
+            ASSERT_EQ(display->RegisterMainThreadProvider(&main), 0);
+            XREngineCallbacks::Get().displayFocusChanged.Register(&RecordFocus, nullptr);
+            ASSERT_EQ(display->Initialize(), 0);
+        }
+        void TearDown() override
+        {
+            display->Shutdown();
+            delete display;
+            XREngineCallbacks::Destroy();
+            TextureTest::TearDown();
+        }
+        // One player frame as the engine runs the XR points.
+        static void Frame()
+        {
+            XREngineCallbacks& callbacks = XREngineCallbacks::Get();
+            callbacks.OnFrameStarted();
+            callbacks.earlyUpdate.Invoke();
+            callbacks.OnFrameComplete();
+            callbacks.OnPostPresent();
+        }
+        XRDisplaySubsystemDescriptor descriptor;
+        XRDisplaySubsystem* display = nullptr;
+    };
+
+    XRTextureDescriptor ColorTexture(uint32_t w, uint32_t h)
+    {
+        XRTextureDescriptor d = {};
+        d.colorFormat = kXRColorRGBA8;
+        d.depthFormat = kXRDepth24;
+        d.width = w;
+        d.height = h;
+        return d;
+    }
+} // namespace
+
+TEST_F(XRDisplayTest, StartPopulatesOnceAndEachFrameSubmitsThenPopulates)
+{
+    ASSERT_EQ(display->Start(), 0);
+    EXPECT_EQ(g_Display.calls, (std::vector<std::string>{"start", "populate"}));
+    g_Display.calls.clear();
+    Frame();
+    Frame();
+    // With the default interval of 0 the elapsed notice runs at every frame start.
+    EXPECT_EQ(g_Display.calls,
+              (std::vector<std::string>{"elapsed", "submit", "populate", "elapsed", "submit", "populate"}));
+    EXPECT_EQ(display->GetReadFrame().description.renderPassCount, 2);
+    // Stopping when not running calls nothing.
+    display->Stop();
+    g_Display.calls.clear();
+    display->Stop();
+    Frame();
+    EXPECT_TRUE(g_Display.calls.empty());
+}
+
+TEST_F(XRDisplayTest, AFailingOrOversizedFrameStopsTheDisplayAtTheNextFrameStart)
+{
+    struct Case
+    {
+        int32_t status;
+        int32_t passes;
+        int32_t params;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{3, 2, 1, 3}, Case{0, 5, 1, 2}, Case{0, -1, 1, 2}, Case{0, 2, 3, 2}})
+    {
+        g_Display.populateStatus = 0;
+        g_Display.passCount = 2;
+        g_Display.paramsCount = 1;
+        ASSERT_EQ(display->Start(), 0);
+        g_Display.populateStatus = c.status;
+        g_Display.passCount = c.passes;
+        g_Display.paramsCount = c.params;
+        log.Clear();
+        Frame(); // the frame that populates the bad description
+        Frame(); // its status is read and the display stops
+        EXPECT_FALSE(display->IsRunning()) << c.passes;
+        EXPECT_EQ(log.CountPrints("Error on graphics thread: " + std::to_string(c.expected)), 1) << c.passes;
+    }
+}
+
+TEST_F(XRDisplayTest, AHintChangeReachesExactlyOnePopulate)
+{
+    g_Display.caps.disableSinglePass = 1;
+    ASSERT_EQ(display->Start(), 0);
+    Frame();
+    const float before = GetXRRenderScale();
+    SetXRRenderScale(0.5f);
+    g_Display.populateFlags.clear();
+    Frame();
+    Frame();
+    Frame();
+    SetXRRenderScale(before);
+    ASSERT_EQ(g_Display.populateFlags.size(), 3u);
+    int withScale = 0;
+    for (uint64_t flags : g_Display.populateFlags)
+        withScale += (flags & kXRHintRenderScaleChanged) != 0 ? 1 : 0;
+    EXPECT_EQ(withScale, 1);
+    // Caps that disable single pass clear it in every hints record, the first one included.
+    for (uint8_t singlePass : g_Display.populateSinglePass)
+        EXPECT_EQ(singlePass, 0);
+}
+
+TEST_F(XRDisplayTest, FocusChangesAreReportedOnce)
+{
+    ASSERT_EQ(display->Start(), 0);
+    Frame();
+    EXPECT_TRUE(g_FocusEvents.empty());
+    g_Display.focusLost = 1;
+    Frame();
+    Frame();
+    EXPECT_EQ(g_FocusEvents, (std::vector<bool>{true}));
+    EXPECT_TRUE(display->GetFocusLost());
+    // A failing report raises nothing.
+    g_Display.focusLost = 0;
+    g_Display.focusStatus = 1;
+    Frame();
+    EXPECT_EQ(g_FocusEvents.size(), 1u);
+}
+
+TEST_F(XRDisplayTest, AMainProviderWithoutAFunctionKeepsTheOneStored)
+{
+    ASSERT_EQ(display->Start(), 0);
+    const XRDisplayMainThreadProvider partial = {reinterpret_cast<void*>(7), &TestDisplayState, nullptr};
+    ASSERT_EQ(display->RegisterMainThreadProvider(&partial), 0);
+    g_Display.calls.clear();
+    Frame();
+    EXPECT_EQ(g_Display.calls.front(), "elapsed");
+}
+
+TEST_F(XRDisplayTest, TexturesAreMadeAtTheFencePointAndDestroyedOnRequest)
+{
+    XRTextureManager& textures = display->GetTextureManager();
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(textures.RequestCreateTexture(ColorTexture(64, 32), &first), XRTextureRequestResult::kOk);
+    XRTextureDescriptor noDepth = ColorTexture(16, 16);
+    noDepth.depthFormat = kXRDepthNone;
+    ASSERT_EQ(textures.RequestCreateTexture(noDepth, &second), XRTextureRequestResult::kOk);
+    EXPECT_EQ(second, first + 1);
+    XRTextureDescriptor out{};
+    EXPECT_FALSE(textures.GetTextureDesc(first, &out)); // not before the next pass
+    XREngineCallbacks::Get().WaitForGpuFence();
+    ASSERT_TRUE(textures.GetTextureDesc(first, &out));
+    RenderTexture* texture = textures.GetRenderTexture(first);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetName(), std::string("XR Texture [") + std::to_string(first) + "]");
+    EXPECT_TRUE(textures.HasDepth(first));
+    EXPECT_FALSE(textures.HasDepth(second));
+    ASSERT_TRUE(textures.GetTextureDesc(second, &out));
+    EXPECT_EQ(out.nativeDepthTexture, 0u);
+
+    // Formats without a defined result are refused before they queue.
+    XRTextureDescriptor bad = ColorTexture(8, 8);
+    bad.colorFormat = 5;
+    EXPECT_EQ(textures.RequestCreateTexture(bad, &out.width), XRTextureRequestResult::kInvalidFormat);
+    bad.colorFormat = kXRColorNone;
+    bad.depthFormat = kXRDepthShare;
+    EXPECT_EQ(textures.RequestCreateTexture(bad, &out.width), XRTextureRequestResult::kInvalidFormat);
+
+    const int32_t id = texture->GetInstanceID();
+    ASSERT_EQ(textures.RequestDestroyTexture(first), XRTextureRequestResult::kOk);
+    XREngineCallbacks::Get().WaitForGpuFence();
+    EXPECT_EQ(textures.GetRenderTexture(first), nullptr);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+TEST_F(XRDisplayTest, AFullQueueRefusesTheRequestWithOneWarning)
+{
+    XRTextureManager& textures = display->GetTextureManager();
+    int accepted = 0;
+    uint32_t id = 0;
+    while (textures.RequestCreateTexture(ColorTexture(4, 4), &id) == XRTextureRequestResult::kOk && accepted < 100)
+        ++accepted;
+    EXPECT_EQ(accepted, 17);
+    EXPECT_EQ(textures.RequestCreateTexture(ColorTexture(4, 4), &id), XRTextureRequestResult::kQueueFull);
+    // Nothing was lost: the accepted ones all exist after the pass.
+    XREngineCallbacks::Get().WaitForGpuFence();
+    EXPECT_EQ(textures.GetTextureCount(), size_t(accepted));
+}
+
+TEST(XRDisplayLayoutTest, TheFrameLayoutReadsOnlyThePassesItHas)
+{
+    XRDisplaySubsystem display;
+    EXPECT_EQ(display.GetFrameLayout(), 0u);
+}
