@@ -108,6 +108,9 @@ void ParticleSystemParticles::Resize(size_t n)
             std::fill(a.begin() + old, a.end(), 0.0f);
     for (int i = 0; i < accumulatorCount; ++i)
         std::fill(emitAccumulator[i].begin() + old, emitAccumulator[i].end(), 0.0f);
+    // A particle carries a light only when the lights module marked it at its birth.
+    if (usesLightBits)
+        std::fill(lightBits.begin() + old, lightBits.end(), uint8_t(0));
 }
 
 void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)

@@ -234,3 +234,126 @@ uint32_t MultiplyColorsExact(uint32_t a, uint32_t b)
     }
     return r;
 }
+
+void ShapeMeshSampler::GatherVertices(const ShapeMeshSource& source, const int32_t corners[4][3],
+                                      const float weights[4][3], int cornerCount, const int32_t elements[4],
+                                      float normalOffset, ShapeMeshSample& out)
+{
+    const bool vertexColors = !source.colors.empty();
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        Vector3f position(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
+        uint32_t channels[4] = {0, 0, 0, 0};
+        for (int c = 0; c < cornerCount; ++c)
+        {
+            const size_t v = size_t(corners[lane][c]);
+            position = position + source.positions[v] * weights[lane][c];
+            normal = normal + source.normals[v] * weights[lane][c];
+            if (vertexColors && cornerCount > 1)
+            {
+                // Each corner's colour times its weight in 1/255 steps, summed and capped.
+                const uint32_t w = uint32_t(weights[lane][c] * 255.0f);
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    const uint32_t q = ((source.colors[v] >> (8 * ch)) & 0xFFu) * w + 128u;
+                    channels[ch] += (q + (q >> 8)) >> 8;
+                }
+            }
+        }
+        if (vertexColors && cornerCount == 1)
+            out.color[lane] = source.colors[size_t(corners[lane][0])];
+        else if (vertexColors)
+            out.color[lane] = std::min(channels[0], 255u) | std::min(channels[1], 255u) << 8 |
+                              std::min(channels[2], 255u) << 16 | std::min(channels[3], 255u) << 24;
+        else if (elements[lane] >= 0)
+            out.color[lane] = source.subMeshColors[size_t(source.meshElements[size_t(elements[lane])].subMeshOrdinal)];
+        else
+            out.color[lane] = kShapeWhite;
+        out.position[lane] = position + normal * normalOffset;
+        out.normal[lane] = normal;
+    }
+}
+
+void ShapeMeshSampler::RandomVertex(const ShapeMeshSource& source, RandomX4& random, float normalOffset,
+                                    ShapeMeshSample& out)
+{
+    uint32_t picks[4], cornersPicked[4];
+    random.Get(picks);
+    random.Get(cornersPicked);
+    int32_t corners[4][3] = {}, elements[4];
+    float weights[4][3] = {};
+    const uint32_t count = uint32_t(source.meshElements.size());
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        elements[lane] = int32_t(picks[lane] % count);
+        const MeshElement& e = source.meshElements[size_t(elements[lane])];
+        const int32_t indices[3] = {e.index0, e.index1, e.index2};
+        corners[lane][0] = indices[cornersPicked[lane] % uint32_t(source.elementVertexCount)];
+        weights[lane][0] = 1.0f;
+    }
+    GatherVertices(source, corners, weights, 1, elements, normalOffset, out);
+}
+
+void ShapeMeshSampler::VertexAtIndex(const ShapeMeshSource& source, const uint32_t vertices[4], float normalOffset,
+                                     ShapeMeshSample& out)
+{
+    int32_t corners[4][3] = {};
+    float weights[4][3] = {};
+    const int32_t elements[4] = {-1, -1, -1, -1};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        corners[lane][0] = int32_t(vertices[lane]);
+        weights[lane][0] = 1.0f;
+    }
+    GatherVertices(source, corners, weights, 1, elements, normalOffset, out);
+}
+
+namespace
+{
+    void ShapeElementCorners(const ShapeMeshSource& source, const float fractions[4], int32_t corners[4][3],
+                             int32_t elements[4], float within[4])
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            SelectMeshElementByMeasure(source, fractions[lane], elements[lane], within[lane]);
+            const MeshElement& e = source.meshElements[size_t(elements[lane])];
+            corners[lane][0] = e.index0;
+            corners[lane][1] = e.index1;
+            corners[lane][2] = e.index2;
+        }
+    }
+} // namespace
+
+void ShapeMeshSampler::PointOnEdge(const ShapeMeshSource& source, const float fractions[4], float normalOffset,
+                                   ShapeMeshSample& out)
+{
+    int32_t corners[4][3], elements[4];
+    float within[4], weights[4][3];
+    ShapeElementCorners(source, fractions, corners, elements, within);
+    for (int lane = 0; lane < 4; ++lane)
+        PointOnEdgeWeights(within[lane], source.elementVertexCount == 3, weights[lane]);
+    GatherVertices(source, corners, weights, 3, elements, normalOffset, out);
+}
+
+void ShapeMeshSampler::RandomPointOnTriangle(const ShapeMeshSource& source, const float fractions[4], RandomX4& random,
+                                             float normalOffset, ShapeMeshSample& out)
+{
+    int32_t corners[4][3], elements[4];
+    float within[4], weights[4][3], a[4], b[4];
+    ShapeElementCorners(source, fractions, corners, elements, within);
+    random.GetFloat(a);
+    random.GetFloat(b);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float u = a[lane], v = b[lane];
+        if (u + v > 1.0f)
+        {
+            u = 1.0f - u;
+            v = 1.0f - v;
+        }
+        weights[lane][0] = u;
+        weights[lane][1] = v;
+        weights[lane][2] = 1.0f - u - v;
+    }
+    GatherVertices(source, corners, weights, 3, elements, normalOffset, out);
+}

@@ -8,6 +8,7 @@
 // or other sub-mesh or colour settings: ShapeModule::AcquireSources) and only read while the
 // system updates.
 
+#include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -79,3 +80,32 @@ void PointOnEdgeWeights(float t, bool triangle, float w[3]);
 
 // The exact product of two RGBA8 colours: per channel p = a × b + 128, (p + (p >> 8)) >> 8.
 uint32_t MultiplyColorsExact(uint32_t a, uint32_t b);
+
+// What a sampler gives four particles: local positions (moved by the normal offset),
+// normals (their start directions) and mesh colours (RGBA8).
+struct ShapeMeshSample
+{
+    Vector3f position[4];
+    Vector3f normal[4];
+    uint32_t color[4];
+};
+
+// The element samplers of the mesh emission, four particles at a time.
+struct ShapeMeshSampler
+{
+    // A random element, then one of its corners at random: two draws of the generator.
+    static void RandomVertex(const ShapeMeshSource& source, RandomX4& random, float normalOffset, ShapeMeshSample& out);
+    // The given vertices; their colour is the vertex colour, or white.
+    static void VertexAtIndex(const ShapeMeshSource& source, const uint32_t vertices[4], float normalOffset,
+                              ShapeMeshSample& out);
+    // The point at each fraction of the running measure, along its element's edges.
+    static void PointOnEdge(const ShapeMeshSource& source, const float fractions[4], float normalOffset,
+                            ShapeMeshSample& out);
+    // A random point (two draws) on the element at each fraction of the running measure.
+    static void RandomPointOnTriangle(const ShapeMeshSource& source, const float fractions[4], RandomX4& random,
+                                      float normalOffset, ShapeMeshSample& out);
+    // The weighted corners of each lane (corner 0 alone for a vertex); `elements` gives the
+    // sub-mesh colour where the mesh has no vertex colours (-1: white).
+    static void GatherVertices(const ShapeMeshSource& source, const int32_t corners[4][3], const float weights[4][3],
+                               int cornerCount, const int32_t elements[4], float normalOffset, ShapeMeshSample& out);
+};

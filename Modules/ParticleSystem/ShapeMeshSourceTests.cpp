@@ -9,6 +9,9 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -47,6 +50,8 @@ namespace shape_mesh_source_tests
             RegisterObjectModelClasses();
             ParticleSystemModuleRegistration::RegisterClasses();
             RegisterMeshClass();
+            RegisterMeshRendererClass();
+            RegisterMaterialClass();
             ShapeWarnings().clear();
             RegisterLogCallback(&CaptureShapeWarnings);
         }
@@ -263,6 +268,32 @@ namespace shape_mesh_source_tests
         // The second vertex is fully transparent: its particle ends its life.
         EXPECT_EQ(p.color[1] >> 24, 0u);
         EXPECT_GT(p.agePercent[1], 100.0f);
+    }
+
+    TEST_F(ShapeMeshFixture, AMeshRenderersMaterialColoursTintItsSubMeshes)
+    {
+        Mesh* mesh = MakeMesh(Line(4), {{kPrimitiveLines, {0, 1}}, {kPrimitiveLines, {2, 3}}});
+        Transform* t = Make("Renderer");
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<MeshRenderer>()));
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        Material* tinted = Object::Produce<Material>();
+        tinted->SetColor(FastPropertyName("_TintColor"), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterialID(tinted->GetInstanceID(), 0);
+        ShapeModule shape;
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::MeshRenderer);
+        shape.placementMode = int32_t(ShapeMeshPlacement::Edge);
+        shape.meshRenderer = renderer;
+        shape.AcquireSources(nullptr);
+        // The first sub-mesh takes the material's tint, the second (no material) stays white.
+        EXPECT_EQ(shape.GetMeshSource().subMeshColors, (std::vector<uint32_t>{0xFF00FF00u, 0xFFFFFFFFu}));
+        shape.useMeshMaterialIndex = true;
+        shape.meshMaterialIndex = 1;
+        shape.AcquireSources(nullptr);
+        EXPECT_EQ(shape.GetMeshSource().subMeshColors, (std::vector<uint32_t>{0xFFFFFFFFu}));
+        Object::DestroyAndFree(tinted);
     }
 
     TEST_F(ShapeMeshFixture, AMeshThatIsNotReadableIsDroppedWithOneWarning)

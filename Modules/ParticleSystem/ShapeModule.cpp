@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -315,10 +316,8 @@ void ShapeModule::ReleaseSources()
     m_MeshSource.Clear();
 }
 
-void ShapeModule::AcquireSources(const Object* context)
+::Mesh* ShapeModule::ResolveSources()
 {
-    if (!IsMeshSourced())
-        return;
     ::Mesh* source = nullptr;
     if (type == int32_t(ParticleShapeType::Mesh))
         source = mesh;
@@ -335,6 +334,39 @@ void ShapeModule::AcquireSources(const Object* context)
             meshRenderer = nullptr;
         source = nullptr;
     }
+    return source;
+}
+
+void ShapeModule::UpdateMeshColors()
+{
+    std::vector<uint32_t>& colors = m_MeshSource.subMeshColors;
+    if (!useMeshColors || colors.empty() || type != int32_t(ParticleShapeType::MeshRenderer))
+        return;
+    ::MeshRenderer* renderer = meshRenderer;
+    if (renderer == nullptr)
+        return;
+    static const FastPropertyName kColor("_Color"), kTintColor("_TintColor");
+    // The used sub-meshes in order: every one, or only the chosen one.
+    const int32_t firstSubMesh = cachedUseMeshMaterialIndex ? cachedMeshMaterialIndex : 0;
+    for (size_t o = 0; o < colors.size(); ++o)
+    {
+        const int32_t j = firstSubMesh + int32_t(o);
+        Material* material = j < renderer->GetMaterialCount() ? renderer->GetMaterial(j) : nullptr;
+        ColorRGBAf c(1.0f, 1.0f, 1.0f, 1.0f);
+        if (material != nullptr && material->HasProperty(kColor))
+            c = material->GetColor(kColor);
+        else if (material != nullptr && material->HasProperty(kTintColor))
+            c = material->GetColor(kTintColor);
+        const ColorRGBA32 bytes(c);
+        colors[o] = uint32_t(bytes.r) | uint32_t(bytes.g) << 8 | uint32_t(bytes.b) << 16 | uint32_t(bytes.a) << 24;
+    }
+}
+
+void ShapeModule::AcquireSources(const Object* context)
+{
+    if (!IsMeshSourced())
+        return;
+    ::Mesh* source = ResolveSources();
     if (source == nullptr)
     {
         ReleaseSources();
@@ -342,8 +374,9 @@ void ShapeModule::AcquireSources(const Object* context)
     }
     SharedMeshData* data = source->AcquireSharedMeshData();
     const bool same = data == m_CachedMeshData && source->GetInstanceID() == m_CachedMeshID &&
-                      useMeshMaterialIndex == m_CachedUseMaterialIndex && meshMaterialIndex == m_CachedMaterialIndex &&
-                      useMeshColors == m_CachedUseMeshColors && placementMode == m_CachedPlacement;
+                      useMeshMaterialIndex == cachedUseMeshMaterialIndex &&
+                      meshMaterialIndex == cachedMeshMaterialIndex && useMeshColors == cachedUseMeshColors &&
+                      placementMode == m_CachedPlacement;
     if (same)
     {
         if (data != nullptr)
@@ -354,16 +387,18 @@ void ShapeModule::AcquireSources(const Object* context)
         ReleaseSources();
         m_CachedMeshData = data;
         m_CachedMeshID = source->GetInstanceID();
-        m_CachedUseMaterialIndex = useMeshMaterialIndex;
-        m_CachedUseMeshColors = useMeshColors;
+        cachedUseMeshMaterialIndex = useMeshMaterialIndex;
+        cachedUseMeshColors = useMeshColors;
         m_CachedPlacement = placementMode;
         if (data != nullptr)
             meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(int32_t(data->subMeshes.size()) - 1, 0));
-        m_CachedMaterialIndex = meshMaterialIndex;
+        cachedMeshMaterialIndex = meshMaterialIndex;
         if (data == nullptr || !BuildMeshElements(*data, useMeshMaterialIndex, meshMaterialIndex, useMeshColors,
                                                   ShapeMeshPlacement(placementMode), m_MeshSource))
             WarningStringObject(kShapeMeshNotValidWarning, source->GetInstanceID());
     }
+    // Material colours are read again for every frame's emissions.
+    UpdateMeshColors();
     if (!m_MeshSource.Empty() && m_MeshSource.totalElementMeasure == 0.0f &&
         placementMode != int32_t(ShapeMeshPlacement::Vertex))
         WarningStringObject(kShapeMeshZeroAreaWarning, context != nullptr ? context->GetInstanceID() : 0);
@@ -875,9 +910,6 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     const MultiModeParameterMode spawnMode = MultiModeParameterMode(meshSpawn.mode);
     const float spread = meshSpawn.spread;
     const uint32_t vertexCount = uint32_t(source.positions.size());
-    const uint32_t elementCount = uint32_t(source.meshElements.size());
-    const bool triangles = source.elementVertexCount == 3;
-    const bool vertexColors = !source.colors.empty();
     const ShapeMeshPlacement placement = ShapeMeshPlacement(placementMode);
     if (placementMode < 0 || placementMode > 2)
         return;
@@ -886,49 +918,36 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     const size_t end = p.array_size();
     for (size_t group = first; group < end; group += 4)
     {
-        Vector3f local[4], dir[4];
-        uint32_t meshColor[4];
-        // Each lane's corners and weights (a vertex sampler uses corner 0 alone).
-        int32_t corner[4][3] = {};
-        float weight[4][3] = {};
-        int32_t element[4] = {-1, -1, -1, -1};
+        ShapeMeshSample sample;
         if (placement == ShapeMeshPlacement::Vertex && spawnMode == MultiModeParameterMode::Random)
-        {
-            draws.Next();
-            const uint32_t picks[4] = {draws.raw[0], draws.raw[1], draws.raw[2], draws.raw[3]};
-            draws.Next();
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                element[lane] = int32_t(picks[lane] % elementCount);
-                const MeshElement& e = source.meshElements[size_t(element[lane])];
-                const int32_t indices[3] = {e.index0, e.index1, e.index2};
-                corner[lane][0] = indices[draws.raw[lane] % uint32_t(source.elementVertexCount)];
-                weight[lane][0] = 1.0f;
-            }
-        }
+            ShapeMeshSampler::RandomVertex(source, random, meshNormalOffset, sample);
         else if (placement == ShapeMeshPlacement::Vertex)
         {
             draws.Next();
+            uint32_t vertices[4];
             for (int lane = 0; lane < 4; ++lane)
             {
                 const uint32_t i = meshVertexCounter + uint32_t(group + size_t(lane) - first);
-                uint32_t v;
                 if (spawnMode == MultiModeParameterMode::Loop)
-                    v = i % vertexCount;
+                    vertices[lane] = i % vertexCount;
                 else
                 {
                     const uint32_t m = i % (2u * vertexCount);
-                    v = m < vertexCount ? m : 2u * vertexCount - 1u - m;
+                    vertices[lane] = m < vertexCount ? m : 2u * vertexCount - 1u - m;
                 }
-                corner[lane][0] = int32_t(v);
-                weight[lane][0] = 1.0f;
             }
+            ShapeMeshSampler::VertexAtIndex(source, vertices, meshNormalOffset, sample);
         }
-        else
+        else if (placement == ShapeMeshPlacement::Edge)
         {
             float fraction[4];
-            if (placement == ShapeMeshPlacement::Edge && spawnMode != MultiModeParameterMode::Random)
+            if (spawnMode == MultiModeParameterMode::Random)
             {
+                draws.Next();
+                for (int lane = 0; lane < 4; ++lane)
+                    fraction[lane] = snap(draws.values[lane]);
+            }
+            else
                 for (int lane = 0; lane < 4; ++lane)
                 {
                     const size_t k = group + size_t(lane) - first;
@@ -949,86 +968,22 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
                     }
                     fraction[lane] = phase;
                 }
-            }
-            else
-            {
-                draws.Next();
-                for (int lane = 0; lane < 4; ++lane)
-                    fraction[lane] =
-                        placement == ShapeMeshPlacement::Edge ? snap(draws.values[lane]) : draws.values[lane];
-            }
-            float a[4] = {}, b[4] = {};
-            if (placement == ShapeMeshPlacement::Triangle)
-            {
-                draws.NextInto(a);
-                draws.NextInto(b);
-            }
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                float within = 0.0f;
-                SelectMeshElementByMeasure(source, fraction[lane], element[lane], within);
-                const MeshElement& e = source.meshElements[size_t(element[lane])];
-                corner[lane][0] = e.index0;
-                corner[lane][1] = e.index1;
-                corner[lane][2] = e.index2;
-                if (placement == ShapeMeshPlacement::Edge)
-                    PointOnEdgeWeights(within, triangles, weight[lane]);
-                else
-                {
-                    float u = a[lane], v = b[lane];
-                    if (u + v > 1.0f)
-                    {
-                        u = 1.0f - u;
-                        v = 1.0f - v;
-                    }
-                    weight[lane][0] = u;
-                    weight[lane][1] = v;
-                    weight[lane][2] = 1.0f - u - v;
-                }
-            }
+            ShapeMeshSampler::PointOnEdge(source, fraction, meshNormalOffset, sample);
         }
-        const bool single = placement == ShapeMeshPlacement::Vertex;
-        for (int lane = 0; lane < 4; ++lane)
+        else
         {
-            Vector3f position(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
-            uint32_t channels[4] = {0, 0, 0, 0};
-            for (int c = 0; c < (single ? 1 : 3); ++c)
-            {
-                const size_t v = size_t(corner[lane][c]);
-                position = position + source.positions[v] * weight[lane][c];
-                normal = normal + source.normals[v] * weight[lane][c];
-                if (vertexColors && !single)
-                {
-                    const uint32_t w = uint32_t(weight[lane][c] * 255.0f);
-                    for (int ch = 0; ch < 4; ++ch)
-                    {
-                        const uint32_t x = (source.colors[v] >> (8 * ch)) & 0xFFu;
-                        const uint32_t q = x * w + 128u;
-                        channels[ch] += (q + (q >> 8)) >> 8;
-                    }
-                }
-            }
-            if (vertexColors && single)
-                meshColor[lane] = source.colors[size_t(corner[lane][0])];
-            else if (vertexColors)
-                meshColor[lane] = std::min(channels[0], 255u) | std::min(channels[1], 255u) << 8 |
-                                  std::min(channels[2], 255u) << 16 | std::min(channels[3], 255u) << 24;
-            else if (element[lane] >= 0)
-                meshColor[lane] =
-                    source.subMeshColors[size_t(source.meshElements[size_t(element[lane])].subMeshOrdinal)];
-            else
-                meshColor[lane] = 0xFFFFFFFFu;
-            local[lane] = position + normal * meshNormalOffset;
-            dir[lane] = normal;
+            draws.Next();
+            ShapeMeshSampler::RandomPointOnTriangle(source, draws.values, random, meshNormalOffset, sample);
         }
-        FinishParticleGroup(*this, p, group, end, local, dir, shapeTransform, context, randomDirectionAmount, draws);
+        FinishParticleGroup(*this, p, group, end, sample.position, sample.normal, shapeTransform, context,
+                            randomDirectionAmount, draws);
         // The mesh colour tints the particle; one left fully transparent goes at the next update.
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = group + size_t(lane);
             if (i >= end)
                 break;
-            p.color[i] = MultiplyColorsExact(p.color[i], meshColor[lane]);
+            p.color[i] = MultiplyColorsExact(p.color[i], sample.color[lane]);
             if ((p.color[i] >> 24) == 0)
                 p.agePercent[i] = 100.00001f;
         }

@@ -186,13 +186,20 @@ class ShapeModule : public ParticleSystemModule
     // The mesh emission loop over the new particles [first, particle count).
     void EmitFromMesh(ParticleSystemParticles& particles, size_t first, size_t count, const ShapeEmitContext& context);
 
+    // The mesh of the current type: "m_Mesh", or the mesh "m_MeshRenderer" draws; a mesh
+    // that is not readable is dropped from its setting with a warning (null).
+    ::Mesh* ResolveSources();
+    // The used sub-meshes' colours from the mesh renderer's materials ("_Color", else
+    // "_TintColor", else white); white for a plain mesh.
+    void UpdateMeshColors();
+
     ShapeMeshSource m_MeshSource;
     // What the tables were built from; the data is held so that another block at its
     // address is never mistaken for it.
     int32_t m_CachedMeshID = 0;
     SharedMeshData* m_CachedMeshData = nullptr;
-    bool m_CachedUseMaterialIndex = false;
-    bool m_CachedUseMeshColors = true;
-    int32_t m_CachedMaterialIndex = 0;
+    bool cachedUseMeshMaterialIndex = false;
+    bool cachedUseMeshColors = true;
+    int32_t cachedMeshMaterialIndex = 0;
     int32_t m_CachedPlacement = 0;
 };
