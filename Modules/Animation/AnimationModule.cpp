@@ -54,6 +54,22 @@ namespace
         }
         a->CalculateSkinMatrices(job.skeletonIndices, job.matrixCount, animatorToWorld, job.outputMatrices);
     }
+
+    class AnimatorSkinning : public SkinnedMeshAnimationService
+    {
+      public:
+        const Kolvi::Type* AnimatorType() override { return TypeOf<Animator>(); }
+        bool MapRootBone(Object& animator, uint32_t hash, uint16_t& index) override
+        {
+            return MapSkinRootBone(animator, hash, index);
+        }
+        bool MapBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out) override
+        {
+            return MapSkinBones(animator, hashes, count, out);
+        }
+        void CalculateSkinMatrices(const SkinMatricesJob& job) override { CalculateAnimatorSkinMatrices(job); }
+    };
+    AnimatorSkinning s_AnimatorSkinning;
     void RegisterControllerRecordRenames()
     {
         static bool s_Registered = false;
@@ -118,16 +134,12 @@ namespace AnimationModule
         RegisterEngineBindings();
         RavelonAnimation::Publish();
         CreateConstraintManager();
-        SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
-        hooks.animatorType = TypeOf<Animator>();
-        hooks.mapRootBone = &MapSkinRootBone;
-        hooks.mapBones = &MapSkinBones;
-        hooks.calculateSkinMatrices = &CalculateAnimatorSkinMatrices;
+        SkinnedMeshAnimationService::Set(&s_AnimatorSkinning);
     }
 
     void Cleanup()
     {
-        GetSkinnedMeshAnimationHooks() = SkinnedMeshAnimationHooks();
+        SkinnedMeshAnimationService::Set(nullptr);
         DestroyConstraintManager();
         RavelonAnimation::Withdraw();
     }

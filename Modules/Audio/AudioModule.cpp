@@ -269,7 +269,7 @@ namespace
         {"PostLateUpdate/UpdateVideoTextures", &StepUpdateVideoTextures},
     };
 
-    // --- Seams of the subsystems that reach audio ---
+    // --- Services of the subsystems that reach audio ---
 
     void PauseAudio(bool paused)
     {
@@ -338,7 +338,7 @@ namespace
     };
     AudioBehaviourFilters s_AudioBehaviourFilters;
 
-    void InstallSeams(bool install)
+    void InstallServices(bool install)
     {
         PlayerAudioService::Set(install ? &s_AudioOfThePlayer : nullptr);
         MonoBehaviourAudioService::Set(install ? &s_AudioBehaviourFilters : nullptr);
@@ -390,7 +390,7 @@ namespace AudioModule
         SetIAudio(g_Module);
         for (const auto& step : kSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
-        InstallSeams(true);
+        InstallServices(true);
     }
 
     void Cleanup()
@@ -401,7 +401,7 @@ namespace AudioModule
         // After the scenes went (their scripts' OnDestroy disposes the graphs they made), so
         // only graphs nobody disposed are reported.
         DSPGraphFactory::Get().Shutdown();
-        InstallSeams(false);
+        InstallServices(false);
         for (const auto& step : kSteps)
         {
             const int index = PlayerLoop::FindStep(step.name);

@@ -296,10 +296,13 @@ namespace
     };
     BehaviourGUIService s_BehaviourGUI;
 
-    ScriptingClassPtr StyleClass()
+    class GUIDisplay : public ImmediateGUIDisplayService
     {
-        return Scripting::GetGUIStyleProxyClass();
-    }
+      public:
+        void DisplayGUI(int displayIndex) override { IMGUIModule::DisplayGUI(displayIndex); }
+    };
+    GUIDisplay s_GUIDisplay;
+
 } // namespace
 
 Material* GetGUIBlendMaterial()
@@ -363,18 +366,18 @@ namespace IMGUIModule
         SetGUIClipDevice(&s_DeviceClip);
         SetGUIManagedCalls(&s_ManagedCalls);
         MonoBehaviourGUIService::Set(&s_BehaviourGUI);
-        GetPlayerLoopHooks().displayGUI = &DisplayGUI;
+        ImmediateGUIDisplayService::Set(&s_GUIDisplay);
         GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());
-        SetGUIStyleClassQuery(&StyleClass);
+        GUIStyleClassService::Set(&GetIMGUIStyleClassService());
     }
 
     void Cleanup()
     {
         if (s_State == nullptr)
             return;
-        GetPlayerLoopHooks().displayGUI = nullptr;
+        ImmediateGUIDisplayService::Set(nullptr);
         MonoBehaviourGUIService::Set(nullptr);
-        SetGUIStyleClassQuery(nullptr);
+        GUIStyleClassService::Set(nullptr);
         GUIStyleFieldCodec::Set(nullptr);
         SetGUIManagedCalls(nullptr);
         SetGUIClipDevice(nullptr);

@@ -2,6 +2,8 @@
 
 #include "Modules/IMGUI/GUIStyleTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/GUIStyleFieldCodec.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
+#include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamRead.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamWrite.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -55,9 +57,21 @@ namespace
     };
 
     IMGUIStyleFieldCodec s_IMGUIStyleFieldCodec;
+
+    class IMGUIStyleClassService : public GUIStyleClassService
+    {
+      public:
+        ScriptingClassPtr StyleClass() override { return Scripting::GetGUIStyleProxyClass(); }
+    };
+    IMGUIStyleClassService s_IMGUIStyleClassService;
 } // namespace
 
 GUIStyleFieldCodec& GetIMGUIStyleFieldCodec()
 {
     return s_IMGUIStyleFieldCodec;
+}
+
+GUIStyleClassService& GetIMGUIStyleClassService()
+{
+    return s_IMGUIStyleClassService;
 }

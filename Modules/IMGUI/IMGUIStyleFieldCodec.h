@@ -6,6 +6,9 @@
 //
 // Threading: any thread; it keeps no state.
 
+class GUIStyleClassService;
 class GUIStyleFieldCodec;
 
 GUIStyleFieldCodec& GetIMGUIStyleFieldCodec();
+// The module's managed style class for the traits tables (GUIStyleClassService).
+GUIStyleClassService& GetIMGUIStyleClassService();

@@ -139,11 +139,9 @@ namespace
                 InvokeCanvasHooks();
                 RenderCamerasOfDisplay(0);
                 CanvasLoopService::Get().RenderOverlays(0);
-                PlayerLoopHooks& hooks = GetPlayerLoopHooks();
                 const bool srgb = device.GetSRGBWrite();
                 device.SetSRGBWrite(false);
-                if (hooks.displayGUI != nullptr)
-                    hooks.displayGUI(0);
+                ImmediateGUIDisplayService::Get().DisplayGUI(0);
                 device.SetSRGBWrite(srgb);
                 ok = ReadScreen(tile);
                 if (ok)

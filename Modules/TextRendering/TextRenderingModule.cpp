@@ -57,6 +57,13 @@ namespace
     {
         TextMeshGenerator::DeleteAll();
     }
+
+    class UnusedTextMeshes : public CachedTextDataService
+    {
+      public:
+        void CleanupUnused() override { TextMeshGenerator::CleanupUnused(); }
+    };
+    UnusedTextMeshes s_UnusedTextMeshes;
 } // namespace
 
 namespace TextRenderingModule
@@ -79,7 +86,7 @@ namespace TextRenderingModule
             return;
         s_Interface = KOLVI_NEW(TextRenderingInterface, kMemFont)();
         SetITextRendering(s_Interface);
-        GetPlayerLoopHooks().cachedDataCleanup = &TextMeshGenerator::CleanupUnused;
+        CachedTextDataService::Set(&s_UnusedTextMeshes);
         CallbackArray& sceneLoaded = GlobalCallbacks::Get().didLoadScene;
         if (!sceneLoaded.IsRegistered(&DeleteTextMeshGenerators))
             sceneLoaded.Register(&DeleteTextMeshGenerators);

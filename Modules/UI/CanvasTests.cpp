@@ -477,7 +477,7 @@ namespace
         }
     }
 
-    TEST_F(CanvasTest, SeamsOfThePlayerLoopAreTheCanvasManagers)
+    TEST_F(CanvasTest, ThePlayerLoopReachesTheCanvasManagerThroughItsService)
     {
         EXPECT_FALSE(CanvasLoopService::IsNull());
         EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/UpdateCanvasRectTransform")), nullptr);

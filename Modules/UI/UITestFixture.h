@@ -30,9 +30,11 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "tools/shaderpack/ShaderPacker.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <string>
 #include <vector>
+#include <optional>
 
 class UITest : public TransformTest::Fixture
 {
@@ -52,27 +54,25 @@ class UITest : public TransformTest::Fixture
         RegisterObjectModelClasses();
         RegisterMeshClass();
         RegisterTextureClasses();
-        m_PreviousLookup = GetShaderPropertyLookup();
-        m_PreviousResolver = GetShaderPropertyNameResolver();
+        m_PreviousLookup.emplace(&ShaderPropertyLookup::Get());
+        m_PreviousNames.emplace(&ShaderPropertyNameService::Get());
         InitializeShaderRegistries();
         RegisterShaderClasses();
         UIModule::RegisterClasses();
-        m_PreviousHooks = GetPlayerLoopHooks();
         UI::CanvasManager::Create();
     }
     void TearDown() override
     {
         TransformTest::Fixture::TearDown();
         UI::CanvasManager::Destroy();
-        GetPlayerLoopHooks() = m_PreviousHooks;
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             Object::DestroyAndFree(*it);
         m_Objects.clear();
         for (Mesh* mesh : m_Meshes)
             Object::DestroyAndFree(mesh);
         m_Meshes.clear();
-        SetShaderPropertyLookup(m_PreviousLookup);
-        SetShaderPropertyNameResolver(m_PreviousResolver);
+        m_PreviousLookup.reset();
+        m_PreviousNames.reset();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         KolviDeleteImpl(device, kMemGfxDevice);
@@ -217,9 +217,10 @@ class UITest : public TransformTest::Fixture
 
   private:
     std::vector<Object*> m_Objects;
-    PlayerLoopHooks m_PreviousHooks;
-    const ShaderPropertyLookup* m_PreviousLookup = nullptr;
-    ShaderPropertyNameResolver m_PreviousResolver = nullptr;
+    ScopedService<ImmediateGUIDisplayService> m_PreviousGUIDisplay{&ImmediateGUIDisplayService::Get()};
+    ScopedService<CachedTextDataService> m_PreviousCachedText{&CachedTextDataService::Get()};
+    std::optional<ScopedService<ShaderPropertyLookup>> m_PreviousLookup;
+    std::optional<ScopedService<ShaderPropertyNameService>> m_PreviousNames;
     std::vector<Mesh*> m_Meshes;
     GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
     GfxDevice* m_PreviousDevice = nullptr;

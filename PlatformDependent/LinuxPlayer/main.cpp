@@ -15,7 +15,6 @@
 #include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/Service.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -154,9 +153,6 @@ namespace
     {
         Scripting::ReportUnboundInternalCalls(
             [](const char* line, void*) { printf("unwired internal-call %s\n", line); }, nullptr);
-        ReportEmptySeams([](const char* name, const char* subsystem, void*)
-                         { printf("unwired seam %s %s\n", name, subsystem); },
-                         nullptr);
         ReportNullServices([](const char* name, const char* subsystem, void*)
                            { printf("unwired service %s %s\n", name, subsystem); },
                            nullptr);
@@ -201,18 +197,28 @@ namespace
         return hk::HostTimeSeconds();
     }
 
-    core::string HostBundleDir()
+    // The bundle's and the sandbox's folders; the backup exclusion is the POSIX one's.
+    class SandboxFolders : public HostFoldersService
     {
-        return core::string(hk::Bundle::Main().path().c_str());
-    }
-    core::string HostLibraryDir()
-    {
-        return core::string(hk::Sandbox::Current().library().c_str());
-    }
-    core::string HostCachesDir()
-    {
-        return core::string(hk::Sandbox::Current().caches().c_str());
-    }
+      public:
+        bool BundleFolder(core::string& folder) override
+        {
+            folder = core::string(hk::Bundle::Main().path().c_str());
+            return true;
+        }
+        bool LibraryFolder(core::string& folder) override
+        {
+            folder = core::string(hk::Sandbox::Current().library().c_str());
+            return true;
+        }
+        bool CachesFolder(core::string& folder) override
+        {
+            folder = core::string(hk::Sandbox::Current().caches().c_str());
+            return true;
+        }
+        bool SetExcludeFromBackup(const char*, bool) override { return true; }
+    };
+    SandboxFolders s_SandboxFolders;
 } // namespace
 
 namespace
@@ -384,11 +390,7 @@ int main(int argc, char** argv)
     if (const int failed = OpenBundleAndHome(options, home); failed != 0)
         return failed;
 
-    LocalFileSystemHostFolders folders;
-    folders.bundleDir = &HostBundleDir;
-    folders.libraryDir = &HostLibraryDir;
-    folders.cachesDir = &HostCachesDir;
-    SetLocalFileSystemHostFolders(folders);
+    HostFoldersService::Set(&s_SandboxFolders);
     SetProcessClock(&s_ProcessClock);
 
     if (!options.window)

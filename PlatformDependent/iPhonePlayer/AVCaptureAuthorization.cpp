@@ -132,6 +132,12 @@ namespace iphone
 
     void InstallCaptureAuthorization()
     {
-        GetPlatformRequestHandlers().cameraAuthorizationFinished = &FinishUserAuthorization;
+        class CaptureAuthorization : public CameraAuthorizationService
+        {
+          public:
+            void AuthorizationFinished() override { FinishUserAuthorization(); }
+        };
+        static CaptureAuthorization s_CaptureAuthorization;
+        CameraAuthorizationService::Set(&s_CaptureAuthorization);
     }
 } // namespace iphone

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include "platform/hostkit/Screen.h"
 
@@ -65,9 +66,12 @@ namespace display_list_tests
     TEST_F(DisplayListTest, AnUpdateRaisesOneDeferredDisplayListRequest)
     {
         KolviRunEnginePlatformRequests(); // whatever an earlier test left
-        iphone::PlatformRequestHandlers saved = iphone::GetPlatformRequestHandlers();
+        struct CountingDisplays : DisplayListChangeService
+        {
+            void DisplayListChanged() override { ++s_Announcements; }
+        } displays;
+        ScopedService<DisplayListChangeService> installed(&displays);
         s_Announcements = 0;
-        iphone::GetPlatformRequestHandlers().displayListChanged = [] { ++s_Announcements; };
         hk::Screen* screens[] = {S(0), S(1)};
         iphone::UpdateDisplayList(screens, 2);
         iphone::UpdateDisplayList(screens, 1);
@@ -76,6 +80,5 @@ namespace display_list_tests
         KolviRunEnginePlatformRequests();
         EXPECT_EQ(s_Announcements, 1);
         EXPECT_EQ(KolviPendingPlatformRequests() & kKolviRequestDisplayListChanged, 0);
-        iphone::GetPlatformRequestHandlers() = saved;
     }
 } // namespace display_list_tests

@@ -8,7 +8,6 @@
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -29,7 +28,6 @@
 namespace
 {
     DisplayManager* s_Instance = nullptr;
-    void (*s_SurfaceReleasedHook)(RenderSurfaceGLES*, RenderSurfaceGLES*) = nullptr;
 
     bool IsMetal(const KolviDisplaySurfaceBase* s)
     {
@@ -81,11 +79,6 @@ namespace
             *height = int(h);
     }
 } // namespace
-
-void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceGLES* color, RenderSurfaceGLES* depth))
-{
-    s_SurfaceReleasedHook = hook;
-}
 
 // ---------------------------------------------------------------------------------
 // DisplayConnection
@@ -487,8 +480,7 @@ void DisplayManager::screenDidDisconnect(hk::Screen* screen)
                 if (eagl::Context::Current() != nullptr)
                     glFinish();
             }
-            if (s_SurfaceReleasedHook != nullptr)
-                s_SurfaceReleasedHook(s->renderColorBuffer, s->renderDepthBuffer);
+            DisplaySurfaceReleaseService::Get().SurfaceReleased(s->renderColorBuffer, s->renderDepthBuffer);
         }
         std::unique_ptr<DisplayConnection> gone = std::move(it->connection);
         m_Displays.erase(it);
@@ -636,4 +628,4 @@ bool IsColorGamutSupported(int gamut)
     return false;
 }
 
-KOLVI_SEAM_VARIABLE(s_SurfaceReleasedHook, "DisplaySurfaceReleasedHook", Subsystem::kCameras)
+KOLVI_SERVICE(DisplaySurfaceReleaseService, NullDisplaySurfaceReleaseService, Subsystem::kCameras)

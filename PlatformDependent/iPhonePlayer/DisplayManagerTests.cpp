@@ -1,5 +1,6 @@
 // Display connections and OpenGL ES display surfaces on Mesa's surfaceless EGL: the
 // application controller picks the API and makes the views; no engine runs.
+#include "Runtime/Core/Services/ScopedService.h"
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
@@ -373,14 +374,18 @@ namespace display_manager_tests
         s_ReleasedColor = nullptr;
         s_Released = 0;
         RenderSurfaceGLES* color = d->surface()->renderColorBuffer;
-        SetDisplaySurfaceReleasedHook(
-            [](RenderSurfaceGLES* c, RenderSurfaceGLES*)
+        struct RecordingCameras : DisplaySurfaceReleaseService
+        {
+            void SurfaceReleased(RenderSurfaceGLES* c, RenderSurfaceGLES*) override
             {
                 s_ReleasedColor = c;
                 ++s_Released;
-            });
-        EXPECT_TRUE(hk::Screen::Disconnect(external));
-        SetDisplaySurfaceReleasedHook(nullptr);
+            }
+        } cameras;
+        {
+            ScopedService<DisplaySurfaceReleaseService> installed(&cameras);
+            EXPECT_TRUE(hk::Screen::Disconnect(external));
+        }
         EXPECT_EQ(s_Released, 1);
         EXPECT_EQ(s_ReleasedColor, color);
         EXPECT_EQ(KolviDisplayCount(), 1);

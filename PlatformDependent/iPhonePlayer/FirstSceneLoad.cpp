@@ -1,6 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/EngineSplashScreen.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -8,30 +7,26 @@
 
 namespace iphone
 {
-    SplashSequenceSeams& GetSplashSequenceSeams()
-    {
-        static SplashSequenceSeams s_Seams;
-        return s_Seams;
-    }
-
     namespace
     {
         bool EngineSplashFinished()
         {
             return !HasGfxDevice() || IsSplashScreenFinished();
         }
-        bool EngineSplashPastLogos()
+
+        class EngineSplashSequence : public SplashSequenceService
         {
-            return EngineSplashFinished() || IsSplashScreenPastLogos();
-        }
+          public:
+            bool PastFirstPhase() override { return EngineSplashFinished() || IsSplashScreenPastLogos(); }
+            bool Finished() override { return EngineSplashFinished(); }
+            void SetClockFrozen(bool frozen) override { SetSplashScreenPaused(frozen); }
+        };
+        EngineSplashSequence s_EngineSplashSequence;
     } // namespace
 
     void InstallEngineSplashSequence()
     {
-        SplashSequenceSeams& seams = GetSplashSequenceSeams();
-        seams.pastFirstPhase = &EngineSplashPastLogos;
-        seams.finished = &EngineSplashFinished;
-        seams.setClockFrozen = &SetSplashScreenPaused;
+        SplashSequenceService::Set(&s_EngineSplashSequence);
     }
 
     bool SplashSequenceEnabled()
@@ -42,21 +37,17 @@ namespace iphone
 
     bool SplashSequencePastFirstPhase()
     {
-        SplashSequenceSeams& seams = GetSplashSequenceSeams();
-        return seams.pastFirstPhase == nullptr || seams.pastFirstPhase();
+        return SplashSequenceService::Get().PastFirstPhase();
     }
 
     bool SplashSequenceFinished()
     {
-        SplashSequenceSeams& seams = GetSplashSequenceSeams();
-        return seams.finished == nullptr || seams.finished();
+        return SplashSequenceService::Get().Finished();
     }
 
     void SetSplashSequenceClockFrozen(bool frozen)
     {
-        SplashSequenceSeams& seams = GetSplashSequenceSeams();
-        if (seams.setClockFrozen != nullptr)
-            seams.setClockFrozen(frozen);
+        SplashSequenceService::Get().SetClockFrozen(frozen);
     }
 
     void FirstSceneLoad::MarkLoaded()
@@ -125,7 +116,4 @@ namespace iphone
     }
 } // namespace iphone
 
-KOLVI_SEAMS(iphone::SplashSequenceSeams, "SplashSequenceSeams", &iphone::GetSplashSequenceSeams(),
-            KOLVI_SEAM(iphone::SplashSequenceSeams, pastFirstPhase, Subsystem::kSplashScreen),
-            KOLVI_SEAM(iphone::SplashSequenceSeams, finished, Subsystem::kSplashScreen),
-            KOLVI_SEAM(iphone::SplashSequenceSeams, setClockFrozen, Subsystem::kSplashScreen))
+KOLVI_SERVICE(SplashSequenceService, NullSplashSequenceService, Subsystem::kSplashScreen)

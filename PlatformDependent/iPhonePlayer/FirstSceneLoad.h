@@ -11,22 +11,37 @@
 // it when the load is done or abandoned. Thread: main thread only; the loading thread may
 // hold its own references of the operation.
 
+#include "Runtime/Core/Services/Service.h"
+
 class PreloadManagerOperation;
+
+// The engine's splash sequence as the shell asks it; InstallEngineSplashSequence installs
+// it at start-up. The null implementation is a sequence that is already finished (past its
+// logo phase, clock never frozen).
+class SplashSequenceService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(SplashSequenceService)
+    virtual ~SplashSequenceService() = default;
+    virtual bool PastFirstPhase() = 0;
+    virtual bool Finished() = 0;
+    virtual void SetClockFrozen(bool frozen) = 0;
+};
+
+// Tests derive from it to answer what they check.
+class NullSplashSequenceService : public SplashSequenceService
+{
+  public:
+    bool PastFirstPhase() override { return true; }
+    bool Finished() override { return true; }
+    void SetClockFrozen(bool) override {}
+};
 
 namespace iphone
 {
-    // The engine's splash sequence as the shell asks it; InstallEngineSplashSequence fills
-    // it at start-up. A null entry behaves as a sequence that is already finished (past its
-    // logo phase, clock never frozen).
-    struct SplashSequenceSeams
-    {
-        bool (*pastFirstPhase)() = nullptr;
-        bool (*finished)() = nullptr;
-        void (*setClockFrozen)(bool frozen) = nullptr;
-    };
-    SplashSequenceSeams& GetSplashSequenceSeams();
-    // Points the seams at the engine's splash screen. Without a graphics device the splash
-    // could never begin (it starts on its first rendered frame): it counts as finished then.
+    // Installs the engine's splash screen as the sequence. Without a graphics device the
+    // splash could never begin (it starts on its first rendered frame): it counts as
+    // finished then.
     void InstallEngineSplashSequence();
 
     // The player settings' show-splash-screen flag (false without player settings).

@@ -1,7 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +52,17 @@ namespace
         {
             s_Events.clear();
             s_PastFirstPhase = false;
-            m_Seams->pastFirstPhase = [] { return s_PastFirstPhase; };
-            m_Seams->setClockFrozen = [](bool frozen) { s_Events.push_back(frozen ? "freeze" : "unfreeze"); };
             s_Current = KOLVI_NEW(FakeSceneLoad, kMemDefault)(&m_Destroyed);
         }
         void TearDown() override { s_Current = nullptr; }
 
-        ScopedSeams<iphone::SplashSequenceSeams> m_Seams{iphone::GetSplashSequenceSeams()};
+        // A sequence whose logo phase a test ends, recording its clock.
+        struct RecordingSplash : NullSplashSequenceService
+        {
+            bool PastFirstPhase() override { return s_PastFirstPhase; }
+            void SetClockFrozen(bool frozen) override { s_Events.push_back(frozen ? "freeze" : "unfreeze"); }
+        } m_Splash;
+        ScopedService<SplashSequenceService> m_InstalledSplash{&m_Splash};
         bool m_Destroyed = false;
     };
 } // namespace
@@ -128,7 +132,7 @@ TEST_F(FirstSceneLoadTest, AbandonReleasesThePendingOperationAndUnfreezesTheCloc
 
 TEST_F(FirstSceneLoadTest, WithoutAnOperationOrSplashSequenceTheSceneCountsAsLoaded)
 {
-    iphone::GetSplashSequenceSeams() = iphone::SplashSequenceSeams();
+    SplashSequenceService::Set(nullptr);
     EXPECT_TRUE(iphone::SplashSequencePastFirstPhase());
     EXPECT_TRUE(iphone::SplashSequenceFinished());
 

@@ -293,7 +293,16 @@ namespace iphone
 
     void InstallFullScreenMovie()
     {
-        GetFullScreenMovieSeams().play = &Play;
-        GetFullScreenMovieSeams().isPlaying = &MovieShowing;
+        class MoviePlayer : public FullScreenMovieService
+        {
+          public:
+            bool IsPlaying() override { return MovieShowing(); }
+            void Play(const char* path, const float color[4], int controlMode, int scalingMode) override
+            {
+                ::Play(path, color, controlMode, scalingMode);
+            }
+        };
+        static MoviePlayer s_MoviePlayer;
+        FullScreenMovieService::Set(&s_MoviePlayer);
     }
 } // namespace iphone

@@ -5,7 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -217,9 +217,12 @@ void InstallOnScreenKeyboard()
     RegisterInternalCall("KolviEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_get_systemCopyBuffer);
     RegisterInternalCall("KolviEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_set_systemCopyBuffer);
 
-    iphone::GetPlatformRequestHandlers().showKeyboard = &KolviKeyboardShow;
-    iphone::GetFullScreenMovieSeams().hideKeyboard = &KeyboardOnScreen::Hide;
-    SceneLoadHooks hooks = GetSceneLoadHooks();
-    hooks.hideOnScreenKeyboard = &KeyboardOnScreen::Hide;
-    SetSceneLoadHooks(hooks);
+    class ShellKeyboard : public OnScreenKeyboardService
+    {
+      public:
+        void ShowRequested() override { KolviKeyboardShow(); }
+        void Hide() override { KeyboardOnScreen::Hide(); }
+    };
+    static ShellKeyboard s_ShellKeyboard;
+    OnScreenKeyboardService::Set(&s_ShellKeyboard);
 }

@@ -61,38 +61,40 @@ namespace
 
     // The touch back end's questions, answered by the shell: positions are measured in
     // the engine view and scaled to the screen manager's pixels.
-    void InstallShellInputHooks()
+    class ShellTouchInput : public TouchInputShellService
     {
-        iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
-        hooks.mainView = &KolviGetMainView;
-        hooks.screenWidth = []
+      public:
+        hk::View* MainView() override { return KolviGetMainView(); }
+        bool ScreenSize(float& width, float& height) override
         {
             ScreenManager* sm = GetScreenManagerPtr();
             hk::View* v = KolviGetMainView();
-            return sm != nullptr ? float(sm->GetWidth()) : v != nullptr ? float(v->bounds().size.width) : 0.0f;
-        };
-        hooks.screenHeight = []
-        {
-            ScreenManager* sm = GetScreenManagerPtr();
-            hk::View* v = KolviGetMainView();
-            return sm != nullptr ? float(sm->GetHeight()) : v != nullptr ? float(v->bounds().size.height) : 0.0f;
-        };
-        hooks.forceTouchAvailable = []
+            width = sm != nullptr ? float(sm->GetWidth()) : v != nullptr ? float(v->bounds().size.width) : 0.0f;
+            height = sm != nullptr ? float(sm->GetHeight()) : v != nullptr ? float(v->bounds().size.height) : 0.0f;
+            return true;
+        }
+        bool ForceTouchAvailable() override
         {
             const hk::Screen* screen = hk::Screen::Main();
             return screen != nullptr && screen->forceTouchCapability == 2;
-        };
-        hooks.stylusSupported = [] { return KolviIOSVersionFlag() != 0 && KolviDeviceGenerationFlag(); };
-        hooks.multipleTouchEnabled = []
+        }
+        bool StylusSupported() override { return KolviIOSVersionFlag() != 0 && KolviDeviceGenerationFlag(); }
+        bool MultipleTouchEnabled() override
         {
             hk::View* v = KolviGetMainView();
             return v != nullptr && v->multipleTouchEnabled;
-        };
-        hooks.legacyInputDisabled = []
+        }
+        bool LegacyInputDisabled() override
         {
             PlayerSettings* settings = GetPlayerSettingsOrNull();
             return settings != nullptr && settings->disableOldInputManagerSupport;
-        };
+        }
+    };
+
+    void InstallShellInputHooks()
+    {
+        static ShellTouchInput s_TouchInput;
+        TouchInputShellService::Set(&s_TouchInput);
     }
 
     void Puts(const char* line)

@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Application.h"
@@ -362,9 +363,12 @@ namespace view_handling_tests
         Launch();
         s_MainView = m_Controller->kolviView();
         ASSERT_TRUE(m_Controller->engineView()->multipleTouchEnabled);
-        iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
-        hooks = iphone::InputBackendHooks();
-        hooks.mainView = [] { return s_MainView; };
+        // A shell that knows only its main view: positions are measured in the touched view.
+        struct MainViewOnly : NullTouchInputShellService
+        {
+            hk::View* MainView() override { return s_MainView; }
+        } shell;
+        ScopedService<TouchInputShellService> installed(&shell);
         iphone::InitInput();
         hk::TouchSample sample;
         sample.finger = 0;
@@ -378,7 +382,6 @@ namespace view_handling_tests
         ASSERT_TRUE(iphone::GetTouch(0, touch));
         EXPECT_EQ(touch.phase, int32_t(kTouchPhaseBegan));
         iphone::ShutdownInput();
-        hooks = iphone::InputBackendHooks();
         s_MainView = nullptr;
     }
 } // namespace view_handling_tests

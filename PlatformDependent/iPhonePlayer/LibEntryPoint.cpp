@@ -23,7 +23,6 @@
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/UserDefaults.h"
 #include "Runtime/Camera/CameraModule.h"
@@ -94,6 +93,23 @@ namespace
             s_StartupFailure = what;
         return false;
     }
+
+    class DisplaysChangedMessage : public DisplayListChangeService
+    {
+      public:
+        void DisplayListChanged() override { iphone::SendDisplaysChanged(); }
+    };
+
+    // Cameras follow the screen's size and forget display surfaces that go away.
+    class CamerasFollowTheScreen : public ReportedScreenSizeService, public DisplaySurfaceReleaseService
+    {
+      public:
+        void ReportedSizeChanged() override { CameraOnScreenSizeChanged(); }
+        void SurfaceReleased(RenderSurfaceGLES* color, RenderSurfaceGLES* depth) override
+        {
+            CameraOnDisplaySurfaceReleased(color, depth);
+        }
+    };
 } // namespace
 
 namespace iphone
@@ -126,16 +142,17 @@ namespace iphone
         CommandLine::Initialize(argc, argv);
         // The player loop's platform step carries out what platform callbacks queued.
         PlayerLoop::SetStepFunction("EarlyUpdate/DeliverIosPlatformEvents", &DeliverPlatformEvents);
-        GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
+        static DisplaysChangedMessage s_DisplaysChanged;
+        DisplayListChangeService::Set(&s_DisplaysChanged);
         // The Metal interfaces native plug-ins look up are published by the runtime start.
         RegisterMetalPluginInterfaces();
         // The engine's start-up reaches this build's modules through their table.
         InstallStaticModules();
         StartEngineRuntime();
         // Cameras follow the screen's size and forget display surfaces that go away.
-        ScreenManagerIPhone::s_OnReportedSizeChanged = &CameraOnScreenSizeChanged;
-        SetDisplaySurfaceReleasedHook([](RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
-                                      { CameraOnDisplaySurfaceReleased(color, depth); });
+        static CamerasFollowTheScreen s_CamerasFollowTheScreen;
+        ReportedScreenSizeService::Set(&s_CamerasFollowTheScreen);
+        DisplaySurfaceReleaseService::Set(&s_CamerasFollowTheScreen);
         InstallGLESDeviceHooks();
         // The Metal device's hooks answer "no device" unless Metal is chosen at launch.
         InstallMetalDeviceHooks();

@@ -1,7 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
 #include "platform/hostkit/SystemServices.h"
@@ -253,16 +254,22 @@ TEST(PlatformQueries, FullScreenMovieIsNotRestartedWhileOnePlays)
     static float s_Color[4];
     s_Plays = s_Hides = 0;
     s_Playing = false;
-    ScopedSeams<iphone::FullScreenMovieSeams> scoped(iphone::GetFullScreenMovieSeams());
-    iphone::FullScreenMovieSeams& seams = *scoped;
-    seams.isPlaying = [] { return s_Playing; };
-    seams.hideKeyboard = [] { ++s_Hides; };
-    seams.play = [](const char*, const float color[4], int, int)
+    struct RecordingMovies : FullScreenMovieService
     {
-        ++s_Plays;
-        memcpy(s_Color, color, sizeof(s_Color));
-        s_Playing = true;
-    };
+        bool IsPlaying() override { return s_Playing; }
+        void Play(const char*, const float color[4], int, int) override
+        {
+            ++s_Plays;
+            memcpy(s_Color, color, sizeof(s_Color));
+            s_Playing = true;
+        }
+    } movies;
+    struct CountingKeyboard : NullOnScreenKeyboardService
+    {
+        void Hide() override { ++s_Hides; }
+    } keyboard;
+    ScopedService<FullScreenMovieService> installedMovies(&movies);
+    ScopedService<OnScreenKeyboardService> installedKeyboard(&keyboard);
     const uint8_t color[4] = {255, 0, 51, 255};
     EXPECT_TRUE(iphone::PlayFullScreenMovieFromEngine(core::string(""), color, 0, 0));
     EXPECT_EQ(0, s_Plays);
@@ -278,11 +285,21 @@ TEST(PlatformRequests, EachRequestRunsOnceAtItsUpdateAndNeverInsideTheCallback)
 {
     static std::vector<std::string> s_Runs;
     s_Runs.clear();
-    ScopedSeams<iphone::PlatformRequestHandlers> scoped(iphone::GetPlatformRequestHandlers());
-    iphone::PlatformRequestHandlers& handlers = *scoped;
-    handlers.displayListChanged = [] { s_Runs.push_back("displays"); };
-    handlers.cameraAuthorizationFinished = [] { s_Runs.push_back("camera"); };
-    handlers.showKeyboard = [] { s_Runs.push_back("keyboard"); };
+    struct Displays : DisplayListChangeService
+    {
+        void DisplayListChanged() override { s_Runs.push_back("displays"); }
+    } displays;
+    struct Camera : CameraAuthorizationService
+    {
+        void AuthorizationFinished() override { s_Runs.push_back("camera"); }
+    } camera;
+    struct Keyboard : NullOnScreenKeyboardService
+    {
+        void ShowRequested() override { s_Runs.push_back("keyboard"); }
+    } keyboard;
+    ScopedService<DisplayListChangeService> installedDisplays(&displays);
+    ScopedService<CameraAuthorizationService> installedCamera(&camera);
+    ScopedService<OnScreenKeyboardService> installedKeyboard(&keyboard);
 
     KolviRequestPlatformAction(kKolviRequestCameraAuthorizationFinished);
     KolviRequestPlatformAction(kKolviRequestDisplayListChanged);

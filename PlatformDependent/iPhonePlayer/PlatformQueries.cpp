@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 
 #include "Runtime/Threads/Thread.h"
 
@@ -263,25 +263,17 @@ namespace iphone
         KolviForceCrash();
     }
 
-    FullScreenMovieSeams& GetFullScreenMovieSeams()
-    {
-        static FullScreenMovieSeams s_Seams;
-        return s_Seams;
-    }
-
     bool PlayFullScreenMovieFromEngine(const core::string& path, const uint8_t color[4], int controlMode,
                                        int scalingMode)
     {
-        FullScreenMovieSeams& seams = GetFullScreenMovieSeams();
-        if (path.size() == 0 || (seams.isPlaying != nullptr && seams.isPlaying()))
+        FullScreenMovieService& movies = FullScreenMovieService::Get();
+        if (path.size() == 0 || movies.IsPlaying())
             return true;
-        if (seams.hideKeyboard != nullptr)
-            seams.hideKeyboard();
+        OnScreenKeyboardService::Get().Hide();
         float rgba[4];
         for (int i = 0; i < 4; ++i)
             rgba[i] = color[i] / 255.0f;
-        if (seams.play != nullptr)
-            seams.play(path.c_str(), rgba, controlMode, scalingMode);
+        movies.Play(path.c_str(), rgba, controlMode, scalingMode);
         return true;
     }
 
@@ -315,7 +307,4 @@ namespace iphone
     }
 } // namespace iphone
 
-KOLVI_SEAMS(iphone::FullScreenMovieSeams, "FullScreenMovieSeams", &iphone::GetFullScreenMovieSeams(),
-            KOLVI_SEAM(iphone::FullScreenMovieSeams, isPlaying, Subsystem::kVideo),
-            KOLVI_SEAM(iphone::FullScreenMovieSeams, hideKeyboard, Subsystem::kOnScreenKeyboard),
-            KOLVI_SEAM(iphone::FullScreenMovieSeams, play, Subsystem::kVideo))
+KOLVI_SERVICE(FullScreenMovieService, NullFullScreenMovieService, Subsystem::kVideo)

@@ -7,9 +7,28 @@
 // Thread: main thread (HandleNativeUnhandledException may be called from any thread).
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Services/Service.h"
 
 #include <cstdint>
 #include <vector>
+
+// The full-screen movie player, installed by the movie player when it starts; the null one
+// never plays. The keyboard it hides first is OnScreenKeyboardService.
+class FullScreenMovieService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(FullScreenMovieService)
+    virtual ~FullScreenMovieService() = default;
+    virtual bool IsPlaying() = 0;
+    virtual void Play(const char* path, const float color[4], int controlMode, int scalingMode) = 0;
+};
+
+class NullFullScreenMovieService : public FullScreenMovieService
+{
+  public:
+    bool IsPlaying() override { return false; }
+    void Play(const char*, const float[4], int, int) override {}
+};
 
 namespace iphone
 {
@@ -66,15 +85,6 @@ namespace iphone
     // does nothing.
     void HandleNativeUnhandledException(const char* a, const char* b, const char* c);
 
-    // The full-screen movie player and the keyboard are other subsystems; they install
-    // these entry points. Null entries: no movie ever plays, nothing to hide.
-    struct FullScreenMovieSeams
-    {
-        bool (*isPlaying)() = nullptr;
-        void (*hideKeyboard)() = nullptr;
-        void (*play)(const char* path, const float color[4], int controlMode, int scalingMode) = nullptr;
-    };
-    FullScreenMovieSeams& GetFullScreenMovieSeams();
     // Starts the movie unless the path is empty or a movie is already playing; always
     // returns true.
     bool PlayFullScreenMovieFromEngine(const core::string& path, const uint8_t color[4], int controlMode,

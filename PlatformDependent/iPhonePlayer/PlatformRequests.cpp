@@ -1,6 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Core/Services/ShellServices.h"
 
 namespace
 {
@@ -8,24 +8,14 @@ namespace
 
     // Clears the flag before the action so an action that raises its own request again
     // runs it next frame, not in a loop now.
-    void RunIfPending(int request, void (*action)())
+    bool TakePending(int request)
     {
         if ((s_Pending & request) == 0)
-            return;
+            return false;
         s_Pending &= ~request;
-        if (action != nullptr)
-            action();
+        return true;
     }
 } // namespace
-
-namespace iphone
-{
-    PlatformRequestHandlers& GetPlatformRequestHandlers()
-    {
-        static PlatformRequestHandlers s_Handlers;
-        return s_Handlers;
-    }
-} // namespace iphone
 
 void KolviRequestPlatformAction(int request)
 {
@@ -40,17 +30,17 @@ int KolviPendingPlatformRequests()
 
 void KolviRunEnginePlatformRequests()
 {
-    iphone::PlatformRequestHandlers& handlers = iphone::GetPlatformRequestHandlers();
-    RunIfPending(kKolviRequestDisplayListChanged, handlers.displayListChanged);
-    RunIfPending(kKolviRequestCameraAuthorizationFinished, handlers.cameraAuthorizationFinished);
+    if (TakePending(kKolviRequestDisplayListChanged))
+        DisplayListChangeService::Get().DisplayListChanged();
+    if (TakePending(kKolviRequestCameraAuthorizationFinished))
+        CameraAuthorizationService::Get().AuthorizationFinished();
 }
 
 void KolviRunPendingPlatformRequests()
 {
-    RunIfPending(kKolviRequestShowKeyboard, iphone::GetPlatformRequestHandlers().showKeyboard);
+    if (TakePending(kKolviRequestShowKeyboard))
+        OnScreenKeyboardService::Get().ShowRequested();
 }
 
-KOLVI_SEAMS(iphone::PlatformRequestHandlers, "PlatformRequestHandlers", &iphone::GetPlatformRequestHandlers(),
-            KOLVI_SEAM(iphone::PlatformRequestHandlers, displayListChanged, Subsystem::kShell),
-            KOLVI_SEAM(iphone::PlatformRequestHandlers, cameraAuthorizationFinished, Subsystem::kVideo),
-            KOLVI_SEAM(iphone::PlatformRequestHandlers, showKeyboard, Subsystem::kOnScreenKeyboard))
+KOLVI_SERVICE(DisplayListChangeService, NullDisplayListChangeService, Subsystem::kShell)
+KOLVI_SERVICE(CameraAuthorizationService, NullCameraAuthorizationService, Subsystem::kVideo)

@@ -5,6 +5,8 @@
 // at most once per frame and never inside a platform callback.
 // Thread: main thread.
 
+#include "Runtime/Core/Services/Service.h"
+
 enum KolviPlatformRequest
 {
     kKolviRequestDisplayListChanged = 1 << 0,
@@ -20,15 +22,34 @@ void KolviRunEnginePlatformRequests();
 // The shell's per-frame update: the keyboard request.
 void KolviRunPendingPlatformRequests();
 
-namespace iphone
+// What the display-list and camera-authorisation requests do, installed by the shell's
+// start-up and by the capture authorisation; the keyboard request is the keyboard's
+// OnScreenKeyboardService::ShowRequested. The null implementations consume the request
+// without an action.
+class DisplayListChangeService
 {
-    // What each request does; installed by the subsystem that owns the action. A null
-    // entry consumes the request without an action.
-    struct PlatformRequestHandlers
-    {
-        void (*displayListChanged)() = nullptr;
-        void (*cameraAuthorizationFinished)() = nullptr;
-        void (*showKeyboard)() = nullptr;
-    };
-    PlatformRequestHandlers& GetPlatformRequestHandlers();
-} // namespace iphone
+  public:
+    KOLVI_SERVICE_ACCESS(DisplayListChangeService)
+    virtual ~DisplayListChangeService() = default;
+    virtual void DisplayListChanged() = 0;
+};
+
+class NullDisplayListChangeService : public DisplayListChangeService
+{
+  public:
+    void DisplayListChanged() override {}
+};
+
+class CameraAuthorizationService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(CameraAuthorizationService)
+    virtual ~CameraAuthorizationService() = default;
+    virtual void AuthorizationFinished() = 0;
+};
+
+class NullCameraAuthorizationService : public CameraAuthorizationService
+{
+  public:
+    void AuthorizationFinished() override {}
+};

@@ -5,7 +5,6 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -67,8 +66,6 @@ namespace
         return o == 3 || o == 4;
     }
 } // namespace
-
-void (*ScreenManagerIPhone::s_OnReportedSizeChanged)() = nullptr;
 
 ScreenManagerIPhone::ScreenManagerIPhone() : m_Cutouts(KOLVI_NEW(std::vector<Rectf>, kMemDefault)()) {}
 
@@ -288,8 +285,7 @@ void ScreenManagerIPhone::SetReportedSize(int width, int height)
     m_Height = height;
     // Always: the shell's size report (UpdateScreenSizeAndOrientation) has usually set the
     // new size already, so comparing with it would miss every rotation.
-    if (s_OnReportedSizeChanged != nullptr)
-        s_OnReportedSizeChanged();
+    ReportedScreenSizeService::Get().ReportedSizeChanged();
 }
 
 void ScreenManagerIPhone::OrientationRequestApplied()
@@ -345,5 +341,4 @@ ScreenManagerIPhone* ScreenManagerIPhone::Get()
     return s_Instance;
 }
 
-KOLVI_SEAM_VARIABLE(ScreenManagerIPhone::s_OnReportedSizeChanged, "ScreenManagerIPhone.onReportedSizeChanged",
-                    Subsystem::kCameras)
+KOLVI_SERVICE(ReportedScreenSizeService, NullReportedScreenSizeService, Subsystem::kCameras)

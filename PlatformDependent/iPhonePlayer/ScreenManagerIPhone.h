@@ -8,7 +8,25 @@
 // upside down, 3 landscape left, 4 landscape right; 5 requests automatic rotation.
 // Thread: main thread.
 
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Graphics/ScreenManager.h"
+
+// Hears every SetReportedSize, after the back buffer changed (cameras with an automatic
+// aspect recompute it). The shell's start-up installs the cameras' listener; the null one
+// hears nothing.
+class ReportedScreenSizeService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(ReportedScreenSizeService)
+    virtual ~ReportedScreenSizeService() = default;
+    virtual void ReportedSizeChanged() = 0;
+};
+
+class NullReportedScreenSizeService : public ReportedScreenSizeService
+{
+  public:
+    void ReportedSizeChanged() override {}
+};
 
 class ScreenManagerIPhone : public ScreenManager
 {
@@ -71,10 +89,6 @@ class ScreenManagerIPhone : public ScreenManager
     static ScreenManagerIPhone* Create();
     static void Destroy();
     static ScreenManagerIPhone* Get();
-
-    // Called by every SetReportedSize, after the back buffer changed (cameras with an
-    // automatic aspect recompute it); null when nothing listens.
-    static void (*s_OnReportedSizeChanged)();
 
   protected:
     bool GetOtherDisplaySize(int displayIndex, int& width, int& height) override;

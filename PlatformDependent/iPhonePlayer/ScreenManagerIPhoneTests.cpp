@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
@@ -212,8 +213,11 @@ namespace
 // Cameras hear of the back buffer each time, though the first report already set the size.
 TEST_F(ScreenManagerIPhoneTest, EveryBackBufferReportReachesTheCameras)
 {
-    void (*saved)() = ScreenManagerIPhone::s_OnReportedSizeChanged;
-    ScreenManagerIPhone::s_OnReportedSizeChanged = &CountSizeReport;
+    struct CountingCameras : ReportedScreenSizeService
+    {
+        void ReportedSizeChanged() override { CountSizeReport(); }
+    } cameras;
+    ScopedService<ReportedScreenSizeService> installed(&cameras);
     s_SizeReports = 0;
     m_Manager->UpdateScreenSizeAndOrientation(750, 1334, 1);
     m_Manager->SetReportedSize(750, 1334);
@@ -223,5 +227,4 @@ TEST_F(ScreenManagerIPhoneTest, EveryBackBufferReportReachesTheCameras)
     m_Manager->SetReportedSize(1334, 750);
     EXPECT_EQ(2, s_SizeReports);
     EXPECT_EQ(1334, s_WidthAtReport);
-    ScreenManagerIPhone::s_OnReportedSizeChanged = saved;
 }

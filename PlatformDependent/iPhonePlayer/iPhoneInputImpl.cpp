@@ -1,7 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -37,7 +36,6 @@ namespace
     std::set<hk::View*> g_MainViewViews;
     bool g_LegacyInputEnabled = true;
     bool g_StylusDataEnabled = false;
-    iphone::InputBackendHooks g_Hooks;
 
     std::recursive_mutex g_AccelMutex;
     float g_LastAcceleration[3] = {0, 0, 0};
@@ -52,11 +50,11 @@ namespace
 
     bool ForceTouchAvailable()
     {
-        return g_Hooks.forceTouchAvailable != nullptr && g_Hooks.forceTouchAvailable();
+        return TouchInputShellService::Get().ForceTouchAvailable();
     }
     bool StylusSupported()
     {
-        return g_Hooks.stylusSupported != nullptr && g_Hooks.stylusSupported();
+        return TouchInputShellService::Get().StylusSupported();
     }
 
     void ToScreen(const hk::Point& l, const hk::View* view, float out[2])
@@ -64,8 +62,10 @@ namespace
         const hk::Rect bounds = view != nullptr ? view->bounds() : hk::Rect();
         const double w = bounds.size.width > 0 ? bounds.size.width : 1;
         const double h = bounds.size.height > 0 ? bounds.size.height : 1;
-        const double sw = g_Hooks.screenWidth != nullptr ? g_Hooks.screenWidth() : w;
-        const double sh = g_Hooks.screenHeight != nullptr ? g_Hooks.screenHeight() : h;
+        float screenWidth = 0, screenHeight = 0;
+        const bool screen = TouchInputShellService::Get().ScreenSize(screenWidth, screenHeight);
+        const double sw = screen ? screenWidth : w;
+        const double sh = screen ? screenHeight : h;
         out[0] = float(l.x / w * sw);
         out[1] = float((1.0 - l.y / h) * sh);
     }
@@ -83,7 +83,7 @@ namespace
 
     void TouchesToGUIEvents(const std::vector<hk::Touch*>& changed)
     {
-        hk::View* mainView = g_Hooks.mainView != nullptr ? g_Hooks.mainView() : nullptr;
+        hk::View* mainView = TouchInputShellService::Get().MainView();
         for (hk::Touch* t : changed)
         {
             InputEvent e(0);
@@ -108,7 +108,9 @@ namespace
             float p[2];
             ToScreen(t->locationInView(t->view()), measure, p);
             const hk::Rect b = measure != nullptr ? measure->bounds() : hk::Rect();
-            const float sh = g_Hooks.screenHeight != nullptr ? g_Hooks.screenHeight() : float(b.size.height);
+            float screenWidth = 0, screenHeight = 0;
+            const float sh = TouchInputShellService::Get().ScreenSize(screenWidth, screenHeight) ? screenHeight
+                                                                                                 : float(b.size.height);
             e.mousePosition[0] = p[0];
             e.mousePosition[1] = sh - p[1];
             e.button = 0;
@@ -123,20 +125,16 @@ namespace
     }
     float ScreenHeightSource()
     {
-        if (g_Hooks.screenHeight != nullptr)
-            return g_Hooks.screenHeight();
-        hk::View* v = g_Hooks.mainView != nullptr ? g_Hooks.mainView() : nullptr;
+        float width = 0, height = 0;
+        if (TouchInputShellService::Get().ScreenSize(width, height))
+            return height;
+        hk::View* v = TouchInputShellService::Get().MainView();
         return v != nullptr ? float(v->bounds().size.height) : 0.0f;
     }
 } // namespace
 
 namespace iphone
 {
-    InputBackendHooks& GetInputBackendHooks()
-    {
-        return g_Hooks;
-    }
-
     void HandleTouches(const std::vector<hk::Touch*>& changed, const std::vector<hk::Touch*>& all)
     {
         if (!g_LegacyInputEnabled)
@@ -201,7 +199,7 @@ namespace iphone
                 slot->touch.phase = kTouchPhaseMoved;
             }
 
-            hk::View* mainView = g_Hooks.mainView != nullptr ? g_Hooks.mainView() : nullptr;
+            hk::View* mainView = TouchInputShellService::Get().MainView();
             hk::View* v = (g_MainViewViews.count(t->view()) != 0 && mainView != nullptr) ? mainView : t->view();
             slot->touch.type = int32_t(t->type());
             hk::Point l, lp;
@@ -284,7 +282,7 @@ namespace iphone
 
     void InitInput()
     {
-        g_LegacyInputEnabled = g_Hooks.legacyInputDisabled == nullptr || !g_Hooks.legacyInputDisabled();
+        g_LegacyInputEnabled = !TouchInputShellService::Get().LegacyInputDisabled();
         if (g_LegacyInputEnabled)
         {
             g_InputFrame = 1;
@@ -424,7 +422,7 @@ namespace iphone
 
     bool IsMultipleTouchEnabled()
     {
-        return g_Hooks.multipleTouchEnabled != nullptr && g_Hooks.multipleTouchEnabled();
+        return TouchInputShellService::Get().MultipleTouchEnabled();
     }
 
     bool IsMousePresent()
@@ -474,11 +472,4 @@ int32_t GetTouchCount()
     return int32_t(g_FrameTouches.size());
 }
 
-KOLVI_SEAMS(iphone::InputBackendHooks, "InputBackendHooks", &iphone::GetInputBackendHooks(),
-            KOLVI_SEAM(iphone::InputBackendHooks, mainView, Subsystem::kShell),
-            KOLVI_SEAM(iphone::InputBackendHooks, screenWidth, Subsystem::kShell),
-            KOLVI_SEAM(iphone::InputBackendHooks, screenHeight, Subsystem::kShell),
-            KOLVI_SEAM(iphone::InputBackendHooks, forceTouchAvailable, Subsystem::kShell),
-            KOLVI_SEAM(iphone::InputBackendHooks, stylusSupported, Subsystem::kShell),
-            KOLVI_SEAM(iphone::InputBackendHooks, multipleTouchEnabled, Subsystem::kShell),
-            KOLVI_SEAM(iphone::InputBackendHooks, legacyInputDisabled, Subsystem::kShell))
+KOLVI_SERVICE(TouchInputShellService, NullTouchInputShellService, Subsystem::kShell)

@@ -11,6 +11,7 @@
 //
 // Threading: main thread, except AddAccelerationEvent / ClearAccelerationEvents /
 // GetAcceleration, which lock.
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Input/Touch.h"
 
 #include <cstdint>
@@ -22,23 +23,38 @@ namespace hk
     class View;
 } // namespace hk
 
+// What the back end asks of the shell, installed by the application controller. The null
+// implementation: no main view, no screen size (positions stay in the coordinate view's
+// bounds at scale 1), no force touch, no stylus, one touch, legacy input on.
+class TouchInputShellService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(TouchInputShellService)
+    virtual ~TouchInputShellService() = default;
+    virtual hk::View* MainView() = 0;
+    // The screen in pixels; false: the caller measures in the touched view's bounds.
+    virtual bool ScreenSize(float& width, float& height) = 0;
+    virtual bool ForceTouchAvailable() = 0;
+    virtual bool StylusSupported() = 0;
+    virtual bool MultipleTouchEnabled() = 0;
+    // Legacy input off: "disableOldInputManagerSupport" of the player settings.
+    virtual bool LegacyInputDisabled() = 0;
+};
+
+// Tests derive from it to answer what they check.
+class NullTouchInputShellService : public TouchInputShellService
+{
+  public:
+    hk::View* MainView() override { return nullptr; }
+    bool ScreenSize(float&, float&) override { return false; }
+    bool ForceTouchAvailable() override { return false; }
+    bool StylusSupported() override { return false; }
+    bool MultipleTouchEnabled() override { return false; }
+    bool LegacyInputDisabled() override { return false; }
+};
+
 namespace iphone
 {
-    // What the back end asks of the shell; null entries: no main view, the screen is
-    // the coordinate view's bounds at scale 1, no force touch, no stylus.
-    struct InputBackendHooks
-    {
-        hk::View* (*mainView)() = nullptr;
-        float (*screenWidth)() = nullptr;
-        float (*screenHeight)() = nullptr;
-        bool (*forceTouchAvailable)() = nullptr;
-        bool (*stylusSupported)() = nullptr;
-        bool (*multipleTouchEnabled)() = nullptr;
-        // Legacy input off: "disableOldInputManagerSupport" of the player settings.
-        bool (*legacyInputDisabled)() = nullptr;
-    };
-    InputBackendHooks& GetInputBackendHooks();
-
     struct AccelerationEvent
     {
         float x, y, z, deltaTime;

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "platform/hostkit/Application.h"
@@ -37,9 +38,37 @@ namespace
 
     hk::View* g_View = nullptr;
 
+    // The shell as the tests need it: the test view, a screen at scale 2, and the answers
+    // a test switches.
+    class TestShell : public NullTouchInputShellService
+    {
+      public:
+        hk::View* MainView() override { return g_View; }
+        bool ScreenSize(float& width, float& height) override
+        {
+            width = 800.0f;
+            height = 600.0f;
+            return true;
+        }
+        bool ForceTouchAvailable() override { return forceTouch; }
+        bool StylusSupported() override { return stylus; }
+        bool MultipleTouchEnabled() override
+        {
+            return multipleTouchFromView && g_View != nullptr && g_View->multipleTouchEnabled;
+        }
+        bool LegacyInputDisabled() override { return legacyInputDisabled; }
+
+        bool forceTouch = false;
+        bool stylus = false;
+        bool multipleTouchFromView = false;
+        bool legacyInputDisabled = false;
+    };
+
     class InputBackendTest : public ::testing::Test
     {
       protected:
+        TestShell m_Shell;
+        ScopedService<TouchInputShellService> m_InstalledShell{&m_Shell};
         InputBackendTest() : m_App(hk::ApplicationConfig{}, nullptr)
         {
             m_Window = std::make_unique<hk::Window>(hk::Rect{{0, 0}, {400, 300}});
@@ -48,17 +77,11 @@ namespace
             m_Window->addSubview(m_View.get());
             m_Window->makeKeyAndVisible();
             g_View = m_View.get();
-            iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
-            hooks = iphone::InputBackendHooks();
-            hooks.mainView = []() { return g_View; };
-            hooks.screenWidth = []() { return 800.0f; }; // scale 2
-            hooks.screenHeight = []() { return 600.0f; };
             iphone::InitInput();
         }
         ~InputBackendTest() override
         {
             iphone::ShutdownInput();
-            iphone::GetInputBackendHooks() = iphone::InputBackendHooks();
             g_View = nullptr;
         }
 
@@ -197,7 +220,7 @@ TEST_F(InputBackendTest, AccelerationEventsOfOneInputFrame)
 
 TEST_F(InputBackendTest, WithoutLegacyInputTouchesBecomeGuiMouseEvents)
 {
-    iphone::GetInputBackendHooks().legacyInputDisabled = []() { return true; };
+    m_Shell.legacyInputDisabled = true;
     iphone::InitInput();
     GetInputEventQueue().Clear();
     Inject(1, B, 100, 50);
@@ -212,7 +235,7 @@ TEST_F(InputBackendTest, WithoutLegacyInputTouchesBecomeGuiMouseEvents)
     EXPECT_FLOAT_EQ(q.At(0).mousePosition[1], 100); // origin top left again
     EXPECT_EQ(q.At(1).type, InputEvent::kMouseDrag);
     q.Clear();
-    iphone::GetInputBackendHooks().legacyInputDisabled = nullptr;
+    m_Shell.legacyInputDisabled = false;
     iphone::InitInput();
 }
 
@@ -222,19 +245,16 @@ TEST_F(InputBackendTest, PressureSupportFromForceTouchOrStylus)
     {
         bool force, stylus, pressure;
     };
-    static Case s_Case;
-    iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
-    hooks.forceTouchAvailable = []() { return s_Case.force; };
-    hooks.stylusSupported = []() { return s_Case.stylus; };
     const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
     for (const Case& c : cases)
     {
-        s_Case = c;
+        m_Shell.forceTouch = c.force;
+        m_Shell.stylus = c.stylus;
         EXPECT_EQ(iphone::IsForceTouchAvailable(), c.force);
         EXPECT_EQ(iphone::IsStylusSupported(), c.stylus);
         EXPECT_EQ(iphone::IsTouchPressureSupported(), c.pressure);
     }
-    EXPECT_FALSE(iphone::IsMultipleTouchEnabled()); // no hook: no answer
-    hooks.multipleTouchEnabled = []() { return g_View != nullptr && g_View->multipleTouchEnabled; };
+    EXPECT_FALSE(iphone::IsMultipleTouchEnabled()); // the null shell's answer
+    m_Shell.multipleTouchFromView = true;
     EXPECT_TRUE(iphone::IsMultipleTouchEnabled());
 }

@@ -1,7 +1,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -31,7 +30,6 @@ namespace
     uint32_t g_ObjectOperationRestrictions = 0;
     bool g_IsPlaying = true;
     Object::PersistentObjectDestroyedCallback g_PersistentObjectDestroyed = nullptr;
-    ScriptingWrapperHooks g_ScriptingWrapperHooks;
 
     Kolvi::Type g_TypeRecord_Object;
 } // namespace
@@ -132,26 +130,13 @@ size_t Object::GetRuntimeMemorySize() const
     return type != nullptr ? type->GetSize() : sizeof(Object);
 }
 
-void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks)
-{
-    g_ScriptingWrapperHooks = hooks;
-}
-
-const ScriptingWrapperHooks& GetScriptingWrapperHooks()
-{
-    return g_ScriptingWrapperHooks;
-}
-
-KOLVI_SEAMS(ScriptingWrapperHooks, "ScriptingWrapperHooks", &g_ScriptingWrapperHooks,
-            KOLVI_SEAM(ScriptingWrapperHooks, acquireHandle, Subsystem::kScripting),
-            KOLVI_SEAM(ScriptingWrapperHooks, releaseWrapper, Subsystem::kScripting))
+KOLVI_SERVICE(ScriptingWrapperService, NullScriptingWrapperService, Subsystem::kScripting)
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 {
     if (m_CachedScriptingObject != nullptr && m_CachedScriptingObject != object)
     {
-        if (g_ScriptingWrapperHooks.releaseWrapper != nullptr)
-            g_ScriptingWrapperHooks.releaseWrapper(m_CachedScriptingObject, m_ScriptingHandle);
+        ScriptingWrapperService::Get().ReleaseWrapper(m_CachedScriptingObject, m_ScriptingHandle);
         m_CachedScriptingObject = nullptr;
         m_ScriptingHandle = -1;
         m_ScriptingMode = 0;
@@ -159,8 +144,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
     if (object == nullptr || object == m_CachedScriptingObject)
         return;
     m_CachedScriptingObject = object;
-    m_ScriptingHandle =
-        g_ScriptingWrapperHooks.acquireHandle != nullptr ? g_ScriptingWrapperHooks.acquireHandle(object) : -1;
+    m_ScriptingHandle = ScriptingWrapperService::Get().AcquireHandle(object);
     m_ScriptingMode = 2;
 }
 

@@ -24,6 +24,7 @@
 #include "Runtime/BaseClasses/ObjectFwd.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Services/Service.h"
 
 #include <cstdint>
 #include <vector>
@@ -92,14 +93,23 @@ typedef void* ScriptingObjectPtr;
 // What the scripting layer does for an object's managed wrapper: take a
 // collector handle on a new wrapper, and when the wrapper is dropped (the
 // object is destroyed or the wrapper replaced) zero its native pointer and
-// release the handle.
-struct ScriptingWrapperHooks
+// release the handle. The scripting runtime installs it when it starts; the
+// null implementation takes no handle (-1) and releases nothing.
+class ScriptingWrapperService
 {
-    int32_t (*acquireHandle)(ScriptingObjectPtr wrapper) = nullptr;
-    void (*releaseWrapper)(ScriptingObjectPtr wrapper, int32_t handle) = nullptr;
+  public:
+    KOLVI_SERVICE_ACCESS(ScriptingWrapperService)
+    virtual ~ScriptingWrapperService() = default;
+    virtual int32_t AcquireHandle(ScriptingObjectPtr wrapper) = 0;
+    virtual void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle) = 0;
 };
-void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks);
-const ScriptingWrapperHooks& GetScriptingWrapperHooks();
+
+class NullScriptingWrapperService : public ScriptingWrapperService
+{
+  public:
+    int32_t AcquireHandle(ScriptingObjectPtr) override { return -1; }
+    void ReleaseWrapper(ScriptingObjectPtr, int32_t) override {}
+};
 
 class Object
 {

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -110,39 +111,39 @@ TEST_F(ObjectModel, AllocateRuntimeInstanceIDStepsByMinusTwo)
     EXPECT_EQ(first % 2, 0);
 }
 
-TEST_F(ObjectModel, FileObjectsKeepTheirPositiveEvenIDAndLoadThroughTheSeam)
+TEST_F(ObjectModel, FileObjectsKeepTheirPositiveEvenIDAndLoadThroughTheLoadService)
 {
-    static Object* s_Loaded = nullptr;
-    static int s_LoadCalls = 0;
-    s_LoadCalls = 0;
-    SetReadObjectFromPersistentManagerCallback(
-        [](int32_t id) -> Object*
+    struct CountingLoader : PersistentObjectLoadService
+    {
+        int calls = 0;
+        Object* ReadObject(int32_t id) override
         {
-            ++s_LoadCalls;
-            s_Loaded = Object::Produce(TypeOf<TestTexture2D>(), id);
-            Object::SetPersistent(s_Loaded, true);
-            return s_Loaded;
-        });
+            ++calls;
+            Object* loaded = Object::Produce(TypeOf<TestTexture2D>(), id);
+            Object::SetPersistent(loaded, true);
+            return loaded;
+        }
+    } loader;
+    ScopedService<PersistentObjectLoadService> installed(&loader);
 
     PPtr<TestTexture> reference(1000);
     TestTexture* texture = reference.Dereference();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetInstanceID(), 1000);
     EXPECT_TRUE(texture->IsPersistent());
-    EXPECT_EQ(s_LoadCalls, 1);
+    EXPECT_EQ(loader.calls, 1);
     EXPECT_EQ(reference.Dereference(), texture) << "a loaded object comes from the map";
-    EXPECT_EQ(s_LoadCalls, 1);
+    EXPECT_EQ(loader.calls, 1);
     // Same ID, wrong class: the object exists but the typed reference is null.
     EXPECT_EQ(PPtr<TestAudio>(1000).Dereference(), nullptr);
     // Negative and zero IDs never reach the loader.
     EXPECT_EQ(PPtr<TestTexture>(0).Dereference(), nullptr);
     EXPECT_EQ(PPtr<TestTexture>(-4000).Dereference(), nullptr);
-    EXPECT_EQ(s_LoadCalls, 1);
+    EXPECT_EQ(loader.calls, 1);
     // A second object with a live ID is refused.
     EXPECT_EQ(Object::Produce(TypeOf<TestTexture>(), 1000), nullptr);
 
     Object::DestroyAndFree(texture);
-    SetReadObjectFromPersistentManagerCallback(nullptr);
 }
 
 TEST_F(ObjectModel, TypesAreFoundByNameAndPersistentIDAndProduced)
@@ -364,11 +365,15 @@ TEST_F(ObjectModel, DestroyedObjectLetsGoOfItsManagedWrapper)
 {
     static std::vector<std::pair<void*, int32_t>> s_Released;
     s_Released.clear();
-    ScriptingWrapperHooks hooks;
-    hooks.acquireHandle = [](ScriptingObjectPtr) { return int32_t(77); };
-    hooks.releaseWrapper = [](ScriptingObjectPtr wrapper, int32_t handle) { s_Released.emplace_back(wrapper, handle); };
-    const ScriptingWrapperHooks previous = GetScriptingWrapperHooks();
-    SetScriptingWrapperHooks(hooks);
+    struct RecordingWrappers : ScriptingWrapperService
+    {
+        int32_t AcquireHandle(ScriptingObjectPtr) override { return 77; }
+        void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle) override
+        {
+            s_Released.emplace_back(wrapper, handle);
+        }
+    } wrappers;
+    ScopedService<ScriptingWrapperService> installed(&wrappers);
     int wrapperA = 0, wrapperB = 0;
     Object* object = Object::Produce<TestTexture>();
     object->SetCachedScriptingObject(&wrapperA);
@@ -380,7 +385,6 @@ TEST_F(ObjectModel, DestroyedObjectLetsGoOfItsManagedWrapper)
     ASSERT_EQ(s_Released.size(), 2u);
     EXPECT_EQ(s_Released[1].first, &wrapperB);
     EXPECT_EQ(s_Released[1].second, 77);
-    SetScriptingWrapperHooks(previous);
 }
 
 TEST_F(ObjectModel, InstanceIDSitsRightAfterTheDispatchPointer)

@@ -1,17 +1,6 @@
 #include "Runtime/BaseClasses/PPtr.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-
-namespace
-{
-    ReadObjectFromPersistentManagerCallback g_ReadObjectFromPersistentManager = nullptr;
-}
-
-void SetReadObjectFromPersistentManagerCallback(ReadObjectFromPersistentManagerCallback callback)
-{
-    g_ReadObjectFromPersistentManager = callback;
-}
 
 Object* ReadObjectFromPersistentManager(int32_t instanceID)
 {
@@ -20,9 +9,7 @@ Object* ReadObjectFromPersistentManager(int32_t instanceID)
     // A live object is never read a second time (that would make a duplicate).
     if (Object* live = FindObjectByInstanceID(instanceID))
         return live;
-    if (g_ReadObjectFromPersistentManager == nullptr)
-        return nullptr;
-    return g_ReadObjectFromPersistentManager(instanceID);
+    return PersistentObjectLoadService::Get().ReadObject(instanceID);
 }
 
 int32_t PersistentIDToInstanceID(const PersistentReference& reference)
@@ -55,5 +42,4 @@ Object* DereferenceObjectByInstanceID(int32_t instanceID)
     return ReadObjectFromPersistentManager(instanceID);
 }
 
-KOLVI_SEAM_VARIABLE(g_ReadObjectFromPersistentManager, "ReadObjectFromPersistentManagerCallback",
-                    Subsystem::kAssetLoading)
+KOLVI_SERVICE(PersistentObjectLoadService, NullPersistentObjectLoadService, Subsystem::kAssetLoading)

@@ -5,23 +5,35 @@
 // "m_FileID" ("int") and "m_PathID" ("SInt64"); the back ends convert (see
 // Transfer below). Dereferencing looks the ID up in the instance-ID map and,
 // when the object is not loaded and the ID is positive (an object of a file),
-// loads it through the persistent manager (the loader installed with
-// SetReadObjectFromPersistentManagerCallback). Typed dereferences add a class
+// loads it through the persistent manager (its PersistentObjectLoadService). Typed
+// dereferences add a class
 // test: an object of another class gives null.
 //
 // Threading: dereferencing may load, which the persistent manager serialises;
 // call it on the main thread unless the loader says otherwise.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Services/Service.h"
 
 #include <cstdint>
 #include <type_traits>
 
-// --- Seams filled by the persistent manager ---
+// Loads the object of a (positive) instance ID that is not live; null when it cannot. The
+// persistent manager installs it; the null implementation loads nothing.
+class PersistentObjectLoadService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(PersistentObjectLoadService)
+    virtual ~PersistentObjectLoadService() = default;
+    virtual Object* ReadObject(int32_t instanceID) = 0;
+};
 
-// Loads the object of a (positive) instance ID; null when it cannot.
-typedef Object* (*ReadObjectFromPersistentManagerCallback)(int32_t instanceID);
-void SetReadObjectFromPersistentManagerCallback(ReadObjectFromPersistentManagerCallback callback);
+class NullPersistentObjectLoadService : public PersistentObjectLoadService
+{
+  public:
+    Object* ReadObject(int32_t) override { return nullptr; }
+};
+
 // IDs of 0 or less give null; a live object is returned as it is; otherwise
 // the persistent manager's ReadObject.
 Object* ReadObjectFromPersistentManager(int32_t instanceID);

@@ -1,6 +1,7 @@
 #include "Runtime/Core/RuntimeStatic.h"
 
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -87,17 +88,16 @@ namespace
     }
     DelayedDeletor* g_Queued[4];
     int g_QueuedCount = 0;
-    void Enqueue(DelayedDeletor* deletor, bool)
+    struct RecordingDeletorQueue : DelayedDeletorQueueService
     {
-        g_Queued[g_QueuedCount++] = deletor;
-    }
+        void Enqueue(DelayedDeletor* deletor, bool) override { g_Queued[g_QueuedCount++] = deletor; }
+    };
 } // namespace
 
 TEST(DelayedDeletor, WaitsUntilFlushedOrInvokedByTheFrameQueue)
 {
-    // Without the frame queue's enqueue function (another suite may have made the queue).
-    const DelayedDeletor::EnqueueFunction previous = DelayedDeletor::GetEnqueueFunction();
-    DelayedDeletor::SetEnqueueFunction(nullptr);
+    // Without the frame queue (another suite may have made it).
+    ScopedService<DelayedDeletorQueueService> noFrameQueue(nullptr);
     g_Freed = 0;
     DelayedDeletor::Schedule(KOLVI_MALLOC(kMemDefault, 32), kMemDefault, CountFree);
     DelayedDeletor::Schedule(KOLVI_MALLOC(kMemDefault, 32), kMemDefault, CountFree);
@@ -106,12 +106,13 @@ TEST(DelayedDeletor, WaitsUntilFlushedOrInvokedByTheFrameQueue)
     EXPECT_EQ(g_Freed, 2);
 
     g_QueuedCount = 0;
-    DelayedDeletor::SetEnqueueFunction(Enqueue);
-    DelayedDeletor::Schedule(KOLVI_MALLOC(kMemDefault, 32), kMemDefault, CountFree);
-    DelayedDeletor::SetEnqueueFunction(nullptr);
+    {
+        RecordingDeletorQueue queue;
+        ScopedService<DelayedDeletorQueueService> installed(&queue);
+        DelayedDeletor::Schedule(KOLVI_MALLOC(kMemDefault, 32), kMemDefault, CountFree);
+    }
     ASSERT_EQ(g_QueuedCount, 1);
     EXPECT_EQ(g_Freed, 2);
     g_Queued[0]->Invoke();
     EXPECT_EQ(g_Freed, 3);
-    DelayedDeletor::SetEnqueueFunction(previous);
 }

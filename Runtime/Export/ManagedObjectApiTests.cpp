@@ -18,6 +18,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -710,13 +711,14 @@ namespace managed_object_api_tests
 
     TEST_F(ManagedApiTest, MethodsMarkedToRunAfterTheFirstSceneRunThroughTheLoadersHook)
     {
-        const SceneLoadHooks saved = GetSceneLoadHooks();
-        InstallRuntimeInitializeOnLoadMethods();
-        ASSERT_NE(GetSceneLoadHooks().runAfterSceneLoadInitializeMethods, nullptr);
-        TestScriptEvents().clear();
-        Logs().clear();
-        GetSceneLoadHooks().runAfterSceneLoadInitializeMethods();
-        SetSceneLoadHooks(saved);
+        {
+            ScopedService<AfterFirstSceneLoadService> saved(&AfterFirstSceneLoadService::Get());
+            InstallRuntimeInitializeOnLoadMethods();
+            ASSERT_FALSE(AfterFirstSceneLoadService::IsNull());
+            TestScriptEvents().clear();
+            Logs().clear();
+            AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods();
+        }
         // A throwing method does not stop the next; unmarked and instance methods never run.
         EXPECT_EQ(TestScriptEventsJoined(), "init.First init.Throwing init.Last");
         EXPECT_EQ(CountExceptionLogs(), 1);

@@ -100,11 +100,6 @@ namespace
         g_Manager->LoadSceneGIData(sceneHandle, folder, settings->GetEnlightenSceneMapping());
     }
 
-    bool HooksRealtimeGIEnabled()
-    {
-        return g_Manager != nullptr;
-    }
-
     // What the load may not race: the store's writers are done before integration.
     void UpdateRealtimeGIDuringLoad()
     {
@@ -112,7 +107,19 @@ namespace
             g_Manager->GetDataStore().WaitForWriters();
     }
 
-    void UpdateRealtimeGISystemsDuringLoad() {}
+    class EnlightenSceneLoad : public RealtimeGISceneLoadService
+    {
+      public:
+        void PrepareSceneLoad(int32_t sceneHandle) override { ::PrepareSceneLoad(sceneHandle); }
+        void SetSceneLighting(int32_t sceneHandle, Object* lightmapSettings) override
+        {
+            ::SetSceneLighting(sceneHandle, lightmapSettings);
+        }
+        bool IsEnabled() override { return g_Manager != nullptr; }
+        void Update() override { UpdateRealtimeGIDuringLoad(); }
+        void UpdateSystems() override {}
+    };
+    EnlightenSceneLoad s_EnlightenSceneLoad;
 
     void RuntimeUpdateStep()
     {
@@ -1259,13 +1266,7 @@ void InitializeEnlightenRuntime()
     Geo::SetLogHandler(&LogKitMessage);
     g_Manager = KOLVI_NEW(EnlightenRuntimeManager, kMemGI)();
     SetIEnlighten(g_Manager);
-    SceneLoadHooks hooks = GetSceneLoadHooks();
-    hooks.prepareRealtimeGISceneLoad = &PrepareSceneLoad;
-    hooks.setRealtimeGISceneLighting = &SetSceneLighting;
-    hooks.isRealtimeGIEnabled = &HooksRealtimeGIEnabled;
-    hooks.updateRealtimeGI = &UpdateRealtimeGIDuringLoad;
-    hooks.updateRealtimeGISystems = &UpdateRealtimeGISystemsDuringLoad;
-    SetSceneLoadHooks(hooks);
+    RealtimeGISceneLoadService::Set(&s_EnlightenSceneLoad);
     PlayerLoop::SetStepFunction("PostLateUpdate/EnlightenRuntimeUpdate", &RuntimeUpdateStep);
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.sceneObjectsAwakened.IsRegistered(&SceneObjectsAwakened))

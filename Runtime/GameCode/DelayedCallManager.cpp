@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include <algorithm>
 #include <map>
@@ -13,7 +12,6 @@ IMPLEMENT_REGISTER_CLASS(DelayedCallManager, "DelayedCallManager", -1)
 
 namespace
 {
-    DelayedCallTimeSource g_DelayedCallTimeSource;
 
     struct QueuedDelayedCall
     {
@@ -50,16 +48,11 @@ DelayedCallManager::~DelayedCallManager()
     delete m_Calls;
 }
 
-void DelayedCallManager::SetTimeSource(const DelayedCallTimeSource& source)
-{
-    g_DelayedCallTimeSource = source;
-}
-
 double DelayedCallManager::GetTimeForMode(int32_t mode) const
 {
-    const DelayedCallTimeSource& source = g_DelayedCallTimeSource;
-    double fixedTime = source.fixedTime != nullptr ? source.fixedTime() : 0.0;
-    double gameTime = source.gameTime != nullptr ? source.gameTime() : 0.0;
+    DelayedCallClockService& clock = DelayedCallClockService::Get();
+    double fixedTime = clock.FixedTime();
+    double gameTime = clock.GameTime();
     bool fixed = (mode & kRunFixedFrameRate) != 0;
     bool dynamic = (mode & kRunDynamicFrameRate) != 0;
     if (fixed && dynamic)
@@ -68,7 +61,7 @@ double DelayedCallManager::GetTimeForMode(int32_t mode) const
         return fixedTime;
     if (dynamic)
         return gameTime;
-    return source.realTime != nullptr ? source.realTime() : 0.0;
+    return clock.RealTime();
 }
 
 void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t instanceID, void* userData,
@@ -83,7 +76,7 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t instanceI
     call.instanceID = instanceID;
     call.mode = mode;
     call.repeatRate = repeatRate;
-    call.queuedFrame = g_DelayedCallTimeSource.frameCount != nullptr ? g_DelayedCallTimeSource.frameCount() : 0;
+    call.queuedFrame = DelayedCallClockService::Get().FrameCount();
     call.queuedInPass = m_InPass ? m_PassIndex : 0;
     double due = GetTimeForMode(mode) + delay;
     m_Calls->queue.emplace(std::make_pair(due, ++m_NextSequence), call);
@@ -179,7 +172,7 @@ void DelayedCallManager::Update(int32_t mask)
             m_PassIndex = 1;
         m_InPass = true;
     }
-    int32_t frame = g_DelayedCallTimeSource.frameCount != nullptr ? g_DelayedCallTimeSource.frameCount() : 0;
+    int32_t frame = DelayedCallClockService::Get().FrameCount();
 
     std::vector<std::pair<double, uint64_t>> due;
     for (const auto& entry : m_Calls->queue)
@@ -240,8 +233,4 @@ DelayedCallManager& GetDelayedCallManager()
     return *static_cast<DelayedCallManager*>(manager);
 }
 
-KOLVI_SEAMS(DelayedCallTimeSource, "DelayedCallTimeSource", &g_DelayedCallTimeSource,
-            KOLVI_SEAM(DelayedCallTimeSource, fixedTime, Subsystem::kShell),
-            KOLVI_SEAM(DelayedCallTimeSource, gameTime, Subsystem::kShell),
-            KOLVI_SEAM(DelayedCallTimeSource, realTime, Subsystem::kShell),
-            KOLVI_SEAM(DelayedCallTimeSource, frameCount, Subsystem::kShell))
+KOLVI_SERVICE(DelayedCallClockService, NullDelayedCallClockService, Subsystem::kShell)

@@ -15,6 +15,7 @@
 // Threading: main thread. Callbacks may queue and cancel calls.
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Services/Service.h"
 
 #include <cstdint>
 
@@ -23,13 +24,26 @@ typedef void (*DelayedCallCleanup)(void* userData);
 // Extra matcher of Cancel/Has: (queued user data, given user data) -> match.
 typedef bool (*DelayedCallMatch)(void* queuedUserData, void* userData);
 
-// Clocks the manager reads; the time manager installs them.
-struct DelayedCallTimeSource
+// Clocks the manager reads; the time manager installs them. The null implementation's
+// clocks stand at 0.
+class DelayedCallClockService
 {
-    double (*fixedTime)() = nullptr;
-    double (*gameTime)() = nullptr;
-    double (*realTime)() = nullptr;
-    int32_t (*frameCount)() = nullptr;
+  public:
+    KOLVI_SERVICE_ACCESS(DelayedCallClockService)
+    virtual ~DelayedCallClockService() = default;
+    virtual double FixedTime() = 0;
+    virtual double GameTime() = 0;
+    virtual double RealTime() = 0;
+    virtual int32_t FrameCount() = 0;
+};
+
+class NullDelayedCallClockService : public DelayedCallClockService
+{
+  public:
+    double FixedTime() override { return 0.0; }
+    double GameTime() override { return 0.0; }
+    double RealTime() override { return 0.0; }
+    int32_t FrameCount() override { return 0; }
 };
 
 class DelayedCallManager : public GlobalGameManager
@@ -67,8 +81,6 @@ class DelayedCallManager : public GlobalGameManager
 
     // One pass over the calls of the mode bits in `mask`.
     void Update(int32_t mask);
-
-    static void SetTimeSource(const DelayedCallTimeSource& source);
 
   protected:
     ~DelayedCallManager() override;

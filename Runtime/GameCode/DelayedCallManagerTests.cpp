@@ -42,12 +42,7 @@ namespace
             g_DCTestFrame = 0;
             g_DCTestCalls.clear();
             g_DCTestCleanups.clear();
-            DelayedCallTimeSource source;
-            source.fixedTime = [] { return g_DCTestFixedTime; };
-            source.gameTime = [] { return g_DCTestGameTime; };
-            source.realTime = [] { return g_DCTestRealTime; };
-            source.frameCount = [] { return g_DCTestFrame; };
-            DelayedCallManager::SetTimeSource(source);
+            DelayedCallClockService::Set(&m_Clock);
             GetDelayedCallManager().ClearAll();
             g_DCTestCleanups.clear();
             m_Owner = GameObjectUtility::CreateGameObject("Owner", nullptr);
@@ -57,9 +52,16 @@ namespace
         {
             GetDelayedCallManager().ClearAll();
             GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(m_OwnerIDValue));
-            DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
+            DelayedCallClockService::Set(nullptr);
         }
         void SetAll(double t) { g_DCTestFixedTime = g_DCTestGameTime = g_DCTestRealTime = t; }
+        struct TestClock : DelayedCallClockService
+        {
+            double FixedTime() override { return g_DCTestFixedTime; }
+            double GameTime() override { return g_DCTestGameTime; }
+            double RealTime() override { return g_DCTestRealTime; }
+            int32_t FrameCount() override { return g_DCTestFrame; }
+        } m_Clock;
         GameObject* m_Owner = nullptr;
         int32_t m_OwnerIDValue = 0;
     };

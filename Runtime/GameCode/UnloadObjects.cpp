@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <unordered_set>
@@ -14,7 +13,6 @@
 namespace
 {
     GarbageCollectSharedAssetsFunction g_GarbageCollectSharedAssets = nullptr;
-    UnloadScenesAndUnusedObjectsFunction g_UnloadScenesAndUnusedObjects = nullptr;
     UnusedAssetCollector* g_CurrentUnusedAssetCollector = nullptr;
 } // namespace
 
@@ -128,15 +126,9 @@ int GarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAsset
     return unloaded;
 }
 
-void SetUnloadScenesAndUnusedObjectsFunction(UnloadScenesAndUnusedObjectsFunction function)
-{
-    g_UnloadScenesAndUnusedObjects = function;
-}
-
 void UnloadScenesAndUnusedObjects()
 {
-    if (g_UnloadScenesAndUnusedObjects != nullptr)
-        g_UnloadScenesAndUnusedObjects();
+    SceneUnloadService::Get().UnloadScenesAndUnusedObjects();
 }
 
 struct UnusedAssetCollector::Marks
@@ -179,4 +171,4 @@ void UnusedAssetCollector::SetCurrent(UnusedAssetCollector* collector)
     g_CurrentUnusedAssetCollector = collector;
 }
 
-KOLVI_SEAM_VARIABLE(g_UnloadScenesAndUnusedObjects, "UnloadScenesAndUnusedObjectsFunction", Subsystem::kScenes)
+KOLVI_SERVICE(SceneUnloadService, NullSceneUnloadService, Subsystem::kScenes)

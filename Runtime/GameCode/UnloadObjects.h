@@ -1,8 +1,10 @@
 #pragma once
-// Seams of scene and asset unloading. The scene manager and the persistent
-// manager install the implementations; without them the calls do nothing.
+// Scene and asset unloading. The scene manager installs the scenes' unloading
+// (SceneUnloadService); without it the call does nothing.
 //
 // Threading: main thread.
+
+#include "Runtime/Core/Services/Service.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +28,21 @@ int DefaultGarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRunti
 
 // Moves the loaded scenes to the unloading state, destroys their objects
 // except those carrying the keep bit, and logs "UnloadTime: %f ms\n".
-typedef void (*UnloadScenesAndUnusedObjectsFunction)();
-void SetUnloadScenesAndUnusedObjectsFunction(UnloadScenesAndUnusedObjectsFunction function);
+class SceneUnloadService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(SceneUnloadService)
+    virtual ~SceneUnloadService() = default;
+    virtual void UnloadScenesAndUnusedObjects() = 0;
+};
+
+class NullSceneUnloadService : public SceneUnloadService
+{
+  public:
+    void UnloadScenesAndUnusedObjects() override {}
+};
+
+// The installed service's unloading.
 void UnloadScenesAndUnusedObjects();
 
 // The set of instance IDs found reachable during one collection.

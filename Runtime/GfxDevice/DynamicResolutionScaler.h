@@ -28,10 +28,6 @@ class DynamicResolutionScaler
     float GetWidthScale() const { return m_WidthScale; }
     float GetHeightScale() const { return m_HeightScale; }
 
-    // The active quality level's vertical sync count (null: 0); installed by the
-    // engine's graphics start-up (InstallGfxDeviceServiceHooks, Runtime/Misc/GfxDeviceStartup.h).
-    static int (*s_VSyncCountProvider)();
-
   private:
     float m_WidthScale;
     float m_HeightScale;

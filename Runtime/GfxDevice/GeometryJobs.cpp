@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -37,7 +36,6 @@ namespace
     {
         std::atomic<uint32_t> fenceCounter{0};
         std::atomic<uint32_t> frameCPUFence{0};
-        GeometryJobTable::ComputeBufferSetData setData = nullptr;
     };
 
     GeometryJobFrameState& GetGeometryJobFrameState()
@@ -298,9 +296,9 @@ namespace GeometryJobTable
         slot.fence.Clear();
         if (slot.kind == kSlotComputeBuffer)
         {
-            ComputeBufferSetData setData = GetGeometryJobFrameState().setData;
-            if (slot.firstTarget != nullptr && setData != nullptr)
-                setData(static_cast<ComputeBuffer*>(slot.firstTarget), device, slot.secondTarget, slot.firstSize, 0);
+            if (slot.firstTarget != nullptr)
+                ComputeBufferUploadService::Get().SetData(static_cast<ComputeBuffer*>(slot.firstTarget), device,
+                                                          slot.secondTarget, slot.firstSize, 0);
             MemFree(slot.secondTarget, kMemTempJobAlloc);
         }
         else
@@ -351,11 +349,6 @@ namespace GeometryJobTable
         state.fenceCounter.store(0, std::memory_order_relaxed);
         state.frameCPUFence.store(0, std::memory_order_relaxed);
     }
-
-    void SetComputeBufferSetDataFunction(ComputeBufferSetData function)
-    {
-        GetGeometryJobFrameState().setData = function;
-    }
 } // namespace GeometryJobTable
 
-KOLVI_SEAM_VARIABLE(GetGeometryJobFrameState().setData, "GeometryJobTable.computeBufferSetData", Subsystem::kCompute)
+KOLVI_SERVICE(ComputeBufferUploadService, NullComputeBufferUploadService, Subsystem::kCompute)

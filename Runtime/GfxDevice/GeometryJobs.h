@@ -19,6 +19,7 @@
 // the other opened. Job functions run on workers and touch only their job data and the
 // write pointers. A slot is finished once even when two threads wait on it.
 
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobTypes.h"
 
@@ -143,9 +144,22 @@ namespace GeometryJobTable
     // slots go with their device.
     void Cleanup();
 
-    // The upload of a compute-buffer job's block into its buffer; installed by the
-    // compute-buffer owner (shaders). Null: the block is dropped.
-    typedef void (*ComputeBufferSetData)(ComputeBuffer* buffer, GfxDevice& device, const void* data, uint32_t size,
-                                         uint32_t offset);
-    void SetComputeBufferSetDataFunction(ComputeBufferSetData function);
 } // namespace GeometryJobTable
+
+// The upload of a compute-buffer job's block into its buffer; the compute-buffer owner
+// (shaders) installs it. The null implementation drops the block. Called on the thread
+// that completes the job.
+class ComputeBufferUploadService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(ComputeBufferUploadService)
+    virtual ~ComputeBufferUploadService() = default;
+    virtual void SetData(ComputeBuffer* buffer, GfxDevice& device, const void* data, uint32_t size,
+                         uint32_t offset) = 0;
+};
+
+class NullComputeBufferUploadService : public ComputeBufferUploadService
+{
+  public:
+    void SetData(ComputeBuffer*, GfxDevice&, const void*, uint32_t, uint32_t) override {}
+};

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -214,11 +215,14 @@ namespace
 {
     uint32_t s_UploadedBytes = 0;
     uint8_t s_UploadedFirst = 0;
-    void RecordUpload(ComputeBuffer*, GfxDevice&, const void* data, uint32_t size, uint32_t offset)
+    struct RecordingUpload : ComputeBufferUploadService
     {
-        s_UploadedBytes = size;
-        s_UploadedFirst = static_cast<const uint8_t*>(data)[0];
-    }
+        void SetData(ComputeBuffer*, GfxDevice&, const void* data, uint32_t size, uint32_t) override
+        {
+            s_UploadedBytes = size;
+            s_UploadedFirst = static_cast<const uint8_t*>(data)[0];
+        }
+    };
     void FillBlock(void* data)
     {
         void** block = static_cast<void**>(data);
@@ -234,7 +238,8 @@ namespace
 
 TEST_F(GeometryJobTest, ComputeBufferJobsUploadTheirBlockOnce)
 {
-    GeometryJobTable::SetComputeBufferSetDataFunction(&RecordUpload);
+    RecordingUpload upload;
+    ScopedService<ComputeBufferUploadService> installed(&upload);
     s_UploadedBytes = 0;
     s_Released = 0;
     void* jobData = nullptr;
@@ -253,5 +258,4 @@ TEST_F(GeometryJobTest, ComputeBufferJobsUploadTheirBlockOnce)
     s_UploadedBytes = 0;
     GeometryJobTable::WaitOnJob(*device, request.fence);
     EXPECT_EQ(s_UploadedBytes, 0u);
-    GeometryJobTable::SetComputeBufferSetDataFunction(nullptr);
 }

@@ -1,5 +1,5 @@
 // Render surfaces, the render-target checking entry and texture identifiers of the
-#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 // device base (GfxDevice.h, RenderSurface.h, DynamicResolutionScaler.h).
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -297,13 +297,11 @@ DynamicResolutionScaler::DynamicResolutionScaler()
         FrameTimingScale& record = m_TimingRecords[m_NextTimingRecord];
         record.widthScale = m_WidthScale;
         record.heightScale = m_HeightScale;
-        record.syncInterval = s_VSyncCountProvider != nullptr ? s_VSyncCountProvider() : 0;
+        record.syncInterval = FrameTimingSettingsService::Get().VSyncCount();
         m_NextTimingRecord = (m_NextTimingRecord + 1) % 3;
         device->UpdateFrameTimingScale(record);
     }
 }
-
-int (*DynamicResolutionScaler::s_VSyncCountProvider)() = nullptr;
 
 void DynamicResolutionScaler::Register(RenderSurfaceBase* surface)
 {
@@ -337,6 +335,3 @@ DynamicResolutionScaler& GetDynamicResolutionScaler()
     static DynamicResolutionScaler* scaler = KOLVI_NEW(DynamicResolutionScaler, kMemGraphics)();
     return *scaler;
 }
-
-KOLVI_SEAM_VARIABLE(DynamicResolutionScaler::s_VSyncCountProvider, "DynamicResolutionScaler.vSyncCountProvider",
-                    Subsystem::kGraphicsDevice)

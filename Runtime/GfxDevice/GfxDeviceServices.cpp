@@ -7,3 +7,4 @@ KOLVI_SERVICE(DeviceShadersService, NullDeviceShadersService, Subsystem::kShader
 KOLVI_SERVICE(RenderTargetsService, NullRenderTargetsService, Subsystem::kTexturesAndRenderers)
 KOLVI_SERVICE(TextureReloadService, NullTextureReloadService, Subsystem::kTexturesAndRenderers)
 KOLVI_SERVICE(PluginExtensionService, NullPluginExtensionService, Subsystem::kGraphicsDevice)
+KOLVI_SERVICE(FrameTimingSettingsService, NullFrameTimingSettingsService, Subsystem::kGraphicsDevice)

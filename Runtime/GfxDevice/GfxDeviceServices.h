@@ -133,6 +133,16 @@ class TextureReloadService
     virtual void ReloadTextures() = 0;
 };
 
+// The active quality level's vertical sync count, which the device's frame timing records.
+class FrameTimingSettingsService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(FrameTimingSettingsService)
+    virtual ~FrameTimingSettingsService() = default;
+
+    virtual int VSyncCount() = 0;
+};
+
 // Whether any native plug-in answers true to an extension query (single-pass stereo).
 class PluginExtensionService
 {
@@ -208,4 +218,10 @@ class NullPluginExtensionService : public PluginExtensionService
 {
   public:
     bool AnyPluginAnswers(int) override { return false; }
+};
+
+class NullFrameTimingSettingsService : public FrameTimingSettingsService
+{
+  public:
+    int VSyncCount() override { return 0; }
 };

@@ -682,8 +682,6 @@ TEST_F(GfxPlayerStartupTest, StartupNeedsADeviceThatMeetsTheRequirements)
 TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
 {
     const ScopedGfxDeviceServices savedServices;
-    int (*const savedVSync)() = DynamicResolutionScaler::s_VSyncCountProvider;
-    const InsertCustomMarkerCallbackFunction savedInsert = SetInsertCustomMarkerCallbackFunction(nullptr);
     InstallGfxDeviceServiceHooks();
 
     static std::vector<int> s_Events;
@@ -730,10 +728,8 @@ TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
     s_AnswerFor = 0;
     EXPECT_FALSE(PluginExtensionService::Get().AnyPluginAnswers(8));
     // No quality settings in this test: the default level's vertical sync count.
-    EXPECT_EQ(DynamicResolutionScaler::s_VSyncCountProvider(), 0);
+    EXPECT_EQ(FrameTimingSettingsService::Get().VSyncCount(), 0);
 
     DestroyLoadedPluginList();
     CreateLoadedPluginList();
-    SetInsertCustomMarkerCallbackFunction(savedInsert);
-    DynamicResolutionScaler::s_VSyncCountProvider = savedVSync;
 }

@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 
 #include "Runtime/Allocator/ScopedTempAllocation.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,9 +13,6 @@
 
 namespace
 {
-    const ShaderPropertyLookup* s_PropertyLookup = nullptr;
-    ShaderPropertyNameResolver s_PropertyNameResolver = nullptr;
-
     // Names no installed resolver answers get IDs from 0, the same for the whole process.
     struct PropertyNameTable
     {
@@ -145,11 +141,11 @@ namespace
 
     bool FindInSheet(const ShaderPropertySheet* sheet, int nameID, ShaderPropertyKind kind, PreparedValueSource& out)
     {
-        if (sheet == nullptr || s_PropertyLookup == nullptr)
+        if (sheet == nullptr)
             return false;
         const float* values = nullptr;
         int available = 0, offset = 0;
-        if (!s_PropertyLookup->FindValue(*sheet, nameID, kind, values, available, offset))
+        if (!ShaderPropertyLookup::Get().FindValue(*sheet, nameID, kind, values, available, offset))
             return false;
         out.values = values;
         out.available = available;
@@ -161,18 +157,19 @@ namespace
     bool FindTextureInSheet(const ShaderPropertySheet* sheet, int position, int nameID, TextureID& texture,
                             int& dimension, int& offset)
     {
-        if (sheet == nullptr || s_PropertyLookup == nullptr || position == -1)
+        if (sheet == nullptr || position == -1)
             return false;
-        return position == kSearchByName ? s_PropertyLookup->FindTexture(*sheet, nameID, texture, dimension, offset)
-                                         : s_PropertyLookup->TextureAt(*sheet, position, texture, dimension, offset);
+        return position == kSearchByName
+                   ? ShaderPropertyLookup::Get().FindTexture(*sheet, nameID, texture, dimension, offset)
+                   : ShaderPropertyLookup::Get().TextureAt(*sheet, position, texture, dimension, offset);
     }
 
     bool FindBufferInSheet(const ShaderPropertySheet* sheet, int position, int nameID, uint32_t& handle, int& offset)
     {
-        if (sheet == nullptr || s_PropertyLookup == nullptr || position == -1)
+        if (sheet == nullptr || position == -1)
             return false;
-        return position == kSearchByName ? s_PropertyLookup->FindBuffer(*sheet, nameID, handle, offset)
-                                         : s_PropertyLookup->BufferAt(*sheet, position, handle, offset);
+        return position == kSearchByName ? ShaderPropertyLookup::Get().FindBuffer(*sheet, nameID, handle, offset)
+                                         : ShaderPropertyLookup::Get().BufferAt(*sheet, position, handle, offset);
     }
 
     PreparedValueSource LookUpValue(GfxDevice& device, const ShaderPropertySheet* a, const ShaderPropertySheet* b,
@@ -394,11 +391,11 @@ namespace
     bool FindBoundConstantBuffer(const ShaderPropertySheet* sheet, int position, int nameID, uint32_t& handle,
                                  uint64_t& rest)
     {
-        if (sheet == nullptr || s_PropertyLookup == nullptr || position == -1)
+        if (sheet == nullptr || position == -1)
             return false;
         const bool found = position == kSearchByName
-                               ? s_PropertyLookup->FindConstantBuffer(*sheet, nameID, handle, rest)
-                               : s_PropertyLookup->ConstantBufferAt(*sheet, position, handle, rest);
+                               ? ShaderPropertyLookup::Get().FindConstantBuffer(*sheet, nameID, handle, rest)
+                               : ShaderPropertyLookup::Get().ConstantBufferAt(*sheet, position, handle, rest);
         return found && handle != 0;
     }
 
@@ -424,26 +421,6 @@ namespace
 // ---------------------------------------------------------------------------------------
 // Property lookups and names
 
-void SetShaderPropertyLookup(const ShaderPropertyLookup* lookup)
-{
-    s_PropertyLookup = lookup;
-}
-
-const ShaderPropertyLookup* GetShaderPropertyLookup()
-{
-    return s_PropertyLookup;
-}
-
-ShaderPropertyNameResolver GetShaderPropertyNameResolver()
-{
-    return s_PropertyNameResolver;
-}
-
-void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver)
-{
-    s_PropertyNameResolver = resolver;
-}
-
 int ResolveShaderPropertyName(const char* name)
 {
     if (name == nullptr)
@@ -455,8 +432,11 @@ int ResolveShaderPropertyName(const char* name)
         return static_cast<int>(kShaderPropBuiltinMatrixBit | static_cast<uint32_t>(index));
     if (BuiltinParamNameRegistry::FindTexture(name, index))
         return static_cast<int>(kShaderPropBuiltinTextureBits | static_cast<uint32_t>(index));
-    if (s_PropertyNameResolver != nullptr)
-        return s_PropertyNameResolver(name);
+    return ShaderPropertyNameService::Get().ResolveName(name);
+}
+
+int NullShaderPropertyNameService::ResolveName(const char* name)
+{
     PropertyNameTable& table = GetPropertyNameTable();
     Mutex::AutoLock lock(table.mutex);
     auto inserted = table.ids.emplace(name, static_cast<int>(table.ids.size()));
@@ -628,9 +608,10 @@ const ParamLookupCache* GpuProgramParamRecord::UpdateLookupCache(ParamLookupCach
                                                                  const ShaderPropertySheet* sheetA,
                                                                  const ShaderPropertySheet* sheetB) const
 {
-    const ShaderPropertyLookup* lookup = s_PropertyLookup;
-    if (lookup == nullptr)
+    // Without the shaders' lookup there is nothing whose positions could be kept.
+    if (ShaderPropertyLookup::IsNull())
         return nullptr;
+    const ShaderPropertyLookup* lookup = &ShaderPropertyLookup::Get();
     // A key of 0 stands for "no sheet"; a lookup that gives none for a sheet gives no positions.
     const uint64_t keyA = sheetA != nullptr ? lookup->GetLayoutKey(*sheetA) : 0;
     const uint64_t keyB = sheetB != nullptr ? lookup->GetLayoutKey(*sheetB) : 0;
@@ -701,9 +682,9 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
     if (kept != nullptr)
     {
         if (sheetA != nullptr)
-            bytesA.data = s_PropertyLookup->GetValueBytes(*sheetA, bytesA.size);
+            bytesA.data = ShaderPropertyLookup::Get().GetValueBytes(*sheetA, bytesA.size);
         if (sheetB != nullptr)
-            bytesB.data = s_PropertyLookup->GetValueBytes(*sheetB, bytesB.size);
+            bytesB.data = ShaderPropertyLookup::Get().GetValueBytes(*sheetB, bytesB.size);
     }
     auto writeValues =
         [&](const dynamic_array<ValueParamInfo>& values, uint32_t scalars, uint32_t vectors, size_t firstSlot)
@@ -781,7 +762,7 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
             source = kPropertySourceSheetB;
         else
         {
-            texture = s_PropertyLookup != nullptr ? s_PropertyLookup->GetDefaultTexture(param.dimension) : TextureID();
+            texture = ShaderPropertyLookup::Get().GetDefaultTexture(param.dimension);
             missing = true;
         }
         if (patches != nullptr && (source == kPropertySourceSheetB || source == kPropertySourceBuiltin))
@@ -821,7 +802,7 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
         else if (FindBufferInSheet(sheetB, positions.b, m_BufferParams[j].nameID, handle, offset))
             source = kPropertySourceSheetB;
         else
-            handle = s_PropertyLookup != nullptr ? s_PropertyLookup->GetDefaultBuffer() : 0;
+            handle = ShaderPropertyLookup::Get().GetDefaultBuffer();
         writer.U32(static_cast<uint32_t>(j));
         if (patches != nullptr && source != kPropertySourceSheetA)
         {
@@ -866,9 +847,8 @@ size_t GpuProgramParamRecord::PrepareValuesFromSheet(const ShaderPropertySheet& 
     {
         TextureID texture;
         int dimension = 0, offset = 0;
-        if (s_PropertyLookup == nullptr ||
-            !s_PropertyLookup->FindTexture(sheet, param.nameID, texture, dimension, offset) || !texture.IsValid() ||
-            (param.dimension != kTexDimAny && dimension != param.dimension))
+        if (!ShaderPropertyLookup::Get().FindTexture(sheet, param.nameID, texture, dimension, offset) ||
+            !texture.IsValid() || (param.dimension != kTexDimAny && dimension != param.dimension))
             continue;
         TextureBinding binding;
         binding.textureUnit = param.textureUnit;
@@ -884,8 +864,7 @@ size_t GpuProgramParamRecord::PrepareValuesFromSheet(const ShaderPropertySheet& 
     {
         uint32_t handle = 0;
         int offset = 0;
-        if (s_PropertyLookup == nullptr ||
-            !s_PropertyLookup->FindBuffer(sheet, m_BufferParams[j].nameID, handle, offset))
+        if (!ShaderPropertyLookup::Get().FindBuffer(sheet, m_BufferParams[j].nameID, handle, offset))
             continue;
         writer.U32(static_cast<uint32_t>(j));
         writer.U32(handle);
@@ -944,6 +923,5 @@ size_t SkipValueBlock(const uint8_t* stream, size_t position, const dynamic_arra
     }
 }
 
-KOLVI_SEAM_VARIABLE(s_PropertyLookup, "GpuProgramParamRecord.propertyLookup", Subsystem::kShadersAndMaterials)
-KOLVI_SEAM_VARIABLE(s_PropertyNameResolver, "GpuProgramParamRecord.propertyNameResolver",
-                    Subsystem::kShadersAndMaterials)
+KOLVI_SERVICE(ShaderPropertyLookup, NullShaderPropertyLookup, Subsystem::kShadersAndMaterials)
+KOLVI_SERVICE(ShaderPropertyNameService, NullShaderPropertyNameService, Subsystem::kShadersAndMaterials)

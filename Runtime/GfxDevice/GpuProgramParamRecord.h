@@ -27,6 +27,7 @@
 //  6. a 32-bit count of constant buffers bound from a sheet and that many 16-byte
 //     entries {buffer position, handle, 64-bit rest}.
 
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -168,10 +169,13 @@ enum ShaderPropertyKind : int32_t
     kPropertyKindBuffer = 5,
 };
 
-// The shader code's property sheets as the stream writer reads them.
+// The shader code's property sheets as the stream writer reads them. The shaders module
+// installs its sheets' lookup; the null implementation finds nothing (no defaults, no
+// positions). Installed on the main thread; read on the thread that writes streams.
 class ShaderPropertyLookup
 {
   public:
+    KOLVI_SERVICE_ACCESS(ShaderPropertyLookup)
     virtual ~ShaderPropertyLookup() {}
     // A float, vector or matrix property. On success: the elements (floats, 4 per vector,
     // 16 per matrix), how many are available and the value's offset in the sheet.
@@ -220,14 +224,36 @@ class ShaderPropertyLookup
         return false;
     }
 };
-void SetShaderPropertyLookup(const ShaderPropertyLookup* lookup);
-const ShaderPropertyLookup* GetShaderPropertyLookup();
 
-// Property names to IDs. The installed resolver (the shader code's property names)
-// answers non-built-in names; without one a process-wide table hands out IDs from 0.
-typedef int (*ShaderPropertyNameResolver)(const char* name);
-void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver);
-ShaderPropertyNameResolver GetShaderPropertyNameResolver();
+class NullShaderPropertyLookup : public ShaderPropertyLookup
+{
+  public:
+    bool FindValue(const ShaderPropertySheet&, int, ShaderPropertyKind, const float*&, int&, int&) const override
+    {
+        return false;
+    }
+    bool FindTexture(const ShaderPropertySheet&, int, TextureID&, int&, int&) const override { return false; }
+    bool FindConstantBuffer(const ShaderPropertySheet&, int, uint32_t&, uint64_t&) const override { return false; }
+    bool FindBuffer(const ShaderPropertySheet&, int, uint32_t&, int&) const override { return false; }
+};
+
+// Property names to IDs for names that are not built in. The shaders module installs its
+// property names; the null implementation hands out IDs from 0 from a process-wide table.
+class ShaderPropertyNameService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(ShaderPropertyNameService)
+    virtual ~ShaderPropertyNameService() = default;
+    virtual int ResolveName(const char* name) = 0;
+};
+
+class NullShaderPropertyNameService : public ShaderPropertyNameService
+{
+  public:
+    int ResolveName(const char* name) override;
+};
+
+// Built-in names first, then the installed name service.
 int ResolveShaderPropertyName(const char* name);
 
 // The optional patch bookkeeping of a display-list recording client: where the prepared

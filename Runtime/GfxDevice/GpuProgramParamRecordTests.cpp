@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -96,19 +98,18 @@ class ParamRecordTest : public GfxDeviceTest
     void SetUp() override
     {
         GfxDeviceTest::SetUp();
-        m_Previous = GetShaderPropertyLookup();
-        SetShaderPropertyLookup(&lookup);
+        m_Installed.emplace(&lookup);
     }
     void TearDown() override
     {
-        SetShaderPropertyLookup(m_Previous);
+        m_Installed.reset();
         GfxDeviceTest::TearDown();
     }
     TestLookup lookup;
     dynamic_array<uint8_t> stream{kMemTempAlloc};
 
   private:
-    const ShaderPropertyLookup* m_Previous = nullptr;
+    std::optional<ScopedService<ShaderPropertyLookup>> m_Installed;
 };
 
 TEST_F(ParamRecordTest, EmptyRecordAndOneConstantBuffer)

@@ -1,7 +1,5 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 
-#include "Runtime/Core/Seams/Seams.h"
-
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
@@ -16,8 +14,6 @@ namespace
         {8, 4},   {142, 0}, {48, 0}, {143, 0}, {69, 0}, {67, 0}, {71, 0},  {0, 0},  {75, 0}, {0, 0},
         {24, 0},  {52, 0},  {50, 0}, {46, 0},  {49, 0}, {45, 0}, {5, 0},   {44, 0}, {42, 0}, {41, 0},
         {59, 57}, {144, 0}, {74, 0}, {22, 0},  {32, 0}, {6, 0},  {86, 85}, {84, 83}};
-
-    int (*s_ActiveColorSpace)() = nullptr;
 
     bool CapsCanRender(uint32_t format)
     {
@@ -39,7 +35,7 @@ uint32_t GetGraphicsFormatForRenderTextureFormat(int format, bool sRGB)
 
 uint32_t GetGraphicsFormat_RenderTextureFormat(int format, int readWriteMode)
 {
-    const bool linearProject = s_ActiveColorSpace != nullptr && s_ActiveColorSpace() == 1;
+    const bool linearProject = ActiveColorSpaceService::Get().ActiveColorSpace() == 1;
     const bool sRGB = readWriteMode == 2 || (readWriteMode == 0 && linearProject);
     return GetGraphicsFormatForRenderTextureFormat(format, sRGB);
 }
@@ -58,9 +54,4 @@ uint32_t GetDepthStencilGraphicsFormat(int depthBufferFormat)
     return 0;
 }
 
-void SetActiveColorSpaceFunction(int (*function)())
-{
-    s_ActiveColorSpace = function;
-}
-
-KOLVI_SEAM_VARIABLE(s_ActiveColorSpace, "RenderTextureFormatMapping.activeColorSpace", Subsystem::kObjectModel)
+KOLVI_SERVICE(ActiveColorSpaceService, NullActiveColorSpaceService, Subsystem::kObjectModel)

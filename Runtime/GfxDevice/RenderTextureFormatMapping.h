@@ -5,6 +5,8 @@
 //
 // Threading: pure apart from reading the capabilities and the active colour space.
 
+#include "Runtime/Core/Services/Service.h"
+
 #include <cstdint>
 
 enum RenderTextureFormat : int32_t
@@ -24,6 +26,18 @@ uint32_t GetGraphicsFormat_RenderTextureFormat(int renderTextureFormat, int read
 // 0 none, 1 16-bit, 2 24-bit: the first supported candidate for rendering, 0 when none.
 uint32_t GetDepthStencilGraphicsFormat(int depthBufferFormat);
 
-// The project's active colour space (0 gamma, 1 linear, -1 unknown); installed by the
-// player settings. Null: gamma.
-void SetActiveColorSpaceFunction(int (*function)());
+// The project's active colour space (0 gamma, 1 linear, -1 unknown); the player's start-up
+// installs the player settings' answer. The null implementation answers gamma.
+class ActiveColorSpaceService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(ActiveColorSpaceService)
+    virtual ~ActiveColorSpaceService() = default;
+    virtual int ActiveColorSpace() = 0;
+};
+
+class NullActiveColorSpaceService : public ActiveColorSpaceService
+{
+  public:
+    int ActiveColorSpace() override { return 0; }
+};

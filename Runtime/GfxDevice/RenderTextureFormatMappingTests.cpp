@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,10 @@
 namespace
 {
     int s_ColorSpace = 0;
-    int TestColorSpace()
+    struct TestColorSpace : ActiveColorSpaceService
     {
-        return s_ColorSpace;
-    }
+        int ActiveColorSpace() override { return s_ColorSpace; }
+    };
 } // namespace
 
 TEST(RenderTextureFormatMapping, ColourFormats)
@@ -28,14 +29,14 @@ TEST(RenderTextureFormatMapping, ColourFormats)
     for (const Case& c : cases)
         EXPECT_EQ(GetGraphicsFormatForRenderTextureFormat(c.format, c.sRGB), c.expected) << c.format << c.sRGB;
 
-    SetActiveColorSpaceFunction(&TestColorSpace);
+    TestColorSpace testColorSpace;
+    ScopedService<ActiveColorSpaceService> installed(&testColorSpace);
     s_ColorSpace = 1;
     EXPECT_EQ(GetGraphicsFormat_RenderTextureFormat(0, 0), 4u);
     EXPECT_EQ(GetGraphicsFormat_RenderTextureFormat(0, 1), 8u);
     s_ColorSpace = 0;
     EXPECT_EQ(GetGraphicsFormat_RenderTextureFormat(0, 0), 8u);
     EXPECT_EQ(GetGraphicsFormat_RenderTextureFormat(0, 2), 4u);
-    SetActiveColorSpaceFunction(nullptr);
     ResetGraphicsCaps();
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <cstring>
 #include <vector>
@@ -288,10 +289,8 @@ TEST_F(TextureKindsTest, ShaderLookupsFallBackToTheGeneratedDefaultOfTheirDimens
     EXPECT_EQ(1, log.Count("A multisampled texture being bound to a non-multisampled sampler."));
 
     // The program path asks the installed sheet lookup for the same defaults.
-    const ShaderPropertyLookup* previous = GetShaderPropertyLookup();
-    const ShaderPropertyNameResolver resolver = GetShaderPropertyNameResolver();
+    ScopedService<ShaderPropertyLookup> previous(&ShaderPropertyLookup::Get());
+    ScopedService<ShaderPropertyNameService> previousNames(&ShaderPropertyNameService::Get());
     InstallShaderPropertyLookup();
-    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), GetShaderPropertyLookup()->GetDefaultTexture(kTexDim2D));
-    SetShaderPropertyLookup(previous);
-    SetShaderPropertyNameResolver(resolver);
+    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), ShaderPropertyLookup::Get().GetDefaultTexture(kTexDim2D));
 }

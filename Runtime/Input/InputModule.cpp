@@ -17,26 +17,31 @@ namespace
         TimeManager* tm = GetTimeManagerPtr();
         return tm != nullptr ? tm->GetDeltaTime() : 0.0f;
     }
-    double FixedTime()
+    class TimeManagerClock : public DelayedCallClockService
     {
-        TimeManager* tm = GetTimeManagerPtr();
-        return tm != nullptr ? tm->GetFixedTime() : 0.0;
-    }
-    double GameTime()
-    {
-        TimeManager* tm = GetTimeManagerPtr();
-        return tm != nullptr ? tm->GetCurTime() : 0.0;
-    }
-    double RealTime()
-    {
-        TimeManager* tm = GetTimeManagerPtr();
-        return tm != nullptr ? tm->GetRealtimeSinceStartup() : 0.0;
-    }
-    int32_t FrameCount()
-    {
-        TimeManager* tm = GetTimeManagerPtr();
-        return tm != nullptr ? tm->GetFrameCount() : 0;
-    }
+      public:
+        double FixedTime() override
+        {
+            TimeManager* tm = GetTimeManagerPtr();
+            return tm != nullptr ? tm->GetFixedTime() : 0.0;
+        }
+        double GameTime() override
+        {
+            TimeManager* tm = GetTimeManagerPtr();
+            return tm != nullptr ? tm->GetCurTime() : 0.0;
+        }
+        double RealTime() override
+        {
+            TimeManager* tm = GetTimeManagerPtr();
+            return tm != nullptr ? tm->GetRealtimeSinceStartup() : 0.0;
+        }
+        int32_t FrameCount() override
+        {
+            TimeManager* tm = GetTimeManagerPtr();
+            return tm != nullptr ? tm->GetFrameCount() : 0;
+        }
+    };
+    TimeManagerClock s_TimeManagerClock;
     void EnsureTimeManager()
     {
         if (GetTimeManagerPtr() != nullptr)
@@ -119,12 +124,7 @@ void RegisterInputAndTimeManagers()
     GetManagerContext().InitializeClasses();
 
     InputManager::SetDeltaTimeSource(&ActiveDeltaTime);
-    DelayedCallTimeSource source;
-    source.fixedTime = &FixedTime;
-    source.gameTime = &GameTime;
-    source.realTime = &RealTime;
-    source.frameCount = &FrameCount;
-    DelayedCallManager::SetTimeSource(source);
+    DelayedCallClockService::Set(&s_TimeManagerClock);
 
     CallbackArray& loaded = GlobalCallbacks::Get().afterGlobalManagersLoaded;
     if (!loaded.IsRegistered(&EnsureTimeManager))
@@ -137,7 +137,7 @@ void UnregisterInputAndTimeManagers()
         return;
     g_Registered = false;
     InputManager::SetDeltaTimeSource(nullptr);
-    DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
+    DelayedCallClockService::Set(nullptr);
     GlobalCallbacks::Get().afterGlobalManagersLoaded.Unregister(&EnsureTimeManager);
 }
 

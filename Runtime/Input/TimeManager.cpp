@@ -3,9 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/ShellServices.h"
-#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
@@ -24,16 +22,6 @@ namespace
     const int kFrameRingSize = 100;
 
     int32_t g_TargetFrameRate = -1;
-
-    void CollectWithManagedRuntime(uint64_t nanoseconds)
-    {
-        if (!ScriptingGCIsIncremental())
-            return;
-        ScriptingGCSetMaxTimeSlice(int64_t(nanoseconds));
-        ScriptingGCCollectALittle();
-    }
-
-    TimeManager::IdleCollectHook g_IdleCollectHook = &CollectWithManagedRuntime;
 
     float ClampFixedStep(float x)
     {
@@ -240,18 +228,12 @@ void TimeManager::OnFrameEnd()
         return;
     const double remaining = smallest - (GetTimeSinceStartup() - m_FrameStartTime);
     const double budget = std::max(remaining - 0.001, 0.001);
-    if (g_IdleCollectHook != nullptr)
-        g_IdleCollectHook(uint64_t(budget * 1000000000.0));
+    IdleCollectService::Get().CollectFor(uint64_t(budget * 1000000000.0));
 }
 
 double TimeManager::GetRealtimeSinceStartup() const
 {
     return GetTimeSinceStartup() - m_RealZeroTime;
-}
-
-void TimeManager::SetIdleCollectHook(IdleCollectHook hook)
-{
-    g_IdleCollectHook = hook;
 }
 
 TimeManager* GetTimeManagerPtr()
@@ -275,4 +257,4 @@ void SetTargetFrameRate(int32_t framesPerSecond)
     ShellServices::Get().TargetFrameRateChanged(framesPerSecond);
 }
 
-KOLVI_SEAM_VARIABLE(g_IdleCollectHook, "TimeManager.idleCollectHook", Subsystem::kScripting)
+KOLVI_SERVICE(IdleCollectService, NullIdleCollectService, Subsystem::kScripting)

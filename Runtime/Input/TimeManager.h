@@ -16,6 +16,7 @@
 // Threading: main thread only; nothing is locked.
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Services/Service.h"
 
 #include <cstdint>
 
@@ -86,11 +87,6 @@ class TimeManager : public GlobalGameManager
     int32_t GetFrameCount() const { return m_FrameCount; }
     int32_t GetRenderFrameCount() const { return m_RenderFrameCount; }
 
-    // The collector's share of a frame's idle time (nanoseconds). Default: the managed
-    // runtime's incremental collector when it is incremental; null disables.
-    typedef void (*IdleCollectHook)(uint64_t nanoseconds);
-    static void SetIdleCollectHook(IdleCollectHook hook);
-
   protected:
     ~TimeManager() override;
 
@@ -126,3 +122,19 @@ void SetTargetFrameRate(int32_t framesPerSecond);
 
 // Registers the class (idempotent).
 void RegisterClass_TimeManager();
+
+// The collector's share of a frame's idle time. The scripting runtime installs its
+// incremental collector when it starts; the null implementation collects nothing.
+class IdleCollectService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(IdleCollectService)
+    virtual ~IdleCollectService() = default;
+    virtual void CollectFor(uint64_t nanoseconds) = 0;
+};
+
+class NullIdleCollectService : public IdleCollectService
+{
+  public:
+    void CollectFor(uint64_t) override {}
+};

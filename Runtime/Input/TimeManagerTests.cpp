@@ -14,28 +14,28 @@
 namespace
 {
     std::vector<uint64_t> g_CollectCalls;
-    void RecordCollect(uint64_t ns)
+    struct RecordingCollect : IdleCollectService
     {
-        g_CollectCalls.push_back(ns);
-    }
+        void CollectFor(uint64_t ns) override { g_CollectCalls.push_back(ns); }
+    };
 
     class TimeManagerFixture : public ::testing::Test
     {
       protected:
+        RecordingCollect m_Collect;
+        ScopedService<IdleCollectService> m_InstalledCollect{&m_Collect};
         void SetUp() override
         {
             RegisterObjectModelClasses();
             RegisterClass_TimeManager();
             SetProcessClock(&m_Clock);
             GetTimeSinceStartup(); // start-up value of this clock
-            TimeManager::SetIdleCollectHook(&RecordCollect);
             g_CollectCalls.clear();
             m_Time = Object::Produce<TimeManager>();
         }
         void TearDown() override
         {
             Object::DestroyAndFree(m_Time);
-            TimeManager::SetIdleCollectHook(nullptr);
             SetProcessClock(nullptr);
         }
 

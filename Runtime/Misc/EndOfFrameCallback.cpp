@@ -35,7 +35,7 @@ namespace
         {
             // Shutdown drained the queues while the queue was still reachable; anything
             // enqueued since is dropped with its node.
-            DelayedDeletor::SetEnqueueFunction(nullptr);
+            DelayedDeletorQueueService::Set(nullptr);
             AtomicQueue::Destroy(queues[0], kMemThread);
             AtomicQueue::Destroy(queues[1], kMemThread);
         }
@@ -69,10 +69,15 @@ namespace
 
     RuntimeStatic<EndOfFrameQueue> g_EndOfFrameQueue(kMemThread);
 
-    void EnqueueDelayedDeletor(DelayedDeletor* deletor, bool nextFrame)
+    class EndOfFrameDeletorQueue : public DelayedDeletorQueueService
     {
-        EndOfFrameCallback::EnqueueRaw(&InvokeDelayedDeletor, deletor, nextFrame);
-    }
+      public:
+        void Enqueue(DelayedDeletor* deletor, bool nextFrame) override
+        {
+            EndOfFrameCallback::EnqueueRaw(&InvokeDelayedDeletor, deletor, nextFrame);
+        }
+    };
+    EndOfFrameDeletorQueue s_EndOfFrameDeletorQueue;
 
     EndOfFrameQueue* GetEndOfFrameQueue()
     {
@@ -80,7 +85,7 @@ namespace
         if (queue == nullptr)
         {
             queue = g_EndOfFrameQueue.Get();
-            DelayedDeletor::SetEnqueueFunction(&EnqueueDelayedDeletor);
+            DelayedDeletorQueueService::Set(&s_EndOfFrameDeletorQueue);
             // Deletors scheduled before the queue existed wait no longer than a frame.
             DelayedDeletor::FlushPending();
         }

@@ -9,9 +9,9 @@
 // becomes current.
 //
 // The queue is a runtime static (label Thread). While it exists it is the
-// DelayedDeletor's enqueue function (DelayedDeletor::SetEnqueueFunction), so old
+// DelayedDeletors' queue (DelayedDeletorQueueService), so old
 // cache tables are freed at the end of the frame (or the next one). At runtime
-// cleanup both queues are drained twice, the deletor seam is cleared and the
+// cleanup both queues are drained twice, the deletors' queue service is put back and the
 // queue is destroyed; a later use creates it again.
 //
 // Ownership: a queued callback belongs to the queue until its Invoke runs;

@@ -171,11 +171,16 @@ namespace
     // Plug-in events queued for the render thread run in the device's command order: a
     // client records them for its worker, a direct device runs them at once. Without a
     // device there is no render thread to run them on.
-    void InsertPluginMarker(KolviRenderingEvent callback, int32_t eventId, void* data)
+    class DevicePluginMarkers : public PluginRenderThreadService
     {
-        if (HasGfxDevice())
-            GetGfxDevice().IssuePluginEventAndData(callback, eventId, data);
-    }
+      public:
+        void InsertCustomMarker(KolviRenderingEvent callback, int32_t eventId, void* data) override
+        {
+            if (HasGfxDevice())
+                GetGfxDevice().IssuePluginEventAndData(callback, eventId, data);
+        }
+    };
+    DevicePluginMarkers s_DevicePluginMarkers;
 
     class LoadedPluginExtensions : public PluginExtensionService
     {
@@ -184,15 +189,17 @@ namespace
     };
     LoadedPluginExtensions s_LoadedPluginExtensions;
 
-    int ActiveQualityVSyncCount()
+    class QualityFrameTiming : public FrameTimingSettingsService
     {
-        return GetActiveQualityVSyncCount();
-    }
+      public:
+        int VSyncCount() override { return GetActiveQualityVSyncCount(); }
+    };
+    QualityFrameTiming s_QualityFrameTiming;
 } // namespace
 
 void InstallGfxDeviceServiceHooks()
 {
-    SetInsertCustomMarkerCallbackFunction(&InsertPluginMarker);
+    PluginRenderThreadService::Set(&s_DevicePluginMarkers);
     PluginExtensionService::Set(&s_LoadedPluginExtensions);
-    DynamicResolutionScaler::s_VSyncCountProvider = &ActiveQualityVSyncCount;
+    FrameTimingSettingsService::Set(&s_QualityFrameTiming);
 }

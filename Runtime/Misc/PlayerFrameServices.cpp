@@ -175,12 +175,10 @@ void PlayerRenderFrame(bool present)
     SetDisplayTarget(*device, displayIndex);
     RenderCamerasOfDisplay(displayIndex);
     CanvasLoopService::Get().RenderOverlays(displayIndex);
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     {
         const bool previousSRGB = device->GetSRGBWrite();
         device->SetSRGBWrite(false);
-        if (hooks.displayGUI != nullptr)
-            hooks.displayGUI(displayIndex);
+        ImmediateGUIDisplayService::Get().DisplayGUI(displayIndex);
         if (SplashScreenService::Get().IsShowing())
             SplashScreenService::Get().Draw();
         device->SetSRGBWrite(previousSRGB);

@@ -211,19 +211,26 @@ namespace
         void RenderOverlays(int) override { Note("perDisplay"); }
     };
 
-    void InstallRenderSeams()
+    class TracingGUIDisplay : public ImmediateGUIDisplayService
+    {
+      public:
+        void DisplayGUI(int) override { Note("displayGUI"); }
+    };
+
+    void InstallRenderServices()
     {
         static TracingSplash splash;
         SplashScreenService::Set(&splash);
         static TracingOverlays overlays;
         CanvasLoopService::Set(&overlays);
-        GetPlayerLoopHooks().displayGUI = [](int) { Note("displayGUI"); };
+        static TracingGUIDisplay display;
+        ImmediateGUIDisplayService::Set(&display);
     }
 } // namespace
 
 TEST_F(FrameServicesFixture, WithoutADeviceNothingRenders)
 {
-    InstallRenderSeams();
+    InstallRenderServices();
     PlayerRenderFrame(true);
     EXPECT_TRUE(Trace().empty());
     EXPECT_FALSE(GetFrameRenderedNotPresented());
@@ -231,7 +238,7 @@ TEST_F(FrameServicesFixture, WithoutADeviceNothingRenders)
 
 TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
 {
-    InstallRenderSeams();
+    InstallRenderServices();
     Device();
     PlayerRenderFrame(true);
     // Gamma colour space (no player settings): sRGB writes stay off.
@@ -267,7 +274,7 @@ TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
 
 TEST_F(FrameServicesFixture, LostDeviceSkipsTheFrame)
 {
-    InstallRenderSeams();
+    InstallRenderServices();
     struct Case
     {
         const char* name;

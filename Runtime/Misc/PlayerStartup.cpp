@@ -198,6 +198,12 @@ namespace
         scenes.LoadSceneSync(path, level, shared, 0, parameters);
         return nullptr;
     }
+
+    class PlayerSettingsColorSpace : public ActiveColorSpaceService
+    {
+      public:
+        int ActiveColorSpace() override { return static_cast<int>(GetActiveColorSpace()); }
+    };
 } // namespace
 
 void StartEngineRuntime()
@@ -219,7 +225,8 @@ void StartEngineRuntime()
     RegisterSplashScreen();
     if (IModuleTable* modules = GetModuleTable())
         modules->RegisterRuntimeModules();
-    SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
+    static PlayerSettingsColorSpace s_ColorSpace;
+    ActiveColorSpaceService::Set(&s_ColorSpace);
     RunRuntimeInitializers();
 }
 

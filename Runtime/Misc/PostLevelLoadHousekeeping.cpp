@@ -16,9 +16,17 @@ void PostLevelLoadHousekeeping()
         quality->ApplySettings();
 }
 
+namespace
+{
+    class ObjectModelHousekeeping : public SceneLoadHousekeepingService
+    {
+      public:
+        void AfterLevelLoad() override { PostLevelLoadHousekeeping(); }
+    };
+    ObjectModelHousekeeping s_ObjectModelHousekeeping;
+} // namespace
+
 void InstallPostLevelLoadHousekeeping()
 {
-    SceneLoadHooks hooks = GetSceneLoadHooks();
-    hooks.afterLevelLoadHousekeeping = &PostLevelLoadHousekeeping;
-    SetSceneLoadHooks(hooks);
+    SceneLoadHousekeepingService::Set(&s_ObjectModelHousekeeping);
 }

@@ -186,8 +186,7 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
     SetupScriptingClasses();
     RebuildClassTypeMap();
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
-    if (void (*createCaches)() = GetManagedFieldTransferHooks().createCaches)
-        createCaches();
+    ManagedFieldTransferService::Get().CreateCaches();
     // Modules rebuild what depends on managed classes.
     GlobalCallbacks::Get().domainLoaded.Invoke(0);
 }

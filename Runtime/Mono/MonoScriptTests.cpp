@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoScript.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -900,17 +901,39 @@ TEST_F(ScriptingTest, ManagerWake_BuildsTransferCachesThenRunsTheDomainLoadedCal
     ASSERT_NE(ScriptingProfiler::Get(), nullptr);
     EXPECT_EQ(*ScriptingProfiler::Get(), int32_t(ScriptingProfiler::kDefaultSettings));
 
-    const ManagedFieldTransferHooks saved = GetManagedFieldTransferHooks();
-    ManagedFieldTransferHooks hooks = saved;
-    hooks.createCaches = &RecordCreateCaches;
-    SetManagedFieldTransferHooks(hooks);
+    // The installed transfer, with its cache building recorded.
+    struct RecordingCaches : ManagedFieldTransferService
+    {
+        ManagedFieldTransferService& transfer = ManagedFieldTransferService::Get();
+        void TransferFields(BinaryStreamWrite& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            transfer.TransferFields(t, i, r);
+        }
+        void TransferFields(BinaryStreamRead& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            transfer.TransferFields(t, i, r);
+        }
+        void TransferFields(RemapPPtrTransfer& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            transfer.TransferFields(t, i, r);
+        }
+        void TransferFields(TypeTreeBuilder& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            transfer.TransferFields(t, i, r);
+        }
+        void TransferFields(SafeBinaryRead& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            transfer.TransferFields(t, i, r);
+        }
+        void CreateCaches() override { RecordCreateCaches(); }
+    } recording;
     g_WakeSteps.clear();
     {
+        ScopedService<ManagedFieldTransferService> installed(&recording);
         decltype(GlobalCallbacks::Get().domainLoaded)::ScopedRegistration recording(GlobalCallbacks::Get().domainLoaded,
                                                                                     &RecordDomainLoaded);
         GetMonoManager().AwakeFromLoad(kDefaultAwakeFromLoad);
     }
-    SetManagedFieldTransferHooks(saved);
     EXPECT_EQ(g_WakeSteps, (std::vector<std::string>{"caches", "domain 0"}));
     // The wake rebuilt the tables the other tests rely on.
     EXPECT_NE(GetCommonScriptingClasses()->iEnumerator, nullptr);

@@ -10,7 +10,6 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/ScriptLoadingService.h"
-#include "Runtime/Serialize/TypeTreeCache.h"
 
 namespace
 {
@@ -88,19 +87,9 @@ namespace
         void ResolveDeferredReferences() override { ManagedTransfer::ResolveDeferredBehaviourReferences(); }
     };
     BridgeScriptLoading s_BridgeScriptLoading;
-
-    ScriptingClassPtr ScriptClassOfBehaviour(Object& object)
-    {
-        MonoBehaviour* behaviour = AsLoadedBehaviour(object);
-        return behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
-    }
 } // namespace
 
 void InstallScriptLoadingHooks()
 {
     ScriptLoadingService::Set(&s_BridgeScriptLoading);
-
-    TypeTreeCache::ScriptingHooks trees;
-    trees.getScriptClass = &ScriptClassOfBehaviour;
-    TypeTreeCache::SetScriptingHooks(trees);
 }

@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -12,54 +11,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
-namespace
-{
-    ManagedFieldTransferHooks g_FieldHooks;
-
-    void TransferFields(BinaryStreamWrite& t, ScriptingObjectPtr i, MonoScriptCache& r)
-    {
-        if (g_FieldHooks.binaryWrite)
-            g_FieldHooks.binaryWrite(t, i, r);
-    }
-    void TransferFields(BinaryStreamRead& t, ScriptingObjectPtr i, MonoScriptCache& r)
-    {
-        if (g_FieldHooks.binaryRead)
-            g_FieldHooks.binaryRead(t, i, r);
-    }
-    void TransferFields(RemapPPtrTransfer& t, ScriptingObjectPtr i, MonoScriptCache& r)
-    {
-        if (g_FieldHooks.remapPPtr)
-            g_FieldHooks.remapPPtr(t, i, r);
-    }
-    void TransferFields(TypeTreeBuilder& t, ScriptingObjectPtr i, MonoScriptCache& r)
-    {
-        if (g_FieldHooks.typeTree)
-            g_FieldHooks.typeTree(t, i, r);
-    }
-    void TransferFields(SafeBinaryRead& t, ScriptingObjectPtr i, MonoScriptCache& r)
-    {
-        if (g_FieldHooks.safeRead)
-            g_FieldHooks.safeRead(t, i, r);
-    }
-} // namespace
-
-void SetManagedFieldTransferHooks(const ManagedFieldTransferHooks& hooks)
-{
-    g_FieldHooks = hooks;
-}
-
-const ManagedFieldTransferHooks& GetManagedFieldTransferHooks()
-{
-    return g_FieldHooks;
-}
-
-KOLVI_SEAMS(ManagedFieldTransferHooks, "ManagedFieldTransferHooks", &g_FieldHooks,
-            KOLVI_SEAM(ManagedFieldTransferHooks, binaryWrite, Subsystem::kBindings),
-            KOLVI_SEAM(ManagedFieldTransferHooks, binaryRead, Subsystem::kBindings),
-            KOLVI_SEAM(ManagedFieldTransferHooks, remapPPtr, Subsystem::kBindings),
-            KOLVI_SEAM(ManagedFieldTransferHooks, typeTree, Subsystem::kBindings),
-            KOLVI_SEAM(ManagedFieldTransferHooks, safeRead, Subsystem::kBindings),
-            KOLVI_SEAM(ManagedFieldTransferHooks, createCaches, Subsystem::kBindings))
+KOLVI_SERVICE(ManagedFieldTransferService, NullManagedFieldTransferService, Subsystem::kBindings)
 
 SerializableManagedRef::~SerializableManagedRef()
 {
@@ -365,7 +317,7 @@ void SerializableManagedRef::Transfer(TransferFunction& transfer, Object& owner,
     }
     ScriptingObjectPtr instance = GetInstance(owner);
     if (instance != nullptr && m_ScriptCache != nullptr)
-        TransferFields(transfer, instance, *m_ScriptCache);
+        ManagedFieldTransferService::Get().TransferFields(transfer, instance, *m_ScriptCache);
 }
 
 template void SerializableManagedRef::Transfer(BinaryStreamWrite&, Object&, TransferPart);

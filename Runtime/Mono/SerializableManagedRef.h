@@ -15,6 +15,7 @@
 // on their thread.
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Serialize/TransferFunctions/TransferForward.h"
 
@@ -24,22 +25,34 @@ class Object;
 class MonoScript;
 class MonoScriptCache;
 
-// The script's own serialized fields, one entry per transfer back end; filled
-// by the managed-field transfer. Each is called with the owner's live managed
-// instance and the record of its class; null entries transfer nothing.
-struct ManagedFieldTransferHooks
+// The script's own serialized fields, one entry per transfer back end; the managed-field
+// transfer installs it at start-up. Each is called with the owner's live managed
+// instance and the record of its class; the null implementation transfers nothing.
+class ManagedFieldTransferService
 {
-    void (*binaryWrite)(BinaryStreamWrite&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
-    void (*binaryRead)(BinaryStreamRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
-    void (*remapPPtr)(RemapPPtrTransfer&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
-    void (*typeTree)(TypeTreeBuilder&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
-    void (*safeRead)(SafeBinaryRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+  public:
+    KOLVI_SERVICE_ACCESS(ManagedFieldTransferService)
+    virtual ~ManagedFieldTransferService() = default;
+    virtual void TransferFields(BinaryStreamWrite&, ScriptingObjectPtr instance, MonoScriptCache& record) = 0;
+    virtual void TransferFields(BinaryStreamRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = 0;
+    virtual void TransferFields(RemapPPtrTransfer&, ScriptingObjectPtr instance, MonoScriptCache& record) = 0;
+    virtual void TransferFields(TypeTreeBuilder&, ScriptingObjectPtr instance, MonoScriptCache& record) = 0;
+    virtual void TransferFields(SafeBinaryRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = 0;
     // Builds the per-back-end command caches; the script manager calls it after
     // every domain load, before the domain-loaded callbacks.
-    void (*createCaches)() = nullptr;
+    virtual void CreateCaches() = 0;
 };
-void SetManagedFieldTransferHooks(const ManagedFieldTransferHooks& hooks);
-const ManagedFieldTransferHooks& GetManagedFieldTransferHooks();
+
+class NullManagedFieldTransferService : public ManagedFieldTransferService
+{
+  public:
+    void TransferFields(BinaryStreamWrite&, ScriptingObjectPtr, MonoScriptCache&) override {}
+    void TransferFields(BinaryStreamRead&, ScriptingObjectPtr, MonoScriptCache&) override {}
+    void TransferFields(RemapPPtrTransfer&, ScriptingObjectPtr, MonoScriptCache&) override {}
+    void TransferFields(TypeTreeBuilder&, ScriptingObjectPtr, MonoScriptCache&) override {}
+    void TransferFields(SafeBinaryRead&, ScriptingObjectPtr, MonoScriptCache&) override {}
+    void CreateCaches() override {}
+};
 
 class SerializableManagedRef
 {

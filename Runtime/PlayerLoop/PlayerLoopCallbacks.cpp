@@ -4,7 +4,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Mono/ManagedApplicationEvents.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/Core/Services/XRService.h"
@@ -160,14 +159,7 @@ namespace
         "Initialization", "EarlyUpdate", "FixedUpdate", "PreUpdate", "Update", "PreLateUpdate", "PostLateUpdate"};
 
     PlayerLoopStepFunction g_StepFunctions[PlayerLoop::kStepCount];
-    PlayerLoopHooks g_PlayerLoopHooks;
     bool g_TextFieldInputAtCheck = false;
-
-    template <class F> void CallLoopSeam(F function)
-    {
-        if (function != nullptr)
-            function();
-    }
 
     bool DevicePresentsAfterDrawing()
     {
@@ -239,7 +231,7 @@ namespace
     void StepPlayerCleanupCachedData()
     {
         ReleaseTemporaryRenderBuffers(15);
-        CallLoopSeam(g_PlayerLoopHooks.cachedDataCleanup);
+        CachedTextDataService::Get().CleanupUnused();
     }
     void StepUpdateInputManager()
     {
@@ -453,14 +445,8 @@ namespace
     }
 } // namespace
 
-PlayerLoopHooks& GetPlayerLoopHooks()
-{
-    return g_PlayerLoopHooks;
-}
-
-KOLVI_SEAMS(PlayerLoopHooks, "PlayerLoopHooks", &g_PlayerLoopHooks,
-            KOLVI_SEAM(PlayerLoopHooks, displayGUI, Subsystem::kImmediateGUI),
-            KOLVI_SEAM(PlayerLoopHooks, cachedDataCleanup, Subsystem::kText))
+KOLVI_SERVICE(ImmediateGUIDisplayService, NullImmediateGUIDisplayService, Subsystem::kImmediateGUI)
+KOLVI_SERVICE(CachedTextDataService, NullCachedTextDataService, Subsystem::kText)
 
 KOLVI_SERVICE(CanvasLoopService, NullCanvasLoopService, Subsystem::kCanvas)
 
@@ -546,7 +532,8 @@ namespace PlayerLoop
     {
         for (int i = 0; i < kStepCount; ++i)
             g_StepFunctions[i] = nullptr;
-        g_PlayerLoopHooks = PlayerLoopHooks();
+        ImmediateGUIDisplayService::Set(nullptr);
+        CachedTextDataService::Set(nullptr);
         CanvasLoopService::Set(nullptr);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The native player loop: 110 named steps in seven phases, one function cell per
-// step, and the hook pointers through which optional modules take part in the
-// frame without the core depending on them.
+// step, and the services through which optional modules take part in the frame
+// without the core depending on them.
 //
 // Steps are named "Phase/Step" (for example "Update/ScriptRunBehaviourUpdate") and
 // kept in the default order. A pass (PlayerLoop::RunPass) captures the playing
@@ -14,8 +14,8 @@
 // ("PreUpdate/SendMouseEvents" by the legacy-input module,
 // "PostLateUpdate/UpdateRectTransform" by the RectTransform type,
 // "EarlyUpdate/DeliverIosPlatformEvents" by the shell) and subsystems not built yet
-// are reached through GetPlayerLoopHooks() and CanvasLoopService. ClearStepCallbacks
-// empties every cell and hook and puts the null canvas service back (runtime shutdown).
+// are reached through the services below. ClearStepCallbacks empties every cell and
+// puts the null services back (runtime shutdown).
 //
 // Thread safety: main thread only.
 
@@ -62,16 +62,37 @@ class NullCanvasLoopService : public CanvasLoopService
     void RenderOverlays(int) override {}
 };
 
-// Hook pointers; callers skip null hooks.
-struct PlayerLoopHooks
+// The immediate-mode GUI module's drawing of a display's GUI, after its cameras and
+// overlay canvases (the module installs it when it starts; the null one draws nothing).
+class ImmediateGUIDisplayService
 {
-    // Immediate-mode GUI module.
-    void (*displayGUI)(int displayIndex) = nullptr;
-    // Text rendering module.
-    void (*cachedDataCleanup)() = nullptr;
+  public:
+    KOLVI_SERVICE_ACCESS(ImmediateGUIDisplayService)
+    virtual ~ImmediateGUIDisplayService() = default;
+    virtual void DisplayGUI(int displayIndex) = 0;
 };
 
-PlayerLoopHooks& GetPlayerLoopHooks();
+class NullImmediateGUIDisplayService : public ImmediateGUIDisplayService
+{
+  public:
+    void DisplayGUI(int) override {}
+};
+
+// The text rendering module's release of the text meshes no one used lately
+// ("PostLateUpdate/PlayerCleanupCachedData"; the null one releases nothing).
+class CachedTextDataService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(CachedTextDataService)
+    virtual ~CachedTextDataService() = default;
+    virtual void CleanupUnused() = 0;
+};
+
+class NullCachedTextDataService : public CachedTextDataService
+{
+  public:
+    void CleanupUnused() override {}
+};
 
 // The canvases placed, then updated (camera rendering and screen capture).
 void InvokeCanvasHooks();

@@ -51,9 +51,15 @@ namespace
         void RenderOverlays(int) override { Note("perDisplay"); }
     };
 
-    // Every seam, hook and service of another subsystem records its name; the empty
+    class TracingCachedText : public CachedTextDataService
+    {
+      public:
+        void CleanupUnused() override { Note("cachedDataCleanup"); }
+    };
+
+    // Every service of another subsystem records its name; the empty
     // "FixedUpdate/ClearLines" step records each fixed step.
-    void InstallRecordingSeams()
+    void InstallRecordingServices()
     {
         static TracingXRService xr;
         static TracingInputPackageService inputPackage;
@@ -67,8 +73,8 @@ namespace
         CustomRenderTextureService::Set(&customRenderTextures);
         static TracingCanvasLoopService canvases;
         CanvasLoopService::Set(&canvases);
-        PlayerLoopHooks& h = GetPlayerLoopHooks();
-        h.cachedDataCleanup = [] { Note("cachedDataCleanup"); };
+        static TracingCachedText cachedText;
+        CachedTextDataService::Set(&cachedText);
         PlayerLoop::SetStepFunction("FixedUpdate/ClearLines", [] { Note("fixedStep"); });
     }
 
@@ -82,10 +88,10 @@ namespace
             PlayerLoop::ClearStepCallbacks();
             PlayerLoop::RegisterStepCallbacks();
         }
-        // The recording seams and hooks on the tracing device and screen manager.
+        // The recording services on the tracing device and screen manager.
         void InstallRecording(bool presentsAfterDrawing)
         {
-            InstallRecordingSeams();
+            InstallRecordingServices();
             Device().SetPresentsAfterDrawing(presentsAfterDrawing);
             Screen();
         }

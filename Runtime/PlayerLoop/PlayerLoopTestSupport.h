@@ -12,7 +12,6 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerServices.h"
-#include "Runtime/Core/Seams/ScopedSeams.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"
@@ -245,13 +244,14 @@ namespace PlayerLoopTesting
 
         std::unique_ptr<TracingGfxDevice> m_Device;
         std::unique_ptr<TracingScreenManager> m_Screen;
-        // Every test starts with the seams and hooks of a player with none of their subsystems.
+        // Every test starts with the services of a player with none of their subsystems.
         ScopedService<PlayerAudioService> m_Audio{nullptr};
         ScopedService<SplashScreenService> m_Splash{nullptr};
         ScopedService<CustomRenderTextureService> m_CustomRenderTextures{nullptr};
         ScopedService<TextureStreamingService> m_TextureStreaming{nullptr};
         ScopedService<CanvasLoopService> m_Canvases{nullptr};
-        ScopedSeams<PlayerLoopHooks> m_Hooks{GetPlayerLoopHooks(), SeamsAtStart::kEmpty};
+        ScopedService<ImmediateGUIDisplayService> m_GUIDisplay{nullptr};
+        ScopedService<CachedTextDataService> m_CachedText{nullptr};
         ScopedService<XRService> m_XR{nullptr};
         ScopedService<InputPackageService> m_InputPackage{nullptr};
         ScopedService<ParticlesService> m_Particles{nullptr};

@@ -1,7 +1,6 @@
 #include "Runtime/PluginInterface/PluginInterface.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <vector>
@@ -9,7 +8,6 @@
 namespace
 {
     std::vector<LoadedPluginRecord>* s_Plugins = nullptr;
-    InsertCustomMarkerCallbackFunction s_InsertCustomMarker = nullptr;
 
     Mutex& PluginsLock()
     {
@@ -45,13 +43,6 @@ void AddLoadedPluginRecord(const LoadedPluginRecord& record)
         s_Plugins->push_back(record);
 }
 
-InsertCustomMarkerCallbackFunction SetInsertCustomMarkerCallbackFunction(InsertCustomMarkerCallbackFunction function)
-{
-    InsertCustomMarkerCallbackFunction previous = s_InsertCustomMarker;
-    s_InsertCustomMarker = function;
-    return previous;
-}
-
 namespace PluginInterface
 {
     void InvokeExtensionEvent(int32_t eventId, void* data)
@@ -63,12 +54,10 @@ namespace PluginInterface
 
     void InvokeExtensionEventOnRenderThread(int32_t eventId, void* data)
     {
-        InsertCustomMarkerCallbackFunction insert = s_InsertCustomMarker;
-        if (insert == nullptr)
-            return;
+        PluginRenderThreadService& renderThread = PluginRenderThreadService::Get();
         for (const LoadedPluginRecord& plugin : Snapshot())
             if (plugin.eventCallback)
-                insert(plugin.eventCallback, eventId, data);
+                renderThread.InsertCustomMarker(plugin.eventCallback, eventId, data);
     }
 
     bool QueryExtensions(int32_t queryId, int32_t mode)
@@ -85,4 +74,4 @@ namespace PluginInterface
     }
 } // namespace PluginInterface
 
-KOLVI_SEAM_VARIABLE(s_InsertCustomMarker, "InsertCustomMarkerCallbackFunction", Subsystem::kGraphicsDevice)
+KOLVI_SERVICE(PluginRenderThreadService, NullPluginRenderThreadService, Subsystem::kGraphicsDevice)

@@ -3,6 +3,7 @@
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/PluginInterface/ProfilerCallbacksRegistry.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
@@ -175,14 +176,18 @@ TEST(PluginInterface, QueriesAndEventsReachLoadedPlugins)
     EXPECT_EQ(events, std::vector<int>{7});
     static std::vector<int> inserted;
     inserted.clear();
-    InsertCustomMarkerCallbackFunction previous = SetInsertCustomMarkerCallbackFunction(
-        [](KolviRenderingEvent callback, int32_t id, void* data)
+    struct RecordingMarkers : PluginRenderThreadService
+    {
+        void InsertCustomMarker(KolviRenderingEvent callback, int32_t id, void* data) override
         {
             inserted.push_back(id);
             callback(id, data);
-        });
-    PluginInterface::InvokeExtensionEventOnRenderThread(9, nullptr);
-    SetInsertCustomMarkerCallbackFunction(previous);
+        }
+    } markers;
+    {
+        ScopedService<PluginRenderThreadService> installed(&markers);
+        PluginInterface::InvokeExtensionEventOnRenderThread(9, nullptr);
+    }
     EXPECT_EQ(inserted, std::vector<int>{9});
     EXPECT_EQ(events, (std::vector<int>{7, 9}));
     DestroyLoadedPluginList();
@@ -201,7 +206,11 @@ TEST(ShaderCompilerExtensions, MasksAndReservedKeywords)
     EXPECT_TRUE(ExtensionHandlesProgramType(2));
     ClearShaderCompilerExtensionRecords();
 
-    SetShaderGlobalKeywordIndexFunction([](const char* name) { return strcmp(name, "FOG") == 0 ? 70 : -1; });
+    struct FogOnly : ShaderGlobalKeywordService
+    {
+        int GlobalKeywordIndex(const char* name) override { return strcmp(name, "FOG") == 0 ? 70 : -1; }
+    } fogOnly;
+    ScopedService<ShaderGlobalKeywordService> keywordIndex(&fogOnly);
     KolviShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
     // From a fresh configuration (the process-wide one keeps what earlier runs reserved).
     const KolviShaderCompilerExtPluginConfigure saved = configure;
@@ -216,6 +225,5 @@ TEST(ShaderCompilerExtensions, MasksAndReservedKeywords)
     configure.AddProgramTypeMask(0x3);
     configure.AddProgramTypeMask(0x4);
     EXPECT_EQ(configure.GetProgramTypeMask(), 0x7u);
-    SetShaderGlobalKeywordIndexFunction(nullptr);
     configure = saved;
 }

@@ -1,12 +1,9 @@
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include <vector>
 
 namespace
 {
-    ShaderGlobalKeywordIndexFunction s_KeywordIndex = nullptr;
-
     std::vector<ShaderCompilerExtensionRecord>& Records()
     {
         static std::vector<ShaderCompilerExtensionRecord> records;
@@ -16,17 +13,12 @@ namespace
 
 void KolviShaderCompilerExtPluginConfigure::ReserveKeyword(const char* keyword)
 {
-    if (keyword == nullptr || s_KeywordIndex == nullptr)
+    if (keyword == nullptr)
         return;
-    const int index = s_KeywordIndex(keyword);
+    const int index = ShaderGlobalKeywordService::Get().GlobalKeywordIndex(keyword);
     if (index < 0 || index >= kShaderReservedKeywordWords * 64)
         return;
     m_ReservedKeywords[index / 64] |= uint64_t(1) << (index % 64);
-}
-
-void SetShaderGlobalKeywordIndexFunction(ShaderGlobalKeywordIndexFunction function)
-{
-    s_KeywordIndex = function;
 }
 
 void AddShaderCompilerExtensionRecord(const ShaderCompilerExtensionRecord& record)
@@ -70,4 +62,4 @@ bool UsesReservedKeyword(const uint64_t (&keywords)[kShaderReservedKeywordWords]
     return false;
 }
 
-KOLVI_SEAM_VARIABLE(s_KeywordIndex, "ShaderGlobalKeywordIndexFunction", Subsystem::kShadersAndMaterials)
+KOLVI_SERVICE(ShaderGlobalKeywordService, NullShaderGlobalKeywordService, Subsystem::kShadersAndMaterials)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -56,10 +57,8 @@ void LoadSceneOperation::Perform()
 {
     PersistentManager& pm = GetPersistentManager();
     const core::string& shared = m_Scene->GetSharedAssetsPath();
-    const SceneLoadHooks& hooks = GetSceneLoadHooks();
-    const bool realtimeGI = hooks.prepareRealtimeGISceneLoad != nullptr;
-    if (realtimeGI)
-        hooks.prepareRealtimeGISceneLoad(m_Scene->GetHandle());
+    RealtimeGISceneLoadService& realtimeGI = RealtimeGISceneLoadService::Get();
+    realtimeGI.PrepareSceneLoad(m_Scene->GetHandle());
 
     // The shared-assets file names, in its PreloadData, the assets to read ahead of it.
     std::vector<int32_t> preload;
@@ -144,23 +143,17 @@ void LoadSceneOperation::Perform()
             embedded.push_back(item.instanceID);
     }
 
-    if (realtimeGI)
+    if (const Kolvi::Type* lightmapSettingsType = FindTypeByName("LightmapSettings"))
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(0))
+            if (item.object != nullptr && item.type != nullptr && item.type->IsDerivedFrom(lightmapSettingsType))
+            {
+                realtimeGI.SetSceneLighting(m_Scene->GetHandle(), item.object);
+                break;
+            }
+    if (realtimeGI.IsEnabled())
     {
-        const Kolvi::Type* lightmapSettingsType = FindTypeByName("LightmapSettings");
-        if (hooks.setRealtimeGISceneLighting != nullptr && lightmapSettingsType != nullptr)
-            for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(0))
-                if (item.object != nullptr && item.type != nullptr && item.type->IsDerivedFrom(lightmapSettingsType))
-                {
-                    hooks.setRealtimeGISceneLighting(m_Scene->GetHandle(), item.object);
-                    break;
-                }
-        if (hooks.isRealtimeGIEnabled != nullptr && hooks.isRealtimeGIEnabled())
-        {
-            if (hooks.updateRealtimeGI != nullptr)
-                hooks.updateRealtimeGI();
-            if (hooks.updateRealtimeGISystems != nullptr)
-                hooks.updateRealtimeGISystems();
-        }
+        realtimeGI.Update();
+        realtimeGI.UpdateSystems();
     }
 
     // What was read stays in memory; the files reopen on the next request.
@@ -244,7 +237,6 @@ void LoadSceneOperation::IntegrateOnMainThread()
 {
     RuntimeSceneManager& scenes = GetSceneManager();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    const SceneLoadHooks& hooks = GetSceneLoadHooks();
     scenes.BeginSceneIntegration(*m_Scene);
     m_TimeSlice.Clear();
     callbacks.preloadingUpdated.Invoke(true);
@@ -257,8 +249,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
     }
     else
     {
-        if (hooks.hideOnScreenKeyboard != nullptr)
-            hooks.hideOnScreenKeyboard();
+        OnScreenKeyboardService::Get().Hide();
         // Every other scene goes before the new one wakes; what DontDestroyOnLoad objects
         // reach survives.
         std::set<int32_t> kept;
@@ -272,8 +263,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
         GameControllersService::Get().Refresh();
         m_AwakeQueue.RegisterObjectInstanceIDs();
         AwakenSceneObjects(true);
-        if (hooks.afterLevelLoadHousekeeping != nullptr)
-            hooks.afterLevelLoadHousekeeping();
+        SceneLoadHousekeepingService::Get().AfterLevelLoad();
         callbacks.preloadingUpdated.Invoke(true);
         if (m_LoadMode == RuntimeSceneManager::kLoadSingle)
             SendLevelWasLoaded(m_Scene->GetBuildIndex());
@@ -295,8 +285,8 @@ void LoadSceneOperation::IntegrateOnMainThread()
     // hear it once per load.
     callbacks.sceneLoaded.Invoke(m_Scene->GetHandle(), nullptr, int32_t(m_LoadMode));
     callbacks.sceneLoadedWithPath.Invoke(m_Scene->GetHandle(), m_Scene->GetPath().c_str(), int32_t(m_LoadMode));
-    if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene && hooks.runAfterSceneLoadInitializeMethods != nullptr)
-        hooks.runAfterSceneLoadInitializeMethods();
+    if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene)
+        AfterFirstSceneLoadService::Get().RunAfterSceneLoadInitializeMethods();
     m_AwakeQueue.Clear();
     m_TimeSlice.Clear();
     SetProgress(1.0f);

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/Core/ManagedTempMemScope.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -630,22 +631,16 @@ namespace
         {
             void LevelWillChange() override { Add("audio"); }
         };
-        static GameControllers gameControllers;
-        static Audio audio;
-        static Physics physics;
-        static void Install()
+        struct RealtimeGI : RealtimeGISceneLoadService
         {
-            calls.clear();
-            loadingLockHeldDuringGIUpdate = false;
-            SceneLoadHooks hooks;
-            hooks.prepareRealtimeGISceneLoad = [](int32_t) { Add("prepareRealtimeGI"); };
-            hooks.setRealtimeGISceneLighting = [](int32_t, Object*) { Add("setRealtimeGILighting"); };
-            hooks.isRealtimeGIEnabled = []
+            void PrepareSceneLoad(int32_t) override { Add("prepareRealtimeGI"); }
+            void SetSceneLighting(int32_t, Object*) override { Add("setRealtimeGILighting"); }
+            bool IsEnabled() override
             {
                 Add("isRealtimeGIEnabled");
                 return true;
-            };
-            hooks.updateRealtimeGI = []
+            }
+            void Update() override
             {
                 Add("updateRealtimeGI");
                 // Another thread cannot take the loading lock while the loader is here.
@@ -659,12 +654,36 @@ namespace
                     });
                 other.join();
                 loadingLockHeldDuringGIUpdate = !taken;
-            };
-            hooks.updateRealtimeGISystems = [] { Add("updateRealtimeGISystems"); };
-            hooks.hideOnScreenKeyboard = [] { Add("hideKeyboard"); };
-            hooks.afterLevelLoadHousekeeping = [] { Add("housekeeping"); };
-            hooks.runAfterSceneLoadInitializeMethods = [] { Add("afterSceneLoadMethods"); };
-            SetSceneLoadHooks(hooks);
+            }
+            void UpdateSystems() override { Add("updateRealtimeGISystems"); }
+        };
+        struct Keyboard : NullOnScreenKeyboardService
+        {
+            void Hide() override { Add("hideKeyboard"); }
+        };
+        struct Housekeeping : SceneLoadHousekeepingService
+        {
+            void AfterLevelLoad() override { Add("housekeeping"); }
+        };
+        struct AfterFirstScene : AfterFirstSceneLoadService
+        {
+            void RunAfterSceneLoadInitializeMethods() override { Add("afterSceneLoadMethods"); }
+        };
+        static GameControllers gameControllers;
+        static Audio audio;
+        static Physics physics;
+        static RealtimeGI realtimeGI;
+        static Keyboard keyboard;
+        static Housekeeping housekeeping;
+        static AfterFirstScene afterFirstScene;
+        static void Install()
+        {
+            calls.clear();
+            loadingLockHeldDuringGIUpdate = false;
+            RealtimeGISceneLoadService::Set(&realtimeGI);
+            OnScreenKeyboardService::Set(&keyboard);
+            SceneLoadHousekeepingService::Set(&housekeeping);
+            AfterFirstSceneLoadService::Set(&afterFirstScene);
             GameControllersService::Set(&gameControllers);
             PhysicsService::Set(&physics);
             PlayerAudioService::Set(&audio);
@@ -674,7 +693,10 @@ namespace
         }
         static void Uninstall()
         {
-            SetSceneLoadHooks(SceneLoadHooks());
+            RealtimeGISceneLoadService::Set(nullptr);
+            OnScreenKeyboardService::Set(nullptr);
+            SceneLoadHousekeepingService::Set(nullptr);
+            AfterFirstSceneLoadService::Set(nullptr);
             GameControllersService::Set(nullptr);
             PhysicsService::Set(nullptr);
             PlayerAudioService::Set(nullptr);
@@ -709,9 +731,13 @@ namespace
     SequenceRecorder::Audio SequenceRecorder::audio;
     SequenceRecorder::GameControllers SequenceRecorder::gameControllers;
     SequenceRecorder::Physics SequenceRecorder::physics;
+    SequenceRecorder::RealtimeGI SequenceRecorder::realtimeGI;
+    SequenceRecorder::Keyboard SequenceRecorder::keyboard;
+    SequenceRecorder::Housekeeping SequenceRecorder::housekeeping;
+    SequenceRecorder::AfterFirstScene SequenceRecorder::afterFirstScene;
 } // namespace
 
-TEST_P(SceneLoadTest, SubsystemSeamsRunAtTheirPlaceInTheLoadSequence)
+TEST_P(SceneLoadTest, SubsystemServicesRunAtTheirPlaceInTheLoadSequence)
 {
     if (GetParam().archiveCompression >= 0)
         GTEST_SKIP() << "the sequence does not depend on the data layout";

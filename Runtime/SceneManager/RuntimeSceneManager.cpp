@@ -181,6 +181,13 @@ namespace
         GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
     }
 
+    class ManagerSceneUnload : public SceneUnloadService
+    {
+      public:
+        void UnloadScenesAndUnusedObjects() override { UnloadAllScenesKeepingMarkedObjects(); }
+    };
+    ManagerSceneUnload s_ManagerSceneUnload;
+
     RuntimeInitializeAndCleanupNode s_RuntimeNode;
     bool s_RuntimeNodeRegistered = false;
 
@@ -209,7 +216,7 @@ RuntimeSceneManager::RuntimeSceneManager()
     if (s_SceneManager == this)
     {
         InstallTransformHooks();
-        SetUnloadScenesAndUnusedObjectsFunction(&UnloadAllScenesKeepingMarkedObjects);
+        SceneUnloadService::Set(&s_ManagerSceneUnload);
     }
 }
 
@@ -222,7 +229,7 @@ RuntimeSceneManager::~RuntimeSceneManager()
     if (s_SceneManager == this)
     {
         WithdrawTransformHooks();
-        SetUnloadScenesAndUnusedObjectsFunction(nullptr);
+        SceneUnloadService::Set(nullptr);
         s_SceneManager = nullptr;
     }
     m_Active = nullptr;

@@ -56,9 +56,17 @@ void RunAfterSceneLoadInitializeMethods()
     }
 }
 
+namespace
+{
+    class MarkedMethodsAfterFirstScene : public AfterFirstSceneLoadService
+    {
+      public:
+        void RunAfterSceneLoadInitializeMethods() override { ::RunAfterSceneLoadInitializeMethods(); }
+    };
+    MarkedMethodsAfterFirstScene s_MarkedMethodsAfterFirstScene;
+} // namespace
+
 void InstallRuntimeInitializeOnLoadMethods()
 {
-    SceneLoadHooks hooks = GetSceneLoadHooks();
-    hooks.runAfterSceneLoadInitializeMethods = &RunAfterSceneLoadInitializeMethods;
-    SetSceneLoadHooks(hooks);
+    AfterFirstSceneLoadService::Set(&s_MarkedMethodsAfterFirstScene);
 }

@@ -11,5 +11,5 @@
 // Runs the marked methods; nothing without a script manager whose core module has the
 // attribute class.
 void RunAfterSceneLoadInitializeMethods();
-// Fills the scene loader's hook with RunAfterSceneLoadInitializeMethods.
+// Installs RunAfterSceneLoadInitializeMethods as the scene loader's AfterFirstSceneLoadService.
 void InstallRuntimeInitializeOnLoadMethods();

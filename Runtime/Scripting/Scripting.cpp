@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/LazyScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -29,21 +30,40 @@ namespace Scripting
 {
     namespace
     {
-        int32_t AcquireWrapperHandle(ScriptingObjectPtr wrapper)
+        class ManagedWrappers : public ScriptingWrapperService
         {
-            ScriptingGCHandle handle;
-            handle.AcquireStrong(wrapper);
-            // The object model keeps the handle with the object and gives it back below.
-            return static_cast<int32_t>(handle.Detach());
-        }
+          public:
+            int32_t AcquireHandle(ScriptingObjectPtr wrapper) override
+            {
+                ScriptingGCHandle handle;
+                handle.AcquireStrong(wrapper);
+                // The object model keeps the handle with the object and gives it back below.
+                return static_cast<int32_t>(handle.Detach());
+            }
+            void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle) override
+            {
+                if (wrapper != nullptr)
+                    ScriptingObjectSetCachedPtr(wrapper, nullptr);
+                if (handle != -1)
+                    ScriptingGCHandle::Adopt(static_cast<uint32_t>(handle), ScriptingGCHandle::kStrong)
+                        .ReleaseAndClear();
+            }
+        };
+        ManagedWrappers s_ManagedWrappers;
 
-        void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle)
+        // The incremental collector takes its share of a frame's idle time.
+        class ManagedIdleCollect : public IdleCollectService
         {
-            if (wrapper != nullptr)
-                ScriptingObjectSetCachedPtr(wrapper, nullptr);
-            if (handle != -1)
-                ScriptingGCHandle::Adopt(static_cast<uint32_t>(handle), ScriptingGCHandle::kStrong).ReleaseAndClear();
-        }
+          public:
+            void CollectFor(uint64_t nanoseconds) override
+            {
+                if (!ScriptingGCIsIncremental())
+                    return;
+                ScriptingGCSetMaxTimeSlice(int64_t(nanoseconds));
+                ScriptingGCCollectALittle();
+            }
+        };
+        ManagedIdleCollect s_ManagedIdleCollect;
 
         struct ObjectCreationLock
         {
@@ -54,10 +74,8 @@ namespace Scripting
 
     void InstallManagedWrapperHooks()
     {
-        ScriptingWrapperHooks hooks;
-        hooks.acquireHandle = &AcquireWrapperHandle;
-        hooks.releaseWrapper = &ReleaseWrapper;
-        SetScriptingWrapperHooks(hooks);
+        ScriptingWrapperService::Set(&s_ManagedWrappers);
+        IdleCollectService::Set(&s_ManagedIdleCollect);
     }
 
     ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingClassPtr klass, Object* object)

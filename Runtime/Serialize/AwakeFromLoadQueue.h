@@ -59,8 +59,9 @@ class AwakeFromLoadQueue
     // are registered. Idempotent.
     static void RegisterAwakeQueueIndices();
 
-    // Seams to the scripting bridge, which lives above this layer. Both may be null (then
-    // scripts keep insertion order before the tie-break, and no context is saved).
+    // The scripting bridge, which lives above this layer, answers through its
+    // ScriptLoadingService (without it scripts keep insertion order before the tie-break,
+    // and no context is saved).
     //  - scriptExecutionOrder: the order of a script object (its script's own order, else its
     //    class's default order).
     //  - saveAndClearScriptContext / restoreScriptContext: bracket every AwakeFromLoad call so

@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -29,10 +28,15 @@ namespace
     {
         return s_Manager ? s_Manager->InstanceIDToPersistentID(instanceID) : SerializedPPtrID{};
     }
-    Object* ReadThroughManager(int32_t instanceID)
+    class ManagerObjectLoad : public PersistentObjectLoadService
     {
-        return s_Manager ? s_Manager->ReadObject(instanceID) : nullptr;
-    }
+      public:
+        Object* ReadObject(int32_t instanceID) override
+        {
+            return s_Manager ? s_Manager->ReadObject(instanceID) : nullptr;
+        }
+    };
+    ManagerObjectLoad s_ManagerObjectLoad;
 } // namespace
 
 namespace
@@ -101,12 +105,12 @@ void SetPersistentManager(PersistentManager* manager)
     if (manager)
     {
         SetPersistentIDConverters(&ToInstance, &ToPersistent);
-        SetReadObjectFromPersistentManagerCallback(&ReadThroughManager);
+        PersistentObjectLoadService::Set(&s_ManagerObjectLoad);
     }
     else
     {
         SetPersistentIDConverters(nullptr, nullptr);
-        SetReadObjectFromPersistentManagerCallback(nullptr);
+        PersistentObjectLoadService::Set(nullptr);
     }
 }
 

@@ -155,8 +155,8 @@ class PersistentManager
     MemLabelId GetMemoryLabel() const { return m_Label; }
     void SetAbortLoading(bool abort) { m_AbortLoading.store(abort ? 1 : 0); }
 
-    // Seams of the scripting bridge (main thread, at start-up, before any load). Null
-    // function: nothing is called.
+    // The scripting bridge's callback for every object the manager creates (main thread,
+    // at start-up, before any load). Null function: nothing is called.
     void SetObjectCreationCallback(PersistentObjectCreationCallback callback, void* userData);
 
   protected:

@@ -466,8 +466,8 @@ namespace
                                   kHolderAttributes, 1)
     IMPLEMENT_OBJECT_SERIALIZE(PMScriptHolder)
 
-    // What the scripting seams saw.
-    struct SeamLog
+    // What the scripting bridge was told.
+    struct BridgeLog
     {
         std::vector<int32_t> created;
         std::vector<std::pair<ScriptingObjectPtr, int32_t>> connected;
@@ -477,7 +477,7 @@ namespace
         Object* preparedScript = nullptr;
         int prepared = 0;
     };
-    SeamLog* s_Seams = nullptr;
+    BridgeLog* s_Bridge = nullptr;
     ScriptingClassPtr const kScriptClass = reinterpret_cast<ScriptingClassPtr>(uintptr_t(0x1000));
     ScriptingObjectPtr const kManaged = reinterpret_cast<ScriptingObjectPtr>(uintptr_t(0x2000));
 
@@ -487,7 +487,7 @@ namespace
       public:
         void ConnectManagedWrapper(ScriptingObjectPtr managed, Object& object) override
         {
-            s_Seams->connected.emplace_back(managed, object.GetInstanceID());
+            s_Bridge->connected.emplace_back(managed, object.GetInstanceID());
         }
         bool IsScript(Object& object) override { return object.Is<PMScript>(); }
         ScriptingClassPtr ScriptClass(Object&) override { return kScriptClass; }
@@ -495,20 +495,20 @@ namespace
         {
             return managed == kManaged ? kScriptClass : nullptr;
         }
-        void SetScriptInstanceID(Object&, int32_t id) override { s_Seams->scriptID = id; }
+        void SetScriptInstanceID(Object&, int32_t id) override { s_Bridge->scriptID = id; }
         void PrepareManagedReferenceHolder(Object&, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed,
                                            Object* script) override
         {
-            s_Seams->preparedClass = scriptClass;
-            s_Seams->preparedManaged = managed;
-            s_Seams->preparedScript = script;
-            ++s_Seams->prepared;
+            s_Bridge->preparedClass = scriptClass;
+            s_Bridge->preparedManaged = managed;
+            s_Bridge->preparedScript = script;
+            ++s_Bridge->prepared;
         }
     };
 
     ScriptingObjectPtr CreateManaged(void* userData, int32_t instanceID, const Kolvi::Type*, Object*)
     {
-        static_cast<SeamLog*>(userData)->created.push_back(instanceID);
+        static_cast<BridgeLog*>(userData)->created.push_back(instanceID);
         return kManaged;
     }
 
@@ -536,15 +536,15 @@ namespace
             scriptPath = path + ".scripts";
             ASSERT_TRUE(writer.WriteToFile(scriptPath.c_str()));
 
-            s_Seams = &seams;
+            s_Bridge = &bridge;
             m_PreviousScripting = &ScriptLoadingService::Get();
             ScriptLoadingService::Set(&m_Scripting);
-            manager->SetObjectCreationCallback(&CreateManaged, &seams);
+            manager->SetObjectCreationCallback(&CreateManaged, &bridge);
         }
         void TearDown() override
         {
             ScriptLoadingService::Set(m_PreviousScripting);
-            s_Seams = nullptr;
+            s_Bridge = nullptr;
             manager->UnloadStream(scriptPath.c_str(), true);
             FileSystemEntry(scriptPath.c_str()).Delete(false);
             PersistentManagerTest::TearDown();
@@ -557,7 +557,7 @@ namespace
             return id;
         }
         std::string scriptPath;
-        SeamLog seams;
+        BridgeLog bridge;
         RecordingScriptLoading m_Scripting;
         ScriptLoadingService* m_PreviousScripting = nullptr;
     };
@@ -567,10 +567,10 @@ TEST_F(PersistentManagerScriptTest, PlainObjectGetsTheCreatedManagedObjectConnec
 {
     int32_t id = Load(3);
     ASSERT_NE(FindObjectByInstanceID(id), nullptr);
-    EXPECT_EQ(seams.created, (std::vector<int32_t>{id}));
-    ASSERT_EQ(seams.connected.size(), 1u);
-    EXPECT_EQ(seams.connected[0], (std::pair<ScriptingObjectPtr, int32_t>{kManaged, id}));
-    EXPECT_EQ(seams.prepared, 0);
+    EXPECT_EQ(bridge.created, (std::vector<int32_t>{id}));
+    ASSERT_EQ(bridge.connected.size(), 1u);
+    EXPECT_EQ(bridge.connected[0], (std::pair<ScriptingObjectPtr, int32_t>{kManaged, id}));
+    EXPECT_EQ(bridge.prepared, 0);
 }
 
 TEST_F(PersistentManagerScriptTest, ScriptBackedObjectIsSetUpWithItsLoadedScript)
@@ -578,26 +578,26 @@ TEST_F(PersistentManagerScriptTest, ScriptBackedObjectIsSetUpWithItsLoadedScript
     int32_t scriptID = Load(1);
     Object* script = FindObjectByInstanceID(scriptID);
     ASSERT_NE(script, nullptr);
-    seams.connected.clear();
+    bridge.connected.clear();
     int32_t id = Load(2);
     ASSERT_NE(FindObjectByInstanceID(id), nullptr);
-    EXPECT_TRUE(seams.connected.empty()); // the holder gets the instance, not a second wrapper
-    EXPECT_EQ(seams.scriptID, scriptID);
-    EXPECT_EQ(seams.prepared, 1);
-    EXPECT_EQ(seams.preparedScript, script);
-    EXPECT_EQ(seams.preparedClass, kScriptClass);
-    EXPECT_EQ(seams.preparedManaged, kManaged);
+    EXPECT_TRUE(bridge.connected.empty()); // the holder gets the instance, not a second wrapper
+    EXPECT_EQ(bridge.scriptID, scriptID);
+    EXPECT_EQ(bridge.prepared, 1);
+    EXPECT_EQ(bridge.preparedScript, script);
+    EXPECT_EQ(bridge.preparedClass, kScriptClass);
+    EXPECT_EQ(bridge.preparedManaged, kManaged);
 }
 
 TEST_F(PersistentManagerScriptTest, ScriptBackedObjectWithoutItsScriptDropsTheManagedInstance)
 {
     int32_t id = Load(2);
     ASSERT_NE(FindObjectByInstanceID(id), nullptr);
-    EXPECT_EQ(seams.scriptID, manager->PathAndLocalIDToInstanceID(scriptPath.c_str(), 1));
-    EXPECT_EQ(seams.prepared, 1);
-    EXPECT_EQ(seams.preparedScript, nullptr);
-    EXPECT_EQ(seams.preparedClass, nullptr);
-    EXPECT_EQ(seams.preparedManaged, nullptr);
+    EXPECT_EQ(bridge.scriptID, manager->PathAndLocalIDToInstanceID(scriptPath.c_str(), 1));
+    EXPECT_EQ(bridge.prepared, 1);
+    EXPECT_EQ(bridge.preparedScript, nullptr);
+    EXPECT_EQ(bridge.preparedClass, nullptr);
+    EXPECT_EQ(bridge.preparedManaged, nullptr);
 }
 
 TEST_F(PersistentManagerTest, PathRemapsIgnoreLetterCaseAndEmptyTargetRemoves)

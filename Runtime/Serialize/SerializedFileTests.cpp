@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -299,12 +300,7 @@ TEST_F(SerializedFileTest, ObjectsOfOneClassWithDifferentLayoutsEachReadThroughT
     const bool extended[3] = {false, true, false};
     // Without the scripting layer's class look-up a per-instance layout is built afresh for
     // every object; the scope takes away any installed look-up and puts it back after.
-    struct NoScriptLookUp
-    {
-        const TypeTreeCache::ScriptingHooks saved = TypeTreeCache::GetScriptingHooks();
-        NoScriptLookUp() { TypeTreeCache::SetScriptingHooks({}); }
-        ~NoScriptLookUp() { TypeTreeCache::SetScriptingHooks(saved); }
-    } noLookUp;
+    ScopedService<TypeTreeScriptService> noLookUp(nullptr);
     SerializedFileWriter writer;
     for (int i = 0; i < 3; ++i)
     {

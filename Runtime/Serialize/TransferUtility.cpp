@@ -66,15 +66,19 @@ bool BuildObjectTypeTree(Object* object, uint32_t flags, TypeTree& outTree)
         return false;
     }
     const Kolvi::Type* type = object->GetType();
-    const TypeTreeCache::ScriptingHooks& hooks = TypeTreeCache::GetScriptingHooks();
+    TypeTreeScriptService& scripts = TypeTreeScriptService::Get();
     bool scriptBacked = (type && type->IsManagedReferenceHolder()) || object->HasPerInstanceSerializationLayout();
     uint64_t key = TypeTreeCache::ClassKey(type ? type->GetPersistentTypeID() : -1, flags);
     // Without the script look-up every script-backed object would share its class's entry
     // whatever its script; such trees are then built every time.
-    bool cacheable = !scriptBacked || hooks.getScriptClass != nullptr;
-    if (scriptBacked && hooks.getScriptClass)
-        if (ScriptingClassPtr scriptClass = hooks.getScriptClass(*object))
+    bool cacheable = !scriptBacked;
+    ScriptingClassPtr scriptClass = nullptr;
+    if (scriptBacked && scripts.ScriptClass(*object, scriptClass))
+    {
+        cacheable = true;
+        if (scriptClass != nullptr)
             key = TypeTreeCache::ScriptKey(key, TypeTreeCache::ClassHash(scriptClass));
+    }
     if (cacheable)
     {
         CachedTypeTreeData cached = TypeTreeCache::Find(key);
@@ -89,7 +93,7 @@ bool BuildObjectTypeTree(Object* object, uint32_t flags, TypeTree& outTree)
     builder.SetObjectRange(object, type ? type->GetSize() : 0);
     bool canProvide = true;
     if (scriptBacked)
-        canProvide = hooks.canProvideLayout ? hooks.canProvideLayout(*object) : true;
+        canProvide = scripts.CanProvideLayout(*object);
     builder.BeginTransfer(CommonString(Base), type ? type->GetName() : "Object", object, kNoTransferFlags);
     object->VirtualRedirectTransfer(builder);
     builder.EndTransfer();

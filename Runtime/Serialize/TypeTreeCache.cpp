@@ -5,7 +5,6 @@
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Threads/Mutex.h"
@@ -35,7 +34,6 @@ namespace
         return *map;
     }
 
-    TypeTreeCache::ScriptingHooks s_Hooks;
     TypeTreeCache::ClassNames s_ClassNames;
 
     const char* NameOrEmpty(const char* (*query)(ScriptingClassPtr), const char* (*fallback)(ScriptingClassPtr),
@@ -142,16 +140,6 @@ namespace TypeTreeCache
         return Trees().Count();
     }
 
-    void SetScriptingHooks(const ScriptingHooks& hooks)
-    {
-        s_Hooks = hooks;
-    }
-
-    const ScriptingHooks& GetScriptingHooks()
-    {
-        return s_Hooks;
-    }
-
     void SetClassNameQueries(const ClassNames& queries)
     {
         s_ClassNames = queries;
@@ -163,6 +151,4 @@ namespace TypeTreeCache
     }
 } // namespace TypeTreeCache
 
-KOLVI_SEAMS(TypeTreeCache::ScriptingHooks, "TypeTreeCache.ScriptingHooks", &s_Hooks,
-            KOLVI_SEAM(TypeTreeCache::ScriptingHooks, getScriptClass, Subsystem::kBindings),
-            KOLVI_SEAM(TypeTreeCache::ScriptingHooks, canProvideLayout, Subsystem::kBindings))
+KOLVI_SERVICE(TypeTreeScriptService, NullTypeTreeScriptService, Subsystem::kBindings)

@@ -19,6 +19,7 @@
 // builds or reads trees (the managed-class event and shutdown run on the main thread with
 // loading stopped).
 
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>
@@ -53,19 +54,7 @@ namespace TypeTreeCache
     // Number of cached trees (tests).
     size_t GetTreeCount();
 
-    // Script look-ups the scripting bridge installs (main thread, at start-up). Without
-    // them, trees of script-backed objects are built every time and never cached.
-    struct ScriptingHooks
-    {
-        // The managed class the object's script names, or null.
-        ScriptingClassPtr (*getScriptClass)(Object& object) = nullptr;
-        // Whether the object's script can provide its serialized layout.
-        bool (*canProvideLayout)(Object& object) = nullptr;
-    };
-    void SetScriptingHooks(const ScriptingHooks& hooks);
-    const ScriptingHooks& GetScriptingHooks();
-
-    // Seam for the class names of the hash: the managed runtime's class queries by default.
+    // The class-name queries of the hash: the managed runtime's class queries by default.
     struct ClassNames
     {
         const char* (*name)(ScriptingClassPtr) = nullptr;
@@ -75,3 +64,25 @@ namespace TypeTreeCache
     void SetClassNameQueries(const ClassNames& queries);
     const ClassNames& GetClassNameQueries();
 } // namespace TypeTreeCache
+
+// Script look-ups of the type trees, installed by the managed-field transfer (main thread,
+// at start-up). The null implementation looks nothing up: trees of script-backed objects
+// are then built every time and never cached.
+class TypeTreeScriptService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(TypeTreeScriptService)
+    virtual ~TypeTreeScriptService() = default;
+    // The managed class the object's script names (null: none); false when scripts are not
+    // looked up at all.
+    virtual bool ScriptClass(Object& object, ScriptingClassPtr& scriptClass) = 0;
+    // Whether the object's script can provide its serialized layout.
+    virtual bool CanProvideLayout(Object& object) = 0;
+};
+
+class NullTypeTreeScriptService : public TypeTreeScriptService
+{
+  public:
+    bool ScriptClass(Object&, ScriptingClassPtr&) override { return false; }
+    bool CanProvideLayout(Object&) override { return true; }
+};

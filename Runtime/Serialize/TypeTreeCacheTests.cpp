@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TypeTreeCache.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Utilities/CityHash.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstring>
 #include <map>
@@ -87,10 +90,7 @@ namespace
             RegisterObjectModelClasses();
             RegisterClass_TTCPlain();
             RegisterClass_TTCScripted();
-            // The scripting bridge of other suites may have installed its look-ups.
-            m_PreviousHooks = TypeTreeCache::GetScriptingHooks();
             m_PreviousNames = TypeTreeCache::GetClassNameQueries();
-            TypeTreeCache::SetScriptingHooks(TypeTreeCache::ScriptingHooks());
             TypeTreeCache::Clear();
             TypeTreeCache::ClassNames names;
             names.name = &FakeName;
@@ -103,7 +103,7 @@ namespace
         {
             for (Object* o : made)
                 Object::DestroyAndFree(o);
-            TypeTreeCache::SetScriptingHooks(m_PreviousHooks);
+            m_Scripts.reset();
             TypeTreeCache::SetClassNameQueries(m_PreviousNames);
             TypeTreeCache::Clear();
             DelayedDeletor::FlushPending();
@@ -114,19 +114,21 @@ namespace
             made.push_back(o);
             return o;
         }
-        void InstallScriptHooks()
+        struct FakeScripts : TypeTreeScriptService
         {
-            TypeTreeCache::ScriptingHooks hooks;
-            hooks.getScriptClass = [](Object& o)
+            bool ScriptClass(Object& o, ScriptingClassPtr& scriptClass) override
             {
                 int script = static_cast<TTCScripted&>(o).script;
-                return script ? FakeClass(script) : nullptr;
-            };
-            hooks.canProvideLayout = [](Object& o) { return static_cast<TTCScripted&>(o).provides; };
-            TypeTreeCache::SetScriptingHooks(hooks);
-        }
+                scriptClass = script ? FakeClass(script) : nullptr;
+                return true;
+            }
+            bool CanProvideLayout(Object& o) override { return static_cast<TTCScripted&>(o).provides; }
+        } m_FakeScripts;
+        void InstallScriptHooks() { TypeTreeScriptService::Set(&m_FakeScripts); }
         std::vector<Object*> made;
-        TypeTreeCache::ScriptingHooks m_PreviousHooks;
+        // The scripting bridge of other suites may have installed its look-ups: none here
+        // until a test installs its own, and the earlier ones back afterwards.
+        std::optional<ScopedService<TypeTreeScriptService>> m_Scripts{std::in_place, nullptr};
         TypeTreeCache::ClassNames m_PreviousNames;
     };
 } // namespace

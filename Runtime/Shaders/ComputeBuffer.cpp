@@ -21,12 +21,16 @@ namespace
         return (GetGraphicsCaps().shaderCaps & (1u << 14)) != 0;
     }
 
-    void SetComputeBufferData(ComputeBuffer* buffer, GfxDevice& device, const void* data, uint32_t size,
-                              uint32_t offset)
+    class ComputeBufferOwnerUpload : public ComputeBufferUploadService
     {
-        if (buffer != nullptr)
-            buffer->SetData(device, data, size, offset);
-    }
+      public:
+        void SetData(ComputeBuffer* buffer, GfxDevice& device, const void* data, uint32_t size,
+                     uint32_t offset) override
+        {
+            if (buffer != nullptr)
+                buffer->SetData(device, data, size, offset);
+        }
+    };
 } // namespace
 
 ComputeBuffer::ComputeBuffer(uint64_t count, uint64_t stride, uint32_t type, uint32_t usage)
@@ -151,5 +155,6 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
 
 void InstallComputeBufferSetData()
 {
-    GeometryJobTable::SetComputeBufferSetDataFunction(&SetComputeBufferData);
+    static ComputeBufferOwnerUpload s_Upload;
+    ComputeBufferUploadService::Set(&s_Upload);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +49,10 @@ namespace shadertest
     class ShaderTest : public ::testing::Test
     {
       protected:
-        void SetUp() override
-        {
-            m_PreviousLookup = GetShaderPropertyLookup();
-            m_PreviousResolver = GetShaderPropertyNameResolver();
-            InitializeShaderRegistries();
-        }
-        void TearDown() override
-        {
-            SetShaderPropertyLookup(m_PreviousLookup);
-            SetShaderPropertyNameResolver(m_PreviousResolver);
-        }
+        void SetUp() override { InitializeShaderRegistries(); }
 
       private:
-        const ShaderPropertyLookup* m_PreviousLookup = nullptr;
-        ShaderPropertyNameResolver m_PreviousResolver = nullptr;
+        ScopedService<ShaderPropertyLookup> m_PreviousLookup{&ShaderPropertyLookup::Get()};
+        ScopedService<ShaderPropertyNameService> m_PreviousNames{&ShaderPropertyNameService::Get()};
     };
 } // namespace shadertest

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
@@ -427,11 +428,14 @@ TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
         KolviShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
         const KolviShaderCompilerExtPluginConfigure saved = configure;
         ClearShaderCompilerExtensionRecords();
+        struct KeywordMapFind : ShaderGlobalKeywordService
+        {
+            int GlobalKeywordIndex(const char* name) override { return GetShaderGlobalKeywordMap()->Find(name); }
+        } keywordMapFind;
+        ScopedService<ShaderGlobalKeywordService> keywordIndex(&keywordMapFind);
         if (registered)
         {
             configure = KolviShaderCompilerExtPluginConfigure();
-            SetShaderGlobalKeywordIndexFunction([](const char* name)
-                                                { return GetShaderGlobalKeywordMap()->Find(name); });
             configure.ReserveKeyword("_PLUGGED");
             AddShaderCompilerExtensionRecord({0, 1u << 1});
         }
@@ -447,7 +451,6 @@ TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
         program.AddMissingKeywordSet(none);
         EXPECT_EQ(registered ? plugged : plain, program.FindSubProgram(plugin, nullptr, status));
         ClearShaderCompilerExtensionRecords();
-        SetShaderGlobalKeywordIndexFunction(nullptr);
         configure = saved;
     }
 }

@@ -38,11 +38,15 @@ namespace
     RuntimeInitializeAndCleanupNode s_BufferNamesNode;
     RuntimeInitializeAndCleanupNode s_RebuildQueueNode;
 
-    int GlobalKeywordIndex(const char* keyword)
+    class ShaderKeywordMapService : public ShaderGlobalKeywordService
     {
-        ShaderGlobalKeywordMap* map = GetShaderGlobalKeywordMap();
-        return map != nullptr ? map->Create(keyword, 1) : -1;
-    }
+      public:
+        int GlobalKeywordIndex(const char* keyword) override
+        {
+            ShaderGlobalKeywordMap* map = GetShaderGlobalKeywordMap();
+            return map != nullptr ? map->Create(keyword, 1) : -1;
+        }
+    };
 
     void InitPropertyNames(void*)
     {
@@ -58,11 +62,12 @@ namespace
     {
         InitializeShaderKeywords();
         InitializeShaderTags();
-        SetShaderGlobalKeywordIndexFunction(&GlobalKeywordIndex);
+        static ShaderKeywordMapService s_KeywordMap;
+        ShaderGlobalKeywordService::Set(&s_KeywordMap);
     }
     void CleanupShaderUtilities(void*)
     {
-        SetShaderGlobalKeywordIndexFunction(nullptr);
+        ShaderGlobalKeywordService::Set(nullptr);
         CleanupShaderKeywords();
         CleanupShaderTags();
     }

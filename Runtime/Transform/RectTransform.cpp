@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -33,7 +32,6 @@ namespace
     int g_RectTransformNesting = 0;
     int32_t g_GlobalTChangeSystem = -1;
     int32_t g_ParentHierarchyChangeSystem = -1;
-    UI::RectTransform::ReapplyDrivenPropertiesCallback g_ReapplyCallback = nullptr;
     UI::RectTransform::SpriteRendererQuery g_SpriteQuery = nullptr;
 
     struct NestingScope
@@ -99,11 +97,6 @@ namespace UI
     int32_t RectTransform::GetGlobalChangeSystem()
     {
         return g_GlobalTChangeSystem;
-    }
-
-    void RectTransform::SetReapplyDrivenPropertiesCallback(ReapplyDrivenPropertiesCallback callback)
-    {
-        g_ReapplyCallback = callback;
     }
 
     void RectTransform::InitializeClass()
@@ -284,8 +277,7 @@ namespace UI
 
     void RectTransform::SendReapplyDrivenProperties()
     {
-        if (g_ReapplyCallback != nullptr)
-            g_ReapplyCallback(*this);
+        RectTransformDrivenPropertiesService::Get().ReapplyDrivenProperties(*this);
     }
 
     void RectTransform::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -438,4 +430,5 @@ namespace UI
     }
 } // namespace UI
 
-KOLVI_SEAM_VARIABLE(g_ReapplyCallback, "RectTransform.reapplyDrivenPropertiesCallback", Subsystem::kManagedEngineApi)
+KOLVI_SERVICE(RectTransformDrivenPropertiesService, NullRectTransformDrivenPropertiesService,
+              Subsystem::kManagedEngineApi)

@@ -14,6 +14,7 @@
 
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Transform/Transform.h"
 
 extern MessageIdentifier kRectTransformRemoved;
@@ -80,10 +81,6 @@ namespace UI
         static void UpdateAllRectTransforms();
         // Index of "gRectTransformGlobalTChangeSystem" (-1 before registration).
         static int32_t GetGlobalChangeSystem();
-        // Called by SendReapplyDrivenProperties while scripting is available
-        // (the scripting layer installs it; null: nothing is called).
-        typedef void (*ReapplyDrivenPropertiesCallback)(RectTransform& rectTransform);
-        static void SetReapplyDrivenPropertiesCallback(ReapplyDrivenPropertiesCallback callback);
 
         // What ResetFromContext needs of a sprite renderer on the game object. The sprite
         // module installs the query (main thread, at start-up); it answers false when the
@@ -121,3 +118,19 @@ namespace UI
 
     DECLARE_REGISTER_CLASS(RectTransform)
 } // namespace UI
+
+// The managed side of SendReapplyDrivenProperties (the transform bindings install it at
+// start); the null implementation calls nothing. Main thread.
+class RectTransformDrivenPropertiesService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(RectTransformDrivenPropertiesService)
+    virtual ~RectTransformDrivenPropertiesService() = default;
+    virtual void ReapplyDrivenProperties(UI::RectTransform& rectTransform) = 0;
+};
+
+class NullRectTransformDrivenPropertiesService : public RectTransformDrivenPropertiesService
+{
+  public:
+    void ReapplyDrivenProperties(UI::RectTransform&) override {}
+};

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,12 @@ namespace
 {
     int g_ReapplyCalls = 0;
 
+    class CountingDrivenProperties : public RectTransformDrivenPropertiesService
+    {
+      public:
+        void ReapplyDrivenProperties(UI::RectTransform&) override { ++g_ReapplyCalls; }
+    };
+
     class RectTransformTest : public Fixture
     {
       protected:
@@ -19,13 +26,9 @@ namespace
         {
             Fixture::SetUp();
             g_ReapplyCalls = 0;
-            UI::RectTransform::SetReapplyDrivenPropertiesCallback([](UI::RectTransform&) { ++g_ReapplyCalls; });
         }
-        void TearDown() override
-        {
-            UI::RectTransform::SetReapplyDrivenPropertiesCallback(nullptr);
-            Fixture::TearDown();
-        }
+        CountingDrivenProperties m_DrivenProperties;
+        ScopedService<RectTransformDrivenPropertiesService> m_InstalledDrivenProperties{&m_DrivenProperties};
         UI::RectTransform* Rect(const char* name, Transform* parent = nullptr)
         {
             return static_cast<UI::RectTransform*>(MakeRect(name, parent));

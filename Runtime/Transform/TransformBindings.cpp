@@ -249,11 +249,21 @@ namespace
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
     }
+
+    class ManagedDrivenPropertiesService : public RectTransformDrivenPropertiesService
+    {
+      public:
+        void ReapplyDrivenProperties(UI::RectTransform& rectTransform) override
+        {
+            SendReapplyDrivenPropertiesToManaged(rectTransform);
+        }
+    };
 } // namespace
 
 void RegisterTransformBindings()
 {
-    UI::RectTransform::SetReapplyDrivenPropertiesCallback(&SendReapplyDrivenPropertiesToManaged);
+    static ManagedDrivenPropertiesService s_DrivenProperties;
+    RectTransformDrivenPropertiesService::Set(&s_DrivenProperties);
 
     Scripting::RegisterInternalCall("KolviEngine.RectTransform::get_rect_Injected", &RectTransform_get_rect);
     Scripting::RegisterInternalCall("KolviEngine.RectTransform::get_anchorMin_Injected", &RectTransform_get_anchorMin);

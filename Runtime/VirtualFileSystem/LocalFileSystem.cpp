@@ -1,7 +1,6 @@
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/DateTime.h"
@@ -54,7 +53,6 @@ namespace
     }
 
     char s_ApplicationPath[kFileSystemMaxPath] = "";
-    LocalFileSystemHostFolders s_HostFolders;
 
     bool LocalEndsWithNoCase(const char* text, const char* suffix)
     {
@@ -68,11 +66,6 @@ void LocalFileSystemPosix::SetApplicationPath(const char* path)
     size_t n = strnlen(path, kFileSystemMaxPath - 1);
     memcpy(s_ApplicationPath, path, n);
     s_ApplicationPath[n] = 0;
-}
-
-void SetLocalFileSystemHostFolders(const LocalFileSystemHostFolders& folders)
-{
-    s_HostFolders = folders;
 }
 
 void LocalFileSystemPosix::InitEntry(FileSystemEntry& entry)
@@ -642,30 +635,27 @@ bool LocalFileSystemiPhone::SetAttributes(FileSystemEntry& entry, uint32_t mask,
     const uint32_t backupBits = kFileAttributeExcludeFromBackup | kFileAttributeDoNotBackup;
     if ((mask & backupBits) && ((value & backupBits) || (mask & kFileAttributeDoNotBackup)))
     {
-        if (s_HostFolders.setExcludeFromBackup == nullptr)
-            return true;
-        return s_HostFolders.setExcludeFromBackup(entry.path, (value & backupBits) != 0);
+        return HostFoldersService::Get().SetExcludeFromBackup(entry.path, (value & backupBits) != 0);
     }
     return true;
 }
 
 core::string LocalFileSystemiPhone::GetApplicationPath()
 {
-    return s_HostFolders.bundleDir ? s_HostFolders.bundleDir() : LocalFileSystemPosix::GetApplicationPath();
+    core::string folder;
+    return HostFoldersService::Get().BundleFolder(folder) ? folder : LocalFileSystemPosix::GetApplicationPath();
 }
 
 core::string LocalFileSystemiPhone::GetCachesFolder()
 {
-    return s_HostFolders.cachesDir ? s_HostFolders.cachesDir() : LocalFileSystemPosix::GetCachesFolder();
+    core::string folder;
+    return HostFoldersService::Get().CachesFolder(folder) ? folder : LocalFileSystemPosix::GetCachesFolder();
 }
 
 core::string LocalFileSystemiPhone::GetLibraryFolder()
 {
-    return s_HostFolders.libraryDir ? s_HostFolders.libraryDir() : LocalFileSystemPosix::GetLibraryFolder();
+    core::string folder;
+    return HostFoldersService::Get().LibraryFolder(folder) ? folder : LocalFileSystemPosix::GetLibraryFolder();
 }
 
-KOLVI_SEAMS(LocalFileSystemHostFolders, "LocalFileSystemHostFolders", &s_HostFolders,
-            KOLVI_SEAM(LocalFileSystemHostFolders, bundleDir, Subsystem::kShell),
-            KOLVI_SEAM(LocalFileSystemHostFolders, libraryDir, Subsystem::kShell),
-            KOLVI_SEAM(LocalFileSystemHostFolders, cachesDir, Subsystem::kShell),
-            KOLVI_NOT_A_SEAM(LocalFileSystemHostFolders, setExcludeFromBackup))
+KOLVI_SERVICE(HostFoldersService, NullHostFoldersService, Subsystem::kShell)

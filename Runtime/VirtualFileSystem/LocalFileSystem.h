@@ -5,10 +5,11 @@
 // lock; every system call is retried on EINTR. Logs only two messages: the creation of the
 // user config folder and a statvfs failure.
 //
-// LocalFileSystemiPhone takes its folders from a host seam (SetLocalFileSystemHostFolders):
-// the host layer supplies the bundle, library and caches folders and the backup exclusion.
+// LocalFileSystemiPhone takes its folders from the host shell (HostFoldersService): the host
+// layer supplies the bundle, library and caches folders and the backup exclusion.
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 
 class LocalFileSystemHandler : public FileSystemHandler
@@ -83,15 +84,29 @@ class LocalFileSystemPosix : public LocalFileSystemHandler
     core::string m_HomeDirectory;
 };
 
-// Folder functions of the host shell. Null members fall back to the POSIX behaviour.
-struct LocalFileSystemHostFolders
+// Folders of the host shell, installed by the player's start-up. A folder the host does
+// not give (false) falls back to the POSIX behaviour; so does everything with the null
+// implementation, whose backup exclusion succeeds without doing anything.
+class HostFoldersService
 {
-    core::string (*bundleDir)() = nullptr;
-    core::string (*libraryDir)() = nullptr;
-    core::string (*cachesDir)() = nullptr;
-    bool (*setExcludeFromBackup)(const char* path, bool exclude) = nullptr;
+  public:
+    KOLVI_SERVICE_ACCESS(HostFoldersService)
+    virtual ~HostFoldersService() = default;
+    virtual bool BundleFolder(core::string& folder) = 0;
+    virtual bool LibraryFolder(core::string& folder) = 0;
+    virtual bool CachesFolder(core::string& folder) = 0;
+    // Marks a path as kept out of (or back in) the device backup; false when that failed.
+    virtual bool SetExcludeFromBackup(const char* path, bool exclude) = 0;
 };
-void SetLocalFileSystemHostFolders(const LocalFileSystemHostFolders& folders);
+
+class NullHostFoldersService : public HostFoldersService
+{
+  public:
+    bool BundleFolder(core::string&) override { return false; }
+    bool LibraryFolder(core::string&) override { return false; }
+    bool CachesFolder(core::string&) override { return false; }
+    bool SetExcludeFromBackup(const char*, bool) override { return true; }
+};
 
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {

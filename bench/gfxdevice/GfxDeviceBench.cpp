@@ -62,7 +62,7 @@ namespace
     {
         Fixture()
         {
-            SetShaderPropertyLookup(&lookup);
+            ShaderPropertyLookup::Set(&lookup);
             record.AddVectorParam("_Color", 0, 0, kShaderParamFloat, 4, -1, -1, nullptr);
             record.AddVectorParam("_MainTex_ST", 1, 0, kShaderParamFloat, 4, -1, -1, nullptr);
             record.AddVectorParam("_Time", 2, 0, kShaderParamFloat, 4, -1, -1, nullptr);
@@ -76,7 +76,7 @@ namespace
             sheet.texture = TextureID(42);
             view.SetTranslate(Vector3f(0, 1, -10));
         }
-        ~Fixture() { SetShaderPropertyLookup(nullptr); }
+        ~Fixture() { ShaderPropertyLookup::Set(nullptr); }
 
         FlatLookup lookup;
         GpuProgramParamRecord record;

@@ -39,14 +39,14 @@ namespace
             std::vector<core::string> names = {core::string("KolviEngine.CoreModule.dll"), core::string(kSkinAssembly)};
             std::vector<int32_t> types = {1, 1};
             // Before the domain starts: its transfer traits give style fields the style's own form.
-            SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+            GUIStyleClassService::Set(&GetIMGUIStyleClassService());
             GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());
             m_Domain->SetAssemblies(names, types);
             m_Domain->AwakeFromLoad(kDefaultAwakeFromLoad);
         }
         ~SkinDomain()
         {
-            SetGUIStyleClassQuery(nullptr);
+            GUIStyleClassService::Set(nullptr);
             GUIStyleFieldCodec::Set(nullptr);
             if (m_Domain != nullptr)
                 Object::DestroyAndFree(m_Domain);

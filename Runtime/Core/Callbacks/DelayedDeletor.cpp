@@ -1,14 +1,12 @@
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Seams/Seams.h"
 
 #include <atomic>
 #include <mutex>
 
 namespace
 {
-    std::atomic<DelayedDeletor::EnqueueFunction> g_Enqueue{nullptr};
     std::mutex g_PendingMutex;
     DelayedDeletor* g_Pending = nullptr;
     DelayedDeletor* g_PendingTail = nullptr;
@@ -29,12 +27,11 @@ void DelayedDeletor::Schedule(void* table, MemLabelId label, FreeFunction freeFu
     DelayedDeletor* deletor =
         new (MemAlloc(sizeof(DelayedDeletor), alignof(DelayedDeletor), label, kAllocateOptionNone, __FILE__, __LINE__))
             DelayedDeletor(table, label, freeFunction);
-    EnqueueFunction enqueue = g_Enqueue.load(std::memory_order_acquire);
-    if (enqueue != nullptr)
-    {
-        enqueue(deletor, nextFrame);
-        return;
-    }
+    DelayedDeletorQueueService::Get().Enqueue(deletor, nextFrame);
+}
+
+void DelayedDeletor::KeepPending(DelayedDeletor* deletor)
+{
     std::lock_guard<std::mutex> lock(g_PendingMutex);
     if (g_PendingTail != nullptr)
         g_PendingTail->m_Next = deletor;
@@ -54,16 +51,6 @@ void DelayedDeletor::Invoke()
     MemFree(this, label);
 }
 
-void DelayedDeletor::SetEnqueueFunction(EnqueueFunction enqueue)
-{
-    g_Enqueue.store(enqueue, std::memory_order_release);
-}
-
-DelayedDeletor::EnqueueFunction DelayedDeletor::GetEnqueueFunction()
-{
-    return g_Enqueue.load(std::memory_order_acquire);
-}
-
 void DelayedDeletor::FlushPending()
 {
     DelayedDeletor* list;
@@ -80,4 +67,4 @@ void DelayedDeletor::FlushPending()
     }
 }
 
-KOLVI_SEAM_VARIABLE(g_Enqueue, "DelayedDeletor.enqueueFunction", Subsystem::kCoreRuntime)
+KOLVI_SERVICE(DelayedDeletorQueueService, NullDelayedDeletorQueueService, Subsystem::kCoreRuntime)

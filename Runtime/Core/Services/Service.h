@@ -21,9 +21,13 @@
 //
 // kolvi-player lists the services that still hold their null implementation after start-up
 // (--list-unwired); an end-to-end test compares that list with the subsystems not built yet.
-// Install, read and report on the main thread.
+// Install and report on the main thread. Get may be called from any thread: a service that
+// a worker or the render thread reaches is installed before those threads run, and the
+// installed pointer is published with release/acquire order.
 
 #include "Runtime/Core/Services/Subsystem.h"
+
+#include <atomic>
 
 class ServiceRecord
 {
@@ -60,19 +64,19 @@ void ReportNullServices(NullServiceReport report, void* userData);
     namespace                                                                                                          \
     {                                                                                                                  \
         NullImplementation g_Null##Interface;                                                                          \
-        Interface* g_Installed##Interface = &g_Null##Interface;                                                        \
-        const ServiceRecord g_Record##Interface(#Interface, subsystem,                                                 \
-                                                [] { return g_Installed##Interface == &g_Null##Interface; });          \
+        std::atomic<Interface*> g_Installed##Interface{&g_Null##Interface};                                            \
+        const ServiceRecord g_Record##Interface(#Interface, subsystem, [] { return Interface::IsNull(); });            \
     }                                                                                                                  \
     Interface& Interface::Get()                                                                                        \
     {                                                                                                                  \
-        return *g_Installed##Interface;                                                                                \
+        return *g_Installed##Interface.load(std::memory_order_acquire);                                                \
     }                                                                                                                  \
     void Interface::Set(Interface* implementation)                                                                     \
     {                                                                                                                  \
-        g_Installed##Interface = implementation != nullptr ? implementation : &g_Null##Interface;                      \
+        g_Installed##Interface.store(implementation != nullptr ? implementation : &g_Null##Interface,                  \
+                                     std::memory_order_release);                                                       \
     }                                                                                                                  \
     bool Interface::IsNull()                                                                                           \
     {                                                                                                                  \
-        return g_Installed##Interface == &g_Null##Interface;                                                           \
+        return g_Installed##Interface.load(std::memory_order_acquire) == &g_Null##Interface;                           \
     }

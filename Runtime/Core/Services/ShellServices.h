@@ -116,6 +116,26 @@ class ShellServices
     virtual uint64_t CurrentContextGLES() = 0;
 };
 
+// The on-screen keyboard of the shell, installed by the keyboard when it registers; the
+// null implementation has no keyboard to show or hide. Main thread.
+class OnScreenKeyboardService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(OnScreenKeyboardService)
+    virtual ~OnScreenKeyboardService() = default;
+    // Carries out a show request raised during a platform callback (the shell's frame).
+    virtual void ShowRequested() = 0;
+    // Single and first-scene loads and full-screen movies put the keyboard away.
+    virtual void Hide() = 0;
+};
+
+class NullOnScreenKeyboardService : public OnScreenKeyboardService
+{
+  public:
+    void ShowRequested() override {}
+    void Hide() override {}
+};
+
 // The answers without a shell; tests derive from it to answer what they check.
 class NullShellServices : public ShellServices
 {

@@ -20,8 +20,8 @@ namespace glestest
     class TestProperties : public ShaderPropertyLookup
     {
       public:
-        TestProperties() { SetShaderPropertyLookup(this); }
-        ~TestProperties() override { SetShaderPropertyLookup(nullptr); }
+        TestProperties() { ShaderPropertyLookup::Set(this); }
+        ~TestProperties() override { ShaderPropertyLookup::Set(nullptr); }
         TestProperties(const TestProperties&) = delete;
         TestProperties& operator=(const TestProperties&) = delete;
 

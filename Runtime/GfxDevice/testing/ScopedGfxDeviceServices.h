@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 
 class ScopedGfxDeviceServices
 {
@@ -20,4 +21,6 @@ class ScopedGfxDeviceServices
     ScopedService<RenderTargetsService> m_RenderTargets{&RenderTargetsService::Get()};
     ScopedService<TextureReloadService> m_TextureReload{&TextureReloadService::Get()};
     ScopedService<PluginExtensionService> m_PluginExtensions{&PluginExtensionService::Get()};
+    ScopedService<FrameTimingSettingsService> m_FrameTiming{&FrameTimingSettingsService::Get()};
+    ScopedService<PluginRenderThreadService> m_PluginRenderThread{&PluginRenderThreadService::Get()};
 };

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <optional>
 
 // A recording device behind a threaded client whose render thread runs; the device globals
 // and the threading mode are put back afterwards.
@@ -1376,8 +1378,8 @@ class GfxDisplayListTest : public GfxThreadedClientTest
     void SetUp() override
     {
         GfxThreadedClientTest::SetUp();
-        m_Lookup = GetShaderPropertyLookup();
-        m_Resolver = GetShaderPropertyNameResolver();
+        m_Lookup.emplace(&ShaderPropertyLookup::Get());
+        m_Names.emplace(&ShaderPropertyNameService::Get());
         InitializeFastPropertyNames();
         InstallShaderPropertyLookup();
     }
@@ -1385,8 +1387,8 @@ class GfxDisplayListTest : public GfxThreadedClientTest
     {
         Finish();
         GfxThreadedClientTest::TearDown();
-        SetShaderPropertyLookup(m_Lookup);
-        SetShaderPropertyNameResolver(m_Resolver);
+        m_Lookup.reset();
+        m_Names.reset();
     }
 
     // A client of the mode whose program reads a value of every patched kind from the
@@ -1450,8 +1452,8 @@ class GfxDisplayListTest : public GfxThreadedClientTest
     ShaderPropertySheet m_Material;
 
   private:
-    const ShaderPropertyLookup* m_Lookup = nullptr;
-    ShaderPropertyNameResolver m_Resolver = nullptr;
+    std::optional<ScopedService<ShaderPropertyLookup>> m_Lookup;
+    std::optional<ScopedService<ShaderPropertyNameService>> m_Names;
 };
 
 TEST_F(GfxDisplayListTest, AListCalledWithOtherValuesGivesTheCallsOfDrawingDirectly)

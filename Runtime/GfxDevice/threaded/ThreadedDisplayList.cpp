@@ -55,12 +55,11 @@ namespace
                 stride = 64;
             }
         }
-        else if (!IsBuiltin(patch.id, kShaderPropBuiltinTextureBits) && sheet != nullptr &&
-                 GetShaderPropertyLookup() != nullptr)
+        else if (!IsBuiltin(patch.id, kShaderPropBuiltinTextureBits) && sheet != nullptr)
         {
             const float* values = nullptr;
             int found = 0, offset = 0;
-            if (GetShaderPropertyLookup()->FindValue(*sheet, patch.id, kind, values, found, offset) && found > 0)
+            if (ShaderPropertyLookup::Get().FindValue(*sheet, patch.id, kind, values, found, offset) && found > 0)
             {
                 source = reinterpret_cast<const uint8_t*>(values);
                 available = uint32_t(found);
@@ -95,7 +94,7 @@ namespace
         binding.samplerUnit = int16_t(patch.word >> 16);
         binding.multisampled = int32_t(patch.extra & 1);
         const uint32_t index = uint32_t(patch.id) & kShaderPropBuiltinIndexMask;
-        const ShaderPropertyLookup* lookup = GetShaderPropertyLookup();
+        const ShaderPropertyLookup& lookup = ShaderPropertyLookup::Get();
         if (IsBuiltin(patch.id, kShaderPropBuiltinTextureBits))
         {
             if (index < uint32_t(kShaderTexCount))
@@ -104,23 +103,21 @@ namespace
         }
         TextureID texture;
         int dimension = 0, offset = 0;
-        if (sheet != nullptr && lookup != nullptr && lookup->FindTexture(*sheet, patch.id, texture, dimension, offset))
+        if (sheet != nullptr && lookup.FindTexture(*sheet, patch.id, texture, dimension, offset))
             binding.texture = texture;
-        else if (lookup != nullptr)
-            binding.texture = lookup->GetDefaultTexture(int(patch.extra >> 8));
+        else
+            binding.texture = lookup.GetDefaultTexture(int(patch.extra >> 8));
         return binding;
     }
 
     uint32_t ResolveBuffer(const ParamPatchList::Entry& patch, const ShaderPropertySheet* sheet)
     {
-        const ShaderPropertyLookup* lookup = GetShaderPropertyLookup();
-        if (lookup == nullptr)
-            return 0;
+        const ShaderPropertyLookup& lookup = ShaderPropertyLookup::Get();
         uint32_t handle = 0;
         int offset = 0;
-        if (sheet != nullptr && lookup->FindBuffer(*sheet, patch.id, handle, offset))
+        if (sheet != nullptr && lookup.FindBuffer(*sheet, patch.id, handle, offset))
             return handle;
-        return lookup->GetDefaultBuffer();
+        return lookup.GetDefaultBuffer();
     }
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -43,7 +42,6 @@ namespace
     constexpr float kBlendShapeLowerLimit = 0.0f;
     constexpr float kBlendShapeUpperLimit = 1.0f;
 
-    SkinnedMeshAnimationHooks g_AnimationHooks;
     SkinnedMeshRenderer* g_FirstInScene = nullptr;
 
     SkinnedMeshRenderer& SkinnedReceiver(void* receiver)
@@ -108,16 +106,7 @@ namespace
     }
 } // namespace
 
-SkinnedMeshAnimationHooks& GetSkinnedMeshAnimationHooks()
-{
-    return g_AnimationHooks;
-}
-
-KOLVI_SEAMS(SkinnedMeshAnimationHooks, "SkinnedMeshAnimationHooks", &g_AnimationHooks,
-            KOLVI_NOT_A_SEAM(SkinnedMeshAnimationHooks, animatorType),
-            KOLVI_SEAM(SkinnedMeshAnimationHooks, mapRootBone, Subsystem::kAnimation),
-            KOLVI_SEAM(SkinnedMeshAnimationHooks, mapBones, Subsystem::kAnimation),
-            KOLVI_SEAM(SkinnedMeshAnimationHooks, calculateSkinMatrices, Subsystem::kAnimation))
+KOLVI_SERVICE(SkinnedMeshAnimationService, NullSkinnedMeshAnimationService, Subsystem::kAnimation)
 
 void PrepareSkinnedMeshRendererNodes(RenderNodePrepareContext& context, bool threaded)
 {
@@ -381,13 +370,14 @@ void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
         ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
         return;
     }
-    const SkinnedMeshAnimationHooks& hooks = g_AnimationHooks;
-    if (hooks.animatorType == nullptr || hooks.mapRootBone == nullptr || hooks.mapBones == nullptr)
+    SkinnedMeshAnimationService& animation = SkinnedMeshAnimationService::Get();
+    const Kolvi::Type* animatorType = animation.AnimatorType();
+    if (animatorType == nullptr)
         return;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    Kolvi::Component* found = GameObjectUtility::FindComponentInParents(*gameObject, hooks.animatorType);
+    Kolvi::Component* found = GameObjectUtility::FindComponentInParents(*gameObject, animatorType);
     if (found == nullptr)
         return;
     Object& animator = *found;
@@ -405,12 +395,12 @@ void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
                 hash = CRC32::Compute(path.c_str(), path.size());
             }
         }
-        if (hash == 0 || !hooks.mapRootBone(animator, hash, root))
+        if (hash == 0 || !animation.MapRootBone(animator, hash, root))
             return;
     }
     m_RootSkeletonIndex = root;
     m_SkeletonIndices.resize_uninitialized(hashes.size());
-    if (!hooks.mapBones(animator, hashes.data(), hashes.size(), m_SkeletonIndices.data()))
+    if (!animation.MapBones(animator, hashes.data(), hashes.size(), m_SkeletonIndices.data()))
         m_SkeletonIndices.clear();
     m_BoundAnimator = &animator;
     animator.AddEvent(&SkinnedMeshRenderer::OnAnimatorEvent, this);
@@ -439,7 +429,8 @@ SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outp
     SkinMatricesJob* job = new (block) SkinMatricesJob();
     if (m_BoundAnimator == nullptr)
         CreateCachedAnimatorBinding();
-    if (m_SkeletonIndices.empty() || g_AnimationHooks.calculateSkinMatrices == nullptr)
+    // Without the animation module nothing would compute the matrices.
+    if (m_SkeletonIndices.empty() || SkinnedMeshAnimationService::IsNull())
     {
         KOLVI_FREE(kMemTempJobAlloc, job);
         return nullptr;
@@ -470,8 +461,7 @@ void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJob* job)
 {
     if (job == nullptr)
         return;
-    if (g_AnimationHooks.calculateSkinMatrices != nullptr)
-        g_AnimationHooks.calculateSkinMatrices(*job);
+    SkinnedMeshAnimationService::Get().CalculateSkinMatrices(*job);
     if (job->sharedMeshData != nullptr)
         job->sharedMeshData->Release();
     job->~SkinMatricesJob();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererFuzzHarness.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -39,33 +40,37 @@ namespace
         return ::testing::AssertionSuccess();
     }
 
-    // The animation hooks for one test, restored afterwards.
-    struct ScopedAnimationHooks
-    {
-        ScopedAnimationHooks() : saved(GetSkinnedMeshAnimationHooks()) {}
-        ~ScopedAnimationHooks() { GetSkinnedMeshAnimationHooks() = saved; }
-        SkinnedMeshAnimationHooks saved;
-    };
-
     // What the fake skeleton was asked.
     std::vector<uint32_t> g_RootHashes;
-    bool FakeMapRoot(Object&, uint32_t hash, uint16_t& index)
+
+    // A skeleton on components of `animatorType`, installed for one test.
+    class FakeSkeleton : public SkinnedMeshAnimationService
     {
-        g_RootHashes.push_back(hash);
-        index = 7;
-        return true;
-    }
-    bool FakeMapBones(Object&, const uint32_t* hashes, size_t count, uint16_t* out)
-    {
-        for (size_t i = 0; i < count; ++i)
-            out[i] = uint16_t(hashes[i] & 0xFF);
-        return true;
-    }
-    void FakeSkinMatrices(const SkinMatricesJob& job)
-    {
-        for (int32_t i = 0; i < job.matrixCount; ++i)
-            job.outputMatrices[i] = SkinTranslation(float(job.skeletonIndices[i]), 0, 0);
-    }
+      public:
+        explicit FakeSkeleton(const Kolvi::Type* animatorType) : m_AnimatorType(animatorType) {}
+        const Kolvi::Type* AnimatorType() override { return m_AnimatorType; }
+        bool MapRootBone(Object&, uint32_t hash, uint16_t& index) override
+        {
+            g_RootHashes.push_back(hash);
+            index = 7;
+            return true;
+        }
+        bool MapBones(Object&, const uint32_t* hashes, size_t count, uint16_t* out) override
+        {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = uint16_t(hashes[i] & 0xFF);
+            return true;
+        }
+        void CalculateSkinMatrices(const SkinMatricesJob& job) override
+        {
+            for (int32_t i = 0; i < job.matrixCount; ++i)
+                job.outputMatrices[i] = SkinTranslation(float(job.skeletonIndices[i]), 0, 0);
+        }
+
+      private:
+        const Kolvi::Type* m_AnimatorType;
+        ScopedService<SkinnedMeshAnimationService> m_Installed{this};
+    };
 
     class SkinnedMeshRendererTest : public RendererTest
     {
@@ -347,18 +352,13 @@ namespace
 
     TEST_F(SkinnedMeshRendererTest, ASkeletonBindingMapsTheBoneHashes)
     {
-        ScopedAnimationHooks scope;
         Mesh* mesh = NewStrip();
         const uint32_t hashes[2] = {0x101, 0x102};
         mesh->SetBoneNameHashes(hashes, 2);
         SkinnedMeshRenderer* renderer = MakeRig(mesh);
         // The renderer's own game object stands in for the animator (its transform is the
         // component the fake skeleton belongs to).
-        SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
-        hooks.animatorType = TypeOf<Transform>();
-        hooks.mapRootBone = &FakeMapRoot;
-        hooks.mapBones = &FakeMapBones;
-        hooks.calculateSkinMatrices = &FakeSkinMatrices;
+        FakeSkeleton skeleton(TypeOf<Transform>());
         g_RootHashes.clear();
         renderer->CreateCachedAnimatorBinding();
         // An animator on the renderer's own game object: root index 0, no hash asked.
@@ -398,20 +398,15 @@ namespace
 
     TEST_F(SkinnedMeshRendererTest, ABindingBelowTheAnimatorHashesThePathWhenTheMeshHasNoRootHash)
     {
-        ScopedAnimationHooks scope;
         Mesh* mesh = NewStrip();
         const uint32_t hashes[2] = {1, 2};
         mesh->SetBoneNameHashes(hashes, 2);
         SkinnedMeshRenderer* renderer = MakeRig(mesh);
-        SkinnedMeshAnimationHooks& hooks = GetSkinnedMeshAnimationHooks();
         // The rig's own transform component plays the animator found above the renderer; the
         // renderer's game object has a transform too, so a type only the rig has is needed:
         // the test kind's renderer on the rig.
         AddRendererTo(m_Rig->GetGameObject());
-        hooks.animatorType = TypeOf<TestRenderer>();
-        hooks.mapRootBone = &FakeMapRoot;
-        hooks.mapBones = &FakeMapBones;
-        hooks.calculateSkinMatrices = &FakeSkinMatrices;
+        FakeSkeleton skeleton(TypeOf<TestRenderer>());
         g_RootHashes.clear();
         renderer->CreateCachedAnimatorBinding();
         ASSERT_EQ(g_RootHashes.size(), 1u);

@@ -45,20 +45,45 @@ namespace
                     return false;
         return true;
     }
+
+    class ScriptFieldTransfer : public ManagedFieldTransferService, public TypeTreeScriptService
+    {
+      public:
+        void TransferFields(BinaryStreamWrite& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            TransferScriptFields(t, i, r);
+        }
+        void TransferFields(BinaryStreamRead& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            TransferScriptFields(t, i, r);
+        }
+        void TransferFields(RemapPPtrTransfer& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            TransferScriptFields(t, i, r);
+        }
+        void TransferFields(TypeTreeBuilder& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            TransferScriptFields(t, i, r);
+        }
+        void TransferFields(SafeBinaryRead& t, ScriptingObjectPtr i, MonoScriptCache& r) override
+        {
+            TransferScriptFields(t, i, r);
+        }
+        void CreateCaches() override { CreateTransferCaches(); }
+
+        bool ScriptClass(Object& object, ScriptingClassPtr& scriptClass) override
+        {
+            MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(&object);
+            scriptClass = behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
+            return true;
+        }
+        bool CanProvideLayout(Object& object) override { return ScriptCanProvideLayout(object); }
+    };
+    ScriptFieldTransfer s_ScriptFieldTransfer;
 } // namespace
 
 void InstallManagedFieldTransfer()
 {
-    ManagedFieldTransferHooks hooks;
-    hooks.binaryWrite = &TransferScriptFields<BinaryStreamWrite>;
-    hooks.binaryRead = &TransferScriptFields<BinaryStreamRead>;
-    hooks.remapPPtr = &TransferScriptFields<RemapPPtrTransfer>;
-    hooks.typeTree = &TransferScriptFields<TypeTreeBuilder>;
-    hooks.safeRead = &TransferScriptFields<SafeBinaryRead>;
-    hooks.createCaches = &CreateTransferCaches;
-    SetManagedFieldTransferHooks(hooks);
-
-    TypeTreeCache::ScriptingHooks trees = TypeTreeCache::GetScriptingHooks();
-    trees.canProvideLayout = &ScriptCanProvideLayout;
-    TypeTreeCache::SetScriptingHooks(trees);
+    ManagedFieldTransferService::Set(&s_ScriptFieldTransfer);
+    TypeTreeScriptService::Set(&s_ScriptFieldTransfer);
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -466,7 +467,8 @@ namespace
 TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
 {
     ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
-    SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+    // Taken out again before the tables are rebuilt for the next test.
+    std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
     SerializationCache::Clear();
     TransferFunctionScriptingTraitsCache::BuildAll();
     ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
@@ -513,7 +515,7 @@ TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
         EXPECT_EQ(108 + c.offsetAfter, natives[1].m_OnFocused.m_Background);
         EXPECT_EQ(209 + c.offsetAfter, natives[2].m_Font);
     }
-    SetGUIStyleClassQuery(nullptr);
+    knownStyleClass.reset();
     SerializationCache::Clear();
     TransferFunctionScriptingTraitsCache::BuildAll();
 }
@@ -523,7 +525,7 @@ TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
 // without the module, instead of being skipped in a stream that still holds them).
 TEST_F(FieldTransferTest, TheBuiltInBackEndsHaveAStyleEntryOnlyWithTheStyleCodec)
 {
-    SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+    std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
     ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
     ASSERT_NE(styleClass, nullptr);
     auto styleEntries = []
@@ -556,7 +558,7 @@ TEST_F(FieldTransferTest, TheBuiltInBackEndsHaveAStyleEntryOnlyWithTheStyleCodec
                                                     kTransferBackendSafeBinaryRead, kTransferBackendTypeTreeBuilder,
                                                     kTransferBackendRemapPPtr}));
     }
-    SetGUIStyleClassQuery(nullptr);
+    knownStyleClass.reset();
     SerializationCache::Clear();
     TransferFunctionScriptingTraitsCache::BuildAll();
 }

@@ -10,6 +10,7 @@
 // changed after it is stored. Main thread builds; any thread reads afterwards.
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
 
 struct BuiltinTypeTraits
@@ -132,7 +133,18 @@ namespace TransferFunctionScriptingTraitsCache
 // here (the JSON module stores 9 and 8).
 CallbackArray& GetModuleTransferTraitsBuilders();
 
-// The immediate-mode GUI module's style class (null without that module). The module
-// installs the query when it starts.
-typedef ScriptingClassPtr (*GUIStyleClassQuery)();
-void SetGUIStyleClassQuery(GUIStyleClassQuery query);
+// The immediate-mode GUI module's style class. The module installs the service when it
+// starts; the null implementation answers null (no style class).
+class GUIStyleClassService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(GUIStyleClassService)
+    virtual ~GUIStyleClassService() = default;
+    virtual ScriptingClassPtr StyleClass() = 0;
+};
+
+class NullGUIStyleClassService : public GUIStyleClassService
+{
+  public:
+    ScriptingClassPtr StyleClass() override { return nullptr; }
+};

@@ -1,5 +1,4 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -8,7 +7,6 @@
 namespace
 {
     dynamic_array<TransferFunctionScriptingTraits*>* g_Tables = nullptr;
-    GUIStyleClassQuery g_StyleClassQuery = nullptr;
 
     dynamic_array<TransferFunctionScriptingTraits*>& Tables()
     {
@@ -67,7 +65,7 @@ namespace
 
 // The immediate-mode GUI module answers its managed style class, so that style fields get
 // the style row of every back end's traits table.
-KOLVI_SEAM_VARIABLE(g_StyleClassQuery, "TransferTraits.guiStyleClassQuery", Subsystem::kImmediateGUI)
+KOLVI_SERVICE(GUIStyleClassService, NullGUIStyleClassService, Subsystem::kImmediateGUI)
 
 ScriptingClassPtr GetBuiltinManagedTypeClass(BuiltinManagedType type)
 {
@@ -140,7 +138,7 @@ ScriptingClassPtr GetBuiltinManagedTypeClass(BuiltinManagedType type)
     case kBuiltinDouble:
         return common ? common->floatDouble : nullptr;
     case kBuiltinGUIStyle:
-        return g_StyleClassQuery ? g_StyleClassQuery() : nullptr;
+        return GUIStyleClassService::Get().StyleClass();
     default:
         return nullptr;
     }
@@ -153,11 +151,6 @@ uint32_t GetBuiltinManagedTypeMetaFlags(BuiltinManagedType type)
     if (type == kBuiltinChar)
         return 0x2000000;
     return 0;
-}
-
-void SetGUIStyleClassQuery(GUIStyleClassQuery query)
-{
-    g_StyleClassQuery = query;
 }
 
 void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits,

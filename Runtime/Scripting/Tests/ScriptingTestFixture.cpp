@@ -17,14 +17,16 @@ namespace
     double g_Time = 0.0;
     int32_t g_Frame = 0;
 
-    double Now()
+    // Every clock is the test's time.
+    class TestClock : public DelayedCallClockService
     {
-        return g_Time;
-    }
-    int32_t Frame()
-    {
-        return g_Frame;
-    }
+      public:
+        double FixedTime() override { return g_Time; }
+        double GameTime() override { return g_Time; }
+        double RealTime() override { return g_Time; }
+        int32_t FrameCount() override { return g_Frame; }
+    };
+    TestClock s_TestClock;
 
     void CaptureLog(const LogEntry& entry, LogType, bool)
     {
@@ -128,12 +130,7 @@ void ScriptingTest::SetUp()
     RegisterLogCallback(&CaptureLog);
     g_Time = 0.0;
     g_Frame = 0;
-    DelayedCallTimeSource source;
-    source.fixedTime = &Now;
-    source.gameTime = &Now;
-    source.realTime = &Now;
-    source.frameCount = &Frame;
-    DelayedCallManager::SetTimeSource(source);
+    DelayedCallClockService::Set(&s_TestClock);
     PlayerLoop::ClearStepCallbacks();
     PlayerLoop::SetStepFunction("EarlyUpdate/ScriptRunDelayedStartupFrame", &StepStartupFrame);
     PlayerLoop::SetStepFunction("Update/ScriptRunBehaviourUpdate", &StepBehaviourUpdate);
@@ -150,7 +147,7 @@ void ScriptingTest::TearDown()
     PlayerLoop::ClearStepCallbacks();
     UnregisterLogCallback(&CaptureLog);
     SetLogConsoleOutputEnabled(true);
-    DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
+    DelayedCallClockService::Set(nullptr);
 }
 
 void ScriptingTest::RunFrame(double dt)

@@ -273,7 +273,14 @@ namespace
             return true;
         }
     };
-    const SheetLookup s_SheetLookup;
+    SheetLookup s_SheetLookup;
+
+    class FastPropertyNames : public ShaderPropertyNameService
+    {
+      public:
+        int ResolveName(const char* name) override { return ResolveFastPropertyNameID(name); }
+    };
+    FastPropertyNames s_FastPropertyNames;
 } // namespace
 
 ShaderPropertyValueRef FindShaderFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int nameId)
@@ -399,13 +406,13 @@ void SetShaderTimeValues(float time)
 
 void InstallShaderPropertyLookup()
 {
-    SetShaderPropertyLookup(&s_SheetLookup);
-    SetShaderPropertyNameResolver(&ResolveFastPropertyNameID);
+    ShaderPropertyLookup::Set(&s_SheetLookup);
+    ShaderPropertyNameService::Set(&s_FastPropertyNames);
 }
 
 void UninstallShaderPropertyLookup()
 {
-    if (GetShaderPropertyLookup() == &s_SheetLookup)
-        SetShaderPropertyLookup(nullptr);
-    SetShaderPropertyNameResolver(nullptr);
+    if (&ShaderPropertyLookup::Get() == &s_SheetLookup)
+        ShaderPropertyLookup::Set(nullptr);
+    ShaderPropertyNameService::Set(nullptr);
 }

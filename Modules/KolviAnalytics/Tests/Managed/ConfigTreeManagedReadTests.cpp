@@ -10,6 +10,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 using namespace KolviEngine::Analytics;
@@ -391,7 +394,7 @@ TEST_F(ConfigTreeManagedRead, AfterDeserializeRunsOnceAfterTheLastFieldUnlessTur
 // the native styles their managed objects wrap.
 TEST_F(ConfigTreeManagedRead, StylesCopyIntoTheNativeStylesTheirObjectsWrap)
 {
-    SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+    std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
     SerializationCache::Clear();
     CreateConfigTreeReadTraitsCache();
     ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
@@ -425,7 +428,7 @@ TEST_F(ConfigTreeManagedRead, StylesCopyIntoTheNativeStylesTheirObjectsWrap)
     EXPECT_EQ(natives[2].m_Font, 5);
     EXPECT_EQ(natives[2].m_Normal.m_Background, 9);
 
-    SetGUIStyleClassQuery(nullptr);
+    knownStyleClass.reset();
     SerializationCache::Clear();
     CreateConfigTreeReadTraitsCache();
 }
