@@ -66,6 +66,41 @@ namespace
         uint32_t id = 0;
         std::string path;
     };
+
+    // The description's twist, stretch, feet spacing and translation settings.
+    void CopyAvatarHumanTuning(const HumanDescription& description, ravelon::human::Human& human)
+    {
+        human.m_ArmTwist = description.m_ArmTwist;
+        human.m_ForeArmTwist = description.m_ForeArmTwist;
+        human.m_UpperLegTwist = description.m_UpperLegTwist;
+        human.m_LegTwist = description.m_LegTwist;
+        human.m_ArmStretch = description.m_ArmStretch;
+        human.m_LegStretch = description.m_LegStretch;
+        human.m_FeetSpacing = description.m_FeetSpacing;
+        human.m_HasTDoF = description.m_HasTranslationDoF;
+    }
+
+    // The limits a description modified, in radians, on the axes of their bones' human nodes.
+    void ApplyModifiedAvatarLimits(const HumanLimit* const* limits, const std::vector<int32_t>& humanNode,
+                                   const std::vector<int32_t>& avatarToHuman,
+                                   ravelon::skeleton::Skeleton& humanSkeleton)
+    {
+        for (int32_t b = 0; b < ravelon::human::kHumanBoneCount; ++b)
+        {
+            if (limits[b] == nullptr || !limits[b]->m_Modified || humanNode[b] == -1)
+                continue;
+            const int32_t node = avatarToHuman[humanNode[b]];
+            const int32_t axesIndex = humanSkeleton.m_Node[node].m_AxesId;
+            if (axesIndex < 0)
+                continue;
+            ravelon::skeleton::Axes& a = humanSkeleton.m_AxesArray[axesIndex];
+            const float k = 0.017453292f;
+            a.m_LimitMin =
+                ravelon::float4(limits[b]->m_Min.x * k, limits[b]->m_Min.y * k, limits[b]->m_Min.z * k, 0.0f);
+            a.m_LimitMax =
+                ravelon::float4(limits[b]->m_Max.x * k, limits[b]->m_Max.y * k, limits[b]->m_Max.z * k, 0.0f);
+        }
+    }
 } // namespace
 
 int32_t FindHumanBoneIndex(const char* name)
@@ -347,14 +382,7 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
                 humanConstant->m_HasRightHand = true;
             }
         }
-        humanConstant->m_ArmTwist = description.m_ArmTwist;
-        humanConstant->m_ForeArmTwist = description.m_ForeArmTwist;
-        humanConstant->m_UpperLegTwist = description.m_UpperLegTwist;
-        humanConstant->m_LegTwist = description.m_LegTwist;
-        humanConstant->m_ArmStretch = description.m_ArmStretch;
-        humanConstant->m_LegStretch = description.m_LegStretch;
-        humanConstant->m_FeetSpacing = description.m_FeetSpacing;
-        humanConstant->m_HasTDoF = description.m_HasTranslationDoF;
+        CopyAvatarHumanTuning(description, *humanConstant);
 
         // The rest pose in the space of the hips' parent, node 0 the identity.
         skeleton::SkeletonPose* restGlobal = skeleton::CreateSkeletonPose(*humanSkeleton, allocator);
@@ -372,19 +400,7 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
         if (humanConstant->m_RightHand.Get() != nullptr)
             hand::SetupHandAxes(*humanConstant->m_RightHand.Get(), *restGlobal, *humanSkeleton, false);
         skeleton::DestroySkeletonPose(restGlobal, allocator);
-        for (int32_t b = 0; b < human::kHumanBoneCount; ++b)
-        {
-            if (limits[b] == nullptr || !limits[b]->m_Modified || humanNode[b] == -1)
-                continue;
-            const int32_t node = avatarToHuman[humanNode[b]];
-            const int32_t axesIndex = humanSkeleton->m_Node[node].m_AxesId;
-            if (axesIndex < 0)
-                continue;
-            skeleton::Axes& a = humanSkeleton->m_AxesArray[axesIndex];
-            const float k = 0.017453292f;
-            a.m_LimitMin = float4(limits[b]->m_Min.x * k, limits[b]->m_Min.y * k, limits[b]->m_Min.z * k, 0.0f);
-            a.m_LimitMax = float4(limits[b]->m_Max.x * k, limits[b]->m_Max.y * k, limits[b]->m_Max.z * k, 0.0f);
-        }
+        ApplyModifiedAvatarLimits(limits, humanNode, avatarToHuman, *humanSkeleton);
     }
     // A generic avatar's root motion comes from the bone its description names: the chain of
     // nodes from the root down to it, and the bone's rest rotation in the avatar's space.
