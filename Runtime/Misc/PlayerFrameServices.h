@@ -14,7 +14,7 @@
 // The graphics device, the time and screen managers, cameras, render targets and
 // managed code are called directly; audio, the splash screen, the canvases and the
 // immediate-mode GUI through their services (Runtime/Misc/PlayerServices.h,
-// Runtime/PlayerLoop/PlayerLoopCallbacks.h) and GetPlayerLoopHooks().
+// Runtime/PlayerLoop/PlayerLoopCallbacks.h).
 //
 // Thread safety: main thread only.
 
