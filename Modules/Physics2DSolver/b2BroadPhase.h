@@ -45,6 +45,7 @@ class b2BroadPhase
     }
     int32_t GetProxyCount() const { return m_proxyCount; }
     int32_t GetMoveCount() const { return static_cast<int32_t>(m_moveBuffer.size()); }
+    const int32_t* GetMoveBuffer() const { return m_moveBuffer.data(); }
     void ClearMoveBuffer() { m_moveBuffer.clear(); }
 
     // callback->AddPair(userDataA, userDataB) for every new pair.

@@ -24,6 +24,11 @@ class b2ContactManager
     // jobs; the filtering, destruction, waking and listener calls then run in array order on
     // this thread exactly as the serial collide makes them.
     void CollideJobs(dynamic_array<b2Contact*>& contacts);
+    // The pair search of the moved proxies on jobs, each job keeping its own pairs (sorted,
+    // unique, without pairs of one body or pairs that already have a contact); the contacts
+    // are then made on this thread by MergeNewPairs: in (proxy A, proxy B) order with
+    // `consistencySorting` (the serial search's order), else job by job.
+    void FindNewContactsJobs(bool consistencySorting);
     void DestroyAllContacts();
 
   private:

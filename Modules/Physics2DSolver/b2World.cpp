@@ -399,13 +399,8 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         KOLVI_DELETE(solver, kMemTempJobAlloc);
     }
 
-    for (size_t i = 0; i < m_nonStaticBodies.size(); ++i)
-    {
-        b2Body* b = m_nonStaticBodies[i];
-        if (b->m_flags & b2Body::e_islandFlag)
-            b->SynchronizeFixtures();
-    }
-    cm.FindNewContacts();
+    SynchronizeFixturesJobs();
+    cm.FindNewContactsJobs(options.useConsistencySorting);
 }
 
 void b2World::SolveTOI(const b2TimeStep& step)
@@ -616,7 +611,10 @@ void b2World::SolveTOI(const b2TimeStep& step)
             for (b2ContactEdge* ce = body->m_contactList; ce; ce = ce->next)
                 ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
         }
-        cm.FindNewContacts();
+        if (b2GetRuntimeSettings().jobOptions.useMultithreading)
+            cm.FindNewContactsJobs(b2GetRuntimeSettings().jobOptions.useConsistencySorting);
+        else
+            cm.FindNewContacts();
 
         if (m_subStepping)
         {
@@ -657,9 +655,13 @@ void b2World::UpdateTriggerContacts()
 
 void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterations)
 {
+    const b2JobOptions& jobOptions = b2GetRuntimeSettings().jobOptions;
     if (m_flags & e_newFixture)
     {
-        m_contactManager.FindNewContacts();
+        if (jobOptions.useMultithreading)
+            m_contactManager.FindNewContactsJobs(jobOptions.useConsistencySorting);
+        else
+            m_contactManager.FindNewContacts();
         m_flags &= ~e_newFixture;
     }
     m_flags |= e_locked;
@@ -694,9 +696,18 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
         SolveTOI(step);
     if (step.dt > 0.0f)
         m_inv_dt0 = step.inv_dt;
-    if (m_flags & e_clearForces)
-        ClearForces();
-    UpdateTriggerContacts();
+    if (jobOptions.useMultithreading)
+    {
+        if (m_flags & e_clearForces)
+            ClearBodyForcesJobs();
+        UpdateTriggerContactsJobs();
+    }
+    else
+    {
+        if (m_flags & e_clearForces)
+            ClearForces();
+        UpdateTriggerContacts();
+    }
 
     m_flags &= ~e_locked;
 }

@@ -88,6 +88,13 @@ class b2World
     void SolveDiscreteIslands(const b2TimeStep& step);
     void SolveTOI(const b2TimeStep& step);
     void UpdateTriggerContacts();
+    // The job forms of the world-wide passes (b2WorldJobs.cpp): jobs compute, and whatever
+    // changes shared structures (broad-phase moves, contact updates with their callbacks)
+    // happens afterwards on this thread in job order, so no result depends on the split.
+    void SynchronizeFixturesJobs();
+    void MergeFixtureMoves(struct b2SynchronizeFixturesTask& task);
+    void UpdateTriggerContactsJobs();
+    void ClearBodyForcesJobs();
 
     b2BlockAllocator m_blockAllocator;
     b2StackAllocator m_stackAllocator;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,5 +229,60 @@ namespace
             world.Step(1.0f / 60.0f, 8, 3);
             EXPECT_EQ(c.expectedBatches, world.GetSolverBatchCount());
         }
+    }
+
+    // Sensors on the job path: a box dropped through three sensor strips (with bodies
+    // entering several strips in one step) begins and ends each pair in the same step as the
+    // serial step does; the trigger contacts are updated again after the solve, so a pair
+    // begins in the step of the move that caused it. With one worker or several, and with
+    // the new pairs made in job order or sorted, the steps of the events are the same.
+    TEST_P(Physics2DJobSolver, SensorsBeginAndEndInTheStepsOfTheSerialStep)
+    {
+        const auto run = [](bool jobs, bool sorting)
+        {
+            b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+            b2GetRuntimeSettings().jobOptions.useConsistencySorting = sorting;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            ContactEventLog log;
+            world.SetContactListener(&log);
+            intptr_t tag = 1;
+            b2BodyDef stripDef;
+            b2Body* strips = world.CreateBody(&stripDef);
+            for (int i = 0; i < 3; ++i)
+            {
+                b2PolygonShape strip;
+                strip.SetAsBox(4.0f, 0.25f, b2Vec2(0.0f, 1.0f + 1.5f * i), 0.0f);
+                b2FixtureDef fixture;
+                fixture.shape = &strip;
+                fixture.isSensor = true;
+                fixture.userData = reinterpret_cast<void*>(tag++);
+                strips->CreateFixture(&fixture);
+            }
+            b2PolygonShape box;
+            box.SetAsBox(0.5f, 0.5f);
+            for (int i = 0; i < 6; ++i)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                def.position.Set(-3.5f + 1.4f * i, 6.0f + 0.3f * i);
+                def.linearVelocity.Set(0.0f, -8.0f);
+                b2FixtureDef fixture;
+                fixture.shape = &box;
+                fixture.density = 1.0f;
+                fixture.userData = reinterpret_cast<void*>(tag++);
+                world.CreateBody(&def)->CreateFixture(&fixture);
+            }
+            for (int s = 0; s < 90; ++s)
+            {
+                log.step = s;
+                world.Step(1.0f / 60.0f, 8, 3);
+            }
+            std::sort(log.events.begin(), log.events.end());
+            return log.events;
+        };
+        const std::vector<std::string> serial = run(false, false);
+        EXPECT_EQ(serial.size(), 36u) << "each box begins and ends with each strip";
+        EXPECT_EQ(run(true, false), serial);
+        EXPECT_EQ(run(true, true), serial);
     }
 } // namespace
