@@ -123,6 +123,8 @@ namespace AnimatorEvaluation
             bool writesProperties = false;
             // Set by a pose job that also wrote the transforms: the object was active after.
             bool activeAfterWrite = false;
+            // The pose pass's playables asked for a humanoid's feet to be held (foot IK).
+            bool ikOnFeet = false;
         };
 
         // The animator of a record while it still lives and is bound.
@@ -454,7 +456,10 @@ namespace AnimatorEvaluation
                         playable.EvaluateMotion(context, evaluation, pass);
                 }
                 else
+                {
                     playable.EvaluateValues(context, evaluation, pass);
+                    record.ikOnFeet = record.ikOnFeet || pass.m_IKOnFeet != 0;
+                }
                 if (!statePass || context.m_HasRootTransform)
                     CompleteOutput(context, asked, out);
             };
@@ -582,6 +587,23 @@ namespace AnimatorEvaluation
                         playable->CollectEventRecords(record.events, entry.weight);
         }
 
+        // The animator root's world position and rotation (no job of the pose pass writes a
+        // humanoid's hierarchy: its bones are written after the IK step).
+        ravelon::xform AnimatorRootWorldX(const Record& record)
+        {
+            ravelon::xform x;
+            const TransformAccess access =
+                record.root != nullptr ? record.root->GetTransformAccessUnsynced() : TransformAccess();
+            if (access.hierarchy == nullptr)
+                return x;
+            Vector3f p;
+            Quaternionf q;
+            access.hierarchy->GetWorldPositionAndRotation(int32_t(access.index), p, q);
+            x.t = ravelon::float3(p.x, p.y, p.z, 0.0f);
+            x.q = ravelon::float4(q.x, q.y, q.z, q.w);
+            return x;
+        }
+
         void PoseStep(Record& record)
         {
             StartRecordJob(record);
@@ -593,13 +615,19 @@ namespace AnimatorEvaluation
             evaluation.m_ValuesFlag = true;
             if (result->m_HumanPose != nullptr)
                 result->m_HumanPosesWritten = 0;
+            record.ikOnFeet = false;
             EvaluateSourceEntries(record, *animator, evaluation, *result, false);
             if (AnimatorHumanState* human = animator->GetHumanState())
             {
                 // Nothing human evaluated (no clip with muscles): the bones stay as they are.
                 human->posed = false;
                 if (!record.rootOnly && result->m_HumanPose != nullptr && result->m_HumanPosesWritten)
+                {
                     RetargetAnimatorHuman(*human, *result->m_HumanPose);
+                    if (record.ikOnFeet)
+                        HoldAnimatorHumanFeet(*human, *result->m_HumanPose, AnimatorRootWorldX(record),
+                                              record.deltaTime);
+                }
             }
         }
 

@@ -1,6 +1,7 @@
 #include "Modules/Animation/AnimatorHuman.h"
 
 #include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/ravelon/AvatarSteps.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -116,6 +117,30 @@ void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::Huma
     ravelon::human::HumanTwistSolve(state.Human(), *state.local, *state.global);
     ravelon::skeleton::SkeletonPoseComputeGlobal(*state.Human().m_Skeleton.Get(), *state.local, *state.global);
     state.posed = true;
+}
+
+void HoldAnimatorHumanFeet(AnimatorHumanState& state, const ravelon::human::HumanPose& pose, const ravelon::xform& root,
+                           float deltaTime)
+{
+    using namespace ravelon;
+    if (!state.posed)
+        return;
+    human::HumanPose goals;
+    for (int32_t k : {human::kLeftFootGoal, human::kRightFootGoal})
+        goals.m_GoalArray[k].m_X = XformMul(root, pose.m_GoalArray[k].m_X);
+    animation::AvatarInput input;
+    input.m_DeltaTime = deltaTime;
+    const animation::MotionOutput still;
+    animation::StabilizeFootGoal(true, *state.constant, input, state.feet, root, still, true, goals);
+    animation::StabilizeFootGoal(false, *state.constant, input, state.feet, root, still, true, goals);
+    for (int32_t k : {human::kLeftFootGoal, human::kRightFootGoal})
+        goals.m_GoalArray[k].m_X = XformInvMul(root, goals.m_GoalArray[k].m_X);
+    const skeleton::Skeleton& skeleton = *state.Human().m_Skeleton.Get();
+    skeleton::SkeletonPoseComputeGlobal(skeleton, *state.local, *state.global);
+    human::HumanSolveIK(state.Human(), goals, *state.local, *state.global);
+    skeleton::SkeletonPoseComputeGlobal(skeleton, *state.local, *state.global);
+    state.feet.m_AvatarX = root;
+    state.feet.m_FirstEval = false;
 }
 
 bool SolveAnimatorHumanIK(AnimatorHumanState& state)

@@ -32,6 +32,9 @@ struct AnimatorHumanState
     // The avatar nodes' transforms (owned by the animator; null entries and no nodes without a
     // transform hierarchy).
     const ravelon::animation::AvatarBindings* bindings = nullptr;
+    // The feet a state with foot IK holds: where they stood and the animator root's world
+    // transform of the frame that placed them (first evaluation flag set until then).
+    ravelon::animation::AvatarMemory feet;
     bool posed = false;
 
     const ravelon::human::Human& Human() const { return *constant->m_Human.Get(); }
@@ -50,6 +53,11 @@ void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& 
 
 // Job side: the pose onto the human skeleton (the body frame in the root's space).
 void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::HumanPose& pose);
+// A state with foot IK: the pose's foot goals (the root's space), held in the world where the
+// feet stood unless the body moved (StabilizeFootGoal against `root`, the animator root's world
+// transform now), are reached on the retargeted skeleton. Job side, after the retarget.
+void HoldAnimatorHumanFeet(AnimatorHumanState& state, const ravelon::human::HumanPose& pose, const ravelon::xform& root,
+                           float deltaTime);
 // Reaches the frame's goals, then clears them; whether any was active.
 bool SolveAnimatorHumanIK(AnimatorHumanState& state);
 // The human skeleton into the bones; whether a transform changed.

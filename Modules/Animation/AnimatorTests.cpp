@@ -148,6 +148,7 @@ namespace animator_tests
             StateConstant* state = b.Make<StateConstant>();
             state->m_NameID = state->m_PathID = state->m_FullPathID = Hash(name);
             state->m_Speed = 1.0f;
+            state->m_IKOnFeet = footIK;
             BlendTreeConstant* tree = b.Make<BlendTreeConstant>();
             b.Records(tree->m_NodeCount, tree->m_NodeArray, {b.Leaf(clip, 1.0f)});
             b.Array(state->m_BlendTreeConstantIndexCount, state->m_BlendTreeConstantIndexArray, {0});
@@ -245,6 +246,8 @@ namespace animator_tests
         }
 
         ravelon_test::ConstantBuilderBase b;
+        // The states MakeController makes hold a humanoid's feet with IK.
+        bool footIK = false;
         DirectorManager* director = nullptr;
         AnimationClip* slide = nullptr;
         AnimationClip* up = nullptr;
@@ -1465,6 +1468,47 @@ namespace animator_tests
                     EXPECT_NEAR(z, hipsZ + scale * (t - std::floor(t)), 1e-4f) << "frame " << k;
                 }
             }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    // A state with foot IK holds the left foot where it first stood while the clip's muscles
+    // swing the leg and its foot goal creeps forward slower than a still body lets a foot move;
+    // without it the foot swings with the leg.
+    TEST_F(HumanoidAnimatorFixture, AStateWithFootIKHoldsTheFootWhereItStood)
+    {
+        AnimationClip* step = Produce<AnimationClip>("Step");
+        const Kolvi::Type* type = TypeOf<Animator>();
+        step->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", type, "RootT.y", nullptr);
+        step->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", type, "Left Upper Leg Front-Back", nullptr);
+        step->AppendFloatCurve(MakeLinearCurve({{0, -0.1f}, {1, -0.1f}}), "", type, "LeftFootT.x", nullptr);
+        step->AppendFloatCurve(MakeLinearCurve({{0, -0.75f}, {1, -0.75f}}), "", type, "LeftFootT.y", nullptr);
+        step->AppendFloatCurve(MakeLinearCurve({{0, 0.1f}, {1, 0.3f}}), "", type, "LeftFootT.z", nullptr);
+        step->GetSettings().m_LoopTime = true;
+        step->BuildMuscleClip();
+        for (bool held : {false, true})
+        {
+            SCOPED_TRACE(held ? "foot IK" : "no foot IK");
+            footIK = held;
+            Animator* animator = AddAnimator(*figure, MakeController(step, step));
+            animator->SetAvatar(avatar);
+            Transform* foot = Bone("FootL");
+            Vector3f first;
+            float moved = 0.0f;
+            for (int k = 1; k <= 6; ++k)
+            {
+                Frame(0.1f);
+                ASSERT_TRUE(animator->IsHuman());
+                const Vector3f p = foot->GetPosition();
+                ASSERT_TRUE(IsFinite(p));
+                if (k == 1)
+                    first = p;
+                moved = std::max(moved, Magnitude(p - first));
+            }
+            if (held)
+                EXPECT_LT(moved, 2e-3f);
+            else
+                EXPECT_GT(moved, 0.02f);
             Object::DestroyAndFree(animator);
         }
     }

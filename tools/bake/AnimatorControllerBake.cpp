@@ -316,7 +316,7 @@ namespace
                     const std::string spath = JsonPathIndex(listPath, s);
                     CheckKeys(state, spath,
                               {"name", "clip", "speed", "speedParameter", "cycleOffset", "mirror", "writeDefaults",
-                               "tag", "behaviours", "transitions"});
+                               "iKOnFeet", "tag", "behaviours", "transitions"});
                     const std::string stateName = String(state, "name", spath);
                     if (stateIndex.count(stateName) != 0 || stateName == "Exit")
                         Fail(JsonPathMember(spath, "name"), "a second state named '" + stateName + "'");
@@ -456,7 +456,7 @@ namespace
             record->m_CycleOffset = Number(state, "cycleOffset", path, 0.0f);
             record->m_WriteDefaultValues = Flag(state, "writeDefaults", path, true);
             record->m_Mirror = Flag(state, "mirror", path, false);
-            record->m_IKOnFeet = false;
+            record->m_IKOnFeet = Flag(state, "iKOnFeet", path, false);
             if (const Value* tag = Member(state, "tag"))
                 record->m_TagID = Name(tag->IsString() ? tag->GetString() : "");
             if (Member(state, "speedParameter") != nullptr)

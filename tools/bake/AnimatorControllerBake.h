@@ -3,8 +3,9 @@
 //
 //   "parameters": [{"name", "type": "float" | "int" | "bool" | "trigger", "default"}]
 //   "layers": [{"name", "weight", "blending": "override" | "additive", "defaultState",
-//               "states": [{"name", "clip", "speed", "speedParameter", "cycleOffset",
-//                           "writeDefaults", "tag", "behaviours": [script class], "transitions"}],
+//               "states": [{"name", "clip", "speed", "speedParameter", "cycleOffset", "mirror",
+//                           "writeDefaults", "iKOnFeet", "tag", "behaviours": [script class],
+//                           "transitions"}],
 //               "anyState": [transition]}]
 //   transition: {"to", "conditions": [{"parameter", "mode", "threshold"}], "exitTime",
 //                "duration", "fixedDuration", "offset", "interruption", "orderedInterruption",

@@ -672,7 +672,7 @@ namespace baketests
                 {"name": "Idle", "clip": "Slide", "speedParameter": "Speed",
                  "transitions": [{"to": "Shown", "conditions": [{"parameter": "Show", "mode": "if"}],
                                   "exitTime": 0.5, "duration": 0.25, "interruption": "source"}]},
-                {"name": "Shown", "clip": "Up", "tag": "Visible", "mirror": true,
+                {"name": "Shown", "clip": "Up", "tag": "Visible", "mirror": true, "iKOnFeet": true,
                  "transitions": [{"to": "Idle", "conditions": [{"parameter": "Open", "mode": "ifNot"},
                                                                {"parameter": "Count", "mode": "greater", "threshold": 2}],
                                   "duration": 0.5, "fixedDuration": false}]}
@@ -744,6 +744,8 @@ namespace baketests
         EXPECT_EQ(shown.m_TagID, Hash("Visible"));
         EXPECT_TRUE(shown.m_Mirror);
         EXPECT_FALSE(idle.m_Mirror);
+        EXPECT_TRUE(shown.m_IKOnFeet);
+        EXPECT_FALSE(idle.m_IKOnFeet) << "feet are held only where a state asks";
         ASSERT_NE(ravelon::animation::GetStateBlendTree(shown, 0), nullptr);
         EXPECT_EQ(ravelon::animation::GetStateBlendTree(shown, 0)->m_NodeArray[0]->m_ClipID, 1u);
 

@@ -401,7 +401,11 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
             if (out->m_SecondHumanPose != nullptr)
                 *out->m_SecondHumanPose = pose;
             if (m_HumanClip)
+            {
                 out->m_HumanPosesWritten = 1;
+                if (m_FootIK)
+                    output.m_IKOnFeet = 1;
+            }
         }
         else
             out->m_HumanPosesWritten = 0;

@@ -60,6 +60,8 @@ class AnimationClipPlayable : public AnimationPlayable
     // Plays a human clip's pose (and its motion) mirrored left for right, XOR the clip's own
     // mirror setting.
     bool m_Mirror = false;
+    // Its state holds a humanoid's feet with IK: a human pose it writes asks for it.
+    bool m_FootIK = false;
     // Above 0: the clip is sampled at whole frames of this rate (the clip time rounded to
     // 1 / rate), for a stepped look; -1 samples continuously.
     float m_SampleFrameRate = -1.0f;

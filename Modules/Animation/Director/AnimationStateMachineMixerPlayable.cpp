@@ -127,13 +127,19 @@ void AnimationBlendTreePlayable::AssignLeafClips(const BlendTreeConstant* tree, 
                 node->m_ClipID < clips.constants.size() ? clips.constants[node->m_ClipID] : nullptr;
             if (leaf != nullptr && leaf->GetClip() != clip)
                 leaf->SetClip(clip);
+            if (leaf != nullptr)
+                leaf->m_FootIK = state.m_IKOnFeet;
             m_LeafLengths[size_t(i)] = constant != nullptr ? constant->m_StopTime - constant->m_StartTime : 0.0f;
             ++i;
         }
     m_ActiveLeafCount = i;
     for (int32_t k = i; k < GetLeafCount(); ++k)
-        if (AnimationClipPlayable* leaf = GetLeaf(k); leaf != nullptr && leaf->GetClip() != nullptr)
-            leaf->SetClip(nullptr);
+        if (AnimationClipPlayable* leaf = GetLeaf(k))
+        {
+            leaf->m_FootIK = false;
+            if (leaf->GetClip() != nullptr)
+                leaf->SetClip(nullptr);
+        }
     m_StateSpeed = state.m_Speed;
 }
 

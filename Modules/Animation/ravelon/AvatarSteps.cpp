@@ -238,9 +238,11 @@ namespace ravelon
                 d.w = 0.0f;
                 goal.m_X.t = foot.t + QuatRotate(foot.q, MulComponents(foot.s, d));
                 goal.m_X.q = QuatMul(foot.q, e);
-                foot.t = goal.m_X.t;
-                foot.q = goal.m_X.q;
             }
+            // The next frame holds the foot from here, before the feet are set apart (stored
+            // after, the spacing would be added again every frame and walk the foot away).
+            foot.t = goal.m_X.t;
+            foot.q = goal.m_X.q;
             const float spacing = h->m_Scale * h->m_FeetSpacing;
             float3 apart = QuatRotate(goal.m_X.q, float3(0, 0, left ? -spacing : spacing, 0));
             apart.y = 0.0f;

@@ -56,9 +56,9 @@ namespace ravelon
         // `stabilize` and after the first evaluation, the goal may move away from the stored
         // foot only as fast as the body moved plus the motion's allowance for that foot (an
         // allowance of 0.1 m/s or less holds the foot still, one above 1 m/s is doubled), and
-        // turn likewise (10 and 100 degrees a second); the stored foot takes the result.
-        // Without time passing the goal stays at the stored foot. In every case the feet are
-        // set apart by the human's feet spacing (left inward -, right +) along the goal's z,
+        // turn likewise (10 and 100 degrees a second). Without time passing the goal stays at
+        // the stored foot. The stored foot then takes the goal, which in every case is last set
+        // apart by the human's feet spacing (left inward -, right +) along the goal's z,
         // horizontally, in the avatar's scale.
         void StabilizeFootGoal(bool left, const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
                                const xform& current, const MotionOutput& motion, bool stabilize,

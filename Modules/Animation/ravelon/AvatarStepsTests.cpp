@@ -195,11 +195,8 @@ namespace avatar_steps_tests
             EXPECT_EQ(goal.m_WeightR, 1.0f);
             EXPECT_NEAR(goal.m_X.t.z, c.wantZ, 1e-5f);
             EXPECT_NEAR(DegreesAboutY(goal.m_X.q), c.wantTurn, 1e-3f);
-            if (c.stabilize && !c.first)
-            {
-                EXPECT_NEAR(memory.m_LeftFootX.t.z, c.wantZ, 1e-5f) << "the stored foot follows";
-                EXPECT_NEAR(DegreesAboutY(memory.m_LeftFootX.q), c.wantTurn, 1e-3f);
-            }
+            EXPECT_NEAR(memory.m_LeftFootX.t.z, c.wantZ, 1e-5f) << "the stored foot follows";
+            EXPECT_NEAR(DegreesAboutY(memory.m_LeftFootX.q), c.wantTurn, 1e-3f);
             EXPECT_EQ(pose.m_GoalArray[1].m_WeightT, 0.0f) << "the other foot's goal is not touched";
         }
     }
@@ -236,6 +233,9 @@ namespace avatar_steps_tests
             EXPECT_NEAR(goal.m_X.t.x, c.wantX, 1e-6f);
             EXPECT_NEAR(goal.m_X.t.y, 0.0f, 1e-6f);
             EXPECT_NEAR(goal.m_X.t.z, c.wantZ, 1e-6f);
+            const xform& stored = c.left ? memory.m_LeftFootX : memory.m_RightFootX;
+            EXPECT_NEAR(stored.t.x, 0.0f, 1e-6f) << "the stored foot is kept without the spacing";
+            EXPECT_NEAR(stored.t.z, 0.0f, 1e-6f);
         }
 
         human::HumanPose untouched;
