@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 
+#include "Modules/ParticleSystem/ParticleSystemGradients.h"
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 
@@ -91,14 +92,35 @@ float ParticleRandomDraw01(uint32_t seed, uint32_t offset, int draw)
 
 namespace
 {
+    // EvaluateOptimizedParticleCurve over a run, inlined so that the loop vectorises.
+    // A two-segment form held in locals: both segments evaluated and one chosen, so that
+    // the loop has no branch and nothing it writes can change the coefficients.
+    struct ParticlePoly
+    {
+        explicit ParticlePoly(const OptimizedPolyCurve& poly)
+            : a0(poly.segments[0].x), a1(poly.segments[0].y), a2(poly.segments[0].z), a3(poly.segments[0].w),
+              b0(poly.segments[1].x), b1(poly.segments[1].y), b2(poly.segments[1].z), b3(poly.segments[1].w),
+              split(poly.timeValue)
+        {
+        }
+        float operator()(float t) const
+        {
+            const float u = t - split;
+            const float first = ((a0 * t + a1) * t + a2) * t + a3;
+            const float second = ((b0 * u + b1) * u + b2) * u + b3;
+            return std::min(t, 0.99999f) >= split ? second : first;
+        }
+        float a0, a1, a2, a3, b0, b1, b2, b3, split;
+    };
+
     bool CurveModeIsRandom(MinMaxCurveMode mode)
     {
         return mode == MinMaxCurveMode::TwoCurves || mode == MinMaxCurveMode::TwoConstants;
     }
 } // namespace
 
-void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* input, const float* randoms, size_t count,
-                                      float* out)
+void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* __restrict input,
+                                      const float* __restrict randoms, size_t count, float* __restrict out)
 {
     switch (SelectParticleCurveKernel(curve))
     {
@@ -117,19 +139,19 @@ void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* inp
     }
     case ParticleCurveKernel::FastCurve:
     {
-        const OptimizedPolyCurve& poly = curve.GetMaxPoly();
+        const ParticlePoly poly(curve.GetMaxPoly());
         for (size_t k = 0; k < count; ++k)
-            out[k] = EvaluateOptimizedParticleCurve(poly, input[k]);
+            out[k] = poly(input[k]);
         return;
     }
     case ParticleCurveKernel::FastTwoCurves:
     {
-        const OptimizedPolyCurve& hiPoly = curve.GetMaxPoly();
-        const OptimizedPolyCurve& loPoly = curve.GetMinPoly();
+        const ParticlePoly hiPoly(curve.GetMaxPoly());
+        const ParticlePoly loPoly(curve.GetMinPoly());
         for (size_t k = 0; k < count; ++k)
         {
-            const float lo = EvaluateOptimizedParticleCurve(loPoly, input[k]);
-            const float hi = EvaluateOptimizedParticleCurve(hiPoly, input[k]);
+            const float lo = loPoly(input[k]);
+            const float hi = hiPoly(input[k]);
             out[k] = lo + randoms[k] * (hi - lo);
         }
         return;
@@ -219,44 +241,6 @@ Vector3f ParticleModuleSpace::FromLocalVector(const Vector3f& v) const
 
 namespace
 {
-    int ParticleColorChannel(uint32_t c, int channel)
-    {
-        return int((c >> (8 * channel)) & 0xFFu);
-    }
-} // namespace
-
-uint32_t LerpColor32(uint32_t a, uint32_t b, uint32_t w)
-{
-    uint32_t out = 0;
-    for (int ch = 0; ch < 4; ++ch)
-    {
-        const int x = ParticleColorChannel(a, ch), y = ParticleColorChannel(b, ch);
-        out |= uint32_t(x + (((y - x) * int(w) + 128) >> 8)) << (8 * ch);
-    }
-    return out;
-}
-
-uint32_t MultiplyColor32_Rounded(uint32_t a, uint32_t b)
-{
-    uint32_t out = 0;
-    for (int ch = 0; ch < 4; ++ch)
-    {
-        const uint32_t v = uint32_t(ParticleColorChannel(a, ch) * ParticleColorChannel(b, ch)) + 128u;
-        out |= ((v + (v >> 8)) >> 8) << (8 * ch);
-    }
-    return out;
-}
-
-uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b)
-{
-    uint32_t out = 0;
-    for (int ch = 0; ch < 4; ++ch)
-        out |= (uint32_t(ParticleColorChannel(a, ch) * (ParticleColorChannel(b, ch) + 1)) >> 8) << (8 * ch);
-    return out;
-}
-
-namespace
-{
     // The first entry whose time exceeds t, from `from`; count when none does.
     uint32_t FirstGradientEntryAfter(const OptimizedGradient& table, uint32_t from, uint32_t count, float t)
     {
@@ -277,7 +261,7 @@ uint32_t EvaluateOptimizedGradientBlend(const OptimizedGradient& table, float t)
         return table.colors[n - 1];
     const float d = std::min(std::max(t - table.times[k - 1], 0.0f), 1.0f);
     const float w = d * table.invLengths[k] * 255.0f;
-    return LerpColor32(table.colors[k - 1], table.colors[k], w >= 255.0f ? 255u : uint32_t(w));
+    return LerpColor32(table.colors[k - 1], table.colors[k], w >= 255.0f ? 255u : w > 0.0f ? uint32_t(w) : 0u);
 }
 
 uint32_t EvaluateOptimizedGradientFixed(const OptimizedGradient& table, float t)
@@ -309,6 +293,52 @@ namespace
     {
         for (size_t k = 0; k < count; ++k)
             colors[k] = MultiplyColor32_Rounded(colors[k], Lookup(table, t[k]));
+    }
+
+    // The blend lookup of a run: the entry each value falls before is counted over the
+    // table's times for the whole run at once, then each value blends its two entries.
+    template <>
+    void MultiplyOneTable<&EvaluateOptimizedGradientBlend>(const OptimizedGradient& table, const float* t, size_t count,
+                                                           uint32_t* __restrict colors)
+    {
+        const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
+        if (n < 2)
+        {
+            for (size_t k = 0; k < count; ++k)
+                colors[k] = MultiplyColor32_Rounded(colors[k], 0xFFFFFFFFu);
+            return;
+        }
+        for (size_t at = 0; at < count; at += kParticleModuleChunk)
+        {
+            const size_t m = std::min(kParticleModuleChunk, count - at);
+            const float* __restrict times = t + at;
+            uint32_t entry[kParticleModuleChunk];
+            for (size_t k = 0; k < m; ++k)
+                entry[k] = 1;
+            for (uint32_t j = 1; j < n; ++j)
+            {
+                const float key = table.times[j];
+                for (size_t k = 0; k < m; ++k)
+                    entry[k] += key <= times[k] ? 1u : 0u;
+            }
+            for (size_t k = 0; k < m; ++k)
+            {
+                const uint32_t e = entry[k];
+                uint32_t c;
+                if (e >= n)
+                    c = table.colors[n - 1];
+                else
+                {
+                    const float d = std::min(std::max(times[k] - table.times[e - 1], 0.0f), 1.0f);
+                    const float w = d * table.invLengths[e] * 255.0f;
+                    c = LerpColor32(table.colors[e - 1], table.colors[e],
+                                    w >= 255.0f ? 255u
+                                    : w > 0.0f  ? uint32_t(w)
+                                                : 0u);
+                }
+                colors[at + k] = MultiplyColor32_Rounded(colors[at + k], c);
+            }
+        }
     }
 
     template <GradientTableLookup LookupMin, GradientTableLookup LookupMax>

@@ -71,12 +71,36 @@ struct ParticleModuleSpace
 
 // --- 8-bit colours (r in the lowest byte) ---
 
-// a + (((b - a) * w + 128) >> 8) per channel; always between a and b.
-uint32_t LerpColor32(uint32_t a, uint32_t b, uint32_t w);
+// a + (((b - a) * w + 128) >> 8) per channel; always between a and b. Computed as
+// (a × (256 - w) + b × w + 128) >> 8, the same value, two channels at a time.
+inline uint32_t LerpColor32(uint32_t a, uint32_t b, uint32_t w)
+{
+    const uint32_t keep = 256u - w;
+    const uint32_t rb = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ga = ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u)) & 0xFF00FF00u;
+    return rb | ga;
+}
 // (a * b + 128 + ((a * b + 128) >> 8)) >> 8 per channel: a * b / 255 rounded.
-uint32_t MultiplyColor32_Rounded(uint32_t a, uint32_t b);
+inline uint32_t MultiplyColorChannel_Rounded(uint32_t a, uint32_t b)
+{
+    const uint32_t v = a * b + 128u;
+    return (v + (v >> 8)) >> 8;
+}
+inline uint32_t MultiplyColor32_Rounded(uint32_t a, uint32_t b)
+{
+    return MultiplyColorChannel_Rounded(a & 0xFFu, b & 0xFFu) |
+           MultiplyColorChannel_Rounded((a >> 8) & 0xFFu, (b >> 8) & 0xFFu) << 8 |
+           MultiplyColorChannel_Rounded((a >> 16) & 0xFFu, (b >> 16) & 0xFFu) << 16 |
+           MultiplyColorChannel_Rounded(a >> 24, b >> 24) << 24;
+}
 // (a * (b + 1)) >> 8 per channel: the rule of single-particle colour queries.
-uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b);
+inline uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= ((((a >> shift) & 0xFFu) * (((b >> shift) & 0xFFu) + 1u)) >> 8) << shift;
+    return out;
+}
 
 // The table lookups. Blend: the interpolation, in steps of 1/255, between the entry before t
 // and the first entry whose time exceeds t. Fixed: the first entry whose time exceeds t.

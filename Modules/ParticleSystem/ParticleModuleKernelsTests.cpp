@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ColorModule.h"
+#include "Modules/ParticleSystem/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
@@ -456,5 +457,54 @@ namespace
         ColorModule colorRead;
         EXPECT_EQ(ReadParticleValue(colorRead, bytes), bytes.size());
         EXPECT_EQ(colorRead.gradient, color.gradient);
+    }
+
+    // Custom data vectors per curve mode and component count, and colours as unclamped
+    // floats per gradient mode.
+    TEST(ParticleModuleKernelsTest, CustomDataWritesVectorsAndColours)
+    {
+        CustomDataModule module;
+        module.mode[0] = CustomDataMode::Vector;
+        module.vectorComponentCount[0] = 3;
+        module.vectors[0][0].Reset(MinMaxCurveMode::Constant, 2.5f);
+        MakeCurve(module.vectors[0][1], MinMaxCurveMode::Curve);        // 2t
+        MakeCurve(module.vectors[0][2], MinMaxCurveMode::TwoConstants); // 0.5 .. 2
+        module.vectors[0][3].Reset(MinMaxCurveMode::Constant, 9.0f);    // past the count: not written
+        module.mode[1] = CustomDataMode::Color;
+        module.colors[1].SetMode(MinMaxGradientMode::TwoColors);
+        module.colors[1].minColor = ColorRGBAf(0.0f, -1.0f, 0.0f, 1.0f);
+        module.colors[1].maxColor = ColorRGBAf(2.0f, 1.0f, 0.5f, 1.0f);
+        ParticleSystemParticles p = ModuleParticles(std::vector<float>(std::begin(kAges), std::end(kAges)));
+        p.SetUsesCustomData(0);
+        p.SetUsesCustomData(1);
+        module.Update(p, 0, p.array_size());
+        for (size_t i = 0; i < 5; ++i)
+        {
+            const float t = kAges[i] * 0.01f;
+            EXPECT_EQ(p.customData1[0][i], 2.5f);
+            EXPECT_NEAR(p.customData1[1][i], 2.0f * t, 1e-4f);
+            EXPECT_NEAR(p.customData1[2][i], 0.5f + 1.5f * ParticleRandom01(p.randomSeed[i], 0x73A7F7BBu + 2u), 1e-5f);
+            EXPECT_EQ(p.customData1[3][i], 0.0f);
+            const float r = ParticleRandom01(p.randomSeed[i], 0x73A7F7BAu - 1u);
+            EXPECT_NEAR(p.customData2[0][i], 2.0f * r, 1e-5f) << "not clamped";
+            EXPECT_NEAR(p.customData2[1][i], -1.0f + 2.0f * r, 1e-5f);
+        }
+        // A gradient stream: the float gradient at the age.
+        module.colors[1].SetMode(MinMaxGradientMode::OneGradient);
+        module.colors[1].EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1));
+        module.Update(p, 0, p.array_size());
+        EXPECT_NEAR(p.customData2[0][2], 0.5f, 1e-5f);
+        EXPECT_NEAR(p.customData2[3][2], 1.0f, 1e-5f);
+
+        // Stored modes and counts out of range come back within them.
+        CustomDataModule stored;
+        stored.mode[0] = CustomDataMode(7);
+        stored.vectorComponentCount[0] = 0;
+        stored.vectorComponentCount[1] = 9;
+        CustomDataModule read;
+        ReadParticleValueChecked(stored, read);
+        EXPECT_EQ(read.mode[0], CustomDataMode::Color);
+        EXPECT_EQ(read.vectorComponentCount[0], 1);
+        EXPECT_EQ(read.vectorComponentCount[1], 4);
     }
 } // namespace

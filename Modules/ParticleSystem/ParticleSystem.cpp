@@ -1,5 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
@@ -190,6 +192,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->color, "ColorModule");
     transfer.Transfer(m_Modules->uv, "UVModule");
     transfer.Transfer(m_Modules->velocity, "VelocityModule");
+    transfer.Transfer(m_Modules->inheritVelocity, "InheritVelocityModule");
     transfer.Transfer(m_Modules->force, "ForceModule");
     transfer.Transfer(m_Modules->clampVelocity, "ClampVelocityModule");
     transfer.Transfer(m_Modules->sizeBySpeed, "SizeBySpeedModule");
@@ -198,6 +201,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->sub, "SubModule");
     transfer.Transfer(m_Modules->lights, "LightsModule");
     transfer.Transfer(m_Modules->trail, "TrailModule");
+    transfer.Transfer(m_Modules->customData, "CustomDataModule");
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
@@ -229,6 +233,7 @@ void ParticleSystem::Reset()
     m_Modules->color.ResetToDefaults();
     m_Modules->uv.ResetToDefaults();
     m_Modules->velocity.ResetToDefaults();
+    m_Modules->inheritVelocity.ResetToDefaults();
     m_Modules->force.ResetToDefaults();
     m_Modules->clampVelocity.ResetToDefaults();
     m_Modules->sizeBySpeed.ResetToDefaults();
@@ -237,6 +242,7 @@ void ParticleSystem::Reset()
     m_Modules->sub.ResetToDefaults();
     m_Modules->trail.ResetToDefaults();
     m_Modules->lights.ResetToDefaults();
+    m_Modules->customData.ResetToDefaults();
 }
 
 void ParticleSystem::CheckConsistency()
@@ -848,12 +854,18 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
         modules.rotation.Update(particles, threshold, first, end);
     if (modules.velocity.GetEnabled())
         modules.velocity.Update(space, particles, first, end, g);
+    if (modules.inheritVelocity.GetEnabled())
+        modules.inheritVelocity.Update(space.worldSimulation,
+                                       m_State->worldToParticle.MultiplyVector3(m_State->emitterVelocity), particles,
+                                       first, end);
     if (modules.force.GetEnabled())
         modules.force.Update(space, particles, first, end, g);
     if (modules.clampVelocity.GetEnabled())
         modules.clampVelocity.Update(space, particles, first, end, g);
     if (rotationBySpeed)
         modules.rotationBySpeed.Update(particles, threshold, first, end);
+    if (modules.customData.GetEnabled())
+        modules.customData.Update(particles, first, end);
 }
 
 bool ParticleSystem::NeedsPerStepSizes() const
@@ -895,6 +907,12 @@ void ParticleSystem::UpdateParticleLayout()
         p.SetUses3DRotation();
     if (modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier())
         p.SetUsesSpeedMultiplier();
+    if (modules.inheritVelocity.GetEnabled() && modules.inheritVelocity.mode == InheritVelocityMode::BirthVelocity)
+        p.SetUsesInitialVelocity();
+    if (modules.customData.GetEnabled())
+        for (int stream = 0; stream < 2; ++stream)
+            if (modules.customData.mode[stream] != CustomDataMode::Off)
+                p.SetUsesCustomData(stream);
 }
 
 void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float t1, float span,
@@ -1013,6 +1031,8 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         if (p.usesRotationalSpeed)
             p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
     }
+    if (m_Modules->inheritVelocity.GetEnabled() && !local)
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, emitterVelocity);
     (void)data;
     (void)savedSize;
 

@@ -11,16 +11,18 @@
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
-// "VelocityModule", "ForceModule", "ClampVelocityModule", "SizeBySpeedModule", "RotationBySpeedModule",
-// "ColorBySpeedModule", "SubModule", "LightsModule", "TrailModule"). A module missing from the stored data
-// keeps its defaults.
+// "VelocityModule", "InheritVelocityModule", "ForceModule", "ClampVelocityModule", "SizeBySpeedModule",
+// "RotationBySpeedModule", "ColorBySpeedModule", "SubModule", "LightsModule", "TrailModule", "CustomDataModule").
+// A module missing from the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
 #include "Modules/ParticleSystem/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/ColorModule.h"
+#include "Modules/ParticleSystem/CustomDataModule.h"
 #include "Modules/ParticleSystem/EmissionModule.h"
 #include "Modules/ParticleSystem/ForceModule.h"
+#include "Modules/ParticleSystem/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/LightsModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -197,8 +199,8 @@ struct ParticleModuleSet
 {
     explicit ParticleModuleSet(MemLabelId label)
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
-          velocity(label), force(label), clampVelocity(label), sizeBySpeed(label), rotationBySpeed(label),
-          colorBySpeed(label), trail(label), sub(label), lights(label)
+          velocity(label), inheritVelocity(label), force(label), clampVelocity(label), sizeBySpeed(label),
+          rotationBySpeed(label), colorBySpeed(label), trail(label), sub(label), lights(label), customData(label)
     {
     }
     InitialModule initial;
@@ -209,6 +211,7 @@ struct ParticleModuleSet
     ColorModule color;
     UVModule uv;
     VelocityModule velocity;
+    InheritVelocityModule inheritVelocity;
     ForceModule force;
     ClampVelocityModule clampVelocity;
     SizeBySpeedModule sizeBySpeed;
@@ -217,6 +220,7 @@ struct ParticleModuleSet
     TrailModule trail;
     SubModule sub;
     LightsModule lights;
+    CustomDataModule customData;
 };
 
 class ParticleSystem;
@@ -358,7 +362,8 @@ class ParticleSystem : public Kolvi::Component
     void WriteParticleColors(uint32_t* colors, size_t count) const;
     // The optional particle arrays the enabled modules need: current sizes for the size
     // modules, angular velocities (3D with separate axes) for the rotation modules, speed
-    // factors for a velocity module whose factor is not 1.
+    // factors for a velocity module whose factor is not 1, the emitter velocity at birth for
+    // an inherit-velocity module in its birth mode, the custom-data streams in use.
     void UpdateParticleLayout();
 
     // The start delay's constant (its fast path rebuilt) and the delay drawn again.

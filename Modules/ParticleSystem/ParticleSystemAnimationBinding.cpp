@@ -435,7 +435,32 @@ namespace
             100000.0f);
     }
 
-    constexpr int kModuleTableCount = 12;
+    void FillInheritVelocityTable(ModulePropertyTable& t)
+    {
+        t.AddEnabled("InheritVelocityModule",
+                     [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().inheritVelocity; });
+        t.AddCurve(
+            "InheritVelocityModule.m_Curve",
+            [](ParticleSystem& s) -> MinMaxCurve& { return s.GetModules().inheritVelocity.curve; }, -100000.0f,
+            100000.0f);
+    }
+
+    void FillCustomDataTable(ModulePropertyTable& t)
+    {
+        t.AddEnabled("CustomDataModule",
+                     [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().customData; });
+        for (int stream = 0; stream < 2; ++stream)
+            for (int c = 0; c < 4; ++c)
+                t.AddCurve("CustomDataModule.vector" + std::to_string(stream) + "_" + std::to_string(c),
+                           [stream, c](ParticleSystem& s) -> MinMaxCurve&
+                           { return s.GetModules().customData.vectors[stream][c]; });
+        for (int stream = 0; stream < 2; ++stream)
+            t.AddGradientColors("CustomDataModule.color" + std::to_string(stream),
+                                [stream](ParticleSystem& s) -> MinMaxGradient&
+                                { return s.GetModules().customData.colors[stream]; });
+    }
+
+    constexpr int kModuleTableCount = 14;
 
     ModulePropertyTable& TableOf(int which)
     {
@@ -449,6 +474,8 @@ namespace
             FillRotationTables(tables[5], tables[6]);
             FillColorTables(tables[7], tables[8]);
             FillVelocityTables(tables[9], tables[10], tables[11]);
+            FillInheritVelocityTable(tables[12]);
+            FillCustomDataTable(tables[13]);
             return true;
         }();
         (void)filled;

@@ -7,7 +7,8 @@
 // first and apply the field's own clamps.
 //
 // Main thread. Only the modules this engine has take part (initial, shape, emission,
-// size, rotation, colour, velocity, force and limit velocity, over lifetime and by speed).
+// size, rotation, colour, velocity, inherit velocity, force and limit velocity, over lifetime
+// and by speed, and custom data).
 
 #include "Modules/Animation/Public/AnimationBinding.h"
 

@@ -1079,6 +1079,9 @@ namespace particle_system_tests
             {"ClampVelocityModule.magnitude.scalar", -1.0f, 0.0f},
             {"ClampVelocityModule.dampen", 2.0f, 1.0f},
             {"ClampVelocityModule.drag.scalar", 3e5f, 100000.0f},
+            {"InheritVelocityModule.m_Curve.minScalar", -2e5f, -100000.0f},
+            {"CustomDataModule.vector1_3.scalar", 7.0f, 7.0f},
+            {"CustomDataModule.color0.maxColor.a", 0.5f, 0.5f},
         };
         for (const Case& c : cases)
         {
@@ -1108,8 +1111,8 @@ namespace particle_system_tests
         // Every name of the tables is reachable: no two share a hash. Emission, initial and
         // shape (30 + 54 + 37), size and size by speed (7 + 9), rotation and rotation by
         // speed (7 + 9), colour and colour by speed (9 + 11), velocity, force and limit
-        // velocity (23 + 8 + 12).
-        EXPECT_EQ(216u, binding.GetEntries().size());
+        // velocity (23 + 8 + 12), inherit velocity (3), custom data (33).
+        EXPECT_EQ(252u, binding.GetEntries().size());
         for (size_t i = 1; i < binding.GetEntries().size(); ++i)
             EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
 

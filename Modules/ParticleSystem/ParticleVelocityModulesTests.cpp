@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/ForceModule.h"
+#include "Modules/ParticleSystem/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
@@ -376,5 +377,68 @@ namespace
         EXPECT_EQ(ReadParticleValue(forceRead, bytes), bytes.size());
         EXPECT_TRUE(forceRead.randomizePerFrame);
         EXPECT_EQ(forceRead.y, force.y);
+    }
+
+    // Inherit velocity, initial and current: the emitter's velocity times the multiplier,
+    // only for a system simulating in the world.
+    TEST(ParticleVelocityModulesTest, InheritVelocityAtBirthAndEveryStep)
+    {
+        const Vector3f emitter(2.0f, 0.0f, -4.0f);
+        // Current velocity, constant 0.5: half the emitter's velocity every step; nothing in
+        // local space.
+        InheritVelocityModule current;
+        current.mode = InheritVelocityMode::CurrentVelocity;
+        current.curve.Reset(MinMaxCurveMode::Constant, 0.5f);
+        ParticleSystemParticles p = VelocityParticles(5);
+        current.Update(false, emitter, p, 0, 5);
+        ExpectNear(Animated(p, 2), Vector3f(0, 0, 0), 0.0f, "local simulation");
+        current.Update(true, emitter, p, 0, 5);
+        ExpectNear(Animated(p, 2), Vector3f(1, 0, -2), 1e-6f, "current, constant");
+
+        // Birth velocity, constant 0.5: once into the velocity at birth, nothing later.
+        InheritVelocityModule birth;
+        birth.curve.Reset(MinMaxCurveMode::Constant, 0.5f);
+        EXPECT_FALSE(birth.RecordsBirthVelocity());
+        ParticleSystemParticles b = VelocityParticles(5);
+        birth.ApplyAtBirth(b, 0, 5, emitter);
+        birth.Update(true, Vector3f(100, 100, 100), b, 0, 5);
+        ExpectNear(Velocity(b, 1), Vector3f(1, 0, -2), 1e-6f, "birth, constant");
+        ExpectNear(Animated(b, 1), Vector3f(0, 0, 0), 0.0f, "birth, constant, later steps");
+
+        // Birth velocity with the curve 2t: the recorded velocity times the curve at the age,
+        // every step, whatever the emitter does now.
+        RampCurve(birth.curve, 2.0f);
+        EXPECT_TRUE(birth.RecordsBirthVelocity());
+        ParticleSystemParticles c = VelocityParticles(5);
+        c.SetUsesInitialVelocity();
+        birth.ApplyAtBirth(c, 0, 5, emitter);
+        ExpectNear(Velocity(c, 3), Vector3f(0, 0, 0), 0.0f, "a curve leaves the velocity");
+        birth.Update(true, Vector3f(100, 100, 100), c, 0, 5);
+        for (size_t i = 0; i < 5; ++i)
+            ExpectNear(Animated(c, i), emitter * (2.0f * kVelocityAges[i] * 0.01f), 1e-5f, "birth, curve");
+
+        // Two constants: one value per particle, the same at every use.
+        current.curve.SetMode(MinMaxCurveMode::TwoConstants);
+        current.curve.SetMinScalar(0.0f);
+        current.curve.SetScalar(1.0f);
+        ParticleSystemParticles d = VelocityParticles(5);
+        current.Update(true, emitter, d, 0, 5);
+        const float r = ParticleRandom01(d.randomSeed[4], 0x0033E627u);
+        ExpectNear(Animated(d, 4), emitter * r, 1e-5f, "two constants");
+    }
+
+    TEST(ParticleVelocityModulesTest, InheritVelocityStoredModeAndScalarsAreKeptInRange)
+    {
+        InheritVelocityModule stored;
+        stored.mode = InheritVelocityMode(5);
+        stored.curve.Reset(MinMaxCurveMode::TwoConstants, -3e6f);
+        InheritVelocityModule read;
+        ReadParticleValueChecked(stored, read);
+        EXPECT_EQ(read.mode, InheritVelocityMode::CurrentVelocity);
+        EXPECT_EQ(read.curve.GetScalar(), -100000.0f);
+        EXPECT_EQ(read.curve.GetMinScalar(), -100000.0f);
+        stored.mode = InheritVelocityMode(-2);
+        ReadParticleValueChecked(stored, read);
+        EXPECT_EQ(read.mode, InheritVelocityMode::BirthVelocity);
     }
 } // namespace

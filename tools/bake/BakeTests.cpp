@@ -1498,9 +1498,12 @@ namespace baketests
                         "speedModifier": {"scalar": 2}},
                     "ForceModule": {"enabled": true, "randomizePerFrame": true,
                         "x": {"minMaxState": 3, "scalar": 1, "minScalar": -1}, "y": {"minMaxState": 3}, "z": {"minMaxState": 3}},
+                    "InheritVelocityModule": {"enabled": true, "m_Mode": 3, "m_Curve": {"minMaxState": 1, "scalar": 0.5}},
                     "ClampVelocityModule": {"enabled": true, "dampen": 2, "drag": {"scalar": 0.5}},
                     "SizeBySpeedModule": {"enabled": true, "range": [-1, 3]},
                     "RotationBySpeedModule": {"enabled": true, "separateAxes": true, "range": [0, 4]},
+                    "CustomDataModule": {"enabled": true, "mode0": 1, "vectorComponentCount0": 2,
+                        "vector0_1": {"scalar": 4}, "mode1": 2, "color1": {"minMaxState": 0, "maxColor": [0.5, 2, 0, 1]}},
                     "ColorBySpeedModule": {"enabled": true, "range": [1, 2],
                         "gradient": {"minMaxState": 2, "minColor": [0, 0, 0, 1], "maxColor": [1, 1, 1, 1]}},
                     "TrailModule": {"enabled": true, "mode": 1, "ribbonCount": 3, "lifetime": {"scalar": 0.5},
@@ -1553,6 +1556,12 @@ namespace baketests
         EXPECT_TRUE(modules.force.randomizePerFrame);
         EXPECT_EQ(modules.force.x.GetMinScalar(), -1.0f);
         EXPECT_EQ(modules.clampVelocity.dampen, 1.0f);
+        EXPECT_EQ(modules.inheritVelocity.mode, InheritVelocityMode::CurrentVelocity);
+        EXPECT_EQ(modules.customData.mode[1], CustomDataMode::Color);
+        EXPECT_EQ(modules.customData.vectorComponentCount[0], 2);
+        EXPECT_EQ(modules.customData.vectors[0][1].GetScalar(), 4.0f);
+        EXPECT_EQ(modules.customData.colors[1].maxColor.g, 2.0f);
+        EXPECT_EQ(modules.inheritVelocity.curve.GetMode(), MinMaxCurveMode::Curve);
         EXPECT_EQ(modules.clampVelocity.drag.GetScalar(), 0.5f);
         EXPECT_TRUE(modules.rotationBySpeed.separateAxes);
         EXPECT_EQ(modules.colorBySpeed.gradient.GetMode(), MinMaxGradientMode::TwoColors);

@@ -1,0 +1,135 @@
+// 100,000 particles at spread ages through the colour-over-lifetime, size-over-lifetime and
+// velocity-over-lifetime modules (a four-key gradient, a three-key size curve, three velocity
+// curves) against a plain loop evaluating the same gradient with Gradient::Evaluate and the
+// same curves with AnimationCurve::Evaluate per particle (modules_x, aim at most 1/3). The
+// pair is measured one right after the other, the order swapped every pair.
+#include "Modules/ParticleSystem/ColorModule.h"
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/SizeModule.h"
+#include "Modules/ParticleSystem/VelocityModule.h"
+#include "bench/support/SideBySide.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+    constexpr size_t kModuleParticles = 100000;
+
+    void SetCurve(MinMaxCurve& c, std::initializer_list<Keyframe> keys, float scalar)
+    {
+        const std::vector<Keyframe> list(keys);
+        c.SetMode(MinMaxCurveMode::Curve);
+        c.SetMaxCurveKeys(list.data(), list.size());
+        c.SetScalar(scalar);
+    }
+
+    struct ModuleScene
+    {
+        ModuleScene()
+        {
+            color.enabled = size.enabled = velocity.enabled = true;
+            Gradient& g = color.gradient.EnsureMaxGradient();
+            const Gradient::ColorKey keys[] = {{ColorRGBAf(1, 0, 0, 1), 0.0f},
+                                               {ColorRGBAf(1, 1, 0, 1), 0.3f},
+                                               {ColorRGBAf(0, 1, 1, 1), 0.7f},
+                                               {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+            g.SetColorKeys(keys, 4);
+            SetCurve(size.curve, {Keyframe(0, 0.2f), Keyframe(0.5f, 1.0f), Keyframe(1, 0.1f)}, 2.0f);
+            SetCurve(velocity.x, {Keyframe(0, 0), Keyframe(1, 1)}, 3.0f);
+            SetCurve(velocity.y, {Keyframe(0, 1), Keyframe(0.4f, -1), Keyframe(1, 0)}, 1.0f);
+            SetCurve(velocity.z, {Keyframe(0, 0.5f), Keyframe(1, 0.5f)}, 1.0f);
+            particles.Resize(kModuleParticles);
+            particles.SetUsesCurrentSize();
+            for (size_t i = 0; i < kModuleParticles; ++i)
+            {
+                particles.agePercent[i] = float(i % 1000) * 0.1f;
+                particles.randomSeed[i] = uint32_t(i) * 2654435761u;
+                particles.color[i] = 0xFFFFFFFFu;
+                particles.startSizeX[i] = 1.0f;
+                particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
+            }
+            colors.assign(kModuleParticles, 0xFFFFFFFFu);
+            referenceColors.assign(kModuleParticles, 0xFFFFFFFFu);
+            referenceSizes.assign(kModuleParticles, 0.0f);
+            referenceVelocities.assign(kModuleParticles * 3, 0.0f);
+        }
+
+        void Modules()
+        {
+            std::copy(particles.color.begin(), particles.color.end(), colors.begin());
+            color.Update(particles, kModuleParticles, colors.data());
+            size.Update(particles, 0, kModuleParticles);
+            velocity.Update(ParticleModuleSpace(), particles, 0, kModuleParticles, 1.0f / 60.0f);
+            benchmark::DoNotOptimize(colors.data());
+            benchmark::DoNotOptimize(particles.sizeX.data());
+        }
+
+        void PlainLoop()
+        {
+            const Gradient& g = *color.gradient.GetMaxGradient();
+            const AnimationCurve& s = *size.curve.GetMaxCurve();
+            const AnimationCurve* v[3] = {velocity.x.GetMaxCurve(), velocity.y.GetMaxCurve(), velocity.z.GetMaxCurve()};
+            const float vs[3] = {velocity.x.GetScalar(), velocity.y.GetScalar(), velocity.z.GetScalar()};
+            const float ss = size.curve.GetScalar();
+            for (size_t i = 0; i < kModuleParticles; ++i)
+            {
+                const float t = particles.agePercent[i] * 0.01f;
+                referenceColors[i] = MultiplyColor32_Rounded(particles.color[i], PackColor32(g.Evaluate(t)));
+                referenceSizes[i] = particles.startSizeX[i] * std::max(0.0f, s.Evaluate(t) * ss);
+                for (int a = 0; a < 3; ++a)
+                    referenceVelocities[i * 3 + a] += v[a]->Evaluate(t) * vs[a];
+            }
+            benchmark::DoNotOptimize(referenceColors.data());
+            benchmark::DoNotOptimize(referenceSizes.data());
+            benchmark::DoNotOptimize(referenceVelocities.data());
+        }
+
+        template <class F> static double Time(F&& work)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+
+        ColorModule color;
+        SizeModule size;
+        VelocityModule velocity;
+        ParticleSystemParticles particles;
+        std::vector<uint32_t> colors, referenceColors;
+        std::vector<float> referenceSizes, referenceVelocities;
+    };
+
+    void BM_ParticleModulesAgainstCurveEvaluation(benchmark::State& state)
+    {
+        ModuleScene scene;
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide pairs("pass_us");
+        bool swap = false;
+        for (auto _ : state)
+        {
+            double ours, reference;
+            if (swap)
+            {
+                reference = ModuleScene::Time([&] { scene.PlainLoop(); });
+                ours = ModuleScene::Time([&] { scene.Modules(); });
+            }
+            else
+            {
+                ours = ModuleScene::Time([&] { scene.Modules(); });
+                reference = ModuleScene::Time([&] { scene.PlainLoop(); });
+            }
+            swap = !swap;
+            pairs.Add(ours, reference);
+        }
+        pairs.Report(state);
+        state.counters["modules_x"] = pairs.MedianRatio();
+        state.counters["optimized"] = scene.size.curve.IsOptimized() && scene.velocity.y.IsOptimized() ? 1 : 0;
+        load.Report(state);
+        state.SetItemsProcessed(state.iterations() * kModuleParticles);
+    }
+    BENCHMARK(BM_ParticleModulesAgainstCurveEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
