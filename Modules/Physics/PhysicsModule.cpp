@@ -6,6 +6,7 @@
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsBindings.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/WindManager.h"
