@@ -123,12 +123,14 @@ fi
 
 # The new-project tile opens the studio; a stroke is drawn and the studio's home button saves
 # the project and brings the gallery back with the studio's picture flying into it: the new
-# project's tile (Project0, the second item, top middle) carries the stroke.
+# project's tile (Project0, the second item, top middle) carries the stroke. This case, the
+# second run and the delete case on its home run at 960 x 540 (a quarter of the pixels; the
+# layout, tiles and strokes at half their 1920 x 1080 places).
 cat >"$WORK/trip.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 450
-move 1 900 450 over 10
+down 1 350 225
+move 1 450 225 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object "UI Canvas/GoHome"
@@ -146,17 +148,17 @@ screenshot $WORK/08-reopened.png
 wait 1
 quit
 SCRIPT
-if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --script "$WORK/trip.ks"; then
+if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 960x540@1 --script "$WORK/trip.ks"; then
     expect_order "[Home] new project" "[Home] opening Studio" "[Intro] done mode=Mode:New" "[Studio] ready" "[Project] saved Project0.kolvi frames=1 new" \
         "[Home] going home" "[Home] ready items=12 pages=2 visits=2" "[Home] return done"
     # The picture of the studio covers the screen as the flight starts: the stroke shows.
-    [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "800 450=255 0 0"
+    [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "400 225=255 0 0"
     # The project's tile took sample 1's place; sample 1 moved right.
-    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "440 330=$ORANGE" "1285 400=$TILE"
-    [ -s "$WORK/07-back.png" ] && { red_in_column "$WORK/07-back.png" 912 366 381 || fail "the new tile does not show the stroke"; }
+    [ -s "$WORK/07-back.png" ] && probe back "$WORK/07-back.png" "220 165=$ORANGE" "642 200=$TILE"
+    [ -s "$WORK/07-back.png" ] && { red_in_column "$WORK/07-back.png" 456 183 190 || fail "the new tile does not show the stroke"; }
     [ -s "$WORK/home-trip/Documents/Project0.kolvi" ] || fail "no project file Project0.kolvi"
     # The tile opens the project: its frame, with the stroke, is on the canvas.
-    [ -s "$WORK/08-reopened.png" ] && probe reopened "$WORK/08-reopened.png" "800 450=255 0 0" "800 600=$WHITE"
+    [ -s "$WORK/08-reopened.png" ] && probe reopened "$WORK/08-reopened.png" "400 225=255 0 0" "400 300=$WHITE"
     expect_line "errors=0"
 fi
 
@@ -168,15 +170,15 @@ screenshot $WORK/09-second-run.png
 wait 1
 quit
 SCRIPT
-if run trip2 0 --bundle "$APP" --home "$WORK/home-trip" --screen 1920x1080@1 --script "$WORK/trip2.ks"; then
+if run trip2 0 --bundle "$APP" --home "$WORK/home-trip" --screen 960x540@1 --script "$WORK/trip2.ks"; then
     expect_order "[Home] ready items=12 pages=2 visits=3" "[Home] project Project0 previews 1 of 1"
-    [ -s "$WORK/09-second-run.png" ] && { red_in_column "$WORK/09-second-run.png" 912 366 381 ||
+    [ -s "$WORK/09-second-run.png" ] && { red_in_column "$WORK/09-second-run.png" 456 183 190 ||
         fail "the project's tile does not show the stroke in the second run"; }
     # The last save's date stands whole above the old-project button, none of it at the
     # screen's bottom edge below the button row.
     expect_line "[Home] legacy last saved "
-    [ "$(ink "$WORK/09-second-run.png" 420 917 900 953 "$BACKGROUND")" -ge 20 ] || fail "no last-saved date"
-    [ "$(ink "$WORK/09-second-run.png" 420 1040 900 1078 "$BACKGROUND")" -eq 0 ] ||
+    [ "$(ink "$WORK/09-second-run.png" 210 458 450 476 "$BACKGROUND")" -ge 20 ] || fail "no last-saved date"
+    [ "$(ink "$WORK/09-second-run.png" 210 520 450 539 "$BACKGROUND")" -eq 0 ] ||
         fail "the last-saved date reaches the screen's bottom edge"
     expect_line "errors=0"
 fi
@@ -208,18 +210,18 @@ wait 2
 screenshot $WORK/deleted.png
 quit
 SCRIPT
-if run delete 0 --bundle "$APP" --home "$WORK/home-delete" --screen 1920x1080@1 --script "$WORK/delete.ks"; then
+if run delete 0 --bundle "$APP" --home "$WORK/home-delete" --screen 960x540@1 --script "$WORK/delete.ks"; then
     expect_order "[Home] delete requested Project0" "[Home] popup opened Delete Popup" \
         "[Home] popup closed Delete Popup" "[Home] delete requested Project0" "[Home] popup opened Delete Popup" \
         "[Home] popup closed Delete Popup" "[Home] deleted Project0"
     expect_count "[Home] deleted Project0" 1
-    [ -s "$WORK/delete-asked.png" ] && probe delete-asked "$WORK/delete-asked.png" "600 560=$POPUP" \
-        "650 660=$KEEP" "1010 660=$DELETE"
-    [ -s "$WORK/delete-kept.png" ] && probe delete-kept "$WORK/delete-kept.png" "600 560=$BACKGROUND"
-    [ -s "$WORK/delete-kept.png" ] && { red_in_column "$WORK/delete-kept.png" 912 366 381 ||
+    [ -s "$WORK/delete-asked.png" ] && probe delete-asked "$WORK/delete-asked.png" "300 280=$POPUP" \
+        "325 330=$KEEP" "505 330=$DELETE"
+    [ -s "$WORK/delete-kept.png" ] && probe delete-kept "$WORK/delete-kept.png" "300 280=$BACKGROUND"
+    [ -s "$WORK/delete-kept.png" ] && { red_in_column "$WORK/delete-kept.png" 456 183 190 ||
         fail "the kept project's tile does not show its stroke"; }
-    [ -s "$WORK/deleted.png" ] && probe deleted "$WORK/deleted.png" "600 560=$BACKGROUND"
-    [ -s "$WORK/deleted.png" ] && red_in_column "$WORK/deleted.png" 912 366 381 && fail "the deleted project's tile still shows"
+    [ -s "$WORK/deleted.png" ] && probe deleted "$WORK/deleted.png" "300 280=$BACKGROUND"
+    [ -s "$WORK/deleted.png" ] && red_in_column "$WORK/deleted.png" 456 183 190 && fail "the deleted project's tile still shows"
     [ ! -e "$WORK/home-delete/Documents/Project0.kolvi" ] || fail "the deleted project's file is still there"
     expect_line "errors=0"
 fi
