@@ -19,6 +19,8 @@ XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidPr
     XK_FIELD(summed, xk::FA_Public)
     XK_FIELD(hat, xk::FA_Public)
     XK_FIELD(slider, xk::FA_Public)
+    XK_FIELD(standerFoot, xk::FA_Public)
+    XK_FIELD(standerKnee, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
@@ -117,6 +119,12 @@ namespace TestBundle
         log.Text(" loop=").Fixed(loop, 4).Text(" mirr=").Fixed(mirrorRight, 4).Text(" mirl=").Fixed(mirrorLeft, 4);
         log.Text(" add=").Fixed(added, 4).Text(" hat=").Fixed(hat ? hat->get_localPosition().y : -1.0f, 5);
         log.Text(" slide=").Fixed(slider ? slider->get_localPosition().x : -1.0f, 5);
+        if (standerFoot && standerKnee)
+        {
+            const KolviEngine::Vector3 foot = standerFoot->get_position();
+            log.Text(" foot=").Fixed(foot.x, 5).Text(",").Fixed(foot.y, 5).Text(",").Fixed(foot.z, 5);
+            log.Text(" knee=").Fixed(standerKnee->get_position().z, 5);
+        }
         log.Post();
     }
 } // namespace TestBundle

@@ -13,9 +13,11 @@
 //   figure's right elbow> mirl=<and its left elbow>
 //   add=<degrees between the adder's and the summed figure's right elbows> hat=<local y of `hat`>
 //   slide=<x of `slider`, whose generic clip slides it 0 -> 2 each second with the loop-pose correction>
+//   foot=<world x,y,z of `standerFoot`> knee=<world z of `standerKnee`>
 // (the looper plays a clip with the loop-pose correction, the mirrored one a mirrored state; the
 // adder adds an additive layer's clip, less its reference clip's pose, to a held pose, and the
-// summed figure plays that sum as a plain clip).
+// summed figure plays that sum as a plain clip; the stander's state holds its feet with IK while
+// its clip swings the left leg forward and creeps the foot's goal on).
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -39,6 +41,8 @@ namespace TestBundle
         Ref<KolviEngine::Animator> summed;
         Ref<KolviEngine::Transform> hat;
         Ref<KolviEngine::Transform> slider;
+        Ref<KolviEngine::Transform> standerFoot;
+        Ref<KolviEngine::Transform> standerKnee;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);

@@ -200,12 +200,15 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # The same layers move the adder's "Hat" (not a bone): held at 2, plus 0.5 + u less the
     # reference's 1. A third layer at full weight only scales the hat: the body keeps its pose.
     # The "Slider" (generic) plays a looping clip moving its root 0 -> 2 with the loop-pose
-    # correction: the start-to-end difference spread over each cycle keeps it at 0.
+    # correction: the start-to-end difference spread over each cycle keeps it at 0. The
+    # "Stander"'s state holds its feet with IK ("iKOnFeet") while its clip swings the left thigh
+    # forward and creeps the foot's goal on slower than a still body lets a foot move: the left
+    # foot stays where it stood at frame 1 while the knee moves.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"]; slide[k] = f["slide"] }
+        /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"]; slide[k] = f["slide"]; foot[k] = f["foot"]; knee[k] = f["knee"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
             for (k = 1; k <= frames; ++k) {
@@ -223,6 +226,10 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                     print "frame " k ": mirrored elbows right " mirr[k] " left " mirl[k] ", expected " 80 * m " 0"
                 if (slide[k] == "" || d(slide[k], 0) > 1e-3)
                     print "frame " k ": the slider is at " slide[k] ", expected 0"
+                split(foot[k], p, ","); split(foot[1], p1, ",")
+                if (foot[k] == "" || d(p[1], p1[1]) > 2e-3 || d(p[2], p1[2]) > 2e-3 || d(p[3], p1[3]) > 2e-3)
+                    print "frame " k ": the stander'"'"'s foot is at " foot[k] ", expected " foot[1]
+                if (d(knee[k], knee[1]) > kneeMoved) kneeMoved = d(knee[k], knee[1])
                 if (hat[k] == "" || d(hat[k], 1.5 + u) > 1e-3)
                     print "frame " k ": the hat of the adder is at " hat[k] ", expected " 1.5 + u
                 if (add[k] == "" || add[k] < 0 || add[k] > 0.05)
@@ -230,6 +237,7 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                 if (!(scale[k] > 0.5) || run[k] == "" || d(run[k], scale[k] * T) > 1e-3 || d(hipz[k], hipz[1]) > 1e-4)
                     print "frame " k ": runner at " run[k] " hips " hipz[k] ", expected " scale[k] * T " " hipz[1]
             }
+            if (!(kneeMoved > 0.01)) print "the stander'"'"'s knee moved only " kneeMoved
         }' "$out") || human="the check did not run: $human"
     [ -z "$human" ] || fail "humanoid: $human"
 
