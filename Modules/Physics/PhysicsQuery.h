@@ -11,7 +11,7 @@
 // switch for meshes.
 //
 // Threads: main thread.
-#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Misc/ParticleCollisionRecords.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 

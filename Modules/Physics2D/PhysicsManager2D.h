@@ -9,7 +9,7 @@
 // changes those writes caused are consumed so they are not pushed back.
 //
 // Threads: main thread.
-#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Misc/ParticleCollisionRecords.h"
 #include "Runtime/Math/Vector2.h"
 
 class GameObject;

@@ -5,7 +5,7 @@
 // changes when the settings ask for it; a missing or empty scene answers 0 hits.
 //
 // Threads: main thread, between steps.
-#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Misc/ParticleCollisionRecords.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"

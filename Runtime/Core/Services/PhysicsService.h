@@ -6,9 +6,8 @@
 // that module: no worlds, no hits. Main thread.
 
 #include "Runtime/Core/Services/Service.h"
-#include "Runtime/Math/Vector3.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Object;
@@ -48,30 +47,12 @@ struct ParticleWorldCollision
 };
 static_assert(sizeof(ParticleWorldCollision) == 16, "the collision module's settings layout");
 
-// One particle's first hit this step (60 bytes): where it started, its unit direction of
-// travel (zero for no travel), the surface normal towards the particle, the contact position
-// (pushed out of the collider), the collider's instance ID and its rigid body's (the
-// collider's own without one).
-struct ParticleCollisionRecord
-{
-    int32_t particleIndex = 0;
-    Vector3f start;
-    Vector3f direction;
-    Vector3f normal;
-    Vector3f position;
-    int32_t collider = 0;
-    int32_t rigidbody = 0;
-};
-static_assert(sizeof(ParticleCollisionRecord) == 60, "the collision module's record layout");
-
-// A push a hit gives a rigid body, applied later by the same module (32 bytes).
-struct ParticleCollisionForce
-{
-    Vector3f force;
-    Vector3f position;
-    Object* rigidbody = nullptr;
-};
-static_assert(sizeof(ParticleCollisionForce) == 32, "the particle system's force layout");
+// The hits and pushes the world collision gives back (Runtime/Misc/ParticleCollisionRecords.h:
+// they hold vectors, which the Core areas do not include). The arrays are spelt with their
+// alignment (0, the default) so that the forward declaration serves.
+struct ParticleCollisionRecord;
+struct ParticleCollisionForce;
+template <class T, size_t Align> class dynamic_array;
 
 class PhysicsService
 {
@@ -100,9 +81,9 @@ class PhysicsService
     // names no scene or a maximum of 0 shapes.
     virtual void BatchParticleCollide(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
                                       int blockCount, int particleCount, const ParticleWorldCollision& settings,
-                                      dynamic_array<ParticleCollisionRecord>& collisions,
-                                      dynamic_array<ParticleCollisionForce>& forces) = 0;
-    virtual void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>& forces) = 0;
+                                      dynamic_array<ParticleCollisionRecord, 0>& collisions,
+                                      dynamic_array<ParticleCollisionForce, 0>& forces) = 0;
+    virtual void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce, 0>& forces) = 0;
     // Flags the particles inside or crossing any of the colliders (triggers included).
     virtual void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
                                       int colliderCount) = 0;
@@ -125,9 +106,9 @@ class Physics2DService
     virtual int SceneHandle2D(Object* inSceneOf) = 0;
     virtual void FindParticleCollisions(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
                                         int blockCount, int particleCount, const ParticleWorldCollision& settings,
-                                        dynamic_array<ParticleCollisionRecord>& collisions,
-                                        dynamic_array<ParticleCollisionForce>& forces) = 0;
-    virtual void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>& forces) = 0;
+                                        dynamic_array<ParticleCollisionRecord, 0>& collisions,
+                                        dynamic_array<ParticleCollisionForce, 0>& forces) = 0;
+    virtual void ApplyParticleForces(const dynamic_array<ParticleCollisionForce, 0>& forces) = 0;
     // Non-trigger colliders only.
     virtual void TestParticlesInsideColliders(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
                                               int colliderCount) = 0;
@@ -145,11 +126,11 @@ class NullPhysicsService : public PhysicsService
     bool RayBlocked3D(Object*, const Ray&, float, uint32_t) override { return false; }
     int SceneHandle3D(Object*) override { return 0; }
     void BatchParticleCollide(int, const float[4], const ParticleCollisionBlock*, int, int,
-                              const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord>&,
-                              dynamic_array<ParticleCollisionForce>&) override
+                              const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord, 0>&,
+                              dynamic_array<ParticleCollisionForce, 0>&) override
     {
     }
-    void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce>&) override {}
+    void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce, 0>&) override {}
     void TestParticleTriggers(ParticleTriggerBlock*, int, Object* const*, int) override {}
     void AwakePhysicsManager() override {}
 };
@@ -163,11 +144,11 @@ class NullPhysics2DService : public Physics2DService
     Object* Raycast2D(Object*, const Ray&, float) override { return nullptr; }
     int SceneHandle2D(Object*) override { return 0; }
     void FindParticleCollisions(int, const float[4], const ParticleCollisionBlock*, int, int,
-                                const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord>&,
-                                dynamic_array<ParticleCollisionForce>&) override
+                                const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord, 0>&,
+                                dynamic_array<ParticleCollisionForce, 0>&) override
     {
     }
-    void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>&) override {}
+    void ApplyParticleForces(const dynamic_array<ParticleCollisionForce, 0>&) override {}
     void TestParticlesInsideColliders(ParticleTriggerBlock*, int, Object* const*, int) override {}
     void AwakePhysicsManager() override {}
 };
