@@ -102,6 +102,7 @@ template <class TransferFunction> void EmissionModule::Transfer(TransferFunction
     }
 }
 
+INSTANTIATE_TEMPLATE_TRANSFER(ParticleSystemEmissionBurst)
 INSTANTIATE_TEMPLATE_TRANSFER(EmissionModule)
 
 void EmissionModule::CheckConsistency(EmissionModule& module, float duration)

@@ -198,6 +198,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->sizeBySpeed, "SizeBySpeedModule");
     transfer.Transfer(m_Modules->rotationBySpeed, "RotationBySpeedModule");
     transfer.Transfer(m_Modules->colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(m_Modules->collision, "CollisionModule");
     transfer.Transfer(m_Modules->sub, "SubModule");
     transfer.Transfer(m_Modules->lights, "LightsModule");
     transfer.Transfer(m_Modules->trail, "TrailModule");
@@ -239,6 +240,7 @@ void ParticleSystem::Reset()
     m_Modules->sizeBySpeed.ResetToDefaults();
     m_Modules->rotationBySpeed.ResetToDefaults();
     m_Modules->colorBySpeed.ResetToDefaults();
+    m_Modules->collision.ResetToDefaults();
     m_Modules->sub.ResetToDefaults();
     m_Modules->trail.ResetToDefaults();
     m_Modules->lights.ResetToDefaults();
@@ -267,6 +269,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->initial.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->shape.ResetSeed(m_ReadOnly->randomSeed);
     m_Modules->force.ResetRandom(m_ReadOnly->randomSeed);
+    m_Modules->collision.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->lights.ResetRandom(m_ReadOnly->randomSeed);
     m_State->proceduralBroken = false;
     if (m_ReadOnly->playOnAwake)
@@ -309,6 +312,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->initial.ResetRandom(ro.randomSeed);
     m_Modules->shape.ResetSeed(ro.randomSeed);
     m_Modules->force.ResetRandom(ro.randomSeed);
+    m_Modules->collision.ResetRandom(ro.randomSeed);
 }
 
 void ParticleSystem::SetStartDelay(float seconds)
@@ -798,6 +802,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
             FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
+        if (m_Modules->collision.GetEnabled())
+            m_Modules->collision.ProcessCollisions(data.collisionPlanes, particles, 0, particles.array_size(), g);
         if (perStepSizes)
             UpdateSizes(particles, 0, particles.array_size());
         if (m_Modules->lights.GetEnabled())
@@ -844,11 +850,7 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
             std::fill(particles.rotationalSpeedY.begin() + first, particles.rotationalSpeedY.begin() + end, 0.0f);
         }
     }
-    ParticleModuleSpace space;
-    space.worldSimulation = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
-    space.localToWorld = m_State->simulationMatrix;
-    space.worldToLocal = m_State->inverseSimulationMatrix;
-    space.scale = m_State->particleScale;
+    const ParticleModuleSpace space = GetModuleSpace();
     const float threshold = modules.initial.randomizeRotationDirection;
     if (rotation)
         modules.rotation.Update(particles, threshold, first, end);
@@ -868,9 +870,20 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
         modules.customData.Update(particles, first, end);
 }
 
+ParticleModuleSpace ParticleSystem::GetModuleSpace() const
+{
+    ParticleModuleSpace space;
+    space.worldSimulation = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    space.localToWorld = m_State->simulationMatrix;
+    space.worldToLocal = m_State->inverseSimulationMatrix;
+    space.scale = m_State->particleScale;
+    return space;
+}
+
 bool ParticleSystem::NeedsPerStepSizes() const
 {
-    return m_Modules->clampVelocity.GetEnabled() && m_Modules->clampVelocity.NeedsPerStepSizes();
+    return (m_Modules->clampVelocity.GetEnabled() && m_Modules->clampVelocity.NeedsPerStepSizes()) ||
+           m_Modules->collision.GetEnabled();
 }
 
 void ParticleSystem::UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end)

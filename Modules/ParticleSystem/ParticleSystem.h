@@ -12,12 +12,13 @@
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
 // "VelocityModule", "InheritVelocityModule", "ForceModule", "ClampVelocityModule", "SizeBySpeedModule",
-// "RotationBySpeedModule", "ColorBySpeedModule", "SubModule", "LightsModule", "TrailModule", "CustomDataModule").
-// A module missing from the stored data keeps its defaults.
+// "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "SubModule", "LightsModule", "TrailModule",
+// "CustomDataModule"). A module missing from the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
 #include "Modules/ParticleSystem/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/CollisionModule.h"
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/CustomDataModule.h"
 #include "Modules/ParticleSystem/EmissionModule.h"
@@ -200,7 +201,8 @@ struct ParticleModuleSet
     explicit ParticleModuleSet(MemLabelId label)
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
           velocity(label), inheritVelocity(label), force(label), clampVelocity(label), sizeBySpeed(label),
-          rotationBySpeed(label), colorBySpeed(label), trail(label), sub(label), lights(label), customData(label)
+          rotationBySpeed(label), colorBySpeed(label), collision(label), trail(label), sub(label), lights(label),
+          customData(label)
     {
     }
     InitialModule initial;
@@ -217,6 +219,7 @@ struct ParticleModuleSet
     SizeBySpeedModule sizeBySpeed;
     RotationBySpeedModule rotationBySpeed;
     ColorBySpeedModule colorBySpeed;
+    CollisionModule collision;
     TrailModule trail;
     SubModule sub;
     LightsModule lights;
@@ -282,6 +285,8 @@ struct ParticleSystemUpdateData
     std::vector<SubEmitterRecord> subEmitters;
     int32_t subEmitterCounts[int(SubEmitterType::Count)] = {};
     int32_t subEmitterStart[int(SubEmitterType::Count)] = {};
+    // The collision planes in simulation space, collected on the main thread.
+    std::vector<ParticleCollisionPlane> collisionPlanes;
 };
 
 class ParticleSystem : public Kolvi::Component
@@ -365,6 +370,8 @@ class ParticleSystem : public Kolvi::Component
     // factors for a velocity module whose factor is not 1, the emitter velocity at birth for
     // an inherit-velocity module in its birth mode, the custom-data streams in use.
     void UpdateParticleLayout();
+    // The system's transform against its simulation space, as the modules take it.
+    ParticleModuleSpace GetModuleSpace() const;
 
     // The start delay's constant (its fast path rebuilt) and the delay drawn again.
     void SetStartDelay(float seconds);

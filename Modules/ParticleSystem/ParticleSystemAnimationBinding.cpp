@@ -460,7 +460,38 @@ namespace
                                 { return s.GetModules().customData.colors[stream]; });
     }
 
-    constexpr int kModuleTableCount = 14;
+    void FillCollisionTable(ModulePropertyTable& t)
+    {
+        const auto of = [](ParticleSystem& s) -> CollisionModule& { return s.GetModules().collision; };
+        t.AddEnabled("CollisionModule", [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
+        t.AddCurve(
+            "CollisionModule.m_Dampen", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).dampen; }, 0.0f, 1.0f);
+        t.AddCurve(
+            "CollisionModule.m_Bounce", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).bounce; }, 0.0f, 2.0f);
+        t.AddCurve(
+            "CollisionModule.m_EnergyLossOnCollision",
+            [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).energyLossOnCollision; }, 0.0f, 1.0f);
+        t.AddFloat(
+            "CollisionModule.minKillSpeed", [of](ParticleSystem& s) -> float& { return of(s).minKillSpeed; }, 0.0f);
+        t.AddFloat(
+            "CollisionModule.maxKillSpeed", [of](ParticleSystem& s) -> float& { return of(s).maxKillSpeed; }, 0.0f);
+        // A float row in the table, stored as a flag by the +-0.001 rule.
+        t.Add(
+            "CollisionModule.collidesWithDynamic", false,
+            [of](ParticleSystem& s) { return of(s).collidesWithDynamic ? 1.0f : 0.0f; },
+            [of](ParticleSystem& s, float v)
+            {
+                const bool on = AsAnimatedBool(v);
+                s.SyncJobs();
+                of(s).collidesWithDynamic = on;
+            });
+        t.AddFloat(
+            "CollisionModule.radiusScale", [of](ParticleSystem& s) -> float& { return of(s).radiusScale; }, 0.0001f);
+        t.AddFloat(
+            "CollisionModule.colliderForce", [of](ParticleSystem& s) -> float& { return of(s).colliderForce; }, 0.0f);
+    }
+
+    constexpr int kModuleTableCount = 15;
 
     ModulePropertyTable& TableOf(int which)
     {
@@ -476,6 +507,7 @@ namespace
             FillVelocityTables(tables[9], tables[10], tables[11]);
             FillInheritVelocityTable(tables[12]);
             FillCustomDataTable(tables[13]);
+            FillCollisionTable(tables[14]);
             return true;
         }();
         (void)filled;

@@ -41,7 +41,8 @@ bool ParticleSystem::CanUseProceduralMode() const
         return false;
     if (modules.emission.GetData().rateOverDistance.GetScalar() != 0.0f)
         return false;
-    if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled() || modules.clampVelocity.GetEnabled())
+    if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled() || modules.clampVelocity.GetEnabled() ||
+        modules.collision.GetEnabled())
         return false;
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&

@@ -395,6 +395,49 @@ namespace particle_system_tests
         }
     }
 
+    // Particles falling onto a collision plane (a turned transform's xz plane) bounce off it:
+    // after every frame each particle's centre stays at least its radius above the plane.
+    TEST_F(ParticleSystemFixture, ParticlesBounceOffACollisionPlane)
+    {
+        Transform* floor = Make("Floor");
+        floor->SetPosition(Vector3f(0.0f, -1.0f, 0.0f));
+        floor->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.2f));
+        ParticleSystem* system =
+            MakeSystem("Bouncing",
+                       [&](ParticleSystem& s)
+                       {
+                           Rate(s, 60);
+                           // Born at the emitter, above the plane, spread by
+                           // their random start speeds.
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::TwoConstants, 3.0f);
+                           s.GetModules().initial.startSpeed.SetMinScalar(-3.0f);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           s.GetModules().initial.startSize.Reset(MinMaxCurveMode::Constant, 0.4f);
+                           CollisionModule& c = s.GetModules().collision;
+                           c.enabled = true;
+                           c.planes[2] = floor;
+                           c.bounce.Reset(MinMaxCurveMode::Constant, 0.6f);
+                           c.dampen.Reset(MinMaxCurveMode::Constant, 0.1f);
+                       });
+        const Vector3f normal = RotateVectorByQuat(floor->GetRotation(), Vector3f(0, 1, 0));
+        size_t bounced = 0;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            Frame();
+            const ParticleSystemParticles& p = system->GetParticles();
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                const float height = Dot(normal, at - floor->GetPosition());
+                EXPECT_GE(height, 0.2f - 1e-3f) << "frame " << frame << " particle " << i;
+                bounced += Dot(normal, Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i])) > 0.0f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bounced, 0u);
+    }
+
     // A prewarmed looping system starts full: one lifetime of emission already ran.
     TEST_F(ParticleSystemFixture, PrewarmStartsAsIfALifetimeHadRun)
     {
@@ -1082,6 +1125,9 @@ namespace particle_system_tests
             {"InheritVelocityModule.m_Curve.minScalar", -2e5f, -100000.0f},
             {"CustomDataModule.vector1_3.scalar", 7.0f, 7.0f},
             {"CustomDataModule.color0.maxColor.a", 0.5f, 0.5f},
+            {"CollisionModule.m_Bounce.scalar", 3.0f, 2.0f},
+            {"CollisionModule.radiusScale", 0.0f, 0.0001f},
+            {"CollisionModule.collidesWithDynamic", 0.0f, 0.0f},
         };
         for (const Case& c : cases)
         {
@@ -1111,8 +1157,8 @@ namespace particle_system_tests
         // Every name of the tables is reachable: no two share a hash. Emission, initial and
         // shape (30 + 54 + 37), size and size by speed (7 + 9), rotation and rotation by
         // speed (7 + 9), colour and colour by speed (9 + 11), velocity, force and limit
-        // velocity (23 + 8 + 12), inherit velocity (3), custom data (33).
-        EXPECT_EQ(252u, binding.GetEntries().size());
+        // velocity (23 + 8 + 12), inherit velocity (3), custom data (33), collision (12).
+        EXPECT_EQ(264u, binding.GetEntries().size());
         for (size_t i = 1; i < binding.GetEntries().size(); ++i)
             EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
 

@@ -2,6 +2,7 @@
 // system of the active list, EndUpdateAll syncs them and stops the systems that ran out.
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
+#include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -36,6 +37,12 @@ namespace
         data->deltaTime = dt;
         data->flags = flags;
         data->gravity = system.GetState().worldToParticle.MultiplyVector3(kParticleGravity);
+        const CollisionModule& collision = system.GetModules().collision;
+        if (collision.GetEnabled())
+        {
+            collision.CollectPlanes(data->collisionPlanes);
+            CollisionModule::TransformPlanesToSimulationSpace(system.GetModuleSpace(), data->collisionPlanes);
+        }
         if (TimeManager* time = GetTimeManagerPtr())
         {
             data->fixedDeltaTime = time->GetFixedDeltaTime();

@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/CollisionModule.h"
 #include "Modules/ParticleSystem/ForceModule.h"
 #include "Modules/ParticleSystem/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
@@ -440,5 +441,99 @@ namespace
         stored.mode = InheritVelocityMode(-2);
         ReadParticleValueChecked(stored, read);
         EXPECT_EQ(read.mode, InheritVelocityMode::BirthVelocity);
+    }
+
+    // The plane y = 0 and a particle of radius 0.5 (size 1) hitting it.
+    struct PlaneCase
+    {
+        const char* name;
+        float bounce, dampen, loss, minKill, maxKill;
+        Vector3f from, velocity;
+        Vector3f position, outVelocity;
+        float age;
+    };
+
+    TEST(ParticleVelocityModulesTest, CollisionPlanesBounceDampenAgeAndKill)
+    {
+        const std::vector<ParticleCollisionPlane> floor = {{Vector3f(0, 1, 0), 0.0f, 7}};
+        const PlaneCase cases[] = {
+            // Contact at height 0.5: the part below is mirrored, the velocity reflected.
+            {"bounce", 1, 0, 0, 0, 10000, {0, 0.3f, 0}, {1, -2, 0}, {0, 0.7f, 0}, {1, 2, 0}, 0},
+            // Bounce 0.5 keeps half the normal speed; dampen 0.5 halves everything.
+            {"half bounce", 0.5f, 0, 0, 0, 10000, {0, 0.3f, 0}, {1, -2, 0}, {0, 0.6f, 0}, {1, 1, 0}, 0},
+            {"dampen", 1, 0.5f, 0, 0, 10000, {0, 0.3f, 0}, {2, -2, 0}, {-0.1f, 0.6f, 0}, {1, 1, 0}, 0},
+            // A quarter of the lifetime goes; too slow or too fast kills.
+            {"lifetime loss", 1, 0, 0.25f, 0, 10000, {0, 0.3f, 0}, {0, -2, 0}, {0, 0.7f, 0}, {0, 2, 0}, 35},
+            {"too slow", 1, 0, 0, 3, 10000, {0, 0.3f, 0}, {0, -2, 0}, {0, 0.7f, 0}, {0, 2, 0}, 100.00001f},
+            {"too fast", 1, 0, 0, 0, 1, {0, 0.3f, 0}, {0, -2, 0}, {0, 0.7f, 0}, {0, 2, 0}, 100.00001f},
+            // Above its radius nothing happens.
+            {"clear", 1, 0, 0, 0, 10000, {0, 0.6f, 0}, {0, -2, 0}, {0, 0.6f, 0}, {0, -2, 0}, 10},
+        };
+        for (const PlaneCase& c : cases)
+        {
+            CollisionModule module;
+            module.bounce.Reset(MinMaxCurveMode::Constant, c.bounce);
+            module.dampen.Reset(MinMaxCurveMode::Constant, c.dampen);
+            module.energyLossOnCollision.Reset(MinMaxCurveMode::Constant, c.loss);
+            module.minKillSpeed = c.minKill;
+            module.maxKillSpeed = c.maxKill;
+            ParticleSystemParticles p = VelocityParticles(1, c.from, c.velocity);
+            p.agePercent[0] = 10.0f;
+            module.ProcessCollisions(floor, p, 0, 1, 0.1f);
+            ExpectNear(Vector3f(p.positionX[0], p.positionY[0], p.positionZ[0]), c.position, 1e-5f, c.name);
+            ExpectNear(Velocity(p, 0), c.outVelocity, 1e-5f, c.name);
+            EXPECT_NEAR(p.agePercent[0], c.age == 0 ? 10.0f : c.age, 1e-4f) << c.name;
+        }
+        // Only the first plane a particle reaches counts; the animated velocity stays out.
+        const std::vector<ParticleCollisionPlane> two = {{Vector3f(1, 0, 0), 0.0f, 1}, {Vector3f(0, 1, 0), 0.0f, 2}};
+        CollisionModule module;
+        ParticleSystemParticles p = VelocityParticles(1, Vector3f(0.3f, 0.3f, 0), Vector3f(-1, -1, 0));
+        p.animatedVelocityY[0] = -1.0f;
+        p.velocityY[0] = 0.0f;
+        module.ProcessCollisions(two, p, 0, 1, 0.1f);
+        ExpectNear(Velocity(p, 0) + Animated(p, 0), Vector3f(1, -1, 0), 1e-5f, "first plane only");
+    }
+
+    // Stored data of version 1 kept its three factors as floats; one that is missing keeps
+    // the value the module holds.
+    struct OldCollisionModule
+    {
+        static const char* GetTypeString() { return "CollisionModule"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            bool enabled = true;
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            transfer.SetVersion(1);
+            float dampen = 0.3f;
+            transfer.Transfer(dampen, "dampen");
+        }
+    };
+
+    TEST(ParticleVelocityModulesTest, OldCollisionDataKeepsTheFactorsItLacks)
+    {
+        OldCollisionModule old;
+        CollisionModule read;
+        read.bounce.Reset(MinMaxCurveMode::Constant, 0.7f);
+        read.energyLossOnCollision.Reset(MinMaxCurveMode::Constant, 0.2f);
+        ReadParticleValueChecked(old, read);
+        EXPECT_TRUE(read.enabled);
+        EXPECT_FLOAT_EQ(read.dampen.GetScalar(), 0.3f);
+        EXPECT_FLOAT_EQ(read.bounce.GetScalar(), 0.7f);
+        EXPECT_FLOAT_EQ(read.energyLossOnCollision.GetScalar(), 0.2f);
+
+        // The current form clamps on reading.
+        CollisionModule stored;
+        stored.bounce.Reset(MinMaxCurveMode::Constant, 5.0f);
+        stored.quality = 9;
+        stored.radiusScale = -1.0f;
+        stored.type = ParticleCollisionType(4);
+        CollisionModule current;
+        ReadParticleValueChecked(stored, current);
+        EXPECT_EQ(current.bounce.GetScalar(), 2.0f);
+        EXPECT_EQ(current.quality, 2);
+        EXPECT_EQ(current.radiusScale, 0.0001f);
+        EXPECT_EQ(current.type, ParticleCollisionType::World);
     }
 } // namespace

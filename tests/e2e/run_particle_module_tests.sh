@@ -8,6 +8,9 @@
 #   Growing      at (1.5, 2), start size 2, living 2 s, its size over lifetime the ramp
 #                0 -> 1: 0.5 units (16 pixels) wide at frame 15 and 1 unit (32 pixels) at
 #                frame 30, centred on pixel (138, 96)
+#   Bouncing     green particles of size 0.5 born at (0, 1) eight a second, falling onto the
+#                collision plane of the transform Floor at y -2 (pixel row 224) and bouncing
+#                off it: from frame 30 on they reach the plane, and no pixel below it is lit
 # usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -36,16 +39,22 @@ width() {
     [ $((h - want)) -le 1 ] && [ $((want - h)) -le 1 ] || fail "$name: $h pixels high, expected $want"
 }
 
-if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 30 \
+if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 60 \
     --screenshot "6:$WORK/f6.png" --screenshot "15:$WORK/f15.png" --screenshot "24:$WORK/f24.png" \
-    --screenshot "30:$WORK/f30.png"; then
-    expect_line "host: frames=30 errors=0 exit=0"
+    --screenshot "30:$WORK/f30.png" --screenshot "45:$WORK/f45.png" --screenshot "60:$WORK/f60.png"; then
+    expect_line "host: frames=60 errors=0 exit=0"
     probe "colour step, first key" "$WORK/f6.png" "42 96=255 0 0" "26 80=255 0 0" "57 111=255 0 0" "25 96=0 0 0" \
         "58 96=0 0 0"
     probe "colour step, second key" "$WORK/f24.png" "42 96=0 0 255" "26 80=0 0 255" "57 111=0 0 255" "25 96=0 0 0" \
         "58 96=0 0 0"
     width "size at frame 15" "$WORK/f15.png" 16
     width "size at frame 30" "$WORK/f30.png" 32
+    for f in 30 45 60; do
+        below=$(ink "$WORK/f$f.png" 0 224 179 319 "0 0 0")
+        [ "$below" -eq 0 ] || fail "frame $f: $below lit pixels below the collision plane"
+        near=$(lit_run "$WORK/f$f.png" y 200 223 90)
+        [ "$near" -gt 0 ] || fail "frame $f: no particle has reached the collision plane"
+    done
 fi
 
 finish_cases "all particle module cases passed"

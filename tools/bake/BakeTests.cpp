@@ -1502,6 +1502,7 @@ namespace baketests
                     "ClampVelocityModule": {"enabled": true, "dampen": 2, "drag": {"scalar": 0.5}},
                     "SizeBySpeedModule": {"enabled": true, "range": [-1, 3]},
                     "RotationBySpeedModule": {"enabled": true, "separateAxes": true, "range": [0, 4]},
+                    "CollisionModule": {"enabled": true, "plane1": "#Plain", "m_Bounce": {"scalar": 3}, "quality": 5},
                     "CustomDataModule": {"enabled": true, "mode0": 1, "vectorComponentCount0": 2,
                         "vector0_1": {"scalar": 4}, "mode1": 2, "color1": {"minMaxState": 0, "maxColor": [0.5, 2, 0, 1]}},
                     "ColorBySpeedModule": {"enabled": true, "range": [1, 2],
@@ -1558,6 +1559,9 @@ namespace baketests
         EXPECT_EQ(modules.clampVelocity.dampen, 1.0f);
         EXPECT_EQ(modules.inheritVelocity.mode, InheritVelocityMode::CurrentVelocity);
         EXPECT_EQ(modules.customData.mode[1], CustomDataMode::Color);
+        EXPECT_EQ(modules.collision.planes[1].GetInstanceID(), Load<Transform>("level0", 5)->GetInstanceID());
+        EXPECT_EQ(modules.collision.bounce.GetScalar(), 2.0f);
+        EXPECT_EQ(modules.collision.quality, 2);
         EXPECT_EQ(modules.customData.vectorComponentCount[0], 2);
         EXPECT_EQ(modules.customData.vectors[0][1].GetScalar(), 4.0f);
         EXPECT_EQ(modules.customData.colors[1].maxColor.g, 2.0f);
