@@ -166,7 +166,7 @@ namespace
             AddEnabled(module, [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
             for (const auto& [name, member] : curves)
                 AddCurve(module + "." + name,
-                         [of, member](ParticleSystem& s) -> MinMaxCurve& { return of(s).*member; });
+                         [of, member = member](ParticleSystem& s) -> MinMaxCurve& { return of(s).*member; });
         }
         // The two colours of a gradient value, channel by channel.
         void AddGradientColors(const std::string& name, std::function<MinMaxGradient&(ParticleSystem&)> gradient)
@@ -426,7 +426,7 @@ namespace
               std::pair{"z", &ClampVelocityModule::z}, std::pair{"magnitude", &ClampVelocityModule::magnitude}})
             clamp.AddCurve(
                 std::string("ClampVelocityModule.") + name,
-                [limits, member](ParticleSystem& s) -> MinMaxCurve& { return limits(s).*member; }, 0.0f);
+                [limits, member = member](ParticleSystem& s) -> MinMaxCurve& { return limits(s).*member; }, 0.0f);
         clamp.AddFloat(
             "ClampVelocityModule.dampen", [limits](ParticleSystem& s) -> float& { return limits(s).dampen; }, 0.0f,
             1.0f);

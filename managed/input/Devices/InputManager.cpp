@@ -4,6 +4,7 @@
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Utilities/InputLog.h"
+#include "input/Utilities/MemoryHelpers.h"
 
 #include <algorithm>
 #include <cstring>
