@@ -1,5 +1,7 @@
 #include "Modules/Physics/MeshCollider.h"
 
+#include "Modules/Physics/MeshCooking.h"
+
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -75,12 +77,6 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
     Mesh* mesh = m_Mesh;
     if (mesh == nullptr || mesh->GetVertexCount() == 0)
         return false;
-    if (!mesh->IsReadable())
-    {
-        ErrorStringObject("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.",
-                          mesh->GetInstanceID());
-        return false;
-    }
     if (!m_Convex && GetIsTrigger())
     {
         ErrorStringObject("Non-convex MeshCollider cannot be used as a trigger since Kolvi 5.\nIf you want to use "
@@ -88,11 +84,10 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
                           GetInstanceID());
         return false;
     }
-    std::vector<Vector3f> positions(mesh->GetVertexCount());
-    mesh->GetVertices(positions.data());
-    std::vector<p3::Vec3> points(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i)
-        points[i] = p3::Vec3{positions[i].x, positions[i].y, positions[i].z};
+    std::vector<p3::Vec3> points;
+    std::vector<uint32_t> triangles;
+    if (!MeshCooking::ExtractDataFromMesh(*mesh, m_CookingOptions, points, triangles))
+        return false;
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     const Vector3f s = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
     const p3::Vec3 scale{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
@@ -125,10 +120,7 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
                           GetInstanceID());
         return false;
     }
-    dynamic_array<uint32_t> triangles;
-    mesh->GetTriangles(triangles);
-    std::shared_ptr<const p3::Mesh> cooked =
-        p3::CookTriangles(points, std::vector<uint32_t>(triangles.begin(), triangles.end()), error);
+    std::shared_ptr<const p3::Mesh> cooked = p3::CookTriangles(points, triangles, error);
     if (!cooked)
     {
         ErrorStringObject(("The mesh '" + std::string(mesh->GetName()) + "' gives no collision mesh: " + error).c_str(),

@@ -2,6 +2,7 @@
 // step refuses what it cannot run, scripts' non-finite values never reach a body, the layer
 // matrix keeps layers apart, and transforms moved by scripts move their shapes.
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsQuery.h"
@@ -11,6 +12,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Math/Intersection.h"
@@ -536,5 +538,77 @@ namespace physics_module_tests
         EXPECT_EQ(blocks[0].inside[0], 0);
         EXPECT_EQ(blocks[0].inside[2], 1);
         EXPECT_EQ(blocks[1].inside[0], 7);
+    }
+} // namespace physics_module_tests
+
+namespace physics_module_tests
+{
+    // Cooked bytes of a mesh: a cube's hull and triangles come back equal from their bytes
+    // (its 24 corners of split faces welded to 8); four points in a plane give no hull, an
+    // empty array and the hull error naming the mesh; bytes that are no cooked mesh give
+    // none and one error.
+    TEST_F(PhysicsModuleTest, MeshesCookToBytesAndBack)
+    {
+        RegisterMeshClass();
+        const auto makeMesh =
+            [](const char* name, const std::vector<Vector3f>& positions, const std::vector<uint32_t>& indices)
+        {
+            Mesh* mesh = Object::Produce<Mesh>();
+            mesh->SetName(name);
+            mesh->SetVertices(positions.data(), positions.size());
+            mesh->SetSubMeshCount(1, false);
+            mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0);
+            return mesh;
+        };
+        std::vector<Vector3f> corners;
+        std::vector<uint32_t> faces;
+        // Six faces of four corners of their own, two triangles each.
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-0.5f, 0.5f})
+            {
+                const uint32_t first = uint32_t(corners.size());
+                for (int c = 0; c < 4; ++c)
+                {
+                    Vector3f p;
+                    p[axis] = side;
+                    p[(axis + 1) % 3] = (c == 1 || c == 2) ? 0.5f : -0.5f;
+                    p[(axis + 2) % 3] = (c >= 2) ? 0.5f : -0.5f;
+                    corners.push_back(p);
+                }
+                faces.insert(faces.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+            }
+        Mesh* cube = makeMesh("Cube", corners, faces);
+        std::vector<p3::Vec3> vertices;
+        std::vector<uint32_t> indices;
+        ASSERT_TRUE(MeshCooking::ExtractDataFromMesh(*cube, 0, vertices, indices));
+        EXPECT_EQ(vertices.size(), 8u);
+        EXPECT_EQ(indices.size(), 36u);
+        ASSERT_TRUE(MeshCooking::ExtractDataFromMesh(*cube, MeshCooking::kKeepIdenticalVertices, vertices, indices));
+        EXPECT_EQ(vertices.size(), 24u);
+
+        for (bool convex : {true, false})
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_TRUE(MeshCooking::CookMeshToBytes(*cube, convex, bytes)) << convex;
+            std::shared_ptr<const p3::Mesh> back = MeshCooking::CreateMeshFromCookedData(bytes.data(), bytes.size());
+            ASSERT_TRUE(back != nullptr) << convex;
+            EXPECT_EQ(back->kind(), convex ? p3::MeshKind::ConvexHull : p3::MeshKind::Triangles);
+            EXPECT_EQ(back->triangleCount(), convex ? 0u : 12u);
+        }
+
+        Mesh* flat = makeMesh("Flat", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.push_back(1);
+        const size_t before = LoggedErrors().size();
+        EXPECT_FALSE(MeshCooking::CookMeshToBytes(*flat, true, bytes));
+        EXPECT_TRUE(bytes.empty());
+        ASSERT_EQ(LoggedErrors().size(), before + 1);
+        EXPECT_EQ(LoggedErrors().back(), "Failed to create Convex Mesh from source mesh \"Flat\". Couldn't pick 4 "
+                                         "vertices that don't form a single zero-area triangle.");
+        const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+        EXPECT_TRUE(MeshCooking::CreateMeshFromCookedData(junk, sizeof(junk)) == nullptr);
+        EXPECT_EQ(LoggedErrors().size(), before + 2);
+        Object::DestroyAndFree(flat);
+        Object::DestroyAndFree(cube);
     }
 } // namespace physics_module_tests

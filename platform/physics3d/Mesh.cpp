@@ -129,10 +129,19 @@ namespace p3
 
     std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error)
     {
+        ConvexCookResult result;
+        return CookConvex(points, error, result);
+    }
+
+    std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error,
+                                           ConvexCookResult& result)
+    {
+        result = ConvexCookResult::Failure;
         if (!CheckFinite(points, error))
             return nullptr;
         if (points.size() < 4)
         {
+            result = ConvexCookResult::ZeroAreaTestFailed;
             error = "a convex hull needs at least 4 points";
             return nullptr;
         }
@@ -140,14 +149,17 @@ namespace p3
         hull.compute(&points[0].x, sizeof(Vec3), static_cast<int>(points.size()), kHullMargin, 0.25f);
         if (hull.vertices.size() < 4 || hull.faces.size() < 4)
         {
+            result = ConvexCookResult::ZeroAreaTestFailed;
             error = "the points span no volume";
             return nullptr;
         }
         if (static_cast<uint32_t>(hull.vertices.size()) > kMaxHullVertices)
         {
+            result = ConvexCookResult::PolygonsLimitReached;
             error = "the convex hull has more than 255 corners";
             return nullptr;
         }
+        result = ConvexCookResult::Success;
         std::vector<Vec3> corners;
         corners.reserve(hull.vertices.size());
         for (int i = 0; i < hull.vertices.size(); ++i)

@@ -63,10 +63,23 @@ namespace p3
         mutable std::unique_ptr<MeshBackend> m_Backend;
     };
 
+    // Why a convex cook failed.
+    enum class ConvexCookResult : uint32_t
+    {
+        Success = 0,
+        // Fewer than 4 points, or points that span no volume.
+        ZeroAreaTestFailed = 1,
+        // More than kMaxHullVertices corners.
+        PolygonsLimitReached = 2,
+        Failure = 3,
+    };
+
     // The hull of `points` (any count, any order), pulled in by kHullMargin but never past a
     // quarter of its inner radius. None with a reason when the points are not finite, span
     // no volume, or the hull has more than kMaxHullVertices corners.
     std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error);
+    std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error,
+                                           ConvexCookResult& result);
 
     // A triangle mesh of `vertices` and `indices` (three per triangle). None with a reason
     // for a non-finite vertex, an index past the vertices, no triangle or too many.

@@ -1,0 +1,110 @@
+#include "Modules/Physics/MeshCooking.h"
+
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace
+{
+    const char* ConvexCookReason(p3::ConvexCookResult result)
+    {
+        switch (result)
+        {
+        case p3::ConvexCookResult::ZeroAreaTestFailed:
+            return ". Couldn't pick 4 vertices that don't form a single zero-area triangle.";
+        case p3::ConvexCookResult::PolygonsLimitReached:
+            return ". Reached the maximum polygons limit (256). Consider simplifying your mesh.";
+        default:
+            return ". Unexpected error happened.";
+        }
+    }
+} // namespace
+
+namespace MeshCooking
+{
+    bool ExtractDataFromMesh(const Mesh& mesh, int32_t options, std::vector<p3::Vec3>& vertices,
+                             std::vector<uint32_t>& indices)
+    {
+        vertices.clear();
+        indices.clear();
+        if (!mesh.IsReadable())
+        {
+            ErrorStringObject(
+                "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.",
+                mesh.GetInstanceID());
+            return false;
+        }
+        std::vector<Vector3f> positions(mesh.GetVertexCount());
+        if (!positions.empty())
+            mesh.GetVertices(positions.data());
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        mesh.GetTriangles(triangles);
+        if ((options & kKeepIdenticalVertices) != 0)
+        {
+            for (const Vector3f& p : positions)
+                vertices.push_back(p3::Vec3{p.x, p.y, p.z});
+            indices.assign(triangles.begin(), triangles.end());
+            return true;
+        }
+        // Each position once, in the order first met; the triangles name the kept ones.
+        std::map<std::tuple<float, float, float>, uint32_t> seen;
+        std::vector<uint32_t> remap(positions.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            const Vector3f& p = positions[i];
+            auto [at, added] = seen.emplace(std::make_tuple(p.x, p.y, p.z), uint32_t(vertices.size()));
+            if (added)
+                vertices.push_back(p3::Vec3{p.x, p.y, p.z});
+            remap[i] = at->second;
+        }
+        indices.reserve(triangles.size());
+        for (uint32_t index : triangles)
+            indices.push_back(index < remap.size() ? remap[index] : index);
+        return true;
+    }
+
+    bool CookMeshToBytes(const Mesh& mesh, bool convex, dynamic_array<uint8_t>& bytes)
+    {
+        bytes.clear();
+        std::vector<p3::Vec3> vertices;
+        std::vector<uint32_t> indices;
+        if (!ExtractDataFromMesh(mesh, 0, vertices, indices))
+            return false;
+        std::string error;
+        std::shared_ptr<const p3::Mesh> cooked;
+        if (convex)
+        {
+            p3::ConvexCookResult result;
+            cooked = p3::CookConvex(vertices, error, result);
+            if (!cooked)
+            {
+                ErrorStringObject((std::string("Failed to create Convex Mesh from source mesh \"") + mesh.GetName() +
+                                   "\"" + ConvexCookReason(result))
+                                      .c_str(),
+                                  mesh.GetInstanceID());
+                return false;
+            }
+        }
+        else
+        {
+            cooked = p3::CookTriangles(vertices, indices, error);
+            if (!cooked)
+                return false;
+        }
+        const std::vector<uint8_t> written = cooked->write();
+        bytes.assign(written.begin(), written.end());
+        return true;
+    }
+
+    std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(const uint8_t* data, size_t size)
+    {
+        std::string error;
+        std::shared_ptr<const p3::Mesh> mesh = p3::ReadCookedMesh(data, size, error);
+        if (!mesh)
+            ErrorString(("The cooked collision mesh cannot be read: " + error).c_str());
+        return mesh;
+    }
+} // namespace MeshCooking

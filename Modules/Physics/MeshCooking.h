@@ -1,0 +1,38 @@
+#pragma once
+// The collision meshes of a Mesh: its positions and triangles taken out for cooking, its
+// cooked bytes (the layer's own checked format) and a collision mesh made back from such
+// bytes. Cooked bytes are outside input: bad ones give no mesh and one error.
+// Threads: main thread.
+#include "platform/physics3d/Mesh.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Mesh;
+
+namespace MeshCooking
+{
+    // A MeshCollider's cooking option bits; the default set is all three (14).
+    enum CookingOption : int32_t
+    {
+        kCookForFasterSimulation = 2,
+        kEnableMeshCleaning = 4,
+        // Vertices at one position stay apart (else they become one).
+        kKeepIdenticalVertices = 8,
+    };
+
+    // The positions and 32-bit triangle indices of every sub-mesh. False, with the error
+    // "CollisionMeshData couldn't be created because the mesh has been marked as
+    // non-accessible.", for a mesh whose data is not readable.
+    bool ExtractDataFromMesh(const Mesh& mesh, int32_t options, std::vector<p3::Vec3>& vertices,
+                             std::vector<uint32_t>& indices);
+
+    // The cooked bytes of the mesh's convex hull or triangles (identical vertices welded), or
+    // an empty array. A failed hull logs "Failed to create Convex Mesh from source mesh
+    // "<name>"" with the reason.
+    bool CookMeshToBytes(const Mesh& mesh, bool convex, dynamic_array<uint8_t>& bytes);
+
+    std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(const uint8_t* data, size_t size);
+} // namespace MeshCooking
