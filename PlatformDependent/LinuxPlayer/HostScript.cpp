@@ -4,6 +4,7 @@
 
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Keys.h"
+#include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/RegularFile.h"
 #include "platform/hostkit/SystemServices.h"
 #include "platform/hostkit/Window.h"
@@ -48,6 +49,55 @@ namespace
             return false;
         out = v;
         return true;
+    }
+
+    // The test controller's buttons by script name, with their evdev key codes.
+    struct PadButtonName
+    {
+        const char* name;
+        int32_t code;
+    };
+    constexpr PadButtonName kPadButtons[] = {
+        {"south", 0x130},         {"east", 0x131},           {"north", 0x133},          {"west", 0x134},
+        {"leftShoulder", 0x136},  {"rightShoulder", 0x137},  {"leftTrigger", 0x138},    {"rightTrigger", 0x139},
+        {"select", 0x13a},        {"start", 0x13b},          {"leftStickPress", 0x13d}, {"rightStickPress", 0x13e},
+        {"dpadUp", 0x220},        {"dpadDown", 0x221},       {"dpadLeft", 0x222},       {"dpadRight", 0x223},
+    };
+
+    bool ParsePad(const std::vector<std::string>& w, HostScript::PadInput& pad, std::string& reason)
+    {
+        using Kind = HostScript::PadInput::Kind;
+        const std::string usage = "expected 'pad connect', 'pad disconnect', 'pad button NAME down|up' or "
+                                  "'pad stick left|right X Y' (X and Y from -1 to 1)";
+        if (w.size() == 2 && (w[1] == "connect" || w[1] == "disconnect"))
+        {
+            pad.kind = w[1] == "connect" ? Kind::Connect : Kind::Disconnect;
+            return true;
+        }
+        if (w.size() == 4 && w[1] == "button" && (w[3] == "down" || w[3] == "up"))
+        {
+            for (const PadButtonName& button : kPadButtons)
+                if (w[2] == button.name)
+                {
+                    pad.kind = Kind::Button;
+                    pad.code = button.code;
+                    pad.down = w[3] == "down";
+                    return true;
+                }
+            reason = "unknown pad button '" + w[2] + "'; " + usage;
+            return false;
+        }
+        if (w.size() == 5 && w[1] == "stick" && (w[2] == "left" || w[2] == "right") && ToNumber(w[3], pad.x) &&
+            ToNumber(w[4], pad.y) && std::fabs(pad.x) <= 1 && std::fabs(pad.y) <= 1)
+        {
+            pad.kind = Kind::Stick;
+            // ABS_X/ABS_Y for the left stick, ABS_RX/ABS_RY for the right.
+            pad.axisX = w[2] == "left" ? 0x00 : 0x03;
+            pad.axisY = w[2] == "left" ? 0x01 : 0x04;
+            return true;
+        }
+        reason = usage;
+        return false;
     }
 
     bool ToFinger(const std::string& s, int& out)
@@ -285,6 +335,28 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.op = Op::Scroll;
             m_Commands.push_back(c);
         }
+        else if (op == "pointer")
+        {
+            if (w.size() != 3 || !ToNumber(w[1], c.x) || !ToNumber(w[2], c.y))
+                return fail("expected 'pointer X Y' (view points)");
+            c.op = Op::Pointer;
+            m_Commands.push_back(c);
+        }
+        else if (op == "accel")
+        {
+            if (w.size() != 4 || !ToNumber(w[1], c.x) || !ToNumber(w[2], c.y) || !ToNumber(w[3], c.z))
+                return fail("expected 'accel X Y Z' (g)");
+            c.op = Op::Accel;
+            m_Commands.push_back(c);
+        }
+        else if (op == "pad")
+        {
+            std::string reason;
+            if (!ParsePad(w, c.pad, reason))
+                return fail(reason);
+            c.op = Op::Pad;
+            m_Commands.push_back(c);
+        }
         else if (op == "type" || op == "pasteboard")
         {
             if (w.size() != 2 || (op == "type" && w[1].empty()) || !IsUtf8(w[1]))
@@ -436,7 +508,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         hk::TouchSample sample;
         sample.finger = c.finger;
         if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Scroll ||
-            c.op == Op::Type || c.op == Op::Close)
+            c.op == Op::Type || c.op == Op::Close || c.op == Op::Pointer || c.op == Op::Accel || c.op == Op::Pad)
         {
             // New input: what a later wait may take as its answer starts here.
             std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -538,6 +610,22 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         case Op::Type:
             app.injectText(c.path);
             break;
+        case Op::Pointer:
+            app.injectPointer(float(c.x), float(c.y));
+            break;
+        case Op::Accel:
+            hk::MotionManager::Shared().injectAcceleration({c.x, c.y, c.z}, app.clock().now());
+            break;
+        case Op::Pad:
+        {
+            std::string reason;
+            if (!m_PadSink)
+                reason = "this build has no test game controller";
+            else if (m_PadSink(c.pad, reason))
+                break;
+            error = "line " + std::to_string(c.line) + ": " + reason;
+            return false;
+        }
         case Op::Pasteboard:
             hk::SystemServices::Current().setPasteboardString(c.path);
             break;

@@ -20,6 +20,17 @@
 //                               ctrl+z, ctrl+shift+z, return, up, home, a) together and
 //                               releases them a frame later (platform/hostkit/Keys.h); they
 //                               reach the legacy input, and edit while a keyboard is open
+//   key-down NAME | key-up NAME one key (a name as in `key`) held until its key-up
+//   scroll DX DY                wheel notches: DX to the right, DY away from the person
+//   pointer X Y                 the pointer over the view without a press (the mouse of
+//                               the input package)
+//   accel X Y Z                 an accelerometer sample in g (device axes)
+//   pad connect | pad disconnect
+//                               plugs in or pulls out the test game controller
+//   pad button NAME down|up     NAME: south, east, west, north, leftShoulder, rightShoulder,
+//                               leftTrigger, rightTrigger, select, start, leftStickPress,
+//                               rightStickPress, dpadUp, dpadDown, dpadLeft, dpadRight
+//   pad stick left|right X Y    the stick's position, X to the right and Y up, each -1..1
 //   type "TEXT"                 types TEXT (UTF-8, not empty) into the text input that has
 //                               the on-screen keyboard; nothing while none has it
 //   pasteboard "TEXT"           the pasteboard's string becomes TEXT (UTF-8)
@@ -90,6 +101,26 @@ class HostScript
         MemoryWarning,
         Close,
         Quit,
+        Pointer,
+        Accel,
+        Pad,
+    };
+    // What a `pad` line does to the test game controller: evdev key and axis codes
+    // (linux/input.h) with their values, stick positions scaled to the controller's range.
+    struct PadInput
+    {
+        enum class Kind
+        {
+            Connect,
+            Disconnect,
+            Button,
+            Stick,
+        };
+        Kind kind = Kind::Connect;
+        int32_t code = 0;
+        bool down = false;
+        int32_t axisX = 0, axisY = 0;
+        double x = 0, y = 0;
     };
     struct Command
     {
@@ -110,6 +141,9 @@ class HostScript
         std::vector<int32_t> keys;
         // A safe-area command's insets, in view points.
         double top = 0, left = 0, bottom = 0, right = 0;
+        // An accelerometer sample's z.
+        double z = 0;
+        PadInput pad;
     };
 
     // Where the UI element at a hierarchy path is on screen, in view points; false with a
@@ -120,6 +154,9 @@ class HostScript
     // in `error` when one shows nothing. Main thread, between frames.
     using ControlsProbe = std::function<bool(std::vector<std::string>& lines, std::string& error)>;
     void setControlsProbe(ControlsProbe probe) { m_ControlsProbe = std::move(probe); }
+    // Carries out `pad` lines; false with a one-line reason (no controller support).
+    using PadSink = std::function<bool(const PadInput& input, std::string& error)>;
+    void setPadSink(PadSink sink) { m_PadSink = std::move(sink); }
 
     bool parse(const std::string& text, std::string& error);
     const std::vector<Command>& commands() const { return m_Commands; }
@@ -145,6 +182,7 @@ class HostScript
     std::vector<Command> m_Commands;
     ObjectProbe m_Probe;
     ControlsProbe m_ControlsProbe;
+    PadSink m_PadSink;
     bool m_Loaded = false;
     size_t m_Next = 0;
     std::pair<double, double> m_MoveStart{0, 0};

@@ -91,6 +91,15 @@ namespace hostscripttests
             {"key-up nothing\n", "expected 'key-up NAME'"},
             {"scroll 1\n", "expected 'scroll DX DY'"},
             {"scroll 0 nan\n", "expected 'scroll DX DY'"},
+            {"pointer 1\n", "expected 'pointer X Y'"},
+            {"accel 0 0\n", "expected 'accel X Y Z'"},
+            {"pad\n", "expected 'pad connect'"},
+            {"pad plug\n", "expected 'pad connect'"},
+            {"pad button jump down\n", "unknown pad button 'jump'"},
+            {"pad button south sideways\n", "expected 'pad connect'"},
+            {"pad stick middle 0 0\n", "expected 'pad connect'"},
+            {"pad stick left 1.5 0\n", "X and Y from -1 to 1"},
+            {"pad stick left 0\n", "expected 'pad connect'"},
             {"safe-area 44 0 34\n", "expected 'safe-area TOP LEFT BOTTOM RIGHT'"},
             {"safe-area 44 0 -1 0\n", "each >= 0"},
             {"safe-area 44 0 nan 0\n", "expected 'safe-area"},
@@ -498,6 +507,55 @@ namespace hostscripttests
         EXPECT_EQ(seen, expected);
         hk::Screen::RemoveAll();
     }
+    // Pointer moves reach their sink and pad lines their pad sink, in the frame of their line, as
+    // evdev codes; a pad line that its sink refuses fails the script with the sink's reason.
+    TEST(HostScript, PointerAndPadLinesReachTheirSinks)
+    {
+        HostScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("pointer 10 20\npad connect\nwait 1\npad button dpadLeft down\n"
+                                 "pad stick right -1 0.5\nwait 1\npad disconnect\npad button south up\n",
+                                 error))
+            << error;
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        std::vector<std::string> seen;
+        uint64_t frame = 0;
+        app.setPointerSink([&](float x, float y)
+                           { seen.push_back(std::to_string(frame) + " pointer " + std::to_string(int(x)) + " " +
+                                            std::to_string(int(y))); });
+        bool connected = false;
+        script.setPadSink(
+            [&](const HostScript::PadInput& pad, std::string& why)
+            {
+                using Kind = HostScript::PadInput::Kind;
+                if (pad.kind == Kind::Connect || pad.kind == Kind::Disconnect)
+                    connected = pad.kind == Kind::Connect;
+                else if (!connected)
+                    return why = "not connected", false;
+                seen.push_back(std::to_string(frame) + " pad " + std::to_string(int(pad.kind)) + " " +
+                               std::to_string(pad.code) + " " + std::to_string(pad.down) + " " +
+                               std::to_string(pad.axisX) + "," + std::to_string(pad.axisY) + " " +
+                               std::to_string(pad.x) + " " + std::to_string(pad.y));
+                return true;
+            });
+        script.attach(app);
+        frame = 1;
+        ASSERT_TRUE(script.step(app, frame, error)) << error;
+        frame = 2;
+        EXPECT_FALSE(script.step(app, frame, error));
+        EXPECT_NE(error.find("not connected"), std::string::npos) << error;
+        const std::vector<std::string> expected = {
+            "0 pointer 10 20",
+            "0 pad 0 0 0 0,0 0.000000 0.000000",
+            "1 pad 2 546 1 0,0 0.000000 0.000000",
+            "1 pad 3 0 0 3,4 -1.000000 0.500000",
+            "2 pad 1 0 0 0,0 0.000000 0.000000",
+        };
+        EXPECT_EQ(seen, expected);
+        hk::Screen::RemoveAll();
+    }
+
     // Typed text and edit keys reach the text input that holds the keyboard, in script order; a
     // pasteboard line sets what ctrl+v pastes. Without a first responder, typing changes nothing.
     TEST(HostScript, TypeAndKeysEditTheFirstResponder)

@@ -19,6 +19,8 @@
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardKeys.h"
+#include "PlatformDependent/iPhonePlayer/NewInput.h"
+#include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -36,10 +38,14 @@
 #include "platform/kits/DialogAnswers.h"
 #include "platform/metal/CommandBuffer.h"
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/input.h>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
@@ -219,6 +225,72 @@ namespace
         bool SetExcludeFromBackup(const char*, bool) override { return true; }
     };
     SandboxFolders s_SandboxFolders;
+} // namespace
+
+namespace
+{
+    // The script's test game controller: `pad connect` plugs in a controller that reads
+    // input_event records from a pipe; the other `pad` lines write records into it, and
+    // `pad disconnect` closes it, which the controller reads as the end of its device.
+    int g_TestControllerWriter = -1;
+
+    bool WriteTestRecords(std::initializer_list<std::array<int32_t, 3>> records, std::string& why)
+    {
+        for (const auto& [type, code, value] : records)
+        {
+            input_event record{};
+            record.type = uint16_t(type);
+            record.code = uint16_t(code);
+            record.value = value;
+            if (write(g_TestControllerWriter, &record, sizeof(record)) != ssize_t(sizeof(record)))
+            {
+                why = std::string("pad: cannot write to the test controller: ") + strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool DriveTestController(const HostScript::PadInput& pad, std::string& why)
+    {
+        using Kind = HostScript::PadInput::Kind;
+        if (pad.kind == Kind::Connect)
+        {
+            int ends[2];
+            if (g_TestControllerWriter >= 0)
+                return why = "pad connect: the test controller is connected", false;
+            if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+                return why = std::string("pad connect: ") + strerror(errno), false;
+            if (iphone::GetGameControllers().AddController(ends[0], iphone::GameControllerCapabilities::TestController(),
+                                                           "test") == 0)
+            {
+                close(ends[1]);
+                return why = "pad connect: every controller slot is taken", false;
+            }
+            g_TestControllerWriter = ends[1];
+            return true;
+        }
+        if (g_TestControllerWriter < 0)
+            return why = "pad: no test controller is connected (pad connect)", false;
+        switch (pad.kind)
+        {
+            case Kind::Disconnect:
+                close(g_TestControllerWriter);
+                g_TestControllerWriter = -1;
+                return true;
+            case Kind::Button:
+                return WriteTestRecords({{EV_KEY, pad.code, pad.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}}, why);
+            case Kind::Stick:
+            {
+                // Y up in the script; evdev's y axes point down.
+                const int32_t x = int32_t(std::lround(pad.x * 32767.0));
+                const int32_t y = int32_t(std::lround(-pad.y * 32767.0));
+                return WriteTestRecords({{EV_ABS, pad.axisX, x}, {EV_ABS, pad.axisY, y}, {EV_SYN, SYN_REPORT, 0}}, why);
+            }
+            case Kind::Connect: break;
+        }
+        return true;
+    }
 } // namespace
 
 namespace
@@ -510,6 +582,11 @@ int main(int argc, char** argv)
             // queue between frames.
             app.setKeySink([](int32_t code, bool down) { iphone::HandleHardwareKey(code, down); });
             app.setScrollSink([](float dx, float dy) { iphone::HandleScrollWheel(dx, dy); });
+            // Typed text and the pointer without a press reach the input package's keyboard
+            // and mouse (when its platform back end is on).
+            app.setTextSink([](const std::string& utf8) { iphone::HandleTypedText(utf8); });
+            app.setPointerSink([](float x, float y) { iphone::HandlePointer(x, y); });
+            script.setPadSink([](const HostScript::PadInput& pad, std::string& why) { return DriveTestController(pad, why); });
             // Closing the window or a script's `close` is the engine's quit request: a
             // behaviour may refuse it (the studio's quit guard, with unsaved changes).
             app.setCloseHandler(

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardKeys.h"
 
+#include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -61,6 +62,8 @@ namespace iphone
 
     void HandleHardwareKey(int32_t code, bool down)
     {
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->OnKey(code, down);
         auto held = std::find(g_KeysOfTheKeyboard.begin(), g_KeysOfTheKeyboard.end(), code);
         const bool keyboardEdits = hk::SystemKeyboard::Shared().visible();
         if (down ? keyboardEdits : held != g_KeysOfTheKeyboard.end())
@@ -79,6 +82,8 @@ namespace iphone
 
     void HandleScrollWheel(float dx, float dy)
     {
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->OnScroll(dx, dy);
         InputManager* input = GetInputManagerPtr();
         if (input != nullptr && !LegacyInputDisabled())
             input->AddScrollDelta(dx, dy);

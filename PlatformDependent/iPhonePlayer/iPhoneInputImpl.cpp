@@ -1,6 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/NewInput.h"
+#include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -135,8 +137,20 @@ namespace
 
 namespace iphone
 {
+    void ViewPointToScreen(const hk::Point& location, const hk::View* view, float out[2])
+    {
+        ToScreen(location, view, out);
+    }
+
+    hk::View* InputMainView()
+    {
+        return TouchInputShellService::Get().MainView();
+    }
+
     void HandleTouches(const std::vector<hk::Touch*>& changed, const std::vector<hk::Touch*>& all)
     {
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->ProcessTouches(changed);
         if (!g_LegacyInputEnabled)
         {
             TouchesToGUIEvents(changed);
@@ -282,6 +296,7 @@ namespace iphone
 
     void InitInput()
     {
+        StartNewInputBackend();
         g_LegacyInputEnabled = !TouchInputShellService::Get().LegacyInputDisabled();
         if (g_LegacyInputEnabled)
         {
@@ -322,6 +337,7 @@ namespace iphone
 
     void FinishInputFrame()
     {
+        GetGameControllers().Poll();
         if (!g_LegacyInputEnabled)
             return;
         const uint32_t frame = g_InputFrame;
@@ -432,6 +448,7 @@ namespace iphone
 
     void ShutdownInput()
     {
+        StopNewInputBackend();
         if (g_LegacyInputEnabled)
         {
             ResetTouches();
@@ -464,6 +481,7 @@ namespace iphone
         };
         static BackendTouchSource s_Source;
         TouchSource::Set(&s_Source);
+        InstallGameControllers();
     }
 } // namespace iphone
 

@@ -21,6 +21,7 @@ namespace hk
 {
     class Touch;
     class View;
+    struct Point;
 } // namespace hk
 
 // What the back end asks of the shell, installed by the application controller. The null
@@ -91,6 +92,10 @@ namespace iphone
     // frame function reads them after a frame (false without an input manager).
     bool ExitRequested();
     bool QuitRequested();
+
+    // A location in `view` (points, origin top left) in screen pixels, origin bottom left.
+    void ViewPointToScreen(const hk::Point& location, const hk::View* view, float out[2]);
+    hk::View* InputMainView();
 
     // Installs the back end as the input manager's touch source.
     void InstallInputBackend();

@@ -413,5 +413,13 @@ namespace hk
     void Application::injectText(const std::string& utf8)
     {
         SystemKeyboard::Shared().insertText(utf8);
+        if (m_TextSink)
+            m_TextSink(utf8);
+    }
+
+    void Application::injectPointer(float x, float y)
+    {
+        if (m_PointerSink)
+            m_PointerSink(x, y);
     }
 } // namespace hk

@@ -191,9 +191,16 @@ namespace hk
         using ScrollSink = std::function<void(float dx, float dy)>;
         void setScrollSink(ScrollSink sink) { m_ScrollSink = std::move(sink); }
         void injectScroll(float dx, float dy);
-        // Typed text (UTF-8): the system keyboard's first responder takes it; nothing
-        // happens while no text input is.
+        // Typed text (UTF-8): the system keyboard's first responder takes it (nothing happens
+        // there while no text input is), and the text sink the program set.
+        using TextSink = std::function<void(const std::string& utf8)>;
+        void setTextSink(TextSink sink) { m_TextSink = std::move(sink); }
         void injectText(const std::string& utf8);
+        // The pointer over the key window without a press (view points), straight to the sink
+        // the program set, on the main thread between frames; dropped without a sink.
+        using PointerSink = std::function<void(float x, float y)>;
+        void setPointerSink(PointerSink sink) { m_PointerSink = std::move(sink); }
+        void injectPointer(float x, float y);
         TouchDispatcher& touches() { return *m_Touches; }
 
         HostClock& clock() { return m_Clock; }
@@ -218,6 +225,8 @@ namespace hk
         std::function<bool(const std::string&)> m_OpenURL;
         KeySink m_KeySink;
         ScrollSink m_ScrollSink;
+        TextSink m_TextSink;
+        PointerSink m_PointerSink;
         HeldModifierKeys m_CommandModifiers;
         CloseHandler m_Close;
         ApplicationState m_State = ApplicationState::NotLaunched;

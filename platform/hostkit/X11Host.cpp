@@ -343,6 +343,11 @@ namespace hk
                     toView(e.xmotion.x, e.xmotion.y, at);
                     touch(TouchPhase::Moved, at);
                 }
+                else if (toView(e.xmotion.x, e.xmotion.y, at))
+                {
+                    m_App->injectPointer(float(at.x), float(at.y));
+                    queued = true;
+                }
                 break;
             case ButtonRelease:
                 if (e.xbutton.button == Button1 && m_Pressed)

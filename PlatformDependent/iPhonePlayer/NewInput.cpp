@@ -1,0 +1,333 @@
+#include "PlatformDependent/iPhonePlayer/NewInput.h"
+
+#include "Modules/Input/InputEventRecord.h"
+#include "Modules/Input/InputSystem.h"
+#include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "platform/hostkit/Touch.h"
+#include "platform/hostkit/View.h"
+
+#include <cstring>
+#include <memory>
+
+namespace iphone
+{
+    namespace
+    {
+        std::unique_ptr<NewInputBackend> g_Backend;
+
+        constexpr uint32_t kTouchFormat = MakeFourCC('T', 'O', 'U', 'C');
+        constexpr uint32_t kKeysFormat = MakeFourCC('K', 'E', 'Y', 'S');
+        constexpr uint32_t kMouseFormat = MakeFourCC('M', 'O', 'U', 'S');
+        constexpr uint16_t kTouchEventSize = 60;
+        constexpr uint16_t kKeyboardEventSize = 40;
+        // Header and format, then position, delta, scroll, buttons, display and click count.
+        constexpr uint16_t kMouseEventSize = 24 + 32;
+
+        uint32_t RegisterBackendDevice(const char* type, const char* product)
+        {
+            InputSystemState* input = GetInputSystemState();
+            if (input == nullptr)
+                return 0;
+            InputDeviceDescription description;
+            description.interfaceName = "iOS";
+            description.type = type;
+            description.product = product;
+            return input->RegisterDeviceDescription(description, nullptr);
+        }
+
+        void QueueBackendEvent(void* event)
+        {
+            if (InputSystemState* input = GetInputSystemState())
+                input->QueueEvent(event);
+        }
+
+        // The input clock for a host timestamp (seconds of the same clock the touches use).
+        double BackendEventTime()
+        {
+            return InputSystemGetCurrentTime();
+        }
+
+        std::u16string Utf16FromUtf8(const std::string& utf8)
+        {
+            std::u16string out;
+            size_t i = 0;
+            while (i < utf8.size())
+            {
+                const unsigned char c = static_cast<unsigned char>(utf8[i]);
+                const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                if (i + n > utf8.size())
+                    break;
+                uint32_t v = n == 1 ? c : c & (0x7F >> n);
+                for (size_t k = 1; k < n; ++k)
+                    v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+                if (v >= 0x10000)
+                {
+                    v -= 0x10000;
+                    out.push_back(char16_t(0xD800 + (v >> 10)));
+                    out.push_back(char16_t(0xDC00 + (v & 0x3FF)));
+                }
+                else
+                    out.push_back(char16_t(v));
+                i += n;
+            }
+            return out;
+        }
+    } // namespace
+
+    int32_t NewInputBackend::KeyboardBitOfKeyCode(int32_t code)
+    {
+        if (code >= 'a' && code <= 'z')
+            return 15 + (code - 'a');
+        if (code >= '1' && code <= '9')
+            return 41 + (code - '1');
+        if (code >= 256 && code <= 265)
+            return 84 + (code - 256);
+        switch (code)
+        {
+            case 8: return 65;
+            case 9: return 3;
+            case 13: return 2;
+            case 27: return 60;
+            case 32: return 1;
+            case 39: return 5;
+            case 44: return 8;
+            case 45: return 13;
+            case 47: return 9;
+            case '0': return 50;
+            case 59: return 6;
+            case 61: return 14;
+            case 91: return 12;
+            case 92: return 10;
+            case 93: return 11;
+            case 96: return 4;
+            case 266: return 82;
+            case 267: return 78;
+            case 268: return 79;
+            case 269: return 81;
+            case 270: return 80;
+            case 271: return 77;
+            case 272: return 83;
+            case 273: return 63;
+            case 274: return 64;
+            case 275: return 62;
+            case 276: return 61;
+            case 301: return 72;
+            case 304: return 51;
+            case 306: return 55;
+            case 308: return 53;
+            case 310: return 57;
+            default: return 0;
+        }
+    }
+
+    bool NewInputBackend::Initialize()
+    {
+        if (InputSystemState* input = GetInputSystemState())
+            input->Initialize();
+        m_KeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", ""));
+        InputEventRecord::WriteHeader(m_KeyboardEvent, uint32_t(InputEventType::kState), kKeyboardEventSize,
+                                      uint16_t(m_KeyboardDeviceId), 0.0);
+        InputEventRecord::Write<uint32_t>(m_KeyboardEvent, InputEventRecord::kStateFormatOffset, kKeysFormat);
+        m_TouchscreenDeviceId = int32_t(RegisterBackendDevice("Touchscreen", ""));
+        m_LastTouchId = 0;
+        m_OnScreenKeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", "On-Screen Keyboard"));
+        m_MouseDeviceId = int32_t(RegisterBackendDevice("Mouse", ""));
+        return true;
+    }
+
+    void HandleTypedText(const std::string& utf8)
+    {
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->OnText(utf8);
+    }
+
+    void HandlePointer(float viewX, float viewY)
+    {
+        NewInputBackend* backend = GetNewInputBackend();
+        if (backend == nullptr)
+            return;
+        float screen[2];
+        ViewPointToScreen(hk::Point{viewX, viewY}, InputMainView(), screen);
+        backend->OnPointer(screen[0], screen[1]);
+    }
+
+    void NewInputBackend::Shutdown()
+    {
+        m_TouchIds.clear();
+    }
+
+    void NewInputBackend::ProcessTouches(const std::vector<hk::Touch*>& touches)
+    {
+        hk::View* mainView = InputMainView();
+        for (hk::Touch* touch : touches)
+        {
+            // This platform registers no pen.
+            if (touch == nullptr || touch->type() == hk::TouchType::Stylus)
+                continue;
+            uint8_t phase = 0;
+            int32_t id = 0;
+            auto known = m_TouchIds.find(touch);
+            switch (touch->phase())
+            {
+                case hk::TouchPhase::Began:
+                case hk::TouchPhase::Moved:
+                case hk::TouchPhase::Stationary:
+                    if (touch->phase() != hk::TouchPhase::Began && known != m_TouchIds.end())
+                    {
+                        phase = 2;
+                        id = known->second;
+                        break;
+                    }
+                    if (known != m_TouchIds.end())
+                    {
+                        ErrorString("Touch was already allocated");
+                        continue;
+                    }
+                    m_LastTouchId = m_LastTouchId == -1 ? 1 : m_LastTouchId + 1;
+                    id = m_LastTouchId;
+                    m_TouchIds.emplace(touch, id);
+                    phase = 1;
+                    break;
+                case hk::TouchPhase::Ended:
+                case hk::TouchPhase::Cancelled:
+                    if (known == m_TouchIds.end())
+                    {
+                        ErrorString("Touch was already deallocated");
+                        continue;
+                    }
+                    id = known->second;
+                    m_TouchIds.erase(known);
+                    phase = touch->phase() == hk::TouchPhase::Ended ? 3 : 4;
+                    break;
+                default:
+                    ErrorStringFormat("Unknown touch event: %d", int(touch->phase()));
+                    continue;
+            }
+            float position[2];
+            ViewPointToScreen(touch->locationInView(touch->view()), mainView != nullptr ? mainView : touch->view(),
+                              position);
+            uint8_t event[kTouchEventSize] = {};
+            const double time = BackendEventTime();
+            InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kTouchEventSize,
+                                          uint16_t(m_TouchscreenDeviceId), time);
+            InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, kTouchFormat);
+            uint8_t* state = event + InputEventRecord::kStateOffset;
+            InputEventRecord::Write<int32_t>(state, 0, id);
+            InputEventRecord::Write<float>(state, 4, position[0]);
+            InputEventRecord::Write<float>(state, 8, position[1]);
+            InputEventRecord::Write<float>(state, 20, IsForceTouchAvailable() ? float(touch->force()) : 1.0f);
+            InputEventRecord::Write<float>(state, 24, float(touch->majorRadius()));
+            InputEventRecord::Write<float>(state, 28, float(touch->majorRadius()));
+            state[32] = phase;
+            state[35] = touch->type() == hk::TouchType::Indirect ? 1 : 0;
+            QueueBackendEvent(event);
+
+            // The host's pointer is the first touch of the screen: it also moves the mouse
+            // and holds its left button.
+            if (m_MouseTouch == nullptr && phase == 1)
+                m_MouseTouch = touch;
+            if (m_MouseTouch == touch)
+            {
+                m_MouseDelta[0] += position[0] - m_MousePosition[0];
+                m_MouseDelta[1] += position[1] - m_MousePosition[1];
+                m_MousePosition[0] = position[0];
+                m_MousePosition[1] = position[1];
+                m_MouseButtons = phase <= 2 ? uint16_t(m_MouseButtons | 1u) : uint16_t(m_MouseButtons & ~1u);
+                if (phase > 2)
+                    m_MouseTouch = nullptr;
+                QueueMouse(time);
+            }
+        }
+    }
+
+    void NewInputBackend::QueueMouse(double time)
+    {
+        uint8_t event[kMouseEventSize] = {};
+        InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kMouseEventSize,
+                                      uint16_t(m_MouseDeviceId), time);
+        InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, kMouseFormat);
+        uint8_t* state = event + InputEventRecord::kStateOffset;
+        std::memcpy(state + 0, m_MousePosition, 8);
+        std::memcpy(state + 8, m_MouseDelta, 8);
+        std::memcpy(state + 16, m_MouseScroll, 8);
+        InputEventRecord::Write<uint16_t>(state, 24, m_MouseButtons);
+        QueueBackendEvent(event);
+        // Deltas and scroll are per event: the package adds them up within an update.
+        m_MouseDelta[0] = m_MouseDelta[1] = 0;
+        m_MouseScroll[0] = m_MouseScroll[1] = 0;
+    }
+
+    void NewInputBackend::OnKey(int32_t code, bool down)
+    {
+        if (code < 0 || code > kMaxKeyCode)
+            return;
+        InputEventRecord::Write<double>(m_KeyboardEvent, InputEventRecord::kTimeOffset, BackendEventTime());
+        const int32_t bit = KeyboardBitOfKeyCode(code);
+        uint8_t* keys = m_KeyboardEvent + InputEventRecord::kStateOffset;
+        if (bit < 128)
+            keys[bit / 8] = down ? uint8_t(keys[bit / 8] | (1u << (bit % 8))) : uint8_t(keys[bit / 8] & ~(1u << (bit % 8)));
+        uint8_t event[kKeyboardEventSize];
+        std::memcpy(event, m_KeyboardEvent, sizeof(event));
+        QueueBackendEvent(event);
+    }
+
+    void NewInputBackend::OnText(const std::string& utf8)
+    {
+        InputSystemState* input = GetInputSystemState();
+        if (input == nullptr)
+            return;
+        const double time = BackendEventTime();
+        for (char16_t unit : Utf16FromUtf8(utf8))
+            input->QueueInt32Event(uint32_t(InputEventType::kText), m_KeyboardDeviceId, int32_t(unit), time);
+    }
+
+    void NewInputBackend::OnPointer(float x, float y)
+    {
+        m_MouseDelta[0] += x - m_MousePosition[0];
+        m_MouseDelta[1] += y - m_MousePosition[1];
+        m_MousePosition[0] = x;
+        m_MousePosition[1] = y;
+        QueueMouse(BackendEventTime());
+    }
+
+    void NewInputBackend::OnScroll(float dx, float dy)
+    {
+        m_MouseScroll[0] += dx;
+        m_MouseScroll[1] += dy;
+        QueueMouse(BackendEventTime());
+    }
+
+    NewInputBackend* GetNewInputBackend()
+    {
+        return g_Backend.get();
+    }
+
+    void StartNewInputBackend()
+    {
+        const PlayerSettings* settings = GetPlayerSettingsOrNull();
+        if (g_Backend != nullptr || settings == nullptr || !settings->enableNativePlatformBackendsForNewInputSystem)
+            return;
+        auto backend = std::make_unique<NewInputBackend>();
+        if (!backend->Initialize())
+        {
+            LogPrintf("Could not initialize new input system\n");
+            return;
+        }
+        g_Backend = std::move(backend);
+        // Controllers plugged in before start-up become devices now.
+        GetGameControllers().SetRegistersDevices(true);
+        GetGameControllers().Refresh();
+    }
+
+    void StopNewInputBackend()
+    {
+        if (g_Backend == nullptr)
+            return;
+        GetGameControllers().SetRegistersDevices(false);
+        g_Backend->Shutdown();
+        g_Backend.reset();
+    }
+} // namespace iphone

@@ -1,0 +1,315 @@
+#include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
+
+#include "Modules/Input/InputEventRecord.h"
+#include "Modules/Input/InputSystem.h"
+#include "Runtime/Input/InputManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace iphone
+{
+    namespace
+    {
+        constexpr uint32_t kGamepadFormat = MakeFourCC('G', 'P', 'A', 'D');
+        constexpr uint16_t kGamepadEventSize = 24 + 28;
+        constexpr int32_t kMaxControllers = 16;
+
+        // Gamepad state bits of the evdev buttons; the triggers set their floats instead.
+        struct ButtonMapping
+        {
+            int32_t code;
+            int32_t bit;
+            int32_t legacyButton;
+        };
+        constexpr ButtonMapping kButtons[] = {
+            {BTN_SOUTH, 6, 0},      {BTN_EAST, 5, 1},       {BTN_WEST, 7, 2},      {BTN_NORTH, 4, 3},
+            {BTN_TL, 10, 4},        {BTN_TR, 11, 5},        {BTN_SELECT, 13, 6},   {BTN_START, 12, 7},
+            {BTN_THUMBL, 8, 8},     {BTN_THUMBR, 9, 9},     {BTN_DPAD_UP, 0, 10},  {BTN_DPAD_DOWN, 1, 11},
+            {BTN_DPAD_LEFT, 2, 12}, {BTN_DPAD_RIGHT, 3, 13}, {BTN_TL2, -1, 14},    {BTN_TR2, -2, 15},
+        };
+
+        bool TestEvdevBit(const std::vector<uint8_t>& bits, int32_t bit)
+        {
+            return size_t(bit / 8) < bits.size() && (bits[size_t(bit / 8)] & (1u << (bit % 8))) != 0;
+        }
+
+        void QueueControllerEvent(void* event)
+        {
+            if (InputSystemState* input = GetInputSystemState())
+                input->QueueEvent(event);
+        }
+    } // namespace
+
+    struct GameControllers::Controller
+    {
+        int fd = -1;
+        std::string path;
+        GameControllerCapabilities capabilities;
+        int32_t slot = 0;
+        int32_t deviceId = 0;
+        uint32_t buttons = 0;
+        float sticks[4] = {0, 0, 0, 0};
+        float triggers[2] = {0, 0};
+        bool changed = false;
+    };
+
+    GameControllerCapabilities GameControllerCapabilities::TestController()
+    {
+        GameControllerCapabilities capabilities;
+        capabilities.name = "Kolvi Test Controller";
+        for (const ButtonMapping& button : kButtons)
+            capabilities.keys.push_back(button.code);
+        for (int32_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY})
+            capabilities.axes.push_back({code, -32768, 32767});
+        capabilities.axes.push_back({ABS_HAT0X, -1, 1});
+        capabilities.axes.push_back({ABS_HAT0Y, -1, 1});
+        return capabilities;
+    }
+
+    bool GameControllerCapabilities::IsGamepad() const
+    {
+        const bool south = std::find(keys.begin(), keys.end(), BTN_SOUTH) != keys.end();
+        int32_t sticks = 0;
+        for (const GameControllerAxis& axis : axes)
+            sticks += axis.code == ABS_X || axis.code == ABS_Y ? 1 : 0;
+        return south && sticks == 2;
+    }
+
+    GameControllers::~GameControllers()
+    {
+        Shutdown();
+    }
+
+    int32_t GameControllers::AddController(int fd, const GameControllerCapabilities& capabilities,
+                                           const std::string& path)
+    {
+        int32_t slot = 1;
+        while (slot <= kMaxControllers &&
+               std::any_of(m_Controllers.begin(), m_Controllers.end(), [&](const Controller* c) { return c->slot == slot; }))
+            ++slot;
+        if (slot > kMaxControllers)
+        {
+            close(fd);
+            return 0;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto* controller = new Controller;
+        controller->fd = fd;
+        controller->path = path;
+        controller->capabilities = capabilities;
+        controller->slot = slot;
+        if (InputSystemState* input = GetInputSystemState(); input != nullptr && m_RegistersDevices)
+        {
+            InputDeviceDescription description;
+            description.interfaceName = "Linux";
+            description.type = "Gamepad";
+            description.product = capabilities.name.empty() ? "Unknown" : capabilities.name;
+            controller->deviceId = int32_t(input->RegisterDeviceDescription(description, nullptr));
+        }
+        m_Controllers.push_back(controller);
+        return slot;
+    }
+
+    void GameControllers::Remove(size_t index)
+    {
+        Controller* controller = m_Controllers[index];
+        if (controller->deviceId != 0)
+            if (InputSystemState* input = GetInputSystemState())
+                input->RemoveDevice(controller->deviceId, -1.0);
+        if (InputManager* legacy = GetInputManagerPtr())
+            for (int32_t axis = 0; axis < InputManager::kJoystickAxisCount; ++axis)
+                legacy->SetJoystickPosition(controller->slot, axis, 0.0f);
+        close(controller->fd);
+        delete controller;
+        m_Controllers.erase(m_Controllers.begin() + long(index));
+    }
+
+    void GameControllers::Report(Controller& controller)
+    {
+        InputManager* legacy = GetInputManagerPtr();
+        if (legacy != nullptr)
+        {
+            const float axes[4] = {controller.sticks[0], -controller.sticks[1], controller.sticks[2],
+                                   -controller.sticks[3]};
+            const int32_t legacyAxes[4] = {0, 1, 3, 4};
+            for (int32_t i = 0; i < 4; ++i)
+            {
+                legacy->SetJoystickPosition(controller.slot, legacyAxes[i], axes[i]);
+                legacy->SetJoystickPosition(0, legacyAxes[i], axes[i]);
+            }
+        }
+        if (controller.deviceId == 0)
+            return;
+        uint8_t event[kGamepadEventSize] = {};
+        InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kGamepadEventSize,
+                                      uint16_t(controller.deviceId), InputSystemGetCurrentTime());
+        InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, kGamepadFormat);
+        uint8_t* state = event + InputEventRecord::kStateOffset;
+        InputEventRecord::Write<uint32_t>(state, 0, controller.buttons);
+        // The gamepad's y axes point up; evdev's point down.
+        InputEventRecord::Write<float>(state, 4, controller.sticks[0]);
+        InputEventRecord::Write<float>(state, 8, -controller.sticks[1]);
+        InputEventRecord::Write<float>(state, 12, controller.sticks[2]);
+        InputEventRecord::Write<float>(state, 16, -controller.sticks[3]);
+        InputEventRecord::Write<float>(state, 20, controller.triggers[0]);
+        InputEventRecord::Write<float>(state, 24, controller.triggers[1]);
+        QueueControllerEvent(event);
+    }
+
+    void GameControllers::Poll()
+    {
+        for (size_t i = 0; i < m_Controllers.size();)
+        {
+            Controller& controller = *m_Controllers[i];
+            bool ended = false;
+            input_event record;
+            while (true)
+            {
+                const ssize_t got = read(controller.fd, &record, sizeof(record));
+                if (got == ssize_t(sizeof(record)))
+                {
+                    if (record.type == EV_KEY)
+                    {
+                        for (const ButtonMapping& button : kButtons)
+                            if (button.code == record.code)
+                            {
+                                const bool down = record.value != 0;
+                                if (button.bit >= 0)
+                                    controller.buttons = down ? (controller.buttons | (1u << button.bit))
+                                                              : (controller.buttons & ~(1u << button.bit));
+                                else
+                                    controller.triggers[button.bit == -1 ? 0 : 1] = down ? 1.0f : 0.0f;
+                                if (InputManager* legacy = GetInputManagerPtr())
+                                {
+                                    legacy->SetKeyState(InputManager::JoystickButtonKeyCode(controller.slot,
+                                                                                            button.legacyButton),
+                                                        down);
+                                    legacy->SetKeyState(InputManager::JoystickButtonKeyCode(0, button.legacyButton),
+                                                        down);
+                                }
+                                controller.changed = true;
+                            }
+                    }
+                    else if (record.type == EV_ABS)
+                    {
+                        for (const GameControllerAxis& axis : controller.capabilities.axes)
+                        {
+                            if (axis.code != record.code || axis.maximum <= axis.minimum)
+                                continue;
+                            const float value = std::clamp(
+                                float(2.0 * (double(record.value) - axis.minimum) / (double(axis.maximum) - axis.minimum) - 1.0),
+                                -1.0f, 1.0f);
+                            const int32_t stick = record.code == ABS_X    ? 0
+                                                  : record.code == ABS_Y  ? 1
+                                                  : record.code == ABS_RX ? 2
+                                                  : record.code == ABS_RY ? 3
+                                                                          : -1;
+                            if (stick >= 0)
+                                controller.sticks[stick] = std::fabs(value) < 1e-4f ? 0.0f : value;
+                            else if (record.code == ABS_HAT0X || record.code == ABS_HAT0Y)
+                            {
+                                const uint32_t negative = record.code == ABS_HAT0X ? 1u << 2 : 1u << 0;
+                                const uint32_t positive = record.code == ABS_HAT0X ? 1u << 3 : 1u << 1;
+                                controller.buttons &= ~(negative | positive);
+                                if (record.value < 0)
+                                    controller.buttons |= negative;
+                                else if (record.value > 0)
+                                    controller.buttons |= positive;
+                            }
+                            controller.changed = true;
+                        }
+                    }
+                    else if (record.type == EV_SYN && record.code == SYN_REPORT && controller.changed)
+                    {
+                        controller.changed = false;
+                        Report(controller);
+                    }
+                    continue;
+                }
+                // End of file, the node gone, or a torn record: the controller is gone.
+                ended = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR) || got > 0;
+                break;
+            }
+            if (ended)
+                Remove(i);
+            else
+                ++i;
+        }
+    }
+
+    void GameControllers::Refresh()
+    {
+        DIR* directory = opendir("/dev/input");
+        if (directory == nullptr)
+            return;
+        while (dirent* entry = readdir(directory))
+        {
+            if (std::strncmp(entry->d_name, "event", 5) != 0)
+                continue;
+            const std::string path = std::string("/dev/input/") + entry->d_name;
+            if (std::any_of(m_Controllers.begin(), m_Controllers.end(), [&](const Controller* c) { return c->path == path; }))
+                continue;
+            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            GameControllerCapabilities capabilities;
+            std::vector<uint8_t> keyBits(KEY_MAX / 8 + 1);
+            std::vector<uint8_t> absBits(ABS_MAX / 8 + 1);
+            char name[256] = {};
+            if (ioctl(fd, EVIOCGBIT(EV_KEY, int(keyBits.size())), keyBits.data()) < 0 ||
+                ioctl(fd, EVIOCGBIT(EV_ABS, int(absBits.size())), absBits.data()) < 0)
+            {
+                close(fd);
+                continue;
+            }
+            if (ioctl(fd, EVIOCGNAME(sizeof(name) - 1), name) >= 0)
+                capabilities.name = name;
+            for (const ButtonMapping& button : kButtons)
+                if (TestEvdevBit(keyBits, button.code))
+                    capabilities.keys.push_back(button.code);
+            for (int32_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY, ABS_HAT0X, ABS_HAT0Y})
+            {
+                input_absinfo info{};
+                if (TestEvdevBit(absBits, code) && ioctl(fd, EVIOCGABS(code), &info) >= 0)
+                    capabilities.axes.push_back({code, info.minimum, info.maximum});
+            }
+            if (!capabilities.IsGamepad())
+            {
+                close(fd);
+                continue;
+            }
+            AddController(fd, capabilities, path);
+        }
+        closedir(directory);
+    }
+
+    void GameControllers::Shutdown()
+    {
+        while (!m_Controllers.empty())
+        {
+            Controller* controller = m_Controllers.back();
+            close(controller->fd);
+            delete controller;
+            m_Controllers.pop_back();
+        }
+    }
+
+    GameControllers& GetGameControllers()
+    {
+        static GameControllers controllers;
+        return controllers;
+    }
+
+    void InstallGameControllers()
+    {
+        GameControllersService::Set(&GetGameControllers());
+    }
+} // namespace iphone

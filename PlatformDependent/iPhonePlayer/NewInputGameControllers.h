@@ -1,0 +1,67 @@
+#pragma once
+// Game controllers over the Linux event nodes (/dev/input/event*: a node that reports a
+// gamepad's south button and two stick axes), and the test controller: any descriptor that
+// delivers input_event records (linux/input.h), with a capability table of its own instead
+// of the node's ioctls. Each controller is a "Gamepad" device of the input package (its whole
+// "GPAD" state sent after each report) and a joystick of the legacy input (axes and
+// buttons of its slot and of row 0). A descriptor that ends (read end of file, the node
+// gone) removes the controller.
+//
+// Main thread: Refresh, Poll, AddController and Shutdown. Installed as the engine's
+// GameControllersService at input start-up; a machine without event nodes, or without
+// access to them, has no controllers and says nothing.
+#include "Runtime/Core/Services/GameControllersService.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace iphone
+{
+    struct GameControllerAxis
+    {
+        int32_t code = 0;
+        int32_t minimum = -32768;
+        int32_t maximum = 32767;
+    };
+
+    // What a controller offers: the evdev key codes of its buttons and its axes' ranges.
+    struct GameControllerCapabilities
+    {
+        std::string name;
+        std::vector<int32_t> keys;
+        std::vector<GameControllerAxis> axes;
+        // The test controller's table: the sixteen buttons of `pad button`, both sticks
+        // (-32768..32767) and the hat.
+        static GameControllerCapabilities TestController();
+        bool IsGamepad() const;
+    };
+
+    class GameControllers final : public GameControllersService
+    {
+      public:
+        ~GameControllers() override;
+        // Opens the event nodes that are gamepads and not open yet.
+        void Refresh() override;
+        void Shutdown() override;
+        // Reads what every controller reported since the last poll; once per frame.
+        void Poll();
+        // Takes `fd` (non-blocking from here on); the controller's slot (1..16), 0 when all
+        // are taken (the descriptor is closed).
+        int32_t AddController(int fd, const GameControllerCapabilities& capabilities, const std::string& path);
+        size_t count() const { return m_Controllers.size(); }
+        // While on (the input package's platform back end runs), controllers added from now on
+        // are registered as devices of the native input back end.
+        void SetRegistersDevices(bool value) { m_RegistersDevices = value; }
+
+      private:
+        struct Controller;
+        void Remove(size_t index);
+        void Report(Controller& controller);
+        std::vector<Controller*> m_Controllers;
+        bool m_RegistersDevices = false;
+    };
+
+    GameControllers& GetGameControllers();
+    void InstallGameControllers();
+} // namespace iphone

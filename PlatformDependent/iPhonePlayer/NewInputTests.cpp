@@ -1,0 +1,149 @@
+#include "PlatformDependent/iPhonePlayer/NewInput.h"
+#include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
+
+#include "Modules/Input/InputEventRecord.h"
+#include "Modules/Input/InputSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    // Keeps what the back end hands over: discovered descriptors and the events' bytes.
+    class KeepingManagedSide : public InputSystemManagedSide
+    {
+      public:
+        std::vector<std::string> discovered;
+        std::vector<std::vector<uint8_t>> events;
+        bool ShouldRunUpdate(NativeInputUpdateType) override { return true; }
+        void NotifyDeviceDiscovered(int32_t, const core::string& descriptor) override
+        {
+            discovered.emplace_back(descriptor.c_str());
+        }
+        void NotifyBeforeUpdate(NativeInputUpdateType) override {}
+        void NotifyUpdate(NativeInputUpdateType, NativeInputEventBuffer* buffer) override
+        {
+            const uint8_t* data = static_cast<const uint8_t*>(buffer->eventBuffer);
+            int32_t offset = 0;
+            for (int32_t i = 0; i < buffer->eventCount; ++i)
+            {
+                const uint16_t size = InputEventRecord::Size(data + offset);
+                events.emplace_back(data + offset, data + offset + size);
+                offset = (offset + size + 3) & ~3;
+            }
+            buffer->eventCount = 0;
+            buffer->sizeInBytes = 0;
+        }
+    };
+
+    class GameControllersTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            state.SetManagedSide(&managed);
+            state.SetHasDeviceDiscoveredCallback(true);
+            SetInputSystemState(&state);
+            controllers.SetRegistersDevices(true);
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        }
+        void TearDown() override
+        {
+            controllers.Shutdown();
+            if (ends[1] >= 0)
+                close(ends[1]);
+            SetInputSystemState(nullptr);
+        }
+        void Write(uint16_t type, uint16_t code, int32_t value)
+        {
+            input_event record{};
+            record.type = type;
+            record.code = code;
+            record.value = value;
+            ASSERT_EQ(write(ends[1], &record, sizeof(record)), ssize_t(sizeof(record)));
+        }
+        void Deliver()
+        {
+            controllers.Poll();
+            state.Update(NativeInputUpdateType::kDynamic);
+        }
+
+        KeepingManagedSide managed;
+        InputSystemState state;
+        iphone::GameControllers controllers;
+        int ends[2] = {-1, -1};
+    };
+
+    TEST_F(GameControllersTest, TheTestControllerReportsItsWholeStateAfterEachReportAndLeavesAtEndOfFile)
+    {
+        ASSERT_EQ(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 1);
+        Deliver();
+        ASSERT_EQ(managed.discovered.size(), 1u);
+        EXPECT_NE(managed.discovered[0].find("\"type\":\"Gamepad\""), std::string::npos) << managed.discovered[0];
+        EXPECT_NE(managed.discovered[0].find("Kolvi Test Controller"), std::string::npos);
+
+        // Nothing is sent before the report ends.
+        Write(EV_KEY, BTN_SOUTH, 1);
+        Write(EV_ABS, ABS_X, 32767);
+        Write(EV_ABS, ABS_Y, -32768);
+        Deliver();
+        EXPECT_TRUE(managed.events.empty());
+        Write(EV_KEY, BTN_TL2, 1);
+        Write(EV_ABS, ABS_HAT0X, -1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 1u);
+        const std::vector<uint8_t>& event = managed.events[0];
+        ASSERT_EQ(event.size(), 24u + 28u);
+        EXPECT_EQ(InputEventRecord::Type(event.data()), uint32_t(InputEventType::kState));
+        EXPECT_EQ(InputEventRecord::Read<uint32_t>(event.data(), 20), MakeFourCC('G', 'P', 'A', 'D'));
+        const uint8_t* gamepad = event.data() + 24;
+        EXPECT_EQ(InputEventRecord::Read<uint32_t>(gamepad, 0), (1u << 6) | (1u << 2)) << "south and dpad left";
+        EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(gamepad, 4), 1.0f);
+        EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(gamepad, 8), 1.0f) << "evdev's y down is the pad's y up";
+        EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(gamepad, 20), 1.0f) << "the left trigger";
+
+        close(ends[1]);
+        ends[1] = -1;
+        Deliver();
+        EXPECT_EQ(controllers.count(), 0u);
+        ASSERT_EQ(managed.events.size(), 2u);
+        EXPECT_EQ(InputEventRecord::Type(managed.events[1].data()), uint32_t(InputEventType::kDeviceRemoved));
+    }
+
+    TEST_F(GameControllersTest, ATornRecordEndsTheController)
+    {
+        ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
+        const char half[5] = {1, 2, 3, 4, 5};
+        ASSERT_EQ(write(ends[1], half, sizeof(half)), ssize_t(sizeof(half)));
+        controllers.Poll();
+        EXPECT_EQ(controllers.count(), 0u);
+    }
+
+    TEST(GameControllerCapabilities, AGamepadHasTheSouthButtonAndTwoStickAxes)
+    {
+        iphone::GameControllerCapabilities pad = iphone::GameControllerCapabilities::TestController();
+        EXPECT_TRUE(pad.IsGamepad());
+        iphone::GameControllerCapabilities mouseLike;
+        mouseLike.keys = {BTN_LEFT};
+        mouseLike.axes = {{ABS_X, 0, 100}, {ABS_Y, 0, 100}};
+        EXPECT_FALSE(mouseLike.IsGamepad());
+        pad.axes.erase(pad.axes.begin() + 1);
+        EXPECT_FALSE(pad.IsGamepad());
+    }
+
+    TEST(NewInputBackend, KeyCodesMapToKeyboardStateBits)
+    {
+        const std::vector<std::pair<int32_t, int32_t>> cases = {
+            {'a', 15}, {'z', 40}, {'0', 50}, {'1', 41}, {'9', 49}, {8, 65},    {13, 2},   {32, 1},  {27, 60},
+            {256, 84}, {265, 93}, {271, 77}, {273, 63}, {276, 61}, {304, 51}, {310, 57}, {300, 0}, {127, 0},
+        };
+        for (const auto& [code, bit] : cases)
+            EXPECT_EQ(iphone::NewInputBackend::KeyboardBitOfKeyCode(code), bit) << code;
+    }
+} // namespace

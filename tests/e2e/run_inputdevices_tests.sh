@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# End-to-end test of the input package's devices on a baked bundle. content/InputDevicesBundle
+# turns the package's platform back end on ("enableNativePlatformBackendsForNewInputSystem")
+# and runs InputDevicesLogger, which logs each device the package adds (with its layout) and,
+# in frames where a value changed, the primary touch, the keys held, typed text, the mouse
+# with its scroll beside the legacy Input.mouseScrollDelta, and the gamepad. One scripted run
+# drives every device: keys, text, a touch, the pointer, the wheel and the test controller,
+# whose disconnection removes its device. Each step waits for the logger's answer.
+# usage: run_inputdevices_tests.sh PLAYER BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+source "$(dirname "$0")/player_test_lib.sh"
+
+APP=$BUNDLES/InputDevicesBundle.app
+[ -f "$APP/Data/level0" ] || { echo "no baked bundle at $APP"; exit 1; }
+
+cat >"$WORK/devices.ks" <<'SCRIPT'
+wait log "[InputDevices] added Mouse" max 30
+key-down a
+wait log "keys=a" max 30
+key-up a
+wait log "keys=none" max 30
+type "hi"
+wait log "text=" max 30
+down 0 40 30
+wait log "phase=Began position=(40.00, 130.00)" max 30
+move 0 60 40
+wait log "phase=Moved position=(60.00, 120.00)" max 30
+up 0
+wait log "phase=Ended" max 30
+pointer 10 20
+wait log "mouse position=(10.00, 140.00)" max 30
+scroll 0 2
+wait log "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" max 30
+pad connect
+wait log "[InputDevices] added Gamepad" max 30
+pad button south down
+wait log "pad buttons=buttonSouth left=(0.00, 0.00)" max 30
+pad stick left 0.5 -1
+wait log "left=(0.50, -1.00)" max 30
+pad button dpadLeft down
+wait log "pad buttons=buttonSouth dpad/left" max 30
+pad stick right -1 0.25
+wait log "right=(-1.00, 0.25)" max 30
+pad button south up
+wait log "pad buttons=dpad/left" max 30
+pad disconnect
+wait log "[InputDevices] removed Gamepad" max 30
+SCRIPT
+if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 160x120@1 --script "$WORK/devices.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line "[InputDevices] added Keyboard id=1 name=Keyboard"
+    expect_line "[InputDevices] added Touchscreen id=2 name=Touchscreen"
+    expect_line "[InputDevices] added Keyboard id=3 name=On-Screen Keyboard"
+    expect_line "[InputDevices] added Mouse id=4 name=Mouse"
+    expect_line "[InputDevices] added Gamepad id=5 name=Kolvi Test Controller"
+    expect_line "[InputDevices] removed Gamepad id=5"
+    expect_order "keys=a" "keys=none" "text=\"hi\"" "touch id=1 phase=Began position=(40.00, 130.00)" \
+        "touch id=1 phase=Moved position=(60.00, 120.00)" "touch id=1 phase=Ended position=(60.00, 120.00)" \
+        "mouse position=(10.00, 140.00) scroll=(0.00, 0.00)" "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" \
+        "added Gamepad" "pad buttons=none left=(0.00, 0.00) right=(0.00, 0.00)" \
+        "pad buttons=buttonSouth left=(0.00, 0.00)" "pad buttons=buttonSouth left=(0.50, -1.00)" \
+        "pad buttons=buttonSouth dpad/left left=(0.50, -1.00) right=(0.00, 0.00)" \
+        "pad buttons=buttonSouth dpad/left left=(0.50, -1.00) right=(-1.00, 0.25)" \
+        "pad buttons=dpad/left left=(0.50, -1.00) right=(-1.00, 0.25)" "removed Gamepad"
+    # The wheel's turn lasts one frame in both inputs.
+    expect_order "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" \
+        "mouse position=(10.00, 140.00) scroll=(0.00, 0.00) legacyScroll=(0.00, 0.00)"
+    # The touch also moved the mouse.
+    expect_line "mouse position=(40.00, 130.00)"
+fi
+
+# A pad line without a connected controller fails the script with its reason.
+printf 'wait 2\npad button south down\n' >"$WORK/unplugged.ks"
+if run unplugged 2 --bundle "$APP" --home "$WORK/home-unplugged" --screen 160x120@1 --script "$WORK/unplugged.ks"; then
+    expect_line "no test controller is connected"
+fi
+
+finish_cases "inputdevices tests passed"
