@@ -58,10 +58,10 @@ namespace
         int32_t code;
     };
     constexpr PadButtonName kPadButtons[] = {
-        {"south", 0x130},         {"east", 0x131},           {"north", 0x133},          {"west", 0x134},
-        {"leftShoulder", 0x136},  {"rightShoulder", 0x137},  {"leftTrigger", 0x138},    {"rightTrigger", 0x139},
-        {"select", 0x13a},        {"start", 0x13b},          {"leftStickPress", 0x13d}, {"rightStickPress", 0x13e},
-        {"dpadUp", 0x220},        {"dpadDown", 0x221},       {"dpadLeft", 0x222},       {"dpadRight", 0x223},
+        {"south", 0x130},        {"east", 0x131},          {"north", 0x133},          {"west", 0x134},
+        {"leftShoulder", 0x136}, {"rightShoulder", 0x137}, {"leftTrigger", 0x138},    {"rightTrigger", 0x139},
+        {"select", 0x13a},       {"start", 0x13b},         {"leftStickPress", 0x13d}, {"rightStickPress", 0x13e},
+        {"dpadUp", 0x220},       {"dpadDown", 0x221},      {"dpadLeft", 0x222},       {"dpadRight", 0x223},
     };
 
     bool ParsePad(const std::vector<std::string>& w, HostScript::PadInput& pad, std::string& reason)

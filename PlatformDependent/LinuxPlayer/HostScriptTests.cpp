@@ -521,9 +521,11 @@ namespace hostscripttests
         hk::Application app(config, nullptr);
         std::vector<std::string> seen;
         uint64_t frame = 0;
-        app.setPointerSink([&](float x, float y)
-                           { seen.push_back(std::to_string(frame) + " pointer " + std::to_string(int(x)) + " " +
-                                            std::to_string(int(y))); });
+        app.setPointerSink(
+            [&](float x, float y) {
+                seen.push_back(std::to_string(frame) + " pointer " + std::to_string(int(x)) + " " +
+                               std::to_string(int(y)));
+            });
         bool connected = false;
         script.setPadSink(
             [&](const HostScript::PadInput& pad, std::string& why)

@@ -261,8 +261,8 @@ namespace
                 return why = "pad connect: the test controller is connected", false;
             if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
                 return why = std::string("pad connect: ") + strerror(errno), false;
-            if (iphone::GetGameControllers().AddController(ends[0], iphone::GameControllerCapabilities::TestController(),
-                                                           "test") == 0)
+            if (iphone::GetGameControllers().AddController(
+                    ends[0], iphone::GameControllerCapabilities::TestController(), "test") == 0)
             {
                 close(ends[1]);
                 return why = "pad connect: every controller slot is taken", false;
@@ -274,20 +274,21 @@ namespace
             return why = "pad: no test controller is connected (pad connect)", false;
         switch (pad.kind)
         {
-            case Kind::Disconnect:
-                close(g_TestControllerWriter);
-                g_TestControllerWriter = -1;
-                return true;
-            case Kind::Button:
-                return WriteTestRecords({{EV_KEY, pad.code, pad.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}}, why);
-            case Kind::Stick:
-            {
-                // Y up in the script; evdev's y axes point down.
-                const int32_t x = int32_t(std::lround(pad.x * 32767.0));
-                const int32_t y = int32_t(std::lround(-pad.y * 32767.0));
-                return WriteTestRecords({{EV_ABS, pad.axisX, x}, {EV_ABS, pad.axisY, y}, {EV_SYN, SYN_REPORT, 0}}, why);
-            }
-            case Kind::Connect: break;
+        case Kind::Disconnect:
+            close(g_TestControllerWriter);
+            g_TestControllerWriter = -1;
+            return true;
+        case Kind::Button:
+            return WriteTestRecords({{EV_KEY, pad.code, pad.down ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}}, why);
+        case Kind::Stick:
+        {
+            // Y up in the script; evdev's y axes point down.
+            const int32_t x = int32_t(std::lround(pad.x * 32767.0));
+            const int32_t y = int32_t(std::lround(-pad.y * 32767.0));
+            return WriteTestRecords({{EV_ABS, pad.axisX, x}, {EV_ABS, pad.axisY, y}, {EV_SYN, SYN_REPORT, 0}}, why);
+        }
+        case Kind::Connect:
+            break;
         }
         return true;
     }
@@ -586,7 +587,8 @@ int main(int argc, char** argv)
             // and mouse (when its platform back end is on).
             app.setTextSink([](const std::string& utf8) { iphone::HandleTypedText(utf8); });
             app.setPointerSink([](float x, float y) { iphone::HandlePointer(x, y); });
-            script.setPadSink([](const HostScript::PadInput& pad, std::string& why) { return DriveTestController(pad, why); });
+            script.setPadSink([](const HostScript::PadInput& pad, std::string& why)
+                              { return DriveTestController(pad, why); });
             // Closing the window or a script's `close` is the engine's quit request: a
             // behaviour may refuse it (the studio's quit guard, with unsaved changes).
             app.setCloseHandler(

@@ -87,39 +87,72 @@ namespace iphone
             return 84 + (code - 256);
         switch (code)
         {
-            case 8: return 65;
-            case 9: return 3;
-            case 13: return 2;
-            case 27: return 60;
-            case 32: return 1;
-            case 39: return 5;
-            case 44: return 8;
-            case 45: return 13;
-            case 47: return 9;
-            case '0': return 50;
-            case 59: return 6;
-            case 61: return 14;
-            case 91: return 12;
-            case 92: return 10;
-            case 93: return 11;
-            case 96: return 4;
-            case 266: return 82;
-            case 267: return 78;
-            case 268: return 79;
-            case 269: return 81;
-            case 270: return 80;
-            case 271: return 77;
-            case 272: return 83;
-            case 273: return 63;
-            case 274: return 64;
-            case 275: return 62;
-            case 276: return 61;
-            case 301: return 72;
-            case 304: return 51;
-            case 306: return 55;
-            case 308: return 53;
-            case 310: return 57;
-            default: return 0;
+        case 8:
+            return 65;
+        case 9:
+            return 3;
+        case 13:
+            return 2;
+        case 27:
+            return 60;
+        case 32:
+            return 1;
+        case 39:
+            return 5;
+        case 44:
+            return 8;
+        case 45:
+            return 13;
+        case 47:
+            return 9;
+        case '0':
+            return 50;
+        case 59:
+            return 6;
+        case 61:
+            return 14;
+        case 91:
+            return 12;
+        case 92:
+            return 10;
+        case 93:
+            return 11;
+        case 96:
+            return 4;
+        case 266:
+            return 82;
+        case 267:
+            return 78;
+        case 268:
+            return 79;
+        case 269:
+            return 81;
+        case 270:
+            return 80;
+        case 271:
+            return 77;
+        case 272:
+            return 83;
+        case 273:
+            return 63;
+        case 274:
+            return 64;
+        case 275:
+            return 62;
+        case 276:
+            return 61;
+        case 301:
+            return 72;
+        case 304:
+            return 51;
+        case 306:
+            return 55;
+        case 308:
+            return 53;
+        case 310:
+            return 57;
+        default:
+            return 0;
         }
     }
 
@@ -172,39 +205,39 @@ namespace iphone
             auto known = m_TouchIds.find(touch);
             switch (touch->phase())
             {
-                case hk::TouchPhase::Began:
-                case hk::TouchPhase::Moved:
-                case hk::TouchPhase::Stationary:
-                    if (touch->phase() != hk::TouchPhase::Began && known != m_TouchIds.end())
-                    {
-                        phase = 2;
-                        id = known->second;
-                        break;
-                    }
-                    if (known != m_TouchIds.end())
-                    {
-                        ErrorString("Touch was already allocated");
-                        continue;
-                    }
-                    m_LastTouchId = m_LastTouchId == -1 ? 1 : m_LastTouchId + 1;
-                    id = m_LastTouchId;
-                    m_TouchIds.emplace(touch, id);
-                    phase = 1;
-                    break;
-                case hk::TouchPhase::Ended:
-                case hk::TouchPhase::Cancelled:
-                    if (known == m_TouchIds.end())
-                    {
-                        ErrorString("Touch was already deallocated");
-                        continue;
-                    }
+            case hk::TouchPhase::Began:
+            case hk::TouchPhase::Moved:
+            case hk::TouchPhase::Stationary:
+                if (touch->phase() != hk::TouchPhase::Began && known != m_TouchIds.end())
+                {
+                    phase = 2;
                     id = known->second;
-                    m_TouchIds.erase(known);
-                    phase = touch->phase() == hk::TouchPhase::Ended ? 3 : 4;
                     break;
-                default:
-                    ErrorStringFormat("Unknown touch event: %d", int(touch->phase()));
+                }
+                if (known != m_TouchIds.end())
+                {
+                    ErrorString("Touch was already allocated");
                     continue;
+                }
+                m_LastTouchId = m_LastTouchId == -1 ? 1 : m_LastTouchId + 1;
+                id = m_LastTouchId;
+                m_TouchIds.emplace(touch, id);
+                phase = 1;
+                break;
+            case hk::TouchPhase::Ended:
+            case hk::TouchPhase::Cancelled:
+                if (known == m_TouchIds.end())
+                {
+                    ErrorString("Touch was already deallocated");
+                    continue;
+                }
+                id = known->second;
+                m_TouchIds.erase(known);
+                phase = touch->phase() == hk::TouchPhase::Ended ? 3 : 4;
+                break;
+            default:
+                ErrorStringFormat("Unknown touch event: %d", int(touch->phase()));
+                continue;
             }
             float position[2];
             ViewPointToScreen(touch->locationInView(touch->view()), mainView != nullptr ? mainView : touch->view(),
@@ -268,7 +301,8 @@ namespace iphone
         const int32_t bit = KeyboardBitOfKeyCode(code);
         uint8_t* keys = m_KeyboardEvent + InputEventRecord::kStateOffset;
         if (bit < 128)
-            keys[bit / 8] = down ? uint8_t(keys[bit / 8] | (1u << (bit % 8))) : uint8_t(keys[bit / 8] & ~(1u << (bit % 8)));
+            keys[bit / 8] =
+                down ? uint8_t(keys[bit / 8] | (1u << (bit % 8))) : uint8_t(keys[bit / 8] & ~(1u << (bit % 8)));
         uint8_t event[kKeyboardEventSize];
         std::memcpy(event, m_KeyboardEvent, sizeof(event));
         QueueBackendEvent(event);

@@ -30,9 +30,9 @@ namespace iphone
             int32_t legacyButton;
         };
         constexpr ButtonMapping kButtons[] = {
-            {BTN_SOUTH, 6, 0},      {BTN_EAST, 5, 1},       {BTN_WEST, 7, 2},      {BTN_NORTH, 4, 3},
-            {BTN_TL, 10, 4},        {BTN_TR, 11, 5},        {BTN_SELECT, 13, 6},   {BTN_START, 12, 7},
-            {BTN_THUMBL, 8, 8},     {BTN_THUMBR, 9, 9},     {BTN_DPAD_UP, 0, 10},  {BTN_DPAD_DOWN, 1, 11},
+            {BTN_SOUTH, 6, 0},      {BTN_EAST, 5, 1},        {BTN_WEST, 7, 2},     {BTN_NORTH, 4, 3},
+            {BTN_TL, 10, 4},        {BTN_TR, 11, 5},         {BTN_SELECT, 13, 6},  {BTN_START, 12, 7},
+            {BTN_THUMBL, 8, 8},     {BTN_THUMBR, 9, 9},      {BTN_DPAD_UP, 0, 10}, {BTN_DPAD_DOWN, 1, 11},
             {BTN_DPAD_LEFT, 2, 12}, {BTN_DPAD_RIGHT, 3, 13}, {BTN_TL2, -1, 14},    {BTN_TR2, -2, 15},
         };
 
@@ -92,8 +92,8 @@ namespace iphone
                                            const std::string& path)
     {
         int32_t slot = 1;
-        while (slot <= kMaxControllers &&
-               std::any_of(m_Controllers.begin(), m_Controllers.end(), [&](const Controller* c) { return c->slot == slot; }))
+        while (slot <= kMaxControllers && std::any_of(m_Controllers.begin(), m_Controllers.end(),
+                                                      [&](const Controller* c) { return c->slot == slot; }))
             ++slot;
         if (slot > kMaxControllers)
         {
@@ -189,9 +189,9 @@ namespace iphone
                                     controller.triggers[button.bit == -1 ? 0 : 1] = down ? 1.0f : 0.0f;
                                 if (InputManager* legacy = GetInputManagerPtr())
                                 {
-                                    legacy->SetKeyState(InputManager::JoystickButtonKeyCode(controller.slot,
-                                                                                            button.legacyButton),
-                                                        down);
+                                    legacy->SetKeyState(
+                                        InputManager::JoystickButtonKeyCode(controller.slot, button.legacyButton),
+                                        down);
                                     legacy->SetKeyState(InputManager::JoystickButtonKeyCode(0, button.legacyButton),
                                                         down);
                                 }
@@ -204,9 +204,10 @@ namespace iphone
                         {
                             if (axis.code != record.code || axis.maximum <= axis.minimum)
                                 continue;
-                            const float value = std::clamp(
-                                float(2.0 * (double(record.value) - axis.minimum) / (double(axis.maximum) - axis.minimum) - 1.0),
-                                -1.0f, 1.0f);
+                            const float value = std::clamp(float(2.0 * (double(record.value) - axis.minimum) /
+                                                                     (double(axis.maximum) - axis.minimum) -
+                                                                 1.0),
+                                                           -1.0f, 1.0f);
                             const int32_t stick = record.code == ABS_X    ? 0
                                                   : record.code == ABS_Y  ? 1
                                                   : record.code == ABS_RX ? 2
@@ -255,7 +256,8 @@ namespace iphone
             if (std::strncmp(entry->d_name, "event", 5) != 0)
                 continue;
             const std::string path = std::string("/dev/input/") + entry->d_name;
-            if (std::any_of(m_Controllers.begin(), m_Controllers.end(), [&](const Controller* c) { return c->path == path; }))
+            if (std::any_of(m_Controllers.begin(), m_Controllers.end(),
+                            [&](const Controller* c) { return c->path == path; }))
                 continue;
             const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)

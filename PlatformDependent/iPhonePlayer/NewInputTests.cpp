@@ -140,7 +140,7 @@ namespace
     TEST(NewInputBackend, KeyCodesMapToKeyboardStateBits)
     {
         const std::vector<std::pair<int32_t, int32_t>> cases = {
-            {'a', 15}, {'z', 40}, {'0', 50}, {'1', 41}, {'9', 49}, {8, 65},    {13, 2},   {32, 1},  {27, 60},
+            {'a', 15}, {'z', 40}, {'0', 50}, {'1', 41}, {'9', 49}, {8, 65},   {13, 2},   {32, 1},  {27, 60},
             {256, 84}, {265, 93}, {271, 77}, {273, 63}, {276, 61}, {304, 51}, {310, 57}, {300, 0}, {127, 0},
         };
         for (const auto& [code, bit] : cases)

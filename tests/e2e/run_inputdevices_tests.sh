@@ -49,7 +49,7 @@ wait log "pad buttons=dpad/left" max 30
 pad disconnect
 wait log "[InputDevices] removed Gamepad" max 30
 SCRIPT
-if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 160x120@1 --script "$WORK/devices.ks"; then
+if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script "$WORK/devices.ks"; then
     expect_line "errors=0 exit=0"
     expect_line "[InputDevices] added Keyboard id=1 name=Keyboard"
     expect_line "[InputDevices] added Touchscreen id=2 name=Touchscreen"
@@ -74,8 +74,66 @@ fi
 
 # A pad line without a connected controller fails the script with its reason.
 printf 'wait 2\npad button south down\n' >"$WORK/unplugged.ks"
-if run unplugged 2 --bundle "$APP" --home "$WORK/home-unplugged" --screen 160x120@1 --script "$WORK/unplugged.ks"; then
+if run unplugged 2 --bundle "$APP" --home "$WORK/home-unplugged" --screen 120x160@1 --script "$WORK/unplugged.ks"; then
     expect_line "no test controller is connected"
+fi
+
+# The same devices through the player's window under a virtual X server, driven by XTest
+# (xdotool): the pointer, a key, a press and a wheel turn give the lines the script gave; the
+# window's key also types its letter, as the window's typed keys do.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    case=window
+    out="$WORK/$case.log"
+    seed_studio_home "$WORK/home-window" "$APP"
+    cat >"$WORK/window.ks" <<'SCRIPT'
+wait log "legacyScroll=(0.00, 1.00)" max 100000
+wait 2
+quit
+SCRIPT
+    {
+        echo '#!/usr/bin/env bash'
+        echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
+        declare -f wait_for_line
+        cat <<DRIVE
+"$PLAYER" --bundle "$APP" --home "$WORK/home-window" --window --screen 120x160@1 --script "$WORK/window.ks" &
+player=\$!
+step() {
+    wait_for_line "$out" "\$1" \$player && return
+    echo "drive: the player never logged '\$1'"
+    kill \$player 2>/dev/null
+    wait \$player
+    exit 1
+}
+step "[InputDevices] added Mouse"
+wid=\$(xdotool search --name '^kolvi-player\$' | head -1)
+xdotool windowfocus --sync "\$wid"
+xdotool mousemove --window "\$wid" 10 20
+step "mouse position=(10.00, 140.00)"
+xdotool keydown a
+step "keys=a"
+xdotool keyup a
+step "keys=none"
+xdotool mousemove --window "\$wid" 40 30 mousedown 1
+step "phase=Began position=(40.00, 130.00)"
+xdotool mouseup 1
+step "phase=Ended"
+xdotool click 4
+wait \$player
+DRIVE
+    } >"$WORK/drive.sh"
+    chmod +x "$WORK/drive.sh"
+    timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 640x480x24" "$WORK/drive.sh" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        fail "exit $code, expected 0"
+    else
+        expect_line "text=\"a\""
+        expect_order "mouse position=(10.00, 140.00)" "keys=a" "keys=none" \
+            "touch id=1 phase=Began position=(40.00, 130.00)" "touch id=1 phase=Ended" \
+            "scroll=(0.00, 1.00) legacyScroll=(0.00, 1.00)"
+    fi
+else
+    echo "skipped: the window case (no xvfb-run or xdotool)"
 fi
 
 finish_cases "inputdevices tests passed"

@@ -35,12 +35,13 @@ namespace KolviEngine::InputSystem
     {
         InputRuntimeClock::Install(&NativeInputSystem::get_currentTime,
                                    &NativeInputSystem::get_currentTimeOffsetToRealtimeSinceStartup);
-        InputPackage::SetCommandHandler([](int32_t deviceId, InputDeviceCommand& command) -> int64_t {
-            return NativeInputSystem::IOCTL(deviceId, command.type.ToInt32(), &command, command.sizeInBytes);
-        });
+        InputPackage::SetCommandHandler(
+            [](int32_t deviceId, InputDeviceCommand& command) -> int64_t
+            { return NativeInputSystem::IOCTL(deviceId, command.type.ToInt32(), &command, command.sizeInBytes); });
         NativeInputSystem::onShouldRunUpdate =
             xk::MakeDelegate<NativeInputSystem::ShouldRunUpdateCallback>(&ManagedInputSystem::ShouldRunUpdate);
-        NativeInputSystem::onUpdate = xk::MakeDelegate<NativeInputSystem::UpdateCallback>(&ManagedInputSystem::OnUpdate);
+        NativeInputSystem::onUpdate =
+            xk::MakeDelegate<NativeInputSystem::UpdateCallback>(&ManagedInputSystem::OnUpdate);
         NativeInputSystem::set_onDeviceDiscovered(
             xk::MakeDelegate<NativeInputSystem::DeviceDiscoveredCallback>(&ManagedInputSystem::OnDeviceDiscovered));
     }
@@ -63,8 +64,8 @@ namespace KolviEngine::InputSystem
         if (record == nullptr)
             return;
         LowLevel::InputEventBuffer events(static_cast<LowLevel::InputEvent*>(record->eventBuffer),
-                                          record->eventBuffer != nullptr ? record->eventCount : 0,
-                                          record->sizeInBytes, record->capacityInBytes);
+                                          record->eventBuffer != nullptr ? record->eventCount : 0, record->sizeInBytes,
+                                          record->capacityInBytes);
         InputPackage::OnUpdate(InputUpdateType(int32_t(updateType)), events);
         // Every event was taken.
         record->eventCount = 0;
