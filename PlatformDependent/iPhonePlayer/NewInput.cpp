@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/Touch.h"
 #include "platform/hostkit/View.h"
 
@@ -26,7 +27,7 @@ namespace iphone
         // Header and format, then position, delta, scroll, buttons, display and click count.
         constexpr uint16_t kMouseEventSize = 24 + 32;
 
-        uint32_t RegisterBackendDevice(const char* type, const char* product)
+        uint32_t RegisterBackendDevice(const char* type, const char* product, InputDeviceCallbacks* callbacks = nullptr)
         {
             InputSystemState* input = GetInputSystemState();
             if (input == nullptr)
@@ -35,7 +36,7 @@ namespace iphone
             description.interfaceName = "iOS";
             description.type = type;
             description.product = product;
-            return input->RegisterDeviceDescription(description, nullptr);
+            return input->RegisterDeviceDescription(description, callbacks);
         }
 
         void QueueBackendEvent(void* event)
@@ -75,6 +76,83 @@ namespace iphone
             }
             return out;
         }
+        // A motion sensor of the back end: the motion manager's accelerometer, gyroscope or device
+        // motion (gravity, attitude and linear acceleration share it), idle until the package
+        // sends "ENBL".
+        class MotionSensorDevice final : public InputDeviceCallbacks
+        {
+          public:
+            enum class Source
+            {
+                Accelerometer,
+                Gyroscope,
+                DeviceMotion,
+            };
+            explicit MotionSensorDevice(Source source) : m_Source(source) {}
+
+            int64_t IOCTL(uint32_t code, void* buffer, int32_t size) override
+            {
+                hk::MotionManager& motion = hk::MotionManager::Shared();
+                double& interval = m_Source == Source::Accelerometer ? motion.accelerometerUpdateInterval
+                                   : m_Source == Source::Gyroscope   ? motion.gyroUpdateInterval
+                                                                     : motion.deviceMotionUpdateInterval;
+                // The command's payload follows its 8-byte header.
+                uint8_t* payload = static_cast<uint8_t*>(buffer) + 8;
+                const int32_t payloadSize = size - 8;
+                switch (code)
+                {
+                case MakeFourCC('E', 'N', 'B', 'L'):
+                    Start(true);
+                    return 1;
+                case MakeFourCC('D', 'S', 'B', 'L'):
+                    Start(false);
+                    return 1;
+                case MakeFourCC('Q', 'E', 'N', 'B'):
+                    if (payloadSize != 1)
+                        return -1;
+                    payload[0] = Active() ? 1 : 0;
+                    return 1;
+                case MakeFourCC('S', 'M', 'P', 'L'):
+                    if (payloadSize != 4)
+                        return -1;
+                    InputEventRecord::Write<float>(payload, 0, float(1.0 / interval));
+                    return 1;
+                case MakeFourCC('S', 'S', 'P', 'L'):
+                {
+                    if (payloadSize != 4)
+                        return -1;
+                    const float hertz = InputEventRecord::Read<float>(payload, 0);
+                    if (hertz > 0)
+                        interval = 1.0 / hertz;
+                    return 1;
+                }
+                default:
+                    return -1;
+                }
+            }
+
+            Source source() const { return m_Source; }
+            bool Active() const
+            {
+                const hk::MotionManager& motion = hk::MotionManager::Shared();
+                return m_Source == Source::Accelerometer ? motion.isAccelerometerActive()
+                       : m_Source == Source::Gyroscope   ? motion.isGyroActive()
+                                                         : motion.isDeviceMotionActive();
+            }
+
+          private:
+            void Start(bool on)
+            {
+                hk::MotionManager& motion = hk::MotionManager::Shared();
+                if (m_Source == Source::Accelerometer)
+                    on ? motion.startAccelerometerUpdates() : motion.stopAccelerometerUpdates();
+                else if (m_Source == Source::Gyroscope)
+                    on ? motion.startGyroUpdates() : motion.stopGyroUpdates();
+                else
+                    on ? motion.startDeviceMotionUpdates() : motion.stopDeviceMotionUpdates();
+            }
+            Source m_Source;
+        };
     } // namespace
 
     int32_t NewInputBackend::KeyboardBitOfKeyCode(int32_t code)
@@ -168,7 +246,72 @@ namespace iphone
         m_LastTouchId = 0;
         m_OnScreenKeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", "On-Screen Keyboard"));
         m_MouseDeviceId = int32_t(RegisterBackendDevice("Mouse", ""));
+        hk::MotionManager& motion = hk::MotionManager::Shared();
+        using Source = MotionSensorDevice::Source;
+        if (motion.accelerometerAvailable())
+        {
+            m_Sensors[0] = std::make_unique<MotionSensorDevice>(Source::Accelerometer);
+            m_AccelerometerDeviceId = int32_t(RegisterBackendDevice("Accelerometer", "", m_Sensors[0].get()));
+        }
+        if (motion.gyroAvailable())
+        {
+            m_Sensors[1] = std::make_unique<MotionSensorDevice>(Source::Gyroscope);
+            m_GyroscopeDeviceId = int32_t(RegisterBackendDevice("Gyroscope", "", m_Sensors[1].get()));
+        }
+        if (motion.deviceMotionAvailable())
+        {
+            m_Sensors[2] = std::make_unique<MotionSensorDevice>(Source::DeviceMotion);
+            m_GravityDeviceId = int32_t(RegisterBackendDevice("Gravity", "", m_Sensors[2].get()));
+            m_AttitudeDeviceId = int32_t(RegisterBackendDevice("Attitude", "", m_Sensors[2].get()));
+            m_LinearAccelerationDeviceId = int32_t(RegisterBackendDevice("LinearAcceleration", "", m_Sensors[2].get()));
+        }
         return true;
+    }
+
+    NewInputBackend::~NewInputBackend() = default;
+
+    void NewInputBackend::QueueSensor(int32_t deviceId, uint32_t format, const float* values, int32_t count,
+                                      double time)
+    {
+        uint8_t event[24 + 16] = {};
+        const uint16_t size = uint16_t(24 + 4 * count);
+        InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), size, uint16_t(deviceId), time);
+        InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, format);
+        std::memcpy(event + InputEventRecord::kStateOffset, values, size_t(count) * 4);
+        QueueBackendEvent(event);
+    }
+
+    void NewInputBackend::PollSensors()
+    {
+        hk::MotionManager& motion = hk::MotionManager::Shared();
+        const double now = BackendEventTime();
+        hk::MotionReading reading;
+        if (m_Sensors[0] != nullptr && motion.accelerometerData(reading) && reading.timestamp != m_LastSampleTimes[0])
+        {
+            m_LastSampleTimes[0] = reading.timestamp;
+            const float values[3] = {float(reading.value.x), float(reading.value.y), float(reading.value.z)};
+            QueueSensor(m_AccelerometerDeviceId, MakeFourCC('A', 'C', 'C', 'L'), values, 3, now);
+        }
+        if (m_Sensors[1] != nullptr && motion.gyroData(reading) && reading.timestamp != m_LastSampleTimes[1])
+        {
+            m_LastSampleTimes[1] = reading.timestamp;
+            const float values[3] = {float(reading.value.x), float(reading.value.y), float(reading.value.z)};
+            QueueSensor(m_GyroscopeDeviceId, MakeFourCC('G', 'Y', 'R', 'O'), values, 3, now);
+        }
+        hk::DeviceMotionReading sample;
+        if (m_Sensors[2] != nullptr && motion.deviceMotion(sample) && sample.timestamp != m_LastSampleTimes[2])
+        {
+            m_LastSampleTimes[2] = sample.timestamp;
+            const float linear[3] = {float(sample.userAcceleration.x), float(sample.userAcceleration.y),
+                                     float(sample.userAcceleration.z)};
+            const float attitude[4] = {float(sample.attitude.x), float(sample.attitude.y), float(sample.attitude.z),
+                                       float(sample.attitude.w)};
+            const float gravity[3] = {float(sample.gravity.x), float(sample.gravity.y), float(sample.gravity.z)};
+            // The package's linear-acceleration layout reads "LAAC".
+            QueueSensor(m_LinearAccelerationDeviceId, MakeFourCC('L', 'A', 'A', 'C'), linear, 3, now);
+            QueueSensor(m_AttitudeDeviceId, MakeFourCC('A', 'T', 'T', 'D'), attitude, 4, now);
+            QueueSensor(m_GravityDeviceId, MakeFourCC('G', 'R', 'V', ' '), gravity, 3, now);
+        }
     }
 
     void HandleTypedText(const std::string& utf8)

@@ -1,7 +1,9 @@
 #pragma once
 // The platform back end of the input package (player setting
 // "enableNativePlatformBackendsForNewInputSystem"): registers the touch screen, the hardware
-// keyboard, the on-screen keyboard and the mouse with the native input back end
+// keyboard, the on-screen keyboard, the mouse and five motion sensors (accelerometer,
+// gyroscope, gravity, attitude and linear acceleration, read from the motion manager once a
+// frame while the package has them enabled) with the native input back end
 // (Modules/Input/InputSystem.h) and turns the shell's touches, keys, typed text, pointer
 // moves and wheel turns into their state and text events. Touches also move the mouse (the
 // host's pointer is both). The legacy input keeps getting the same input.
@@ -9,9 +11,12 @@
 // Main thread. Initialize registers the devices; Shutdown leaves them to the back end's own
 // shutdown.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+class InputDeviceCallbacks;
 
 namespace hk
 {
@@ -38,6 +43,8 @@ namespace iphone
         void OnPointer(float x, float y);
         // Wheel notches: x to the right, y away from the person.
         void OnScroll(float dx, float dy);
+        // Sends the samples the motion manager took since the last call; once per frame.
+        void PollSensors();
 
         int32_t touchscreenDeviceId() const { return m_TouchscreenDeviceId; }
         int32_t keyboardDeviceId() const { return m_KeyboardDeviceId; }
@@ -45,8 +52,11 @@ namespace iphone
         // The keyboard state bit of a key code; 0 where none is mapped.
         static int32_t KeyboardBitOfKeyCode(int32_t code);
 
+        ~NewInputBackend();
+
       private:
         void QueueMouse(double time);
+        void QueueSensor(int32_t deviceId, uint32_t format, const float* values, int32_t count, double time);
 
         int32_t m_LastTouchId = 0;
         int32_t m_TouchscreenDeviceId = 0;
@@ -62,6 +72,11 @@ namespace iphone
         float m_MouseScroll[2] = {0, 0};
         uint16_t m_MouseButtons = 0;
         const hk::Touch* m_MouseTouch = nullptr;
+        // The command handlers of the accelerometer, the gyroscope and device motion.
+        std::unique_ptr<InputDeviceCallbacks> m_Sensors[3];
+        int32_t m_AccelerometerDeviceId = 0, m_GyroscopeDeviceId = 0;
+        int32_t m_GravityDeviceId = 0, m_AttitudeDeviceId = 0, m_LinearAccelerationDeviceId = 0;
+        double m_LastSampleTimes[3] = {-1, -1, -1};
     };
 
     // Shell side: typed text and the pointer over the main view (view points, origin top left).

@@ -3,6 +3,7 @@
 
 #include "Modules/Input/InputEventRecord.h"
 #include "Modules/Input/InputSystem.h"
+#include "platform/hostkit/MotionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,57 @@ namespace
         EXPECT_FALSE(mouseLike.IsGamepad());
         pad.axes.erase(pad.axes.begin() + 1);
         EXPECT_FALSE(pad.IsGamepad());
+    }
+
+    TEST(NewInputBackend, SensorCommandsStartTheMotionManagerAndSamplesBecomeEvents)
+    {
+        KeepingManagedSide managed;
+        InputSystemState state;
+        state.SetManagedSide(&managed);
+        state.SetHasDeviceDiscoveredCallback(true);
+        SetInputSystemState(&state);
+        hk::MotionManager::Shared().reset();
+        {
+            iphone::NewInputBackend backend;
+            ASSERT_TRUE(backend.Initialize());
+            state.Update(NativeInputUpdateType::kDynamic);
+            std::vector<std::string> types;
+            for (const std::string& descriptor : managed.discovered)
+                types.push_back(descriptor.substr(descriptor.find("\"type\":\"") + 8,
+                                                  descriptor.find('"', descriptor.find("\"type\":\"") + 8) -
+                                                      descriptor.find("\"type\":\"") - 8));
+            const std::vector<std::string> expected = {"Keyboard", "Touchscreen",   "Keyboard",
+                                                       "Mouse",    "Accelerometer", "Gyroscope",
+                                                       "Gravity",  "Attitude",      "LinearAcceleration"};
+            EXPECT_EQ(types, expected);
+
+            // Idle until enabled: no sample is sent.
+            backend.PollSensors();
+            state.Update(NativeInputUpdateType::kDynamic);
+            EXPECT_TRUE(managed.events.empty());
+            const int32_t accelerometer = 5;
+            uint8_t command[12] = {};
+            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('E', 'N', 'B', 'L'), command, 8), 1);
+            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('Q', 'E', 'N', 'B'), command, 9), 1);
+            EXPECT_EQ(command[8], 1);
+            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('S', 'M', 'P', 'L'), command, 8), -1) << "no room";
+            InputEventRecord::Write<float>(command, 8, 100.0f);
+            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('S', 'S', 'P', 'L'), command, 12), 1);
+            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('S', 'M', 'P', 'L'), command, 12), 1);
+            EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(command, 8), 100.0f);
+            hk::MotionManager::Shared().injectAcceleration({0.0, -1.0, 0.5}, 3.0);
+            backend.PollSensors();
+            backend.PollSensors();
+            state.Update(NativeInputUpdateType::kDynamic);
+            ASSERT_EQ(managed.events.size(), 1u) << "one event a sample";
+            const std::vector<uint8_t>& event = managed.events[0];
+            ASSERT_EQ(event.size(), 36u);
+            EXPECT_EQ(InputEventRecord::Read<uint32_t>(event.data(), 20), MakeFourCC('A', 'C', 'C', 'L'));
+            EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(event.data(), 28), -1.0f);
+            EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(event.data(), 32), 0.5f);
+        }
+        hk::MotionManager::Shared().reset();
+        SetInputSystemState(nullptr);
     }
 
     TEST(NewInputBackend, KeyCodesMapToKeyboardStateBits)

@@ -338,6 +338,8 @@ namespace iphone
     void FinishInputFrame()
     {
         GetGameControllers().Poll();
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->PollSensors();
         if (!g_LegacyInputEnabled)
             return;
         const uint32_t frame = g_InputFrame;

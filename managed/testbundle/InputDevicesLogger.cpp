@@ -25,6 +25,7 @@ namespace TestBundle
             std::string text;
             std::string mouse;
             std::string pad;
+            std::string accelerometer;
         };
         Seen& Logged()
         {
@@ -63,6 +64,9 @@ namespace TestBundle
                     .Post();
                 if (auto* keyboard = dynamic_cast<kis::Keyboard*>(&device))
                     keyboard->AddTextInputListener([](char16_t unit) { AppendUtf8(Logged().text, unit); });
+                // Sensors sample only while enabled.
+                if (dynamic_cast<kis::Sensor*>(&device) != nullptr)
+                    kis::InputPackage::manager().EnableDevice(device, true);
             }
             else if (change == kis::InputDeviceChange::Removed)
                 LogLine("[InputDevices] removed ")
@@ -147,6 +151,12 @@ namespace TestBundle
             const KolviEngine::Vector2 legacy = KolviEngine::Input::get_mouseScrollDelta();
             LogIfChanged(seen.mouse, "mouse position=" + Pair(position.x, position.y) + " scroll=" +
                                          Pair(scroll.x, scroll.y) + " legacyScroll=" + Pair(legacy.x, legacy.y));
+        }
+        if (kis::Accelerometer* accelerometer = kis::Accelerometer::current())
+        {
+            const auto value = accelerometer->acceleration->ReadValue();
+            LogIfChanged(seen.accelerometer,
+                         "accelerometer=(" + Fixed2(value.x) + ", " + Fixed2(value.y) + ", " + Fixed2(value.z) + ")");
         }
         if (kis::Gamepad* pad = kis::Gamepad::current())
         {

@@ -8,6 +8,8 @@
 //   [InputDevices] frame=<n> text="<what was typed since the last line>"
 //   [InputDevices] frame=<n> mouse position=(<x>, <y>) scroll=(<x>, <y>) legacyScroll=(<x>, <y>)
 //   [InputDevices] frame=<n> pad buttons=<names or none> left=(<x>, <y>) right=(<x>, <y>)
+//   [InputDevices] frame=<n> accelerometer=(<x>, <y>, <z>)
+// Every sensor is enabled as it is added.
 // The primary touch is the touchscreen's; positions in pixels, values with two decimals.
 
 #include "KolviEngine/MonoBehaviour.h"

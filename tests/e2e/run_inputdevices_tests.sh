@@ -3,9 +3,10 @@
 # turns the package's platform back end on ("enableNativePlatformBackendsForNewInputSystem")
 # and runs InputDevicesLogger, which logs each device the package adds (with its layout) and,
 # in frames where a value changed, the primary touch, the keys held, typed text, the mouse
-# with its scroll beside the legacy Input.mouseScrollDelta, and the gamepad. One scripted run
-# drives every device: keys, text, a touch, the pointer, the wheel and the test controller,
-# whose disconnection removes its device. Each step waits for the logger's answer.
+# with its scroll beside the legacy Input.mouseScrollDelta, the accelerometer and the gamepad.
+# One scripted run drives every device: keys, text, a touch, the pointer, the wheel, an
+# accelerometer sample and the test controller, whose disconnection removes its device. Each
+# step waits for the logger's answer.
 # usage: run_inputdevices_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -34,6 +35,8 @@ pointer 10 20
 wait log "mouse position=(10.00, 140.00)" max 30
 scroll 0 2
 wait log "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" max 30
+accel 0 -1 0.5
+wait log "accelerometer=(0.00, -1.00, 0.50)" max 30
 pad connect
 wait log "[InputDevices] added Gamepad" max 30
 pad button south down
@@ -55,8 +58,15 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputDevices] added Touchscreen id=2 name=Touchscreen"
     expect_line "[InputDevices] added Keyboard id=3 name=On-Screen Keyboard"
     expect_line "[InputDevices] added Mouse id=4 name=Mouse"
-    expect_line "[InputDevices] added Gamepad id=5 name=Kolvi Test Controller"
-    expect_line "[InputDevices] removed Gamepad id=5"
+    expect_line "[InputDevices] added Accelerometer id=5 name=Accelerometer"
+    expect_line "[InputDevices] added Gyroscope id=6 name=Gyroscope"
+    expect_line "[InputDevices] added GravitySensor id=7 name=Gravity"
+    expect_line "[InputDevices] added AttitudeSensor id=8 name=Attitude"
+    expect_line "[InputDevices] added LinearAccelerationSensor id=9 name=Linear Acceleration"
+    expect_line "[InputDevices] added Gamepad id=10 name=Kolvi Test Controller"
+    expect_line "[InputDevices] removed Gamepad id=10"
+    # An enabled accelerometer reports the resting device, then the script's sample.
+    expect_order "accelerometer=(0.00, 0.00, -1.00)" "accelerometer=(0.00, -1.00, 0.50)"
     expect_order "keys=a" "keys=none" "text=\"hi\"" "touch id=1 phase=Began position=(40.00, 130.00)" \
         "touch id=1 phase=Moved position=(60.00, 120.00)" "touch id=1 phase=Ended position=(60.00, 120.00)" \
         "mouse position=(10.00, 140.00) scroll=(0.00, 0.00)" "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" \

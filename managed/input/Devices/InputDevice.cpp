@@ -682,4 +682,33 @@ namespace KolviEngine::InputSystem
             }
         return false;
     }
+
+    // ---- Sensors ----
+
+    float Sensor::samplingFrequency()
+    {
+#pragma pack(push, 4)
+        struct SamplingFrequencyCommand
+        {
+            InputDeviceCommand baseCommand{Utilities::FourCC('S', 'M', 'P', 'L'), 12};
+            float frequency = 0;
+        } command;
+#pragma pack(pop)
+        if (ExecuteCommand(command.baseCommand) < 0)
+            throw NotSupportedException("device '" + path() + "' does not report its sampling frequency");
+        return command.frequency;
+    }
+
+    void Sensor::SetSamplingFrequency(float hertz)
+    {
+#pragma pack(push, 4)
+        struct SetSamplingFrequencyCommand
+        {
+            InputDeviceCommand baseCommand{Utilities::FourCC('S', 'S', 'P', 'L'), 12};
+            float frequency = 0;
+        } command;
+#pragma pack(pop)
+        command.frequency = hertz;
+        ExecuteCommand(command.baseCommand);
+    }
 } // namespace KolviEngine::InputSystem

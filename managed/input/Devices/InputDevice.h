@@ -402,4 +402,82 @@ namespace KolviEngine::InputSystem
         std::vector<TouchControl*> m_Touches;
         static Touchscreen* s_Current;
     };
+
+    // Motion sensors: one noisy value control each, read through the screen-orientation
+    // processors. The sampling frequency is the runtime's ('SMPL', 'SSPL').
+    class Sensor : public InputDevice
+    {
+      public:
+        // NotSupportedException when the runtime does not answer.
+        float samplingFrequency();
+        void SetSamplingFrequency(float hertz);
+    };
+
+    template <class TControl, class TSelf> class SensorOf : public Sensor
+    {
+      public:
+        static TSelf* current() { return s_Current; }
+        void MakeCurrent() override { s_Current = static_cast<TSelf*>(this); }
+        void OnRemoved() override
+        {
+            if (s_Current == this)
+                s_Current = nullptr;
+        }
+
+      protected:
+        TControl* FindValue(std::string_view name) { return Find<TControl>(name); }
+
+      private:
+        static inline TSelf* s_Current = nullptr;
+    };
+
+    class Accelerometer final : public SensorOf<Vector3Control, Accelerometer>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'A', 'C', 'C', 'L'};
+        Vector3Control* acceleration = nullptr;
+
+      protected:
+        void FinishSetup() override { acceleration = FindValue("acceleration"); }
+    };
+
+    class Gyroscope final : public SensorOf<Vector3Control, Gyroscope>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'G', 'Y', 'R', 'O'};
+        Vector3Control* angularVelocity = nullptr;
+
+      protected:
+        void FinishSetup() override { angularVelocity = FindValue("angularVelocity"); }
+    };
+
+    class GravitySensor final : public SensorOf<Vector3Control, GravitySensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'G', 'R', 'V', ' '};
+        Vector3Control* gravity = nullptr;
+
+      protected:
+        void FinishSetup() override { gravity = FindValue("gravity"); }
+    };
+
+    class AttitudeSensor final : public SensorOf<QuaternionControl, AttitudeSensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'A', 'T', 'T', 'D'};
+        QuaternionControl* attitude = nullptr;
+
+      protected:
+        void FinishSetup() override { attitude = FindValue("attitude"); }
+    };
+
+    class LinearAccelerationSensor final : public SensorOf<Vector3Control, LinearAccelerationSensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'L', 'A', 'A', 'C'};
+        Vector3Control* acceleration = nullptr;
+
+      protected:
+        void FinishSetup() override { acceleration = FindValue("acceleration"); }
+    };
 } // namespace KolviEngine::InputSystem

@@ -22,6 +22,46 @@ namespace KolviEngine::InputSystem
         BuiltInLayouts::RegisterAll(m_Layouts);
         InputControlPath::SetLayoutCollection(&m_Layouts);
         ApplySettings();
+        // The platform back end names three of its motion sensors by what they measure.
+        const InputDeviceMatcher platform = InputDeviceMatcher().WithInterface("iOS");
+        RegisterLayoutMatcher(InternedString("GravitySensor"), platform.WithDeviceClass("Gravity"));
+        RegisterLayoutMatcher(InternedString("AttitudeSensor"), platform.WithDeviceClass("Attitude"));
+        RegisterLayoutMatcher(InternedString("LinearAccelerationSensor"),
+                              platform.WithDeviceClass("LinearAcceleration"));
+    }
+
+    void InputManager::RegisterLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher)
+    {
+        m_LayoutMatchers.emplace_back(layout, matcher);
+    }
+
+    InternedString InputManager::FindLayoutForDevice(const InputDeviceDescription& description) const
+    {
+        InternedString best;
+        float bestFit = 0.0f;
+        for (const auto& [layout, matcher] : m_LayoutMatchers)
+        {
+            const float fit = matcher.MatchPercentage(description);
+            if (fit > bestFit && m_Layouts.HasLayout(layout))
+            {
+                best = layout;
+                bestFit = fit;
+            }
+        }
+        if (!best.isEmpty())
+            return best;
+        const InternedString byClass(description.deviceClass);
+        return !byClass.isEmpty() && m_Layouts.HasLayout(byClass) ? byClass : InternedString();
+    }
+
+    void InputManager::EnableDevice(InputDevice& device, bool enable)
+    {
+        InputDeviceCommand command{
+            enable ? Utilities::FourCC('E', 'N', 'B', 'L') : Utilities::FourCC('D', 'S', 'B', 'L'), 8};
+        ExecuteCommand(device, command);
+        device.m_DeviceFlags =
+            (enable ? device.m_DeviceFlags & ~InputDevice::kDisabled : device.m_DeviceFlags | InputDevice::kDisabled) |
+            InputDevice::kDisabledStateValid;
     }
 
     void InputManager::ApplySettings()

@@ -43,6 +43,13 @@ namespace KolviEngine::InputSystem
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
                                int32_t deviceId = 0);
         void RemoveDevice(InputDevice& device);
+        // Sends 'ENBL' or 'DSBL' to the device and keeps the answer as its enabled state.
+        void EnableDevice(InputDevice& device, bool enable);
+        // A layout for devices the matcher fits; the best fit wins, then the layout named by
+        // the description's device class.
+        void RegisterLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
+        // Empty when no layout fits.
+        InternedString FindLayoutForDevice(const InputDeviceDescription& description) const;
         InputDevice* TryGetDeviceById(int32_t deviceId) const;
         const std::vector<InputDevice*>& devices() const { return m_DeviceList; }
 
@@ -71,6 +78,7 @@ namespace KolviEngine::InputSystem
         void Notify(InputDevice& device, InputDeviceChange change);
 
         Layouts::InputControlLayoutCollection m_Layouts;
+        std::vector<std::pair<InternedString, InputDeviceMatcher>> m_LayoutMatchers;
         std::vector<std::unique_ptr<InputDevice>> m_Devices;
         std::vector<InputDevice*> m_DeviceList;
         LowLevel::InputStateBuffers m_StateBuffers;

@@ -114,6 +114,22 @@ namespace KolviEngine::InputSystem
                 {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
                 {"name":"pointerId","layout":"Digital","offset":-2,"format":"BIT","sizeInBits":1},
                 {"name":"clickCount","layout":"Integer","offset":28,"format":"INT","displayName":"Click Count","synthetic":true}]})",
+            R"({"name":"Sensor","type":"Sensor","isGenericDeviceType":true})",
+            R"({"name":"Accelerometer","extend":"Sensor","type":"Accelerometer","format":"ACCL","controls":[
+                {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
+                 "processors":"CompensateDirection","displayName":"Acceleration"}]})",
+            R"({"name":"Gyroscope","extend":"Sensor","type":"Gyroscope","format":"GYRO","controls":[
+                {"name":"angularVelocity","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
+                 "processors":"CompensateDirection","displayName":"Angular Velocity"}]})",
+            R"({"name":"GravitySensor","extend":"Sensor","type":"GravitySensor","format":"GRV ","displayName":"Gravity","controls":[
+                {"name":"gravity","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
+                 "processors":"CompensateDirection","displayName":"Gravity"}]})",
+            R"({"name":"AttitudeSensor","extend":"Sensor","type":"AttitudeSensor","format":"ATTD","displayName":"Attitude","controls":[
+                {"name":"attitude","layout":"Quaternion","offset":0,"format":"QUAT","noisy":true,
+                 "processors":"CompensateRotation","displayName":"Attitude"}]})",
+            R"({"name":"LinearAccelerationSensor","extend":"Sensor","type":"LinearAccelerationSensor","format":"LAAC","displayName":"Linear Acceleration","controls":[
+                {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
+                 "processors":"CompensateDirection","displayName":"Acceleration"}]})",
             R"({"name":"Touchscreen","extend":"Pointer","type":"Touchscreen","format":"TSCR","isGenericDeviceType":true,"controls":[
                 {"name":"primaryTouch","layout":"Touch","offset":0,"displayName":"Primary Touch","synthetic":true},
                 {"name":"primaryTouch/tap","usage":"PrimaryAction"},
@@ -314,6 +330,12 @@ namespace KolviEngine::InputSystem
                            InputControlClasses::Register("Pointer", &Make<Pointer>);
                            InputControlClasses::Register("Mouse", &Make<Mouse>);
                            InputControlClasses::Register("Touchscreen", &Make<Touchscreen>);
+                           InputControlClasses::Register("Sensor", &Make<Sensor>);
+                           InputControlClasses::Register("Accelerometer", &Make<Accelerometer>);
+                           InputControlClasses::Register("Gyroscope", &Make<Gyroscope>);
+                           InputControlClasses::Register("GravitySensor", &Make<GravitySensor>);
+                           InputControlClasses::Register("AttitudeSensor", &Make<AttitudeSensor>);
+                           InputControlClasses::Register("LinearAccelerationSensor", &Make<LinearAccelerationSensor>);
                        });
     }
 

@@ -39,14 +39,14 @@ namespace KolviEngine::InputSystem::InputPackage
         try
         {
             const InputDeviceDescription description = InputDeviceDescription::FromJson(descriptionJson);
-            const InternedString layout(description.deviceClass);
-            if (layout.isEmpty() || !input.layouts().HasLayout(layout))
+            const InternedString layout = input.FindLayoutForDevice(description);
+            if (layout.isEmpty())
             {
                 InputLog::Error("no layout for input device " + std::to_string(deviceId) + " (" +
                                 description.ToString() + ")");
                 return nullptr;
             }
-            return &input.AddDevice(description.deviceClass, description, deviceId);
+            return &input.AddDevice(layout.ToString(), description, deviceId);
         }
         catch (const std::exception& error)
         {

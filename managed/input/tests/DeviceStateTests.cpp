@@ -364,4 +364,56 @@ namespace input_device_state_tests
         EXPECT_EQ(pad.usages().Count(), 0);
         (void)controlUsages;
     }
+    TEST(DeviceState, SensorsFindTheirLayoutsReadTheirRecordAndAskForTheirFrequency)
+    {
+        InputManager manager;
+        std::vector<std::string> commands;
+        manager.SetCommandHandler(
+            [&](int32_t, InputDeviceCommand& command) -> int64_t
+            {
+                commands.push_back(command.type.ToString());
+                if (command.type == FourCC('S', 'M', 'P', 'L'))
+                {
+                    const float hertz = 60.0f;
+                    std::memcpy(command.payload(), &hertz, 4);
+                    return 1;
+                }
+                return command.type == FourCC('S', 'S', 'P', 'L') ? 1 : -1;
+            });
+        const std::vector<std::pair<const char*, const char*>> layouts = {
+            {"Accelerometer", "Accelerometer"},
+            {"Gyroscope", "Gyroscope"},
+            {"Gravity", "GravitySensor"},
+            {"Attitude", "AttitudeSensor"},
+            {"LinearAcceleration", "LinearAccelerationSensor"},
+            {"Thermometer", ""},
+        };
+        for (const auto& [type, layout] : layouts)
+        {
+            InputDeviceDescription description;
+            description.interfaceName = "iOS";
+            description.deviceClass = type;
+            EXPECT_EQ(manager.FindLayoutForDevice(description).ToString(), layout) << type;
+        }
+        auto& accelerometer = dynamic_cast<Accelerometer&>(manager.AddDevice("Accelerometer"));
+        EXPECT_EQ(Accelerometer::current(), &accelerometer);
+        EXPECT_TRUE(accelerometer.acceleration->noisy());
+        manager.EnableDevice(accelerometer, true);
+        EXPECT_TRUE(accelerometer.enabled()) << "the answer is kept, not asked again";
+        const Vector3 sample{0.0f, -9.81f, 0.0f};
+        Events events;
+        events.State(accelerometer, Accelerometer::kFormat, sample);
+        RunUpdate(manager, events);
+        EXPECT_FLOAT_EQ(accelerometer.acceleration->ReadValue().y, -9.81f);
+        EXPECT_FLOAT_EQ(accelerometer.samplingFrequency(), 60.0f);
+        accelerometer.SetSamplingFrequency(30.0f);
+        EXPECT_EQ(commands, (std::vector<std::string>{"ENBL", "SMPL", "SSPL"}));
+
+        auto& attitude = dynamic_cast<AttitudeSensor&>(manager.AddDevice("AttitudeSensor"));
+        EXPECT_EQ(attitude.stateBlock().alignedSizeInBytes(), 16u);
+        manager.SetCommandHandler(nullptr);
+        EXPECT_THROW(attitude.samplingFrequency(), NotSupportedException);
+        manager.RemoveDevice(accelerometer);
+        EXPECT_EQ(Accelerometer::current(), nullptr);
+    }
 } // namespace input_device_state_tests
