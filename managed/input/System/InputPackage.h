@@ -2,8 +2,8 @@
 // The package's process-wide entry: one input manager (made on first use) that the engine's
 // native bridge feeds. The bridge reports devices with their JSON descriptions; a device that
 // a layout's matcher fits, or whose description's "type" names a registered layout, is built
-// from that layout and added under the runtime's id; others are logged and left out. Each update's events go to the manager.
-// Device commands go to the runtime the bridge installed (none: every command fails).
+// from that layout and added under the runtime's id; others are logged and left out. Each update's events go to the
+// manager. Device commands go to the runtime the bridge installed (none: every command fails).
 //
 // Main thread, as the manager.
 #include "input/Devices/InputManager.h"
