@@ -416,8 +416,10 @@ namespace PhysicsQuery
         {
             ParticleTriggerBlock& block = blocks[b];
             const ParticleCollisionBlock& particles = block.particles;
-            for (const auto& [scene, shapes] : scenes)
+            for (const auto& entry : scenes)
             {
+                p3::Scene* scene = entry.first;
+                const std::vector<p3::Shape*>& shapes = entry.second;
                 if (!ParticleBoxTouches(*scene, ParticleBlockBox(particles), shapes, filter))
                     continue;
                 for (int k = 0; k < 4; ++k)

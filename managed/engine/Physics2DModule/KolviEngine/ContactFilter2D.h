@@ -5,6 +5,8 @@
 // infinite or NaN depths into the largest finite floats, clamps the angles to
 // [0, 359.9999] and orders both ranges. Any thread.
 
+#include "xk/object.h"
+
 #include <cstdint>
 
 namespace KolviEngine
