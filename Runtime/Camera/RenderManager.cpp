@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/RuntimeStatic.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -167,11 +169,28 @@ void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStackRenderin
     m_CurrentStack = stack;
 }
 
+namespace
+{
+    // Up to this many renderers a camera's culling and preparation jobs cost less on the
+    // thread that waits for them than the wake-ups of the workers they would be handed to.
+    constexpr size_t kInlineCameraJobsRenderers = 32;
+
+    bool CameraJobsRunInline(RendererScene* scene)
+    {
+        if (scene == nullptr)
+            return true;
+        const size_t renderers = scene->GetStaticObjectCount() + scene->GetDynamicObjectCount() +
+                                 scene->GetIntermediateRenderers().GetCount();
+        return renderers <= kInlineCameraJobsRenderers;
+    }
+} // namespace
+
 void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex)
 {
     RendererScene* scene = GetRendererSceneIfExists();
     if (scene != nullptr)
         scene->ApplyPendingChangesAndRebuildStatic();
+    const JobQueue::ScopedInline inlineJobs(GetJobQueue(), CameraJobsRunInline(scene));
     m_Iterating = true;
     std::vector<CameraStack> stacks;
     CameraStack::FindStacks(list, stacks);

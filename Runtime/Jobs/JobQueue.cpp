@@ -131,6 +131,8 @@ namespace
     constexpr int kWakesPerWorker = 2;
 
     thread_local bool t_RunningInline = false;
+    // The queue whose ready groups this thread runs itself (JobQueue::ScopedInline).
+    thread_local JobQueue* t_InlineQueue = nullptr;
     thread_local JobQueue* t_WorkerOf = nullptr;
 
     void FreeGroup(JobGroup* group)
@@ -754,6 +756,22 @@ void JobQueue::EnqueueReadyGroup(JobGroup* group)
     group->nextIndex.store(0, std::memory_order_relaxed);
     group->doneSlots.store(0, std::memory_order_relaxed);
 
+    // In an inline scope the group runs here whole, out of every worker's sight; what it
+    // makes ready is queued without wakes and run by the loop below (or by a job that waits
+    // for it).
+    const bool inlineScope = t_InlineQueue == this;
+    if (inlineScope && !t_RunningInline)
+    {
+        t_RunningInline = true;
+        group->nextIndex.store(1, std::memory_order_relaxed);
+        RunClaimedSlots(group, 0);
+        while (ExecuteOneJob())
+        {
+        }
+        t_RunningInline = false;
+        return;
+    }
+
     bool runInline;
     Impl::Sleeper* wake[kWakesPerWorker];
     int wakes = 0;
@@ -761,7 +779,7 @@ void JobQueue::EnqueueReadyGroup(JobGroup* group)
         std::lock_guard<std::mutex> lock(m_Impl->mutex);
         m_Impl->LinkLocked(group);
         const int workers = static_cast<int>(m_Impl->workers.size());
-        runInline = workers == 0;
+        runInline = workers == 0 || inlineScope;
         if (!runInline && !m_Impl->sleepers.empty())
         {
             // As many workers as the group can keep busy besides the thread
@@ -797,6 +815,16 @@ void JobQueue::EnqueueReadyGroup(JobGroup* group)
         }
         t_RunningInline = false;
     }
+}
+
+JobQueue::ScopedInline::ScopedInline(JobQueue& queue, bool enabled) : m_Previous(t_InlineQueue)
+{
+    t_InlineQueue = enabled ? &queue : nullptr;
+}
+
+JobQueue::ScopedInline::~ScopedInline()
+{
+    t_InlineQueue = m_Previous;
 }
 
 namespace

@@ -69,6 +69,22 @@ class JobQueue
     // Number of worker threads of the main job queue (0 when there are none).
     static int GetWorkerThreadCount();
 
+    // While a thread holds an inline scope on this queue, groups that thread makes ready run
+    // on it before the call that made them ready returns, as on a queue without workers: no
+    // worker is woken for work the thread would only wait for. Scopes nest; the innermost
+    // decides. The scope's owner is the only thread it affects.
+    class ScopedInline
+    {
+      public:
+        ScopedInline(JobQueue& queue, bool enabled);
+        ~ScopedInline();
+        ScopedInline(const ScopedInline&) = delete;
+        ScopedInline& operator=(const ScopedInline&) = delete;
+
+      private:
+        JobQueue* m_Previous;
+    };
+
     // Internal (job system): starts workers on a queue that has none, queues a
     // group whose dependencies are all done, and takes a finishing group out of
     // the ready list when it is still there.

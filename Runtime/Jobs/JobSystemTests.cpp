@@ -333,6 +333,87 @@ TEST_P(JobSystemTests, JobWaitingForAnotherJobDoesNotDeadlock)
     EXPECT_EQ(8, nested.outer.load());
 }
 
+namespace
+{
+    // Which threads ran a group's slots, and whether the job that nests a group and
+    // waits for it got through.
+    struct ThreadRecord
+    {
+        std::vector<std::thread::id> ranOn;
+        std::atomic<int> nestedDone{0};
+        explicit ThreadRecord(size_t n) : ranOn(n) {}
+    };
+
+    void RecordThread(void* data, unsigned index)
+    {
+        static_cast<ThreadRecord*>(data)->ranOn[index] = std::this_thread::get_id();
+    }
+
+    void RecordThreadOnce(void* data)
+    {
+        RecordThread(data, 0);
+    }
+
+    void NestAndWait(void* data)
+    {
+        ThreadRecord* record = static_cast<ThreadRecord*>(data);
+        JobFence inner;
+        ScheduleJobForEach(inner, &RecordThread, record, unsigned(record->ranOn.size()));
+        inner.Complete();
+        record->nestedDone++;
+    }
+} // namespace
+
+// In an inline scope a group made ready by the scope's thread has run there, whole, when
+// its Schedule call returns, with any number of workers; a job that nests a group and
+// waits for it is not left waiting; a disabled scope changes nothing.
+TEST_P(JobSystemTests, InlineScopeRunsReadyGroupsOnTheCallingThread)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        const JobQueue::ScopedInline scope(GetJobQueue(), true);
+        ThreadRecord single(1), wide(16), after(1), nested(8);
+        JobFence one, forEach, chained, outer;
+        ScheduleJob(one, &RecordThreadOnce, &single);
+        EXPECT_TRUE(one.IsDone());
+        ScheduleJobForEach(forEach, &RecordThread, &wide, 16);
+        EXPECT_TRUE(forEach.IsDone());
+        ScheduleJobDepends(chained, &RecordThreadOnce, &after, forEach);
+        EXPECT_TRUE(chained.IsDone());
+        for (const ThreadRecord* record : {&single, &wide, &after})
+            for (std::thread::id id : record->ranOn)
+                EXPECT_EQ(self, id);
+        ScheduleJob(outer, &NestAndWait, &nested);
+        outer.Complete();
+        EXPECT_EQ(1, nested.nestedDone.load());
+        for (std::thread::id id : nested.ranOn)
+            EXPECT_NE(std::thread::id(), id);
+        {
+            // The innermost scope decides: jobs go to the workers again.
+            const JobQueue::ScopedInline off(GetJobQueue(), false);
+            std::atomic<int> counter{0};
+            JobFence fence;
+            ScheduleJob(fence, &Increment, &counter);
+            fence.Complete();
+            EXPECT_EQ(1, counter.load());
+        }
+        ThreadRecord again(1);
+        JobFence last;
+        ScheduleJob(last, &RecordThreadOnce, &again);
+        EXPECT_TRUE(last.IsDone());
+        EXPECT_EQ(self, again.ranOn[0]);
+    }
+    // Out of the scope a job made ready with workers present is theirs to take.
+    if (GetParam() > 0)
+    {
+        ThreadRecord record(1);
+        JobFence fence = GetJobQueue().ScheduleJob(&RecordThreadOnce, &record);
+        while (!fence.IsDone())
+            Thread::YieldThread();
+        EXPECT_NE(self, record.ranOn[0]);
+    }
+}
+
 // Jobs make progress without anyone waiting for them: the workers alone run a
 // single job, a for-each wider than the worker count and a dependent chain while
 // the scheduling thread only watches the fences.

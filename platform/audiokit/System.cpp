@@ -914,9 +914,13 @@ namespace ak
         {
             const uint64_t chunk = std::min<uint64_t>(request, self.blockFrames);
             self.PrefillStreams(chunk);
-            std::unique_lock<std::mutex> work(self.workLock);
-            self.framesRequested += chunk;
+            {
+                std::lock_guard<std::mutex> work(self.workLock);
+                self.framesRequested += chunk;
+            }
+            // Woken outside the lock: the mixer would otherwise wake only to block on it.
             self.workChanged.notify_all();
+            std::unique_lock<std::mutex> work(self.workLock);
             self.workChanged.wait(work, [&] { return self.quit || self.framesDone >= self.framesRequested; });
             request -= chunk;
         }
