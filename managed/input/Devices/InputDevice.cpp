@@ -1,5 +1,6 @@
 #include "input/Devices/InputDevice.h"
 
+#include "input/Controls/InputControlExtensions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/State/InputState.h"
@@ -386,57 +387,13 @@ namespace KolviEngine::InputSystem
             s_Current = nullptr;
     }
 
-    namespace
-    {
-        // Where an event holds the state of `control`, laid out like the whole state buffer
-        // (so that the control's absolute offset finds its value); null when the event's
-        // bytes do not cover the control.
-        uint8_t* EventStateFor(InputDevice& device, const InputControl& control, InputEventPtr eventPtr)
-        {
-            uint8_t* payload = nullptr;
-            uint32_t start = 0;
-            uint32_t size = 0;
-            if (eventPtr.IsA(LowLevel::StateEvent::Type))
-            {
-                auto* stateEvent = LowLevel::StateEvent::From(eventPtr);
-                if (stateEvent->stateFormat != device.stateBlock().format)
-                    return nullptr;
-                payload = static_cast<uint8_t*>(stateEvent->state());
-                size = stateEvent->stateSizeInBytes();
-            }
-            else if (eventPtr.IsA(LowLevel::DeltaStateEvent::Type))
-            {
-                auto* delta = LowLevel::DeltaStateEvent::From(eventPtr);
-                if (delta->stateFormat != device.stateBlock().format)
-                    return nullptr;
-                payload = static_cast<uint8_t*>(delta->deltaState());
-                start = delta->stateOffset;
-                size = delta->deltaStateSizeInBytes();
-            }
-            else
-                return nullptr;
-            const uint32_t relative = control.stateOffsetRelativeToDeviceRoot();
-            const uint32_t end = relative + control.stateBlock().alignedSizeInBytes();
-            if (relative < start || end > start + size)
-                return nullptr;
-            return payload - start - device.stateBlock().byteOffset;
-        }
-    } // namespace
-
     void Pointer::OnStateEvent(InputEventPtr eventPtr)
     {
         std::vector<Vector2Control*> accumulated;
         AccumulatedControls(accumulated);
         for (Vector2Control* control : accumulated)
             for (AxisControl* axis : {control->x, control->y})
-            {
-                uint8_t* eventState = EventStateFor(*this, *axis, eventPtr);
-                if (eventState == nullptr)
-                    continue;
-                const float sum =
-                    axis->stateBlock().ReadFloat(eventState) + axis->stateBlock().ReadFloat(axis->currentStatePtr());
-                axis->stateBlock().WriteFloat(eventState, sum);
-            }
+                InputControlExtensions::AccumulateValueInEvent(*axis, axis->currentStatePtr(), eventPtr);
         if (manager() != nullptr)
             manager()->ApplyStateEvent(*this, eventPtr);
     }

@@ -1,0 +1,53 @@
+#pragma once
+// Queries any control answers without knowing its value type: pressed or actuated, at its
+// default state, changed in a state or an event, and where its state lies inside an event.
+// State pointers point at the start of a buffer laid out like all devices' state (the control
+// adds its own byte offset), as the current, default and noise-mask buffers are.
+//
+// ArgumentNullException for null pointers and invalid events, ArgumentException for events of
+// another kind than "STAT" and "DLTA" and for copy sizes of 0 or less. Thread of the input
+// updates.
+#include "input/Controls/InputControlTypes.h"
+#include "input/Events/InputEvent.h"
+
+namespace KolviEngine::InputSystem
+{
+    class InputDevice;
+
+    namespace InputControlExtensions
+    {
+        // A press point of about 0 stands for the button's own (or the global default).
+        bool IsPressed(const InputControl& control, float buttonPressPoint = 0.0f);
+        // Never at the default state; a control without magnitude counts as actuated.
+        bool IsActuated(const InputControl& control, float threshold = 0.0f);
+
+        // True when the control's bits are equal in the two states (only bits set in the mask).
+        bool CompareState(const InputControl& control, const void* firstStatePtr, const void* secondStatePtr,
+                          const void* maskPtr = nullptr);
+        bool CompareState(const InputControl& control, const void* statePtr, const void* maskPtr);
+        bool CheckStateIsAtDefault(const InputControl& control);
+        bool CheckStateIsAtDefault(const InputControl& control, const void* statePtr, const void* maskPtr = nullptr);
+        bool CheckStateIsAtDefaultIgnoringNoise(const InputControl& control);
+        bool CheckStateIsAtDefaultIgnoringNoise(const InputControl& control, const void* statePtr);
+        bool CompareStateIgnoringNoise(const InputControl& control, const void* statePtr);
+
+        bool HasValueChangeInState(const InputControl& control, const void* statePtr);
+        bool HasValueChangeInEvent(const InputControl& control, LowLevel::InputEventPtr eventPtr);
+
+        void ReadValueIntoBuffer(const InputControl& control, void* buffer, size_t bufferSize);
+        // The control's current value written into another state (the default state, an event).
+        void WriteValueIntoState(const InputControl& control, void* statePtr);
+        // At most the device's state size; the bytes copied.
+        size_t CopyState(const InputDevice& device, void* buffer, int64_t bufferSizeInBytes);
+
+        // The event's state as a pointer laid out like the state buffers, so that adding the
+        // control's byte offset addresses the control's data in it; null when the event does
+        // not hold the control wholly.
+        uint8_t* GetStatePtrFromStateEvent(const InputControl& control, LowLevel::InputEventPtr eventPtr);
+        // Adds the control's unprocessed value in `currentStatePtr` to the value the event
+        // carries for it (nothing when the event does not hold it): deltas that arrive in
+        // several events of one update add up.
+        void AccumulateValueInEvent(const AxisControl& control, const void* currentStatePtr,
+                                    LowLevel::InputEventPtr eventPtr);
+    } // namespace InputControlExtensions
+} // namespace KolviEngine::InputSystem
