@@ -1354,7 +1354,7 @@ void ParticleSystem::Emit(int count)
 
 void ParticleSystem::PrepareShapeSources()
 {
-    if (m_Modules->shape.GetEnabled() && m_Modules->shape.IsMeshSourced())
+    if (m_Modules->shape.GetEnabled() && m_Modules->shape.NeedsSources())
         m_Modules->shape.AcquireSources(this);
 }
 

@@ -11,6 +11,7 @@
 const char* const kShapeMeshNotValidWarning =
     "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag";
 const char* const kShapeMeshZeroAreaWarning = "Particle System is trying to spawn on a mesh with zero surface area";
+const char* const kShapeTextureNotReadableError = "Ensure Read/Write is enabled on the Particle System's Texture.";
 const char* const kShapeMeshNotReadableWarning =
     "Mesh %s requires Read/Write Enabled to be set in the importer to work on the particle system shape module";
 
@@ -47,6 +48,7 @@ void ShapeMeshSource::Clear()
     positions.clear();
     normals.clear();
     colors.clear();
+    uvs.clear();
     totalElementMeasure = 0.0f;
     elementVertexCount = 3;
 }
@@ -82,6 +84,7 @@ bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_
         out.normals.assign(vertexCount, Vector3f(0.0f, 0.0f, 1.0f));
     if (useMeshColors && data.vertexData.HasChannel(kShaderChannelColor))
         out.colors = std::move(vertices.colors);
+    out.uvs = std::move(vertices.uvs);
     const auto valid = [&](uint32_t index) { return index < vertexCount; };
     int32_t ordinal = 0;
     for (int32_t j : used)
@@ -235,9 +238,9 @@ uint32_t MultiplyColorsExact(uint32_t a, uint32_t b)
     return r;
 }
 
-void ShapeMeshSampler::GatherVertices(const ShapeMeshSource& source, const int32_t corners[4][3],
-                                      const float weights[4][3], int cornerCount, const int32_t elements[4],
-                                      float normalOffset, ShapeMeshSample& out)
+void ShapeMeshSampler::GatherVertices(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                                      const int32_t corners[4][3], const float weights[4][3], int cornerCount,
+                                      const int32_t elements[4], float normalOffset, ShapeMeshSample& out)
 {
     const bool vertexColors = !source.colors.empty();
     for (int lane = 0; lane < 4; ++lane)
@@ -272,10 +275,31 @@ void ShapeMeshSampler::GatherVertices(const ShapeMeshSource& source, const int32
         out.position[lane] = position + normal * normalOffset;
         out.normal[lane] = normal;
     }
+    if (!texture.Active() || source.uvs.empty())
+        return;
+    float u[4], v[4];
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float tu = 0.0f, tv = 0.0f;
+        for (int c = 0; c < cornerCount; ++c)
+        {
+            const size_t vertex = size_t(corners[lane][c]);
+            tu += source.uvs[vertex * 2] * weights[lane][c];
+            tv += source.uvs[vertex * 2 + 1] * weights[lane][c];
+        }
+        tu *= 0.9999f;
+        tv *= 0.9999f;
+        u[lane] = tu - std::floor(tu);
+        v[lane] = tv - std::floor(tv);
+    }
+    uint32_t samples[4];
+    texture.Sample(u, v, samples);
+    for (int lane = 0; lane < 4; ++lane)
+        out.color[lane] = MultiplyColorsExact(out.color[lane], samples[lane]);
 }
 
-void ShapeMeshSampler::RandomVertex(const ShapeMeshSource& source, RandomX4& random, float normalOffset,
-                                    ShapeMeshSample& out)
+void ShapeMeshSampler::RandomVertex(const ShapeMeshSource& source, const ShapeTextureSampler& texture, RandomX4& random,
+                                    float normalOffset, ShapeMeshSample& out)
 {
     uint32_t picks[4], cornersPicked[4];
     random.Get(picks);
@@ -291,11 +315,11 @@ void ShapeMeshSampler::RandomVertex(const ShapeMeshSource& source, RandomX4& ran
         corners[lane][0] = indices[cornersPicked[lane] % uint32_t(source.elementVertexCount)];
         weights[lane][0] = 1.0f;
     }
-    GatherVertices(source, corners, weights, 1, elements, normalOffset, out);
+    GatherVertices(source, texture, corners, weights, 1, elements, normalOffset, out);
 }
 
-void ShapeMeshSampler::VertexAtIndex(const ShapeMeshSource& source, const uint32_t vertices[4], float normalOffset,
-                                     ShapeMeshSample& out)
+void ShapeMeshSampler::VertexAtIndex(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                                     const uint32_t vertices[4], float normalOffset, ShapeMeshSample& out)
 {
     int32_t corners[4][3] = {};
     float weights[4][3] = {};
@@ -305,7 +329,7 @@ void ShapeMeshSampler::VertexAtIndex(const ShapeMeshSource& source, const uint32
         corners[lane][0] = int32_t(vertices[lane]);
         weights[lane][0] = 1.0f;
     }
-    GatherVertices(source, corners, weights, 1, elements, normalOffset, out);
+    GatherVertices(source, texture, corners, weights, 1, elements, normalOffset, out);
 }
 
 namespace
@@ -324,19 +348,20 @@ namespace
     }
 } // namespace
 
-void ShapeMeshSampler::PointOnEdge(const ShapeMeshSource& source, const float fractions[4], float normalOffset,
-                                   ShapeMeshSample& out)
+void ShapeMeshSampler::PointOnEdge(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                                   const float fractions[4], float normalOffset, ShapeMeshSample& out)
 {
     int32_t corners[4][3], elements[4];
     float within[4], weights[4][3];
     ShapeElementCorners(source, fractions, corners, elements, within);
     for (int lane = 0; lane < 4; ++lane)
         PointOnEdgeWeights(within[lane], source.elementVertexCount == 3, weights[lane]);
-    GatherVertices(source, corners, weights, 3, elements, normalOffset, out);
+    GatherVertices(source, texture, corners, weights, 3, elements, normalOffset, out);
 }
 
-void ShapeMeshSampler::RandomPointOnTriangle(const ShapeMeshSource& source, const float fractions[4], RandomX4& random,
-                                             float normalOffset, ShapeMeshSample& out)
+void ShapeMeshSampler::RandomPointOnTriangle(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                                             const float fractions[4], RandomX4& random, float normalOffset,
+                                             ShapeMeshSample& out)
 {
     int32_t corners[4][3], elements[4];
     float within[4], weights[4][3], a[4], b[4];
@@ -355,5 +380,75 @@ void ShapeMeshSampler::RandomPointOnTriangle(const ShapeMeshSource& source, cons
         weights[lane][1] = v;
         weights[lane][2] = 1.0f - u - v;
     }
-    GatherVertices(source, corners, weights, 3, elements, normalOffset, out);
+    GatherVertices(source, texture, corners, weights, 3, elements, normalOffset, out);
+}
+
+namespace
+{
+    uint32_t ShapeTexel(const ShapeTextureSampler& t, int32_t x, int32_t y)
+    {
+        return t.pixels[size_t(x) + size_t(t.width) * size_t(y)];
+    }
+
+    // a + floor((b - a) × w / 256) per channel.
+    uint32_t LerpTexels(uint32_t a, uint32_t b, int32_t w)
+    {
+        uint32_t r = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const int32_t x = int32_t((a >> shift) & 0xFFu), y = int32_t((b >> shift) & 0xFFu);
+            const int32_t d = (y - x) * w;
+            const int32_t step = d >= 0 ? d / 256 : -((-d + 255) / 256);
+            r |= uint32_t(x + step) << shift;
+        }
+        return r;
+    }
+} // namespace
+
+void ShapeTextureSampler::Sample(const float u[4], const float v[4], uint32_t out[4]) const
+{
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float x = std::clamp(u[lane], 0.0f, 0.9999f) * float(width);
+        const float y = std::clamp(v[lane], 0.0f, 0.9999f) * float(height);
+        uint32_t texel;
+        if (!bilinear)
+            texel = ShapeTexel(*this, int32_t(x), int32_t(y));
+        else
+        {
+            const float bx = std::max(x - 0.5f, 0.0f), by = std::max(y - 0.5f, 0.0f);
+            const int32_t x0 = int32_t(bx), y0 = int32_t(by);
+            const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+            const int32_t wx = int32_t((bx - std::floor(bx)) * 255.0f), wy = int32_t((by - std::floor(by)) * 255.0f);
+            texel = LerpTexels(LerpTexels(ShapeTexel(*this, x0, y0), ShapeTexel(*this, x1, y0), wx),
+                               LerpTexels(ShapeTexel(*this, x0, y1), ShapeTexel(*this, x1, y1), wx), wy);
+        }
+        const int32_t clip = int32_t((texel >> (8 * std::clamp(clipChannel, 0, 3))) & 0xFFu);
+        if (threshold > clip)
+            texel &= 0x00FFFFFFu;
+        else
+        {
+            if (!colorAffects)
+                texel |= 0x00FFFFFFu;
+            if (!alphaAffects)
+                texel |= 0xFF000000u;
+        }
+        out[lane] = texel;
+    }
+}
+
+void ShapeTextureSampler::Apply(uint32_t* colors, float* agePercent, size_t first, size_t count, const float u[4],
+                                const float v[4]) const
+{
+    uint32_t samples[4];
+    Sample(u, v, samples);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const size_t i = first + size_t(lane);
+        if (i >= count)
+            break;
+        colors[i] = MultiplyColorsExact(colors[i], samples[lane]);
+        if (threshold >= 1 && (colors[i] >> 24) == 0)
+            agePercent[i] = 100.00001f;
+    }
 }

@@ -57,6 +57,8 @@ struct ShapeMeshSource
     std::vector<Vector3f> normals;
     // Vertex colours; empty when the mesh has none or mesh colours are off.
     std::vector<uint32_t> colors;
+    // Texture coordinates of channel 0, two per vertex.
+    std::vector<float> uvs;
     float totalElementMeasure = 0.0f;
     // 3 for triangles, 2 for segments (of the last used sub-mesh).
     int32_t elementVertexCount = 3;
@@ -81,6 +83,30 @@ void PointOnEdgeWeights(float t, bool triangle, float w[3]);
 // The exact product of two RGBA8 colours: per channel p = a × b + 128, (p + (p >> 8)) >> 8.
 uint32_t MultiplyColorsExact(uint32_t a, uint32_t b);
 
+// The shape's texture as emission samples it: the pixels (RGBA8, row by row from the first
+// row) and the settings of one emission call. Sampling is off without pixels.
+struct ShapeTextureSampler
+{
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t clipChannel = 3;
+    // "m_TextureClipThreshold" × 256, truncated.
+    int32_t threshold = 0;
+    bool colorAffects = true, alphaAffects = true, bilinear = false;
+
+    bool Active() const { return pixels != nullptr && width > 0 && height > 0; }
+    // Four samples at (u, v) in [0, 1]: a texel whose clip channel is below the threshold
+    // gives alpha 0; otherwise the channels the texture does not affect are 255.
+    void Sample(const float u[4], const float v[4], uint32_t out[4]) const;
+    // Samples, tints the particles [first, first + 4) below `count` and, with a threshold of
+    // 1 or more, ends the lives of those left fully transparent.
+    void Apply(uint32_t* colors, float* agePercent, size_t first, size_t count, const float u[4],
+               const float v[4]) const;
+};
+
+// Reported once a texture change when the shape's texture is not readable.
+extern const char* const kShapeTextureNotReadableError;
+
 // What a sampler gives four particles: local positions (moved by the normal offset),
 // normals (their start directions) and mesh colours (RGBA8).
 struct ShapeMeshSample
@@ -94,18 +120,22 @@ struct ShapeMeshSample
 struct ShapeMeshSampler
 {
     // A random element, then one of its corners at random: two draws of the generator.
-    static void RandomVertex(const ShapeMeshSource& source, RandomX4& random, float normalOffset, ShapeMeshSample& out);
+    static void RandomVertex(const ShapeMeshSource& source, const ShapeTextureSampler& texture, RandomX4& random,
+                             float normalOffset, ShapeMeshSample& out);
     // The given vertices; their colour is the vertex colour, or white.
-    static void VertexAtIndex(const ShapeMeshSource& source, const uint32_t vertices[4], float normalOffset,
-                              ShapeMeshSample& out);
+    static void VertexAtIndex(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                              const uint32_t vertices[4], float normalOffset, ShapeMeshSample& out);
     // The point at each fraction of the running measure, along its element's edges.
-    static void PointOnEdge(const ShapeMeshSource& source, const float fractions[4], float normalOffset,
-                            ShapeMeshSample& out);
+    static void PointOnEdge(const ShapeMeshSource& source, const ShapeTextureSampler& texture, const float fractions[4],
+                            float normalOffset, ShapeMeshSample& out);
     // A random point (two draws) on the element at each fraction of the running measure.
-    static void RandomPointOnTriangle(const ShapeMeshSource& source, const float fractions[4], RandomX4& random,
-                                      float normalOffset, ShapeMeshSample& out);
+    static void RandomPointOnTriangle(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                                      const float fractions[4], RandomX4& random, float normalOffset,
+                                      ShapeMeshSample& out);
     // The weighted corners of each lane (corner 0 alone for a vertex); `elements` gives the
-    // sub-mesh colour where the mesh has no vertex colours (-1: white).
-    static void GatherVertices(const ShapeMeshSource& source, const int32_t corners[4][3], const float weights[4][3],
-                               int cornerCount, const int32_t elements[4], float normalOffset, ShapeMeshSample& out);
+    // sub-mesh colour where the mesh has no vertex colours (-1: white). With the texture on,
+    // the colour is tinted by the texture at the weighted texture coordinate.
+    static void GatherVertices(const ShapeMeshSource& source, const ShapeTextureSampler& texture,
+                               const int32_t corners[4][3], const float weights[4][3], int cornerCount,
+                               const int32_t elements[4], float normalOffset, ShapeMeshSample& out);
 };

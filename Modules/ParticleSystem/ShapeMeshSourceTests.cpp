@@ -12,6 +12,8 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -52,6 +54,7 @@ namespace shape_mesh_source_tests
             RegisterMeshClass();
             RegisterMeshRendererClass();
             RegisterMaterialClass();
+            RegisterTextureClasses();
             ShapeWarnings().clear();
             RegisterLogCallback(&CaptureShapeWarnings);
         }
@@ -294,6 +297,104 @@ namespace shape_mesh_source_tests
         shape.AcquireSources(nullptr);
         EXPECT_EQ(shape.GetMeshSource().subMeshColors, (std::vector<uint32_t>{0xFFFFFFFFu}));
         Object::DestroyAndFree(tinted);
+    }
+
+    TEST(ShapeTextureSamplerTest, TexelsClipAndAffectTheParticles)
+    {
+        // 2 × 2: red, green at alpha 10 (first row); blue, white.
+        const uint32_t pixels[4] = {0xFF0000FFu, 0x0A00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+        ShapeTextureSampler sampler;
+        sampler.pixels = pixels;
+        sampler.width = sampler.height = 2;
+        struct Case
+        {
+            const char* what;
+            int32_t threshold;
+            bool colorAffects, alphaAffects, bilinear;
+            float u, v;
+            uint32_t expected;
+        };
+        const Case cases[] = {
+            {"nearest, first texel", 0, true, true, false, 0.25f, 0.25f, 0xFF0000FFu},
+            {"nearest, second row", 0, true, true, false, 0.25f, 0.75f, 0xFFFF0000u},
+            {"u of 1 stays on the sheet", 0, true, true, false, 1.0f, 1.0f, 0xFFFFFFFFu},
+            {"alpha below the threshold clips", 25, true, true, false, 0.75f, 0.25f, 0x0000FF00u},
+            {"at the threshold it does not", 10, true, true, false, 0.75f, 0.25f, 0x0A00FF00u},
+            {"colour not affected", 0, false, true, false, 0.75f, 0.25f, 0x0AFFFFFFu},
+            {"alpha not affected", 0, true, false, false, 0.75f, 0.25f, 0xFF00FF00u},
+            {"bilinear at the corner reads the corner texel", 0, true, true, true, 0.0f, 0.0f, 0xFF0000FFu},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            sampler.threshold = c.threshold;
+            sampler.colorAffects = c.colorAffects;
+            sampler.alphaAffects = c.alphaAffects;
+            sampler.bilinear = c.bilinear;
+            const float u[4] = {c.u, c.u, c.u, c.u}, v[4] = {c.v, c.v, c.v, c.v};
+            uint32_t out[4];
+            sampler.Sample(u, v, out);
+            EXPECT_EQ(out[0], c.expected);
+        }
+        // A clipped particle ends its life only when clipping is on; lanes past the count stay.
+        uint32_t colors[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        float ages[4] = {0, 0, 0, 0};
+        sampler.threshold = 25;
+        sampler.colorAffects = sampler.alphaAffects = true;
+        sampler.bilinear = false;
+        const float u[4] = {0.75f, 0.25f, 0.75f, 0.75f}, v[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        sampler.Apply(colors, ages, 0, 3, u, v);
+        EXPECT_EQ(colors[0] >> 24, 0u);
+        EXPECT_GT(ages[0], 100.0f);
+        EXPECT_EQ(colors[1], 0xFF0000FFu);
+        EXPECT_EQ(ages[1], 0.0f);
+        EXPECT_EQ(colors[3], 0xFFFFFFFFu);
+        EXPECT_EQ(ages[3], 0.0f);
+    }
+
+    TEST_F(ShapeMeshFixture, ARectanglesTextureColoursEachParticleByWhereItStarts)
+    {
+        // Red on the left half, blue on the right.
+        Texture2D* image = Object::Produce<Texture2D>();
+        ASSERT_TRUE(image->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1));
+        const ColorRGBA32 texels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255)};
+        image->SetAllPixels32(0, texels, 2);
+        ShapeModule shape;
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::Rectangle);
+        shape.texture = image;
+        shape.ResetSeed(3);
+        shape.AcquireSources(nullptr);
+        ParticleSystemParticles p;
+        p.Resize(64);
+        for (size_t i = 0; i < 64; ++i)
+        {
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.color[i] = 0xFFFFFFFFu;
+            p.agePercent[i] = 0.0f;
+        }
+        shape.Emit(p, 0, 64, ShapeEmitContext());
+        int left = 0;
+        for (size_t i = 0; i < 64; ++i)
+        {
+            EXPECT_EQ(p.color[i], p.positionX[i] < 0.0f ? 0xFF0000FFu : 0xFFFF0000u) << i;
+            left += p.positionX[i] < 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(left, 8);
+        EXPECT_LT(left, 56);
+        // A texture that is not readable is reported once and samples nothing.
+        Texture2D* hidden = Object::Produce<Texture2D>();
+        ASSERT_TRUE(hidden->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1));
+        hidden->SetIsReadable(false);
+        shape.texture = hidden;
+        TransformTest::LoggedErrors().clear();
+        shape.AcquireSources(nullptr);
+        shape.AcquireSources(nullptr);
+        EXPECT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_FALSE(shape.InitTextureSampler().Active());
+        TransformTest::LoggedErrors().clear();
+        Object::DestroyAndFree(image);
+        Object::DestroyAndFree(hidden);
     }
 
     TEST_F(ShapeMeshFixture, AMeshThatIsNotReadableIsDroppedWithOneWarning)

@@ -362,8 +362,55 @@ void ShapeModule::UpdateMeshColors()
     }
 }
 
+void ShapeModule::AcquireTexture()
+{
+    Texture2D* resolved = texture;
+    const int32_t id = resolved != nullptr ? resolved->GetInstanceID() : 0;
+    if (id == m_CachedTextureID)
+        return;
+    m_CachedTextureID = id;
+    texturePixels.clear();
+    m_TextureWidth = m_TextureHeight = 0;
+    if (resolved == nullptr)
+        return;
+    if (!resolved->IsReadable())
+    {
+        ErrorStringObject(kShapeTextureNotReadableError, id);
+        return;
+    }
+    const int32_t width = resolved->GetDataWidth(), height = resolved->GetDataHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<ColorRGBA32> pixels(size_t(width) * size_t(height));
+    if (!resolved->GetPixels32(0, pixels.data(), pixels.size()))
+        return;
+    texturePixels.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        texturePixels[i] = uint32_t(pixels[i].r) | uint32_t(pixels[i].g) << 8 | uint32_t(pixels[i].b) << 16 |
+                           uint32_t(pixels[i].a) << 24;
+    m_TextureWidth = width;
+    m_TextureHeight = height;
+}
+
+ShapeTextureSampler ShapeModule::InitTextureSampler() const
+{
+    ShapeTextureSampler sampler;
+    if (m_CachedTextureID == 0 || texturePixels.empty())
+        return sampler;
+    sampler.pixels = texturePixels.data();
+    sampler.width = m_TextureWidth;
+    sampler.height = m_TextureHeight;
+    sampler.clipChannel = textureClipChannel;
+    sampler.threshold = int32_t(textureClipThreshold * 256.0f);
+    sampler.colorAffects = textureColorAffectsParticles;
+    sampler.alphaAffects = textureAlphaAffectsParticles;
+    sampler.bilinear = textureBilinearFiltering;
+    return sampler;
+}
+
 void ShapeModule::AcquireSources(const Object* context)
 {
+    AcquireTexture();
     if (!IsMeshSourced())
         return;
     ::Mesh* source = ResolveSources();
@@ -714,10 +761,13 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
     const float directionAmount = shape == ParticleShapeType::Cone ? 0.0f : randomDirectionAmount;
 
     LaneDraws draws{random, {}, {}};
+    const ShapeTextureSampler texture = InitTextureSampler();
     const size_t end = p.array_size();
     for (size_t group = first; group < end; group += 4)
     {
         Vector3f local[4], dir[4];
+        // The texture coordinates of each particle (the texture step).
+        float tu[4] = {0, 0, 0, 0}, tv[4] = {0, 0, 0, 0};
         const bool arcShape = shape != ParticleShapeType::Edge && shape != ParticleShapeType::Box &&
                               shape != ParticleShapeType::BoxShell && shape != ParticleShapeType::BoxEdge &&
                               shape != ParticleShapeType::Rectangle;
@@ -761,6 +811,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                 const float u2 = draws.values[lane];
                 const float r = rad * std::cbrt(innerSphere * u2 + (1.0f - u2));
                 local[lane] = dir[lane] * r;
+                tu[lane] = t;
+                tv[lane] = shape == ParticleShapeType::Sphere ? u1[lane] : 0.5f * u1[lane] + 0.5f;
             }
             break;
         }
@@ -788,6 +840,9 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                     y = y0 + randomDirectionAmount * (rho * SinTurns(beta) - y0);
                 }
                 local[lane] = Vector3f(rad * x0, rad * y0, 0.0f);
+                const float fraction = coneInner * u1[lane] + (1.0f - u1[lane]);
+                tu[lane] = 0.5f + 0.5f * fraction * CosTurns(t);
+                tv[lane] = 0.5f + 0.5f * fraction * SinTurns(t);
                 dir[lane] = Vector3f(sinTheta * x, sinTheta * y, cosTheta);
             }
             break;
@@ -805,6 +860,9 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                 dir[lane] = Vector3f(sinTheta * r * c, sinTheta * r * s, cosTheta);
                 const Vector3f n = NormalizedOr(dir[lane], Vector3f(0.0f, 0.0f, 0.0f));
                 local[lane] = Vector3f(rad * r * c, rad * r * s, 0.0f) + n * (length * draws.values[lane]);
+                const float fraction = coneInner * u1[lane] + (1.0f - u1[lane]);
+                tu[lane] = 0.5f + 0.5f * fraction * c;
+                tv[lane] = 0.5f + 0.5f * fraction * s;
             }
             break;
         }
@@ -817,6 +875,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                 const float r = SafeSqrt(innerCircle + (1.0f - innerCircle) * draws.values[lane]);
                 const float c = CosTurns(t), s = SinTurns(t);
                 local[lane] = Vector3f(rad * r * c, rad * r * s, 0.0f);
+                tu[lane] = 0.5f + 0.5f * r * c;
+                tv[lane] = 0.5f + 0.5f * r * s;
                 dir[lane] = Vector3f(c, s, 0.0f);
             }
             break;
@@ -825,6 +885,7 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             for (int lane = 0; lane < 4; ++lane)
             {
                 local[lane] = Vector3f(2.0f * phase[lane] - rad, 0.0f, 0.0f);
+                tu[lane] = rad > 0.0f ? phase[lane] / rad : 0.0f;
                 dir[lane] = Vector3f(0.0f, 1.0f, 0.0f);
             }
             break;
@@ -841,6 +902,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                 const float rho = donutRadius * G;
                 const float K = rad + rho * CosTurns(phi);
                 local[lane] = Vector3f(CosTurns(t) * K, SinTurns(t) * K, rho * SinTurns(phi));
+                tu[lane] = 0.5f + 0.5f * G * CosTurns(phi);
+                tv[lane] = 0.5f + 0.5f * G * SinTurns(phi);
                 dir[lane] = Vector3f(CosTurns(t) * CosTurns(phi), SinTurns(t) * CosTurns(phi), SinTurns(phi));
             }
             break;
@@ -860,6 +923,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             for (int lane = 0; lane < 4; ++lane)
             {
                 local[lane] = Vector3f(u1[lane] - 0.5f, u2[lane] - 0.5f, u3[lane] - 0.5f);
+                tu[lane] = u1[lane];
+                tv[lane] = u2[lane];
                 dir[lane] = Vector3f(0.0f, 0.0f, 1.0f);
             }
             break;
@@ -893,6 +958,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                     c[axis][lane] *= (1.0f - boxThickness[axis]) * u + (1.0f - u);
                 }
                 local[lane] = Vector3f(c[0][lane] - 0.5f, c[1][lane] - 0.5f, c[2][lane] - 0.5f);
+                tu[lane] = c[0][lane];
+                tv[lane] = c[1][lane];
                 dir[lane] = Vector3f(0.0f, 0.0f, 1.0f);
             }
             break;
@@ -900,6 +967,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
         }
 
         FinishParticleGroup(*this, p, group, end, local, dir, shapeTransform, context, directionAmount, draws);
+        if (texture.Active())
+            texture.Apply(p.color.data(), p.agePercent.data(), group, end, tu, tv);
     }
 }
 
@@ -913,6 +982,7 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     const ShapeMeshPlacement placement = ShapeMeshPlacement(placementMode);
     if (placementMode < 0 || placementMode > 2)
         return;
+    const ShapeTextureSampler texture = InitTextureSampler();
     const auto snap = [spread](float v) { return spread > 0.0f ? spread * std::floor(v / spread) : v; };
     LaneDraws draws{random, {}, {}};
     const size_t end = p.array_size();
@@ -920,7 +990,7 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     {
         ShapeMeshSample sample;
         if (placement == ShapeMeshPlacement::Vertex && spawnMode == MultiModeParameterMode::Random)
-            ShapeMeshSampler::RandomVertex(source, random, meshNormalOffset, sample);
+            ShapeMeshSampler::RandomVertex(source, texture, random, meshNormalOffset, sample);
         else if (placement == ShapeMeshPlacement::Vertex)
         {
             draws.Next();
@@ -936,7 +1006,7 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
                     vertices[lane] = m < vertexCount ? m : 2u * vertexCount - 1u - m;
                 }
             }
-            ShapeMeshSampler::VertexAtIndex(source, vertices, meshNormalOffset, sample);
+            ShapeMeshSampler::VertexAtIndex(source, texture, vertices, meshNormalOffset, sample);
         }
         else if (placement == ShapeMeshPlacement::Edge)
         {
@@ -968,12 +1038,12 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
                     }
                     fraction[lane] = phase;
                 }
-            ShapeMeshSampler::PointOnEdge(source, fraction, meshNormalOffset, sample);
+            ShapeMeshSampler::PointOnEdge(source, texture, fraction, meshNormalOffset, sample);
         }
         else
         {
             draws.Next();
-            ShapeMeshSampler::RandomPointOnTriangle(source, draws.values, random, meshNormalOffset, sample);
+            ShapeMeshSampler::RandomPointOnTriangle(source, texture, draws.values, random, meshNormalOffset, sample);
         }
         FinishParticleGroup(*this, p, group, end, sample.position, sample.normal, shapeTransform, context,
                             randomDirectionAmount, draws);

@@ -14,8 +14,9 @@
 // The Mesh and MeshRenderer types emit from the mesh's vertices, edges or triangles
 // ("placementMode"), in order or at random ("m_MeshSpawn"), tinted by the vertex colours;
 // the main thread prepares the mesh (AcquireSources) before the system's update. Skinned
-// meshes, sprites and the texture are stored but not sampled: those types leave the new
-// particles where the system put them.
+// meshes and sprites are stored but not sampled: those types leave the new particles where
+// the system put them. A readable texture tints the particles (and may clip them) at the
+// shape's texture coordinates (the mesh's first UV channel for meshes).
 //
 // Threading: Emit and UpdateMultiModeParameters run in the owning system's update (its job
 // or the main thread after its job was synced); never two calls for one module at once.
@@ -135,6 +136,10 @@ class ShapeModule : public ParticleSystemModule
     // Lets go of the prepared mesh (the system's clean-up).
     void ReleaseSources();
     const ShapeMeshSource& GetMeshSource() const { return m_MeshSource; }
+    // The texture sampler of this frame's emissions (off without a readable texture).
+    ShapeTextureSampler InitTextureSampler() const;
+    // Whether AcquireSources has anything to prepare: a mesh-like type or a texture.
+    bool NeedsSources() const { return IsMeshSourced() || texture.GetInstanceID() != 0 || m_CachedTextureID != 0; }
     bool IsMeshSourced() const
     {
         return type == int32_t(ParticleShapeType::Mesh) || type == int32_t(ParticleShapeType::MeshRenderer);
@@ -202,4 +207,10 @@ class ShapeModule : public ParticleSystemModule
     bool cachedUseMeshColors = true;
     int32_t cachedMeshMaterialIndex = 0;
     int32_t m_CachedPlacement = 0;
+    // The resolved texture and its pixels, copied when the texture changes.
+    int32_t m_CachedTextureID = 0;
+    std::vector<uint32_t> texturePixels;
+    int32_t m_TextureWidth = 0, m_TextureHeight = 0;
+    // Refreshes texturePixels when "m_Texture" names another texture.
+    void AcquireTexture();
 };
