@@ -17,14 +17,6 @@ namespace
         return s > limit ? s + damp * (limit - s) : s;
     }
 
-    float DragSize(const ParticleSystemParticles& p, size_t i)
-    {
-        const bool current = p.usesCurrentSize;
-        float s = current ? p.sizeX[i] : p.startSizeX[i];
-        if (p.uses3DSize)
-            s = std::max({s, current ? p.sizeY[i] : p.startSizeY[i], current ? p.sizeZ[i] : p.startSizeZ[i]});
-        return s;
-    }
 } // namespace
 
 ClampVelocityModule::ClampVelocityModule(MemLabelId label)
@@ -122,7 +114,7 @@ void ClampVelocityModule::Update(const ParticleModuleSpace& space, ParticleSyste
                 float drag = d[k];
                 if (multiplyDragByParticleSize)
                 {
-                    const float half = DragSize(p, i) * 0.5f;
+                    const float half = ParticleLargestSize(p, i) * 0.5f;
                     drag *= 3.1415927f * half * half;
                 }
                 if (multiplyDragByParticleVelocity)

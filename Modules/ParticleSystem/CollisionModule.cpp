@@ -21,15 +21,6 @@ namespace
         Vector3f contact;
     };
 
-    float CollisionSize(const ParticleSystemParticles& p, size_t i)
-    {
-        const bool current = p.usesCurrentSize;
-        float s = current ? p.sizeX[i] : p.startSizeX[i];
-        if (p.uses3DSize)
-            s = std::max({s, current ? p.sizeY[i] : p.startSizeY[i], current ? p.sizeZ[i] : p.startSizeZ[i]});
-        return s;
-    }
-
     Vector3f TotalVelocity(const ParticleSystemParticles& p, size_t i)
     {
         Vector3f v(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
@@ -179,7 +170,7 @@ void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane
     {
         const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
         const Vector3f v = TotalVelocity(p, i);
-        const float radius = CollisionSize(p, i) * radiusScale * 0.5f;
+        const float radius = ParticleLargestSize(p, i) * radiusScale * 0.5f;
         for (const ParticleCollisionPlane& plane : planeList)
         {
             const float distance = Dot(plane.normal, position) + plane.d;

@@ -21,6 +21,15 @@ void ComputeNormalizedAges(const ParticleSystemParticles& particles, size_t firs
         out[k] = age[k] * 0.01f;
 }
 
+float ParticleLargestSize(const ParticleSystemParticles& p, size_t i)
+{
+    const bool current = p.usesCurrentSize;
+    float s = current ? p.sizeX[i] : p.startSizeX[i];
+    if (p.uses3DSize)
+        s = std::max({s, current ? p.sizeY[i] : p.startSizeY[i], current ? p.sizeZ[i] : p.startSizeZ[i]});
+    return s;
+}
+
 float ParticleKernelLength(float x, float y, float z)
 {
     const float s = x * x + y * y + z * z;

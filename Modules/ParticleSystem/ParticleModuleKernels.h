@@ -32,6 +32,10 @@ void ComputeNormalizedAges(const ParticleSystemParticles& particles, size_t firs
 void ComputeMappedSpeeds(const ParticleSystemParticles& particles, size_t first, size_t count, float scale,
                          float offset, float* out);
 
+// A particle's size for collisions and drag: its current size when the buffers keep one,
+// else its start size; with 3D sizes the largest axis.
+float ParticleLargestSize(const ParticleSystemParticles& particles, size_t i);
+
 // The length of (x, y, z) as the bulk kernels take it: s * e with s the squared length and
 // e its reciprocal square root after two Newton steps; 0 at rest.
 float ParticleKernelLength(float x, float y, float z);

@@ -1237,11 +1237,17 @@ namespace particle_system_tests
         EXPECT_NEAR(double(system->GetParticleCount()), 33.0, 1.0);
     }
 
-    // A hundred systems update on jobs while a clip writes their module properties between
-    // the frame steps: each write waits for its system's job (the thread sanitizer runs
-    // this).
+    // A hundred systems update in jobs on four workers while a clip writes their module
+    // properties between the frame steps: each write waits for its system's job (the thread
+    // sanitizer runs this).
     TEST_F(ParticleSystemFixture, ClipWritesWaitForTheSystemsJobs)
     {
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
         std::vector<ParticleSystem*> systems;
         for (int i = 0; i < 100; ++i)
             systems.push_back(MakeSystem(("many" + std::to_string(i)).c_str(),
