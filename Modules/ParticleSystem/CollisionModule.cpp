@@ -160,7 +160,8 @@ void CollisionModule::TransformPlanesToSimulationSpace(const ParticleModuleSpace
 }
 
 void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane>& planeList,
-                                        ParticleSystemParticles& p, size_t first, size_t end, float dt)
+                                        ParticleSystemParticles& p, size_t first, size_t end, float dt,
+                                        std::vector<ParticleCollisionEvent>* events)
 {
     end = std::min(end, p.array_size());
     if (first >= end || planeList.empty() || dt < 0.000001f)
@@ -232,5 +233,7 @@ void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane
         p.velocityX[i] = out.x - p.animatedVelocityX[i];
         p.velocityY[i] = out.y - p.animatedVelocityY[i];
         p.velocityZ[i] = out.z - p.animatedVelocityZ[i];
+        if (events != nullptr)
+            events->push_back(ParticleCollisionEvent{i, c, out});
     }
 }

@@ -24,6 +24,15 @@ class ParticleSystemParticles;
 class Transform;
 struct ParticleModuleSpace;
 
+// One particle's hit of a step: where it met the plane and how it moves away (simulation
+// space), for the collision sub-emitters.
+struct ParticleCollisionEvent
+{
+    size_t particle;
+    Vector3f position;
+    Vector3f velocity;
+};
+
 enum class ParticleCollisionType : int32_t
 {
     Planes = 0,
@@ -56,9 +65,10 @@ class CollisionModule : public ParticleSystemModule
     // The planes in simulation space when the system does not simulate in the world.
     static void TransformPlanesToSimulationSpace(const ParticleModuleSpace& space,
                                                  std::vector<ParticleCollisionPlane>& planes);
-    // The collisions of [first, end) over a step of dt, against the planes.
+    // The collisions of [first, end) over a step of dt, against the planes; each hit is
+    // appended to `events` when given.
     void ProcessCollisions(const std::vector<ParticleCollisionPlane>& planes, ParticleSystemParticles& particles,
-                           size_t first, size_t end, float dt);
+                           size_t first, size_t end, float dt, std::vector<ParticleCollisionEvent>* events = nullptr);
 
     ParticleCollisionType type = ParticleCollisionType::Planes;
     int32_t collisionMode = 0;

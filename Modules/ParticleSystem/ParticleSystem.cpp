@@ -803,7 +803,14 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
             FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
         if (m_Modules->collision.GetEnabled())
-            m_Modules->collision.ProcessCollisions(data.collisionPlanes, particles, 0, particles.array_size(), g);
+        {
+            const bool collisionSubEmitters = data.subEmitterCounts[int(SubEmitterType::Collision)] > 0;
+            std::vector<ParticleCollisionEvent> hits;
+            m_Modules->collision.ProcessCollisions(data.collisionPlanes, particles, 0, particles.array_size(), g,
+                                                   collisionSubEmitters ? &hits : nullptr);
+            if (!hits.empty())
+                FireCollisionSubEmitters(data, hits);
+        }
         if (perStepSizes)
             UpdateSizes(particles, 0, particles.array_size());
         if (m_Modules->lights.GetEnabled())
@@ -1282,23 +1289,46 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                           p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
                           p.positionZ[i] + velocity.z * scale);
-        position = state.particleToWorld.MultiplyPoint3(position);
-        velocity = state.particleToWorld.MultiplyVector3(velocity);
-        const uint32_t seed = p.randomSeed[i];
-        for (int32_t j = start; j < start + deaths; ++j)
-        {
-            const SubEmitterRecord& record = data.subEmitters[size_t(j)];
-            if (!(record.emitProbability > 0.0f) || !(record.emitProbability >= ParticleRandom01(seed, 1520730008u)))
-                continue;
-            const ParticleSystemEmissionData& emission = record.system->m_Modules->emission.GetData();
-            if (emission.m_BurstCount <= 0)
-                continue;
-            ParticleSystemEmissionState random;
-            random.Seed(state.emission.random[0] + seed);
-            const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], 1.0f);
-            record.system->EmitFromParent(position, velocity, count,
-                                          InheritSubEmitterProperties(record.properties, i, 1.0f));
-        }
+        EmitFromParticle(data, start, deaths, i, state.particleToWorld.MultiplyPoint3(position),
+                         state.particleToWorld.MultiplyVector3(velocity), 1.0f);
+    }
+}
+
+void ParticleSystem::FireCollisionSubEmitters(ParticleSystemUpdateData& data,
+                                              const std::vector<ParticleCollisionEvent>& hits)
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemState& state = *m_State;
+    const int32_t start = data.subEmitterStart[int(SubEmitterType::Collision)];
+    const int32_t entries = data.subEmitterCounts[int(SubEmitterType::Collision)];
+    for (const ParticleCollisionEvent& hit : hits)
+    {
+        const size_t i = hit.particle;
+        if (i >= p.array_size())
+            continue;
+        EmitFromParticle(data, start, entries, i, state.particleToWorld.MultiplyPoint3(hit.position),
+                         state.particleToWorld.MultiplyVector3(hit.velocity),
+                         std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f));
+    }
+}
+
+void ParticleSystem::EmitFromParticle(ParticleSystemUpdateData& data, int32_t start, int32_t entries, size_t i,
+                                      const Vector3f& position, const Vector3f& velocity, float progress)
+{
+    const uint32_t seed = m_Particles->randomSeed[i];
+    for (int32_t j = start; j < start + entries; ++j)
+    {
+        const SubEmitterRecord& record = data.subEmitters[size_t(j)];
+        if (!(record.emitProbability > 0.0f) || !(record.emitProbability >= ParticleRandom01(seed, 1520730008u)))
+            continue;
+        const ParticleSystemEmissionData& emission = record.system->m_Modules->emission.GetData();
+        if (emission.m_BurstCount <= 0)
+            continue;
+        ParticleSystemEmissionState random;
+        random.Seed(m_State->emission.random[0] + seed);
+        const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], 1.0f);
+        record.system->EmitFromParent(position, velocity, count,
+                                      InheritSubEmitterProperties(record.properties, i, progress));
     }
 }
 

@@ -466,6 +466,14 @@ class ParticleSystem : public Kolvi::Component
     // its colour, start size, rotation and axis, the fraction of its life left, and
     // `progress` (its normalised age) as the time the sub-emitter evaluates its start curves.
     EmitOverrides InheritSubEmitterProperties(int32_t bits, size_t i, float progress) const;
+    // The collision sub-emitters of the step's hits, each emitting its first burst's count
+    // where its particle met the plane.
+    void FireCollisionSubEmitters(ParticleSystemUpdateData& data, const std::vector<ParticleCollisionEvent>& hits);
+    // Particle i's emission (world position and velocity, its normalised age `progress`) into
+    // the sub-emitters [start, start + entries) of the update's table: each whose probability
+    // it passes emits its first burst's count.
+    void EmitFromParticle(ParticleSystemUpdateData& data, int32_t start, int32_t entries, size_t i,
+                          const Vector3f& position, const Vector3f& velocity, float progress);
     // The death sub-emitters of the particles [first, end) that a step of g will kill.
     void FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
     // The birth sub-emitters of the live particles [first, end) over the step of g that

@@ -438,6 +438,56 @@ namespace particle_system_tests
         EXPECT_GT(bounced, 0u);
     }
 
+    // Each hit of a collision plane makes the collision sub-emitter emit its first burst's
+    // count where the particle met the plane; before the hits it emits nothing.
+    TEST_F(ParticleSystemFixture, CollisionSubEmittersEmitWhereParticlesHitAPlane)
+    {
+        Transform* floor = Make("Floor");
+        floor->SetPosition(Vector3f(0.0f, -1.0f, 0.0f));
+        ParticleSystem* child = MakeSystem("Splash",
+                                           [](ParticleSystem& s)
+                                           {
+                                               NoBursts(s);
+                                               Rate(s, 100);
+                                               Burst(s, 0.0f, 2);
+                                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                               s.GetModules().shape.SetEnabled(false);
+                                           });
+        ParticleSystem* parent =
+            MakeSystem("Drops",
+                       [&](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 4);
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                           s.GetModules().initial.startSize.Reset(MinMaxCurveMode::Constant, 0.1f);
+                           CollisionModule& c = s.GetModules().collision;
+                           c.enabled = true;
+                           c.planes[0] = floor;
+                           // Every hit kills: one hit per drop.
+                           c.minKillSpeed = 1000.0f;
+                       });
+        // The drops fall straight down (the emitter's z turned to -y) from the origin.
+        parent->GetGameObject().GetComponent<Transform>().SetRotation(
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
+        AddSubEmitter(*parent, *child, SubEmitterType::Collision);
+        child->Clear();
+        for (int frame = 1; frame <= 3; ++frame)
+            Frame();
+        EXPECT_EQ(0u, child->GetParticleCount());
+        for (int frame = 4; frame <= 30; ++frame)
+            Frame();
+        EXPECT_EQ(0u, parent->GetParticleCount());
+        ASSERT_EQ(8u, child->GetParticleCount());
+        const ParticleSystemParticles& p = child->GetParticles();
+        for (size_t i = 0; i < p.array_size(); ++i)
+            EXPECT_NEAR(p.positionY[i], -1.0f, 0.1f) << i;
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
     // A prewarmed looping system starts full: one lifetime of emission already ran.
     TEST_F(ParticleSystemFixture, PrewarmStartsAsIfALifetimeHadRun)
     {
