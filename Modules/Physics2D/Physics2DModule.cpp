@@ -44,8 +44,7 @@ namespace
             if (PhysicsQuery2D::GetRayIntersection(scene, ray.origin, ray.direction, mask, nullptr, &hit, 1,
                                                    distance) == 0)
                 return nullptr;
-            Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(Object::IDToPointer(hit.collider));
-            return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+            return PhysicsManager2D::GetRaycastHitGameObject(hit);
         }
 
         int SceneHandle2D(Object* inSceneOf) override
@@ -53,9 +52,8 @@ namespace
             Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);
             GameObject* gameObject =
                 component != nullptr ? component->GetGameObjectPtr() : dynamic_kolvi_object_cast<GameObject>(inSceneOf);
-            PhysicsScene2D* scene = gameObject != nullptr ? PhysicsManager2D::GetSceneOfGameObject(*gameObject)
-                                                          : PhysicsManager2D::GetDefaultPhysicsScene();
-            return scene != nullptr ? scene->GetHandle() : PhysicsManager2D::GetDefaultPhysicsSceneHandle();
+            return gameObject != nullptr ? PhysicsManager2D::GetPhysicsSceneHandle(*gameObject)
+                                         : PhysicsManager2D::GetDefaultPhysicsSceneHandle();
         }
 
         void FindParticleCollisions(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,

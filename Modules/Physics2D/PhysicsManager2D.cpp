@@ -1,6 +1,7 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
 #include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
@@ -538,5 +539,27 @@ namespace PhysicsManager2D
                 continue;
             body->ApplyForce(b2Vec2(push.force.x, push.force.y), b2Vec2(push.position.x, push.position.y), true);
         }
+    }
+
+    int GetPhysicsSceneHandle(const GameObject& gameObject)
+    {
+        PhysicsScene2D* scene = GetSceneOfGameObject(gameObject);
+        return scene != nullptr ? scene->GetHandle() : GetDefaultPhysicsSceneHandle();
+    }
+
+    GameObject* GetRaycastHitGameObject(const RaycastHit2D& hit)
+    {
+        Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(Object::IDToPointer(hit.collider));
+        return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+    }
+
+    Vector2f GetRigidbodyVelocity(const Rigidbody2D& body)
+    {
+        return body.GetVelocity();
+    }
+
+    bool IsRigidbodyKinematic(const Rigidbody2D& body)
+    {
+        return body.GetBodyType() == Rigidbody2D::BodyType::Kinematic;
     }
 } // namespace PhysicsManager2D

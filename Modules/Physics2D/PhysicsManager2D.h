@@ -14,7 +14,9 @@
 
 class GameObject;
 class PhysicsScene2D;
+class Rigidbody2D;
 class Transform;
+struct RaycastHit2D;
 
 namespace PhysicsManager2D
 {
@@ -31,6 +33,13 @@ namespace PhysicsManager2D
     PhysicsScene2D* GetDefaultPhysicsScene();
     // The scene of the game object's scene; the default one when it has none of its own.
     PhysicsScene2D* GetSceneOfGameObject(const GameObject& gameObject);
+    // The handle of the scene GetSceneOfGameObject answers.
+    int GetPhysicsSceneHandle(const GameObject& gameObject);
+    // The game object of the hit's collider; null when it is gone.
+    GameObject* GetRaycastHitGameObject(const RaycastHit2D& hit);
+    // What the particle system asks of the bodies it hits.
+    Vector2f GetRigidbodyVelocity(const Rigidbody2D& body);
+    bool IsRigidbodyKinematic(const Rigidbody2D& body);
     // Scenes emptied of everything start again with a fresh world.
     void RebuildEmptyWorlds();
 

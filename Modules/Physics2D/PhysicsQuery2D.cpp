@@ -107,12 +107,14 @@ namespace
         PhysicsQuery2D::HitList& m_Hits;
     };
 
-    class OverlapPointQuery2D final : public b2QueryCallback
+    // The overlap queries' common filtering: triggers, the collider and body to ignore, layer
+    // and depth, each collider once; the query's own test decides the rest.
+    class Overlap2DQueryBase : public b2QueryCallback
     {
       public:
-        OverlapPointQuery2D(const ContactFilter2D& filter, const Collider2D* ignore, const Vector2f& point,
-                            dynamic_array<Collider2D*>& out)
-            : m_Filter(filter), m_Ignore(ignore), m_Point(point), m_Out(out)
+        Overlap2DQueryBase(const ContactFilter2D& filter, const Collider2D* ignore, const b2Body* ignoreBody,
+                           dynamic_array<Collider2D*>& out)
+            : m_Filter(filter), m_Ignore(ignore), m_IgnoreBody(ignoreBody), m_Out(out)
         {
         }
 
@@ -121,20 +123,48 @@ namespace
             if (fixture->IsSensor() && !Query2DHitsTriggers(m_Filter))
                 return true;
             Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
-            if (collider == nullptr || collider == m_Ignore || !Query2DPassesLayerAndDepth(m_Filter, *collider))
+            if (collider == nullptr || collider == m_Ignore ||
+                (m_IgnoreBody != nullptr && fixture->GetBody() == m_IgnoreBody) ||
+                !Query2DPassesLayerAndDepth(m_Filter, *collider))
                 return true;
             if (std::find(m_Out.begin(), m_Out.end(), collider) != m_Out.end())
                 return true;
-            if (fixture->TestPoint(b2Vec2(m_Point.x, m_Point.y)))
+            if (TestFixture(*fixture))
                 m_Out.push_back(collider);
             return true;
         }
+        virtual b2AABB GetAABB() const = 0;
+        virtual bool TestFixture(const b2Fixture& fixture) const = 0;
+
+      protected:
+        ~Overlap2DQueryBase() = default;
 
       private:
         const ContactFilter2D& m_Filter;
         const Collider2D* m_Ignore;
-        Vector2f m_Point;
+        const b2Body* m_IgnoreBody;
         dynamic_array<Collider2D*>& m_Out;
+    };
+
+    class OverlapPointQuery2D final : public Overlap2DQueryBase
+    {
+      public:
+        OverlapPointQuery2D(const ContactFilter2D& filter, const Collider2D* ignore, const Vector2f& point,
+                            dynamic_array<Collider2D*>& out)
+            : Overlap2DQueryBase(filter, ignore, nullptr, out), m_Point(point.x, point.y)
+        {
+        }
+
+        b2AABB GetAABB() const override
+        {
+            b2AABB box;
+            box.lowerBound = box.upperBound = m_Point;
+            return box;
+        }
+        bool TestFixture(const b2Fixture& fixture) const override { return fixture.TestPoint(m_Point); }
+
+      private:
+        b2Vec2 m_Point;
     };
 
     bool Query2DSceneUsable(const PhysicsScene2D* scene)
@@ -258,9 +288,7 @@ namespace PhysicsQuery2D
         const ContactFilter2D filter = inFilter.Normalized();
         const size_t first = out.size();
         OverlapPointQuery2D query(filter, ignore, point, out);
-        b2AABB box;
-        box.lowerBound = box.upperBound = b2Vec2(point.x, point.y);
-        scene->GetWorld()->QueryAABB(&query, box);
+        scene->GetWorld()->QueryAABB(&query, query.GetAABB());
         std::stable_sort(out.begin() + first, out.end(),
                          [](const Collider2D* a, const Collider2D* b)
                          { return Query2DDepthOf(*a) < Query2DDepthOf(*b); });

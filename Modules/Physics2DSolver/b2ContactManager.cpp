@@ -100,10 +100,15 @@ namespace
     }
 } // namespace
 
+// The narrow phase of a contact array's contacts, evaluated on jobs.
+struct b2ContactsCollideTask : b2RangedTask
+{
+};
+
 void b2ContactManager::CollideJobs(dynamic_array<b2Contact*>& contacts)
 {
     CollideEvaluation evaluation{contacts.data(), &m_broadPhase};
-    b2RangedTask task;
+    b2ContactsCollideTask task;
     task.Schedule(&EvaluateContactRange, &evaluation, static_cast<int32_t>(contacts.size()),
                   b2GetRuntimeSettings().jobOptions.collideContactsPerJob);
     task.Complete();

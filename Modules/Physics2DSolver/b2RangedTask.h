@@ -11,14 +11,19 @@
 
 #include <cstdint>
 
-struct b2RangedTask
+// What every world-level task has: the fence of its jobs.
+struct b2Task
+{
+    JobFence fence;
+};
+
+struct b2RangedTask : b2Task
 {
     typedef void (*RangeFunc)(void* context, int32_t begin, int32_t end);
 
     RangeFunc func = nullptr;
     void* context = nullptr;
     BlockRange ranges[kMaxBlockRangeJobs];
-    JobFence fence;
 
     // Starts the jobs; Complete waits for them.
     void Schedule(RangeFunc f, void* ctx, int32_t count, int32_t minItemsPerJob)
@@ -40,4 +45,15 @@ struct b2RangedTask
         task->func(task->context, static_cast<int32_t>(range.startIndex),
                    static_cast<int32_t>(range.startIndex + range.rangeSize));
     }
+};
+
+// The flag resets at the start of a job-based solve, over bodies or contacts.
+struct b2ClearFlagsTask : b2RangedTask
+{
+};
+struct b2ClearBodyIslandFlagsTask : b2ClearFlagsTask
+{
+};
+struct b2ClearContactIslandFlagsTask : b2ClearFlagsTask
+{
 };

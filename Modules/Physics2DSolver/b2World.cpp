@@ -276,18 +276,21 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
     b2ContactManager& cm = m_contactManager;
     const b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
 
-    b2RangedTask clears[4];
-    clears[0].Schedule(&ClearBodyIslandFlags, m_nonStaticBodies.data(), static_cast<int32_t>(m_nonStaticBodies.size()),
-                       options.clearFlagsPerJob);
-    clears[1].Schedule(&ClearBodyIslandFlags, m_staticBodies.data(), static_cast<int32_t>(m_staticBodies.size()),
-                       options.clearFlagsPerJob);
-    clears[2].Schedule(&ClearContactIslandFlags, cm.m_discreteContacts.data(),
-                       static_cast<int32_t>(cm.m_discreteContacts.size()), options.clearFlagsPerJob);
-    clears[3].Schedule(&ClearContactIslandFlags, cm.m_continuousContacts.data(),
-                       static_cast<int32_t>(cm.m_continuousContacts.size()), options.clearFlagsPerJob);
+    b2ClearBodyIslandFlagsTask bodyClears[2];
+    b2ClearContactIslandFlagsTask contactClears[2];
+    bodyClears[0].Schedule(&ClearBodyIslandFlags, m_nonStaticBodies.data(),
+                           static_cast<int32_t>(m_nonStaticBodies.size()), options.clearFlagsPerJob);
+    bodyClears[1].Schedule(&ClearBodyIslandFlags, m_staticBodies.data(), static_cast<int32_t>(m_staticBodies.size()),
+                           options.clearFlagsPerJob);
+    contactClears[0].Schedule(&ClearContactIslandFlags, cm.m_discreteContacts.data(),
+                              static_cast<int32_t>(cm.m_discreteContacts.size()), options.clearFlagsPerJob);
+    contactClears[1].Schedule(&ClearContactIslandFlags, cm.m_continuousContacts.data(),
+                              static_cast<int32_t>(cm.m_continuousContacts.size()), options.clearFlagsPerJob);
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
-    for (b2RangedTask& clear : clears)
+    for (b2ClearBodyIslandFlagsTask& clear : bodyClears)
+        clear.Complete();
+    for (b2ClearContactIslandFlagsTask& clear : contactClears)
         clear.Complete();
 
     m_solverBatchCount = 0;
