@@ -428,8 +428,10 @@ namespace PhysicsQuery
                     const Vector3f travel = Vector3f(particles.endX[k], particles.endY[k], particles.endZ[k]) - start;
                     const float length = Magnitude(travel);
                     const Vector3f direction = length > 0.000001f ? travel / length : Vector3f(0, 1, 0);
-                    const auto listed = [&](p3::Shape* shape)
-                    { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
+                    // A structured binding cannot be captured by every compiler the build uses.
+                    const auto& sceneShapes = shapes;
+                    const auto listed = [&sceneShapes](p3::Shape* shape)
+                    { return std::find(sceneShapes.begin(), sceneShapes.end(), shape) != sceneShapes.end(); };
                     bool hit = false;
                     inside.clear();
                     scene->overlapSphere(QueryVec(start), particles.radius[k], filter, inside);

@@ -244,8 +244,13 @@ step() {
     done
 }
 step "[UI] texts ready"
-xdotool mousemove 120 80 key ctrl+z
+# Control is held until the player has seen z go down and up: sent as one combo, a loaded
+# machine can deliver z's press and control's release in the same frame.
+xdotool mousemove 120 80 keydown ctrl
+step "down=306"
+xdotool key z
 step "up=122"
+xdotool keyup ctrl
 xdotool mousedown 1
 step "[UI] pressed Button"
 xdotool mouseup 1
