@@ -102,3 +102,5 @@ namespace KolviEngine
         };
     } // namespace XR
 } // namespace KolviEngine
+
+XK_ENUM_DECL(KolviEngine::XR::XRNode)

@@ -127,3 +127,6 @@ namespace KolviEngine
         } // namespace XR
     }     // namespace Experimental
 } // namespace KolviEngine
+
+XK_ENUM_DECL(KolviEngine::Experimental::XR::MeshGenerationStatus)
+XK_ENUM_DECL(KolviEngine::Experimental::XR::MeshVertexAttributes)

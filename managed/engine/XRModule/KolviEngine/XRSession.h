@@ -47,3 +47,5 @@ namespace KolviEngine
         } // namespace XR
     }     // namespace Experimental
 } // namespace KolviEngine
+
+XK_ENUM_DECL(KolviEngine::Experimental::XR::TrackingState)

@@ -165,3 +165,5 @@ namespace KolviEngine
         } // namespace XR
     }     // namespace Experimental
 } // namespace KolviEngine
+
+XK_ENUM_DECL(KolviEngine::Experimental::XR::PlaneAlignment)
