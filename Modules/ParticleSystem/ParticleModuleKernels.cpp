@@ -304,8 +304,8 @@ namespace
             colors[k] = MultiplyColor32_Rounded(colors[k], Lookup(table, t[k]));
     }
 
-    // The blend lookup of a run: the entry each value falls before is counted over the
-    // table's times for the whole run at once, then each value blends its two entries.
+    // The blend lookup of a run: the entry a value falls before is the count of the sorted
+    // times at or before it, found without a branch; then the value blends its two entries.
     template <>
     void MultiplyOneTable<&EvaluateOptimizedGradientBlend>(const OptimizedGradient& table, const float* t, size_t count,
                                                            uint32_t* __restrict colors)
@@ -321,18 +321,14 @@ namespace
         {
             const size_t m = std::min(kParticleModuleChunk, count - at);
             const float* __restrict times = t + at;
-            uint32_t entry[kParticleModuleChunk];
-            for (size_t k = 0; k < m; ++k)
-                entry[k] = 1;
-            for (uint32_t j = 1; j < n; ++j)
-            {
-                const float key = table.times[j];
-                for (size_t k = 0; k < m; ++k)
-                    entry[k] += key <= times[k] ? 1u : 0u;
-            }
+            float keys[OptimizedGradient::kMaxKeys];
+            std::copy(table.times, table.times + n, keys);
             for (size_t k = 0; k < m; ++k)
             {
-                const uint32_t e = entry[k];
+                // The entries at or before the value, counted in registers.
+                uint32_t e = 1;
+                for (uint32_t j = 1; j < n; ++j)
+                    e += keys[j] <= times[k] ? 1u : 0u;
                 uint32_t c;
                 if (e >= n)
                     c = table.colors[n - 1];
