@@ -133,6 +133,7 @@ namespace KolviEngine::InputSystem
         device.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
         device.OnRemoved();
         Notify(device, InputDeviceChange::Removed);
+        m_RemovedDevices.push_back(std::move(*owned));
         m_Devices.erase(owned);
     }
 

@@ -80,6 +80,9 @@ namespace KolviEngine::InputSystem
         Layouts::InputControlLayoutCollection m_Layouts;
         std::vector<std::pair<InternedString, InputDeviceMatcher>> m_LayoutMatchers;
         std::vector<std::unique_ptr<InputDevice>> m_Devices;
+        // Removed devices stay valid objects for whoever still holds them (a listener told of
+        // the removal, a script's reference); they have no state and leave with the manager.
+        std::vector<std::unique_ptr<InputDevice>> m_RemovedDevices;
         std::vector<InputDevice*> m_DeviceList;
         LowLevel::InputStateBuffers m_StateBuffers;
         std::vector<DeviceListener> m_DeviceListeners;
