@@ -1,5 +1,7 @@
 #include "Physics2DProbe.h"
 
+#include "PhysicsProbe.h"
+
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Physics2D.h"
 #include "KolviEngine/Physics2DComponents.h"
@@ -58,13 +60,6 @@ namespace TestBundle
 
     void Physics2DProbe::OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData)
     {
-        const auto& raycast = eventData->pointerCurrentRaycast;
-        LogLine("[Physics2D] pointer down ")
-            .Str(get_gameObject()->get_name())
-            .Text(" by ")
-            .Str(raycast.module.raw() ? raycast.module->get_gameObject()->get_name() : nullptr)
-            .Text(" frame=")
-            .Int(KolviEngine::Time::get_frameCount())
-            .Post();
+        LogPhysicsPointerDown("[Physics2D] ", get_gameObject()->get_name(), eventData);
     }
 } // namespace TestBundle

@@ -81,15 +81,22 @@ namespace TestBundle
             .Post();
     }
 
-    void PhysicsProbe::OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData)
+    void LogPhysicsPointerDown(const char* prefix, xk::Ref<System::String> own,
+                               xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData)
     {
         const auto& raycast = eventData->pointerCurrentRaycast;
-        LogLine("[Physics] pointer down ")
-            .Str(get_gameObject()->get_name())
+        LogLine(prefix)
+            .Text("pointer down ")
+            .Str(own)
             .Text(" by ")
             .Str(raycast.module.raw() ? raycast.module->get_gameObject()->get_name() : nullptr)
             .Text(" frame=")
             .Int(KolviEngine::Time::get_frameCount())
             .Post();
+    }
+
+    void PhysicsProbe::OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData)
+    {
+        LogPhysicsPointerDown("[Physics] ", get_gameObject()->get_name(), eventData);
     }
 } // namespace TestBundle

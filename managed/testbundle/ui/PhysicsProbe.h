@@ -14,6 +14,11 @@
 
 namespace TestBundle
 {
+    // "<prefix>pointer down <own> by <raycaster's game object> frame=<n>", for the physics
+    // probes' pointer-down handlers.
+    void LogPhysicsPointerDown(const char* prefix, xk::Ref<System::String> own,
+                               xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData);
+
     class PhysicsProbe : public KolviEngine::MonoBehaviour, public KolviEngine::EventSystems::IPointerDownHandler
     {
         XK_CLASS(PhysicsProbe, KolviEngine::MonoBehaviour)
