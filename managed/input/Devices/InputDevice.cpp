@@ -361,6 +361,45 @@ namespace KolviEngine::InputSystem
             listener(composition);
     }
 
+    void Keyboard::SetIMEEnabled(bool enabled)
+    {
+#pragma pack(push, 4)
+        struct EnableIMECompositionCommand
+        {
+            InputDeviceCommand baseCommand{Utilities::FourCC('I', 'M', 'E', 'M'), 9};
+            uint8_t imeEnabled = 0;
+        } command;
+#pragma pack(pop)
+        command.imeEnabled = enabled ? 0xFF : 0x00;
+        ExecuteCommand(command.baseCommand);
+    }
+
+    namespace
+    {
+#pragma pack(push, 4)
+        struct PositionCommand
+        {
+            InputDeviceCommand baseCommand;
+            Vector2 position;
+        };
+#pragma pack(pop)
+        void SendPosition(InputDevice& device, Utilities::FourCC type, Vector2 position)
+        {
+            PositionCommand command{{type, 16}, position};
+            device.ExecuteCommand(command.baseCommand);
+        }
+    } // namespace
+
+    void Keyboard::SetIMECursorPosition(Vector2 position)
+    {
+        SendPosition(*this, Utilities::FourCC('I', 'M', 'E', 'P'), position);
+    }
+
+    void Mouse::WarpCursorPosition(Vector2 position)
+    {
+        SendPosition(*this, Utilities::FourCC('W', 'P', 'M', 'S'), position);
+    }
+
     void Keyboard::OnRemoved()
     {
         if (s_Current == this)

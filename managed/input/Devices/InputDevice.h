@@ -196,6 +196,16 @@ namespace KolviEngine::InputSystem
         ButtonControl* leftTrigger = nullptr;
         ButtonControl* rightTrigger = nullptr;
 
+        // The face buttons under their other names.
+        ButtonControl* aButton() const { return buttonSouth; }
+        ButtonControl* crossButton() const { return buttonSouth; }
+        ButtonControl* bButton() const { return buttonEast; }
+        ButtonControl* circleButton() const { return buttonEast; }
+        ButtonControl* xButton() const { return buttonWest; }
+        ButtonControl* squareButton() const { return buttonWest; }
+        ButtonControl* yButton() const { return buttonNorth; }
+        ButtonControl* triangleButton() const { return buttonNorth; }
+
         // ArgumentOutOfRangeException for a value outside GamepadButton.
         ButtonControl& operator[](GamepadButton button) const;
         void SetMotorSpeeds(float lowFrequency, float highFrequency);
@@ -264,6 +274,17 @@ namespace KolviEngine::InputSystem
         static std::string_view KeyName(int32_t key);
         // The key value of a control name ignoring case; 0 when there is none.
         static int32_t KeyFromName(std::string_view name);
+        // The eight shift, alt, control and system keys (51..58); not the context menu key.
+        static bool IsModifierKey(Key key) { return int32_t(key) >= 51 && int32_t(key) <= 58; }
+        // Punctuation, letters, digits and the numpad's characters (4..50, 78..93).
+        static bool IsPrintableKey(Key key)
+        {
+            const int32_t value = int32_t(key);
+            return value >= 4 && !(value >= 51 && value <= 77) && !(value >= 94 && value <= 111);
+        }
+        // 'IMEM' with 0xFF or 0x00 and 'IMEP' with the cursor position; the answers are not read.
+        void SetIMEEnabled(bool enabled);
+        void SetIMECursorPosition(Vector2 position);
 
         using TextListener = std::function<void(char16_t)>;
         using IMEListener = std::function<void(const LowLevel::IMECompositionString&)>;
@@ -348,6 +369,8 @@ namespace KolviEngine::InputSystem
         IntegerControl* clickCount = nullptr;
 
         static Mouse* current() { return s_Current; }
+        // 'WPMS' with the position; the answer is not read.
+        void WarpCursorPosition(Vector2 position);
         void MakeCurrent() override
         {
             Pointer::MakeCurrent();

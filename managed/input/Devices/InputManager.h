@@ -42,6 +42,7 @@ namespace KolviEngine::InputSystem
         // LayoutNotFoundException, InvalidOperationException from the builder.
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
                                int32_t deviceId = 0);
+        // The device stays valid (not added: its controls have no state) while the manager lives.
         void RemoveDevice(InputDevice& device);
         // Sends 'ENBL' or 'DSBL' to the device and keeps the answer as its enabled state.
         void EnableDevice(InputDevice& device, bool enable);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace input_device_state_tests
@@ -415,5 +416,54 @@ namespace input_device_state_tests
         EXPECT_THROW(attitude.samplingFrequency(), NotSupportedException);
         manager.RemoveDevice(accelerometer);
         EXPECT_EQ(Accelerometer::current(), nullptr);
+    }
+    TEST(DeviceState, KeyKindsAndDeviceCommandsOfKeyboardMouseAndGamepad)
+    {
+        const std::vector<std::tuple<int32_t, bool, bool>> keys = {
+            {1, false, false}, {3, false, false}, {4, false, true},   {50, false, true},
+            {51, true, false}, {58, true, false}, {59, false, false}, {77, false, false},
+            {78, false, true}, {93, false, true}, {94, false, false}, {110, false, false},
+        };
+        for (const auto& [key, modifier, printable] : keys)
+        {
+            EXPECT_EQ(Keyboard::IsModifierKey(Key(key)), modifier) << key;
+            EXPECT_EQ(Keyboard::IsPrintableKey(Key(key)), printable) << key;
+        }
+        InputManager manager;
+        std::vector<std::string> sent;
+        manager.SetCommandHandler(
+            [&](int32_t, InputDeviceCommand& command) -> int64_t
+            {
+                std::string line = command.type.ToString() + " " + std::to_string(command.sizeInBytes);
+                if (command.sizeInBytes == 9)
+                    line += " " + std::to_string(command.payload()[0]);
+                if (command.sizeInBytes == 16)
+                {
+                    float xy[2];
+                    std::memcpy(xy, command.payload(), 8);
+                    line += " " + std::to_string(int(xy[0])) + "," + std::to_string(int(xy[1]));
+                }
+                sent.push_back(line);
+                return 1;
+            });
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        auto& mouse = dynamic_cast<Mouse&>(manager.AddDevice("Mouse"));
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        keyboard.SetIMEEnabled(true);
+        keyboard.SetIMEEnabled(false);
+        keyboard.SetIMECursorPosition({12, 34});
+        mouse.WarpCursorPosition({5, 6});
+        pad.SetMotorSpeeds(1.5f, -0.2f);
+        EXPECT_EQ(pad.lowFrequencyMotorSpeed(), 1.0f);
+        EXPECT_EQ(pad.highFrequencyMotorSpeed(), 0.0f);
+        pad.PauseHaptics();
+        EXPECT_EQ(pad.lowFrequencyMotorSpeed(), 1.0f) << "paused, not forgotten";
+        pad.ResetHaptics();
+        pad.PauseHaptics();
+        const std::vector<std::string> expected = {"IMEM 9 255",  "IMEM 9 0",    "IMEP 16 12,34", "WPMS 16 5,6",
+                                                   "RMBL 16 1,0", "RMBL 16 0,0", "RMBL 16 0,0"};
+        EXPECT_EQ(sent, expected) << "the last pause, with nothing rumbling, sends nothing";
+        EXPECT_EQ(pad.aButton(), pad.buttonSouth);
+        EXPECT_EQ(pad.triangleButton(), pad.buttonNorth);
     }
 } // namespace input_device_state_tests
