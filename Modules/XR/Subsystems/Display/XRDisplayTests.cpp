@@ -272,3 +272,23 @@ TEST(XRDisplayLayoutTest, TheFrameLayoutReadsOnlyThePassesItHas)
     XRDisplaySubsystem display;
     EXPECT_EQ(display.GetFrameLayout(), 0u);
 }
+
+TEST_F(XRDisplayTest, ATextureSharesTheColourOfAnotherByItsId)
+{
+    XRTextureManager& textures = display->GetTextureManager();
+    uint32_t source = 0, sharer = 0, orphan = 0;
+    ASSERT_EQ(textures.RequestCreateTexture(ColorTexture(64, 32), &source), XRTextureRequestResult::kOk);
+    XREngineCallbacks::Get().WaitForGpuFence();
+    XRTextureDescriptor share = ColorTexture(8, 8);
+    share.colorFormat = kXRColorShare;
+    share.nativeColorTexture = source;
+    ASSERT_EQ(textures.RequestCreateTexture(share, &sharer), XRTextureRequestResult::kOk);
+    // A share of an id without a texture shares nothing.
+    share.nativeColorTexture = 9999;
+    ASSERT_EQ(textures.RequestCreateTexture(share, &orphan), XRTextureRequestResult::kOk);
+    XREngineCallbacks::Get().WaitForGpuFence();
+    ASSERT_NE(textures.GetRenderTexture(sharer), nullptr);
+    EXPECT_EQ(textures.GetRenderTexture(sharer)->GetRenderTextureDesc().width, 64);
+    ASSERT_NE(textures.GetRenderTexture(orphan), nullptr);
+    EXPECT_EQ(textures.GetRenderTexture(orphan)->GetRenderTextureDesc().width, 8);
+}

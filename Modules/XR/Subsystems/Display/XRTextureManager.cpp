@@ -201,6 +201,12 @@ bool XRTextureManager::HasDepth(uint32_t id) const
     return found != m_Textures.end() && found->second.hasDepth;
 }
 
+RenderTexture* XRTextureManager::SharedRenderTexture(uint64_t sharedId) const
+{
+    // A shared buffer is named by its texture's id in the handle's low 32 bits.
+    return GetRenderTexture(uint32_t(sharedId & 0xFFFFFFFFu));
+}
+
 void XRTextureManager::SetupRenderTextureFromXRRequest(uint32_t id, const XRTextureDescriptor& d, XRTextureEntry& entry)
 {
     RenderTexture* texture = CreateObjectFromCode<RenderTexture>(kMemBaseObject);
@@ -234,14 +240,12 @@ void XRTextureManager::SetupRenderTextureFromXRRequest(uint32_t id, const XRText
     entry.sharedColorTexture = 0;
     if (d.colorFormat == kXRColorShare)
     {
-        auto shared = m_Textures.find(uint32_t(d.nativeColorTexture & 0xFFFFFFFFu));
-        if (shared != m_Textures.end())
-            if (RenderTexture* other = RenderTextureOf(shared->second.renderTexture))
-            {
-                texture->SetRenderTextureDesc(other->GetRenderTextureDesc());
-                entry.sharesColor = true;
-                entry.sharedColorTexture = other->GetInstanceID();
-            }
+        if (RenderTexture* other = SharedRenderTexture(d.nativeColorTexture))
+        {
+            texture->SetRenderTextureDesc(other->GetRenderTextureDesc());
+            entry.sharesColor = true;
+            entry.sharedColorTexture = other->GetInstanceID();
+        }
     }
     else if (d.colorFormat != kXRColorNone)
         texture->SetGraphicsFormat(ColorFormatOf(d.colorFormat, d.flags));
@@ -250,15 +254,13 @@ void XRTextureManager::SetupRenderTextureFromXRRequest(uint32_t id, const XRText
     entry.sharedDepthTexture = 0;
     if (d.depthFormat == kXRDepthShare)
     {
-        auto shared = m_Textures.find(uint32_t(d.nativeDepthTexture & 0xFFFFFFFFu));
-        if (shared != m_Textures.end())
-            if (RenderTexture* other = RenderTextureOf(shared->second.renderTexture))
-            {
-                texture->SetRenderTextureDesc(other->GetRenderTextureDesc());
-                texture->SetGraphicsFormat(ColorFormatOf(d.colorFormat, d.flags));
-                entry.sharesDepth = true;
-                entry.sharedDepthTexture = other->GetInstanceID();
-            }
+        if (RenderTexture* other = SharedRenderTexture(d.nativeDepthTexture))
+        {
+            texture->SetRenderTextureDesc(other->GetRenderTextureDesc());
+            texture->SetGraphicsFormat(ColorFormatOf(d.colorFormat, d.flags));
+            entry.sharesDepth = true;
+            entry.sharedDepthTexture = other->GetInstanceID();
+        }
     }
     else
     {

@@ -70,6 +70,7 @@ class XRTextureManager
     size_t GetTextureCount() const { return m_Textures.size(); }
 
   private:
+    RenderTexture* SharedRenderTexture(uint64_t sharedId) const;
     void SetupRenderTextureFromXRRequest(uint32_t id, const XRTextureDescriptor& descriptor, XRTextureEntry& entry);
 
     MultiWriterSingleReaderAtomicCircularBuffer m_CreateQueue{1024};
