@@ -246,10 +246,10 @@ namespace auxiliary
             return;
         rig.rotation = restRotation;
         Vector3f p = rig.InverseTransformPoint(trackedObject->node.position);
-        const float side = std::clamp(std::atan2(p.x, p.z) * kRadToDeg, -aimLimitY * 0.5f, aimLimitY * 0.5f);
+        const float side = std::clamp(std::atan2(p.x, p.z) * kRadToDeg, -aimLimits.y * 0.5f, aimLimits.y * 0.5f);
         rig.rotation = restRotation * Euler(0.0f, side, 0.0f);
         p = rig.InverseTransformPoint(trackedObject->node.position);
-        const float rise = std::clamp(std::atan2(p.y, p.z) * kRadToDeg, -aimLimitX * 0.5f, aimLimitX * 0.5f);
+        const float rise = std::clamp(std::atan2(p.y, p.z) * kRadToDeg, -aimLimits.x * 0.5f, aimLimits.x * 0.5f);
         const Vector3f goal(aimAngles.x + DeltaAngle(aimAngles.x, rise), aimAngles.y + DeltaAngle(aimAngles.y, side),
                             0.0f);
         aimAngles = SmoothDamp(aimAngles, goal, aimVelocity, aimSmoothTime, dt);
@@ -315,5 +315,64 @@ namespace auxiliary
         const float d = Magnitude(trackedObject->node.position - rig.position);
         const float required = std::atan2(subjectRadius, d) * kRadToDeg * framingFactor;
         lens->fieldOfView = SmoothDamp(lens->fieldOfView, required, zoomVelocity, zoomSmoothTime, dt);
+    }
+
+    int32_t HitDistanceOrder::Compare(const RigHit& a, const RigHit& b) const
+    {
+        const bool aUndefined = std::isnan(a.distance), bUndefined = std::isnan(b.distance);
+        if (aUndefined || bUndefined)
+            return aUndefined == bUndefined ? 0 : (aUndefined ? -1 : 1);
+        return a.distance < b.distance ? -1 : (a.distance > b.distance ? 1 : 0);
+    }
+
+    void ClipGuard::Start()
+    {
+        restDistance = Magnitude(guardedCamera.position);
+        distance = restDistance;
+    }
+
+    void ClipGuard::LateUpdate()
+    {
+        float targetDistance = restDistance;
+        const Vector3f forward = guardPivot.Forward();
+        probeRay.origin = guardPivot.position + forward * probeRadius;
+        probeRay.direction = -forward;
+
+        bool startsInside = false;
+        for (const RigCollider& c : physics.OverlapSphere(probeRay.origin, probeRadius))
+            if (!c.isTrigger && !Ignored(c))
+                startsInside = true;
+        if (startsInside)
+        {
+            probeRay.origin += forward * probeRadius;
+            probeHits = physics.RaycastAll(probeRay, restDistance - probeRadius);
+        }
+        else
+        {
+            probeHits = physics.SphereCastAll(probeRay, probeRadius, restDistance + probeRadius);
+        }
+        std::stable_sort(probeHits.begin(), probeHits.end(),
+                         [this](const RigHit& a, const RigHit& b) { return hitSorter.Compare(a, b) < 0; });
+
+        bool hit = false;
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const RigHit& h : probeHits)
+        {
+            if (h.distance < nearest && !h.collider.isTrigger && !Ignored(h.collider))
+            {
+                nearest = h.distance;
+                targetDistance = -guardPivot.InverseTransformPoint(h.point).z;
+                hit = true;
+            }
+        }
+        if (hit)
+            physics.DrawRedRay(probeRay.origin, probeRay.direction * (targetDistance + probeRadius));
+        obstructed = hit;
+
+        const float smoothTime = distance > targetDistance ? pullInTime : easeOutTime;
+        distance = SmoothDamp(distance, targetDistance, distanceVelocity, smoothTime, physics.DeltaTime());
+        // The engine's clamp: the lower bound wins when the two cross.
+        distance = distance < minDistance ? minDistance : (distance > restDistance ? restDistance : distance);
+        guardedCamera.position = Vector3f(0.0f, 0.0f, -distance);
     }
 } // namespace auxiliary

@@ -15,6 +15,7 @@
 //   engine's frame time (the fixed step inside the fixed-step callback).
 
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -216,8 +217,8 @@ namespace auxiliary
 
         void Start() override;
 
-        // x and y ranges, degrees.
-        float aimLimitX = 0.0f, aimLimitY = 0.0f;
+        // The x and y ranges, degrees.
+        Vector2f aimLimits;
         float aimSmoothTime = 1.0f;
         Vector3f aimAngles;
         Quaternionf restRotation = Quaternionf::identity();
@@ -261,5 +262,82 @@ namespace auxiliary
 
       protected:
         void Follow(float dt) override;
+    };
+
+    // A collider as the wall guard sees it.
+    struct RigCollider
+    {
+        bool isTrigger = false;
+        bool hasRigidBody = false;
+        // The tag of the rigid body's game object.
+        std::string bodyTag;
+    };
+
+    struct RigHit
+    {
+        float distance = 0.0f;
+        Vector3f point;
+        RigCollider collider;
+    };
+
+    struct RigRay
+    {
+        Vector3f origin;
+        Vector3f direction;
+    };
+
+    // The physics queries the wall guard makes, on all layers for the overlap and the default
+    // ray-cast layers for the casts.
+    class ClipGuardPhysics
+    {
+      public:
+        virtual ~ClipGuardPhysics() = default;
+        virtual float DeltaTime() = 0;
+        virtual std::vector<RigCollider> OverlapSphere(const Vector3f& centre, float radius) = 0;
+        virtual std::vector<RigHit> RaycastAll(const RigRay& ray, float maxDistance) = 0;
+        virtual std::vector<RigHit> SphereCastAll(const RigRay& ray, float radius, float maxDistance) = 0;
+        virtual void DrawRedRay(const Vector3f& origin, const Vector3f& direction) = 0;
+    };
+
+    // Orders hits by distance; an undefined distance orders first.
+    class HitDistanceOrder
+    {
+      public:
+        int32_t Compare(const RigHit& a, const RigHit& b) const;
+    };
+
+    // Pulls a camera in front of whatever lies between it and its pivot.
+    class ClipGuard
+    {
+      public:
+        // camera's position is local to pivot; pivot's pose is in the world.
+        ClipGuard(ClipGuardPhysics& physics, RigNode& pivot, RigNode& camera)
+            : physics(physics), guardPivot(pivot), guardedCamera(camera)
+        {
+        }
+
+        void Start();
+        void LateUpdate();
+
+        float pullInTime = 0.05f;
+        float easeOutTime = 0.4f;
+        float probeRadius = 0.1f;
+        float minDistance = 0.5f;
+        // Readable and writable by other scripts.
+        bool obstructed = false;
+        std::string ignoreTag = FollowRigBase::kPlayerTag;
+        float restDistance = 0.0f;
+        float distanceVelocity = 0.0f;
+        float distance = 0.0f;
+        RigRay probeRay;
+        std::vector<RigHit> probeHits;
+        HitDistanceOrder hitSorter;
+
+      private:
+        bool Ignored(const RigCollider& c) const { return c.hasRigidBody && c.bodyTag == ignoreTag; }
+
+        ClipGuardPhysics& physics;
+        RigNode& guardPivot;
+        RigNode& guardedCamera;
     };
 } // namespace auxiliary

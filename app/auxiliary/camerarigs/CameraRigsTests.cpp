@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,8 +126,8 @@ namespace camera_rigs_tests
             {
                 auto aim = kind == RigKind::Sway ? std::make_unique<SwayCam>(host, rig)
                                                  : std::make_unique<AimAtTarget>(host, rig);
-                aim->aimLimitX = 60.0f;
-                aim->aimLimitY = 120.0f;
+                aim->aimLimits.x = 60.0f;
+                aim->aimLimits.y = 120.0f;
                 aim->aimSmoothTime = 0.5f;
                 follower = std::move(aim);
                 break;
@@ -459,8 +460,8 @@ namespace camera_rigs_tests
             AimAtTarget aim(host, rig);
             aim.seekPlayer = false;
             aim.trackedObject = &target;
-            aim.aimLimitX = c.limitX;
-            aim.aimLimitY = c.limitY;
+            aim.aimLimits.x = c.limitX;
+            aim.aimLimits.y = c.limitY;
             aim.aimSmoothTime = 0.1f;
             aim.Start();
             for (int32_t f = 0; f < 600; ++f)
@@ -513,5 +514,107 @@ namespace camera_rigs_tests
         EXPECT_LE(highest, 10.0f);
         EXPECT_EQ(rigmath::DeltaAngle(350.0f, 10.0f), 20.0f);
         EXPECT_EQ(rigmath::DeltaAngle(10.0f, 350.0f), -20.0f);
+    }
+
+    // A pivot at the origin looking down +z with its camera 4 behind it; the scripted world
+    // answers every cast with its walls, each given by where it crosses the probe.
+    class ScriptedWorld : public ClipGuardPhysics
+    {
+      public:
+        std::vector<RigCollider> overlapping;
+        std::vector<RigHit> walls;
+        int32_t raycasts = 0, sphereCasts = 0, redRays = 0;
+        RigRay lastRay;
+
+        float DeltaTime() override { return kStep; }
+        std::vector<RigCollider> OverlapSphere(const Vector3f&, float) override { return overlapping; }
+        std::vector<RigHit> RaycastAll(const RigRay& ray, float) override
+        {
+            ++raycasts;
+            lastRay = ray;
+            return walls;
+        }
+        std::vector<RigHit> SphereCastAll(const RigRay& ray, float, float) override
+        {
+            ++sphereCasts;
+            lastRay = ray;
+            return walls;
+        }
+        void DrawRedRay(const Vector3f&, const Vector3f&) override { ++redRays; }
+    };
+
+    RigHit WallAt(float behind, float distance, RigCollider collider = {})
+    {
+        return {distance, Vector3f(0.0f, 0.0f, -behind), collider};
+    }
+
+    TEST(ClipGuardTest, PullsTheCameraInFrontOfTheNearestSolidWallWithinItsBounds)
+    {
+        RigCollider player{false, true, FollowRigBase::kPlayerTag};
+        RigCollider trigger{true, false, ""};
+        struct Case
+        {
+            std::vector<RigHit> walls;
+            bool obstructed;
+            float settled;
+        };
+        const Case cases[] = {
+            {{}, false, 4.0f},
+            // Unsorted: the nearer wall wins.
+            {{WallAt(3.0f, 3.1f), WallAt(2.0f, 2.1f)}, true, 2.0f},
+            // Never nearer than the minimum.
+            {{WallAt(0.2f, 0.3f)}, true, 0.5f},
+            // The player's body and triggers do not block.
+            {{WallAt(1.0f, 1.1f, player), WallAt(1.5f, 1.6f, trigger)}, false, 4.0f},
+        };
+        for (const Case& c : cases)
+        {
+            ScriptedWorld world;
+            world.walls = c.walls;
+            RigNode pivot, camera;
+            camera.position = Vector3f(0.0f, 0.0f, -4.0f);
+            ClipGuard guard(world, pivot, camera);
+            guard.Start();
+            for (int32_t f = 0; f < 120; ++f)
+            {
+                guard.LateUpdate();
+                ASSERT_GE(guard.distance, 0.5f);
+                ASSERT_LE(guard.distance, 4.0f);
+            }
+            EXPECT_EQ(guard.obstructed, c.obstructed);
+            EXPECT_NEAR(camera.position.z, -c.settled, 1e-4f);
+            EXPECT_EQ(world.redRays, c.obstructed ? 120 : 0);
+            EXPECT_EQ(world.sphereCasts, 120);
+        }
+    }
+
+    TEST(ClipGuardTest, AProbeStartingInsideASolidCastsARayFromFurtherOut)
+    {
+        ScriptedWorld world;
+        world.overlapping = {RigCollider{false, false, ""}};
+        RigNode pivot, camera;
+        camera.position = Vector3f(0.0f, 0.0f, -4.0f);
+        ClipGuard guard(world, pivot, camera);
+        guard.Start();
+        guard.LateUpdate();
+        EXPECT_EQ(world.raycasts, 1);
+        EXPECT_EQ(world.sphereCasts, 0);
+        EXPECT_NEAR(world.lastRay.origin.z, 2.0f * guard.probeRadius, 1e-6f);
+        EXPECT_NEAR(world.lastRay.direction.z, -1.0f, 1e-6f);
+        // Only the player's own body around the probe: the sphere cast as usual.
+        world.overlapping = {RigCollider{false, true, FollowRigBase::kPlayerTag}, RigCollider{true, false, ""}};
+        guard.LateUpdate();
+        EXPECT_EQ(world.sphereCasts, 1);
+    }
+
+    TEST(ClipGuardTest, HitsOrderByDistanceWithUndefinedFirst)
+    {
+        const HitDistanceOrder order;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_EQ(order.Compare(WallAt(0, 1.0f), WallAt(0, 2.0f)), -1);
+        EXPECT_EQ(order.Compare(WallAt(0, 2.0f), WallAt(0, 1.0f)), 1);
+        EXPECT_EQ(order.Compare(WallAt(0, 2.0f), WallAt(0, 2.0f)), 0);
+        EXPECT_EQ(order.Compare(WallAt(0, nan), WallAt(0, -5.0f)), -1);
+        EXPECT_EQ(order.Compare(WallAt(0, 1.0f), WallAt(0, nan)), 1);
     }
 } // namespace camera_rigs_tests
