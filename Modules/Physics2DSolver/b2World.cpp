@@ -406,6 +406,117 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
     cm.FindNewContactsJobs(options.useConsistencySorting);
 }
 
+// Whether the contact needs its time of impact: not a sensor pair, a body active and one a
+// bullet. Brings both sweeps to the larger start fraction (only forward) and fills the input.
+bool b2World::PrepareContactTimeOfImpact(b2Contact* c, b2TOIInput& input, float& alpha0)
+{
+    b2Fixture* fA = c->GetFixtureA();
+    b2Fixture* fB = c->GetFixtureB();
+    if (fA->IsSensor() || fB->IsSensor())
+        return false;
+    b2Body* bA = fA->m_body;
+    b2Body* bB = fB->m_body;
+    bool activeA = bA->IsAwake() && bA->m_type != b2_staticBody;
+    bool activeB = bB->IsAwake() && bB->m_type != b2_staticBody;
+    if (!activeA && !activeB)
+        return false;
+    if (!bA->IsBullet() && !bB->IsBullet())
+        return false;
+    alpha0 = bA->m_sweep.alpha0;
+    if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
+    {
+        alpha0 = bB->m_sweep.alpha0;
+        bA->m_sweep.Advance(alpha0);
+    }
+    else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0)
+    {
+        alpha0 = bA->m_sweep.alpha0;
+        bB->m_sweep.Advance(alpha0);
+    }
+    input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
+    input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
+    input.sweepA = bA->m_sweep;
+    input.sweepB = bB->m_sweep;
+    input.tMax = 1.0f;
+    return true;
+}
+
+// The contact's fraction of impact from its prepared input, cached in the contact.
+float b2World::ContactTimeOfImpact(b2Contact* c, const b2TOIInput& input, float alpha0)
+{
+    b2TOIOutput output;
+    b2TimeOfImpact(&output, &input);
+    const float alpha = output.state == b2_toiTouching ? b2Min(alpha0 + (1.0f - alpha0) * output.t, 1.0f) : 1.0f;
+    c->m_toi = alpha;
+    c->m_flags |= b2Contact::e_toiFlag;
+    return alpha;
+}
+
+namespace
+{
+    struct b2PendingImpact
+    {
+        b2Contact* contact;
+        b2TOIInput input;
+        float alpha0;
+    };
+} // namespace
+
+// The search for the earliest impact among the continuous contacts with jobs computing the
+// times of impact. The sweeps are brought forward on this thread first, in array order, each
+// contact taking a copy of its two sweeps as they stand at its turn, as the serial search does
+// them: so no job writes a sweep that another job reads, and the results do not depend on how
+// the contacts are split.
+struct b2FindMinimumContactTask : b2RangedTask
+{
+    b2PendingImpact* pending = nullptr;
+
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2FindMinimumContactTask& task = *static_cast<b2FindMinimumContactTask*>(context);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            b2PendingImpact& p = task.pending[i];
+            b2World::ContactTimeOfImpact(p.contact, p.input, p.alpha0);
+        }
+    }
+};
+
+void b2World::FindMinimumContactJobs(b2Contact*& minContact, float& minAlpha)
+{
+    dynamic_array<b2Contact*>& continuous = m_contactManager.m_continuousContacts;
+    dynamic_array<b2PendingImpact> pending(kMemTempAlloc);
+    for (size_t i = 0; i < continuous.size(); ++i)
+    {
+        b2Contact* c = continuous[i];
+        c->m_islandIndexA = -1;
+        c->m_islandIndexB = -1;
+        if (!c->IsEnabled() || c->m_toiCount > b2_maxSubSteps || (c->m_flags & b2Contact::e_toiFlag))
+            continue;
+        b2PendingImpact p;
+        p.contact = c;
+        if (PrepareContactTimeOfImpact(c, p.input, p.alpha0))
+            pending.push_back(p);
+    }
+    b2FindMinimumContactTask task;
+    task.pending = pending.data();
+    task.Schedule(&b2FindMinimumContactTask::Range, &task, static_cast<int32_t>(pending.size()),
+                  b2GetRuntimeSettings().jobOptions.findNearestContactsPerJob);
+    task.Complete();
+    // The earliest in array order wins ties, as in the serial search.
+    for (size_t i = 0; i < continuous.size(); ++i)
+    {
+        b2Contact* c = continuous[i];
+        if (!c->IsEnabled() || c->m_toiCount > b2_maxSubSteps || !(c->m_flags & b2Contact::e_toiFlag))
+            continue;
+        if (c->m_toi < minAlpha)
+        {
+            minContact = c;
+            minAlpha = c->m_toi;
+        }
+    }
+}
+
 void b2World::SolveTOI(const b2TimeStep& step)
 {
     b2ContactManager& cm = m_contactManager;
@@ -441,73 +552,38 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
         b2Contact* minContact = nullptr;
         float minAlpha = 1.0f;
-        for (size_t i = 0; i < continuous.size(); ++i)
-        {
-            b2Contact* c = continuous[i];
-            c->m_islandIndexA = -1;
-            c->m_islandIndexB = -1;
-            if (!c->IsEnabled())
-                continue;
-            if (c->m_toiCount > b2_maxSubSteps)
-                continue;
-
-            float alpha = 1.0f;
-            if (c->m_flags & b2Contact::e_toiFlag)
+        if (b2GetRuntimeSettings().jobOptions.useMultithreading)
+            FindMinimumContactJobs(minContact, minAlpha);
+        else
+            for (size_t i = 0; i < continuous.size(); ++i)
             {
-                alpha = c->m_toi;
-            }
-            else
-            {
-                b2Fixture* fA = c->GetFixtureA();
-                b2Fixture* fB = c->GetFixtureB();
-                if (fA->IsSensor() || fB->IsSensor())
+                b2Contact* c = continuous[i];
+                c->m_islandIndexA = -1;
+                c->m_islandIndexB = -1;
+                if (!c->IsEnabled())
                     continue;
-                b2Body* bA = fA->m_body;
-                b2Body* bB = fB->m_body;
-                b2BodyType typeA = bA->m_type;
-                b2BodyType typeB = bB->m_type;
-                bool activeA = bA->IsAwake() && typeA != b2_staticBody;
-                bool activeB = bB->IsAwake() && typeB != b2_staticBody;
-                if (!activeA && !activeB)
-                    continue;
-                if (!bA->IsBullet() && !bB->IsBullet())
+                if (c->m_toiCount > b2_maxSubSteps)
                     continue;
 
-                float alpha0 = bA->m_sweep.alpha0;
-                if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
+                float alpha = 1.0f;
+                if (c->m_flags & b2Contact::e_toiFlag)
                 {
-                    alpha0 = bB->m_sweep.alpha0;
-                    bA->m_sweep.Advance(alpha0);
+                    alpha = c->m_toi;
                 }
-                else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0)
-                {
-                    alpha0 = bA->m_sweep.alpha0;
-                    bB->m_sweep.Advance(alpha0);
-                }
-
-                b2TOIInput input;
-                input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
-                input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
-                input.sweepA = bA->m_sweep;
-                input.sweepB = bB->m_sweep;
-                input.tMax = 1.0f;
-                b2TOIOutput output;
-                b2TimeOfImpact(&output, &input);
-
-                float beta = output.t;
-                if (output.state == b2_toiTouching)
-                    alpha = b2Min(alpha0 + (1.0f - alpha0) * beta, 1.0f);
                 else
-                    alpha = 1.0f;
-                c->m_toi = alpha;
-                c->m_flags |= b2Contact::e_toiFlag;
+                {
+                    b2TOIInput input;
+                    float alpha0 = 0.0f;
+                    if (!PrepareContactTimeOfImpact(c, input, alpha0))
+                        continue;
+                    alpha = ContactTimeOfImpact(c, input, alpha0);
+                }
+                if (alpha < minAlpha)
+                {
+                    minContact = c;
+                    minAlpha = alpha;
+                }
             }
-            if (alpha < minAlpha)
-            {
-                minContact = c;
-                minAlpha = alpha;
-            }
-        }
 
         if (minContact == nullptr || 1.0f - 10.0f * b2_epsilon < minAlpha)
         {

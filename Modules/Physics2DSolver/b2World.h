@@ -78,6 +78,9 @@ class b2World
     void AddToBodyArray(b2Body* body, bool staticArray);
     void RemoveFromBodyArray(b2Body* body, bool staticArray);
 
+    // One contact's time of impact (any thread; writes only that contact).
+    static float ContactTimeOfImpact(b2Contact* contact, const struct b2TOIInput& input, float alpha0);
+
   private:
     friend class b2Body;
     friend class b2Fixture;
@@ -87,6 +90,9 @@ class b2World
     // The discrete solve as batches of islands on jobs (the job option "useMultithreading").
     void SolveDiscreteIslands(const b2TimeStep& step);
     void SolveTOI(const b2TimeStep& step);
+    bool PrepareContactTimeOfImpact(b2Contact* contact, struct b2TOIInput& input, float& alpha0);
+    // The earliest impact of the continuous contacts with the times of impact on jobs.
+    void FindMinimumContactJobs(b2Contact*& minContact, float& minAlpha);
     void UpdateTriggerContacts();
     // The job forms of the world-wide passes (b2WorldJobs.cpp): jobs compute, and whatever
     // changes shared structures (broad-phase moves, contact updates with their callbacks)

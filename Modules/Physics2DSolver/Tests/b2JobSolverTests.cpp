@@ -166,14 +166,23 @@ namespace
             b2GetRuntimeSettings().jobOptions.useMultithreading = true;
             b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
             // A pile's batch runs its stages as one job; with small per-job minimums (once, the
-            // piles awake) the per-item stages split into ranges on several workers.
-            for (int32_t perJob : {50, 4})
+            // piles awake) the per-item stages and every world pass split into ranges on
+            // several workers.
+            const b2JobOptions defaults = b2GetRuntimeSettings().jobOptions;
+            for (int32_t perJob : {0, 4})
             {
-                if (allowSleep && perJob != 50)
+                if (allowSleep && perJob != 0)
                     continue;
                 SCOPED_TRACE("per job " + std::to_string(perJob));
-                b2GetRuntimeSettings().jobOptions.islandSolverBodiesPerJob = perJob;
-                b2GetRuntimeSettings().jobOptions.islandSolverContactsPerJob = perJob;
+                b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
+                options = defaults;
+                if (perJob > 0)
+                    for (int32_t* minimum : {&options.islandSolverBodiesPerJob, &options.islandSolverContactsPerJob,
+                                             &options.findNearestContactsPerJob, &options.newContactsPerJob,
+                                             &options.syncDiscreteFixturesPerJob, &options.collideContactsPerJob,
+                                             &options.updateTriggerContactsPerJob, &options.clearBodyForcesPerJob,
+                                             &options.clearFlagsPerJob})
+                        *minimum = perJob;
                 PileRun jobs = RunPiles(40, 300, allowSleep);
                 EXPECT_GT(jobs.batches, 1);
                 ExpectSameRuns(serial, jobs);
