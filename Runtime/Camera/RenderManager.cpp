@@ -173,7 +173,10 @@ namespace
 {
     // Up to this many renderers a camera's culling and preparation jobs cost less on the
     // thread that waits for them than the wake-ups of the workers they would be handed to.
-    constexpr size_t kInlineCameraJobsRenderers = 32;
+    // Measured on scenes of quads (main-thread processor time per frame, inline against
+    // jobs): 0.75x at 32, 0.65x at 128, 0.93x at 256, 1.06x at 1,000; the frame's wall time
+    // was no longer at 128 and 256.
+    constexpr size_t kInlineCameraJobsRenderers = 256;
 
     bool CameraJobsRunInline(RendererScene* scene)
     {
