@@ -1,0 +1,338 @@
+#include "HashtableTween.h"
+
+#include "KolviEngine/Mathf.h"
+#include "xk/register.h"
+
+#include <cmath>
+#include <iterator>
+
+// clang-format off
+XK_BEGIN_ENUM(TestBundle::EaseKind, "Assembly-CSharp.dll", "", "EaseKind", xk::TA_Public)
+    XK_ENUM_VALUE(QuadraticIn) XK_ENUM_VALUE(QuadraticOut) XK_ENUM_VALUE(QuadraticInOut) XK_ENUM_VALUE(CubicIn) XK_ENUM_VALUE(CubicOut) XK_ENUM_VALUE(CubicInOut) XK_ENUM_VALUE(QuarticIn) XK_ENUM_VALUE(QuarticOut) XK_ENUM_VALUE(QuarticInOut) XK_ENUM_VALUE(QuinticIn) XK_ENUM_VALUE(QuinticOut) XK_ENUM_VALUE(QuinticInOut) XK_ENUM_VALUE(SineIn) XK_ENUM_VALUE(SineOut) XK_ENUM_VALUE(SineInOut) XK_ENUM_VALUE(ExponentialIn) XK_ENUM_VALUE(ExponentialOut) XK_ENUM_VALUE(ExponentialInOut) XK_ENUM_VALUE(CircularIn) XK_ENUM_VALUE(CircularOut) XK_ENUM_VALUE(CircularInOut) XK_ENUM_VALUE(Linear) XK_ENUM_VALUE(Springy) XK_ENUM_VALUE(BounceIn) XK_ENUM_VALUE(BounceOut) XK_ENUM_VALUE(BounceInOut) XK_ENUM_VALUE(BackIn) XK_ENUM_VALUE(BackOut) XK_ENUM_VALUE(BackInOut) XK_ENUM_VALUE(ElasticIn) XK_ENUM_VALUE(ElasticOut) XK_ENUM_VALUE(ElasticInOut) XK_ENUM_VALUE(Kick)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::EaseFunction, "Assembly-CSharp.dll", "", "EaseFunction", xk::TA_Public | xk::TA_Sealed)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "HashtableTween", xk::TA_Public)
+    XK_FIELD(easing, xk::FA_Public)
+    XK_FIELD(easeFunction, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(SelectEaseFunction, xk::MA_Public)
+    XK_METHOD(QuadraticInCurve, xk::MA_Public)
+    XK_METHOD(QuadraticOutCurve, xk::MA_Public)
+    XK_METHOD(QuadraticInOutCurve, xk::MA_Public)
+    XK_METHOD(CubicInCurve, xk::MA_Public)
+    XK_METHOD(CubicOutCurve, xk::MA_Public)
+    XK_METHOD(CubicInOutCurve, xk::MA_Public)
+    XK_METHOD(QuarticInCurve, xk::MA_Public)
+    XK_METHOD(QuarticOutCurve, xk::MA_Public)
+    XK_METHOD(QuarticInOutCurve, xk::MA_Public)
+    XK_METHOD(QuinticInCurve, xk::MA_Public)
+    XK_METHOD(QuinticOutCurve, xk::MA_Public)
+    XK_METHOD(QuinticInOutCurve, xk::MA_Public)
+    XK_METHOD(SineInCurve, xk::MA_Public)
+    XK_METHOD(SineOutCurve, xk::MA_Public)
+    XK_METHOD(SineInOutCurve, xk::MA_Public)
+    XK_METHOD(ExponentialInCurve, xk::MA_Public)
+    XK_METHOD(ExponentialOutCurve, xk::MA_Public)
+    XK_METHOD(ExponentialInOutCurve, xk::MA_Public)
+    XK_METHOD(CircularInCurve, xk::MA_Public)
+    XK_METHOD(CircularOutCurve, xk::MA_Public)
+    XK_METHOD(CircularInOutCurve, xk::MA_Public)
+    XK_METHOD(LinearCurve, xk::MA_Public)
+    XK_METHOD(SpringyCurve, xk::MA_Public)
+    XK_METHOD(BounceInCurve, xk::MA_Public)
+    XK_METHOD(BounceOutCurve, xk::MA_Public)
+    XK_METHOD(BounceInOutCurve, xk::MA_Public)
+    XK_METHOD(BackInCurve, xk::MA_Public)
+    XK_METHOD(BackOutCurve, xk::MA_Public)
+    XK_METHOD(BackInOutCurve, xk::MA_Public)
+    XK_METHOD(ElasticInCurve, xk::MA_Public)
+    XK_METHOD(ElasticOutCurve, xk::MA_Public)
+    XK_METHOD(ElasticInOutCurve, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(KickCurve, float(float, float), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(AngleLerp, float(float, float, float), xk::MA_Public)
+XK_END_CLASS()
+    // clang-format on
+
+    namespace TestBundle
+{
+    using KolviEngine::Mathf;
+
+    namespace
+    {
+        constexpr float kTweenPi = 3.1415927f;
+        constexpr float kTweenHalfPi = 1.5707964f;
+        constexpr float kTweenTwoPi = 6.2831855f;
+        // The elastic curves' period and the shift that starts them at a zero of the sine.
+        constexpr float kElasticPeriod = 0.3f;
+        constexpr float kElasticShift = kElasticPeriod / 4.0f;
+        constexpr float kBackOvershoot = 1.70158f;
+        constexpr float kBackOvershootPlusOne = 2.70158f;
+        constexpr float kBackInOutOvershoot = 2.5949094f; // 1.70158 * 1.525
+
+        float PowerOfTwo(float x)
+        {
+            return Mathf::Pow(2.0f, x);
+        }
+
+        using CurveOperation = float (HashtableTween::*)(float, float, float);
+        // Indexed by EaseKind: one curve per value, one value per curve.
+        constexpr CurveOperation kCurveTable[] = {
+            &HashtableTween::QuadraticInCurve,    &HashtableTween::QuadraticOutCurve,
+            &HashtableTween::QuadraticInOutCurve, &HashtableTween::CubicInCurve,
+            &HashtableTween::CubicOutCurve,       &HashtableTween::CubicInOutCurve,
+            &HashtableTween::QuarticInCurve,      &HashtableTween::QuarticOutCurve,
+            &HashtableTween::QuarticInOutCurve,   &HashtableTween::QuinticInCurve,
+            &HashtableTween::QuinticOutCurve,     &HashtableTween::QuinticInOutCurve,
+            &HashtableTween::SineInCurve,         &HashtableTween::SineOutCurve,
+            &HashtableTween::SineInOutCurve,      &HashtableTween::ExponentialInCurve,
+            &HashtableTween::ExponentialOutCurve, &HashtableTween::ExponentialInOutCurve,
+            &HashtableTween::CircularInCurve,     &HashtableTween::CircularOutCurve,
+            &HashtableTween::CircularInOutCurve,  &HashtableTween::LinearCurve,
+            &HashtableTween::SpringyCurve,        &HashtableTween::BounceInCurve,
+            &HashtableTween::BounceOutCurve,      &HashtableTween::BounceInOutCurve,
+            &HashtableTween::BackInCurve,         &HashtableTween::BackOutCurve,
+            &HashtableTween::BackInOutCurve,      &HashtableTween::ElasticInCurve,
+            &HashtableTween::ElasticOutCurve,     &HashtableTween::ElasticInOutCurve,
+        };
+        static_assert(std::size(kCurveTable) == size_t(EaseKind::Kick));
+    } // namespace
+
+    void HashtableTween::SelectEaseFunction()
+    {
+        int32_t index = int32_t(easing);
+        if (index < 0 || index >= int32_t(std::size(kCurveTable)))
+            return;
+        easeFunction = xk::MakeDelegate<EaseFunction>(this, kCurveTable[index]);
+    }
+
+    float HashtableTween::QuadraticInCurve(float s, float e, float t)
+    {
+        return (e - s) * t * t + s;
+    }
+    float HashtableTween::QuadraticOutCurve(float s, float e, float t)
+    {
+        return -(e - s) * t * (t - 2.0f) + s;
+    }
+    float HashtableTween::QuadraticInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return c / 2.0f * u * u + s;
+        u -= 1.0f;
+        return -c / 2.0f * (u * (u - 2.0f) - 1.0f) + s;
+    }
+    float HashtableTween::CubicInCurve(float s, float e, float t)
+    {
+        return (e - s) * t * t * t + s;
+    }
+    float HashtableTween::CubicOutCurve(float s, float e, float t)
+    {
+        float u = t - 1.0f;
+        return (e - s) * (u * u * u + 1.0f) + s;
+    }
+    float HashtableTween::CubicInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return c / 2.0f * u * u * u + s;
+        u -= 2.0f;
+        return c / 2.0f * (u * u * u + 2.0f) + s;
+    }
+    float HashtableTween::QuarticInCurve(float s, float e, float t)
+    {
+        return (e - s) * t * t * t * t + s;
+    }
+    float HashtableTween::QuarticOutCurve(float s, float e, float t)
+    {
+        float u = t - 1.0f;
+        return -(e - s) * (u * u * u * u - 1.0f) + s;
+    }
+    float HashtableTween::QuarticInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return c / 2.0f * u * u * u * u + s;
+        u -= 2.0f;
+        return -c / 2.0f * (u * u * u * u - 2.0f) + s;
+    }
+    float HashtableTween::QuinticInCurve(float s, float e, float t)
+    {
+        return (e - s) * t * t * t * t * t + s;
+    }
+    float HashtableTween::QuinticOutCurve(float s, float e, float t)
+    {
+        float u = t - 1.0f;
+        return (e - s) * (u * u * u * u * u + 1.0f) + s;
+    }
+    float HashtableTween::QuinticInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return c / 2.0f * u * u * u * u * u + s;
+        u -= 2.0f;
+        return c / 2.0f * (u * u * u * u * u + 2.0f) + s;
+    }
+    float HashtableTween::SineInCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        return -c * Mathf::Cos(t * kTweenHalfPi) + c + s;
+    }
+    float HashtableTween::SineOutCurve(float s, float e, float t)
+    {
+        return (e - s) * Mathf::Sin(t * kTweenHalfPi) + s;
+    }
+    float HashtableTween::SineInOutCurve(float s, float e, float t)
+    {
+        return -(e - s) / 2.0f * (Mathf::Cos(kTweenPi * t) - 1.0f) + s;
+    }
+    float HashtableTween::ExponentialInCurve(float s, float e, float t)
+    {
+        return (e - s) * PowerOfTwo(10.0f * (t - 1.0f)) + s;
+    }
+    float HashtableTween::ExponentialOutCurve(float s, float e, float t)
+    {
+        return (e - s) * (1.0f - PowerOfTwo(-10.0f * t)) + s;
+    }
+    float HashtableTween::ExponentialInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return c / 2.0f * PowerOfTwo(10.0f * (u - 1.0f)) + s;
+        return c / 2.0f * (2.0f - PowerOfTwo(-10.0f * (u - 1.0f))) + s;
+    }
+    float HashtableTween::CircularInCurve(float s, float e, float t)
+    {
+        return -(e - s) * (std::sqrt(1.0f - t * t) - 1.0f) + s;
+    }
+    float HashtableTween::CircularOutCurve(float s, float e, float t)
+    {
+        float u = t - 1.0f;
+        return (e - s) * std::sqrt(1.0f - u * u) + s;
+    }
+    float HashtableTween::CircularInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return -c / 2.0f * (std::sqrt(1.0f - u * u) - 1.0f) + s;
+        u -= 2.0f;
+        return c / 2.0f * (std::sqrt(1.0f - u * u) + 1.0f) + s;
+    }
+    float HashtableTween::LinearCurve(float s, float e, float t)
+    {
+        return Mathf::Lerp(s, e, t);
+    }
+    float HashtableTween::SpringyCurve(float s, float e, float t)
+    {
+        float v = Mathf::Clamp01(t);
+        float w = (Mathf::Sin(v * kTweenPi * (0.2f + 2.5f * v * v * v)) * Mathf::Pow(1.0f - v, 2.2f) + v) *
+                  (1.0f + 1.2f * (1.0f - v));
+        return s + (e - s) * w;
+    }
+    float HashtableTween::BounceInCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        return c - BounceOutCurve(0.0f, c, 1.0f - t) + s;
+    }
+    float HashtableTween::BounceOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        if (t < 1.0f / 2.75f)
+            return c * (7.5625f * t * t) + s;
+        if (t < 2.0f / 2.75f)
+        {
+            float u = t - 1.5f / 2.75f;
+            return c * (7.5625f * u * u + 0.75f) + s;
+        }
+        if (t < 2.5f / 2.75f)
+        {
+            float u = t - 2.25f / 2.75f;
+            return c * (7.5625f * u * u + 0.9375f) + s;
+        }
+        float u = t - 2.625f / 2.75f;
+        return c * (7.5625f * u * u + 0.984375f) + s;
+    }
+    float HashtableTween::BounceInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        if (t < 0.5f)
+            return BounceInCurve(0.0f, c, 2.0f * t) * 0.5f + s;
+        return BounceOutCurve(0.0f, c, 2.0f * t - 1.0f) * 0.5f + c * 0.5f + s;
+    }
+    float HashtableTween::BackInCurve(float s, float e, float t)
+    {
+        return (e - s) * t * t * (kBackOvershootPlusOne * t - kBackOvershoot) + s;
+    }
+    float HashtableTween::BackOutCurve(float s, float e, float t)
+    {
+        float u = t - 1.0f;
+        return (e - s) * (u * u * (kBackOvershootPlusOne * u + kBackOvershoot) + 1.0f) + s;
+    }
+    float HashtableTween::BackInOutCurve(float s, float e, float t)
+    {
+        float c = e - s;
+        float k = kBackInOutOvershoot;
+        float u = 2.0f * t;
+        if (u < 1.0f)
+            return c / 2.0f * (u * u * ((k + 1.0f) * u - k)) + s;
+        u -= 2.0f;
+        return c / 2.0f * (u * u * ((k + 1.0f) * u + k) + 2.0f) + s;
+    }
+    float HashtableTween::ElasticInCurve(float s, float e, float t)
+    {
+        if (t == 0.0f)
+            return s;
+        if (t == 1.0f)
+            return e;
+        float c = e - s;
+        return -(c * PowerOfTwo(10.0f * (t - 1.0f)) *
+                 Mathf::Sin((t - 1.0f - kElasticShift) * kTweenTwoPi / kElasticPeriod)) +
+               s;
+    }
+    float HashtableTween::ElasticOutCurve(float s, float e, float t)
+    {
+        if (t == 0.0f)
+            return s;
+        if (t == 1.0f)
+            return e;
+        float c = e - s;
+        return c * PowerOfTwo(-10.0f * t) * Mathf::Sin((t - kElasticShift) * kTweenTwoPi / kElasticPeriod) + c + s;
+    }
+    float HashtableTween::ElasticInOutCurve(float s, float e, float t)
+    {
+        if (t == 0.0f)
+            return s;
+        float u = 2.0f * t;
+        if (u == 2.0f)
+            return e;
+        float c = e - s;
+        float wave = Mathf::Sin((u - 1.0f - kElasticShift) * kTweenTwoPi / kElasticPeriod);
+        if (u < 1.0f)
+            return -0.5f * (c * PowerOfTwo(10.0f * (u - 1.0f)) * wave) + s;
+        return c * PowerOfTwo(-10.0f * (u - 1.0f)) * wave * 0.5f + c + s;
+    }
+
+    float HashtableTween::KickCurve(float amplitude, float t)
+    {
+        if (t == 0.0f || t == 1.0f)
+            return 0.0f;
+        return amplitude * PowerOfTwo(-10.0f * t) * Mathf::Sin(t * kTweenTwoPi / kElasticPeriod);
+    }
+
+    float HashtableTween::AngleLerp(float start, float end, float t)
+    {
+        float change = end - start;
+        if (change < -180.0f)
+            return start + ((360.0f - start) + end) * t;
+        if (change > 180.0f)
+            return start - ((360.0f - end) + start) * t;
+        return start + change * t;
+    }
+} // namespace TestBundle

@@ -1,0 +1,122 @@
+#pragma once
+// HashtableTween: the scene scripts' tween behaviour. Every apply operation computes a
+// component of its current value as easeFunction(start, end, progress); the tween's
+// easing selects that curve once, when it wakes.
+//
+// Ease curves. All arithmetic is 32-bit float. Only LinearCurve and SpringyCurve clamp t;
+// the others take t as given (a regular step keeps it inside 0..1). The exponential
+// curves do not meet their ends exactly: ExponentialIn gives s + c * 2^-10 at t = 0 and
+// ExponentialOut s + c * (1 - 2^-10) at t = 1. No curve yields NaN for t in 0..1.
+//
+// EaseKind values are the curves in a fixed order (0-31), which no stored file or peer
+// depends on; Kick (32) selects no curve: kick tweens call KickCurve directly.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "xk/delegate.h"
+
+#include <cstdint>
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    enum class EaseKind : int32_t
+    {
+        QuadraticIn = 0,
+        QuadraticOut = 1,
+        QuadraticInOut = 2,
+        CubicIn = 3,
+        CubicOut = 4,
+        CubicInOut = 5,
+        QuarticIn = 6,
+        QuarticOut = 7,
+        QuarticInOut = 8,
+        QuinticIn = 9,
+        QuinticOut = 10,
+        QuinticInOut = 11,
+        SineIn = 12,
+        SineOut = 13,
+        SineInOut = 14,
+        ExponentialIn = 15,
+        ExponentialOut = 16,
+        ExponentialInOut = 17,
+        CircularIn = 18,
+        CircularOut = 19,
+        CircularInOut = 20,
+        Linear = 21,
+        Springy = 22,
+        BounceIn = 23,
+        BounceOut = 24,
+        BounceInOut = 25,
+        BackIn = 26,
+        BackOut = 27,
+        BackInOut = 28,
+        ElasticIn = 29,
+        ElasticOut = 30,
+        ElasticInOut = 31,
+        Kick = 32,
+    };
+
+    // (start, end, t) -> value.
+    class EaseFunction : public xk::DelegateOf<float(float, float, float)>
+    {
+        XK_CLASS(EaseFunction, xk::DelegateOf<float(float, float, float)>)
+    };
+
+    // The easing a tween takes when its caller names none, and the one the tint, sound and
+    // custom-value entry points take instead.
+    inline constexpr EaseKind kDefaultEasing = EaseKind(16); // ExponentialOut
+    inline constexpr EaseKind kValueEasing = EaseKind(21);   // Linear
+
+    class HashtableTween : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(HashtableTween, KolviEngine::MonoBehaviour)
+      public:
+        EaseKind easing = kDefaultEasing;
+        Ref<EaseFunction> easeFunction;
+
+        // Binds easeFunction to the curve of easing; for Kick (or any value outside
+        // 0-31) leaves it as it is.
+        void SelectEaseFunction();
+
+        float QuadraticInCurve(float s, float e, float t);
+        float QuadraticOutCurve(float s, float e, float t);
+        float QuadraticInOutCurve(float s, float e, float t);
+        float CubicInCurve(float s, float e, float t);
+        float CubicOutCurve(float s, float e, float t);
+        float CubicInOutCurve(float s, float e, float t);
+        float QuarticInCurve(float s, float e, float t);
+        float QuarticOutCurve(float s, float e, float t);
+        float QuarticInOutCurve(float s, float e, float t);
+        float QuinticInCurve(float s, float e, float t);
+        float QuinticOutCurve(float s, float e, float t);
+        float QuinticInOutCurve(float s, float e, float t);
+        float SineInCurve(float s, float e, float t);
+        float SineOutCurve(float s, float e, float t);
+        float SineInOutCurve(float s, float e, float t);
+        float ExponentialInCurve(float s, float e, float t);
+        float ExponentialOutCurve(float s, float e, float t);
+        float ExponentialInOutCurve(float s, float e, float t);
+        float CircularInCurve(float s, float e, float t);
+        float CircularOutCurve(float s, float e, float t);
+        float CircularInOutCurve(float s, float e, float t);
+        float LinearCurve(float s, float e, float t);
+        float SpringyCurve(float s, float e, float t);
+        float BounceInCurve(float s, float e, float t);
+        float BounceOutCurve(float s, float e, float t);
+        float BounceInOutCurve(float s, float e, float t);
+        float BackInCurve(float s, float e, float t);
+        float BackOutCurve(float s, float e, float t);
+        float BackInOutCurve(float s, float e, float t);
+        float ElasticInCurve(float s, float e, float t);
+        float ElasticOutCurve(float s, float e, float t);
+        float ElasticInOutCurve(float s, float e, float t);
+
+        // A decaying sine of period 0.3 in t, 0 at exactly t = 0 and t = 1.
+        static float KickCurve(float amplitude, float t);
+        // Degrees, the short way round; the result is not wrapped into 0..360.
+        static float AngleLerp(float start, float end, float t);
+    };
+} // namespace TestBundle
+
+XK_ENUM_DECL(TestBundle::EaseKind)

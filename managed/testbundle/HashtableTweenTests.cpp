@@ -1,0 +1,278 @@
+// The tween behaviour's ease curves against the same formulas evaluated independently in
+// double precision, the fixed order of EaseKind, and the curve helpers of kick and turn.
+#include "HashtableTween.h"
+
+#include "xk/object.h"
+#include "xk/test/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace hashtable_tween_tests
+{
+    using TestBundle::EaseKind;
+    using TestBundle::HashtableTween;
+    using xk::Ref;
+
+    constexpr double kPi = 3.14159265358979323846;
+
+    double BounceOutReference(double s, double e, double t)
+    {
+        double c = e - s;
+        if (t < 1 / 2.75)
+            return c * 7.5625 * t * t + s;
+        if (t < 2 / 2.75)
+            return c * (7.5625 * std::pow(t - 1.5 / 2.75, 2) + 0.75) + s;
+        if (t < 2.5 / 2.75)
+            return c * (7.5625 * std::pow(t - 2.25 / 2.75, 2) + 0.9375) + s;
+        return c * (7.5625 * std::pow(t - 2.625 / 2.75, 2) + 0.984375) + s;
+    }
+    double BounceInReference(double s, double e, double t)
+    {
+        double c = e - s;
+        return c - BounceOutReference(0, c, 1 - t) + s;
+    }
+    double ElasticWave(double x)
+    {
+        return std::sin((x - 0.075) * 2 * kPi / 0.3);
+    }
+
+    using Reference = std::function<double(double s, double e, double t)>;
+    struct CurveCase
+    {
+        EaseKind kind;
+        const char* name;
+        float (HashtableTween::*curve)(float, float, float);
+        Reference reference;
+    };
+
+#define TWEEN_CURVE(name) EaseKind::name, #name, &HashtableTween::name##Curve
+    const CurveCase kCurves[] = {
+        {TWEEN_CURVE(QuadraticIn), [](double s, double e, double t) { return (e - s) * t * t + s; }},
+        {TWEEN_CURVE(QuadraticOut), [](double s, double e, double t) { return (e - s) * (1 - (1 - t) * (1 - t)) + s; }},
+        {TWEEN_CURVE(QuadraticInOut), [](double s, double e, double t)
+         { return t < 0.5 ? s + (e - s) * 2 * t * t : s + (e - s) * (1 - std::pow(2 - 2 * t, 2) / 2); }},
+        {TWEEN_CURVE(CubicIn), [](double s, double e, double t) { return s + (e - s) * std::pow(t, 3); }},
+        {TWEEN_CURVE(CubicOut), [](double s, double e, double t) { return s + (e - s) * (1 - std::pow(1 - t, 3)); }},
+        {TWEEN_CURVE(CubicInOut), [](double s, double e, double t)
+         { return t < 0.5 ? s + (e - s) * 4 * std::pow(t, 3) : s + (e - s) * (1 - std::pow(2 - 2 * t, 3) / 2); }},
+        {TWEEN_CURVE(QuarticIn), [](double s, double e, double t) { return s + (e - s) * std::pow(t, 4); }},
+        {TWEEN_CURVE(QuarticOut), [](double s, double e, double t) { return s + (e - s) * (1 - std::pow(1 - t, 4)); }},
+        {TWEEN_CURVE(QuarticInOut), [](double s, double e, double t)
+         { return t < 0.5 ? s + (e - s) * 8 * std::pow(t, 4) : s + (e - s) * (1 - std::pow(2 - 2 * t, 4) / 2); }},
+        {TWEEN_CURVE(QuinticIn), [](double s, double e, double t) { return s + (e - s) * std::pow(t, 5); }},
+        {TWEEN_CURVE(QuinticOut), [](double s, double e, double t) { return s + (e - s) * (1 - std::pow(1 - t, 5)); }},
+        {TWEEN_CURVE(QuinticInOut), [](double s, double e, double t)
+         { return t < 0.5 ? s + (e - s) * 16 * std::pow(t, 5) : s + (e - s) * (1 - std::pow(2 - 2 * t, 5) / 2); }},
+        {TWEEN_CURVE(SineIn), [](double s, double e, double t) { return s + (e - s) * (1 - std::cos(t * kPi / 2)); }},
+        {TWEEN_CURVE(SineOut), [](double s, double e, double t) { return s + (e - s) * std::sin(t * kPi / 2); }},
+        {TWEEN_CURVE(SineInOut),
+         [](double s, double e, double t) { return s + (e - s) * (1 - std::cos(kPi * t)) / 2; }},
+        {TWEEN_CURVE(ExponentialIn),
+         [](double s, double e, double t) { return s + (e - s) * std::exp2(10 * (t - 1)); }},
+        {TWEEN_CURVE(ExponentialOut),
+         [](double s, double e, double t) { return s + (e - s) * (1 - std::exp2(-10 * t)); }},
+        {TWEEN_CURVE(ExponentialInOut),
+         [](double s, double e, double t) {
+             return t < 0.5 ? s + (e - s) / 2 * std::exp2(20 * t - 10) : s + (e - s) / 2 * (2 - std::exp2(10 - 20 * t));
+         }},
+        {TWEEN_CURVE(CircularIn),
+         [](double s, double e, double t) { return s + (e - s) * (1 - std::sqrt(1 - t * t)); }},
+        {TWEEN_CURVE(CircularOut),
+         [](double s, double e, double t) { return s + (e - s) * std::sqrt(1 - (t - 1) * (t - 1)); }},
+        {TWEEN_CURVE(CircularInOut),
+         [](double s, double e, double t)
+         {
+             return t < 0.5 ? s + (e - s) / 2 * (1 - std::sqrt(1 - 4 * t * t))
+                            : s + (e - s) / 2 * (1 + std::sqrt(1 - std::pow(2 * t - 2, 2)));
+         }},
+        {TWEEN_CURVE(Linear), [](double s, double e, double t) { return s + (e - s) * std::clamp(t, 0.0, 1.0); }},
+        {TWEEN_CURVE(Springy),
+         [](double s, double e, double t)
+         {
+             double v = std::clamp(t, 0.0, 1.0);
+             double w = (std::sin(v * kPi * (0.2 + 2.5 * v * v * v)) * std::pow(1 - v, 2.2) + v) * (1 + 1.2 * (1 - v));
+             return s + (e - s) * w;
+         }},
+        {TWEEN_CURVE(BounceIn), BounceInReference},
+        {TWEEN_CURVE(BounceOut), BounceOutReference},
+        {TWEEN_CURVE(BounceInOut),
+         [](double s, double e, double t)
+         {
+             double c = e - s;
+             return t < 0.5 ? BounceInReference(0, c, 2 * t) / 2 + s
+                            : BounceOutReference(0, c, 2 * t - 1) / 2 + c / 2 + s;
+         }},
+        {TWEEN_CURVE(BackIn),
+         [](double s, double e, double t) { return s + (e - s) * t * t * (2.70158 * t - 1.70158); }},
+        {TWEEN_CURVE(BackOut),
+         [](double s, double e, double t)
+         {
+             double u = 1 - t;
+             return s + (e - s) * (1 - u * u * (2.70158 * u - 1.70158));
+         }},
+        {TWEEN_CURVE(BackInOut),
+         [](double s, double e, double t)
+         {
+             double k = 1.70158 * 1.525;
+             double u = 2 * t;
+             if (u < 1)
+                 return s + (e - s) / 2 * u * u * ((k + 1) * u - k);
+             double v = 2 - u;
+             return s + (e - s) / 2 * (2 - v * v * ((k + 1) * v - k));
+         }},
+        {TWEEN_CURVE(ElasticIn),
+         [](double s, double e, double t)
+         {
+             if (t == 0 || t == 1)
+                 return t == 0 ? s : e;
+             return s - (e - s) * std::exp2(10 * (t - 1)) * ElasticWave(t - 1);
+         }},
+        {TWEEN_CURVE(ElasticOut),
+         [](double s, double e, double t)
+         {
+             if (t == 0 || t == 1)
+                 return t == 0 ? s : e;
+             return e + (e - s) * std::exp2(-10 * t) * ElasticWave(t);
+         }},
+        {TWEEN_CURVE(ElasticInOut),
+         [](double s, double e, double t)
+         {
+             if (t == 0 || t == 1)
+                 return t == 0 ? s : e;
+             double u = 2 * t - 1;
+             if (u < 0)
+                 return s - (e - s) / 2 * std::exp2(10 * u) * ElasticWave(u);
+             return e + (e - s) / 2 * std::exp2(-10 * u) * ElasticWave(u);
+         }},
+    };
+#undef TWEEN_CURVE
+
+    struct Ends
+    {
+        float start, end;
+    };
+    constexpr Ends kEnds[] = {{0, 1}, {-2, 3}, {5, 5}};
+    constexpr float kInputs[] = {0, 0.25f, 0.5f, 0.75f, 1};
+
+    class HashtableTweenCurves : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            xk::test::EnsureRuntime();
+            tween = xk::New<HashtableTween>();
+        }
+        Ref<HashtableTween> tween;
+    };
+
+    TEST_F(HashtableTweenCurves, EveryCurveMatchesItsFormulaInDoublePrecision)
+    {
+        for (const CurveCase& curve : kCurves)
+            for (Ends ends : kEnds)
+                for (float t : kInputs)
+                {
+                    SCOPED_TRACE(std::string(curve.name) + " " + std::to_string(ends.start) + "->" +
+                                 std::to_string(ends.end) + " t=" + std::to_string(t));
+                    float value = ((*tween).*curve.curve)(ends.start, ends.end, t);
+                    ASSERT_FALSE(std::isnan(value));
+                    EXPECT_NEAR(value, curve.reference(ends.start, ends.end, t), 1e-5);
+                }
+    }
+
+    TEST_F(HashtableTweenCurves, CurvesMeetTheirEndsExceptTheExponentialOnes)
+    {
+        for (const CurveCase& curve : kCurves)
+        {
+            SCOPED_TRACE(curve.name);
+            float atStart = ((*tween).*curve.curve)(-2, 3, 0);
+            float atEnd = ((*tween).*curve.curve)(-2, 3, 1);
+            switch (curve.kind)
+            {
+            case EaseKind::ExponentialIn:
+                EXPECT_NEAR(atStart, -2 + 5 * std::exp2(-10.0), 1e-6);
+                EXPECT_FLOAT_EQ(atEnd, 3);
+                break;
+            case EaseKind::ExponentialOut:
+                EXPECT_FLOAT_EQ(atStart, -2);
+                EXPECT_NEAR(atEnd, -2 + 5 * (1 - std::exp2(-10.0)), 1e-6);
+                break;
+            case EaseKind::ExponentialInOut:
+                EXPECT_NEAR(atStart, -2 + 2.5 * std::exp2(-10.0), 1e-6);
+                EXPECT_NEAR(atEnd, -2 + 2.5 * (2 - std::exp2(-10.0)), 1e-6);
+                break;
+            default:
+                EXPECT_NEAR(atStart, -2, 1e-6);
+                EXPECT_NEAR(atEnd, 3, 1e-6);
+            }
+        }
+    }
+
+    TEST_F(HashtableTweenCurves, OnlyLinearAndSpringyClampTheirInput)
+    {
+        EXPECT_FLOAT_EQ(tween->LinearCurve(0, 1, 1.2f), 1);
+        EXPECT_FLOAT_EQ(tween->SpringyCurve(0, 1, 1.2f), tween->SpringyCurve(0, 1, 1));
+        EXPECT_FLOAT_EQ(tween->LinearCurve(0, 1, -0.5f), 0);
+        EXPECT_NEAR(tween->QuadraticInCurve(2, 4, 1.2f), 2 + 1.44f * 2, 1e-5);
+    }
+
+    TEST_F(HashtableTweenCurves, SelectionBindsOneCurvePerValueInTheFixedOrder)
+    {
+        for (size_t i = 0; i < std::size(kCurves); ++i)
+        {
+            const CurveCase& curve = kCurves[i];
+            SCOPED_TRACE(curve.name);
+            ASSERT_EQ(int32_t(curve.kind), int32_t(i));
+            tween->easing = curve.kind;
+            tween->easeFunction = nullptr;
+            tween->SelectEaseFunction();
+            ASSERT_TRUE(tween->easeFunction);
+            for (float t : kInputs)
+                EXPECT_EQ(tween->easeFunction->Invoke(-2, 3, t), ((*tween).*curve.curve)(-2, 3, t));
+        }
+        EXPECT_EQ(std::size(kCurves), size_t(32));
+        EXPECT_EQ(TestBundle::kDefaultEasing, EaseKind::ExponentialOut);
+        EXPECT_EQ(TestBundle::kValueEasing, EaseKind::Linear);
+        EXPECT_EQ(xk::New<HashtableTween>()->easing, EaseKind(16));
+
+        Ref<HashtableTween> kick = xk::New<HashtableTween>();
+        kick->easing = EaseKind::Kick;
+        kick->SelectEaseFunction();
+        EXPECT_FALSE(kick->easeFunction);
+    }
+
+    TEST_F(HashtableTweenCurves, KickDecaysFromZeroToZero)
+    {
+        for (float amplitude : {1.0f, -2.0f, 0.0f})
+            for (float t : kInputs)
+            {
+                double expected =
+                    (t == 0 || t == 1) ? 0.0 : amplitude * std::exp2(-10.0 * t) * std::sin(t * 2 * kPi / 0.3);
+                EXPECT_NEAR(HashtableTween::KickCurve(amplitude, t), expected, 1e-5) << amplitude << " t=" << t;
+            }
+        EXPECT_EQ(HashtableTween::KickCurve(2, 0), 0);
+        EXPECT_EQ(HashtableTween::KickCurve(2, 1), 0);
+    }
+
+    TEST_F(HashtableTweenCurves, AngleLerpTakesTheShortWayRoundWithoutWrapping)
+    {
+        struct AngleCase
+        {
+            float start, end, t;
+            double expected;
+        };
+        const AngleCase cases[] = {
+            {350, 10, 0.5f, 360}, {10, 350, 0.5f, 0},      {0, 90, 0.25f, 22.5}, {-2, 3, 0.75f, 1.75},
+            {5, 5, 0.5f, 5},      {350, 10, 1, 370},       {10, 350, 1, -10},    {0, 180, 0.5f, 90},
+            {0, 1, 0, 0},         {-170, 170, 0.5f, -180},
+        };
+        for (const AngleCase& c : cases)
+            EXPECT_NEAR(HashtableTween::AngleLerp(c.start, c.end, c.t), c.expected, 1e-4)
+                << c.start << "->" << c.end << " t=" << c.t;
+    }
+} // namespace hashtable_tween_tests
