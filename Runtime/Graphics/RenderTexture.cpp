@@ -487,7 +487,9 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfac
     }
 
     const int surfaceDepth = (dim == kTexDim2D || dim == kTexDimCUBE) ? 1 : m_Desc.volumeDepth;
-    if (colorIn.IsValid() && (colorIn.object->flags & kSurfaceCreateNeverUsed) == 0)
+    m_BorrowedColor = colorIn.IsValid() && (colorIn.object->flags & kSurfaceCreateNeverUsed) == 0;
+    m_BorrowedDepth = depthIn.IsValid() && (depthIn.object->flags & kSurfaceCreateNeverUsed) == 0;
+    if (m_BorrowedColor)
         m_ColorSurface = colorIn;
     else
         m_ColorSurface = device.CreateRenderColorSurface(colorID, width, height, samples, surfaceDepth, m_Desc.mipCount,
@@ -521,7 +523,7 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfac
     m_DepthBoundAsMS = m_Desc.HasFlag(kRTFlagBindMS) || (multisampled && m_Desc.HasFlag(kRTFlagSampleableDepth));
     if (m_DepthBoundAsMS)
         depthFlags |= kSurfaceCreateBindMS;
-    if (depthIn.IsValid() && (depthIn.object->flags & kSurfaceCreateNeverUsed) == 0)
+    if (m_BorrowedDepth)
         m_DepthSurface = depthIn;
     else
         m_DepthSurface = device.CreateRenderDepthSurface(depthID, width, height, samples, surfaceDepth, dim,
@@ -537,10 +539,15 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfac
     AddTextureIDMapping(m_TexID, this);
     if (m_DepthHasTextureID)
         AddTextureIDMapping(m_SecondaryTextureID, this);
-    device.SetRenderSurfaceName(m_ColorSurface.object, GetName());
-    device.SetRenderSurfaceName(m_DepthSurface.object, GetName());
-    RenderTextureMap::Insert(m_ColorSurface, this);
-    RenderTextureMap::Insert(m_DepthSurface, this);
+    if (!m_BorrowedColor)
+        device.SetRenderSurfaceName(m_ColorSurface.object, GetName());
+    if (!m_BorrowedDepth)
+        device.SetRenderSurfaceName(m_DepthSurface.object, GetName());
+    // A borrowed surface stays its owner's in the map.
+    if (!m_BorrowedColor)
+        RenderTextureMap::Insert(m_ColorSurface, this);
+    if (!m_BorrowedDepth)
+        RenderTextureMap::Insert(m_DepthSurface, this);
     SetStoredColorSpaceNoDirty(sRGBWrite ? 1 : 0);
     UpdateTexelSizeAndMipCount();
     ApplySettings();
@@ -551,18 +558,27 @@ void RenderTexture::DestroySurfaces()
 {
     if (!IsCreated())
         return;
-    RenderTextureMap::Remove(m_ColorSurface);
-    RenderTextureMap::Remove(m_DepthSurface);
+    // Surfaces borrowed from another texture are its to destroy (it may have done so already:
+    // a borrowed handle is never read here).
+    if (!m_BorrowedColor)
+        RenderTextureMap::Remove(m_ColorSurface);
+    if (!m_BorrowedDepth)
+        RenderTextureMap::Remove(m_DepthSurface);
     if (HasGfxDevice())
     {
         GfxDevice& device = GetGfxDevice();
         uint64_t& total = device.GetFrameStats().counters.renderTextureBytes;
         const uint64_t size = GetRuntimeMemorySize();
         total = total > size ? total - size : 0;
-        for (RenderSurfaceHandle* surface : {&m_ColorSurface, &m_ResolvedSurface, &m_DepthSurface})
-            if (surface->IsValid())
-                device.DestroyRenderSurface(*surface);
+        if (m_ColorSurface.IsValid() && !m_BorrowedColor)
+            device.DestroyRenderSurface(m_ColorSurface);
+        if (m_ResolvedSurface.IsValid())
+            device.DestroyRenderSurface(m_ResolvedSurface);
+        if (m_DepthSurface.IsValid() && !m_BorrowedDepth)
+            device.DestroyRenderSurface(m_DepthSurface);
     }
+    m_BorrowedColor = false;
+    m_BorrowedDepth = false;
     m_ColorSurface.Reset();
     m_ResolvedSurface.Reset();
     m_DepthSurface.Reset();
@@ -620,8 +636,11 @@ uint64_t RenderTexture::GetRuntimeMemorySize() const
         return 0;
     const uint64_t pixels = uint64_t(m_Desc.width) * uint64_t(m_Desc.height);
     const uint64_t block = GetBlockSize(GraphicsFormat(m_Desc.colorFormat));
+    // Borrowed surfaces are counted by their owner.
     uint64_t color =
-        (m_ColorSurface.IsValid() && (m_ColorSurface.object->flags & kSurfaceCreateMemoryless)) ? 0 : pixels * block;
+        m_BorrowedColor || (m_ColorSurface.IsValid() && (m_ColorSurface.object->flags & kSurfaceCreateMemoryless))
+            ? 0
+            : pixels * block;
     if (m_Desc.dimension == kTexDim3D || m_Desc.dimension == kTexDim2DArray || m_Desc.dimension == kTexDimCubeArray)
         color *= uint64_t(m_Desc.volumeDepth);
     else if (m_Desc.dimension == kTexDimCUBE)
@@ -629,7 +648,7 @@ uint64_t RenderTexture::GetRuntimeMemorySize() const
     if (m_Desc.HasFlag(kRTFlagMipMap))
         color += color / 3;
     uint64_t depth = 0;
-    if ((m_Desc.memoryless & kRTMemorylessDepth) == 0)
+    if ((m_Desc.memoryless & kRTMemorylessDepth) == 0 && !m_BorrowedDepth)
         depth = pixels * (m_Desc.depthFormat == 1 ? 2 : m_Desc.depthFormat == 2 ? 4 : 0);
     uint64_t total = (color + depth) * uint64_t(std::max(m_Desc.antiAliasing, 1));
     if (m_ResolvedSurface.IsValid())

@@ -117,7 +117,8 @@ class RenderTexture : public Texture
     // ---- Surfaces ----
     // Creates the surfaces; a created texture answers true at once.
     bool Create(bool skipValidation = false);
-    // The same, adopting given surfaces (a dummy surface is not adopted).
+    // The same, sharing given surfaces, which stay their owner's: this texture neither destroys
+    // nor counts them (a dummy surface is not shared).
     bool CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfaceHandle depthIn, bool skipValidation);
     bool IsCreated() const { return m_ColorSurface.IsValid() || m_DepthSurface.IsValid(); }
     void DestroySurfaces();
@@ -216,6 +217,9 @@ class RenderTexture : public Texture
     RenderSurfaceHandle m_ColorSurface;
     RenderSurfaceHandle m_ResolvedSurface;
     RenderSurfaceHandle m_DepthSurface;
+    // Surfaces CreateWithSurfaces took from another texture, which owns them.
+    bool m_BorrowedColor = false;
+    bool m_BorrowedDepth = false;
     void* m_TempEntry = nullptr;
     bool m_DepthBoundAsMS = false;
     bool m_DepthHasTextureID = false;
