@@ -485,6 +485,10 @@ extern MessageIdentifier kPostRender;
 // Every constructed camera, for the hooks that must reach cameras that are not enabled.
 const std::vector<Camera*>& GetAllCameraObjects();
 
+// The main camera: among the active game objects tagged "MainCamera", the first whose camera
+// is enabled; null when there is none.
+Camera* FindMainCamera();
+
 // Registers the Camera class with the type registry. Idempotent.
 void RegisterCameraClass();
 

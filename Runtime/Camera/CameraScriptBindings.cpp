@@ -169,20 +169,10 @@ namespace
         *result = SelfCamera(self).ScreenPointToRay(*position, eye);
     }
 
-    // Among the active game objects tagged "MainCamera", the first whose camera is enabled.
     ScriptingObjectPtr Camera_get_main()
     {
-        std::vector<GameObject*> tagged;
-        GameObject::FindGameObjectsWithTag(kMainCameraTag, tagged);
-        for (GameObject* gameObject : tagged)
-        {
-            if (gameObject == nullptr || !gameObject->IsActive())
-                continue;
-            Camera* camera = gameObject->QueryComponent<Camera>();
-            if (camera != nullptr && camera->GetEnabled())
-                return CameraWrapperOf(camera);
-        }
-        return nullptr;
+        Camera* camera = FindMainCamera();
+        return camera != nullptr ? CameraWrapperOf(camera) : nullptr;
     }
     int32_t Camera_get_stereoEnabled(ScriptingObjectPtr self)
     {

@@ -2,6 +2,8 @@
 // the hooks the render-texture code calls, the registry of every camera, and the image
 // filter lists the camera owns.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/Camera/CameraStack.h"
@@ -95,6 +97,21 @@ void RemoveCameraIntermediateRenderers(int32_t cameraID)
 const std::vector<Camera*>& GetAllCameraObjects()
 {
     return CameraRegistry();
+}
+
+Camera* FindMainCamera()
+{
+    std::vector<GameObject*> tagged;
+    GameObject::FindGameObjectsWithTag(kMainCameraTag, tagged);
+    for (GameObject* gameObject : tagged)
+    {
+        if (gameObject == nullptr || !gameObject->IsActive())
+            continue;
+        Camera* camera = gameObject->QueryComponent<Camera>();
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
 }
 
 Vector2f Camera::GetRenderTargetSize(bool useDynamicResolution) const

@@ -4,8 +4,6 @@
 #include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,7 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -196,21 +193,6 @@ namespace
             return 1;
         *outHandle = nullptr;
         return 0;
-    }
-
-    Camera* FindMainCamera()
-    {
-        std::vector<GameObject*> tagged;
-        GameObject::FindGameObjectsWithTag(kMainCameraTag, tagged);
-        for (GameObject* gameObject : tagged)
-        {
-            if (gameObject == nullptr || !gameObject->IsActive())
-                continue;
-            Camera* camera = gameObject->QueryComponent<Camera>();
-            if (camera != nullptr && camera->GetEnabled())
-                return camera;
-        }
-        return nullptr;
     }
 
     bool SameFloat(float a, float b, float tolerance)
