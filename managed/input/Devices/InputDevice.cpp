@@ -469,6 +469,46 @@ namespace KolviEngine::InputSystem
             s_Current = nullptr;
     }
 
+    // ---- Pen ----
+
+    Pen* Pen::s_Current = nullptr;
+
+    void Pen::FinishSetup()
+    {
+        tip = Find<ButtonControl>("tip");
+        eraser = Find<ButtonControl>("eraser");
+        firstBarrelButton = Find<ButtonControl>("barrel1");
+        secondBarrelButton = Find<ButtonControl>("barrel2");
+        thirdBarrelButton = Find<ButtonControl>("barrel3");
+        fourthBarrelButton = Find<ButtonControl>("barrel4");
+        inRange = Find<ButtonControl>("inRange");
+        tilt = Find<Vector2Control>("tilt");
+        twist = Find<AxisControl>("twist");
+        Pointer::FinishSetup();
+    }
+
+    ButtonControl& Pen::operator[](PenButton button) const
+    {
+        switch (button)
+        {
+            case PenButton::Tip: return *tip;
+            case PenButton::Eraser: return *eraser;
+            case PenButton::BarrelFirst: return *firstBarrelButton;
+            case PenButton::BarrelSecond: return *secondBarrelButton;
+            case PenButton::InRange: return *inRange;
+            case PenButton::BarrelThird: return *thirdBarrelButton;
+            case PenButton::BarrelFourth: return *fourthBarrelButton;
+        }
+        throw ArgumentException("button: " + std::to_string(int32_t(button)) + " is no PenButton");
+    }
+
+    void Pen::OnRemoved()
+    {
+        Pointer::OnRemoved();
+        if (s_Current == this)
+            s_Current = nullptr;
+    }
+
     // ---- Touchscreen ----
 
     Touchscreen* Touchscreen::s_Current = nullptr;

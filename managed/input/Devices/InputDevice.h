@@ -390,6 +390,63 @@ namespace KolviEngine::InputSystem
         static Mouse* s_Current;
     };
 
+#pragma pack(push, 1)
+    struct PenState
+    {
+        static constexpr Utilities::FourCC kFormat{'P', 'E', 'N', ' '};
+        Vector2 position;
+        Vector2 delta;
+        Vector2 tilt;
+        float pressure = 0.0f;
+        float twist = 0.0f;
+        uint16_t buttons = 0;
+        uint16_t displayIndex = 0;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(PenState) == 36, "the pen record is 36 bytes");
+
+    // The pen's bits in PenState::buttons.
+    enum class PenButton : int32_t
+    {
+        Tip = 0,
+        Eraser = 1,
+        BarrelFirst = 2,
+        BarrelSecond = 3,
+        InRange = 4,
+        BarrelThird = 5,
+        BarrelFourth = 6,
+    };
+
+    class Pen final : public Pointer
+    {
+      public:
+        ButtonControl* tip = nullptr;
+        ButtonControl* eraser = nullptr;
+        ButtonControl* firstBarrelButton = nullptr;
+        ButtonControl* secondBarrelButton = nullptr;
+        ButtonControl* thirdBarrelButton = nullptr;
+        ButtonControl* fourthBarrelButton = nullptr;
+        ButtonControl* inRange = nullptr;
+        Vector2Control* tilt = nullptr;
+        AxisControl* twist = nullptr;
+
+        static Pen* current() { return s_Current; }
+        // ArgumentException naming the value for a number that is no PenButton.
+        ButtonControl& operator[](PenButton button) const;
+        void MakeCurrent() override
+        {
+            Pointer::MakeCurrent();
+            s_Current = this;
+        }
+        void OnRemoved() override;
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        static Pen* s_Current;
+    };
+
     class Touchscreen final : public Pointer
     {
       public:

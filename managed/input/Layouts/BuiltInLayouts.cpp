@@ -114,6 +114,22 @@ namespace KolviEngine::InputSystem
                 {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
                 {"name":"pointerId","layout":"Digital","offset":-2,"format":"BIT","sizeInBits":1},
                 {"name":"clickCount","layout":"Integer","offset":28,"format":"INT","displayName":"Click Count","synthetic":true}]})",
+            R"({"name":"Pen","extend":"Pointer","type":"Pen","format":"PEN ","isGenericDeviceType":true,"controls":[
+                {"name":"position","offset":0,"usage":"Point"},
+                {"name":"delta","offset":8,"usage":"Secondary2DMotion"},
+                {"name":"tilt","layout":"Vector2","offset":16,"format":"VEC2","usage":"Tilt","displayName":"Tilt"},
+                {"name":"pressure","layout":"Analog","offset":24,"format":"FLT","usage":"Pressure"},
+                {"name":"twist","layout":"Axis","offset":28,"format":"FLT","usage":"Twist","displayName":"Twist"},
+                {"name":"tip","layout":"Button","offset":32,"bit":0,"format":"BIT","usage":"PrimaryAction","displayName":"Tip"},
+                {"name":"press","useStateFrom":"tip","synthetic":true},
+                {"name":"eraser","layout":"Button","offset":32,"bit":1,"format":"BIT","displayName":"Eraser"},
+                {"name":"inRange","layout":"Button","offset":32,"bit":4,"format":"BIT","displayName":"In Range?","synthetic":true},
+                {"name":"barrel1","layout":"Button","offset":32,"bit":2,"format":"BIT","alias":"barrelFirst","usage":"SecondaryAction","displayName":"Barrel Button #1"},
+                {"name":"barrel2","layout":"Button","offset":32,"bit":3,"format":"BIT","alias":"barrelSecond","displayName":"Barrel Button #2"},
+                {"name":"barrel3","layout":"Button","offset":32,"bit":5,"format":"BIT","alias":"barrelThird","displayName":"Barrel Button #3"},
+                {"name":"barrel4","layout":"Button","offset":32,"bit":6,"format":"BIT","alias":"barrelFourth","displayName":"Barrel Button #4"},
+                {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
+                {"name":"pointerId","layout":"Digital","offset":-2,"format":"UINT","sizeInBits":32}]})",
             R"({"name":"Sensor","type":"Sensor","isGenericDeviceType":true})",
             R"({"name":"Accelerometer","extend":"Sensor","type":"Accelerometer","format":"ACCL","controls":[
                 {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
@@ -329,6 +345,7 @@ namespace KolviEngine::InputSystem
                            InputControlClasses::Register("Keyboard", &Make<Keyboard>);
                            InputControlClasses::Register("Pointer", &Make<Pointer>);
                            InputControlClasses::Register("Mouse", &Make<Mouse>);
+                           InputControlClasses::Register("Pen", &Make<Pen>);
                            InputControlClasses::Register("Touchscreen", &Make<Touchscreen>);
                            InputControlClasses::Register("Sensor", &Make<Sensor>);
                            InputControlClasses::Register("Accelerometer", &Make<Accelerometer>);

@@ -159,6 +159,59 @@ namespace input_device_state_tests
         EXPECT_TRUE(keyboard[Key::A].wasReleasedThisFrame());
     }
 
+    TEST(DeviceState, PenButtonsTiltAndTwistReadFromItsRecordAndItsPressFollowsTheTip)
+    {
+        InputManager manager;
+        auto& pen = dynamic_cast<Pen&>(manager.AddDevice("Pen"));
+        // The record and the automatic controls behind it.
+        EXPECT_EQ(pen.stateBlock().format, PenState::kFormat);
+        EXPECT_EQ(pen.radius->stateBlock().byteOffset, 36u);
+        EXPECT_EQ(pen.TryGetChildControl("pointerId")->stateBlock().sizeInBits, 32u);
+        EXPECT_EQ(pen.TryGetChildControl("barrelSecond"), pen.secondBarrelButton);
+        EXPECT_EQ(pen.tilt->usages().Count(), 1);
+
+        const std::tuple<PenButton, ButtonControl*, uint32_t> bits[] = {
+            {PenButton::Tip, pen.tip, 0},
+            {PenButton::Eraser, pen.eraser, 1},
+            {PenButton::BarrelFirst, pen.firstBarrelButton, 2},
+            {PenButton::BarrelSecond, pen.secondBarrelButton, 3},
+            {PenButton::InRange, pen.inRange, 4},
+            {PenButton::BarrelThird, pen.thirdBarrelButton, 5},
+            {PenButton::BarrelFourth, pen.fourthBarrelButton, 6},
+        };
+        for (const auto& [button, control, bit] : bits)
+        {
+            SCOPED_TRACE(bit);
+            EXPECT_EQ(&pen[button], control);
+            EXPECT_EQ(control->stateBlock().byteOffset, 32u);
+            EXPECT_EQ(control->stateBlock().bitOffset, bit);
+        }
+        EXPECT_THROW(pen[PenButton(7)], ArgumentException);
+
+        PenState state;
+        state.position = {5, 6};
+        state.delta = {1, 1};
+        state.tilt = {0.25f, -0.5f};
+        state.pressure = 0.75f;
+        state.twist = 0.5f;
+        state.buttons = (1u << 0) | (1u << 4);
+        RunUpdate(manager, Events().State(pen, PenState::kFormat, state).State(pen, PenState::kFormat, state));
+        EXPECT_TRUE(pen.tip->isPressed());
+        EXPECT_TRUE(pen.press->isPressed());
+        EXPECT_TRUE(pen.inRange->isPressed());
+        EXPECT_FALSE(pen.fourthBarrelButton->isPressed());
+        EXPECT_FLOAT_EQ(pen.tilt->ReadValue().y, -0.5f);
+        EXPECT_FLOAT_EQ(pen.twist->ReadValue(), 0.5f);
+        EXPECT_FLOAT_EQ(pen.pressure->ReadValue(), 0.75f);
+        // The pen keeps the pointer's delta accumulation.
+        EXPECT_FLOAT_EQ(pen.delta->ReadValue().x, 2.0f);
+        EXPECT_EQ(Pen::current(), &pen);
+        EXPECT_EQ(Pointer::current(), &pen);
+
+        manager.RemoveDevice(pen);
+        EXPECT_EQ(Pen::current(), nullptr);
+    }
+
     TEST(DeviceState, MouseDeltaAndScrollAddUpWithinAnUpdateAndResetAtTheNext)
     {
         InputManager manager;
