@@ -114,6 +114,8 @@ namespace KolviEngine::InputSystem
                 {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
                 {"name":"pointerId","layout":"Digital","offset":-2,"format":"BIT","sizeInBits":1},
                 {"name":"clickCount","layout":"Integer","offset":28,"format":"INT","displayName":"Click Count","synthetic":true}]})",
+            // The pen's record is 36 bytes (its last 16 bits hold no control): radius and
+            // pointerId follow it.
             R"({"name":"Pen","extend":"Pointer","type":"Pen","format":"PEN ","isGenericDeviceType":true,"controls":[
                 {"name":"position","offset":0,"usage":"Point"},
                 {"name":"delta","offset":8,"usage":"Secondary2DMotion"},
@@ -128,8 +130,8 @@ namespace KolviEngine::InputSystem
                 {"name":"barrel2","layout":"Button","offset":32,"bit":3,"format":"BIT","alias":"barrelSecond","displayName":"Barrel Button #2"},
                 {"name":"barrel3","layout":"Button","offset":32,"bit":5,"format":"BIT","alias":"barrelThird","displayName":"Barrel Button #3"},
                 {"name":"barrel4","layout":"Button","offset":32,"bit":6,"format":"BIT","alias":"barrelFourth","displayName":"Barrel Button #4"},
-                {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
-                {"name":"pointerId","layout":"Digital","offset":-2,"format":"UINT","sizeInBits":32}]})",
+                {"name":"radius","layout":"Vector2","offset":36,"format":"VEC2","usage":"Radius"},
+                {"name":"pointerId","layout":"Digital","offset":44,"format":"UINT","sizeInBits":32}]})",
             R"({"name":"Sensor","type":"Sensor","isGenericDeviceType":true})",
             R"({"name":"Accelerometer","extend":"Sensor","type":"Accelerometer","format":"ACCL","controls":[
                 {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
