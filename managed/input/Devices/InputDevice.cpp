@@ -491,13 +491,20 @@ namespace KolviEngine::InputSystem
     {
         switch (button)
         {
-            case PenButton::Tip: return *tip;
-            case PenButton::Eraser: return *eraser;
-            case PenButton::BarrelFirst: return *firstBarrelButton;
-            case PenButton::BarrelSecond: return *secondBarrelButton;
-            case PenButton::InRange: return *inRange;
-            case PenButton::BarrelThird: return *thirdBarrelButton;
-            case PenButton::BarrelFourth: return *fourthBarrelButton;
+        case PenButton::Tip:
+            return *tip;
+        case PenButton::Eraser:
+            return *eraser;
+        case PenButton::BarrelFirst:
+            return *firstBarrelButton;
+        case PenButton::BarrelSecond:
+            return *secondBarrelButton;
+        case PenButton::InRange:
+            return *inRange;
+        case PenButton::BarrelThird:
+            return *thirdBarrelButton;
+        case PenButton::BarrelFourth:
+            return *fourthBarrelButton;
         }
         throw ArgumentException("button: " + std::to_string(int32_t(button)) + " is no PenButton");
     }
