@@ -10,6 +10,11 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererFuzzHarness.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -53,6 +58,9 @@ namespace shape_mesh_source_tests
             ParticleSystemModuleRegistration::RegisterClasses();
             RegisterMeshClass();
             RegisterMeshRendererClass();
+            RegisterSkinnedMeshRendererClass();
+            RegisterSpriteClass();
+            RegisterSpriteRendererClass();
             RegisterMaterialClass();
             RegisterTextureClasses();
             ShapeWarnings().clear();
@@ -218,6 +226,111 @@ namespace shape_mesh_source_tests
         }
         shape.Emit(p, 0, count, ShapeEmitContext());
         return std::vector<float>(p.positionX.begin(), p.positionX.end());
+    }
+
+    std::vector<Vector3f> EmitPositions(ShapeModule& shape, size_t count)
+    {
+        ParticleSystemParticles p;
+        p.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+            p.color[i] = 0xFFFFFFFFu;
+            p.agePercent[i] = 0.0f;
+        }
+        shape.Emit(p, 0, count, ShapeEmitContext());
+        std::vector<Vector3f> out;
+        for (size_t i = 0; i < p.array_size(); ++i)
+            out.push_back(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+        return out;
+    }
+
+    // A shape walking the vertices of its source one particle each, in order.
+    void WalkVertices(ShapeModule& shape, ParticleShapeType type)
+    {
+        shape.enabled = true;
+        shape.type = int32_t(type);
+        shape.placementMode = int32_t(ShapeMeshPlacement::Vertex);
+        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
+    }
+
+    // A sprite's triangle mesh is the source of the Sprite type, and of the SpriteRenderer
+    // type through the sprite the renderer shows; without a sprite nothing is placed.
+    TEST_F(ShapeMeshFixture, SpritesEmitFromTheirTriangleMesh)
+    {
+        Sprite* sprite = Object::Produce<Sprite>();
+        const Vector3f corners[4] = {Vector3f(-1, -2, 0), Vector3f(1, -2, 0), Vector3f(1, 2, 0), Vector3f(-1, 2, 0)};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        sprite->GetRenderData().SetTriangleMesh(corners, 4, indices, 6);
+        Transform* t = Make("Shown");
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(
+            GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<SpriteRenderer>()));
+        const std::vector<Vector3f> expected(std::begin(corners), std::end(corners));
+        {
+            ShapeModule shape;
+            WalkVertices(shape, ParticleShapeType::Sprite);
+            shape.AcquireSources(nullptr);
+            EXPECT_TRUE(shape.GetMeshSource().Empty());
+            shape.sprite = sprite;
+            shape.AcquireSources(nullptr);
+            EXPECT_EQ(EmitPositions(shape, 4), expected);
+        }
+        {
+            ShapeModule shape;
+            WalkVertices(shape, ParticleShapeType::SpriteRenderer);
+            shape.spriteRenderer = renderer;
+            shape.AcquireSources(nullptr);
+            EXPECT_TRUE(shape.GetMeshSource().Empty());
+            renderer->SetSprite(sprite->GetInstanceID());
+            shape.AcquireSources(nullptr);
+            EXPECT_EQ(EmitPositions(shape, 4), expected);
+        }
+        EXPECT_TRUE(ShapeWarnings().empty());
+        Object::DestroyAndFree(sprite);
+    }
+
+    // A skinned mesh renderer's mesh is emitted from in the renderer's current pose, taken
+    // again every frame: blend shapes, then bones, relative to the system's transform.
+    TEST_F(ShapeMeshFixture, SkinnedMeshRenderersEmitFromTheirCurrentPose)
+    {
+        Mesh* mesh = Object::Produce<Mesh>();
+        m_Meshes.push_back(mesh);
+        // Rows y = 0 and 1.5 on bone 0, 2.5 and 4 on bone 1 (rest at (0, 2, 0)), x = -0.5, 0.5.
+        SkinnedMeshRendererFuzz::BuildStrip(*mesh);
+        Transform* rig = Make("Rig");
+        Transform* lower = Make("Lower", rig);
+        Transform* upper = Make("Upper", lower);
+        upper->SetLocalPosition(Vector3f(0, 2, 0));
+        Transform* arm = Make("Arm", rig);
+        SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(
+            GameObjectUtility::AddComponent(arm->GetGameObject(), TypeOf<SkinnedMeshRenderer>()));
+        const int32_t bones[2] = {lower->GetInstanceID(), upper->GetInstanceID()};
+        renderer->SetBones(bones, 2);
+        renderer->SetMesh(mesh->GetInstanceID());
+        rig->SetPosition(Vector3f(10, 0, 0));
+
+        ShapeModule shape;
+        WalkVertices(shape, ParticleShapeType::SkinnedMeshRenderer);
+        shape.skinnedMeshRenderer = renderer;
+        // At rest the vertices are the mesh's.
+        shape.AcquireSources(nullptr, arm->GetWorldToLocalMatrix());
+        std::vector<Vector3f> rest = EmitPositions(shape, 8);
+        ASSERT_EQ(rest.size(), 8u);
+        EXPECT_EQ(rest[0], Vector3f(-0.5f, 0, 0));
+        EXPECT_EQ(rest[7], Vector3f(0.5f, 4, 0));
+        // The upper bone two units right and the "Wide" shape at half weight (the bottom row
+        // half a unit outwards): the next frame's particles follow.
+        upper->SetLocalPosition(Vector3f(2, 2, 0));
+        renderer->SetBlendShapeWeight(0, 50);
+        shape.AcquireSources(nullptr, arm->GetWorldToLocalMatrix());
+        std::vector<Vector3f> posed = EmitPositions(shape, 8);
+        ASSERT_EQ(posed.size(), 8u);
+        EXPECT_EQ(posed[0], Vector3f(-1.0f, 0, 0));
+        EXPECT_EQ(posed[1], Vector3f(1.0f, 0, 0));
+        EXPECT_EQ(posed[3], Vector3f(0.5f, 1.5f, 0));
+        EXPECT_EQ(posed[4], Vector3f(1.5f, 2.5f, 0));
+        EXPECT_EQ(posed[7], Vector3f(2.5f, 4, 0));
+        EXPECT_TRUE(ShapeWarnings().empty());
     }
 
     TEST_F(ShapeMeshFixture, SequentialVertexModesWalkTheVerticesAcrossEmissions)

@@ -3,6 +3,9 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
+#include "Runtime/Graphics/Mesh/MeshSkinning.h"
+#include "Runtime/Graphics/Mesh/SkinMeshInfo.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
@@ -316,33 +319,102 @@ void ShapeModule::ReleaseSources()
     m_MeshSource.Clear();
 }
 
-::Mesh* ShapeModule::ResolveSources()
+ShapeModule::ResolvedSource ShapeModule::ResolveSources()
 {
+    ResolvedSource resolved;
+    const ParticleShapeType shape = ParticleShapeType(type);
+    if (shape == ParticleShapeType::Sprite || shape == ParticleShapeType::SpriteRenderer)
+    {
+        ::Sprite* source = nullptr;
+        if (shape == ParticleShapeType::Sprite)
+            source = sprite;
+        else if (::SpriteRenderer* renderer = spriteRenderer)
+            source = renderer->GetSprite();
+        if (source != nullptr)
+        {
+            resolved.object = source;
+            resolved.data = source->GetRenderData().AcquireMesh();
+        }
+        return resolved;
+    }
     ::Mesh* source = nullptr;
-    if (type == int32_t(ParticleShapeType::Mesh))
+    if (shape == ParticleShapeType::Mesh)
         source = mesh;
-    else if (::MeshRenderer* renderer = meshRenderer)
-        source = renderer->GetMeshForRendering();
+    else if (shape == ParticleShapeType::MeshRenderer)
+    {
+        if (::MeshRenderer* renderer = meshRenderer)
+            source = renderer->GetMeshForRendering();
+    }
+    else if (::SkinnedMeshRenderer* renderer = skinnedMeshRenderer)
+        source = renderer->GetMesh();
     if (source != nullptr && !source->IsReadable())
     {
         char message[512];
         std::snprintf(message, sizeof message, kShapeMeshNotReadableWarning, source->GetName());
         WarningStringObject(message, 0);
-        if (type == int32_t(ParticleShapeType::Mesh))
+        if (shape == ParticleShapeType::Mesh)
             mesh = nullptr;
-        else
+        else if (shape == ParticleShapeType::MeshRenderer)
             meshRenderer = nullptr;
+        else
+            skinnedMeshRenderer = nullptr;
         source = nullptr;
     }
-    return source;
+    if (source != nullptr)
+    {
+        resolved.object = source;
+        resolved.data = source->AcquireSharedMeshData();
+    }
+    return resolved;
+}
+
+void ShapeModule::PoseSkinnedVertices(const Matrix4x4f& worldToSystem)
+{
+    ::SkinnedMeshRenderer* renderer = skinnedMeshRenderer;
+    if (renderer == nullptr || m_MeshSource.Empty() || m_BindPositions.size() != m_MeshSource.positions.size())
+        return;
+    std::vector<Vector3f>& positions = m_MeshSource.positions;
+    std::vector<Vector3f>& normals = m_MeshSource.normals;
+    positions = m_BindPositions;
+    normals = m_BindNormals;
+    SkinMeshInfo* info = renderer->CreateSkinMeshInfo(worldToSystem);
+    if (info == nullptr)
+        return;
+    const uint32_t n = uint32_t(positions.size());
+    if (info->vertexCount == int32_t(n))
+    {
+        if (info->blendshapeCount > 0 && info->blendshapeData != nullptr)
+            ApplyBlendShapesToVertices(*static_cast<const BlendShapeData*>(info->blendshapeData), info->blendshapeCount,
+                                       info->blendshapeWeights, info->blendShapeLowerLimit, info->blendShapeUpperLimit,
+                                       n, positions.data(), normals.data(), nullptr);
+        // Without a pose (no bones, or bones that could not be placed) the mesh stays as
+        // its blend shapes left it.
+        if (info->boneCount > 0 && info->boneWeights != nullptr && info->flag != 0)
+        {
+            const std::vector<Vector3f> restPositions(positions), restNormals(normals);
+            const SkinVertexStreams in{restPositions.data(), restNormals.data(), nullptr};
+            const SkinVertexOutput out{positions.data(), normals.data(), nullptr};
+            const SharedMeshData* shared = info->sharedMeshData;
+            if (!SkinVerticesOnCPU(*info, in, out, shared != nullptr ? shared->variableBoneCountWeights.size() : 0))
+            {
+                positions = restPositions;
+                normals = restNormals;
+            }
+        }
+    }
+    SkinMeshInfo::Release(info);
 }
 
 void ShapeModule::UpdateMeshColors()
 {
     std::vector<uint32_t>& colors = m_MeshSource.subMeshColors;
-    if (!useMeshColors || colors.empty() || type != int32_t(ParticleShapeType::MeshRenderer))
+    if (!useMeshColors || colors.empty())
         return;
-    ::MeshRenderer* renderer = meshRenderer;
+    ::Renderer* renderer = nullptr;
+    if (type == int32_t(ParticleShapeType::MeshRenderer))
+        renderer = static_cast<::MeshRenderer*>(meshRenderer);
+    else if (type == int32_t(ParticleShapeType::SkinnedMeshRenderer))
+        renderer = static_cast<::SkinnedMeshRenderer*>(skinnedMeshRenderer);
     if (renderer == nullptr)
         return;
     static const FastPropertyName kColor("_Color"), kTintColor("_TintColor");
@@ -408,19 +480,21 @@ ShapeTextureSampler ShapeModule::InitTextureSampler() const
     return sampler;
 }
 
-void ShapeModule::AcquireSources(const Object* context)
+void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldToSystem)
 {
     AcquireTexture();
     if (!IsMeshSourced())
         return;
-    ::Mesh* source = ResolveSources();
-    if (source == nullptr)
+    const ResolvedSource source = ResolveSources();
+    if (source.object == nullptr)
     {
+        if (source.data != nullptr)
+            source.data->Release();
         ReleaseSources();
         return;
     }
-    SharedMeshData* data = source->AcquireSharedMeshData();
-    const bool same = data == m_CachedMeshData && source->GetInstanceID() == m_CachedMeshID &&
+    SharedMeshData* data = source.data;
+    const bool same = data == m_CachedMeshData && source.object->GetInstanceID() == m_CachedMeshID &&
                       useMeshMaterialIndex == cachedUseMeshMaterialIndex &&
                       meshMaterialIndex == cachedMeshMaterialIndex && useMeshColors == cachedUseMeshColors &&
                       placementMode == m_CachedPlacement;
@@ -433,7 +507,7 @@ void ShapeModule::AcquireSources(const Object* context)
     {
         ReleaseSources();
         m_CachedMeshData = data;
-        m_CachedMeshID = source->GetInstanceID();
+        m_CachedMeshID = source.object->GetInstanceID();
         cachedUseMeshMaterialIndex = useMeshMaterialIndex;
         cachedUseMeshColors = useMeshColors;
         m_CachedPlacement = placementMode;
@@ -442,8 +516,18 @@ void ShapeModule::AcquireSources(const Object* context)
         cachedMeshMaterialIndex = meshMaterialIndex;
         if (data == nullptr || !BuildMeshElements(*data, useMeshMaterialIndex, meshMaterialIndex, useMeshColors,
                                                   ShapeMeshPlacement(placementMode), m_MeshSource))
-            WarningStringObject(kShapeMeshNotValidWarning, source->GetInstanceID());
+            WarningStringObject(kShapeMeshNotValidWarning, source.object->GetInstanceID());
+        m_BindPositions.clear();
+        m_BindNormals.clear();
+        if (type == int32_t(ParticleShapeType::SkinnedMeshRenderer) && !m_MeshSource.Empty())
+        {
+            m_BindPositions = m_MeshSource.positions;
+            m_BindNormals = m_MeshSource.normals;
+        }
     }
+    // The element measures stay those of the mesh as stored; the vertices follow the pose.
+    if (type == int32_t(ParticleShapeType::SkinnedMeshRenderer))
+        PoseSkinnedVertices(worldToSystem);
     // Material colours are read again for every frame's emissions.
     UpdateMeshColors();
     if (!m_MeshSource.Empty() && m_MeshSource.totalElementMeasure == 0.0f &&
@@ -737,11 +821,14 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
         break;
     case ParticleShapeType::Mesh:
     case ParticleShapeType::MeshRenderer:
+    case ParticleShapeType::SkinnedMeshRenderer:
+    case ParticleShapeType::Sprite:
+    case ParticleShapeType::SpriteRenderer:
         if (!m_MeshSource.Empty())
             EmitFromMesh(p, first, count, context);
         return;
     default:
-        // Skinned meshes and sprites are not sampled; the retired types never reach here.
+        // The retired types never reach here.
         return;
     }
 

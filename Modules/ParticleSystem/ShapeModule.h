@@ -11,12 +11,14 @@
 // and arc become parameters, spheres get a full arc, and the old random-direction switch
 // becomes an amount.
 //
-// The Mesh and MeshRenderer types emit from the mesh's vertices, edges or triangles
-// ("placementMode"), in order or at random ("m_MeshSpawn"), tinted by the vertex colours;
-// the main thread prepares the mesh (AcquireSources) before the system's update. Skinned
-// meshes and sprites are stored but not sampled: those types leave the new particles where
-// the system put them. A readable texture tints the particles (and may clip them) at the
-// shape's texture coordinates (the mesh's first UV channel for meshes).
+// The Mesh, MeshRenderer, SkinnedMeshRenderer, Sprite and SpriteRenderer types emit from
+// the mesh's vertices, edges or triangles ("placementMode"), in order or at random
+// ("m_MeshSpawn"), tinted by the vertex colours; the main thread prepares the mesh
+// (AcquireSources) before the system's update. A skinned mesh renderer's mesh is taken in
+// the renderer's current pose (its bones and blend shapes, relative to the system's
+// transform) every frame; a sprite's is the triangle mesh of its render data. A readable
+// texture tints the particles (and may clip them) at the shape's texture coordinates (the
+// mesh's first UV channel for meshes).
 //
 // Threading: Emit and UpdateMultiModeParameters run in the owning system's update (its job
 // or the main thread after its job was synced); never two calls for one module at once.
@@ -25,14 +27,18 @@
 #include "Modules/ParticleSystem/ShapeMeshSource.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Mesh;
 class MeshRenderer;
+class Object;
+class SharedMeshData;
 class SkinnedMeshRenderer;
 class Sprite;
 class SpriteRenderer;
@@ -131,8 +137,9 @@ class ShapeModule : public ParticleSystemModule
     // element tables are rebuilt when the mesh, its data or the sub-mesh, colour or placement
     // settings changed. A mesh not kept readable is dropped from its setting with one
     // warning; data that cannot be emitted from is reported once. `context` is the system
-    // (for the zero-area warning). Main thread, the system's jobs synced.
-    void AcquireSources(const Object* context);
+    // (for the zero-area warning); `worldToSystem` takes a skinned renderer's pose into the
+    // system's space. Main thread, the system's jobs synced.
+    void AcquireSources(const Object* context, const Matrix4x4f& worldToSystem = Matrix4x4f::identity);
     // Lets go of the prepared mesh (the system's clean-up).
     void ReleaseSources();
     const ShapeMeshSource& GetMeshSource() const { return m_MeshSource; }
@@ -142,7 +149,17 @@ class ShapeModule : public ParticleSystemModule
     bool NeedsSources() const { return IsMeshSourced() || texture.GetInstanceID() != 0 || m_CachedTextureID != 0; }
     bool IsMeshSourced() const
     {
-        return type == int32_t(ParticleShapeType::Mesh) || type == int32_t(ParticleShapeType::MeshRenderer);
+        switch (ParticleShapeType(type))
+        {
+        case ParticleShapeType::Mesh:
+        case ParticleShapeType::MeshRenderer:
+        case ParticleShapeType::SkinnedMeshRenderer:
+        case ParticleShapeType::Sprite:
+        case ParticleShapeType::SpriteRenderer:
+            return true;
+        default:
+            return false;
+        }
     }
 
     int32_t type = int32_t(ParticleShapeType::Cone);
@@ -191,9 +208,18 @@ class ShapeModule : public ParticleSystemModule
     // The mesh emission loop over the new particles [first, particle count).
     void EmitFromMesh(ParticleSystemParticles& particles, size_t first, size_t count, const ShapeEmitContext& context);
 
-    // The mesh of the current type: "m_Mesh", or the mesh "m_MeshRenderer" draws; a mesh
-    // that is not readable is dropped from its setting with a warning (null).
-    ::Mesh* ResolveSources();
+    // The source of the current type and its mesh data (acquired; null when there is none):
+    // "m_Mesh", the mesh "m_MeshRenderer" draws or "m_SkinnedMeshRenderer" skins (a mesh
+    // that is not readable is dropped from its setting with a warning), or the render data
+    // of "m_Sprite" or the sprite "m_SpriteRenderer" shows.
+    struct ResolvedSource
+    {
+        const Object* object = nullptr;
+        SharedMeshData* data = nullptr;
+    };
+    ResolvedSource ResolveSources();
+    // Moves the copied vertices of a skinned renderer's mesh to the renderer's pose.
+    void PoseSkinnedVertices(const Matrix4x4f& worldToSystem);
     // The used sub-meshes' colours from the mesh renderer's materials ("_Color", else
     // "_TintColor", else white); white for a plain mesh.
     void UpdateMeshColors();
@@ -207,6 +233,8 @@ class ShapeModule : public ParticleSystemModule
     bool cachedUseMeshColors = true;
     int32_t cachedMeshMaterialIndex = 0;
     int32_t m_CachedPlacement = 0;
+    // The skinned type's vertices as the mesh holds them, posed again each frame.
+    std::vector<Vector3f> m_BindPositions, m_BindNormals;
     // The resolved texture and its pixels, copied when the texture changes.
     int32_t m_CachedTextureID = 0;
     std::vector<uint32_t> texturePixels;
