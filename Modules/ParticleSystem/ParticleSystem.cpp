@@ -1270,8 +1270,6 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     const ParticleSystemState& state = *m_State;
     const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
-    const int32_t start = data.subEmitterStart[int(SubEmitterType::Death)];
-    const int32_t deaths = data.subEmitterCounts[int(SubEmitterType::Death)];
     end = std::min(end, p.array_size());
     for (size_t i = first; i < end; ++i)
     {
@@ -1289,8 +1287,8 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                           p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
                           p.positionZ[i] + velocity.z * scale);
-        EmitFromParticle(data, start, deaths, i, state.particleToWorld.MultiplyPoint3(position),
-                         state.particleToWorld.MultiplyVector3(velocity), 1.0f);
+        TriggerSubEmitter(data, SubEmitterType::Death, i, state.particleToWorld.MultiplyPoint3(position),
+                          state.particleToWorld.MultiplyVector3(velocity), 1.0f);
     }
 }
 
@@ -1299,22 +1297,24 @@ void ParticleSystem::FireCollisionSubEmitters(ParticleSystemUpdateData& data,
 {
     const ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemState& state = *m_State;
-    const int32_t start = data.subEmitterStart[int(SubEmitterType::Collision)];
-    const int32_t entries = data.subEmitterCounts[int(SubEmitterType::Collision)];
     for (const ParticleCollisionEvent& hit : hits)
     {
         const size_t i = hit.particle;
         if (i >= p.array_size())
             continue;
-        EmitFromParticle(data, start, entries, i, state.particleToWorld.MultiplyPoint3(hit.position),
-                         state.particleToWorld.MultiplyVector3(hit.velocity),
-                         std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f));
+        TriggerSubEmitter(data, SubEmitterType::Collision, i, state.particleToWorld.MultiplyPoint3(hit.position),
+                          state.particleToWorld.MultiplyVector3(hit.velocity),
+                          std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f));
     }
 }
 
-void ParticleSystem::EmitFromParticle(ParticleSystemUpdateData& data, int32_t start, int32_t entries, size_t i,
-                                      const Vector3f& position, const Vector3f& velocity, float progress)
+void ParticleSystem::TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitterType type, size_t i,
+                                       const Vector3f& position, const Vector3f& velocity, float progress)
 {
+    if (type == SubEmitterType::Birth || type == SubEmitterType::Manual || i >= m_Particles->array_size())
+        return;
+    const int32_t start = data.subEmitterStart[int(type)];
+    const int32_t entries = data.subEmitterCounts[int(type)];
     const uint32_t seed = m_Particles->randomSeed[i];
     for (int32_t j = start; j < start + entries; ++j)
     {
@@ -1326,7 +1326,7 @@ void ParticleSystem::EmitFromParticle(ParticleSystemUpdateData& data, int32_t st
             continue;
         ParticleSystemEmissionState random;
         random.Seed(m_State->emission.random[0] + seed);
-        const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], 1.0f);
+        const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], progress);
         record.system->EmitFromParent(position, velocity, count,
                                       InheritSubEmitterProperties(record.properties, i, progress));
     }
@@ -1384,8 +1384,14 @@ void ParticleSystem::Emit(int count)
 
 void ParticleSystem::PrepareShapeSources()
 {
-    if (m_Modules->shape.GetEnabled() && m_Modules->shape.NeedsSources())
-        m_Modules->shape.AcquireSources(this);
+    if (!m_Modules->shape.GetEnabled() || !m_Modules->shape.NeedsSources())
+        return;
+    // A skinned renderer's pose is taken relative to the system's own transform.
+    Matrix4x4f worldToSystem = Matrix4x4f::identity;
+    GameObject* go = GetGameObjectPtr();
+    if (Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr)
+        worldToSystem = transform->GetWorldToLocalMatrix();
+    m_Modules->shape.AcquireSources(this, worldToSystem);
 }
 
 void ParticleSystem::PrepareForEmit()

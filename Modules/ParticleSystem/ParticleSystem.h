@@ -469,11 +469,17 @@ class ParticleSystem : public Kolvi::Component
     // The collision sub-emitters of the step's hits, each emitting its first burst's count
     // where its particle met the plane.
     void FireCollisionSubEmitters(ParticleSystemUpdateData& data, const std::vector<ParticleCollisionEvent>& hits);
-    // Particle i's emission (world position and velocity, its normalised age `progress`) into
-    // the sub-emitters [start, start + entries) of the update's table: each whose probability
-    // it passes emits its first burst's count.
-    void EmitFromParticle(ParticleSystemUpdateData& data, int32_t start, int32_t entries, size_t i,
-                          const Vector3f& position, const Vector3f& velocity, float progress);
+  public:
+    // An event of particle i (at a world position, with a world velocity, at the event's
+    // progress: its normalised age, 1 for its death) fires every sub-emitter of `type` in the
+    // update's table: each entry whose probability the particle passes emits the count of its
+    // system's first burst, that burst's count curve taken at `progress`. Birth entries take
+    // their counts from the sub-emitter's rates instead (ProcessBirthSubEmitters), and nothing
+    // fires the Manual list. Runs in the system's update.
+    void TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitterType type, size_t i, const Vector3f& position,
+                           const Vector3f& velocity, float progress);
+
+  private:
     // The death sub-emitters of the particles [first, end) that a step of g will kill.
     void FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
     // The birth sub-emitters of the live particles [first, end) over the step of g that

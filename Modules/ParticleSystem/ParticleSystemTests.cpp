@@ -588,6 +588,44 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
+    // Manual entries are collected into their own list and counted, but no event of the
+    // system fires them; a death entry beside them fires as usual.
+    TEST_F(ParticleSystemFixture, ManualSubEmittersAreCollectedButNothingFiresThem)
+    {
+        const auto child = [](ParticleSystem& s)
+        {
+            NoBursts(s);
+            Rate(s, 0);
+            Burst(s, 0.0f, 6);
+        };
+        ParticleSystem* manual = MakeSystem("Manual", child);
+        ParticleSystem* death = MakeSystem("Death", child);
+        ParticleSystem* parent = MakeSystem("Parent",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                Burst(s, 0.0f, 4);
+                                                s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant,
+                                                                                           0.1f);
+                                            });
+        AddSubEmitter(*parent, *manual, SubEmitterType::Manual);
+        AddSubEmitter(*parent, *death, SubEmitterType::Death);
+        std::vector<SubEmitterRecord> records;
+        int32_t counts[int(SubEmitterType::Count)];
+        parent->GetModules().sub.CollectSubEmitters(records, counts);
+        ASSERT_EQ(2u, records.size());
+        EXPECT_EQ(1, counts[int(SubEmitterType::Death)]);
+        EXPECT_EQ(1, counts[int(SubEmitterType::Manual)]);
+        EXPECT_EQ(manual, records[1].system);
+        for (int frame = 1; frame <= 10; ++frame)
+            Frame();
+        EXPECT_EQ(0u, parent->GetParticleCount());
+        EXPECT_EQ(24u, death->GetParticleCount());
+        EXPECT_EQ(0u, manual->GetParticleCount());
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
     // A system naming itself, and two naming each other, close a cycle: the frame pipeline
     // and the lifetime walk of a restart end with the error instead of walking for ever.
     // Birth sub-emitters emit from every live parent particle at their own rate, from where
