@@ -145,6 +145,14 @@ namespace
             y = frame.axis0 * m[1].x + frame.axis1 * m[1].y + frame.axis2 * m[1].z;
             z = frame.axis0 * m[2].x + frame.axis1 * m[2].y + frame.axis2 * m[2].z;
         }
+        else if (rotation.z == 0.0f)
+        {
+            // Most quads do not turn: their axes are the frame's, without the two transcendental
+            // calls that would dominate the quad's cost.
+            x = frame.axis0;
+            y = frame.axis1;
+            z = frame.axis2;
+        }
         else
         {
             const float c = std::cos(rotation.z), sn = std::sin(rotation.z);
@@ -387,11 +395,20 @@ namespace
             }
     }
 
-    // The stream record part of a vertex (custom streams), written in list order.
-    void WriteRecordStreams(const ParticleVertexLayout& layout, const ParticleQuadSource& source,
-                            const ParticleDrawInput& particle, const ParticleQuad& quad, const SheetCoordinates& sheet,
-                            int corner, const Vector3f& vertexVelocity, uint8_t*& out)
+    // The streams of a custom list written after position, normal, tangent and colour, in
+    // list order: worked out once per job rather than walked for every vertex.
+    struct RecordStreamList
     {
+        uint8_t streams[kMaxParticleVertexStreams];
+        int count = 0;
+        bool needsVelocity = false;
+        // The list is UV0 alone, the common textured particle.
+        bool uv0Only = false;
+    };
+
+    RecordStreamList MakeRecordStreamList(const ParticleVertexLayout& layout)
+    {
+        RecordStreamList list;
         for (int i = 0; i < kMaxParticleVertexStreams; ++i)
         {
             const uint32_t stream = layout.streams[i];
@@ -399,6 +416,44 @@ namespace
                 break;
             if (IsPerVertexStream(stream))
                 continue;
+            list.streams[list.count++] = uint8_t(stream);
+            if (stream == uint32_t(ParticleSystemVertexStream::Velocity) ||
+                stream == uint32_t(ParticleSystemVertexStream::Speed))
+                list.needsVelocity = true;
+        }
+        list.uv0Only = list.count == 1 && list.streams[0] == uint8_t(ParticleSystemVertexStream::UV0);
+        return list;
+    }
+
+    // Stores of the four stream sizes, each a fixed-size copy the compiler writes inline.
+    void StoreStream(uint8_t*& out, const float* v, uint32_t bytes)
+    {
+        switch (bytes)
+        {
+        case 4:
+            std::memcpy(out, v, 4);
+            break;
+        case 8:
+            std::memcpy(out, v, 8);
+            break;
+        case 12:
+            std::memcpy(out, v, 12);
+            break;
+        default:
+            std::memcpy(out, v, 16);
+            break;
+        }
+        out += bytes;
+    }
+
+    // The stream record part of a vertex (custom streams), written in list order.
+    void WriteRecordStreams(const RecordStreamList& list, const ParticleQuadSource& source,
+                            const ParticleDrawInput& particle, const ParticleQuad& quad, const SheetCoordinates& sheet,
+                            int corner, const Vector3f& vertexVelocity, uint8_t*& out)
+    {
+        for (int i = 0; i < list.count; ++i)
+        {
+            const uint32_t stream = list.streams[i];
             float v[4] = {0, 0, 0, 0};
             const uint32_t bytes = kStreamBytes[stream];
             const int components = int(bytes / 4);
@@ -477,7 +532,7 @@ namespace
                 // reserved and written as 0.
                 break;
             }
-            Store(out, v, bytes);
+            StoreStream(out, v, bytes);
         }
     }
 } // namespace
@@ -667,6 +722,15 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
     const bool hasTangent = custom && layout.Has(ParticleSystemVertexStream::Tangent);
     const bool hasColor = !custom || layout.Has(ParticleSystemVertexStream::Color);
     const float bend = params.normalBend;
+    const RecordStreamList records = MakeRecordStreamList(layout);
+    // Without a sheet or a flip every quad has the same corner UVs.
+    const bool constantUVs = (params.flags & (kParticleGeometrySheet | kParticleGeometryFlip)) == 0;
+    SheetCoordinates constantSheet;
+    if (constantUVs)
+    {
+        ParticleQuad identity;
+        ComputeSheetUVs(params, source.particles[0], identity, constantSheet);
+    }
     uint8_t* out = vertices;
     for (size_t n = 0; n < orderCount; ++n)
     {
@@ -693,11 +757,15 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
             const Vector3f edge = swapped ? quad.corners[0] - quad.corners[1] : quad.corners[1] - quad.corners[0];
             tangent = NormalizeOr(edge, Vector3f::zero);
         }
-        const Vector3f vertexVelocity = params.particleToVertex.MultiplyVector3(particle.velocity);
+        const Vector3f vertexVelocity =
+            records.needsVelocity ? params.particleToVertex.MultiplyVector3(particle.velocity) : Vector3f::zero;
         // Corner UVs of the first two sets: the sheet's frame and the next one where the
         // sheet animates the set, the whole texture otherwise.
         SheetCoordinates sheet;
-        ComputeSheetUVs(params, particle, quad, sheet);
+        if (constantUVs)
+            sheet = constantSheet;
+        else
+            ComputeSheetUVs(params, particle, quad, sheet);
         for (int corner = 0; corner < 4; ++corner)
         {
             Store(out, &quad.corners[corner], 12);
@@ -710,10 +778,10 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
             }
             if (hasColor)
                 Store(out, &particle.color, 4);
-            if (!custom)
+            if (!custom || records.uv0Only)
                 Store(out, sheet.uv[0][corner], 8);
             else
-                WriteRecordStreams(layout, source, particle, quad, sheet, corner, vertexVelocity, out);
+                WriteRecordStreams(records, source, particle, quad, sheet, corner, vertexVelocity, out);
         }
     }
 }
