@@ -469,6 +469,7 @@ class ParticleSystem : public Kolvi::Component
     // The collision sub-emitters of the step's hits, each emitting its first burst's count
     // where its particle met the plane.
     void FireCollisionSubEmitters(ParticleSystemUpdateData& data, const std::vector<ParticleCollisionEvent>& hits);
+
   public:
     // An event of particle i (at a world position, with a world velocity, at the event's
     // progress: its normalised age, 1 for its death) fires every sub-emitter of `type` in the

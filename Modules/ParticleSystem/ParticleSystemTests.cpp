@@ -600,15 +600,15 @@ namespace particle_system_tests
         };
         ParticleSystem* manual = MakeSystem("Manual", child);
         ParticleSystem* death = MakeSystem("Death", child);
-        ParticleSystem* parent = MakeSystem("Parent",
-                                            [](ParticleSystem& s)
-                                            {
-                                                NoBursts(s);
-                                                Rate(s, 0);
-                                                Burst(s, 0.0f, 4);
-                                                s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant,
-                                                                                           0.1f);
-                                            });
+        ParticleSystem* parent =
+            MakeSystem("Parent",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 4);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                       });
         AddSubEmitter(*parent, *manual, SubEmitterType::Manual);
         AddSubEmitter(*parent, *death, SubEmitterType::Death);
         std::vector<SubEmitterRecord> records;
