@@ -1,6 +1,12 @@
 // The 2D pile scene, 2,000 boxes on 80 grounds, stepped 300 times by the serial solve and by
 // the job-based one on 4 workers in the same run: both times and their ratio (counters
 // "serial_s", "jobs_s", "speedup").
+//
+// The process's CPU time beside each ("serial_cpu_s", "jobs_cpu_s") tells the two limits
+// apart: the job path's own overhead is jobs_cpu_s against serial_cpu_s, and "jobs_cores"
+// (jobs_cpu_s / jobs_s) is how many cores the machine actually gave it. The scheduler shares
+// a busy machine between sessions, not threads, so under load jobs_cores stays near 1-2 and
+// the speedup with it, whatever the workers.
 #include "Modules/Physics2DSolver/b2Fixture.h"
 #include "Modules/Physics2DSolver/b2PolygonShape.h"
 #include "Modules/Physics2DSolver/b2World.h"
@@ -8,6 +14,8 @@
 #include "bench/support/BenchOnce.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -46,14 +54,31 @@ namespace
         return world;
     }
 
-    double StepSeconds(bool jobs, int piles, int steps)
+    // User and system time of every thread of the process.
+    double ProcessCpuSeconds()
+    {
+        struct rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
+    struct StepTimes
+    {
+        double wall;
+        double cpu;
+    };
+
+    StepTimes StepSeconds(bool jobs, int piles, int steps)
     {
         b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
         std::unique_ptr<b2World> world = MakePiles(piles);
+        const double cpuStart = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         for (int s = 0; s < steps; ++s)
             world->Step(1.0f / 60.0f, 8, 3);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return StepTimes{wall, ProcessCpuSeconds() - cpuStart};
     }
 
     void BM_Physics2DPileJobsAgainstSerial(benchmark::State& state)
@@ -63,13 +88,16 @@ namespace
         ShutdownJobSystem();
         CreateJobSystem(4);
         b2RuntimeSettings saved = b2GetRuntimeSettings();
-        double serial = 0.0, jobs = 0.0;
+        double serial = 0.0, jobs = 0.0, serialCpu = 0.0, jobsCpu = 0.0;
         for (auto _ : state)
         {
-            serial += StepSeconds(false, piles, steps);
-            double jobTime = StepSeconds(true, piles, steps);
-            jobs += jobTime;
-            state.SetIterationTime(jobTime);
+            const StepTimes serialTimes = StepSeconds(false, piles, steps);
+            const StepTimes jobTimes = StepSeconds(true, piles, steps);
+            serial += serialTimes.wall;
+            serialCpu += serialTimes.cpu;
+            jobs += jobTimes.wall;
+            jobsCpu += jobTimes.cpu;
+            state.SetIterationTime(jobTimes.wall);
         }
         b2GetRuntimeSettings() = saved;
         ShutdownJobSystem();
@@ -77,6 +105,9 @@ namespace
         state.counters["serial_s"] = serial / n;
         state.counters["jobs_s"] = jobs / n;
         state.counters["speedup"] = jobs > 0.0 ? serial / jobs : 0.0;
+        state.counters["serial_cpu_s"] = serialCpu / n;
+        state.counters["jobs_cpu_s"] = jobsCpu / n;
+        state.counters["jobs_cores"] = jobs > 0.0 ? jobsCpu / jobs : 0.0;
     }
     BENCHMARK(BM_Physics2DPileJobsAgainstSerial)
         ->UseManualTime()
