@@ -271,19 +271,29 @@ void b2Island::SolveTOI(const b2TimeStep& subStep, int32_t toiIndexA, int32_t to
     for (int32_t i = 0; i < subStep.velocityIterations; ++i)
         contactSolver.SolveVelocityConstraints();
 
-    float h = subStep.dt;
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    const b2JobOptions& jobOptions = b2GetRuntimeSettings().jobOptions;
+    if (jobOptions.useMultithreading && m_bodyCount > jobOptions.islandSolverBodiesPerJob)
     {
-        b2IntegrateIslandPose(nullptr, h, m_positions + i, m_velocities + i);
-        b2Body* body = m_bodies[i];
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
-        body->SynchronizeTransform();
+        m_world->IntegrateContinuousPositionsJobs(*this, subStep);
+    }
+    else
+    {
+        for (int32_t i = 0; i < m_bodyCount; ++i)
+            IntegrateTOIBody(i, subStep.dt);
     }
 
     Report(contactSolver.m_velocityConstraints);
+}
+
+void b2Island::IntegrateTOIBody(int32_t i, float h)
+{
+    b2IntegrateIslandPose(nullptr, h, m_positions + i, m_velocities + i);
+    b2Body* body = m_bodies[i];
+    body->m_sweep.c = m_positions[i].c;
+    body->m_sweep.a = m_positions[i].a;
+    body->m_linearVelocity = m_velocities[i].v;
+    body->m_angularVelocity = m_velocities[i].w;
+    body->SynchronizeTransform();
 }
 
 void b2Island::Report(const b2ContactVelocityConstraint* constraints)

@@ -62,6 +62,8 @@ class b2Island : public b2IslandSink
 
     void Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep);
     void SolveTOI(const b2TimeStep& subStep, int32_t toiIndexA, int32_t toiIndexB);
+    // Body i of a TOI island moves by its clamped velocities over h and takes the new pose.
+    void IntegrateTOIBody(int32_t i, float h);
     void Report(const b2ContactVelocityConstraint* constraints);
 
     b2StackAllocator* m_allocator;

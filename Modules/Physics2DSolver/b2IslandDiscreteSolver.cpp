@@ -6,265 +6,238 @@
 #include "Modules/Physics2DSolver/b2Joint.h"
 #include "Modules/Physics2DSolver/b2RangedTask.h"
 #include "Modules/Physics2DSolver/b2World.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+
+b2BatchTask::b2BatchTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs)
+    : m_jobs(jobs), m_world(solver->GetWorld()), m_solver(solver)
+{
+}
+
+const JobFence& b2BatchTask::Schedule(const JobFence& depends)
+{
+    if (!ShouldRun())
+        return depends;
+    m_jobs->ScheduleJob(m_fence, &b2BatchTask::RunSingle, this, depends);
+    return m_fence;
+}
+
+void b2BatchTask::RunSingle(void* data)
+{
+    static_cast<b2BatchTask*>(data)->RunAll();
+}
+
+b2BatchRangedTask::b2BatchRangedTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs, int32_t minItemsPerJob)
+    : b2BatchTask(solver, jobs), m_minItemsPerJob(minItemsPerJob)
+{
+}
+
+int32_t b2BatchRangedTask::PlanJobCount() const
+{
+    const int32_t count = GetItemCount();
+    if (count < 1)
+        return 0;
+    BlockRange ranges[kMaxBlockRangeJobs];
+    return ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, m_minItemsPerJob);
+}
+
+const JobFence& b2BatchRangedTask::Schedule(const JobFence& depends)
+{
+    const int32_t count = GetItemCount();
+    if (count < 1)
+        return depends;
+    m_jobCount = ConfigureBlockRangesWithMinIndicesPerJob(m_ranges, count, m_minItemsPerJob);
+    if (m_jobCount < 1)
+        return depends;
+    m_jobs->ScheduleJobForEach(m_fence, &b2BatchRangedTask::RunBlock, this, static_cast<unsigned>(m_jobCount),
+                               nullptr, depends);
+    return m_fence;
+}
+
+void b2BatchRangedTask::RunBlock(void* data, unsigned index)
+{
+    b2BatchRangedTask* task = static_cast<b2BatchRangedTask*>(data);
+    const BlockRange& range = task->m_ranges[index];
+    task->RunRange(static_cast<int32_t>(range.startIndex), static_cast<int32_t>(range.startIndex + range.rangeSize));
+}
 
 namespace
 {
-    void PrepareContactIndices(void* context, int32_t begin, int32_t end)
+    int32_t b2BodiesPerJob()
     {
-        b2Contact** contacts = static_cast<b2Contact**>(context);
-        for (int32_t i = begin; i < end; ++i)
-        {
-            b2Contact* c = contacts[i];
-            c->m_islandIndexA = c->m_fixtureA->m_body->m_islandIndex;
-            c->m_islandIndexB = c->m_fixtureB->m_body->m_islandIndex;
-        }
+        return b2GetRuntimeSettings().jobOptions.islandSolverBodiesPerJob;
     }
-
-    void PrepareJointIndices(void* context, int32_t begin, int32_t end)
+    int32_t b2ContactsPerJob()
     {
-        b2Joint** joints = static_cast<b2Joint**>(context);
-        for (int32_t i = begin; i < end; ++i)
-            joints[i]->m_index = i;
-    }
-
-    void ResetBodyIndices(void* context, int32_t begin, int32_t end)
-    {
-        b2Body** bodies = static_cast<b2Body**>(context);
-        for (int32_t i = begin; i < end; ++i)
-            bodies[i]->m_islandIndex = -1;
+        return b2GetRuntimeSettings().jobOptions.islandSolverContactsPerJob;
     }
 } // namespace
 
-b2IslandDiscreteSolver::b2IslandDiscreteSolver(int32_t bodyCount, int32_t contactCount, int32_t jointCount,
-                                               b2Body** bodies, b2Contact** contacts, b2Joint** joints,
-                                               b2Position* positions, b2Velocity* velocities, const b2TimeStep& step,
-                                               b2World* world, const b2IslandRange* islands, int32_t islandCount)
-    : m_gravity(world->GetGravity()), m_islandCount(islandCount), m_bodies(bodies), m_contacts(contacts),
-      m_joints(joints), m_bodyCount(bodyCount), m_jointCount(jointCount), m_contactCount(contactCount),
-      m_allocator(kMemPhysics2D, kMemTempJobAlloc), m_world(world), m_jobs(0, -1)
+// A ranged stage over the batch's bodies or contacts.
+class b2BatchBodyRangedTask : public b2BatchRangedTask
 {
-    m_solverData.step = step;
-    m_solverData.positions = positions;
-    m_solverData.velocities = velocities;
-    m_positionConstraints = static_cast<b2ContactPositionConstraint*>(
-        m_allocator.Allocate(contactCount * sizeof(b2ContactPositionConstraint)));
-    m_velocityConstraints = static_cast<b2ContactVelocityConstraint*>(
-        m_allocator.Allocate(contactCount * sizeof(b2ContactVelocityConstraint)));
-    m_postSolveRecords =
-        static_cast<b2PostSolveRecord*>(m_allocator.Allocate(contactCount * sizeof(b2PostSolveRecord)));
-    m_islands = static_cast<b2IslandRange*>(m_allocator.Allocate(islandCount * sizeof(b2IslandRange)));
-    for (int32_t i = 0; i < islandCount; ++i)
-        m_islands[i] = islands[i];
-    for (int i = 0; i < kStageCount; ++i)
+  public:
+    b2BatchBodyRangedTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs)
+        : b2BatchRangedTask(solver, jobs, b2BodiesPerJob()), m_batch(solver->GetBatch())
     {
-        m_tasks[i].solver = this;
-        m_tasks[i].stage = static_cast<Stage>(i);
     }
-}
+    int32_t GetItemCount() const override { return m_batch.bodyCount; }
 
-b2IslandDiscreteSolver::~b2IslandDiscreteSolver()
-{
-    CompleteFence(m_finalFence);
-    for (StageTask& task : m_tasks)
-        CompleteFence(task.fence);
-    m_allocator.Free(m_islands);
-    m_allocator.Free(m_postSolveRecords);
-    m_allocator.Free(m_velocityConstraints);
-    m_allocator.Free(m_positionConstraints);
-}
+  protected:
+    b2DiscreteBatch& m_batch;
+};
 
-bool b2IslandDiscreteSolver::IsRanged(Stage stage) const
+class b2BatchContactRangedTask : public b2BatchRangedTask
 {
-    switch (stage)
+  public:
+    b2BatchContactRangedTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs)
+        : b2BatchRangedTask(solver, jobs, b2ContactsPerJob()), m_batch(solver->GetBatch())
     {
-    case kIntegrateVelocities:
-    case kInitializeContacts:
-    case kInitializeVelocityConstraints:
-    case kStoreImpulses:
-    case kWritePoses:
-    case kPostSolveRecords:
-        return true;
-    default:
-        return false;
     }
-}
+    int32_t GetItemCount() const override { return m_batch.contactCount; }
 
-int32_t b2IslandDiscreteSolver::GetItemCount(Stage stage) const
+  protected:
+    b2DiscreteBatch& m_batch;
+};
+
+// A single-job stage.
+class b2BatchSingleTask : public b2BatchTask
 {
-    switch (stage)
+  public:
+    b2BatchSingleTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs)
+        : b2BatchTask(solver, jobs), m_batch(solver->GetBatch())
     {
-    case kIntegrateVelocities:
-    case kWritePoses:
-        return m_bodyCount;
-    default:
-        return m_contactCount;
     }
-}
 
-int32_t b2IslandDiscreteSolver::GetMinItemsPerJob(Stage stage) const
-{
-    const b2JobOptions& options = b2GetRuntimeSettings().jobOptions;
-    bool overBodies = stage == kIntegrateVelocities || stage == kWritePoses;
-    return overBodies ? options.islandSolverBodiesPerJob : options.islandSolverContactsPerJob;
-}
+  protected:
+    b2DiscreteBatch& m_batch;
+};
 
-bool b2IslandDiscreteSolver::ShouldSchedule(Stage stage) const
+// 1: gravity, forces and damping into each body's velocity; the positions and velocities
+// arrays take the body's sweep and velocity.
+class b2SolveDiscreteIslandVelocitiesTask final : public b2BatchBodyRangedTask
 {
-    switch (stage)
+    using b2BatchBodyRangedTask::b2BatchBodyRangedTask;
+    void RunRange(int32_t begin, int32_t end) override
     {
-    case kWarmStart:
-        return m_solverData.step.warmStarting && m_contactCount > 0;
-    case kInitializeJoints:
-    case kSolveVelocities:
-    case kSolvePositions:
-        return true;
-    case kIntegratePoses:
-        return m_bodyCount > 0;
-    case kSleep:
-        return m_world->GetAllowSleeping() && m_bodyCount > 0;
-    default:
-        return GetItemCount(stage) > 0;
-    }
-}
-
-void b2IslandDiscreteSolver::RunRange(void* data, unsigned index)
-{
-    StageTask* task = static_cast<StageTask*>(data);
-    const BlockRange& range = task->ranges[index];
-    task->solver->RunStage(task->stage, static_cast<int32_t>(range.startIndex),
-                           static_cast<int32_t>(range.startIndex + range.rangeSize));
-}
-
-void b2IslandDiscreteSolver::RunSingle(void* data)
-{
-    StageTask* task = static_cast<StageTask*>(data);
-    task->solver->RunStage(task->stage, 0, 0);
-}
-
-const JobFence& b2IslandDiscreteSolver::ScheduleStage(StageTask& task, const JobFence& depends)
-{
-    if (!ShouldSchedule(task.stage))
-        return depends;
-    if (IsRanged(task.stage))
-    {
-        int jobs = ConfigureBlockRangesWithMinIndicesPerJob(task.ranges, GetItemCount(task.stage),
-                                                            GetMinItemsPerJob(task.stage));
-        if (jobs < 1)
-            return depends;
-        m_jobs.ScheduleJobForEach(task.fence, &RunRange, &task, static_cast<unsigned>(jobs), nullptr, depends);
-    }
-    else
-    {
-        m_jobs.ScheduleJob(task.fence, &RunSingle, &task, depends);
-    }
-    return task.fence;
-}
-
-void b2IslandDiscreteSolver::ScheduleJobs()
-{
-    const int32_t perJob = b2GetRuntimeSettings().jobOptions.clearFlagsPerJob;
-    b2RangedTask contactIndices, jointIndices, bodyIndices;
-    contactIndices.Schedule(&PrepareContactIndices, m_contacts, m_contactCount, perJob);
-    jointIndices.Schedule(&PrepareJointIndices, m_joints, m_jointCount, perJob);
-    contactIndices.Complete();
-    jointIndices.Complete();
-    bodyIndices.Schedule(&ResetBodyIndices, m_bodies, m_bodyCount, perJob);
-    bodyIndices.Complete();
-
-    // A batch whose every per-item stage fits one job runs its whole chain as one job: the
-    // stages' order is the same, without a hand-over between workers at each stage.
-    bool single = true;
-    for (const StageTask& task : m_tasks)
-    {
-        BlockRange ranges[kMaxBlockRangeJobs];
-        if (IsRanged(task.stage) && ShouldSchedule(task.stage) &&
-            ConfigureBlockRangesWithMinIndicesPerJob(ranges, GetItemCount(task.stage), GetMinItemsPerJob(task.stage)) >
-                1)
-            single = false;
-    }
-    if (single)
-    {
-        m_jobs.ScheduleJob(m_finalFence, &RunChain, this, JobFence());
-        m_jobs.KickJobs();
-        return;
-    }
-    JobFence current;
-    for (StageTask& task : m_tasks)
-        current = ScheduleStage(task, current);
-    m_finalFence = current;
-    m_jobs.KickJobs();
-}
-
-void b2IslandDiscreteSolver::RunChain(void* data)
-{
-    b2IslandDiscreteSolver* solver = static_cast<b2IslandDiscreteSolver*>(data);
-    for (int i = 0; i < kStageCount; ++i)
-    {
-        const Stage stage = static_cast<Stage>(i);
-        if (solver->ShouldSchedule(stage))
-            solver->RunStage(stage, 0, solver->GetItemCount(stage));
-    }
-}
-
-void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
-{
-    const b2TimeStep& step = m_solverData.step;
-    b2Position* positions = m_solverData.positions;
-    b2Velocity* velocities = m_solverData.velocities;
-    const float h = step.dt;
-
-    switch (stage)
-    {
-    case kIntegrateVelocities:
+        const float h = m_batch.solverData.step.dt;
         for (int32_t i = begin; i < end; ++i)
-            b2IntegrateIslandVelocity(m_bodies[i], m_gravity, h, positions + i, velocities + i);
-        break;
-    case kInitializeContacts:
+            b2IntegrateIslandVelocity(m_batch.bodies[i], m_batch.gravity, h, m_batch.solverData.positions + i,
+                                      m_batch.solverData.velocities + i);
+    }
+};
+
+// 2: each contact's velocity and position constraint.
+class b2InitializeContactSolverTask final : public b2BatchContactRangedTask
+{
+    using b2BatchContactRangedTask::b2BatchContactRangedTask;
+    void RunRange(int32_t begin, int32_t end) override
+    {
         for (int32_t i = begin; i < end; ++i)
-            b2ContactSolver::FillConstraint(step, m_contacts[i], i, m_velocityConstraints + i,
-                                            m_positionConstraints + i);
-        break;
-    case kInitializeVelocityConstraints:
+            b2ContactSolver::FillConstraint(m_batch.solverData.step, m_batch.contacts[i], i,
+                                            m_batch.velocityConstraints + i, m_batch.positionConstraints + i);
+    }
+};
+
+// 3: constraint masses and restitution bias.
+class b2InitializeVelocityConstraintsTask final : public b2BatchContactRangedTask
+{
+    using b2BatchContactRangedTask::b2BatchContactRangedTask;
+    void RunRange(int32_t begin, int32_t end) override
+    {
         for (int32_t i = begin; i < end; ++i)
-            b2ContactSolver::InitializeVelocityConstraint(m_velocityConstraints + i, m_positionConstraints + i,
-                                                          m_contacts[i], positions, velocities);
-        break;
-    case kWarmStart:
-        b2ContactSolver::WarmStart(m_velocityConstraints, m_contactCount, velocities);
-        break;
-    case kInitializeJoints:
-        for (int32_t j = 0; j < m_jointCount; ++j)
-            m_joints[j]->InitVelocityConstraints(m_solverData);
-        break;
-    case kSolveVelocities:
-        for (int32_t it = 0; it < step.velocityIterations; ++it)
+            b2ContactSolver::InitializeVelocityConstraint(m_batch.velocityConstraints + i,
+                                                          m_batch.positionConstraints + i, m_batch.contacts[i],
+                                                          m_batch.solverData.positions, m_batch.solverData.velocities);
+    }
+};
+
+// 4: the last step's impulses applied again, in constraint order.
+class b2WarmStartContactSolverTask final : public b2BatchSingleTask
+{
+    using b2BatchSingleTask::b2BatchSingleTask;
+    bool ShouldRun() const override { return m_batch.solverData.step.warmStarting && m_batch.contactCount > 0; }
+    void RunAll() override
+    {
+        b2ContactSolver::WarmStart(m_batch.velocityConstraints, m_batch.contactCount, m_batch.solverData.velocities);
+    }
+};
+
+// 5: the joints' velocity set-up.
+class b2InitializeVelocityJointConstraintsTask final : public b2BatchSingleTask
+{
+    using b2BatchSingleTask::b2BatchSingleTask;
+    bool ShouldRun() const override { return true; }
+    void RunAll() override
+    {
+        for (int32_t j = 0; j < m_batch.jointCount; ++j)
+            m_batch.joints[j]->InitVelocityConstraints(m_batch.solverData);
+    }
+};
+
+// 6: the velocity iterations, joints then contacts in each.
+class b2SolveVelocityConstraintsTask final : public b2BatchSingleTask
+{
+    using b2BatchSingleTask::b2BatchSingleTask;
+    bool ShouldRun() const override { return true; }
+    void RunAll() override
+    {
+        for (int32_t it = 0; it < m_batch.solverData.step.velocityIterations; ++it)
         {
-            for (int32_t j = 0; j < m_jointCount; ++j)
-                m_joints[j]->SolveVelocityConstraints(m_solverData);
-            b2ContactSolver::SolveVelocityConstraints(m_velocityConstraints, m_contactCount, velocities);
+            for (int32_t j = 0; j < m_batch.jointCount; ++j)
+                m_batch.joints[j]->SolveVelocityConstraints(m_batch.solverData);
+            b2ContactSolver::SolveVelocityConstraints(m_batch.velocityConstraints, m_batch.contactCount,
+                                                      m_batch.solverData.velocities);
         }
-        break;
-    case kStoreImpulses:
+    }
+};
+
+// 7: the impulses back into the contacts' manifolds for the next step's warm start.
+class b2StoreConstraintImpulsesTask final : public b2BatchContactRangedTask
+{
+    using b2BatchContactRangedTask::b2BatchContactRangedTask;
+    void RunRange(int32_t begin, int32_t end) override
+    {
         for (int32_t i = begin; i < end; ++i)
-            b2ContactSolver::StoreImpulse(m_velocityConstraints + i, m_contacts[i]);
-        break;
-    case kIntegratePoses:
-        for (int32_t i = 0; i < m_bodyCount; ++i)
-            b2IntegrateIslandPose(&m_bodies[i]->m_linearVelocityFactor, h, positions + i, velocities + i);
-        break;
-    case kSolvePositions:
-        for (int32_t n = 0; n < m_islandCount; ++n)
+            b2ContactSolver::StoreImpulse(m_batch.velocityConstraints + i, m_batch.contacts[i]);
+    }
+};
+
+// 8: positions advanced by the clamped velocities.
+class b2SolveDiscreteIslandIntegratePosesTask final : public b2BatchSingleTask
+{
+    using b2BatchSingleTask::b2BatchSingleTask;
+    bool ShouldRun() const override { return m_batch.bodyCount > 0; }
+    void RunAll() override
+    {
+        const float h = m_batch.solverData.step.dt;
+        for (int32_t i = 0; i < m_batch.bodyCount; ++i)
+            b2IntegrateIslandPose(&m_batch.bodies[i]->m_linearVelocityFactor, h, m_batch.solverData.positions + i,
+                                  m_batch.solverData.velocities + i);
+    }
+};
+
+// 9: the position iterations, island by island, each stopping once its contacts and joints
+// are within tolerance.
+class b2SolvePositionConstraintsTask final : public b2BatchSingleTask
+{
+    using b2BatchSingleTask::b2BatchSingleTask;
+    bool ShouldRun() const override { return true; }
+    void RunAll() override
+    {
+        const b2TimeStep& step = m_batch.solverData.step;
+        for (int32_t n = 0; n < m_batch.islandCount; ++n)
         {
-            b2IslandRange& island = m_islands[n];
+            b2IslandRange& island = m_batch.islands[n];
             island.positionSolved = false;
             for (int32_t it = 0; it < step.positionIterations; ++it)
             {
                 bool contactsOkay = b2ContactSolver::SolvePositionConstraints(
-                    m_positionConstraints + island.contactBegin, island.contactEnd - island.contactBegin, positions);
+                    m_batch.positionConstraints + island.contactBegin, island.contactEnd - island.contactBegin,
+                    m_batch.solverData.positions);
                 bool jointsOkay = true;
                 for (int32_t j = island.jointBegin; j < island.jointEnd; ++j)
                 {
-                    bool jointOkay = m_joints[j]->SolvePositionConstraints(m_solverData);
+                    bool jointOkay = m_batch.joints[j]->SolvePositionConstraints(m_batch.solverData);
                     jointsOkay = jointsOkay && jointOkay;
                 }
                 if (contactsOkay && jointsOkay)
@@ -274,26 +247,40 @@ void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
                 }
             }
         }
-        break;
-    case kWritePoses:
+    }
+};
+
+// 10: sweeps, velocities and transforms of the non-static bodies from the arrays.
+class b2SolveDiscreteIslandWritePosesTask final : public b2BatchBodyRangedTask
+{
+    using b2BatchBodyRangedTask::b2BatchBodyRangedTask;
+    void RunRange(int32_t begin, int32_t end) override
+    {
         for (int32_t i = begin; i < end; ++i)
         {
-            b2Body* body = m_bodies[i];
+            b2Body* body = m_batch.bodies[i];
             if (body->m_type == b2_staticBody)
                 continue;
-            body->m_sweep.c = positions[i].c;
-            body->m_sweep.a = positions[i].a;
-            body->m_linearVelocity = velocities[i].v;
-            body->m_angularVelocity = velocities[i].w;
+            body->m_sweep.c = m_batch.solverData.positions[i].c;
+            body->m_sweep.a = m_batch.solverData.positions[i].a;
+            body->m_linearVelocity = m_batch.solverData.velocities[i].v;
+            body->m_angularVelocity = m_batch.solverData.velocities[i].w;
             body->SynchronizeTransform();
         }
-        break;
-    case kPostSolveRecords:
+    }
+};
+
+// 11: each contact's impulses kept for the post-solve report after every batch is done.
+class b2ReportPostSolveTask final : public b2BatchContactRangedTask
+{
+    using b2BatchContactRangedTask::b2BatchContactRangedTask;
+    void RunRange(int32_t begin, int32_t end) override
+    {
         for (int32_t i = begin; i < end; ++i)
         {
-            const b2ContactVelocityConstraint* vc = m_velocityConstraints + i;
-            b2PostSolveRecord& record = m_postSolveRecords[i];
-            record.contact = m_contacts[i];
+            const b2ContactVelocityConstraint* vc = m_batch.velocityConstraints + i;
+            b2PostSolveRecord& record = m_batch.postSolveRecords[i];
+            record.contact = m_batch.contacts[i];
             record.impulse.count = vc->pointCount;
             for (int32_t j = 0; j < vc->pointCount; ++j)
             {
@@ -301,12 +288,21 @@ void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
                 record.impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
             }
         }
-        break;
-    case kSleep:
-        for (int32_t n = 0; n < m_islandCount; ++n)
+    }
+};
+
+// 12: the sleep test, island by island as the serial solve takes it.
+class b2SolveDiscreteIslandBodySleepTask final : public b2BatchSingleTask
+{
+    using b2BatchSingleTask::b2BatchSingleTask;
+    bool ShouldRun() const override { return m_world->GetAllowSleeping() && m_batch.bodyCount > 0; }
+    void RunAll() override
+    {
+        const float h = m_batch.solverData.step.dt;
+        for (int32_t n = 0; n < m_batch.islandCount; ++n)
         {
-            const b2IslandRange& island = m_islands[n];
-            b2Body* const* bodies = m_bodies + island.bodyBegin;
+            const b2IslandRange& island = m_batch.islands[n];
+            b2Body* const* bodies = m_batch.bodies + island.bodyBegin;
             int32_t count = island.bodyEnd - island.bodyBegin;
             if (!b2IslandReadyToSleep(bodies, count, h) || !island.positionSolved)
                 continue;
@@ -317,9 +313,160 @@ void b2IslandDiscreteSolver::RunStage(Stage stage, int32_t begin, int32_t end)
                     bodies[i]->SetAwake(false);
             }
         }
-        break;
-    default:
-        break;
+    }
+};
+
+// The twelve stages of one solver, allocated together.
+struct b2DiscreteStageTasks
+{
+    b2DiscreteStageTasks(b2IslandDiscreteSolver* solver, BatchedJobs* jobs)
+        : velocities(solver, jobs), initializeContacts(solver, jobs), initializeVelocityConstraints(solver, jobs),
+          warmStart(solver, jobs), initializeJoints(solver, jobs), solveVelocities(solver, jobs),
+          storeImpulses(solver, jobs), integratePoses(solver, jobs), solvePositions(solver, jobs),
+          writePoses(solver, jobs), postSolve(solver, jobs), sleep(solver, jobs)
+    {
+    }
+
+    b2SolveDiscreteIslandVelocitiesTask velocities;
+    b2InitializeContactSolverTask initializeContacts;
+    b2InitializeVelocityConstraintsTask initializeVelocityConstraints;
+    b2WarmStartContactSolverTask warmStart;
+    b2InitializeVelocityJointConstraintsTask initializeJoints;
+    b2SolveVelocityConstraintsTask solveVelocities;
+    b2StoreConstraintImpulsesTask storeImpulses;
+    b2SolveDiscreteIslandIntegratePosesTask integratePoses;
+    b2SolvePositionConstraintsTask solvePositions;
+    b2SolveDiscreteIslandWritePosesTask writePoses;
+    b2ReportPostSolveTask postSolve;
+    b2SolveDiscreteIslandBodySleepTask sleep;
+};
+
+// The island-index preparation before a batch's chain: the contacts cache their bodies'
+// indices, the joints learn theirs, and the bodies' indices go back to -1 so the search can
+// hand the shared static bodies new ones in the next batch.
+struct b2PrepareDiscreteIslandContactIndexTask : b2RangedTask
+{
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2Contact** contacts = static_cast<b2Contact**>(context);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            b2Contact* c = contacts[i];
+            c->m_islandIndexA = c->m_fixtureA->m_body->m_islandIndex;
+            c->m_islandIndexB = c->m_fixtureB->m_body->m_islandIndex;
+        }
+    }
+};
+
+struct b2PrepareDiscreteIslandJointIndexTask : b2RangedTask
+{
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2Joint** joints = static_cast<b2Joint**>(context);
+        for (int32_t i = begin; i < end; ++i)
+            joints[i]->m_index = i;
+    }
+};
+
+struct b2PrepareDiscreteIslandBodyIndexTask : b2RangedTask
+{
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2Body** bodies = static_cast<b2Body**>(context);
+        for (int32_t i = begin; i < end; ++i)
+            bodies[i]->m_islandIndex = -1;
+    }
+};
+
+b2IslandDiscreteSolver::b2IslandDiscreteSolver(int32_t bodyCount, int32_t contactCount, int32_t jointCount,
+                                               b2Body** bodies, b2Contact** contacts, b2Joint** joints,
+                                               b2Position* positions, b2Velocity* velocities, const b2TimeStep& step,
+                                               b2World* world, const b2IslandRange* islands, int32_t islandCount)
+    : m_allocator(kMemPhysics2D, kMemTempJobAlloc), m_world(world), m_jobs(0, -1)
+{
+    b2DiscreteBatch& b = m_batch;
+    b.gravity = world->GetGravity();
+    b.islandCount = islandCount;
+    b.bodies = bodies;
+    b.contacts = contacts;
+    b.joints = joints;
+    b.bodyCount = bodyCount;
+    b.jointCount = jointCount;
+    b.contactCount = contactCount;
+    b.solverData.step = step;
+    b.solverData.positions = positions;
+    b.solverData.velocities = velocities;
+    b.positionConstraints = static_cast<b2ContactPositionConstraint*>(
+        m_allocator.Allocate(contactCount * sizeof(b2ContactPositionConstraint)));
+    b.velocityConstraints = static_cast<b2ContactVelocityConstraint*>(
+        m_allocator.Allocate(contactCount * sizeof(b2ContactVelocityConstraint)));
+    b.postSolveRecords =
+        static_cast<b2PostSolveRecord*>(m_allocator.Allocate(contactCount * sizeof(b2PostSolveRecord)));
+    b.islands = static_cast<b2IslandRange*>(m_allocator.Allocate(islandCount * sizeof(b2IslandRange)));
+    for (int32_t i = 0; i < islandCount; ++i)
+        b.islands[i] = islands[i];
+
+    m_stageTasks = KOLVI_NEW(b2DiscreteStageTasks, kMemTempJobAlloc)(this, &m_jobs);
+    b2DiscreteStageTasks& t = *m_stageTasks;
+    b2BatchTask* chain[kStageCount] = {&t.velocities,         &t.initializeContacts, &t.initializeVelocityConstraints,
+                                       &t.warmStart,          &t.initializeJoints,   &t.solveVelocities,
+                                       &t.storeImpulses,      &t.integratePoses,     &t.solvePositions,
+                                       &t.writePoses,         &t.postSolve,          &t.sleep};
+    for (int i = 0; i < kStageCount; ++i)
+        m_tasks[i] = chain[i];
+}
+
+b2IslandDiscreteSolver::~b2IslandDiscreteSolver()
+{
+    CompleteFence(m_finalFence);
+    for (b2BatchTask* task : m_tasks)
+        task->Complete();
+    KOLVI_DELETE(m_stageTasks, kMemTempJobAlloc);
+    m_allocator.Free(m_batch.islands);
+    m_allocator.Free(m_batch.postSolveRecords);
+    m_allocator.Free(m_batch.velocityConstraints);
+    m_allocator.Free(m_batch.positionConstraints);
+}
+
+void b2IslandDiscreteSolver::ScheduleJobs()
+{
+    const int32_t perJob = b2GetRuntimeSettings().jobOptions.clearFlagsPerJob;
+    b2PrepareDiscreteIslandContactIndexTask contactIndices;
+    b2PrepareDiscreteIslandJointIndexTask jointIndices;
+    b2PrepareDiscreteIslandBodyIndexTask bodyIndices;
+    contactIndices.Schedule(&b2PrepareDiscreteIslandContactIndexTask::Range, m_batch.contacts, m_batch.contactCount,
+                            perJob);
+    jointIndices.Schedule(&b2PrepareDiscreteIslandJointIndexTask::Range, m_batch.joints, m_batch.jointCount, perJob);
+    contactIndices.Complete();
+    jointIndices.Complete();
+    bodyIndices.Schedule(&b2PrepareDiscreteIslandBodyIndexTask::Range, m_batch.bodies, m_batch.bodyCount, perJob);
+    bodyIndices.Complete();
+
+    // A batch whose every ranged stage fits one job runs its whole chain as one job: the
+    // stages' order is the same, without a hand-over between workers at each stage.
+    bool single = true;
+    for (const b2BatchTask* task : m_tasks)
+        single = single && task->PlanJobCount() <= 1;
+    if (single)
+    {
+        m_jobs.ScheduleJob(m_finalFence, &RunChain, this, JobFence());
+        m_jobs.KickJobs();
+        return;
+    }
+    JobFence current;
+    for (b2BatchTask* task : m_tasks)
+        current = task->Schedule(current);
+    m_finalFence = current;
+    m_jobs.KickJobs();
+}
+
+void b2IslandDiscreteSolver::RunChain(void* data)
+{
+    b2IslandDiscreteSolver* solver = static_cast<b2IslandDiscreteSolver*>(data);
+    for (b2BatchTask* task : solver->m_tasks)
+    {
+        if (task->ShouldRun())
+            task->RunAll();
     }
 }
 
@@ -327,6 +474,6 @@ void b2IslandDiscreteSolver::ReportPostSolve(b2ContactListener* listener)
 {
     if (listener == nullptr)
         return;
-    for (int32_t i = 0; i < m_contactCount; ++i)
-        listener->PostSolve(m_postSolveRecords[i].contact, &m_postSolveRecords[i].impulse);
+    for (int32_t i = 0; i < m_batch.contactCount; ++i)
+        listener->PostSolve(m_batch.postSolveRecords[i].contact, &m_batch.postSolveRecords[i].impulse);
 }

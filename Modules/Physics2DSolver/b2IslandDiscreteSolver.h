@@ -40,6 +40,79 @@ struct b2PostSolveRecord
     b2ContactImpulse impulse;
 };
 
+class b2IslandDiscreteSolver;
+struct b2DiscreteStageTasks;
+
+// What a batch's stages work on: the batch's slices of the step-wide arrays and the solver's
+// own constraints and records, each one per contact.
+struct b2DiscreteBatch
+{
+    b2Vec2 gravity;
+    b2IslandRange* islands;
+    int32_t islandCount;
+    b2Body** bodies;
+    b2Contact** contacts;
+    b2Joint** joints;
+    b2SolverData solverData;
+    b2ContactPositionConstraint* positionConstraints;
+    b2ContactVelocityConstraint* velocityConstraints;
+    b2PostSolveRecord* postSolveRecords;
+    int32_t bodyCount;
+    int32_t jointCount;
+    int32_t contactCount;
+};
+
+// One stage of a batch's chain. Schedule puts the stage into the solver's job batch after
+// `depends` and returns the fence later stages wait for; a stage with nothing to do in this
+// batch schedules nothing and hands `depends` on. RunAll runs the whole stage at once, for a
+// batch whose chain runs as one job.
+class b2BatchTask
+{
+  public:
+    b2BatchTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs);
+    virtual ~b2BatchTask() = default;
+    b2BatchTask(const b2BatchTask&) = delete;
+    b2BatchTask& operator=(const b2BatchTask&) = delete;
+
+    virtual const JobFence& Schedule(const JobFence& depends);
+    virtual bool ShouldRun() const = 0;
+    virtual void RunAll() = 0;
+    // How many jobs Schedule would hand the stage to (0 when it has nothing to do).
+    virtual int32_t PlanJobCount() const { return ShouldRun() ? 1 : 0; }
+    // Waits for the stage's jobs, if any were scheduled.
+    void Complete() { CompleteFence(m_fence); }
+
+  protected:
+    static void RunSingle(void* data);
+
+    BatchedJobs* m_jobs;
+    JobFence m_fence;
+    b2World* m_world;
+    b2IslandDiscreteSolver* m_solver;
+};
+
+// A stage whose items are independent: a parallel-for over contiguous ranges of at least
+// the stage's per-job minimum.
+class b2BatchRangedTask : public b2BatchTask
+{
+  public:
+    b2BatchRangedTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs, int32_t minItemsPerJob);
+
+    const JobFence& Schedule(const JobFence& depends) override;
+    virtual int32_t GetItemCount() const = 0;
+    bool ShouldRun() const override { return GetItemCount() > 0; }
+    void RunAll() override { RunRange(0, GetItemCount()); }
+    int32_t PlanJobCount() const override;
+
+  protected:
+    virtual void RunRange(int32_t begin, int32_t end) = 0;
+    static void RunBlock(void* data, unsigned index);
+
+    int32_t m_minItemsPerJob;
+    int32_t m_jobCount = 0;
+    BlockRange m_ranges[kMaxBlockRangeJobs];
+};
+
 class b2IslandDiscreteSolver
 {
   public:
@@ -57,59 +130,21 @@ class b2IslandDiscreteSolver
     // On the stepping thread, after the final fence: the listener's post-solve calls in contact order.
     void ReportPostSolve(b2ContactListener* listener);
 
-    enum Stage
-    {
-        kIntegrateVelocities,
-        kInitializeContacts,
-        kInitializeVelocityConstraints,
-        kWarmStart,
-        kInitializeJoints,
-        kSolveVelocities,
-        kStoreImpulses,
-        kIntegratePoses,
-        kSolvePositions,
-        kWritePoses,
-        kPostSolveRecords,
-        kSleep,
-        kStageCount
-    };
+    // The twelve stages in chain order.
+    static constexpr int kStageCount = 12;
 
-    struct StageTask
-    {
-        b2IslandDiscreteSolver* solver;
-        Stage stage;
-        BlockRange ranges[kMaxBlockRangeJobs];
-        JobFence fence;
-    };
+    b2DiscreteBatch& GetBatch() { return m_batch; }
+    b2World* GetWorld() const { return m_world; }
 
   private:
-    const JobFence& ScheduleStage(StageTask& task, const JobFence& depends);
-    int32_t GetItemCount(Stage stage) const;
-    int32_t GetMinItemsPerJob(Stage stage) const;
-    bool IsRanged(Stage stage) const;
-    bool ShouldSchedule(Stage stage) const;
-    void RunStage(Stage stage, int32_t begin, int32_t end);
-    static void RunRange(void* data, unsigned index);
-    static void RunSingle(void* data);
     // Every stage in order, in one job.
     static void RunChain(void* data);
 
-    b2Vec2 m_gravity;
-    b2IslandRange* m_islands;
-    int32_t m_islandCount;
-    b2Body** m_bodies;
-    b2Contact** m_contacts;
-    b2Joint** m_joints;
-    b2SolverData m_solverData;
-    b2ContactPositionConstraint* m_positionConstraints;
-    b2ContactVelocityConstraint* m_velocityConstraints;
-    b2PostSolveRecord* m_postSolveRecords;
-    int32_t m_bodyCount;
-    int32_t m_jointCount;
-    int32_t m_contactCount;
+    b2DiscreteBatch m_batch;
     b2StackAllocator m_allocator;
     b2World* m_world;
     BatchedJobs m_jobs;
     JobFence m_finalFence;
-    StageTask m_tasks[kStageCount];
+    b2DiscreteStageTasks* m_stageTasks;
+    b2BatchTask* m_tasks[kStageCount];
 };

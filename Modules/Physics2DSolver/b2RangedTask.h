@@ -57,3 +57,7 @@ struct b2ClearBodyIslandFlagsTask : b2ClearFlagsTask
 struct b2ClearContactIslandFlagsTask : b2ClearFlagsTask
 {
 };
+// The continuous pass's resets at its start, over bodies or contacts.
+struct b2ClearContinuousFlagsTask : b2RangedTask
+{
+};

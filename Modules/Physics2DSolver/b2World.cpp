@@ -517,30 +517,127 @@ void b2World::FindMinimumContactJobs(b2Contact*& minContact, float& minAlpha)
     }
 }
 
+namespace
+{
+    void b2ResetContinuousBody(b2Body* b)
+    {
+        b->m_flags &= ~b2Body::e_islandFlag;
+        b->m_sweep.alpha0 = 0.0f;
+        b->m_islandIndex = -1;
+    }
+
+    void b2ResetContinuousContact(b2Contact* c)
+    {
+        c->m_islandIndexA = -1;
+        c->m_islandIndexB = -1;
+        c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+        c->m_toiCount = 0;
+        c->m_toi = 1.0f;
+    }
+} // namespace
+
+// The continuous state's reset at the start of a job-based pass.
+struct b2ClearContinuousBodyIslandFlagsTask : b2ClearContinuousFlagsTask
+{
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2Body** bodies = static_cast<b2Body**>(context);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            // The start-asleep flag goes too, as in the discrete job path's reset.
+            bodies[i]->m_flags &= 0xFEFE;
+            b2ResetContinuousBody(bodies[i]);
+        }
+    }
+};
+
+struct b2ClearContinuousContactIslandFlagsTask : b2ClearContinuousFlagsTask
+{
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2Contact** contacts = static_cast<b2Contact**>(context);
+        for (int32_t i = begin; i < end; ++i)
+            b2ResetContinuousContact(contacts[i]);
+    }
+};
+
+void b2World::ResetContinuousState(bool jobs)
+{
+    dynamic_array<b2Contact*>& continuous = m_contactManager.m_continuousContacts;
+    if (!jobs)
+    {
+        for (b2Body* b = m_bodyList; b; b = b->m_next)
+            b2ResetContinuousBody(b);
+        for (size_t i = 0; i < continuous.size(); ++i)
+            b2ResetContinuousContact(continuous[i]);
+        return;
+    }
+    const int32_t perJob = b2GetRuntimeSettings().jobOptions.clearFlagsPerJob;
+    b2ClearContinuousBodyIslandFlagsTask bodyClears[2];
+    b2ClearContinuousContactIslandFlagsTask contactClear;
+    bodyClears[0].Schedule(&b2ClearContinuousBodyIslandFlagsTask::Range, m_nonStaticBodies.data(),
+                           static_cast<int32_t>(m_nonStaticBodies.size()), perJob);
+    bodyClears[1].Schedule(&b2ClearContinuousBodyIslandFlagsTask::Range, m_staticBodies.data(),
+                           static_cast<int32_t>(m_staticBodies.size()), perJob);
+    contactClear.Schedule(&b2ClearContinuousContactIslandFlagsTask::Range, continuous.data(),
+                          static_cast<int32_t>(continuous.size()), perJob);
+    bodyClears[0].Complete();
+    bodyClears[1].Complete();
+    contactClear.Complete();
+}
+
+void b2World::FindMinimumContact(b2Contact*& minContact, float& minAlpha)
+{
+    dynamic_array<b2Contact*>& continuous = m_contactManager.m_continuousContacts;
+    for (size_t i = 0; i < continuous.size(); ++i)
+    {
+        b2Contact* c = continuous[i];
+        c->m_islandIndexA = -1;
+        c->m_islandIndexB = -1;
+        if (!c->IsEnabled())
+            continue;
+        if (c->m_toiCount > b2_maxSubSteps)
+            continue;
+
+        float alpha = 1.0f;
+        if (c->m_flags & b2Contact::e_toiFlag)
+        {
+            alpha = c->m_toi;
+        }
+        else
+        {
+            b2TOIInput input;
+            float alpha0 = 0.0f;
+            if (!PrepareContactTimeOfImpact(c, input, alpha0))
+                continue;
+            alpha = ContactTimeOfImpact(c, input, alpha0);
+        }
+        if (alpha < minAlpha)
+        {
+            minContact = c;
+            minAlpha = alpha;
+        }
+    }
+}
+
 void b2World::SolveTOI(const b2TimeStep& step)
+{
+    SolveContinuous(step, false);
+}
+
+void b2World::SolveTOIJobs(const b2TimeStep& step)
+{
+    SolveContinuous(step, true);
+}
+
+void b2World::SolveContinuous(const b2TimeStep& step, bool jobs)
 {
     b2ContactManager& cm = m_contactManager;
     b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_stackAllocator, cm.m_contactListener, this);
     dynamic_array<b2Contact*>& continuous = cm.m_continuousContacts;
 
     if (m_stepComplete)
-    {
-        for (b2Body* b = m_bodyList; b; b = b->m_next)
-        {
-            b->m_flags &= ~b2Body::e_islandFlag;
-            b->m_sweep.alpha0 = 0.0f;
-            b->m_islandIndex = -1;
-        }
-        for (size_t i = 0; i < continuous.size(); ++i)
-        {
-            b2Contact* c = continuous[i];
-            c->m_islandIndexA = -1;
-            c->m_islandIndexB = -1;
-            c->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
-            c->m_toiCount = 0;
-            c->m_toi = 1.0f;
-        }
-    }
+        ResetContinuousState(jobs);
 
     for (;;)
     {
@@ -552,38 +649,10 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
         b2Contact* minContact = nullptr;
         float minAlpha = 1.0f;
-        if (b2GetRuntimeSettings().jobOptions.useMultithreading)
+        if (jobs)
             FindMinimumContactJobs(minContact, minAlpha);
         else
-            for (size_t i = 0; i < continuous.size(); ++i)
-            {
-                b2Contact* c = continuous[i];
-                c->m_islandIndexA = -1;
-                c->m_islandIndexB = -1;
-                if (!c->IsEnabled())
-                    continue;
-                if (c->m_toiCount > b2_maxSubSteps)
-                    continue;
-
-                float alpha = 1.0f;
-                if (c->m_flags & b2Contact::e_toiFlag)
-                {
-                    alpha = c->m_toi;
-                }
-                else
-                {
-                    b2TOIInput input;
-                    float alpha0 = 0.0f;
-                    if (!PrepareContactTimeOfImpact(c, input, alpha0))
-                        continue;
-                    alpha = ContactTimeOfImpact(c, input, alpha0);
-                }
-                if (alpha < minAlpha)
-                {
-                    minContact = c;
-                    minAlpha = alpha;
-                }
-            }
+            FindMinimumContact(minContact, minAlpha);
 
         if (minContact == nullptr || 1.0f - 10.0f * b2_epsilon < minAlpha)
         {
@@ -680,20 +749,25 @@ void b2World::SolveTOI(const b2TimeStep& step)
         island.PrepareIndices();
         island.SolveTOI(subStep, 0, 1);
 
-        for (int32_t i = 0; i < island.m_bodyCount; ++i)
+        if (jobs)
         {
-            b2Body* body = island.m_bodies[i];
-            body->m_flags &= ~b2Body::e_islandFlag;
-            if (body->m_type != b2_dynamicBody)
-                continue;
-            body->SynchronizeFixtures();
-            for (b2ContactEdge* ce = body->m_contactList; ce; ce = ce->next)
-                ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
-        }
-        if (b2GetRuntimeSettings().jobOptions.useMultithreading)
+            SynchronizeContinuousFixturesJobs(island);
             cm.FindNewContactsJobs(b2GetRuntimeSettings().jobOptions.useConsistencySorting);
+        }
         else
+        {
+            for (int32_t i = 0; i < island.m_bodyCount; ++i)
+            {
+                b2Body* body = island.m_bodies[i];
+                body->m_flags &= ~b2Body::e_islandFlag;
+                if (body->m_type != b2_dynamicBody)
+                    continue;
+                body->SynchronizeFixtures();
+                for (b2ContactEdge* ce = body->m_contactList; ce; ce = ce->next)
+                    ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+            }
             cm.FindNewContacts();
+        }
 
         if (m_subStepping)
         {
@@ -772,7 +846,12 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
             Solve(step);
     }
     if (m_continuousPhysics && step.dt > 0.0f)
-        SolveTOI(step);
+    {
+        if (jobOptions.useMultithreading)
+            SolveTOIJobs(step);
+        else
+            SolveTOI(step);
+    }
     if (step.dt > 0.0f)
         m_inv_dt0 = step.inv_dt;
     if (jobOptions.useMultithreading)

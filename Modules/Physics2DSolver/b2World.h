@@ -11,6 +11,7 @@
 #include "Modules/Physics2DSolver/b2WorldCallbacks.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class b2Island;
 class b2Joint;
 
 class b2World
@@ -89,9 +90,17 @@ class b2World
     void Solve(const b2TimeStep& step);
     // The discrete solve as batches of islands on jobs (the job option "useMultithreading").
     void SolveDiscreteIslands(const b2TimeStep& step);
+    // The continuous pass, serially or with its resets, impact search, fixture
+    // synchronisation and large islands' position integration on jobs; both run
+    // SolveContinuous, which takes the same TOI events in the same order either way.
     void SolveTOI(const b2TimeStep& step);
+    void SolveTOIJobs(const b2TimeStep& step);
+    void SolveContinuous(const b2TimeStep& step, bool jobs);
+    void ResetContinuousState(bool jobs);
     bool PrepareContactTimeOfImpact(b2Contact* contact, struct b2TOIInput& input, float& alpha0);
-    // The earliest impact of the continuous contacts with the times of impact on jobs.
+    // The earliest impact of the continuous contacts, in array order; the job form computes
+    // the times of impact on jobs.
+    void FindMinimumContact(b2Contact*& minContact, float& minAlpha);
     void FindMinimumContactJobs(b2Contact*& minContact, float& minAlpha);
     void UpdateTriggerContacts();
     // The job forms of the world-wide passes (b2WorldJobs.cpp): jobs compute, and whatever
@@ -99,6 +108,15 @@ class b2World
     // happens afterwards on this thread in job order, so no result depends on the split.
     void SynchronizeFixturesJobs();
     void MergeFixtureMoves(struct b2SynchronizeFixturesTask& task);
+    // After a TOI island's solve: its bodies lose the island flag, the dynamic ones' proxies
+    // follow their sweeps, and their contacts lose the TOI and island flags.
+    void SynchronizeContinuousFixturesJobs(b2Island& island);
+  public:
+    // The TOI island's position integration as a parallel-for, for islands larger than the
+    // per-job minimum of bodies (b2Island::SolveTOI decides).
+    void IntegrateContinuousPositionsJobs(b2Island& island, const b2TimeStep& subStep);
+
+  private:
     void UpdateTriggerContactsJobs();
     void ClearBodyForcesJobs();
 

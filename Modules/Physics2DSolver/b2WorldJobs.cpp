@@ -2,6 +2,7 @@
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2ContactManager.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2Island.h"
 #include "Modules/Physics2DSolver/b2RangedTask.h"
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Modules/Physics2DSolver/b2WorldCallbacks.h"
@@ -148,25 +149,97 @@ struct b2SynchronizeFixturesTask : b2RangedTask
         for (int32_t i = begin; i < end; ++i)
         {
             b2Body* body = task.bodies[i];
-            if ((body->m_flags & b2Body::e_islandFlag) == 0)
-                continue;
-            b2Transform start;
-            start.q.Set(body->m_sweep.a0);
-            start.p = body->m_sweep.c0 - b2Mul(start.q, body->m_sweep.localCenter);
-            for (b2Fixture* f = body->m_fixtureList; f; f = f->m_next)
-                for (int32_t p = 0; p < f->m_proxyCount; ++p)
-                {
-                    b2FixtureProxy* proxy = f->m_proxies + p;
-                    b2AABB a, b;
-                    f->m_shape->ComputeAABB(&a, start, proxy->childIndex, true);
-                    f->m_shape->ComputeAABB(&b, body->m_xf, proxy->childIndex, true);
-                    proxy->aabb.Combine(a, b);
-                    if (!task.broadPhase->GetFatAABB(proxy->proxyId).Contains(proxy->aabb))
-                        moves.push_back(Move{proxy->proxyId, proxy->aabb, body->m_xf.p - start.p});
-                }
+            if ((body->m_flags & b2Body::e_islandFlag) != 0)
+                task.ListMoves(body, moves);
+        }
+    }
+
+    // The body's proxies take the union of their boxes at the sweep's start and now; those
+    // that left their fat box are listed.
+    void ListMoves(b2Body* body, dynamic_array<Move>& moves) const
+    {
+        b2Transform start;
+        start.q.Set(body->m_sweep.a0);
+        start.p = body->m_sweep.c0 - b2Mul(start.q, body->m_sweep.localCenter);
+        for (b2Fixture* f = body->m_fixtureList; f; f = f->m_next)
+            for (int32_t p = 0; p < f->m_proxyCount; ++p)
+            {
+                b2FixtureProxy* proxy = f->m_proxies + p;
+                b2AABB a, b;
+                f->m_shape->ComputeAABB(&a, start, proxy->childIndex, true);
+                f->m_shape->ComputeAABB(&b, body->m_xf, proxy->childIndex, true);
+                proxy->aabb.Combine(a, b);
+                if (!broadPhase->GetFatAABB(proxy->proxyId).Contains(proxy->aabb))
+                    moves.push_back(Move{proxy->proxyId, proxy->aabb, body->m_xf.p - start.p});
+            }
+    }
+};
+
+// The same after a TOI island's solve, over the island's bodies: each loses its island
+// flag, and a dynamic one's proxies follow its sweep.
+struct b2SynchronizeContinuousFixturesTask : b2SynchronizeFixturesTask
+{
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2SynchronizeContinuousFixturesTask& task = *static_cast<b2SynchronizeContinuousFixturesTask*>(context);
+        dynamic_array<Move>& moves = task.moves[b2JobOfRange(task, begin)];
+        moves.set_memory_label(kMemTempJobAlloc);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            b2Body* body = task.bodies[i];
+            body->m_flags &= ~b2Body::e_islandFlag;
+            if (body->m_type == b2_dynamicBody)
+                task.ListMoves(body, moves);
         }
     }
 };
+
+void b2World::SynchronizeContinuousFixturesJobs(b2Island& island)
+{
+    b2SynchronizeContinuousFixturesTask task;
+    task.bodies = island.m_bodies;
+    task.broadPhase = &m_contactManager.m_broadPhase;
+    task.Schedule(&b2SynchronizeContinuousFixturesTask::Range, &task, island.m_bodyCount,
+                  b2GetRuntimeSettings().jobOptions.syncContinuousFixturesPerJob);
+    task.Complete();
+    // A contact joins two bodies that may sit in different jobs: its flags are cleared here.
+    for (int32_t i = 0; i < island.m_bodyCount; ++i)
+    {
+        b2Body* body = island.m_bodies[i];
+        if (body->m_type != b2_dynamicBody)
+            continue;
+        for (b2ContactEdge* ce = body->m_contactList; ce; ce = ce->next)
+            ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
+    }
+    MergeFixtureMoves(task);
+}
+
+// A TOI island's position integration over ranges of its bodies: clamped velocities move
+// the positions (without the linear velocity factor), and each body takes its new sweep,
+// velocities and transform at once.
+struct b2SolveContinuousIslandIntegrationPositionsTask : b2RangedTask
+{
+    b2Island* island = nullptr;
+    float h = 0.0f;
+
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2SolveContinuousIslandIntegrationPositionsTask& task =
+            *static_cast<b2SolveContinuousIslandIntegrationPositionsTask*>(context);
+        for (int32_t i = begin; i < end; ++i)
+            task.island->IntegrateTOIBody(i, task.h);
+    }
+};
+
+void b2World::IntegrateContinuousPositionsJobs(b2Island& island, const b2TimeStep& subStep)
+{
+    b2SolveContinuousIslandIntegrationPositionsTask task;
+    task.island = &island;
+    task.h = subStep.dt;
+    task.Schedule(&b2SolveContinuousIslandIntegrationPositionsTask::Range, &task, island.m_bodyCount,
+                  b2GetRuntimeSettings().jobOptions.islandSolverBodiesPerJob);
+    task.Complete();
+}
 
 void b2World::SynchronizeFixturesJobs()
 {

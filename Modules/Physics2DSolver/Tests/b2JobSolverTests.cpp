@@ -165,11 +165,11 @@ namespace
             PileRun serial = RunPiles(40, 300, allowSleep);
             b2GetRuntimeSettings().jobOptions.useMultithreading = true;
             b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
-            // A pile's batch runs its stages as one job; with small per-job minimums (once, the
-            // piles awake) the per-item stages and every world pass split into ranges on
-            // several workers.
+            // A pile's batch runs its stages as one job; with a per-job minimum of 1 (the piles
+            // awake) the per-item stages and every world pass split into ranges on several
+            // workers, and every TOI island (two bodies at least) integrates on jobs too.
             const b2JobOptions defaults = b2GetRuntimeSettings().jobOptions;
-            for (int32_t perJob : {0, 4})
+            for (int32_t perJob : {0, 1})
             {
                 if (allowSleep && perJob != 0)
                     continue;
@@ -179,7 +179,8 @@ namespace
                 if (perJob > 0)
                     for (int32_t* minimum : {&options.islandSolverBodiesPerJob, &options.islandSolverContactsPerJob,
                                              &options.findNearestContactsPerJob, &options.newContactsPerJob,
-                                             &options.syncDiscreteFixturesPerJob, &options.collideContactsPerJob,
+                                             &options.syncDiscreteFixturesPerJob,
+                                             &options.syncContinuousFixturesPerJob, &options.collideContactsPerJob,
                                              &options.updateTriggerContactsPerJob, &options.clearBodyForcesPerJob,
                                              &options.clearFlagsPerJob})
                         *minimum = perJob;
