@@ -48,8 +48,8 @@ const JobFence& b2BatchRangedTask::Schedule(const JobFence& depends)
     m_jobCount = ConfigureBlockRangesWithMinIndicesPerJob(m_ranges, count, m_minItemsPerJob);
     if (m_jobCount < 1)
         return depends;
-    m_jobs->ScheduleJobForEach(m_fence, &b2BatchRangedTask::RunBlock, this, static_cast<unsigned>(m_jobCount),
-                               nullptr, depends);
+    m_jobs->ScheduleJobForEach(m_fence, &b2BatchRangedTask::RunBlock, this, static_cast<unsigned>(m_jobCount), nullptr,
+                               depends);
     return m_fence;
 }
 
@@ -408,10 +408,10 @@ b2IslandDiscreteSolver::b2IslandDiscreteSolver(int32_t bodyCount, int32_t contac
 
     m_stageTasks = KOLVI_NEW(b2DiscreteStageTasks, kMemTempJobAlloc)(this, &m_jobs);
     b2DiscreteStageTasks& t = *m_stageTasks;
-    b2BatchTask* chain[kStageCount] = {&t.velocities,         &t.initializeContacts, &t.initializeVelocityConstraints,
-                                       &t.warmStart,          &t.initializeJoints,   &t.solveVelocities,
-                                       &t.storeImpulses,      &t.integratePoses,     &t.solvePositions,
-                                       &t.writePoses,         &t.postSolve,          &t.sleep};
+    b2BatchTask* chain[kStageCount] = {&t.velocities,    &t.initializeContacts, &t.initializeVelocityConstraints,
+                                       &t.warmStart,     &t.initializeJoints,   &t.solveVelocities,
+                                       &t.storeImpulses, &t.integratePoses,     &t.solvePositions,
+                                       &t.writePoses,    &t.postSolve,          &t.sleep};
     for (int i = 0; i < kStageCount; ++i)
         m_tasks[i] = chain[i];
 }

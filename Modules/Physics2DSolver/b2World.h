@@ -111,6 +111,7 @@ class b2World
     // After a TOI island's solve: its bodies lose the island flag, the dynamic ones' proxies
     // follow their sweeps, and their contacts lose the TOI and island flags.
     void SynchronizeContinuousFixturesJobs(b2Island& island);
+
   public:
     // The TOI island's position integration as a parallel-for, for islands larger than the
     // per-job minimum of bodies (b2Island::SolveTOI decides).

@@ -179,10 +179,9 @@ namespace
                 if (perJob > 0)
                     for (int32_t* minimum : {&options.islandSolverBodiesPerJob, &options.islandSolverContactsPerJob,
                                              &options.findNearestContactsPerJob, &options.newContactsPerJob,
-                                             &options.syncDiscreteFixturesPerJob,
-                                             &options.syncContinuousFixturesPerJob, &options.collideContactsPerJob,
-                                             &options.updateTriggerContactsPerJob, &options.clearBodyForcesPerJob,
-                                             &options.clearFlagsPerJob})
+                                             &options.syncDiscreteFixturesPerJob, &options.syncContinuousFixturesPerJob,
+                                             &options.collideContactsPerJob, &options.updateTriggerContactsPerJob,
+                                             &options.clearBodyForcesPerJob, &options.clearFlagsPerJob})
                         *minimum = perJob;
                 PileRun jobs = RunPiles(40, 300, allowSleep);
                 EXPECT_GT(jobs.batches, 1);
