@@ -195,6 +195,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->inheritVelocity, "InheritVelocityModule");
     transfer.Transfer(m_Modules->force, "ForceModule");
     transfer.Transfer(m_Modules->clampVelocity, "ClampVelocityModule");
+    transfer.Transfer(m_Modules->noise, "NoiseModule");
     transfer.Transfer(m_Modules->sizeBySpeed, "SizeBySpeedModule");
     transfer.Transfer(m_Modules->rotationBySpeed, "RotationBySpeedModule");
     transfer.Transfer(m_Modules->colorBySpeed, "ColorBySpeedModule");
@@ -237,6 +238,7 @@ void ParticleSystem::Reset()
     m_Modules->inheritVelocity.ResetToDefaults();
     m_Modules->force.ResetToDefaults();
     m_Modules->clampVelocity.ResetToDefaults();
+    m_Modules->noise.ResetToDefaults();
     m_Modules->sizeBySpeed.ResetToDefaults();
     m_Modules->rotationBySpeed.ResetToDefaults();
     m_Modules->colorBySpeed.ResetToDefaults();
@@ -271,6 +273,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->force.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->collision.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->lights.ResetRandom(m_ReadOnly->randomSeed);
+    m_Modules->noise.ResetScrollOffset();
     m_State->proceduralBroken = false;
     if (m_ReadOnly->playOnAwake)
         Play(true);
@@ -313,6 +316,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->shape.ResetSeed(ro.randomSeed);
     m_Modules->force.ResetRandom(ro.randomSeed);
     m_Modules->collision.ResetRandom(ro.randomSeed);
+    m_Modules->noise.ResetScrollOffset();
 }
 
 void ParticleSystem::SetStartDelay(float seconds)
@@ -863,6 +867,11 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
         modules.rotation.Update(particles, threshold, first, end);
     if (modules.velocity.GetEnabled())
         modules.velocity.Update(space, particles, first, end, g);
+    if (modules.noise.GetEnabled())
+    {
+        const float steps[4] = {g, g, g, g};
+        modules.noise.Update(*m_ReadOnly, particles, first, end, steps, true, m_State->cycleTime);
+    }
     if (modules.inheritVelocity.GetEnabled())
         modules.inheritVelocity.Update(space.worldSimulation,
                                        m_State->worldToParticle.MultiplyVector3(m_State->emitterVelocity), particles,
@@ -899,8 +908,11 @@ void ParticleSystem::UpdateSizes(ParticleSystemParticles& particles, size_t firs
     const bool size = modules.size.GetEnabled();
     if (size)
         modules.size.Update(particles, first, end);
-    if (modules.sizeBySpeed.GetEnabled())
+    const bool bySpeed = modules.sizeBySpeed.GetEnabled();
+    if (bySpeed)
         modules.sizeBySpeed.Update(particles, first, end, size);
+    if (modules.noise.GetEnabled())
+        modules.noise.MultiplySize(particles, size || bySpeed, first, end);
 }
 
 void ParticleSystem::WriteParticleColors(uint32_t* colors, size_t count) const
@@ -920,6 +932,11 @@ void ParticleSystem::UpdateParticleLayout()
     ParticleSystemParticles& p = *m_Particles;
     if (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled())
         p.SetUsesCurrentSize();
+    if (modules.noise.GetEnabled() && modules.noise.NeedsNoiseImpulse())
+    {
+        p.SetUsesCurrentSize();
+        p.SetUsesNoiseImpulse();
+    }
     const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
     if (rotation || rotationBySpeed)
         p.SetUsesRotationalSpeed();

@@ -11,7 +11,7 @@
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
-// "VelocityModule", "InheritVelocityModule", "ForceModule", "ClampVelocityModule", "SizeBySpeedModule",
+// "VelocityModule", "InheritVelocityModule", "ForceModule", "ClampVelocityModule", "NoiseModule", "SizeBySpeedModule",
 // "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "SubModule", "LightsModule", "TrailModule",
 // "CustomDataModule"). A module missing from the stored data keeps its defaults.
 //
@@ -26,6 +26,7 @@
 #include "Modules/ParticleSystem/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/LightsModule.h"
+#include "Modules/ParticleSystem/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 #include "Modules/ParticleSystem/RotationModule.h"
@@ -200,7 +201,7 @@ struct ParticleModuleSet
 {
     explicit ParticleModuleSet(MemLabelId label)
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
-          velocity(label), inheritVelocity(label), force(label), clampVelocity(label), sizeBySpeed(label),
+          velocity(label), inheritVelocity(label), force(label), clampVelocity(label), noise(label), sizeBySpeed(label),
           rotationBySpeed(label), colorBySpeed(label), collision(label), trail(label), sub(label), lights(label),
           customData(label)
     {
@@ -216,6 +217,7 @@ struct ParticleModuleSet
     InheritVelocityModule inheritVelocity;
     ForceModule force;
     ClampVelocityModule clampVelocity;
+    NoiseModule noise;
     SizeBySpeedModule sizeBySpeed;
     RotationBySpeedModule rotationBySpeed;
     ColorBySpeedModule colorBySpeed;

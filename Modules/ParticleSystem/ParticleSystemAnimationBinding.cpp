@@ -491,7 +491,38 @@ namespace
             "CollisionModule.colliderForce", [of](ParticleSystem& s) -> float& { return of(s).colliderForce; }, 0.0f);
     }
 
-    constexpr int kModuleTableCount = 15;
+    void FillNoiseTable(ModulePropertyTable& t)
+    {
+        t.AddModuleCurves<NoiseModule>("NoiseModule", &ModuleOf<NoiseModule, &ParticleModuleSet::noise>,
+                                       {{"strength", &NoiseModule::strength},
+                                        {"strengthY", &NoiseModule::strengthY},
+                                        {"strengthZ", &NoiseModule::strengthZ},
+                                        {"scrollSpeed", &NoiseModule::scrollSpeed},
+                                        {"remap", &NoiseModule::remap},
+                                        {"remapY", &NoiseModule::remapY},
+                                        {"remapZ", &NoiseModule::remapZ},
+                                        {"positionAmount", &NoiseModule::positionAmount},
+                                        {"rotationAmount", &NoiseModule::rotationAmount},
+                                        {"sizeAmount", &NoiseModule::sizeAmount}});
+        const auto of = [](ParticleSystem& s) -> NoiseModule& { return s.GetModules().noise; };
+        t.AddFloat(
+            "NoiseModule.frequency", [of](ParticleSystem& s) -> float& { return of(s).frequency; }, 0.0001f, 100000.0f);
+        // Unlike the other flags, any value but 0 turns damping on.
+        t.Add(
+            "NoiseModule.damping", true, [of](ParticleSystem& s) { return of(s).damping ? 1.0f : 0.0f; },
+            [of](ParticleSystem& s, float v)
+            {
+                s.SyncJobs();
+                of(s).damping = v != 0.0f;
+            });
+        t.AddFloat(
+            "NoiseModule.octaveMultiplier", [of](ParticleSystem& s) -> float& { return of(s).octaveMultiplier; }, 0.0f,
+            1.0f);
+        t.AddFloat(
+            "NoiseModule.octaveScale", [of](ParticleSystem& s) -> float& { return of(s).octaveScale; }, 1.0f, 4.0f);
+    }
+
+    constexpr int kModuleTableCount = 16;
 
     ModulePropertyTable& TableOf(int which)
     {
@@ -508,6 +539,7 @@ namespace
             FillInheritVelocityTable(tables[12]);
             FillCustomDataTable(tables[13]);
             FillCollisionTable(tables[14]);
+            FillNoiseTable(tables[15]);
             return true;
         }();
         (void)filled;

@@ -70,6 +70,12 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
         f(meshIndex);
     if (everyArray || usesLightBits)
         f(lightBits);
+    if (everyArray || usesNoiseSum)
+        for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
+            f(*a);
+    if (everyArray || usesNoiseImpulse)
+        for (auto* a : {&noiseImpulseX, &noiseImpulseY, &noiseImpulseZ})
+            f(*a);
     for (int i = 0; i < 2; ++i)
         if (everyArray || i < accumulatorCount)
             f(emitAccumulator[i]);
@@ -111,6 +117,13 @@ void ParticleSystemParticles::Resize(size_t n)
     // A particle carries a light only when the lights module marked it at its birth.
     if (usesLightBits)
         std::fill(lightBits.begin() + old, lightBits.end(), uint8_t(0));
+    // A new particle has had no noise yet, so the size pass leaves it as it is.
+    if (usesNoiseSum)
+        for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
+            std::fill(a->begin() + old, a->end(), 0.0f);
+    if (usesNoiseImpulse)
+        for (auto* a : {&noiseImpulseX, &noiseImpulseY, &noiseImpulseZ})
+            std::fill(a->begin() + old, a->end(), 0.0f);
 }
 
 void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
@@ -134,6 +147,24 @@ void ParticleSystemParticles::SetUsesTrails()
     trails.Resize(array_capacity());
     trails.ResetRings();
     usesTrails = true;
+}
+
+void ParticleSystemParticles::SetUsesNoiseSum()
+{
+    if (usesNoiseSum)
+        return;
+    for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
+        FillParticleArray(*a, *this, 0.0f);
+    usesNoiseSum = true;
+}
+
+void ParticleSystemParticles::SetUsesNoiseImpulse()
+{
+    if (usesNoiseImpulse)
+        return;
+    for (auto* a : {&noiseImpulseX, &noiseImpulseY, &noiseImpulseZ})
+        FillParticleArray(*a, *this, 0.0f);
+    usesNoiseImpulse = true;
 }
 
 void ParticleSystemParticles::SetUsesAxisOfRotation()

@@ -42,13 +42,18 @@ class ParticleSystemParticles
     void SetUsesTrails();
     // One byte per particle: it carries a particle light (0 for the existing particles).
     void SetUsesLightBits();
+    // The noise module's per-particle vectors: the sum of its kicks over the particle's life
+    // and the last step's kick (which the size pass reads); both 0 for new particles.
+    void SetUsesNoiseSum();
+    void SetUsesNoiseImpulse();
     // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
     // particles start at 0. Never lowered.
     void SetAccumulatorCount(int n);
 
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
-         usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false;
+         usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
+         usesNoiseSum = false, usesNoiseImpulse = false;
     int accumulatorCount = 0;
 
     dynamic_array<float> positionX, positionY, positionZ;
@@ -68,6 +73,8 @@ class ParticleSystemParticles
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
     dynamic_array<uint8_t> lightBits;
+    dynamic_array<float> noiseSumX, noiseSumY, noiseSumZ;
+    dynamic_array<float> noiseImpulseX, noiseImpulseY, noiseImpulseZ;
     dynamic_array<float> emitAccumulator[2];
     ParticleTrails trails;
 

@@ -395,6 +395,63 @@ namespace particle_system_tests
         }
     }
 
+    // The noise field is fixed by the system's seed and scrolls with the system's time: two
+    // systems of one seed move their particles alike, frame by frame, and apart from a
+    // system without noise; the size share scales the drawn sizes by the step's kick.
+    TEST_F(ParticleSystemFixture, NoiseMovesTheParticlesAlikeForOneSeed)
+    {
+        const auto setUp = [](ParticleSystem& s)
+        {
+            s.GetReadOnlyState().autoRandomSeed = false;
+            s.GetReadOnlyState().randomSeed = 31u;
+            NoBursts(s);
+            Rate(s, 50);
+            NoiseModule& noise = s.GetModules().noise;
+            noise.SetEnabled(true);
+            noise.strength.Reset(MinMaxCurveMode::Constant, 3.0f);
+            noise.scrollSpeed.Reset(MinMaxCurveMode::Constant, 2.0f);
+            noise.octaves = 2;
+            noise.sizeAmount.Reset(MinMaxCurveMode::Constant, 0.5f);
+        };
+        ParticleSystem* a = MakeSystem("noiseA", setUp);
+        ParticleSystem* b = MakeSystem("noiseB", setUp);
+        ParticleSystem* still = MakeSystem("still",
+                                           [&](ParticleSystem& s)
+                                           {
+                                               setUp(s);
+                                               s.GetModules().noise.SetEnabled(false);
+                                           });
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            Frame();
+            const ParticleSystemParticles& p = a->GetParticles();
+            const ParticleSystemParticles& q = b->GetParticles();
+            ASSERT_EQ(p.array_size(), q.array_size());
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                ASSERT_EQ(p.positionX[i], q.positionX[i]) << frame;
+                ASSERT_EQ(p.positionY[i], q.positionY[i]) << frame;
+                ASSERT_EQ(p.positionZ[i], q.positionZ[i]) << frame;
+            }
+        }
+        const ParticleSystemParticles& p = a->GetParticles();
+        const ParticleSystemParticles& r = still->GetParticles();
+        ASSERT_GT(p.array_size(), 0u);
+        ASSERT_EQ(p.array_size(), r.array_size());
+        EXPECT_GT(a->GetModules().noise.scrollOffset, 0.0f);
+        size_t moved = 0, resized = 0;
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            moved += p.positionX[i] != r.positionX[i];
+            ASSERT_TRUE(p.usesCurrentSize && p.usesNoiseImpulse);
+            const float factor = std::max(0.0f, 0.25f * p.noiseImpulseX[i] + 1.0f);
+            EXPECT_NEAR(p.sizeX[i], p.startSizeX[i] * factor, 1e-5f);
+            resized += p.sizeX[i] != p.startSizeX[i];
+        }
+        EXPECT_GT(moved, p.array_size() / 2);
+        EXPECT_GT(resized, p.array_size() / 2);
+    }
+
     // Particles falling onto a collision plane (a turned transform's xz plane) bounce off it:
     // after every frame each particle's centre stays at least its radius above the plane.
     TEST_F(ParticleSystemFixture, ParticlesBounceOffACollisionPlane)
@@ -1216,6 +1273,14 @@ namespace particle_system_tests
             {"CollisionModule.m_Bounce.scalar", 3.0f, 2.0f},
             {"CollisionModule.radiusScale", 0.0f, 0.0001f},
             {"CollisionModule.collidesWithDynamic", 0.0f, 0.0f},
+            {"NoiseModule.enabled", 1.0f, 1.0f},
+            {"NoiseModule.frequency", 0.0f, 0.0001f},
+            {"NoiseModule.octaveScale", 9.0f, 4.0f},
+            {"NoiseModule.octaveMultiplier", -1.0f, 0.0f},
+            {"NoiseModule.damping", 0.0f, 0.0f},
+            {"NoiseModule.damping", 0.0005f, 1.0f},
+            {"NoiseModule.sizeAmount.minScalar", 2.0f, 2.0f},
+            {"NoiseModule.remapZ.scalar", -3.0f, -3.0f},
         };
         for (const Case& c : cases)
         {
@@ -1245,8 +1310,9 @@ namespace particle_system_tests
         // Every name of the tables is reachable: no two share a hash. Emission, initial and
         // shape (30 + 54 + 37), size and size by speed (7 + 9), rotation and rotation by
         // speed (7 + 9), colour and colour by speed (9 + 11), velocity, force and limit
-        // velocity (23 + 8 + 12), inherit velocity (3), custom data (33), collision (12).
-        EXPECT_EQ(264u, binding.GetEntries().size());
+        // velocity (23 + 8 + 12), inherit velocity (3), custom data (33), collision (12),
+        // noise (25).
+        EXPECT_EQ(289u, binding.GetEntries().size());
         for (size_t i = 1; i < binding.GetEntries().size(); ++i)
             EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
 
@@ -1346,13 +1412,15 @@ namespace particle_system_tests
                                              m.size.enabled = m.rotation.enabled = m.color.enabled = true;
                                              m.velocity.enabled = m.force.enabled = m.clampVelocity.enabled = true;
                                              m.sizeBySpeed.enabled = m.rotationBySpeed.enabled = true;
-                                             m.colorBySpeed.enabled = true;
+                                             m.colorBySpeed.enabled = m.noise.enabled = true;
+                                             m.noise.sizeAmount.Reset(MinMaxCurveMode::Constant, 1.0f);
                                          }));
         const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
         const char* const names[] = {"SizeModule.curve.scalar",     "VelocityModule.x.scalar",
                                      "ForceModule.y.scalar",        "ClampVelocityModule.dampen",
                                      "RotationModule.curve.scalar", "ColorModule.gradient.maxColor.r",
-                                     "SizeBySpeedModule.range.y",   "VelocityModule.orbitalY.scalar"};
+                                     "SizeBySpeedModule.range.y",   "VelocityModule.orbitalY.scalar",
+                                     "NoiseModule.strength.scalar", "NoiseModule.frequency"};
         std::vector<BoundCurve> bounds;
         for (ParticleSystem* system : systems)
             for (const char* name : names)
@@ -1467,6 +1535,7 @@ namespace particle_system_tests
             {"rate over distance", [](ParticleSystem& s)
              { s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 2.0f); }},
             {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.SetEnabled(true); }},
+            {"noise", [](ParticleSystem& s) { s.GetModules().noise.SetEnabled(true); }},
             {"random gravity", [](ParticleSystem& s)
              { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
             {"endless life",
@@ -1759,6 +1828,16 @@ namespace particle_system_tests
                            AddSubEmitter(s, *child, SubEmitterType::Death);
                            s.GetModules().sub.subEmitters.back().emitProbability = 0.5f;
                            s.GetModules().sub.subEmitters.back().properties = kSubEmitterInheritColor;
+                           NoiseModule& noise = s.GetModules().noise;
+                           noise.SetEnabled(true);
+                           noise.separateAxes = noise.remapEnabled = true;
+                           noise.damping = false;
+                           noise.quality = 1;
+                           noise.octaves = 3;
+                           noise.frequency = 1.75f;
+                           noise.strengthZ.Reset(MinMaxCurveMode::TwoCurves, 2.0f);
+                           noise.scrollSpeed.Reset(MinMaxCurveMode::TwoConstants, 0.5f);
+                           noise.sizeAmount.Reset(MinMaxCurveMode::Curve, 0.25f);
                        });
         const std::vector<uint8_t> bytes = WriteParticleValue(*stored);
         ParticleSystem* plain = MakeSystem("plain");

@@ -2,16 +2,21 @@
 // velocity-over-lifetime modules (a four-key gradient, a three-key size curve, three velocity
 // curves) against a plain loop evaluating the same gradient with Gradient::Evaluate and the
 // same curves with AnimationCurve::Evaluate per particle (modules_x, aim at most 1/3). The
-// pair is measured one right after the other, the order swapped every pair.
+// pair is measured one right after the other, the order swapped every pair. And the noise
+// module on jobs against one thread.
 #include "Modules/ParticleSystem/ColorModule.h"
+#include "Modules/ParticleSystem/NoiseModule.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/SizeModule.h"
 #include "Modules/ParticleSystem/VelocityModule.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -132,4 +137,77 @@ namespace
         state.SetItemsProcessed(state.iterations() * kModuleParticles);
     }
     BENCHMARK(BM_ParticleModulesAgainstCurveEvaluation)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+namespace
+{
+    // The noise module (three dimensions, two octaves) on 100,000 particles: one update cut
+    // into its jobs of 500 on four workers, against the same ranges run one after the other
+    // on the calling thread (noise_jobs_x, aim at least 2.5).
+    struct NoiseScene
+    {
+        NoiseScene()
+        {
+            noise.enabled = true;
+            noise.octaves = 2;
+            noise.strength.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+            particles.Resize(kModuleParticles);
+            for (size_t i = 0; i < kModuleParticles; ++i)
+            {
+                particles.positionX[i] = 0.013f * float(i % 1000);
+                particles.positionY[i] = 0.029f * float(i % 777);
+                particles.positionZ[i] = -0.007f * float(i % 555);
+                particles.agePercent[i] = float(i % 1000) * 0.1f;
+                particles.randomSeed[i] = uint32_t(i) * 2654435761u;
+                particles.rotationZ[i] = 0.0f;
+                particles.animatedVelocityX[i] = particles.animatedVelocityY[i] = particles.animatedVelocityZ[i] = 0.0f;
+            }
+        }
+        void Jobs() { noise.Update(readOnly, particles, 0, kModuleParticles, steps, false, 0.0f); }
+        void OneThread()
+        {
+            for (size_t first = 0; first < kModuleParticles; first += 500)
+                noise.Update(readOnly, particles, first, std::min(first + 500, kModuleParticles), steps, false, 0.0f);
+        }
+
+        NoiseModule noise;
+        ParticleSystemReadOnlyState readOnly;
+        ParticleSystemParticles particles;
+        const float steps[4] = {1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f};
+    };
+
+    void BM_NoiseModuleJobsAgainstOneThread(benchmark::State& state)
+    {
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        {
+            NoiseScene scene;
+            benchsupport::LoadWindow load;
+            benchsupport::SideBySide pairs("update_us");
+            bool swap = false;
+            for (auto _ : state)
+            {
+                double ours, reference;
+                if (swap)
+                {
+                    reference = ModuleScene::Time([&] { scene.OneThread(); });
+                    ours = ModuleScene::Time([&] { scene.Jobs(); });
+                }
+                else
+                {
+                    ours = ModuleScene::Time([&] { scene.Jobs(); });
+                    reference = ModuleScene::Time([&] { scene.OneThread(); });
+                }
+                swap = !swap;
+                pairs.Add(ours, reference);
+            }
+            pairs.Report(state);
+            const double ratio = pairs.MedianRatio();
+            state.counters["noise_jobs_x"] = ratio > 0.0 ? 1.0 / ratio : 0.0;
+            load.Report(state);
+            state.SetItemsProcessed(state.iterations() * kModuleParticles);
+        }
+        ShutdownJobSystem();
+    }
+    BENCHMARK(BM_NoiseModuleJobsAgainstOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -11,6 +11,10 @@
 #   Bouncing     green particles of size 0.5 born at (0, 1) eight a second, falling onto the
 #                collision plane of the transform Floor at y -2 (pixel row 224) and bouncing
 #                off it: from frame 30 on they reach the plane, and no pixel below it is lit
+#   Swirl        yellow particles of size 0.25 born at (0, 4) (pixel (90, 32)) thirty a second,
+#                without speed, moved only by a scrolling noise field: by frame 20 they have
+#                spread over more than the pixels of a few particles, and a second run of 20
+#                frames draws exactly the same picture
 # usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -41,7 +45,8 @@ width() {
 
 if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 60 \
     --screenshot "6:$WORK/f6.png" --screenshot "15:$WORK/f15.png" --screenshot "24:$WORK/f24.png" \
-    --screenshot "30:$WORK/f30.png" --screenshot "45:$WORK/f45.png" --screenshot "60:$WORK/f60.png"; then
+    --screenshot "20:$WORK/f20.png" --screenshot "30:$WORK/f30.png" --screenshot "45:$WORK/f45.png" \
+    --screenshot "60:$WORK/f60.png"; then
     expect_line "host: frames=60 errors=0 exit=0"
     probe "colour step, first key" "$WORK/f6.png" "42 96=255 0 0" "26 80=255 0 0" "57 111=255 0 0" "25 96=0 0 0" \
         "58 96=0 0 0"
@@ -55,6 +60,16 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
         near=$(lit_run "$WORK/f$f.png" y 200 223 90)
         [ "$near" -gt 0 ] || fail "frame $f: no particle has reached the collision plane"
     done
+fi
+
+# The noise field is the system's seed and time alone: a second run shows the same swirl.
+if run noise-again 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 20 \
+    --screenshot "20:$WORK/again20.png"; then
+    expect_line "host: frames=20 errors=0 exit=0"
+    # One particle covers 8 x 8 pixels (16 points of the probe's grid); the swirl many more.
+    swirl=$(ink "$WORK/f20.png" 40 0 140 70 "0 0 0")
+    [ "$swirl" -gt 64 ] || fail "noise: $swirl lit points of the swirl, the particles did not spread"
+    cmp -s "$WORK/f20.png" "$WORK/again20.png" || fail "noise: the second run drew another picture at frame 20"
 fi
 
 finish_cases "all particle module cases passed"

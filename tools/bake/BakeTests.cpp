@@ -1500,6 +1500,9 @@ namespace baketests
                         "x": {"minMaxState": 3, "scalar": 1, "minScalar": -1}, "y": {"minMaxState": 3}, "z": {"minMaxState": 3}},
                     "InheritVelocityModule": {"enabled": true, "m_Mode": 3, "m_Curve": {"minMaxState": 1, "scalar": 0.5}},
                     "ClampVelocityModule": {"enabled": true, "dampen": 2, "drag": {"scalar": 0.5}},
+                    "NoiseModule": {"enabled": true, "quality": 7, "octaves": 3, "separateAxes": true,
+                        "strengthY": {"minMaxState": 3, "scalar": 2, "minScalar": -2}, "scrollSpeed": {"scalar": 0.5},
+                        "remapEnabled": true, "sizeAmount": {"scalar": 0.25}},
                     "SizeBySpeedModule": {"enabled": true, "range": [-1, 3]},
                     "RotationBySpeedModule": {"enabled": true, "separateAxes": true, "range": [0, 4]},
                     "CollisionModule": {"enabled": true, "plane1": "#Plain", "m_Bounce": {"scalar": 3}, "quality": 5},
@@ -1570,6 +1573,12 @@ namespace baketests
         EXPECT_TRUE(modules.rotationBySpeed.separateAxes);
         EXPECT_EQ(modules.colorBySpeed.gradient.GetMode(), MinMaxGradientMode::TwoColors);
         EXPECT_EQ(modules.colorBySpeed.range, Vector2f(1.0f, 2.0f));
+        EXPECT_TRUE(modules.noise.enabled && modules.noise.separateAxes && modules.noise.remapEnabled);
+        EXPECT_EQ(modules.noise.quality, 2);
+        EXPECT_EQ(modules.noise.octaves, 3);
+        EXPECT_EQ(modules.noise.strengthY.GetMinScalar(), -2.0f);
+        EXPECT_EQ(modules.noise.sizeAmount.GetScalar(), 0.25f);
+        EXPECT_EQ(modules.noise.remap.GetMode(), MinMaxCurveMode::Curve);
         const TrailModule& trail = fountain->GetModules().trail;
         EXPECT_TRUE(trail.enabled);
         EXPECT_EQ(trail.mode, TrailMode::Ribbon);
