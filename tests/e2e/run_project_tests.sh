@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the studio's projects, sound and export on the studio bundle at
-# 1920 x 1080 (the canvas covers pixels 320..1600 x 180..900). The first run draws three
+# 960 x 540 (the canvas covers pixels 160..800 x 90..450). The first run draws three
 # frames, saves with ctrl+s, draws again and closes: the quit guard refuses and shows the
 # quit panel, whose save-and-quit saves and quits. The saved file is read by the tests'
 # independent reader. The second run, on the same home, opens the project through the file
@@ -31,22 +31,22 @@ LOW_STORAGE_PANEL="153 102 25"
 HOME_DIR="$WORK/home"
 PROJECT="$HOME_DIR/Documents/Project0.kolvi"
 
-# Frame 1: a red stroke along y = 425; frame 2: a blue stroke along y = 700, undone and
-# redone; frame 3: a stroke in the colour the eyedropper sampled (blue) along y = 550. After
-# the save, a second stroke on frame 1 along y = 300 is what the quit panel saves.
+# Frame 1: a red stroke along y = 212; frame 2: a blue stroke along y = 350, undone and
+# redone; frame 3: a stroke in the colour the eyedropper sampled (blue) along y = 275. After
+# the save, a second stroke on frame 1 along y = 150 is what the quit panel saves.
 cat >"$WORK/draw.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key return
 wait log "[Studio] frame added 2"
 tap-object SelectSwatch1
 wait log "[Studio] colour 0 0 255"
-down 1 700 700
-move 1 900 700 over 10
+down 1 350 350
+move 1 450 350 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object UndoStroke
@@ -57,14 +57,14 @@ tap-object SelectSwatch0
 wait log "[Studio] colour 255 0 0"
 tap-object StartEyedropper
 wait log "[Studio] eyedropper open"
-tap 800 700
+tap 400 350
 wait log "[Studio] sampled 0 0 255"
 tap-object EyedropperPicked
 wait log "[Studio] eyedropper picked 0 0 255"
 key return
 wait log "[Studio] frame added 3"
-down 1 700 550
-move 1 900 550 over 10
+down 1 350 275
+move 1 450 275 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key up
@@ -79,8 +79,8 @@ key ctrl+s
 wait log "[Project] saved Project0.kolvi frames=3 new"
 screenshot $WORK/01-saved.png
 wait 1
-down 1 700 300
-move 1 900 300 over 10
+down 1 350 150
+move 1 450 150 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 close
@@ -91,15 +91,15 @@ tap-object ConfirmSaveAndQuit
 wait log "[Project] quitting"
 wait 100
 SCRIPT
-if run draw 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "$WORK/draw.ks"; then
-    [ -s "$WORK/01-saved.png" ] && probe saved "$WORK/01-saved.png" "800 425=$RED" "800 700=$BLUE_ONION" \
-        "800 300=$WHITE"
-    [ -s "$WORK/02-quit-panel.png" ] && probe quit-panel "$WORK/02-quit-panel.png" "960 540=$QUIT_PANEL"
+if run draw 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$WORK/draw.ks"; then
+    [ -s "$WORK/01-saved.png" ] && probe saved "$WORK/01-saved.png" "400 212=$RED" "400 350=$BLUE_ONION" \
+        "400 150=$WHITE"
+    [ -s "$WORK/02-quit-panel.png" ] && probe quit-panel "$WORK/02-quit-panel.png" "480 270=$QUIT_PANEL"
     # The question above the buttons, each button's words under it.
     expect_line "[Project] quit panel: You have unsaved changes. Save them before closing? | Save and quit | Keep working"
-    [ "$(ink "$WORK/02-quit-panel.png" 700 400 1220 490 "$QUIT_PANEL")" -ge 20 ] || fail "no question on the quit panel"
-    [ "$(ink "$WORK/02-quit-panel.png" 750 620 930 650 "$QUIT_PANEL")" -ge 20 ] || fail "no words under save-and-quit"
-    [ "$(ink "$WORK/02-quit-panel.png" 990 620 1170 650 "$QUIT_PANEL")" -ge 20 ] || fail "no words under keep-working"
+    [ "$(ink "$WORK/02-quit-panel.png" 350 200 610 245 "$QUIT_PANEL")" -ge 20 ] || fail "no question on the quit panel"
+    [ "$(ink "$WORK/02-quit-panel.png" 375 310 465 325 "$QUIT_PANEL")" -ge 20 ] || fail "no words under save-and-quit"
+    [ "$(ink "$WORK/02-quit-panel.png" 495 310 585 325 "$QUIT_PANEL")" -ge 20 ] || fail "no words under keep-working"
     expect_order "[Project] saved Project0.kolvi frames=3 new" "[Project] quit refused: unsaved changes" \
         "[Project] saved Project0.kolvi frames=3" "[Project] quitting"
     expect_count "[Project] saved Project0.kolvi" 2
@@ -109,8 +109,8 @@ if run draw 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     # The independent reader: frameCount equals the frames listed, pictures are PNGs of the
     # canvas's size, thumbnails 400 x 225.
     if got=$("$PROJECT_PROBE" "$PROJECT" 2>&1); then
-        for want in "frameCount=3 framesListed=3 sound=" "image 1=1280x720 png=1" "image 2=1280x720 png=1" \
-            "image 3=1280x720 png=1" "thumbnail 1=400x225 png=1" "thumbnail 2=400x225 png=1" \
+        for want in "frameCount=3 framesListed=3 sound=" "image 1=640x360 png=1" "image 2=640x360 png=1" \
+            "image 3=640x360 png=1" "thumbnail 1=400x225 png=1" "thumbnail 2=400x225 png=1" \
             "thumbnail 3=400x225 png=1"; do
             grep -qxF -- "$want" <<<"$got" || fail "project file: no '$want' in: $got"
         done
@@ -176,16 +176,16 @@ screenshot $WORK/05-no-sound.png
 wait 1
 quit
 SCRIPT
-if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "$WORK/open.ks"; then
+if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$WORK/open.ks"; then
     # Frame 1 as saved at quit: both of its strokes, frame 2's onion skin.
-    [ -s "$WORK/03-opened.png" ] && probe opened "$WORK/03-opened.png" "800 425=$RED" "800 300=$BLUE" \
-        "800 700=$BLUE_ONION" "800 550=$WHITE"
+    [ -s "$WORK/03-opened.png" ] && probe opened "$WORK/03-opened.png" "400 212=$RED" "400 150=$BLUE" \
+        "400 350=$BLUE_ONION" "400 275=$WHITE"
     # After the exports the studio shows frame 1 again, with its onion skin.
-    [ -s "$WORK/04-exported.png" ] && probe exported "$WORK/04-exported.png" "800 425=$RED" \
-        "800 700=$BLUE_ONION"
+    [ -s "$WORK/04-exported.png" ] && probe exported "$WORK/04-exported.png" "400 212=$RED" \
+        "400 350=$BLUE_ONION"
     # The small export's notice shows under the export overlay while it records; both go with it.
-    [ -s "$WORK/04-small-export.png" ] && probe small-export "$WORK/04-small-export.png" "960 240=161 143 36"
-    [ -s "$WORK/04-exported.png" ] && probe export-panels-gone "$WORK/04-exported.png" "960 240=$WHITE"
+    [ -s "$WORK/04-small-export.png" ] && probe small-export "$WORK/04-small-export.png" "480 120=161 143 36"
+    [ -s "$WORK/04-exported.png" ] && probe export-panels-gone "$WORK/04-exported.png" "480 120=$WHITE"
     expect_order "[Export] started 480x270" "[Export] finished" "[Export] question cancelled" \
         "[Export] answer Export" "[Export] started 1920x1080" "[Export] finished"
     # Each export starts from the camera's own size, even while the last one's size tweens back.
@@ -193,13 +193,13 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "
     expect_line "[Sound] copied as beep.wav"
     # The sound's waveform stands right of the strip while the project has the sound, and goes
     # with it: nothing but the screen's background there before the import and after the removal.
-    [ "$(ink "$WORK/03-sound.png" 1660 1024 1900 1060 "89 89 97")" -ge 20 ] || fail "no waveform after the import"
-    [ "$(ink "$WORK/05-no-sound.png" 1660 1024 1900 1060 "89 89 97")" -eq 0 ] || fail "a waveform without a sound"
+    [ "$(ink "$WORK/03-sound.png" 830 512 950 530 "89 89 97")" -ge 20 ] || fail "no waveform after the import"
+    [ "$(ink "$WORK/05-no-sound.png" 830 512 950 530 "89 89 97")" -eq 0 ] || fail "a waveform without a sound"
     # The sound's controls and names take places of their own: the left columns (the colours,
     # the word buttons, the export sizes' words) look as they did before the import, but for
     # the two pick buttons' row (the one tapped last is tinted) and the short name beside them.
-    [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 0 320 812)" -eq 0 ] &&
-        [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 915 320 1079)" -eq 0 ] ||
+    [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 0 160 405)" -eq 0 ] &&
+        [ "$(differing "$WORK/03-opened.png" "$WORK/03-sound.png" 0 458 160 539)" -eq 0 ] ||
         fail "the sound's controls cover the left columns"
     # The labels show the file's name, then its length; the snippet starts 1/25 of the length in.
     expect_order "[Sound] label 'beep.wav'" "[Sound] imported beep.wav" "[Sound] snippet at 0.040 s" \
@@ -268,17 +268,17 @@ wait log "[Export] started 1920x1080"
 wait log "[Export] camera size 5.40 restored"
 quit
 SCRIPT
-if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 1920x1080@1 --script "$WORK/panels.ks"; then
-    probe panels-resolution "$WORK/panels-resolution.png" "1250 540=102 51 102" "895 540=216 216 216"
+if run panels 0 --bundle "$APP" --home "$WORK/panels-home" --screen 960x540@1 --script "$WORK/panels.ks"; then
+    probe panels-resolution "$WORK/panels-resolution.png" "625 270=102 51 102" "447 270=216 216 216"
     # Each panel's colour beside its words (the notice's above them, the delayed panel's over them).
-    probe panels-notice "$WORK/panels-notice.png" "1150 714=51 153 255"
-    probe panels-before-delayed "$WORK/panels-before-delayed.png" "800 310=$WHITE"
-    probe panels-delayed "$WORK/panels-delayed.png" "800 310=255 153 255"
-    probe panels-delayed-hidden "$WORK/panels-delayed-hidden.png" "800 310=$WHITE"
+    probe panels-notice "$WORK/panels-notice.png" "575 357=51 153 255"
+    probe panels-before-delayed "$WORK/panels-before-delayed.png" "400 155=$WHITE"
+    probe panels-delayed "$WORK/panels-delayed.png" "400 155=255 153 255"
+    probe panels-delayed-hidden "$WORK/panels-delayed-hidden.png" "400 155=$WHITE"
     expect_line "[Export] notice shown: The video export needs a moment"
     expect_line "[Export] delayed panel shown: Still working on the video"
     # The canvas at its own size again: its corners where they were before the export.
-    probe panels-restored "$WORK/panels-restored.png" "322 182=$WHITE" "1597 897=$WHITE"
+    probe panels-restored "$WORK/panels-restored.png" "161 91=$WHITE" "798 448=$WHITE"
     expect_order "[Export] resolution panel hidden" "[Export] notice shown" "[Export] notice hidden" \
         "[Export] delayed panel shown" "[Export] the video export needs a moment" "[Export] resolution panel hidden" \
         "[Export] started 480x270" "[Export] finished" "[Export] camera size 5.40 restored"
@@ -312,7 +312,7 @@ SCRIPT
         echo '#!/usr/bin/env bash'
         echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
         cat <<DRIVER
-"$PLAYER" --bundle "$APP" --home "$HOME_DIR" --window --screen 1920x1080@1 --script "$WORK/window-dialogs.ks" &
+"$PLAYER" --bundle "$APP" --home "$HOME_DIR" --window --screen 960x540@1 --script "$WORK/window-dialogs.ks" &
 player=\$!
 step() {
     local deadline=\$((SECONDS + E2E_WAIT_SECONDS))
@@ -434,8 +434,8 @@ tap-object "Home Canvas/Gallery/StudioSampleNum_1"
 wait log "[Project] opened sample StudioSampleNum_1 frames=6 number=1"
 screenshot $WORK/05-sample.png
 wait 1
-down 1 700 700
-move 1 900 700 over 10
+down 1 350 350
+move 1 450 350 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key ctrl+s
@@ -453,20 +453,20 @@ tap-object "Project Canvas/ReloadProject"
 wait log "[Project] gate shows GateArrow"
 screenshot $WORK/07-gate.png
 wait 1
-down 1 1200 12
-move 1 300 12 over 6
+down 1 600 6
+move 1 150 6 over 6
 up 1
 wait 3
-down 1 300 12
-move 1 1200 12 over 6
+down 1 150 6
+move 1 600 6 over 6
 up 1
 wait 3
-down 1 1620 150
-move 1 1620 700 over 6
+down 1 810 75
+move 1 810 350 over 6
 up 1
 wait 3
-down 1 1620 700
-move 1 1620 150 over 6
+down 1 810 350
+move 1 810 75 over 6
 up 1
 wait 3
 wait logged "[Reload] done"
@@ -476,16 +476,16 @@ screenshot $WORK/08-reloaded.png
 wait 1
 quit
 SCRIPT
-if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 1920x1080@1 --script "$WORK/sample.ks"; then
+if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 960x540@1 --script "$WORK/sample.ks"; then
     # Sample 1's first frame: a red disc, a blue square and the next frame's disc as onion skin.
-    [ -s "$WORK/05-sample.png" ] && probe sample "$WORK/05-sample.png" "480 540=$SAMPLE_RED" \
-        "1440 370=$SAMPLE_BLUE" "670 540=247 188 188" "800 700=$WHITE"
-    [ -s "$WORK/06-sample-saved.png" ] && probe sample-saved "$WORK/06-sample-saved.png" "480 540=$SAMPLE_RED" \
-        "1440 370=$SAMPLE_BLUE" "800 700=$RED"
+    [ -s "$WORK/05-sample.png" ] && probe sample "$WORK/05-sample.png" "240 270=$SAMPLE_RED" \
+        "720 185=$SAMPLE_BLUE" "335 270=247 188 188" "400 350=$WHITE"
+    [ -s "$WORK/06-sample-saved.png" ] && probe sample-saved "$WORK/06-sample-saved.png" "240 270=$SAMPLE_RED" \
+        "720 185=$SAMPLE_BLUE" "400 350=$RED"
     # The gate's panel dims the studio; after the reloads the studio shows the project again.
-    [ -s "$WORK/07-gate.png" ] && probe gate "$WORK/07-gate.png" "800 300=60 60 60"
-    [ -s "$WORK/08-reloaded.png" ] && probe reloaded "$WORK/08-reloaded.png" "800 300=$WHITE" \
-        "480 540=$SAMPLE_RED" "800 700=$RED"
+    [ -s "$WORK/07-gate.png" ] && probe gate "$WORK/07-gate.png" "400 150=60 60 60"
+    [ -s "$WORK/08-reloaded.png" ] && probe reloaded "$WORK/08-reloaded.png" "400 150=$WHITE" \
+        "240 270=$SAMPLE_RED" "400 350=$RED"
     expect_order "[Project] open mode fresh sample" "[Project] saved Project0.kolvi frames=6 new" \
         "[Project] saved Project0.kolvi frames=6" "[Project] going home after the save" "[Studio] leaving for Home" \
         "[Project] open mode project" "[Project] sample written" "[Project] gate shows GateArrow" \
@@ -497,7 +497,7 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 1920x1080@
     grep -q '"LastProjectNumber":0' "$SAMPLE_HOME/Library/Preferences/"*.json ||
         fail "no last project number after save-and-go-home"
     if got=$("$PROJECT_PROBE" "$SAMPLE_HOME/Documents/Project0.kolvi" 2>&1); then
-        for want in "frameCount=6 framesListed=6 sound=" "image 1=1280x720 png=1" "image 2=640x360 png=1" \
+        for want in "frameCount=6 framesListed=6 sound=" "image 1=640x360 png=1" "image 2=640x360 png=1" \
             "thumbnail 1=400x225 png=1" "thumbnail 6=400x225 png=1"; do
             grep -qxF -- "$want" <<<"$got" || fail "sample project: no '$want' in: $got"
         done
@@ -521,8 +521,8 @@ ENCODE_PROJECT="$ENCODE_HOME/Documents/Project0.kolvi"
 cat >"$WORK/encode-quit.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key return
@@ -543,14 +543,14 @@ screenshot $WORK/encode-reopened.png
 wait 1
 quit
 SCRIPT
-if run encode-quit 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 1920x1080@1 --script "$WORK/encode-quit.ks"; then
+if run encode-quit 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 960x540@1 --script "$WORK/encode-quit.ks"; then
     expect_order "[Studio] frame added 2" "[Project] quit refused: unsaved changes" \
         "[Project] saved Project0.kolvi frames=2" "[Project] quitting"
     expect_line "errors=0"
-    if run encode-reopen 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 1920x1080@1 \
+    if run encode-reopen 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 960x540@1 \
         --script "$WORK/encode-reopen.ks"; then
-        [ -s "$WORK/encode-reopened.png" ] && probe encode-reopened "$WORK/encode-reopened.png" "800 425=$RED" \
-            "800 300=$WHITE"
+        [ -s "$WORK/encode-reopened.png" ] && probe encode-reopened "$WORK/encode-reopened.png" "400 212=$RED" \
+            "400 150=$WHITE"
     fi
 fi
 
@@ -572,13 +572,13 @@ screenshot $WORK/09-error-hidden.png
 wait 1
 quit
 SCRIPT
-if run damaged 0 --bundle "$APP" --home "$DAMAGED_HOME" --screen 1920x1080@1 --script "$WORK/damaged.ks"; then
+if run damaged 0 --bundle "$APP" --home "$DAMAGED_HOME" --screen 960x540@1 --script "$WORK/damaged.ks"; then
     expect_line "[Project] error: $DAMAGED_HOME/Documents/Project0.kolvi does not open: the file is no project file"
     expect_no_line "[Project] opened"
     # The panel's words (white on orange) across its left part; the panel goes on OK.
-    probe failed-open "$WORK/09-failed-open.png" "470 60=$ERROR_PANEL" "800 700=$WHITE"
-    [ "$(ink "$WORK/09-failed-open.png" 480 60 1320 180 "$ERROR_PANEL")" -ge 40 ] || fail "no words on the error panel"
-    [ "$(ink "$WORK/09-error-hidden.png" 480 60 1320 180 "$ERROR_PANEL")" -ge 1000 ] || fail "the error panel stayed"
+    probe failed-open "$WORK/09-failed-open.png" "235 30=$ERROR_PANEL" "400 350=$WHITE"
+    [ "$(ink "$WORK/09-failed-open.png" 240 30 660 90 "$ERROR_PANEL")" -ge 40 ] || fail "no words on the error panel"
+    [ "$(ink "$WORK/09-error-hidden.png" 240 30 660 90 "$ERROR_PANEL")" -ge 1000 ] || fail "the error panel stayed"
 fi
 
 # A full disk and a nearly full one: Documents on a small volume of its own (a tmpfs in a
@@ -602,8 +602,8 @@ if "$WORK/on-small-volume.sh" 64k 0 "$WORK/volume-probe" true 2>/dev/null; then
     cat >"$WORK/full.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key ctrl+s
@@ -618,8 +618,8 @@ SCRIPT
     cat >"$WORK/low.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object "Project Canvas/SaveAndGoHome"
@@ -639,21 +639,21 @@ SCRIPT
             "$WORK/home-$name/Documents" "$real_player" >"$WORK/player-$name.sh"
         chmod +x "$WORK/player-$name.sh"
         PLAYER="$WORK/player-$name.sh"
-        if run "disk-$name" 0 --bundle "$APP" --home "$WORK/home-$name" --screen 1920x1080@1 --script "$WORK/$name.ks"; then
+        if run "disk-$name" 0 --bundle "$APP" --home "$WORK/home-$name" --screen 960x540@1 --script "$WORK/$name.ks"; then
             expect_line "errors=0"
             case $name in
             full)
                 expect_count "[Project] error: save failed: not enough free space for $WORK/home-$name/Documents/Project0.kolvi" 2
                 expect_no_line "[Project] saved"
                 expect_no_line "[Project] going home"
-                [ "$(ink "$WORK/10-disk-full.png" 480 60 1320 180 "$ERROR_PANEL")" -ge 40 ] ||
+                [ "$(ink "$WORK/10-disk-full.png" 240 30 660 90 "$ERROR_PANEL")" -ge 40 ] ||
                     fail "no words on the error panel"
                 ;;
             low)
                 expect_order "[Project] saved Project0.kolvi frames=1 new" "[Project] low storage: the project takes 0 MB of 0 MB free" \
                     "[Project] low storage panel: Your project is saved, but the device is almost out of storage space. Free some space, then go home again."
                 expect_no_line "[Project] going home"
-                [ "$(ink "$WORK/11-low-storage.png" 700 420 1220 560 "$LOW_STORAGE_PANEL")" -ge 40 ] ||
+                [ "$(ink "$WORK/11-low-storage.png" 350 210 610 280 "$LOW_STORAGE_PANEL")" -ge 40 ] ||
                     fail "no words on the low-storage panel"
                 ;;
             esac
@@ -683,17 +683,20 @@ if run disk 0 --bundle "$DISK_APP" --home "$WORK/disk-home" --script "$WORK/disk
     [ ! -e "$WORK/disk-home/Documents/DiskProbe/payload.bin" ] || fail "the probe's file was not deleted"
 fi
 
-# Long projects, made by the tests' own writer (kolvi_project_probe --make) as 1280 x 720 line
-# art with stored thumbnails. 1,000 frames open with the strip on the stored thumbnails and only
-# the shown frame and its onion skin decoded: the peak resident memory after the open stays
-# under 1 GB and the open's time is logged. 1,200 frames save and reopen whole (the frames
-# model's maximum is the scene's 1,500); 1,600 frames open their first 1,500 with a notice.
+# Long projects, made by the tests' own writer (kolvi_project_probe --make) as line art of the
+# canvas's 640 x 360 with stored thumbnails (and 5 frames at 1280 x 720 for the scaled case).
+# 1,000 frames open with the strip on the stored thumbnails and only the shown frame and its
+# onion skin decoded: the peak resident memory after the open stays under 1 GB (about 270 MB
+# here; all 1,000 pictures decoded would add 880 MB) and the open's time is logged. 1,200
+# frames save and reopen whole (the frames model's maximum is the scene's 1,500); 1,600 frames
+# open their first 1,500 with a notice.
 LONG="$WORK/long"
 mkdir -p "$LONG"
-"$PROJECT_PROBE" --make 1000 1280x720 "$LONG/p1000.kolvi" &&
-    "$PROJECT_PROBE" --make 1200 1280x720 "$LONG/p1200.kolvi" &&
-    "$PROJECT_PROBE" --make 1600 1280x720 "$LONG/p1600.kolvi" &&
-    "$PROJECT_PROBE" --make 5 1280x720 "$LONG/p5.kolvi" 3 4 || fail "the tests' writer made no project files"
+"$PROJECT_PROBE" --make 1000 640x360 "$LONG/p1000.kolvi" &&
+    "$PROJECT_PROBE" --make 1200 640x360 "$LONG/p1200.kolvi" &&
+    "$PROJECT_PROBE" --make 1600 640x360 "$LONG/p1600.kolvi" &&
+    "$PROJECT_PROBE" --make 5 640x360 "$LONG/p5.kolvi" 3 4 &&
+    "$PROJECT_PROBE" --make 5 1280x720 "$LONG/p5-large.kolvi" || fail "the tests' writer made no project files"
 cat >"$WORK/long-open.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -706,7 +709,7 @@ screenshot $WORK/long-open.png
 wait 120
 quit
 SCRIPT
-if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 1920x1080@1 --script "$WORK/long-open.ks" \
+if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 960x540@1 --script "$WORK/long-open.ks" \
     --rss-at 300; then
     expect_order "[Project] opened $LONG/p1000.kolvi frames=1000" "host: peak rss at frame 300"
     expect_no_line "[Project] notice:"
@@ -716,14 +719,14 @@ if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 1920x1080@1
     expect_order "[Project] reading '$LONG/p1000.kolvi'" "[Project] open progress" \
         "[Project] open progress 1000/1000" "[Project] opened $LONG/p1000.kolvi frames=1000"
     if [ -s "$WORK/long-opening.png" ]; then
-        probe long-opening "$WORK/long-opening.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
-        [ "$(ink "$WORK/long-opening.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
+        probe long-opening "$WORK/long-opening.png" "480 235=$PROGRESS_PANEL" "480 300=$PROGRESS_PANEL"
+        [ "$(ink "$WORK/long-opening.png" 340 257 620 282 "$PROGRESS_PANEL")" -ge 40 ] ||
             fail "no words on the open's progress panel"
     fi
     expect_no_line "[Studio] picture scaled"
     expect_line "errors=0"
-    # Frame 1's band crosses x = 400 of the picture at rows 620..625; its onion skin is frame 2's.
-    [ -s "$WORK/long-open.png" ] && probe long-open "$WORK/long-open.png" "720 802=0 0 0" "720 500=$WHITE"
+    # Frame 1's band crosses x = 200 of the picture at rows 310..315; its onion skin is frame 2's.
+    [ -s "$WORK/long-open.png" ] && probe long-open "$WORK/long-open.png" "360 402=0 0 0" "360 250=$WHITE"
     peak=$(sed -n 's/^host: peak rss at frame 300: \([0-9]*\) KiB$/\1/p' "$out")
     if [ -z "$peak" ]; then
         fail "no peak resident memory reported"
@@ -744,8 +747,8 @@ cp "$LONG/p1000.kolvi" "$LONG/p1000-before.kolvi"
 cat >"$WORK/open-quit.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 500
-move 1 1100 520 over 12
+down 1 350 250
+move 1 550 260 over 12
 up 1
 wait log "[Studio] stroke 1 ended"
 answer $LONG/p1000.kolvi
@@ -755,7 +758,7 @@ close
 wait logged "[Project] quitting after the open"
 wait 100
 SCRIPT
-if run open-quit 0 --bundle "$APP" --home "$WORK/open-quit-home" --screen 1920x1080@1 --script "$WORK/open-quit.ks"; then
+if run open-quit 0 --bundle "$APP" --home "$WORK/open-quit-home" --screen 960x540@1 --script "$WORK/open-quit.ks"; then
     expect_order "[Project] reading '$LONG/p1000.kolvi'" "[Project] quit waits for the open" \
         "[Project] opened $LONG/p1000.kolvi frames=1000" "[Project] quitting after the open"
     expect_no_line "[Project] quit panel"
@@ -802,7 +805,7 @@ screenshot $WORK/long-sharing.png
 wait log "[Project] quitting after the save"
 wait 100
 SCRIPT
-if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1080@1 \
+if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 960x540@1 \
     --script "$WORK/long-save.ks"; then
     expect_line "[Project] notice: '$LONG/p1600.kolvi' opened: only the first 1500 of its 1600 frames opened, the most the studio holds."
     # A record saying fewer frames than it lists opens them all; a damaged frame is named and
@@ -818,23 +821,23 @@ if run long-save 0 --bundle "$APP" --home "$WORK/long-save-home" --screen 1920x1
     expect_order "[Project] saved Project1.kolvi frames=5 new" "[Project] save progress" \
         "[Project] quit waits for the save" "[Project] saved Project2.kolvi frames=1200 new" "[Project] quitting after the save"
     if [ -s "$WORK/long-sharing.png" ]; then
-        probe long-sharing "$WORK/long-sharing.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
-        [ "$(ink "$WORK/long-sharing.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
+        probe long-sharing "$WORK/long-sharing.png" "480 235=$PROGRESS_PANEL" "480 300=$PROGRESS_PANEL"
+        [ "$(ink "$WORK/long-sharing.png" 340 257 620 282 "$PROGRESS_PANEL")" -ge 40 ] ||
             fail "no words on the share save's progress panel"
     fi
     if [ -s "$WORK/long-saving.png" ]; then
-        probe long-saving "$WORK/long-saving.png" "960 470=$PROGRESS_PANEL" "960 600=$PROGRESS_PANEL"
-        [ "$(ink "$WORK/long-saving.png" 680 515 1240 565 "$PROGRESS_PANEL")" -ge 40 ] ||
+        probe long-saving "$WORK/long-saving.png" "480 235=$PROGRESS_PANEL" "480 300=$PROGRESS_PANEL"
+        [ "$(ink "$WORK/long-saving.png" 340 257 620 282 "$PROGRESS_PANEL")" -ge 40 ] ||
             fail "no words on the save's progress panel"
     fi
     expect_line "errors=0"
     for want in "$LONG/p1600.kolvi:frameCount=1600 framesListed=1600 sound=" \
         "$WORK/long-save-home/Documents/Project0.kolvi:frameCount=1200 framesListed=1200 sound=" \
-        "$WORK/long-save-home/Documents/Project0.kolvi:image 1200=1280x720 png=1" \
+        "$WORK/long-save-home/Documents/Project0.kolvi:image 1200=640x360 png=1" \
         "$WORK/long-save-home/Documents/Project0.kolvi:thumbnail 1200=400x225 png=1" \
         "$WORK/long-save-home/Documents/Project1.kolvi:frameCount=5 framesListed=5 sound=" \
         "$WORK/long-save-home/Documents/Project1.kolvi:image 4=0x0 png=0" \
-        "$WORK/long-save-home/Documents/Project1.kolvi:image 5=1280x720 png=1" \
+        "$WORK/long-save-home/Documents/Project1.kolvi:image 5=640x360 png=1" \
         "$WORK/long-save-home/Documents/Project2.kolvi:frameCount=1200 framesListed=1200 sound=" \
         "$WORK/long-save-home/Documents/Project2.kolvi:thumbnail 1200=400x225 png=1"; do
         file=${want%%:*}
@@ -848,9 +851,9 @@ fi
 cat >"$WORK/scaled.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-answer $LONG/p5.kolvi
+answer $LONG/p5-large.kolvi
 tap-object PickProjectFile
-wait log "[Project] opened $LONG/p5.kolvi frames=5"
+wait log "[Project] opened $LONG/p5-large.kolvi frames=5"
 screenshot $WORK/scaled.png
 wait 1
 quit
