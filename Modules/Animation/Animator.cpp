@@ -942,6 +942,11 @@ float Animator::GetHumanScale() const
     return m_HumanState != nullptr ? m_HumanState->Human().m_Scale : 1.0f;
 }
 
+Vector3f Animator::GetPivotPosition() const
+{
+    return m_HumanState != nullptr ? m_HumanState->pivotPosition : Vector3f(0, 0, 0);
+}
+
 Transform* Animator::GetBoneTransform(int32_t bone) const
 {
     if (m_HumanState == nullptr || bone < 0 || bone >= ravelon::human::kBodyBoneCount)

@@ -191,6 +191,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation);
     // Moves the transform by the kept delta; whether it changed.
     bool ApplyRootMotion(Transform& root) const;
+    // A humanoid's feet pivot in world space as its last root-motion evaluation left it (the
+    // point between the feet that the standing foot holds); zero for others and before any.
+    Vector3f GetPivotPosition() const;
     bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
     void SetKeepAnimatorControllerStateOnDisable(bool keep) { m_KeepAnimatorControllerStateOnDisable = keep; }
     float GetSpeed() const { return m_Speed; }

@@ -508,9 +508,10 @@ namespace AnimatorEvaluation
                         accumulator->m_Motion != nullptr)
                     {
                         if (!accumulator->m_MotionWritten)
-                            ravelon::animation::MotionOutputClear(*accumulator->m_Motion, false);
-                        ravelon::animation::MotionOutputAddMul(*accumulator->m_Motion, *entryOutput->m_Motion, false,
-                                                               ravelon::animation::MotionMask(), entry.weight);
+                            ravelon::animation::MotionOutputClear(*accumulator->m_Motion, context.m_Human);
+                        ravelon::animation::MotionOutputAddMul(*accumulator->m_Motion, *entryOutput->m_Motion,
+                                                               context.m_Human, ravelon::animation::MotionMask(),
+                                                               entry.weight);
                         motionWeight += entry.weight;
                         accumulator->m_MotionWritten = 1;
                     }
@@ -526,7 +527,7 @@ namespace AnimatorEvaluation
                     ravelon::animation::ResetEvaluationMotion(result);
                     if (motionWeight > 0.0f)
                     {
-                        ravelon::animation::MotionOutputFinish(*accumulator->m_Motion, false,
+                        ravelon::animation::MotionOutputFinish(*accumulator->m_Motion, context.m_Human,
                                                                ravelon::animation::MotionMask(), motionWeight);
                         *result.m_Motion = *accumulator->m_Motion;
                         result.m_MotionWritten = 1;
@@ -569,26 +570,8 @@ namespace AnimatorEvaluation
             record.deltaTime = StepOf(*record.animator, *record.output);
         }
 
-        void StateMachineStep(Record& record)
-        {
-            StartRecordJob(record);
-            Animator* animator = record.animator;
-            ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
-            if (result == nullptr)
-                return;
-            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true, true);
-            ravelon::animation::ResetEvaluationMotion(*result);
-            EvaluateSourceEntries(record, *animator, evaluation, *result, true);
-            // Without clips that have events there is nothing to collect: a clip that gets events
-            // tells its animator before its next pass.
-            if (!animator->IsDispatchingEvents() && animator->HasEvents())
-                for (const SourceEntry& entry : record.entries)
-                    if (AnimationPlayable* playable = EvaluatedPlayable(entry))
-                        playable->CollectEventRecords(record.events, entry.weight);
-        }
-
-        // The animator root's world position and rotation (no job of the pose pass writes a
-        // humanoid's hierarchy: its bones are written after the IK step).
+        // The animator root's world position and rotation (no job of the state or pose pass writes
+        // a humanoid's hierarchy: its bones are written after the IK step).
         ravelon::xform AnimatorRootWorldX(const Record& record)
         {
             ravelon::xform x;
@@ -602,6 +585,32 @@ namespace AnimatorEvaluation
             x.t = ravelon::float3(p.x, p.y, p.z, 0.0f);
             x.q = ravelon::float4(q.x, q.y, q.z, q.w);
             return x;
+        }
+
+        void StateMachineStep(Record& record)
+        {
+            StartRecordJob(record);
+            Animator* animator = record.animator;
+            ravelon::animation::EvaluationOutput* result = animator->GetAvatarOutput();
+            if (result == nullptr)
+                return;
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true, true);
+            ravelon::animation::ResetEvaluationMotion(*result);
+            EvaluateSourceEntries(record, *animator, evaluation, *result, true);
+            if (AnimatorHumanState* human = animator->GetHumanState())
+            {
+                if (evaluation.m_ApplyRootMotion && result->m_Motion != nullptr && result->m_MotionWritten)
+                    CarryAnimatorHumanFeetPivot(*human, *result->m_Motion, AnimatorRootWorldX(record),
+                                                record.deltaTime);
+                else
+                    human->motion = ravelon::animation::MotionOutput();
+            }
+            // Without clips that have events there is nothing to collect: a clip that gets events
+            // tells its animator before its next pass.
+            if (!animator->IsDispatchingEvents() && animator->HasEvents())
+                for (const SourceEntry& entry : record.entries)
+                    if (AnimationPlayable* playable = EvaluatedPlayable(entry))
+                        playable->CollectEventRecords(record.events, entry.weight);
         }
 
         void PoseStep(Record& record)
@@ -625,8 +634,7 @@ namespace AnimatorEvaluation
                 {
                     RetargetAnimatorHuman(*human, *result->m_HumanPose);
                     if (record.ikOnFeet)
-                        HoldAnimatorHumanFeet(*human, *result->m_HumanPose, AnimatorRootWorldX(record),
-                                              record.deltaTime);
+                        HoldAnimatorHumanFeet(*human, AnimatorRootWorldX(record), record.deltaTime);
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/CRC32.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -81,10 +82,11 @@ AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarCon
     state->local = skeleton::CreateSkeletonPose(humanSkeleton, allocator);
     state->global = skeleton::CreateSkeletonPose(humanSkeleton, allocator);
     state->avatarLocal = skeleton::CreateSkeletonPose(avatarSkeleton, allocator);
+    state->written = skeleton::CreateSkeletonPose(humanSkeleton, allocator);
     state->work = New<human::HumanPose>(allocator, 16);
     state->goals = New<human::HumanPose>(allocator, 16);
     if (state->local == nullptr || state->global == nullptr || state->avatarLocal == nullptr ||
-        state->work == nullptr || state->goals == nullptr)
+        state->written == nullptr || state->work == nullptr || state->goals == nullptr)
     {
         DestroyAnimatorHumanState(state, allocator);
         return nullptr;
@@ -103,15 +105,54 @@ void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& 
     skeleton::DestroySkeletonPose(state->local, allocator);
     skeleton::DestroySkeletonPose(state->global, allocator);
     skeleton::DestroySkeletonPose(state->avatarLocal, allocator);
+    skeleton::DestroySkeletonPose(state->written, allocator);
     Delete(state->work, allocator);
     Delete(state->goals, allocator);
     Delete(state, allocator);
 }
 
+void CarryAnimatorHumanFeetPivot(AnimatorHumanState& state, ravelon::animation::MotionOutput& motion,
+                                 const ravelon::xform& root, float deltaTime)
+{
+    using namespace ravelon;
+    if (!(deltaTime > 0.0f))
+    {
+        state.motion = animation::MotionOutput();
+        return;
+    }
+    motion.m_DeltaTime = deltaTime;
+    // A foot may follow the clip as fast as the clip moves it.
+    auto ownSpeeds = [deltaTime](const xform& moved, float& speed, float& angular)
+    {
+        const float length = std::sqrt(Dot3(moved.t, moved.t));
+        const float axis = std::sqrt(moved.q.x * moved.q.x + moved.q.y * moved.q.y + moved.q.z * moved.q.z);
+        const float turn = 2.0f * std::atan2(axis, std::fabs(moved.q.w));
+        speed = std::max(speed, length / deltaTime);
+        angular = std::max(angular, turn / deltaTime);
+    };
+    ownSpeeds(motion.m_LeftFootDeltaX, motion.m_LeftFootSpeed, motion.m_LeftFootAngularSpeed);
+    ownSpeeds(motion.m_RightFootDeltaX, motion.m_RightFootSpeed, motion.m_RightFootAngularSpeed);
+    animation::AvatarInput input;
+    input.m_DeltaTime = deltaTime;
+    state.pivot.m_AvatarX = root;
+    xform body;
+    animation::ComputeFeetPivot(*state.constant, input, state.pivot, motion, body);
+    state.pivot.m_FirstEval = false;
+    float3 pivot = state.pivot.m_Pivot * state.Human().m_Scale;
+    pivot.w = 0.0f;
+    const float3 world = body.t + QuatRotate(body.q, Mul(pivot, body.s));
+    state.pivotPosition = Vector3f(world.x, world.y, world.z);
+    state.motion = motion;
+}
+
 void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::HumanPose& pose)
 {
-    ravelon::human::HumanRetarget(state.Human(), pose, nullptr, ravelon::xform(), *state.work, *state.local,
-                                  *state.global);
+    // In the root's space (the avatar transform is the identity); the feet a state holds are
+    // held in the world by HoldAnimatorHumanFeet.
+    ravelon::animation::AvatarMemory rootSpace;
+    const ravelon::animation::AvatarInput noFootIK;
+    ravelon::animation::RetargetHumanPoseToSkeleton(*state.constant, noFootIK, pose, rootSpace, ravelon::xform(),
+                                                    state.motion, false, *state.work, *state.local, *state.global);
     // The limb bones keep their avatar's share of their twist and hand the rest to their
     // children (a forearm turning with the hand rather than the wrist wringing).
     ravelon::human::HumanTwistSolve(state.Human(), *state.local, *state.global);
@@ -119,20 +160,21 @@ void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::Huma
     state.posed = true;
 }
 
-void HoldAnimatorHumanFeet(AnimatorHumanState& state, const ravelon::human::HumanPose& pose, const ravelon::xform& root,
-                           float deltaTime)
+void HoldAnimatorHumanFeet(AnimatorHumanState& state, const ravelon::xform& root, float deltaTime)
 {
     using namespace ravelon;
     if (!state.posed)
         return;
+    // The goals as the retarget placed them on this skeleton (in the body's metres, at the
+    // foot bones): the clip's own values are in units of the human scale, and a foot held from
+    // them slid under root motion by part of the body's move each frame.
     human::HumanPose goals;
     for (int32_t k : {human::kLeftFootGoal, human::kRightFootGoal})
-        goals.m_GoalArray[k].m_X = XformMul(root, pose.m_GoalArray[k].m_X);
+        goals.m_GoalArray[k].m_X = XformMul(root, state.work->m_GoalArray[k].m_X);
     animation::AvatarInput input;
     input.m_DeltaTime = deltaTime;
-    const animation::MotionOutput still;
-    animation::StabilizeFootGoal(true, *state.constant, input, state.feet, root, still, true, goals);
-    animation::StabilizeFootGoal(false, *state.constant, input, state.feet, root, still, true, goals);
+    animation::StabilizeFootGoal(true, *state.constant, input, state.feet, root, state.motion, true, goals);
+    animation::StabilizeFootGoal(false, *state.constant, input, state.feet, root, state.motion, true, goals);
     for (int32_t k : {human::kLeftFootGoal, human::kRightFootGoal})
         goals.m_GoalArray[k].m_X = XformInvMul(root, goals.m_GoalArray[k].m_X);
     const skeleton::Skeleton& skeleton = *state.Human().m_Skeleton.Get();
@@ -147,16 +189,21 @@ bool SolveAnimatorHumanIK(AnimatorHumanState& state)
 {
     using namespace ravelon;
     human::HumanPose& goals = *state.goals;
-    const bool active = human::HumanPoseHasActiveGoals(goals);
-    if (active && state.posed)
+    if (!state.posed)
     {
-        skeleton::SkeletonPoseComputeGlobal(*state.Human().m_Skeleton.Get(), *state.local, *state.global);
-        human::HumanSolveIK(state.Human(), goals, *state.local, *state.global);
-        skeleton::SkeletonPoseComputeGlobal(*state.Human().m_Skeleton.Get(), *state.local, *state.global);
+        const bool active = human::HumanPoseHasActiveGoals(goals);
+        goals.m_LookAtWeight = float4(0, 0, 0, 0);
+        for (human::HumanGoal& goal : goals.m_GoalArray)
+            goal.m_WeightT = goal.m_WeightR = goal.m_HintWeightT = 0.0f;
+        return active;
     }
-    goals.m_LookAtWeight = float4(0, 0, 0, 0);
-    for (human::HumanGoal& goal : goals.m_GoalArray)
-        goal.m_WeightT = goal.m_WeightR = goal.m_HintWeightT = 0.0f;
+    // The skeleton stays where the retarget put it; the hints are the scripts' own, and the
+    // feet a state holds are stored by their own step.
+    goals.m_RootX = state.local->m_X[0];
+    const bool active =
+        animation::EvaluateAvatarIK(*state.constant, nullptr, goals, *state.local, *state.global, false);
+    if (active)
+        skeleton::SkeletonPoseComputeGlobal(*state.Human().m_Skeleton.Get(), *state.local, *state.global);
     return active;
 }
 
@@ -170,28 +217,16 @@ bool WriteAnimatorHumanBones(AnimatorHumanState& state, uint64_t extraChangeMask
     const skeleton::Skeleton& humanSkeleton = *state.Human().m_Skeleton.Get();
     const int32_t* toAvatar = constant.m_HumanSkeletonIndexArray.Get();
     const uint32_t humanCount = std::min(constant.m_HumanSkeletonIndexCount, humanSkeleton.m_Count);
-    skeleton::SkeletonPoseCopy(*constant.m_AvatarSkeletonPose.Get(), *state.avatarLocal);
-    state.avatarLocal->m_X[0] = xform();
-    // The hips keep their place in the body frame while their real parent (the avatar node
-    // behind human node 0) stays where the rig puts it.
-    const int32_t hips = state.Human().m_HumanBoneIndex[human::kHips];
-    const int32_t parentNode = toAvatar[0];
-    xform parentGlobal;
-    for (int32_t n = parentNode; n > 0; n = avatarSkeleton.m_Node[n].m_ParentId)
-        parentGlobal = XformMul(state.avatarLocal->m_X[n], parentGlobal);
+    animation::WriteHumanSkeletonToAvatarSkeleton(constant, *state.avatarLocal, xform(), *state.local, *state.written);
     bool changed = false;
     for (uint32_t i = 1; i < humanCount; ++i)
     {
         const int32_t a = toAvatar[i];
         if (a <= 0 || uint32_t(a) >= avatarSkeleton.m_Count)
             continue;
-        xform local = state.local->m_X[i];
-        if (int32_t(i) == hips)
-            local = XformInvMul(parentGlobal, XformMul(state.local->m_X[0], state.local->m_X[i]));
-        state.avatarLocal->m_X[a] = local;
         Transform* transform = state.NodeTransform(a);
         if (transform != nullptr)
-            changed = HumanStateWriteBone(*transform, local, extraChangeMask) || changed;
+            changed = HumanStateWriteBone(*transform, state.avatarLocal->m_X[a], extraChangeMask) || changed;
     }
     return changed;
 }

@@ -12,8 +12,10 @@
 // are in); the animator converts from world space when a script sets them.
 
 #include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +28,8 @@ struct AnimatorHumanState
     ravelon::skeleton::SkeletonPose* local = nullptr;
     ravelon::skeleton::SkeletonPose* global = nullptr;
     ravelon::skeleton::SkeletonPose* avatarLocal = nullptr;
+    // Scratch of the human skeleton for the write into the avatar skeleton.
+    ravelon::skeleton::SkeletonPose* written = nullptr;
     ravelon::human::HumanPose* work = nullptr;
     // The IK request of this frame (goal and look-at weights 0 when none).
     ravelon::human::HumanPose* goals = nullptr;
@@ -35,6 +39,12 @@ struct AnimatorHumanState
     // The feet a state with foot IK holds: where they stood and the animator root's world
     // transform of the frame that placed them (first evaluation flag set until then).
     ravelon::animation::AvatarMemory feet;
+    // The feet pivot the state pass keeps (the pivot in the body's frame, its weight between the
+    // feet, the root's world transform before the frame's move), its world position, and the
+    // frame's motion with the feet's speeds, which bound how fast a held foot may follow.
+    ravelon::animation::AvatarMemory pivot;
+    ravelon::animation::MotionOutput motion;
+    Vector3f pivotPosition = Vector3f(0, 0, 0);
     bool posed = false;
 
     const ravelon::human::Human& Human() const { return *constant->m_Human.Get(); }
@@ -51,13 +61,20 @@ AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarCon
                                              RuntimeBaseAllocator& allocator);
 void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& allocator);
 
+// State pass of a humanoid whose root motion is asked for: the frame's motion gets its time
+// step and, where the clips gave none, each foot's own speed this frame; the body's move is
+// corrected so that the feet pivot stays (ComputeFeetPivot), and the pivot's world position is
+// kept. `root`: the animator root's world transform before the frame's move. A frame without
+// time moves nothing and leaves the pivot as it was. Job side.
+void CarryAnimatorHumanFeetPivot(AnimatorHumanState& state, ravelon::animation::MotionOutput& motion,
+                                 const ravelon::xform& root, float deltaTime);
 // Job side: the pose onto the human skeleton (the body frame in the root's space).
 void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::HumanPose& pose);
-// A state with foot IK: the pose's foot goals (the root's space), held in the world where the
-// feet stood unless the body moved (StabilizeFootGoal against `root`, the animator root's world
-// transform now), are reached on the retargeted skeleton. Job side, after the retarget.
-void HoldAnimatorHumanFeet(AnimatorHumanState& state, const ravelon::human::HumanPose& pose, const ravelon::xform& root,
-                           float deltaTime);
+// A state with foot IK: the retargeted pose's foot goals (the root's space), held in the world
+// where the feet stood unless the body moved (StabilizeFootGoal against `root`, the animator
+// root's world transform now, with the feet's speeds of the state pass's motion), are reached
+// on the retargeted skeleton. Job side, after the retarget.
+void HoldAnimatorHumanFeet(AnimatorHumanState& state, const ravelon::xform& root, float deltaTime);
 // Reaches the frame's goals, then clears them; whether any was active.
 bool SolveAnimatorHumanIK(AnimatorHumanState& state);
 // The human skeleton into the bones; whether a transform changed.

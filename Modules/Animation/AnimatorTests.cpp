@@ -1373,6 +1373,26 @@ namespace animator_tests
                     return t;
             return nullptr;
         }
+        // A humanoid clip with root motion: the body moves `bodyZ` along z over its second, the
+        // feet stand 0.1 to each side and 0.75 below it with the (time, z) keys given, in the
+        // body's space.
+        AnimationClip* FeetClip(const char* name, float bodyZ, const std::vector<std::pair<float, float>>& leftZ,
+                                const std::vector<std::pair<float, float>>& rightZ)
+        {
+            AnimationClip* clip = Produce<AnimationClip>(name);
+            const Kolvi::Type* type = TypeOf<Animator>();
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", type, "RootT.y", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, bodyZ}}), "", type, "RootT.z", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, -0.1f}, {1, -0.1f}}), "", type, "LeftFootT.x", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, -0.75f}, {1, -0.75f}}), "", type, "LeftFootT.y", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve(leftZ), "", type, "LeftFootT.z", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0.1f}, {1, 0.1f}}), "", type, "RightFootT.x", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, -0.75f}, {1, -0.75f}}), "", type, "RightFootT.y", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve(rightZ), "", type, "RightFootT.z", nullptr);
+            clip->GetSettings().m_LoopTime = true;
+            clip->BuildMuscleClip();
+            return clip;
+        }
         // The local rotation a muscle vector gives the bone playing `humanBone`.
         Quaternionf MuscleRotation(int32_t humanBone, const float4& muscles)
         {
@@ -1470,6 +1490,89 @@ namespace animator_tests
             }
             Object::DestroyAndFree(animator);
         }
+    }
+
+    // A walk with root motion: the body goes 2 m/s along z, the left foot stands at z 0.5 for
+    // the first half while the right one swings, then the right one stands at 1.5 (the goal
+    // curves hold the feet in the body's space). The animator's feet pivot stands on the planted
+    // foot in the world and the clean walk's move is not corrected; a state with foot IK keeps
+    // each planted foot still in the world while the other swings past.
+    TEST_F(HumanoidAnimatorFixture, TheFeetPivotStandsOnThePlantedFootOfAWalk)
+    {
+        AnimationClip* walk =
+            FeetClip("Walk", 2.0f, {{0, 0.5f}, {0.5f, -0.5f}, {1, 0.5f}}, {{0, -0.5f}, {0.5f, 0.5f}, {1, -0.5f}});
+        for (bool held : {false, true})
+        {
+            SCOPED_TRACE(held ? "foot IK" : "no foot IK");
+            footIK = held;
+            figure->SetLocalPosition(Vector3f(0, 0, 0));
+            Animator* animator = AddAnimator(*figure, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetApplyRootMotion(true);
+            animator->SetRuntimeAnimatorController(MakeController(walk, walk));
+            Vector3f planted[2];
+            float slid[2] = {0, 0};
+            float swung[2] = {0, 0};
+            for (int k = 1; k <= 10; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "frame " << k);
+                Frame(0.1f);
+                ASSERT_TRUE(animator->IsHuman());
+                const float h = animator->GetHumanScale();
+                const bool leftStands = k <= 5;
+                EXPECT_NEAR(figure->GetLocalPosition().z, h * 0.2f * float(k), 1e-4f);
+                const Vector3f pivot = animator->GetPivotPosition();
+                EXPECT_NEAR(pivot.x, h * (leftStands ? -0.1f : 0.1f), 1e-4f);
+                EXPECT_NEAR(pivot.z, h * (leftStands ? 0.5f : 1.5f), 1e-4f);
+                const int standing = leftStands ? 0 : 1;
+                const Vector3f feet[2] = {Bone("FootL")->GetPosition(), Bone("FootR")->GetPosition()};
+                if (k == 1 || k == 6)
+                    planted[standing] = feet[standing];
+                slid[standing] = std::max(slid[standing], Magnitude(feet[standing] - planted[standing]));
+                swung[1 - standing] =
+                    std::max(swung[1 - standing], Magnitude(feet[1 - standing] - planted[1 - standing]));
+            }
+            if (held)
+            {
+                EXPECT_LT(std::max(slid[0], slid[1]), 2e-3f) << "a planted foot stays";
+                EXPECT_GT(std::min(swung[0], swung[1]), 0.3f) << "the other one swings past";
+            }
+            else
+                EXPECT_GT(slid[0], 0.1f) << "without foot IK the foot goes with the body";
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    // A transition between two stands whose feet lie 0.4 apart along z: the blended feet carry
+    // the pivot, so while the weights move the root steps back under feet that stay where they
+    // stand in the world (feet the blend dropped would leave the root still and then jump).
+    TEST_F(HumanoidAnimatorFixture, ATransitionCarriesTheFeetThatHoldThePivot)
+    {
+        AnimationClip* here = FeetClip("Here", 0.0f, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}});
+        AnimationClip* ahead = FeetClip("Ahead", 0.0f, {{0, 0.4f}, {1, 0.4f}}, {{0, 0.4f}, {1, 0.4f}});
+        figure->SetLocalPosition(Vector3f(0, 0, 0));
+        Animator* animator = AddAnimator(*figure, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(MakeController(here, ahead));
+        Frame(0.05f);
+        ASSERT_TRUE(animator->IsHuman());
+        const float h = animator->GetHumanScale();
+        EXPECT_NEAR(animator->GetPivotPosition().z, 0.0f, 1e-4f);
+        ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+        int between = 0;
+        for (int k = 0; k < 10; ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << k);
+            Frame(0.05f);
+            EXPECT_NEAR(animator->GetPivotPosition().z, 0.0f, 1e-4f);
+            EXPECT_NEAR(animator->GetPivotPosition().x, 0.0f, 1e-4f) << "both feet stand";
+            const float z = figure->GetLocalPosition().z;
+            between += z < -0.01f * h && z > -0.39f * h ? 1 : 0;
+        }
+        EXPECT_GE(between, 3) << "the root glides while the weights move";
+        EXPECT_NEAR(figure->GetLocalPosition().z, -0.4f * h, 1e-4f);
+        Object::DestroyAndFree(animator);
     }
 
     // A state with foot IK holds the left foot where it first stood while the clip's muscles

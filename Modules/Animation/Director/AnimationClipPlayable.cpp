@@ -602,7 +602,7 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
         ravelon::human::HumanPoseClear(*out->m_HumanPose);
         out->m_HumanPosesWritten = 0;
     }
-    const ravelon::animation::MotionMask rootOnly;
+    const ravelon::animation::MotionMask wholeMotion;
     const size_t active = m_ActiveInputs.size();
     for (size_t j = 0; j < active; ++j)
     {
@@ -637,16 +637,17 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
                                            *out->m_ValueMask, *m_Weights, m_ActiveWeights[j]);
         else if (m_InputOutput->m_MotionWritten && m_InputOutput->m_Motion != nullptr && out->m_Motion != nullptr)
         {
+            // A humanoid's feet are mixed with the move: they carry the feet pivot.
             if (motionWeight == 0.0f)
-                ravelon::animation::MotionOutputClear(*out->m_Motion, false);
-            ravelon::animation::MotionOutputAddMul(*out->m_Motion, *m_InputOutput->m_Motion, false, rootOnly,
-                                                   m_ActiveWeights[j]);
+                ravelon::animation::MotionOutputClear(*out->m_Motion, context.m_Human);
+            ravelon::animation::MotionOutputAddMul(*out->m_Motion, *m_InputOutput->m_Motion, context.m_Human,
+                                                   wholeMotion, m_ActiveWeights[j]);
             motionWeight += m_ActiveWeights[j];
             out->m_MotionWritten = 1;
         }
     }
     if (motionWeight > 0.0f)
-        ravelon::animation::MotionOutputFinish(*out->m_Motion, false, rootOnly, motionWeight);
+        ravelon::animation::MotionOutputFinish(*out->m_Motion, context.m_Human, wholeMotion, motionWeight);
     if (humanPoses && humanWeight > 0.0f)
     {
         ravelon::human::HumanPoseFinishAccumulation(*out->m_HumanPose, humanWeight);

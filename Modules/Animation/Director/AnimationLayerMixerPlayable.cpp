@@ -335,8 +335,12 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             {
                 // From the reset motion (no move) a layer at partial weight moves the root by
                 // part of its move; a later layer blends over the ones below by its weight.
-                const animation::MotionMask rootOnly;
-                animation::MotionOutputBlend(*out->m_Motion, *layerOutput->m_Motion, false, rootOnly, w);
+                // A humanoid's feet come with the move (they carry the feet pivot), each foot
+                // from the layers whose body mask has its goal.
+                animation::MotionMask parts;
+                parts.m_LeftFoot = human::HumanPoseMaskHasLeftFootGoal(m_Layers[i].bodyMask);
+                parts.m_RightFoot = human::HumanPoseMaskHasRightFootGoal(m_Layers[i].bodyMask);
+                animation::MotionOutputBlend(*out->m_Motion, *layerOutput->m_Motion, context.m_Human, parts, w);
             }
             out->m_MotionWritten |= layerOutput->m_MotionWritten;
         }

@@ -248,5 +248,96 @@ namespace ravelon
             apart.y = 0.0f;
             goal.m_X.t = goal.m_X.t + MulComponents(apart, previous.s);
         }
+
+        namespace
+        {
+            void ClearGoalWeights(human::HumanPose& pose)
+            {
+                pose.m_LookAtWeight = float4(0, 0, 0, 0);
+                for (human::HumanGoal& goal : pose.m_GoalArray)
+                    goal.m_WeightT = goal.m_WeightR = goal.m_HintWeightT = 0.0f;
+            }
+        } // namespace
+
+        void RetargetHumanPoseToSkeleton(const AvatarConstant& avatar, const AvatarInput& input,
+                                         const human::HumanPose& source, AvatarMemory& memory, const xform& current,
+                                         const MotionOutput& motion, bool stabilize, human::HumanPose& work,
+                                         skeleton::SkeletonPose& local, skeleton::SkeletonPose& global)
+        {
+            const human::Human* h = AvatarStepHuman(avatar);
+            if (h == nullptr)
+                return;
+            human::HumanRetarget(*h, source, nullptr, memory.m_AvatarX, work, local, global);
+            ClearGoalWeights(work);
+            if (input.m_IKOnFeet == 0)
+                return;
+            StabilizeFootGoal(true, avatar, input, memory, current, motion, stabilize, work);
+            StabilizeFootGoal(false, avatar, input, memory, current, motion, stabilize, work);
+        }
+
+        bool EvaluateAvatarIK(const AvatarConstant& avatar, AvatarMemory* memory, human::HumanPose& goals,
+                              skeleton::SkeletonPose& local, skeleton::SkeletonPose& global, bool ik)
+        {
+            const human::Human* h = AvatarStepHuman(avatar);
+            if (h == nullptr)
+                return false;
+            const skeleton::Skeleton& skeleton = *h->m_Skeleton.Get();
+            const bool active = human::HumanPoseHasActiveGoals(goals);
+            if (local.m_Count > 0)
+                local.m_X[0] = goals.m_RootX;
+            if (active || ik)
+            {
+                skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
+                if (ik)
+                    for (int32_t i = 0; i < human::kGoalCount; ++i)
+                    {
+                        const float4 hint = human::HumanComputeGoalHint(*h, global, i);
+                        goals.m_GoalArray[i].m_HintT = float3(hint.x, hint.y, hint.z, 0.0f);
+                    }
+                if (active)
+                    human::HumanSolveIK(*h, goals, local, global);
+            }
+            if (memory != nullptr)
+            {
+                memory->m_LeftFootX = goals.m_GoalArray[human::kLeftFootGoal].m_X;
+                memory->m_RightFootX = goals.m_GoalArray[human::kRightFootGoal].m_X;
+            }
+            ClearGoalWeights(goals);
+            return active;
+        }
+
+        void WriteHumanSkeletonToAvatarSkeleton(const AvatarConstant& avatar, skeleton::SkeletonPose& avatarPose,
+                                                const xform& avatarX, const skeleton::SkeletonPose& humanLocal,
+                                                skeleton::SkeletonPose& work)
+        {
+            const human::Human* h = AvatarStepHuman(avatar);
+            const skeleton::Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
+            const skeleton::SkeletonPose* avatarDefault = avatar.m_AvatarSkeletonPose.Get();
+            const int32_t* toAvatar = avatar.m_HumanSkeletonIndexArray.Get();
+            if (h == nullptr || avatarSkeleton == nullptr || avatarDefault == nullptr || toAvatar == nullptr ||
+                avatar.m_HumanSkeletonIndexCount == 0 || avatarPose.m_Count == 0)
+                return;
+            skeleton::SkeletonPoseCopy(humanLocal, work);
+            skeleton::SkeletonPoseCopy(*avatarDefault, avatarPose);
+            avatarPose.m_X[0] = avatarX;
+            const uint32_t count =
+                std::min({avatar.m_HumanSkeletonIndexCount, work.m_Count, h->m_Skeleton.Get()->m_Count});
+            auto valid = [&](int32_t node) { return node >= 0 && uint32_t(node) < avatarSkeleton->m_Count; };
+            // The hips keep their place in the body frame while the human root takes the
+            // avatar's real node c, with c where the rig puts it.
+            const int32_t c = toAvatar[0];
+            const int32_t hips = h->m_HumanBoneIndex[human::kHips];
+            if (valid(c) && hips > 0 && uint32_t(hips) < count)
+            {
+                xform parentGlobal;
+                for (int32_t n = c; valid(n); n = avatarSkeleton->m_Node[n].m_ParentId)
+                    parentGlobal = XformMul(avatarPose.m_X[n], parentGlobal);
+                work.m_X[hips] = XformInvMul(parentGlobal, XformMul(work.m_X[0], work.m_X[hips]));
+                work.m_X[0] = avatarPose.m_X[c];
+            }
+            for (uint32_t i = 0; i < count; ++i)
+                if (valid(toAvatar[i]))
+                    avatarPose.m_X[toAvatar[i]] = work.m_X[i];
+        }
     } // namespace animation
 } // namespace ravelon

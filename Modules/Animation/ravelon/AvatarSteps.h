@@ -4,7 +4,8 @@
 // under the root's new transform, so the bone does not move twice), a skeleton pose written
 // into a value array through the per-node value indices, the avatar transform integrated
 // from a frame's motion, the feet pivot a human body turns about, a human's foot goals held
-// where the feet stand, and the record's zero-time flag.
+// where the feet stand, the human pose onto its skeleton, IK on the goals, the human skeleton
+// into the avatar skeleton, and the record's zero-time flag.
 //
 // Threading: these run in the animator's evaluation jobs, one animator per job; they touch
 // only the records they are handed.
@@ -63,6 +64,34 @@ namespace ravelon
         void StabilizeFootGoal(bool left, const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
                                const xform& current, const MotionOutput& motion, bool stabilize,
                                human::HumanPose& pose);
+
+        // The human pose onto the human skeleton (nothing without a human skeleton): `source`
+        // retargeted with its body frame placed by the memory's m_AvatarX into `work` and the
+        // skeleton poses (`global` as work); the working pose's goal, hint and look-at weights
+        // then 0. With the input's foot-IK flag its two foot goals are stabilised
+        // (StabilizeFootGoal, left then right, with `current`, `motion` and `stabilize`).
+        void RetargetHumanPoseToSkeleton(const AvatarConstant& avatar, const AvatarInput& input,
+                                         const human::HumanPose& source, AvatarMemory& memory, const xform& current,
+                                         const MotionOutput& motion, bool stabilize, human::HumanPose& work,
+                                         skeleton::SkeletonPose& local, skeleton::SkeletonPose& global);
+
+        // IK on the goals of `goals` (nothing without a human skeleton). With a goal active (a
+        // look-at weight or a goal's position, rotation or hint weight above 0) or `ik`: the
+        // skeleton's root takes the pose's m_RootX and `global` is made from `local`; with `ik`
+        // each goal's hint comes from the skeleton; active goals are reached (HumanSolveIK).
+        // Goals 0 and 1 then become the memory's stored feet (none with a null memory) and
+        // every goal and look-at weight is cleared. Whether a goal was active.
+        bool EvaluateAvatarIK(const AvatarConstant& avatar, AvatarMemory* memory, human::HumanPose& goals,
+                              skeleton::SkeletonPose& local, skeleton::SkeletonPose& global, bool ik);
+
+        // The human skeleton's local pose into the avatar skeleton's (nothing without a human
+        // skeleton): `avatarPose` is reset to the avatar's pose with node 0 at `avatarX`, and
+        // each human node goes to its avatar node, the hips placed under the avatar node c of
+        // the human root as they stood in the body frame (c itself keeps its pose). `work` is
+        // a pose of the human skeleton, scratch.
+        void WriteHumanSkeletonToAvatarSkeleton(const AvatarConstant& avatar, skeleton::SkeletonPose& avatarPose,
+                                                const xform& avatarX, const skeleton::SkeletonPose& humanLocal,
+                                                skeleton::SkeletonPose& work);
 
         // Keeps the zero-time flag set only while every step's delta time is 0.
         inline void AccumulateZeroDeltaTime(bool& zeroTime, float deltaTime)

@@ -251,4 +251,130 @@ namespace avatar_steps_tests
         EXPECT_EQ(untouched.m_GoalArray[0].m_X.t.z, 0.3f);
         EXPECT_EQ(memory.m_PivotWeight, 0.5f);
     }
+
+    // The human's poses of its skeleton and its avatar skeleton, made and freed with a test.
+    struct HumanPoses
+    {
+        HumanPoses(const AvatarConstant& avatar, memory::HeapAllocator& allocator) : allocator(allocator)
+        {
+            const human::Human& h = *avatar.m_Human.Get();
+            local = skeleton::CreateSkeletonPose(*h.m_Skeleton.Get(), allocator);
+            global = skeleton::CreateSkeletonPose(*h.m_Skeleton.Get(), allocator);
+            work = skeleton::CreateSkeletonPose(*h.m_Skeleton.Get(), allocator);
+            avatarPose = skeleton::CreateSkeletonPose(*avatar.m_AvatarSkeleton.Get(), allocator);
+            skeleton::SkeletonPoseCopy(*h.m_SkeletonPose.Get(), *local);
+            skeleton::SkeletonPoseComputeGlobal(*h.m_Skeleton.Get(), *local, *global);
+        }
+        ~HumanPoses()
+        {
+            for (skeleton::SkeletonPose* p : {local, global, work, avatarPose})
+                skeleton::DestroySkeletonPose(p, allocator);
+        }
+        memory::HeapAllocator& allocator;
+        skeleton::SkeletonPose* local = nullptr;
+        skeleton::SkeletonPose* global = nullptr;
+        skeleton::SkeletonPose* work = nullptr;
+        skeleton::SkeletonPose* avatarPose = nullptr;
+    };
+
+    // The retarget leaves the working pose's goals without weight unless the feet are held,
+    // when both foot goals are stabilised (weights 1, the stored feet following them).
+    TEST_F(AvatarStepsFixture, TheRetargetClearsTheGoalsUnlessTheFeetAreHeld)
+    {
+        HumanPoses poses(*human, allocator);
+        for (bool held : {false, true})
+        {
+            SCOPED_TRACE(held ? "feet held" : "no foot IK");
+            AvatarInput input;
+            input.m_DeltaTime = 0.1f;
+            input.m_IKOnFeet = held ? 1 : 0;
+            AvatarMemory memory;
+            human::HumanPose source;
+            source.m_GoalArray[0].m_X.t = float3(-0.1f, 0, 0.3f, 0);
+            for (human::HumanGoal& goal : source.m_GoalArray)
+                goal.m_WeightT = goal.m_WeightR = goal.m_HintWeightT = 1.0f;
+            source.m_LookAtWeight = float4(1, 1, 1, 1);
+            human::HumanPose work;
+            RetargetHumanPoseToSkeleton(*human, input, source, memory, xform(), MotionOutput(), true, work,
+                                        *poses.local, *poses.global);
+            EXPECT_EQ(work.m_LookAtWeight.x, 0.0f);
+            EXPECT_EQ(work.m_GoalArray[0].m_WeightT, held ? 1.0f : 0.0f);
+            EXPECT_EQ(work.m_GoalArray[1].m_WeightR, held ? 1.0f : 0.0f);
+            EXPECT_EQ(work.m_GoalArray[2].m_WeightT, 0.0f) << "hands are never held";
+            EXPECT_EQ(work.m_GoalArray[0].m_HintWeightT, 0.0f);
+            EXPECT_NEAR(memory.m_LeftFootX.t.z, held ? work.m_GoalArray[0].m_X.t.z : 0.0f, 1e-6f);
+        }
+    }
+
+    // IK reaches an active foot goal and keeps the feet it reached; inactive goals leave the
+    // skeleton as it was; every weight is cleared after; hints come from the skeleton only
+    // when asked for. An avatar without a human is left alone.
+    TEST_F(AvatarStepsFixture, AvatarIKReachesActiveGoalsAndClearsThem)
+    {
+        const human::Human& h = *human->m_Human.Get();
+        struct Case
+        {
+            const char* what;
+            bool active, hints;
+        } cases[] = {{"no goal", false, false}, {"a raised left foot", true, false}, {"hints asked for", false, true}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            HumanPoses poses(*human, allocator);
+            const xform before = human::HumanGetGoalX(h, *poses.global, human::kLeftFootGoal);
+            human::HumanPose goals;
+            goals.m_RootX = poses.local->m_X[0];
+            goals.m_GoalArray[0].m_X = before;
+            goals.m_GoalArray[0].m_X.t.y += 0.1f;
+            goals.m_GoalArray[0].m_HintT = float3(9, 9, 9, 0);
+            goals.m_GoalArray[0].m_WeightT = c.active ? 1.0f : 0.0f;
+            AvatarMemory memory;
+            EXPECT_EQ(EvaluateAvatarIK(*human, &memory, goals, *poses.local, *poses.global, c.hints), c.active);
+            skeleton::SkeletonPoseComputeGlobal(*h.m_Skeleton.Get(), *poses.local, *poses.global);
+            const xform after = human::HumanGetGoalX(h, *poses.global, human::kLeftFootGoal);
+            EXPECT_NEAR(after.t.y, before.t.y + (c.active ? 0.1f : 0.0f), 1e-3f);
+            EXPECT_EQ(goals.m_GoalArray[0].m_WeightT, 0.0f);
+            EXPECT_EQ(memory.m_LeftFootX.t.y, goals.m_GoalArray[0].m_X.t.y) << "the reached foot is stored";
+            EXPECT_EQ(goals.m_GoalArray[0].m_HintT.x == 9.0f, !c.hints);
+        }
+        human::HumanPose untouched;
+        untouched.m_GoalArray[0].m_WeightT = 1.0f;
+        HumanPoses poses(*human, allocator);
+        EXPECT_FALSE(EvaluateAvatarIK(*generic, nullptr, untouched, *poses.local, *poses.global, true));
+        EXPECT_EQ(untouched.m_GoalArray[0].m_WeightT, 1.0f);
+    }
+
+    // The human skeleton into the avatar skeleton: the avatar's root takes the avatar
+    // transform; the hips land under the human root's real parent by their place in the body
+    // frame, so a body lifted by 0.25 lifts them by that much and a body the avatar transform
+    // placed lands where an unplaced one does; the other human nodes keep their local poses.
+    TEST_F(AvatarStepsFixture, TheHumanSkeletonLandsInTheAvatarSkeleton)
+    {
+        const human::Human& h = *human->m_Human.Get();
+        const int32_t hips = h.m_HumanBoneIndex[human::kHips];
+        const int32_t* toAvatar = human->m_HumanSkeletonIndexArray.Get();
+        ASSERT_GT(hips, 0);
+        const int32_t a = toAvatar[hips];
+        float restY = 0.0f;
+        for (float lift : {0.0f, 0.25f})
+            for (float placedX : {0.0f, 5.0f})
+            {
+                SCOPED_TRACE(testing::Message() << "hips lifted " << lift << ", placed at x " << placedX);
+                HumanPoses poses(*human, allocator);
+                xform avatarX;
+                avatarX.t = float3(placedX, 0, 0, 0);
+                xform hipsGlobal = XformMul(poses.local->m_X[0], poses.local->m_X[hips]);
+                hipsGlobal.t.y += lift;
+                poses.local->m_X[hips] = XformInvMul(poses.local->m_X[0], hipsGlobal);
+                poses.local->m_X[0] = XformMul(avatarX, poses.local->m_X[0]);
+                WriteHumanSkeletonToAvatarSkeleton(*human, *poses.avatarPose, avatarX, *poses.local, *poses.work);
+                EXPECT_EQ(poses.avatarPose->m_X[0].t.x, placedX);
+                if (lift == 0.0f && placedX == 0.0f)
+                    restY = poses.avatarPose->m_X[a].t.y;
+                EXPECT_NEAR(poses.avatarPose->m_X[a].t.y, restY + lift, 1e-5f);
+                for (uint32_t i = 1; i < poses.local->m_Count; ++i)
+                    if (int32_t(i) != hips && toAvatar[i] > 0)
+                        EXPECT_EQ(poses.avatarPose->m_X[toAvatar[i]].t.y, poses.local->m_X[i].t.y) << i;
+            }
+    }
 } // namespace avatar_steps_tests
