@@ -47,39 +47,14 @@ using Zavazozizu::GLR_InputValidator;
 namespace ES = KolviEngine::EventSystems;
 
 // clang-format off
+KOLVI_INPUT_FIELD_NESTED_TABLES(GLR_InputField, "Zavazozizu.dll")
 XK_BEGIN_CLASS(GLR_InputValidator, "Zavazozizu.dll", "Zavazozizu", "GLR_InputValidator", xk::TA_Public | xk::TA_Abstract | xk::TA_Serializable)
     XK_METHOD(Validate, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
-XK_END_CLASS()
-XK_BEGIN_ENUM(GLR_InputField::ContentType, "Zavazozizu.dll", "", "ContentType", xk::TA_NestedPublic)
-    XK_NESTED_IN(GLR_InputField)
-    XK_ENUM_VALUE(Standard) XK_ENUM_VALUE(Autocorrected) XK_ENUM_VALUE(IntegerNumber) XK_ENUM_VALUE(DecimalNumber)
-    XK_ENUM_VALUE(Alphanumeric) XK_ENUM_VALUE(Name) XK_ENUM_VALUE(EmailAddress) XK_ENUM_VALUE(Password)
-    XK_ENUM_VALUE(Pin) XK_ENUM_VALUE(Custom)
-XK_END_CLASS()
-XK_BEGIN_ENUM(GLR_InputField::InputType, "Zavazozizu.dll", "", "InputType", xk::TA_NestedPublic)
-    XK_NESTED_IN(GLR_InputField)
-    XK_ENUM_VALUE(Standard) XK_ENUM_VALUE(AutoCorrect) XK_ENUM_VALUE(Password)
-XK_END_CLASS()
-XK_BEGIN_ENUM(GLR_InputField::LineType, "Zavazozizu.dll", "", "LineType", xk::TA_NestedPublic)
-    XK_NESTED_IN(GLR_InputField)
-    XK_ENUM_VALUE(SingleLine) XK_ENUM_VALUE(MultiLineSubmit) XK_ENUM_VALUE(MultiLineNewline)
 XK_END_CLASS()
 XK_BEGIN_ENUM(GLR_InputField::CharacterValidation, "Zavazozizu.dll", "", "CharacterValidation", xk::TA_NestedPublic)
     XK_NESTED_IN(GLR_InputField)
     XK_ENUM_VALUE(None) XK_ENUM_VALUE(Digit) XK_ENUM_VALUE(Integer) XK_ENUM_VALUE(Decimal) XK_ENUM_VALUE(Alphanumeric)
     XK_ENUM_VALUE(Name) XK_ENUM_VALUE(Regex) XK_ENUM_VALUE(EmailAddress) XK_ENUM_VALUE(CustomValidator)
-XK_END_CLASS()
-XK_BEGIN_ENUM(GLR_InputField::EditState, "Zavazozizu.dll", "", "EditState", xk::TA_NestedPublic)
-    XK_NESTED_IN(GLR_InputField)
-    XK_ENUM_VALUE(Continue) XK_ENUM_VALUE(Finish)
-XK_END_CLASS()
-XK_BEGIN_CLASS(GLR_InputField::SubmitEvent, "Zavazozizu.dll", "", "SubmitEvent", xk::TA_NestedPublic | xk::TA_Serializable)
-    XK_NESTED_IN(GLR_InputField)
-    XK_CTOR()
-XK_END_CLASS()
-XK_BEGIN_CLASS(GLR_InputField::OnChangeEvent, "Zavazozizu.dll", "", "OnChangeEvent", xk::TA_NestedPublic | xk::TA_Serializable)
-    XK_NESTED_IN(GLR_InputField)
-    XK_CTOR()
 XK_END_CLASS()
 XK_BEGIN_CLASS(GLR_InputField::SelectionEvent, "Zavazozizu.dll", "", "SelectionEvent", xk::TA_NestedPublic | xk::TA_Serializable)
     XK_NESTED_IN(GLR_InputField)
@@ -93,18 +68,9 @@ XK_BEGIN_CLASS(GLR_InputField::TouchScreenKeyboardEvent, "Zavazozizu.dll", "", "
     XK_NESTED_IN(GLR_InputField)
     XK_CTOR()
 XK_END_CLASS()
-XK_BEGIN_CLASS(GLR_InputField::OnValidateInput, "Zavazozizu.dll", "", "OnValidateInput", xk::TA_NestedPublic | xk::TA_Sealed)
-    XK_NESTED_IN(GLR_InputField)
-    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
-XK_END_CLASS()
 XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::ComponentMenuAttribute, u"UI/Zavazozizu - Input Field"_s, 11))
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IUpdateSelectedHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IBeginDragHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IDragHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IEndDragHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerClickHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::ISubmitHandler)
+    KOLVI_INPUT_FIELD_HANDLER_TABLE
     XK_IMPLEMENTS(KolviEngine::EventSystems::IScrollHandler)
     XK_IMPLEMENTS(KolviEngine::UI::ICanvasElement)
     XK_IMPLEMENTS(KolviEngine::UI::ILayoutElement)
@@ -188,13 +154,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_LastClickTime, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_StringPositionDirty, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_CaretPositionDirty, xk::FA_Private | xk::FA_NotSerialized)
-    XK_CTOR()
-    XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(SetTextWithoutNotify, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_isFocused, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_textComponent, xk::MA_Public | xk::MA_SpecialName)
+    KOLVI_INPUT_FIELD_SHARED_METHODS
     XK_METHOD(get_verticalScrollbar, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_verticalScrollbar, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_scrollSensitivity, xk::MA_Public | xk::MA_SpecialName)
@@ -205,74 +165,27 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(set_fontAsset, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_richText, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_richText, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_placeholder, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_placeholder, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_contentType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_contentType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_lineType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_lineType, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_lineLimit, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_lineLimit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_inputType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_inputType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_keyboardType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_keyboardType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_characterValidation, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_characterValidation, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_inputValidator, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_inputValidator, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_regexPattern, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_regexPattern, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_characterLimit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_characterLimit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_readOnly, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_readOnly, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_multiLine, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_wasCanceled, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_shouldHideMobileInput, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_shouldHideSoftKeyboard, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_onEndEdit, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onSubmit, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onSelect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onDeselect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onKeyboardStatusChanged, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_onValidateInput, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_onValidateInput, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_touchScreenKeyboard, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_stringPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_stringPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_selectionStringAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_selectionStringAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_selectionStringFocusPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_selectionStringFocusPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_caretPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_caretPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_selectionAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_selectionAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_selectionFocusPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_selectionFocusPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(OnTextChanged, xk::MA_Private)
-    XK_METHOD(SetText, xk::MA_Family)
-    XK_METHOD(Validate, xk::MA_Family)
     XK_METHOD(IsValidChar, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD_SIG(Append, void(Ref<System::String>), xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD_SIG(Append, void(char16_t), xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SelectAll, xk::MA_Public)
-    XK_METHOD(ProcessEvent, xk::MA_Public)
-    XK_METHOD(ActivateInputField, xk::MA_Public)
-    XK_METHOD(DeactivateInputField, xk::MA_Public)
     XK_METHOD(ReleaseSelection, xk::MA_Public)
-    XK_METHOD(ForceLabelUpdate, xk::MA_Public)
-    XK_METHOD(OnSelect, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnDeselect, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnPointerClick, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnBeginDrag, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnDrag, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnEndDrag, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnSubmit, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnUpdateSelected, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnScroll, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnScrollbarValueChange, xk::MA_Private)
     XK_METHOD(MoveUp, xk::MA_Family)
@@ -282,15 +195,6 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(GetStringIndexFromCaretPosition, xk::MA_Family)
     XK_METHOD(MoveToStartOfLine, xk::MA_Family)
     XK_METHOD(MoveToEndOfLine, xk::MA_Family)
-    KOLVI_UI_LAYOUT_ELEMENT_METHODS
-    XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(LateUpdate, xk::MA_Family | xk::MA_Virtual)
-    KOLVI_UI_CANVAS_ELEMENT_METHODS
-    XK_METHOD(get_mesh, xk::MA_Family | xk::MA_SpecialName)
-    XK_METHOD(CaretBlink, xk::MA_Private)
-    XK_METHOD(MouseDragOutsideRect, xk::MA_Private)
 XK_END_CLASS()
     // clang-format on
 
@@ -299,18 +203,10 @@ XK_END_CLASS()
     using KolviEngine::TouchScreenKeyboard;
     namespace SetPropertyUtility = KolviEngine::UI::SetPropertyUtility;
 
+    using namespace KolviEngine::UI::InputFieldText;
+
     namespace
     {
-        using Str = std::u16string;
-
-        Str U(Ref<System::String> s)
-        {
-            return s.raw() != nullptr ? Str(s->data(), size_t(s->get_Length())) : Str();
-        }
-        Ref<System::String> S(const Str& s)
-        {
-            return xk::NewString(s.data(), int32_t(s.size()));
-        }
         bool Letter(char16_t c)
         {
             return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
@@ -417,11 +313,8 @@ XK_END_CLASS()
     }
     void GLR_InputField::set_lineType(LineType value)
     {
-        if (SetPropertyUtility::SetStruct(m_LineType, value))
-        {
-            SetToCustomIfContentTypeIsNot({ContentType::Standard, ContentType::Autocorrected});
+        if (Editor::SetLineType(*this, value))
             ApplyWordWrapping();
-        }
     }
     void GLR_InputField::set_lineLimit(int32_t value)
     {
@@ -432,18 +325,15 @@ XK_END_CLASS()
     }
     void GLR_InputField::set_inputType(InputType value)
     {
-        if (SetPropertyUtility::SetStruct(m_InputType, value))
-            SetToCustom();
+        Editor::SetPresetSetting(*this, m_InputType, value);
     }
     void GLR_InputField::set_keyboardType(KolviEngine::TouchScreenKeyboardType value)
     {
-        if (SetPropertyUtility::SetStruct(m_KeyboardType, value))
-            SetToCustom();
+        Editor::SetPresetSetting(*this, m_KeyboardType, value);
     }
     void GLR_InputField::set_characterValidation(CharacterValidation value)
     {
-        if (SetPropertyUtility::SetStruct(m_CharacterValidation, value))
-            SetToCustom();
+        Editor::SetPresetSetting(*this, m_CharacterValidation, value);
     }
     void GLR_InputField::set_inputValidator(Ref<GLR_InputValidator> value)
     {
@@ -452,12 +342,7 @@ XK_END_CLASS()
     }
     void GLR_InputField::set_characterLimit(int32_t value)
     {
-        if (SetPropertyUtility::SetStruct(m_CharacterLimit, std::max(0, value)))
-        {
-            UpdateLabel();
-            if (m_Keyboard)
-                m_Keyboard->set_characterLimit(value);
-        }
+        Editor::SetCharacterLimit(*this, value);
     }
     bool GLR_InputField::get_shouldHideMobileInput()
     {
@@ -541,8 +426,7 @@ XK_END_CLASS()
 
     void GLR_InputField::SetToCustom()
     {
-        if (m_ContentType != ContentType::Custom)
-            set_contentType(ContentType::Custom);
+        Editor::SetToCustom(*this);
     }
 
     void GLR_InputField::SetToCustomIfContentTypeIsNot(std::initializer_list<ContentType> allowed)
@@ -665,11 +549,7 @@ XK_END_CLASS()
 
     void GLR_InputField::Append(Ref<System::String> input)
     {
-        if (m_ReadOnly || !InPlaceEditing())
-            return;
-        for (char16_t c : U(input))
-            if (c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r')
-                Append(c);
+        Editor::AppendString(*this, input);
     }
 
     void GLR_InputField::Append(char16_t c)
@@ -690,27 +570,16 @@ XK_END_CLASS()
         }
         else if (m_CharacterValidation != CharacterValidation::None)
             c = Validate(m_Text, position, c);
-        if (c == 0)
-            return;
-        Insert(c);
+        if (c != 0)
+            Editor::Insert(*this, c);
     }
 
-    void GLR_InputField::Insert(char16_t c)
+    void GLR_InputField::MoveAfterInsert(char16_t c, int32_t at)
     {
-        if (m_ReadOnly)
-            return;
-        DeleteSelection();
-        if (m_CharacterLimit > 0 && TextLength() >= m_CharacterLimit)
-            return;
-        Str text = U(m_Text);
-        const int32_t at = std::clamp(m_StringPosition, 0, int32_t(text.size()));
-        text.insert(size_t(at), 1, c);
-        m_Text = S(text);
+        // The caret waits for a high surrogate's pair before it moves on.
         if (!(c >= 0xD800 && c <= 0xDBFF))
             m_CaretPosition = m_CaretSelectPosition = m_CaretPosition + 1;
         m_StringPosition = m_StringSelectPosition = at + 1;
-        UpdateKeyboardAfterEdit();
-        SendOnValueChanged();
     }
 
     // Moves that need the layout records do nothing without them.
@@ -765,91 +634,73 @@ XK_END_CLASS()
         m_IsSelectAll = false;
     }
 
-    void GLR_InputField::Backspace()
+    bool GLR_InputField::RemoveBeforeCaret()
     {
-        if (m_ReadOnly)
-            return;
-        if (HasSelection())
-            DeleteSelection();
-        else
+        const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
+        int32_t count = 0;
+        const GLR_CharacterInfo* chars = CurrentCharacters(count);
+        const int32_t caret = chars != nullptr ? std::clamp(GetCaretPositionFromStringIndex(at), 0, count - 1) : 0;
+        if (chars != nullptr && caret > 0)
         {
-            const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
-            int32_t count = 0;
-            const GLR_CharacterInfo* chars = CurrentCharacters(count);
-            const int32_t caret = chars != nullptr ? std::clamp(GetCaretPositionFromStringIndex(at), 0, count - 1) : 0;
-            if (chars != nullptr && caret > 0)
-            {
-                // The character before the caret goes whole; the caret ends where the one before it ends.
-                const GLR_CharacterInfo& gone = chars[caret - 1];
-                const int32_t from = std::clamp(gone.index, 0, TextLength());
-                const int32_t to = std::clamp(gone.index + gone.stringLength, from, TextLength());
-                Str text = U(m_Text);
-                text.erase(size_t(from), size_t(to - from));
-                m_Text = S(text);
-                const int32_t back =
-                    caret >= 2 ? chars[caret - 2].index + chars[caret - 2].stringLength : chars[0].index;
-                m_StringPosition = m_StringSelectPosition = std::clamp(back, 0, TextLength());
-                m_CaretPosition = m_CaretSelectPosition = caret - 1;
-                m_LastKeyWasBackspace = true;
-                EditDone();
-                return;
-            }
-            if (at == 0 || (chars != nullptr && caret == 0))
-            {
-                // In visible-character editing a backspace at the start still refreshes.
-                if (!m_RichTextEditingAllowed)
-                {
-                    m_LastKeyWasBackspace = true;
-                    EditDone();
-                }
-                return;
-            }
+            // The character before the caret goes whole; the caret ends where the one before it ends.
+            const GLR_CharacterInfo& gone = chars[caret - 1];
+            const int32_t from = std::clamp(gone.index, 0, TextLength());
+            const int32_t to = std::clamp(gone.index + gone.stringLength, from, TextLength());
             Str text = U(m_Text);
-            // A surrogate pair goes at once.
-            const int32_t units = at >= 2 && text[size_t(at - 1)] >= 0xDC00 && text[size_t(at - 1)] <= 0xDFFF ? 2 : 1;
-            text.erase(size_t(at - units), size_t(units));
+            text.erase(size_t(from), size_t(to - from));
             m_Text = S(text);
-            m_StringPosition = m_StringSelectPosition = at - units;
-            m_CaretPosition = m_CaretSelectPosition = std::max(0, m_CaretPosition - 1);
+            const int32_t back = caret >= 2 ? chars[caret - 2].index + chars[caret - 2].stringLength : chars[0].index;
+            m_StringPosition = m_StringSelectPosition = std::clamp(back, 0, TextLength());
+            m_CaretPosition = m_CaretSelectPosition = caret - 1;
             m_LastKeyWasBackspace = true;
+            return true;
         }
-        EditDone();
+        if (at == 0 || (chars != nullptr && caret == 0))
+        {
+            // In visible-character editing a backspace at the start still refreshes.
+            if (m_RichTextEditingAllowed)
+                return false;
+            m_LastKeyWasBackspace = true;
+            return true;
+        }
+        Str text = U(m_Text);
+        // A surrogate pair goes at once.
+        const int32_t units = at >= 2 && text[size_t(at - 1)] >= 0xDC00 && text[size_t(at - 1)] <= 0xDFFF ? 2 : 1;
+        text.erase(size_t(at - units), size_t(units));
+        m_Text = S(text);
+        m_StringPosition = m_StringSelectPosition = at - units;
+        m_CaretPosition = m_CaretSelectPosition = std::max(0, m_CaretPosition - 1);
+        m_LastKeyWasBackspace = true;
+        return true;
     }
 
-    void GLR_InputField::ForwardSpace()
+    bool GLR_InputField::RemoveAtCaret()
     {
-        if (m_ReadOnly)
-            return;
-        if (HasSelection())
-            DeleteSelection();
-        else
+        const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
+        int32_t count = 0;
+        if (const GLR_CharacterInfo* chars = CurrentCharacters(count))
         {
-            const int32_t at = std::clamp(m_StringPosition, 0, TextLength());
-            int32_t count = 0;
-            if (const GLR_CharacterInfo* chars = CurrentCharacters(count))
-            {
-                // The character at the caret goes whole (the last one is the label's end).
-                const int32_t caret = std::clamp(GetCaretPositionFromStringIndex(at), 0, count - 1);
-                if (caret >= count - 1)
-                    return;
-                const int32_t from = std::clamp(chars[caret].index, 0, TextLength());
-                const int32_t to = std::clamp(chars[caret].index + chars[caret].stringLength, from, TextLength());
-                Str text = U(m_Text);
-                text.erase(size_t(from), size_t(to - from));
-                m_Text = S(text);
-                UpdateLabel();
-                SendOnValueChanged();
-                return;
-            }
-            if (at >= TextLength())
-                return;
+            // The character at the caret goes whole (the last one is the label's end); this
+            // refresh leaves the keyboard's text as it was.
+            const int32_t caret = std::clamp(GetCaretPositionFromStringIndex(at), 0, count - 1);
+            if (caret >= count - 1)
+                return false;
+            const int32_t from = std::clamp(chars[caret].index, 0, TextLength());
+            const int32_t to = std::clamp(chars[caret].index + chars[caret].stringLength, from, TextLength());
             Str text = U(m_Text);
-            const int32_t units =
-                text[size_t(at)] >= 0xD800 && text[size_t(at)] <= 0xDBFF && at + 1 < TextLength() ? 2 : 1;
-            text.erase(size_t(at), size_t(units));
+            text.erase(size_t(from), size_t(to - from));
             m_Text = S(text);
+            UpdateLabel();
+            SendOnValueChanged();
+            return false;
         }
-        EditDone();
+        if (at >= TextLength())
+            return false;
+        Str text = U(m_Text);
+        const int32_t units = text[size_t(at)] >= 0xD800 && text[size_t(at)] <= 0xDBFF && at + 1 < TextLength() ? 2 : 1;
+        text.erase(size_t(at), size_t(units));
+        m_Text = S(text);
+        return true;
     }
 
     Ref<System::String> GLR_InputField::GetSelectedString()
@@ -992,7 +843,7 @@ XK_END_CLASS()
 
     void GLR_InputField::EditDone()
     {
-        UpdateKeyboardAfterEdit();
+        Editor::UpdateKeyboardText(*this);
         UpdateLabel();
         SendOnValueChanged();
     }
@@ -1011,12 +862,6 @@ XK_END_CLASS()
         if (IsMobile())
             return m_HideMobileInput;
         return true;
-    }
-
-    void GLR_InputField::UpdateKeyboardAfterEdit()
-    {
-        if (m_Keyboard && InPlaceEditing())
-            m_Keyboard->set_text(m_Text);
     }
 
     void GLR_InputField::SendOnValueChanged()
@@ -1104,23 +949,14 @@ XK_END_CLASS()
 
     void GLR_InputField::ActivateInputField()
     {
-        if (!m_TextComponent || !m_TextComponent->get_font() || !IsActive() || !IsInteractable())
-            return;
-        if (m_AllowInput && m_Keyboard && !m_Keyboard->get_active())
-        {
-            m_Keyboard->set_active(true);
-            m_Keyboard->set_text(m_Text);
-        }
-        m_ShouldActivateNextUpdate = true;
+        Editor::Activate(*this);
     }
 
     void GLR_InputField::ActivateInputFieldInternal()
     {
-        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+        Ref<ES::EventSystem> system = Editor::SelectOwnObject(*this);
         if (!system)
             return;
-        if (system->get_currentSelectedGameObject().raw() != get_gameObject().raw())
-            system->SetSelectedGameObject(get_gameObject());
         Ref<ES::BaseInputModule> module = system->get_currentInputModule();
         Ref<ES::BaseInput> input = module ? module->get_input() : nullptr;
         if (!TouchScreenKeyboard::get_isSupported() || get_shouldHideSoftKeyboard())
@@ -1152,11 +988,7 @@ XK_END_CLASS()
             }
             m_TouchKeyboardAllowsInPlaceEditing = TouchScreenKeyboard::get_isInPlaceEditingAllowed();
         }
-        m_AllowInput = true;
-        m_OriginalText = m_Text;
-        m_WasCanceled = false;
-        SetCaretVisible();
-        UpdateLabel();
+        Editor::BeginEditing(*this);
     }
 
     void GLR_InputField::DeactivateInputField(bool)
@@ -1217,9 +1049,7 @@ XK_END_CLASS()
 
     void GLR_InputField::OnPointerClick(Ref<ES::PointerEventData> eventData)
     {
-        if (eventData->button != ES::PointerEventData::InputButton::Left)
-            return;
-        ActivateInputField();
+        Editor::PointerClick(*this, eventData);
     }
 
     bool GLR_InputField::MayDrag(Ref<ES::PointerEventData> eventData)
@@ -1228,6 +1058,12 @@ XK_END_CLASS()
             !m_TextComponent)
             return false;
         return !m_Keyboard || get_shouldHideSoftKeyboard() || !IsMobile() || m_HideMobileInput;
+    }
+
+    void GLR_InputField::SetDragging(Ref<ES::PointerEventData> eventData, bool dragging)
+    {
+        if (MayDrag(eventData))
+            m_IsDragging = dragging;
     }
 
     bool GLR_InputField::StringPositionAt(KolviEngine::Vector2 screen, Ref<KolviEngine::Camera> camera, bool forPress,
@@ -1325,18 +1161,6 @@ XK_END_CLASS()
         eventData->Use();
     }
 
-    void GLR_InputField::OnBeginDrag(Ref<ES::PointerEventData> eventData)
-    {
-        if (MayDrag(eventData))
-            m_IsDragging = true;
-    }
-
-    void GLR_InputField::OnEndDrag(Ref<ES::PointerEventData> eventData)
-    {
-        if (MayDrag(eventData))
-            m_IsDragging = false;
-    }
-
     void GLR_InputField::OnDrag(Ref<ES::PointerEventData> eventData)
     {
         if (!MayDrag(eventData))
@@ -1366,25 +1190,13 @@ XK_END_CLASS()
 
     void GLR_InputField::DoStateTransition(SelectionState state, bool instant)
     {
-        if (m_HasDoneFocusTransition)
-            state = SelectionState::Highlighted;
-        else if (state == SelectionState::Pressed)
-            m_HasDoneFocusTransition = true;
-        Selectable::DoStateTransition(state, instant);
+        Selectable::DoStateTransition(Editor::FocusTransition(*this, state, SelectionState::Highlighted), instant);
     }
 
     void GLR_InputField::LateUpdate()
     {
-        if (m_ShouldActivateNextUpdate)
-        {
-            if (!m_AllowInput)
-            {
-                ActivateInputFieldInternal();
-                m_ShouldActivateNextUpdate = false;
-                return;
-            }
-            m_ShouldActivateNextUpdate = false;
-        }
+        if (Editor::ActivateIfRequested(*this))
+            return;
         if (m_IsScrollbarUpdateRequired)
         {
             UpdateScrollbar();
@@ -1899,21 +1711,13 @@ XK_END_CLASS()
 
     void GLR_InputField::MarkGeometryAsDirty()
     {
-        KolviEngine::UI::CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+        Editor::MarkGeometryAsDirty(*this);
     }
 
     void GLR_InputField::CreateCaretObject()
     {
         using namespace KolviEngine;
-        Ref<xk::Array<Ref<System::Type>>> types = xk::Array<Ref<System::Type>>::New(2);
-        (*types)[0] = xk::TypeOf<RectTransform>();
-        (*types)[1] = xk::TypeOf<CanvasRenderer>();
-        Ref<GameObject> go =
-            xk::New<GameObject>(System::String::Concat(get_transform()->get_name(), u" Input Caret"_s), types);
-        go->set_hideFlags(52);
-        go->get_transform()->SetParent(m_TextComponent->get_transform()->get_parent());
-        go->get_transform()->SetAsFirstSibling();
-        go->set_layer(get_gameObject()->get_layer());
+        Ref<GameObject> go = UI::NewCaretObject(this, m_TextComponent->get_transform());
         // A maskable graphic on the caret object: the viewport's mask clips the caret and highlight.
         Ref<GLR_SelectionCaret> caret = go->AddComponent<GLR_SelectionCaret>();
         caret->set_raycastTarget(false);
@@ -2021,21 +1825,7 @@ XK_END_CLASS()
 
     xk::Iterator GLR_InputField::CaretBlink()
     {
-        m_CaretVisible = true;
-        co_yield nullptr;
-        while ((m_AllowInput || m_SelectionStillActive) && m_CaretBlinkRate > 0.0f)
-        {
-            const float period = 1.0f / m_CaretBlinkRate;
-            const bool on = std::fmod(KolviEngine::Time::get_unscaledTime() - m_BlinkStartTime, period) < period / 2.0f;
-            if (m_CaretVisible != on)
-            {
-                m_CaretVisible = on;
-                if (!HasSelection())
-                    MarkGeometryAsDirty();
-            }
-            co_yield nullptr;
-        }
-        m_BlinkCoroutine = nullptr;
+        return Editor::CaretBlink(this);
     }
 
     void GLR_InputField::Rebuild(KolviEngine::UI::CanvasUpdate update)

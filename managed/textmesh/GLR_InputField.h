@@ -15,6 +15,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "textmesh/GLR_Text.h"
 #include "ui/CanvasUpdateRegistry.h"
+#include "ui/InputFieldTypes.h"
 #include "ui/LayoutInterfaces.h"
 #include "ui/Scrollbar.h"
 #include "ui/VertexHelper.h"
@@ -63,31 +64,7 @@ namespace Zavazozizu
         friend struct KolviEngine::UI::InputFieldEditor<GLR_InputField>;
 
       public:
-        enum class ContentType : int32_t
-        {
-            Standard = 0,
-            Autocorrected = 1,
-            IntegerNumber = 2,
-            DecimalNumber = 3,
-            Alphanumeric = 4,
-            Name = 5,
-            EmailAddress = 6,
-            Password = 7,
-            Pin = 8,
-            Custom = 9,
-        };
-        enum class InputType : int32_t
-        {
-            Standard = 0,
-            AutoCorrect = 1,
-            Password = 2,
-        };
-        enum class LineType : int32_t
-        {
-            SingleLine = 0,
-            MultiLineSubmit = 1,
-            MultiLineNewline = 2,
-        };
+        KOLVI_INPUT_FIELD_NESTED_TYPES
         enum class CharacterValidation : int32_t
         {
             None = 0,
@@ -100,20 +77,7 @@ namespace Zavazozizu
             EmailAddress = 7,
             CustomValidator = 8,
         };
-        enum class EditState : int32_t
-        {
-            Continue = 0,
-            Finish = 1,
-        };
         using TextEvent = KolviEngine::Events::KolviEvent1<Ref<System::String>>;
-        class SubmitEvent : public TextEvent
-        {
-            XK_CLASS(SubmitEvent, TextEvent)
-        };
-        class OnChangeEvent : public TextEvent
-        {
-            XK_CLASS(OnChangeEvent, TextEvent)
-        };
         class SelectionEvent : public TextEvent
         {
             XK_CLASS(SelectionEvent, TextEvent)
@@ -128,18 +92,6 @@ namespace Zavazozizu
         {
             XK_CLASS(TouchScreenKeyboardEvent,
                      KolviEngine::Events::KolviEvent1<KolviEngine::TouchScreenKeyboard::Status>)
-        };
-        class OnValidateInput : public xk::DelegateOf<char16_t(Ref<System::String>, int32_t, char16_t)>
-        {
-            XK_CLASS(OnValidateInput, xk::DelegateOf<char16_t(Ref<System::String>, int32_t, char16_t)>)
-        };
-        // A key press as the key handler reads it (modifier bits: shift 1, control 2, alt 4,
-        // command 8).
-        struct KeyPress
-        {
-            int32_t keyCode = 0;
-            char16_t character = 0;
-            int32_t modifiers = 0;
         };
         // Where this field differs from the UI library's in the shared editing core: a paste
         // leaves the label to the event loop, a name asks for the default keyboard, a PIN
@@ -295,12 +247,7 @@ namespace Zavazozizu
 
         // Caret positions (laid-out characters); setting them marks the string positions to
         // follow at the next drawing.
-        int32_t get_caretPosition() { return m_CaretSelectPosition + CompositionLength(); }
-        void set_caretPosition(int32_t value);
-        int32_t get_selectionAnchorPosition() { return m_CaretPosition + CompositionLength(); }
-        void set_selectionAnchorPosition(int32_t value);
-        int32_t get_selectionFocusPosition() { return m_CaretSelectPosition + CompositionLength(); }
-        void set_selectionFocusPosition(int32_t value);
+        KOLVI_INPUT_FIELD_CARET_ACCESSORS
         // The package's text-changed notification: the caret positions follow a relaid text.
         void OnTextChanged(Ref<GLR_Text> text);
 
@@ -321,9 +268,15 @@ namespace Zavazozizu
         void OnDeselect(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnPointerClick(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
         void OnPointerDown(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
-        void OnBeginDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnBeginDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override
+        {
+            SetDragging(eventData, true);
+        }
         void OnDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
-        void OnEndDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+        void OnEndDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override
+        {
+            SetDragging(eventData, false);
+        }
         void OnSubmit(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnUpdateSelected(Ref<KolviEngine::EventSystems::BaseEventData> eventData) override;
         void OnScroll(Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
@@ -373,20 +326,21 @@ namespace Zavazozizu
         void SetToCustom();
         void SetToCustomIfContentTypeIsNot(std::initializer_list<ContentType> allowed);
         char16_t ValidateRegex(char16_t ch);
-        void Insert(char16_t c);
+        int32_t InsertionIndex() { return m_StringPosition; }
+        void MoveAfterInsert(char16_t c, int32_t index);
+        bool RemoveBeforeCaret();
+        bool RemoveAtCaret();
+        bool KeepsCaretBlinking() { return m_AllowInput || m_SelectionStillActive; }
         void DeleteSelection();
         // The refresh after an edit: the keyboard's text, the label, the change event.
         void EditDone();
         // After a key ended the edit: submit, leave the field, lay the label out.
         void FinishEditFromKeys();
-        void Backspace();
-        void ForwardSpace();
         Ref<System::String> GetSelectedString();
         void MoveLeft(bool shift, bool ctrl);
         void MoveRight(bool shift, bool ctrl);
         void MoveTextStart(bool shift);
         void MoveTextEnd(bool shift);
-        void UpdateKeyboardAfterEdit();
         void SendOnValueChanged();
         void SendOnEndEdit();
         void SendOnSubmit();
@@ -415,6 +369,8 @@ namespace Zavazozizu
         void PageScrollStep(bool up);
         xk::Iterator MouseDragOutsideRect(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
         bool MayDrag(Ref<KolviEngine::EventSystems::PointerEventData> eventData);
+        // A drag that may select starts or ends.
+        void SetDragging(Ref<KolviEngine::EventSystems::PointerEventData> eventData, bool dragging);
         // The string position a press or drag at `screen` gives (false: no side hit).
         bool StringPositionAt(KolviEngine::Vector2 screen, Ref<KolviEngine::Camera> camera, bool forPress,
                               int32_t& position, int32_t& character);
@@ -428,8 +384,4 @@ namespace Zavazozizu
     };
 } // namespace Zavazozizu
 
-XK_ENUM_DECL(Zavazozizu::GLR_InputField::ContentType)
-XK_ENUM_DECL(Zavazozizu::GLR_InputField::InputType)
-XK_ENUM_DECL(Zavazozizu::GLR_InputField::LineType)
-XK_ENUM_DECL(Zavazozizu::GLR_InputField::CharacterValidation)
-XK_ENUM_DECL(Zavazozizu::GLR_InputField::EditState)
+KOLVI_INPUT_FIELD_ENUM_DECLS(Zavazozizu::GLR_InputField)

@@ -32,49 +32,15 @@ using KolviEngine::UI::InputField;
 namespace ES = KolviEngine::EventSystems;
 
 // clang-format off
-XK_BEGIN_ENUM(InputField::ContentType, "KolviEngine.UI.dll", "", "ContentType", xk::TA_NestedPublic)
-    XK_NESTED_IN(InputField)
-    XK_ENUM_VALUE(Standard) XK_ENUM_VALUE(Autocorrected) XK_ENUM_VALUE(IntegerNumber) XK_ENUM_VALUE(DecimalNumber)
-    XK_ENUM_VALUE(Alphanumeric) XK_ENUM_VALUE(Name) XK_ENUM_VALUE(EmailAddress) XK_ENUM_VALUE(Password)
-    XK_ENUM_VALUE(Pin) XK_ENUM_VALUE(Custom)
-XK_END_CLASS()
-XK_BEGIN_ENUM(InputField::InputType, "KolviEngine.UI.dll", "", "InputType", xk::TA_NestedPublic)
-    XK_NESTED_IN(InputField)
-    XK_ENUM_VALUE(Standard) XK_ENUM_VALUE(AutoCorrect) XK_ENUM_VALUE(Password)
-XK_END_CLASS()
+KOLVI_INPUT_FIELD_NESTED_TABLES(InputField, "KolviEngine.UI.dll")
 XK_BEGIN_ENUM(InputField::CharacterValidation, "KolviEngine.UI.dll", "", "CharacterValidation", xk::TA_NestedPublic)
     XK_NESTED_IN(InputField)
     XK_ENUM_VALUE(None) XK_ENUM_VALUE(Integer) XK_ENUM_VALUE(Decimal) XK_ENUM_VALUE(Alphanumeric)
     XK_ENUM_VALUE(Name) XK_ENUM_VALUE(EmailAddress)
 XK_END_CLASS()
-XK_BEGIN_ENUM(InputField::LineType, "KolviEngine.UI.dll", "", "LineType", xk::TA_NestedPublic)
-    XK_NESTED_IN(InputField)
-    XK_ENUM_VALUE(SingleLine) XK_ENUM_VALUE(MultiLineSubmit) XK_ENUM_VALUE(MultiLineNewline)
-XK_END_CLASS()
-XK_BEGIN_ENUM(InputField::EditState, "KolviEngine.UI.dll", "", "EditState", xk::TA_NestedPublic)
-    XK_NESTED_IN(InputField)
-    XK_ENUM_VALUE(Continue) XK_ENUM_VALUE(Finish)
-XK_END_CLASS()
-XK_BEGIN_CLASS(InputField::OnValidateInput, "KolviEngine.UI.dll", "", "OnValidateInput", xk::TA_NestedPublic | xk::TA_Sealed)
-    XK_NESTED_IN(InputField)
-    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
-XK_END_CLASS()
-XK_BEGIN_CLASS(InputField::SubmitEvent, "KolviEngine.UI.dll", "", "SubmitEvent", xk::TA_NestedPublic | xk::TA_Serializable)
-    XK_NESTED_IN(InputField)
-    XK_CTOR()
-XK_END_CLASS()
-XK_BEGIN_CLASS(InputField::OnChangeEvent, "KolviEngine.UI.dll", "", "OnChangeEvent", xk::TA_NestedPublic | xk::TA_Serializable)
-    XK_NESTED_IN(InputField)
-    XK_CTOR()
-XK_END_CLASS()
 XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField", xk::TA_Public)
     XK_CLASS_ATTRS(KOLVI_UI_MENU_ORDER(u"UI/Input Field"_s, 31))
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IUpdateSelectedHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IBeginDragHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IDragHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IEndDragHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerClickHandler)
-    XK_IMPLEMENTS(KolviEngine::EventSystems::ISubmitHandler)
+    KOLVI_INPUT_FIELD_HANDLER_TABLE
     XK_IMPLEMENTS(KolviEngine::UI::ICanvasElement)
     XK_IMPLEMENTS(KolviEngine::UI::ILayoutElement)
     XK_FIELD(m_Keyboard, xk::FA_Family | xk::FA_NotSerialized)
@@ -125,14 +91,7 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_FIELD(m_MarkGeometryAction, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_UpdateLabelAction, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_UpdateCaretMaterialAction, xk::FA_Private | xk::FA_NotSerialized)
-    XK_CTOR()
-    XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(SetTextWithoutNotify, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(get_textComponent, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_textComponent, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_placeholder, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_placeholder, xk::MA_Public | xk::MA_SpecialName)
+    KOLVI_INPUT_FIELD_SHARED_METHODS
     XK_METHOD(get_caretBlinkRate, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_caretBlinkRate, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_caretWidth, xk::MA_Public | xk::MA_SpecialName)
@@ -143,111 +102,43 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_METHOD(set_customCaretColor, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_selectionColor, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_selectionColor, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_onEndEdit, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_onEndEdit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onValueChange, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"onValueChange has been renamed to onValueChanged"_s))
     XK_METHOD(set_onValueChange, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"onValueChange has been renamed to onValueChanged"_s))
-    XK_METHOD(get_onValidateInput, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_onValidateInput, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_characterLimit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_characterLimit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_contentType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_contentType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_lineType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_lineType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_inputType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_inputType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_keyboardType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_keyboardType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_characterValidation, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_characterValidation, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_readOnly, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_readOnly, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_asteriskChar, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_asteriskChar, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_shouldHideMobileInput, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_shouldHideMobileInput, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_shouldActivateOnSelect, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_touchScreenKeyboard, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_multiLine, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_isFocused, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_wasCanceled, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_caretPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_caretPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_selectionAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_selectionAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_selectionFocusPosition, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_selectionFocusPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(get_clipboard, Ref<System::String>(), xk::MA_Private | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(set_clipboard, void(Ref<System::String>), xk::MA_Private | xk::MA_SpecialName)
     XK_METHOD(get_cachedInputTextGenerator, xk::MA_Family | xk::MA_SpecialName)
-    XK_METHOD(get_mesh, xk::MA_Family | xk::MA_SpecialName)
-    XK_METHOD(SetText, xk::MA_Family)
-    XK_METHOD(Validate, xk::MA_Family)
-    XK_METHOD_SIG(Append, void(Ref<System::String>), xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD_SIG(Append, void(char16_t), xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SendOnValueChanged, xk::MA_Private)
     XK_METHOD(SendOnEndEdit, xk::MA_Family)
     XK_METHOD(SendOnValueChangedAndUpdateLabel, xk::MA_Private)
     XK_METHOD(EnforceContentType, xk::MA_Private)
     XK_METHOD(SetToCustom, xk::MA_Private)
-    XK_METHOD(ActivateInputField, xk::MA_Public)
-    XK_METHOD(DeactivateInputField, xk::MA_Public)
-    XK_METHOD(OnSelect, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnDeselect, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnPointerClick, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnSubmit, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(LateUpdate, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(OnUpdateSelected, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(IsValidChar, xk::MA_Family)
-    XK_METHOD(ProcessEvent, xk::MA_Public)
     XK_METHOD(SelectAll, xk::MA_Family)
     XK_METHOD(MoveTextStart, xk::MA_Public)
     XK_METHOD(MoveTextEnd, xk::MA_Public)
-    XK_METHOD(ForceLabelUpdate, xk::MA_Public)
     XK_METHOD(UpdateLabel, xk::MA_Family)
     XK_METHOD(MarkGeometryAsDirty, xk::MA_Private)
     XK_METHOD(UpdateCaretMaterial, xk::MA_Private)
-    XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnBeginDrag, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnDrag, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(OnEndDrag, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(ScreenToLocal, xk::MA_Public)
     XK_METHOD(GetCharacterIndexFromPosition, xk::MA_Family)
-    KOLVI_UI_CANVAS_ELEMENT_METHODS
-    KOLVI_UI_LAYOUT_ELEMENT_METHODS
-    XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(DoStateTransition, xk::MA_Family | xk::MA_Virtual)
     XK_STATIC_METHOD_SIG(DetermineCharacterLine, int32_t(int32_t, Ref<KolviEngine::TextGenerator>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(GetLineStartPosition, int32_t(Ref<KolviEngine::TextGenerator>, int32_t), xk::MA_Private)
     XK_STATIC_METHOD_SIG(GetLineEndPosition, int32_t(Ref<KolviEngine::TextGenerator>, int32_t), xk::MA_Private)
-    XK_METHOD(MouseDragOutsideRect, xk::MA_Private)
-    XK_METHOD(CaretBlink, xk::MA_Private)
 XK_END_CLASS()
     // clang-format on
 
     namespace KolviEngine::UI
 {
+    using namespace InputFieldText;
+
     namespace
     {
-        using Str = std::u16string;
-
-        Str U(Ref<System::String> s)
-        {
-            return s.raw() != nullptr ? Str(s->data(), size_t(s->get_Length())) : Str();
-        }
-        Ref<System::String> S(const Str& s)
-        {
-            return xk::NewString(s.data(), int32_t(s.size()));
-        }
-        int32_t Len(Ref<System::String> s)
-        {
-            return s.raw() != nullptr ? s->get_Length() : 0;
-        }
-
         // Removed from every assigned text (a null character would end the text for the
         // native text generator); a single-line field also takes no line breaks.
         Str Clean(Str s, bool singleLine)
@@ -356,12 +247,7 @@ XK_END_CLASS()
     }
     void InputField::set_characterLimit(int32_t value)
     {
-        if (SetPropertyUtility::SetStruct(m_CharacterLimit, std::max(0, value)))
-        {
-            UpdateLabel();
-            if (m_Keyboard)
-                m_Keyboard->set_characterLimit(value);
-        }
+        Editor::SetCharacterLimit(*this, value);
     }
     void InputField::set_contentType(ContentType value)
     {
@@ -370,26 +256,20 @@ XK_END_CLASS()
     }
     void InputField::set_lineType(LineType value)
     {
-        if (SetPropertyUtility::SetStruct(m_LineType, value))
-        {
-            SetToCustomIfContentTypeIsNot({ContentType::Standard, ContentType::Autocorrected});
+        if (Editor::SetLineType(*this, value))
             EnforceTextHOverflow();
-        }
     }
     void InputField::set_inputType(InputType value)
     {
-        if (SetPropertyUtility::SetStruct(m_InputType, value))
-            SetToCustom();
+        Editor::SetPresetSetting(*this, m_InputType, value);
     }
     void InputField::set_keyboardType(TouchScreenKeyboardType value)
     {
-        if (SetPropertyUtility::SetStruct(m_KeyboardType, value))
-            SetToCustom();
+        Editor::SetPresetSetting(*this, m_KeyboardType, value);
     }
     void InputField::set_characterValidation(CharacterValidation value)
     {
-        if (SetPropertyUtility::SetStruct(m_CharacterValidation, value))
-            SetToCustom();
+        Editor::SetPresetSetting(*this, m_CharacterValidation, value);
     }
     void InputField::set_asteriskChar(char16_t value)
     {
@@ -605,12 +485,7 @@ XK_END_CLASS()
 
     void InputField::Append(Ref<System::String> input)
     {
-        if (m_ReadOnly || !InPlaceEditing())
-            return;
-        const Str s = U(input);
-        for (char16_t c : s)
-            if (c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r')
-                Append(c);
+        Editor::AppendString(*this, input);
     }
 
     void InputField::Append(char16_t input)
@@ -623,27 +498,15 @@ XK_END_CLASS()
             return;
         const int32_t insertionPoint = std::min(get_selectionFocusPosition(), get_selectionAnchorPosition());
         const char16_t c = ValidateWith(m_Text, insertionPoint, input);
-        if (c == 0)
-            return;
-        Insert(c);
+        if (c != 0)
+            Editor::Insert(*this, c);
     }
 
-    void InputField::Insert(char16_t c)
+    void InputField::MoveAfterInsert(char16_t, int32_t)
     {
-        if (m_ReadOnly)
-            return;
-        DeleteSelection();
-        if (m_CharacterLimit > 0 && Len(m_Text) >= m_CharacterLimit)
-            return;
-        Str text = U(m_Text);
-        const size_t at = size_t(std::clamp(m_CaretPosition, 0, int32_t(text.size())));
-        text.insert(at, 1, c);
-        m_Text = S(text);
         const int32_t next = get_caretPositionInternal() + 1;
         set_caretSelectPositionInternal(next);
         set_caretPositionInternal(next);
-        UpdateTouchKeyboardFromEditChanges();
-        SendOnValueChanged();
     }
 
     void InputField::SendOnValueChanged()
@@ -685,8 +548,7 @@ XK_END_CLASS()
 
     void InputField::SetToCustom()
     {
-        if (m_ContentType != ContentType::Custom)
-            set_contentType(ContentType::Custom);
+        Editor::SetToCustom(*this);
     }
 
     // ---- focus, keyboard ----
@@ -698,23 +560,13 @@ XK_END_CLASS()
 
     void InputField::ActivateInputField()
     {
-        if (!m_TextComponent || !m_TextComponent->get_font() || !IsActive() || !IsInteractable())
-            return;
-        if (get_isFocused() && m_Keyboard && !m_Keyboard->get_active())
-        {
-            m_Keyboard->set_active(true);
-            m_Keyboard->set_text(m_Text);
-        }
-        m_ShouldActivateNextUpdate = true;
+        Editor::Activate(*this);
     }
 
     void InputField::ActivateInputFieldInternal()
     {
-        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
-        if (!system)
+        if (!Editor::SelectOwnObject(*this))
             return;
-        if (system->get_currentSelectedGameObject().raw() != get_gameObject().raw())
-            system->SetSelectedGameObject(get_gameObject());
         if (TouchScreenKeyboard::get_isSupported())
         {
             Ref<ES::BaseInput> input = InputObject();
@@ -732,11 +584,7 @@ XK_END_CLASS()
                 input->set_imeCompositionMode(IMECompositionMode::On);
             SelectAll();
         }
-        m_AllowInput = true;
-        m_OriginalText = m_Text;
-        m_WasCanceled = false;
-        SetCaretVisible();
-        UpdateLabel();
+        Editor::BeginEditing(*this);
     }
 
     void InputField::DeactivateInputField()
@@ -779,9 +627,7 @@ XK_END_CLASS()
 
     void InputField::OnPointerClick(Ref<ES::PointerEventData> eventData)
     {
-        if (eventData->button != ES::PointerEventData::InputButton::Left)
-            return;
-        ActivateInputField();
+        Editor::PointerClick(*this, eventData);
     }
 
     void InputField::OnSubmit(Ref<ES::BaseEventData>)
@@ -794,11 +640,7 @@ XK_END_CLASS()
 
     void InputField::DoStateTransition(SelectionState state, bool instant)
     {
-        if (m_HasDoneFocusTransition)
-            state = SelectionState::Selected;
-        else if (state == SelectionState::Pressed)
-            m_HasDoneFocusTransition = true;
-        Selectable::DoStateTransition(state, instant);
+        Selectable::DoStateTransition(Editor::FocusTransition(*this, state, SelectionState::Selected), instant);
     }
 
     void InputField::UpdateCaretFromKeyboard()
@@ -823,24 +665,10 @@ XK_END_CLASS()
         }
     }
 
-    void InputField::UpdateTouchKeyboardFromEditChanges()
-    {
-        if (m_Keyboard && InPlaceEditing())
-            m_Keyboard->set_text(m_Text);
-    }
-
     void InputField::LateUpdate()
     {
-        if (m_ShouldActivateNextUpdate)
-        {
-            if (!get_isFocused())
-            {
-                ActivateInputFieldInternal();
-                m_ShouldActivateNextUpdate = false;
-                return;
-            }
-            m_ShouldActivateNextUpdate = false;
-        }
+        if (Editor::ActivateIfRequested(*this))
+            return;
         AssignPositioningIfNeeded();
         if (!get_isFocused() || InPlaceEditing())
             return;
@@ -927,7 +755,7 @@ XK_END_CLASS()
 
     void InputField::EditDone()
     {
-        UpdateTouchKeyboardFromEditChanges();
+        Editor::UpdateKeyboardText(*this);
         SendOnValueChanged();
         UpdateLabel();
     }
@@ -941,47 +769,33 @@ XK_END_CLASS()
         return m_TextComponent && m_TextComponent->get_font() && m_TextComponent->get_font()->HasCharacter(c);
     }
 
-    void InputField::Backspace()
+    bool InputField::RemoveBeforeCaret()
     {
-        if (m_ReadOnly)
-            return;
-        if (get_hasSelection())
-            DeleteSelection();
-        else
-        {
-            const int32_t caret = get_caretPositionInternal();
-            if (caret <= 0 || caret > Len(m_Text))
-                return;
-            Str text = U(m_Text);
-            text.erase(size_t(caret - 1), 1);
-            m_Text = S(text);
-            set_caretSelectPositionInternal(caret - 1);
-            set_caretPositionInternal(caret - 1);
-        }
-        EditDone();
+        const int32_t caret = get_caretPositionInternal();
+        if (caret <= 0 || caret > Len(m_Text))
+            return false;
+        Str text = U(m_Text);
+        text.erase(size_t(caret - 1), 1);
+        m_Text = S(text);
+        set_caretSelectPositionInternal(caret - 1);
+        set_caretPositionInternal(caret - 1);
+        return true;
     }
 
-    void InputField::ForwardSpace()
+    bool InputField::RemoveAtCaret()
     {
-        if (m_ReadOnly)
-            return;
-        if (get_hasSelection())
-            DeleteSelection();
-        else
-        {
-            const int32_t caret = get_caretPositionInternal();
-            if (caret < 0 || caret >= Len(m_Text))
-                return;
-            Str text = U(m_Text);
-            text.erase(size_t(caret), 1);
-            m_Text = S(text);
-        }
-        EditDone();
+        const int32_t caret = get_caretPositionInternal();
+        if (caret < 0 || caret >= Len(m_Text))
+            return false;
+        Str text = U(m_Text);
+        text.erase(size_t(caret), 1);
+        m_Text = S(text);
+        return true;
     }
 
     void InputField::DeleteSelection()
     {
-        if (m_ReadOnly || !get_hasSelection())
+        if (m_ReadOnly || !HasSelection())
             return;
         const int32_t length = Len(m_Text);
         const int32_t a = std::clamp(get_caretPositionInternal(), 0, length);
@@ -1001,7 +815,7 @@ XK_END_CLASS()
 
     Ref<System::String> InputField::GetSelectedString()
     {
-        if (!get_hasSelection())
+        if (!HasSelection())
             return u""_s;
         const int32_t length = Len(m_Text);
         const int32_t a = std::clamp(get_caretPositionInternal(), 0, length);
@@ -1043,7 +857,7 @@ XK_END_CLASS()
 
     void InputField::MoveLeft(bool shift, bool ctrl)
     {
-        if (get_hasSelection() && !shift)
+        if (HasSelection() && !shift)
         {
             const int32_t lo = std::min(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(lo);
@@ -1055,7 +869,7 @@ XK_END_CLASS()
 
     void InputField::MoveRight(bool shift, bool ctrl)
     {
-        if (get_hasSelection() && !shift)
+        if (HasSelection() && !shift)
         {
             const int32_t hi = std::max(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(hi);
@@ -1067,7 +881,7 @@ XK_END_CLASS()
 
     void InputField::MoveUp(bool shift, bool goToFirstChar)
     {
-        if (get_hasSelection() && !shift)
+        if (HasSelection() && !shift)
         {
             const int32_t lo = std::min(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(lo);
@@ -1079,7 +893,7 @@ XK_END_CLASS()
 
     void InputField::MoveDown(bool shift, bool goToLastChar)
     {
-        if (get_hasSelection() && !shift)
+        if (HasSelection() && !shift)
         {
             const int32_t hi = std::max(get_caretPositionInternal(), get_caretSelectPositionInternal());
             set_caretPositionInternal(hi);
@@ -1394,6 +1208,12 @@ XK_END_CLASS()
                m_TextComponent && (InPlaceEditing() || m_HideMobileInput);
     }
 
+    void InputField::SetDragging(Ref<ES::PointerEventData> eventData, bool dragging)
+    {
+        if (MayDrag(eventData))
+            m_UpdateDrag = dragging;
+    }
+
     void InputField::OnPointerDown(Ref<ES::PointerEventData> eventData)
     {
         if (!MayDrag(eventData))
@@ -1418,18 +1238,6 @@ XK_END_CLASS()
         }
         UpdateLabel();
         eventData->Use();
-    }
-
-    void InputField::OnBeginDrag(Ref<ES::PointerEventData> eventData)
-    {
-        if (MayDrag(eventData))
-            m_UpdateDrag = true;
-    }
-
-    void InputField::OnEndDrag(Ref<ES::PointerEventData> eventData)
-    {
-        if (MayDrag(eventData))
-            m_UpdateDrag = false;
     }
 
     void InputField::OnDrag(Ref<ES::PointerEventData> eventData)
@@ -1487,28 +1295,14 @@ XK_END_CLASS()
 
     xk::Iterator InputField::CaretBlink()
     {
-        m_CaretVisible = true;
-        co_yield nullptr;
-        while (get_isFocused() && m_CaretBlinkRate > 0.0f)
-        {
-            const float period = 1.0f / m_CaretBlinkRate;
-            const bool on = std::fmod(Time::get_unscaledTime() - m_BlinkStartTime, period) < period / 2.0f;
-            if (m_CaretVisible != on)
-            {
-                m_CaretVisible = on;
-                if (!get_hasSelection())
-                    MarkGeometryAsDirty();
-            }
-            co_yield nullptr;
-        }
-        m_BlinkCoroutine = nullptr;
+        return Editor::CaretBlink(this);
     }
 
     // ---- geometry ----
 
     void InputField::MarkGeometryAsDirty()
     {
-        CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+        Editor::MarkGeometryAsDirty(*this);
     }
 
     void InputField::Rebuild(CanvasUpdate update)
@@ -1531,15 +1325,7 @@ XK_END_CLASS()
             return;
         if (!m_CachedInputRenderer && m_TextComponent)
         {
-            Ref<xk::Array<Ref<System::Type>>> types = xk::Array<Ref<System::Type>>::New(2);
-            types->operator[](0) = xk::TypeOf<RectTransform>();
-            types->operator[](1) = xk::TypeOf<CanvasRenderer>();
-            Ref<GameObject> go =
-                xk::New<GameObject>(System::String::Concat(get_transform()->get_name(), u" Input Caret"_s), types);
-            go->set_hideFlags(52);
-            go->get_transform()->SetParent(m_TextComponent->get_transform()->get_parent());
-            go->get_transform()->SetAsFirstSibling();
-            go->set_layer(get_gameObject()->get_layer());
+            Ref<GameObject> go = NewCaretObject(this, m_TextComponent->get_transform());
             caretRectTrans = go->GetComponent<RectTransform>();
             m_CachedInputRenderer = go->GetComponent<CanvasRenderer>();
             UpdateCaretMaterial();
@@ -1569,7 +1355,7 @@ XK_END_CLASS()
             return;
         }
         const Vector2 offset = m_TextComponent->PixelAdjustPoint(Vector2::get_zero());
-        if (!get_hasSelection())
+        if (!HasSelection())
             GenerateCaret(helper, offset);
         else
             GenerateHighlight(helper, offset);

@@ -13,6 +13,7 @@
 #include "KolviEngine/TouchScreenKeyboard.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "ui/CanvasUpdateRegistry.h"
+#include "ui/InputFieldTypes.h"
 #include "ui/LayoutInterfaces.h"
 #include "ui/Selectable.h"
 #include "ui/Text.h"
@@ -48,25 +49,7 @@ namespace KolviEngine::UI
         friend struct InputFieldEditor<InputField>;
 
       public:
-        enum class ContentType : int32_t
-        {
-            Standard = 0,
-            Autocorrected = 1,
-            IntegerNumber = 2,
-            DecimalNumber = 3,
-            Alphanumeric = 4,
-            Name = 5,
-            EmailAddress = 6,
-            Password = 7,
-            Pin = 8,
-            Custom = 9,
-        };
-        enum class InputType : int32_t
-        {
-            Standard = 0,
-            AutoCorrect = 1,
-            Password = 2,
-        };
+        KOLVI_INPUT_FIELD_NESTED_TYPES
         enum class CharacterValidation : int32_t
         {
             None = 0,
@@ -75,38 +58,6 @@ namespace KolviEngine::UI
             Alphanumeric = 3,
             Name = 4,
             EmailAddress = 5,
-        };
-        enum class LineType : int32_t
-        {
-            SingleLine = 0,
-            MultiLineSubmit = 1,
-            MultiLineNewline = 2,
-        };
-        enum class EditState : int32_t
-        {
-            Continue = 0,
-            Finish = 1,
-        };
-        class OnValidateInput : public xk::DelegateOf<char16_t(Ref<System::String>, int32_t, char16_t)>
-        {
-            XK_CLASS(OnValidateInput, xk::DelegateOf<char16_t(Ref<System::String>, int32_t, char16_t)>)
-        };
-        class SubmitEvent : public Events::KolviEvent1<Ref<System::String>>
-        {
-            XK_CLASS(SubmitEvent, Events::KolviEvent1<Ref<System::String>>)
-        };
-        class OnChangeEvent : public Events::KolviEvent1<Ref<System::String>>
-        {
-            XK_CLASS(OnChangeEvent, Events::KolviEvent1<Ref<System::String>>)
-        };
-
-        // A key press as the key handling reads it: the engine's key code, the typed
-        // character and the modifier bits (shift 1, control 2, alt 4, command 8).
-        struct KeyPress
-        {
-            int32_t keyCode = 0;
-            char16_t character = 0;
-            int32_t modifiers = 0;
         };
 
         static constexpr int32_t kMaxTextLength = 16382;
@@ -219,12 +170,7 @@ namespace KolviEngine::UI
         bool get_multiLine() { return m_LineType != LineType::SingleLine; }
         bool get_isFocused() { return m_AllowInput; }
         bool get_wasCanceled() { return m_WasCanceled; }
-        int32_t get_caretPosition() { return m_CaretSelectPosition + CompositionLength(); }
-        void set_caretPosition(int32_t value);
-        int32_t get_selectionAnchorPosition() { return m_CaretPosition + CompositionLength(); }
-        void set_selectionAnchorPosition(int32_t value);
-        int32_t get_selectionFocusPosition() { return m_CaretSelectPosition + CompositionLength(); }
-        void set_selectionFocusPosition(int32_t value);
+        KOLVI_INPUT_FIELD_CARET_ACCESSORS
         static Ref<System::String> get_clipboard();
         static void set_clipboard(Ref<System::String> value);
         Ref<TextGenerator> get_cachedInputTextGenerator();
@@ -262,9 +208,15 @@ namespace KolviEngine::UI
         void MarkGeometryAsDirty();
         void UpdateCaretMaterial();
         void OnPointerDown(Ref<EventSystems::PointerEventData> eventData) override;
-        virtual void OnBeginDrag(Ref<EventSystems::PointerEventData> eventData) override;
+        virtual void OnBeginDrag(Ref<EventSystems::PointerEventData> eventData) override
+        {
+            SetDragging(eventData, true);
+        }
         virtual void OnDrag(Ref<EventSystems::PointerEventData> eventData) override;
-        virtual void OnEndDrag(Ref<EventSystems::PointerEventData> eventData) override;
+        virtual void OnEndDrag(Ref<EventSystems::PointerEventData> eventData) override
+        {
+            SetDragging(eventData, false);
+        }
         Vector2 ScreenToLocal(Vector2 screen);
         int32_t GetCharacterIndexFromPosition(Vector2 pos);
         virtual void Rebuild(CanvasUpdate update) override;
@@ -299,15 +251,16 @@ namespace KolviEngine::UI
         void set_caretPositionInternal(int32_t value);
         int32_t get_caretSelectPositionInternal() { return m_CaretSelectPosition + CompositionLength(); }
         void set_caretSelectPositionInternal(int32_t value);
-        bool get_hasSelection() { return get_caretPositionInternal() != get_caretSelectPositionInternal(); }
+        bool HasSelection() { return get_caretPositionInternal() != get_caretSelectPositionInternal(); }
         bool InPlaceEditing();
         void ActivateInputFieldInternal();
         void UpdateCaretFromKeyboard();
-        void UpdateTouchKeyboardFromEditChanges();
         char16_t ValidateWith(Ref<System::String> text, int32_t pos, char16_t ch);
-        void Insert(char16_t c);
-        void Backspace();
-        void ForwardSpace();
+        int32_t InsertionIndex() { return m_CaretPosition; }
+        void MoveAfterInsert(char16_t c, int32_t index);
+        bool RemoveBeforeCaret();
+        bool RemoveAtCaret();
+        bool KeepsCaretBlinking() { return get_isFocused(); }
         void DeleteSelection();
         // The refresh after an edit: the keyboard's text, the change event, the label.
         void EditDone();
@@ -327,6 +280,8 @@ namespace KolviEngine::UI
         void SetDrawRangeToContainCaretPosition(int32_t caretPos);
         int32_t GetUnclampedCharacterLineFromPosition(Vector2 pos, Ref<TextGenerator> generator);
         bool MayDrag(Ref<EventSystems::PointerEventData> eventData);
+        // A drag that may select starts or ends.
+        void SetDragging(Ref<EventSystems::PointerEventData> eventData, bool dragging);
         xk::Iterator MouseDragOutsideRect(Ref<EventSystems::PointerEventData> eventData);
         void SetCaretVisible();
         void SetCaretActive();
@@ -340,8 +295,4 @@ namespace KolviEngine::UI
     };
 } // namespace KolviEngine::UI
 
-XK_ENUM_DECL(KolviEngine::UI::InputField::ContentType)
-XK_ENUM_DECL(KolviEngine::UI::InputField::InputType)
-XK_ENUM_DECL(KolviEngine::UI::InputField::CharacterValidation)
-XK_ENUM_DECL(KolviEngine::UI::InputField::LineType)
-XK_ENUM_DECL(KolviEngine::UI::InputField::EditState)
+KOLVI_INPUT_FIELD_ENUM_DECLS(KolviEngine::UI::InputField)

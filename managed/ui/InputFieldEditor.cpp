@@ -1,15 +1,20 @@
 #include "ui/InputFieldEditor.h"
 
+#include "KolviEngine/CanvasRenderer.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/RectTransform.h"
 #include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/BaseInputModule.h"
 #include "ui/EventSystems/EventSystem.h"
+#include "xk/string.h"
 
 #include <string_view>
 
 namespace KolviEngine::UI
 {
+    using namespace xk::literals;
+
     int32_t InputFieldCompositionLength()
     {
         Ref<EventSystems::EventSystem> system = EventSystems::EventSystem::get_current();
@@ -57,6 +62,20 @@ namespace KolviEngine::UI
         }
         vbo->AddTriangle(n, n + 1, n + 2);
         vbo->AddTriangle(n + 2, n + 3, n);
+    }
+
+    Ref<GameObject> NewCaretObject(Ref<Component> field, Ref<Transform> text)
+    {
+        Ref<xk::Array<Ref<System::Type>>> types = xk::Array<Ref<System::Type>>::New(2);
+        (*types)[0] = xk::TypeOf<RectTransform>();
+        (*types)[1] = xk::TypeOf<CanvasRenderer>();
+        Ref<GameObject> go =
+            xk::New<GameObject>(System::String::Concat(field->get_transform()->get_name(), u" Input Caret"_s), types);
+        go->set_hideFlags(52);
+        go->get_transform()->SetParent(text->get_parent());
+        go->get_transform()->SetAsFirstSibling();
+        go->set_layer(field->get_gameObject()->get_layer());
+        return go;
     }
 
     void MatchCaretToText(Ref<RectTransform> text, Ref<RectTransform> caret)

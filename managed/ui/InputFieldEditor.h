@@ -8,14 +8,19 @@
 // what the end of an edit does. Main thread; included by the fields' .cpp files only.
 //
 // `InputFieldEditor<Field>` is a friend of each field and reads these of it:
-//   Backspace(), ForwardSpace(), DeleteSelection(), EditDone() (the refresh after an edit),
+//   RemoveBeforeCaret() and RemoveAtCaret() (one character each way without a selection; true
+//   when the edit's refresh should follow), InsertionIndex() and MoveAfterInsert(c, index)
+//   (where a typed character goes, and the positions after it), HasSelection(),
+//   InPlaceEditing(), KeepsCaretBlinking(), DeleteSelection(), EditDone() (the refresh after an edit),
 //   MoveTextStart/MoveTextEnd(shift), MoveLeft/MoveRight(shift, byWord),
 //   MoveUp/MoveDown(shift, toLineEnd), SelectAll(), GetSelectedString(), Append(string),
 //   Append(char), IsValidChar(c), CompositionLength(), UpdateLabel(), KeyPressed(key),
 //   FinishEditFromKeys() (after a key ended the edit), get_multiLine(), the fields
 //   m_InputType, m_WasCanceled, m_AllowInput, m_ProcessingEvent, m_ContentType, m_LineType,
-//   m_KeyboardType, m_CharacterValidation, and the constants kLabelAfterPaste,
-//   kNameKeyboard and kPinValidation. A field with page moves has MovePageUp/MovePageDown
+//   m_KeyboardType, m_CharacterValidation, m_ReadOnly, m_Text, m_CharacterLimit, m_Keyboard,
+//   m_TextComponent, m_ShouldActivateNextUpdate, m_OriginalText, m_HasDoneFocusTransition,
+//   m_CaretVisible, m_CaretBlinkRate, m_BlinkStartTime, m_BlinkCoroutine, and the constants
+//   kLabelAfterPaste, kNameKeyboard and kPinValidation. A field with page moves has MovePageUp/MovePageDown
 //   (and takes page keys); one that releases its selection on submit has m_ReleaseSelection.
 
 #include "KolviEngine/Event.h"
@@ -28,10 +33,17 @@
 #include "ui/EventSystems/EventData.h"
 #include "ui/InputFieldKeys.h"
 #include "ui/MultipleDisplayUtilities.h"
+#include "ui/CanvasUpdateRegistry.h"
+#include "ui/EventSystems/EventSystem.h"
+#include "ui/Selectable.h"
+#include "ui/SetPropertyUtility.h"
+#include "KolviEngine/Time.h"
+#include "xk/iterator.h"
 #include "ui/VertexHelper.h"
 #include "xk/string.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -68,6 +80,24 @@ namespace KolviEngine::UI
         }
     } // namespace InputFieldCharacters
 
+    // The fields edit their text as a plain UTF-16 string (a null string reads as empty).
+    namespace InputFieldText
+    {
+        using Str = std::u16string;
+        inline Str U(Ref<System::String> s)
+        {
+            return s.raw() != nullptr ? Str(s->data(), size_t(s->get_Length())) : Str();
+        }
+        inline Ref<System::String> S(const Str& s)
+        {
+            return xk::NewString(s.data(), int32_t(s.size()));
+        }
+        inline int32_t Len(Ref<System::String> s)
+        {
+            return s.raw() != nullptr ? s->get_Length() : 0;
+        }
+    } // namespace InputFieldText
+
     // The composition string the current input module's input reports (the engine's input
     // without a module); its length, 0 when there is none.
     int32_t InputFieldCompositionLength();
@@ -85,6 +115,9 @@ namespace KolviEngine::UI
     // scale, anchors, anchored position, size and pivot) when any of it differs; untouched
     // otherwise, so that an unchanged caret marks no layout dirty.
     void MatchCaretToText(Ref<RectTransform> text, Ref<RectTransform> caret);
+    // The caret's object, hidden and unsaved: named after the field's object, a rect transform
+    // and a canvas renderer, first among the text's siblings so that it draws behind it.
+    Ref<GameObject> NewCaretObject(Ref<Component> field, Ref<Transform> text);
 
     template <class Field> struct InputFieldEditor
     {
@@ -92,6 +125,8 @@ namespace KolviEngine::UI
         using KeyPress = typename Field::KeyPress;
 
         static constexpr bool kPageKeys = requires(Field & f) { f.MovePageUp(true); };
+
+        using SelectionState = Selectable::SelectionState;
 
         static KeyPress KeyOf(Ref<Event> e)
         {
@@ -139,10 +174,10 @@ namespace KolviEngine::UI
             switch (d.action)
             {
             case Action::Backspace:
-                f.Backspace();
+                Backspace(f);
                 break;
             case Action::ForwardDelete:
-                f.ForwardSpace();
+                ForwardSpace(f);
                 break;
             case Action::TextStart:
                 f.MoveTextStart(d.shift);
@@ -283,6 +318,193 @@ namespace KolviEngine::UI
             case C::Custom:
                 break;
             }
+        }
+
+        // ---- settings ----
+
+        static void SetToCustom(Field& f)
+        {
+            if (f.m_ContentType != Field::ContentType::Custom)
+                f.set_contentType(Field::ContentType::Custom);
+        }
+        // A setting that a content type presets (input type, keyboard, validation): changing it
+        // by hand leaves the preset.
+        template <class T> static void SetPresetSetting(Field& f, T& setting, T value)
+        {
+            if (SetPropertyUtility::SetStruct(setting, value))
+                SetToCustom(f);
+        }
+        // True when the line type changed (the field then re-wraps its text).
+        static bool SetLineType(Field& f, typename Field::LineType value)
+        {
+            using ContentType = typename Field::ContentType;
+            if (!SetPropertyUtility::SetStruct(f.m_LineType, value))
+                return false;
+            SetToCustomIfContentTypeIsNot(f, {ContentType::Standard, ContentType::Autocorrected});
+            return true;
+        }
+        static void SetCharacterLimit(Field& f, int32_t value)
+        {
+            if (SetPropertyUtility::SetStruct(f.m_CharacterLimit, std::max(0, value)))
+            {
+                f.UpdateLabel();
+                if (f.m_Keyboard)
+                    f.m_Keyboard->set_characterLimit(value);
+            }
+        }
+
+        // ---- edits ----
+
+        // A pasted or typed string goes in character by character; control characters other
+        // than tab and line breaks are dropped.
+        static void AppendString(Field& f, Ref<System::String> input)
+        {
+            if (f.m_ReadOnly || !f.InPlaceEditing())
+                return;
+            for (char16_t c : InputFieldText::U(input))
+                if (c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+                    f.Append(c);
+        }
+
+        // A validated character replaces the selection, unless the text is at its limit
+        // (the selection is gone either way).
+        static void Insert(Field& f, char16_t c)
+        {
+            using namespace InputFieldText;
+            if (f.m_ReadOnly)
+                return;
+            f.DeleteSelection();
+            if (f.m_CharacterLimit > 0 && Len(f.m_Text) >= f.m_CharacterLimit)
+                return;
+            Str text = U(f.m_Text);
+            const int32_t at = std::clamp(f.InsertionIndex(), 0, int32_t(text.size()));
+            text.insert(size_t(at), 1, c);
+            f.m_Text = S(text);
+            f.MoveAfterInsert(c, at);
+            UpdateKeyboardText(f);
+            f.SendOnValueChanged();
+        }
+
+        // An on-screen keyboard that edits in place shows the edited text.
+        static void UpdateKeyboardText(Field& f)
+        {
+            if (f.m_Keyboard && f.InPlaceEditing())
+                f.m_Keyboard->set_text(f.m_Text);
+        }
+
+        static void Backspace(Field& f)
+        {
+            if (f.m_ReadOnly)
+                return;
+            if (f.HasSelection())
+                f.DeleteSelection();
+            else if (!f.RemoveBeforeCaret())
+                return;
+            f.EditDone();
+        }
+
+        static void ForwardSpace(Field& f)
+        {
+            if (f.m_ReadOnly)
+                return;
+            if (f.HasSelection())
+                f.DeleteSelection();
+            else if (!f.RemoveAtCaret())
+                return;
+            f.EditDone();
+        }
+
+        // ---- focus ----
+
+        // Focus is taken at the next late update; a focused field whose keyboard was hidden
+        // shows it again with the text.
+        static void Activate(Field& f)
+        {
+            if (!f.m_TextComponent || !f.m_TextComponent->get_font() || !f.IsActive() || !f.IsInteractable())
+                return;
+            if (f.m_AllowInput && f.m_Keyboard && !f.m_Keyboard->get_active())
+            {
+                f.m_Keyboard->set_active(true);
+                f.m_Keyboard->set_text(f.m_Text);
+            }
+            f.m_ShouldActivateNextUpdate = true;
+        }
+
+        // The field's object becomes the selected one; null without an event system.
+        static Ref<EventSystems::EventSystem> SelectOwnObject(Field& f)
+        {
+            Ref<EventSystems::EventSystem> system = EventSystems::EventSystem::get_current();
+            if (!system)
+                return nullptr;
+            if (system->get_currentSelectedGameObject().raw() != f.get_gameObject().raw())
+                system->SetSelectedGameObject(f.get_gameObject());
+            return system;
+        }
+
+        // The edit starts: its original text is kept for a cancel, the caret shows.
+        static void BeginEditing(Field& f)
+        {
+            f.m_AllowInput = true;
+            f.m_OriginalText = f.m_Text;
+            f.m_WasCanceled = false;
+            f.SetCaretVisible();
+            f.UpdateLabel();
+        }
+
+        // The late update's first step: a requested activation happens here. True when it
+        // did, and the update ends with it.
+        static bool ActivateIfRequested(Field& f)
+        {
+            if (!f.m_ShouldActivateNextUpdate)
+                return false;
+            const bool activate = !f.m_AllowInput;
+            // After the activation: selecting the field's object asks for it again.
+            if (activate)
+                f.ActivateInputFieldInternal();
+            f.m_ShouldActivateNextUpdate = false;
+            return activate;
+        }
+
+        // The press that focused the field leaves it in `held` until the focus goes.
+        static SelectionState FocusTransition(Field& f, SelectionState state, SelectionState held)
+        {
+            if (f.m_HasDoneFocusTransition)
+                return held;
+            if (state == SelectionState::Pressed)
+                f.m_HasDoneFocusTransition = true;
+            return state;
+        }
+
+        static void PointerClick(Field& f, Ref<EventSystems::PointerEventData> eventData)
+        {
+            if (eventData->button != EventSystems::PointerEventData::InputButton::Left)
+                return;
+            f.ActivateInputField();
+        }
+
+        // ---- caret ----
+
+        static void MarkGeometryAsDirty(Field& f) { CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(&f); }
+
+        // The caret blinks at its rate while the field wants it; it redraws only when no
+        // selection is shown instead.
+        static xk::Iterator CaretBlink(Field* f)
+        {
+            f->m_CaretVisible = true;
+            co_yield nullptr;
+            while (f->KeepsCaretBlinking() && f->m_CaretBlinkRate > 0.0f)
+            {
+                const float period = 1.0f / f->m_CaretBlinkRate;
+                const bool on = std::fmod(Time::get_unscaledTime() - f->m_BlinkStartTime, period) < period / 2.0f;
+                if (f->m_CaretVisible != on)
+                {
+                    f->m_CaretVisible = on;
+                    if (!f->HasSelection())
+                        MarkGeometryAsDirty(*f);
+                }
+                co_yield nullptr;
+            }
+            f->m_BlinkCoroutine = nullptr;
         }
 
         // One step of a drag held outside the text's rectangle (`rectOf()`): the selection's focus

@@ -31,6 +31,15 @@ namespace KolviEngine::UI::InputFieldKeys
         Cancel,
     };
 
+    // A key press as the fields read it: the engine's key code, the typed character and the
+    // modifier bits (shift 1, control 2, alt 4, command 8).
+    struct KeyPress
+    {
+        int32_t keyCode = 0;
+        char16_t character = 0;
+        int32_t modifiers = 0;
+    };
+
     struct Decoded
     {
         Action action = Action::Character;
