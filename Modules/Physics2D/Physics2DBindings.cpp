@@ -168,7 +168,7 @@ namespace
 
     int32_t Physics2D_get_queriesHitTriggers()
     {
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         return settings != nullptr && settings->GetQueriesHitTriggers() ? 1 : 0;
     }
 } // namespace

@@ -84,7 +84,7 @@ namespace
 
         void AwakePhysicsManager() override
         {
-            if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+            if (Physics2DSettings* settings = GetPhysics2DSettings())
                 settings->AwakeFromLoad(kDefaultAwakeFromLoad);
         }
     };
@@ -117,7 +117,7 @@ namespace
             PhysicsManager2D::SyncTransforms();
             return;
         }
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         if (settings != nullptr && !settings->GetAutoSimulation())
             return;
         PhysicsManager2D::Simulate(PhysicsManager2D::GetDefaultPhysicsSceneHandle(),

@@ -2,10 +2,12 @@
 
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -13,6 +15,29 @@ namespace
     int32_t Collision2DIDOf(const Object* object)
     {
         return object != nullptr ? object->GetInstanceID() : 0;
+    }
+
+    // Shortest shared contact array of the reuse mode.
+    constexpr int64_t kReusedContactCapacity = 128;
+
+    // What "m_ReuseCollisionCallbacks" shares between messages; freed before the managed
+    // domain goes and when the module stops.
+    struct CachedCollision2DObjects
+    {
+        ScriptingGCHandle collision;
+        ScriptingGCHandle contacts;
+        int64_t contactsLength = 0;
+    };
+    CachedCollision2DObjects& GetCachedCollision2DObjects()
+    {
+        static CachedCollision2DObjects* s_Cached = new CachedCollision2DObjects();
+        return *s_Cached;
+    }
+
+    bool ReuseCollision2DCallbacks()
+    {
+        const Physics2DSettings* settings = GetPhysics2DSettings();
+        return settings != nullptr && settings->GetReuseCollisionCallbacks();
     }
 
     template <class T>
@@ -73,11 +98,35 @@ namespace Physics2DScripting
         if (klass == nullptr || pointClass == nullptr)
             return nullptr;
         const Collision2DView view = ViewOf(snapshot);
-        ScriptingObjectPtr object = ScriptingObjectNew(klass);
+        const int64_t count = int64_t(view.contacts.size());
+        const bool reuse = ReuseCollision2DCallbacks();
+        ScriptingObjectPtr object = nullptr;
+        ScriptingArrayPtr points = nullptr;
+        if (reuse)
+        {
+            CachedCollision2DObjects& cached = GetCachedCollision2DObjects();
+            points = static_cast<ScriptingArrayPtr>(cached.contacts.Resolve());
+            if (points == nullptr || cached.contactsLength < count)
+            {
+                const int64_t length = points == nullptr ? std::max(count, kReusedContactCapacity) : count;
+                points = ScriptingArrayNew(pointClass, int(sizeof(ContactPoint2DRecord)), length);
+                cached.contacts.AcquireStrong(points);
+                cached.contactsLength = points != nullptr ? length : 0;
+            }
+            object = cached.collision.Resolve();
+            if (object == nullptr)
+            {
+                object = ScriptingObjectNew(klass);
+                cached.collision.AcquireStrong(object);
+            }
+        }
+        else
+        {
+            object = ScriptingObjectNew(klass);
+            points = ScriptingArrayNew(pointClass, int(sizeof(ContactPoint2DRecord)), count);
+        }
         if (object == nullptr)
             return nullptr;
-        ScriptingArrayPtr points =
-            ScriptingArrayNew(pointClass, int(sizeof(ContactPoint2DRecord)), int64_t(view.contacts.size()));
         if (points != nullptr && !view.contacts.empty() &&
             ScriptingClassArrayElementSize(pointClass) == int(sizeof(ContactPoint2DRecord)))
             std::memcpy(ScriptingArrayElementPtr(points, 0, int32_t(sizeof(ContactPoint2DRecord))),
@@ -88,10 +137,25 @@ namespace Physics2DScripting
         WriteCollision2DField(object, klass, "m_OtherRigidbody", view.otherRigidbody);
         WriteCollision2DField(object, klass, "m_RelativeVelocity", view.relativeVelocity);
         WriteCollision2DField(object, klass, "m_Enabled", int32_t(view.enabled ? 1 : 0));
-        WriteCollision2DField(object, klass, "m_ContactCount", int32_t(view.contacts.size()));
-        if (ScriptingFieldPtr field = ScriptingClassGetField(klass, "m_LegacyContacts"))
-            ScriptingStoreRef(reinterpret_cast<void**>(static_cast<char*>(object) + ScriptingFieldGetOffset(field)),
-                              points);
+        WriteCollision2DField(object, klass, "m_ContactCount", int32_t(count));
+        // The shared array is longer than the message's contacts: only the contact count says
+        // how many are this message's.
+        const auto storeArray = [&](const char* name, ScriptingArrayPtr array)
+        {
+            if (ScriptingFieldPtr field = ScriptingClassGetField(klass, name))
+                ScriptingStoreRef(reinterpret_cast<void**>(static_cast<char*>(object) + ScriptingFieldGetOffset(field)),
+                                  array);
+        };
+        storeArray("m_ReusedContacts", reuse ? points : nullptr);
+        storeArray("m_LegacyContacts", reuse ? nullptr : points);
         return object;
+    }
+
+    void ReleaseCachedScriptingObjects()
+    {
+        CachedCollision2DObjects& cached = GetCachedCollision2DObjects();
+        cached.collision.ReleaseAndClear();
+        cached.contacts.ReleaseAndClear();
+        cached.contactsLength = 0;
     }
 } // namespace Physics2DScripting

@@ -44,5 +44,11 @@ namespace Physics2DScripting
     Collision2DView ViewOf(const ContactRecord2D& snapshot);
 
     // The managed Collision2D of KolviEngine.Physics2DModule.dll; null without that class.
+    // With the settings' "m_ReuseCollisionCallbacks" every message gets one shared object
+    // whose shared contact array (at least 128 long) holds the message's contacts first;
+    // otherwise a new object per message with an array of exactly its contacts.
     ScriptingObjectPtr GetCollision2DScriptingObject(const ContactRecord2D& snapshot);
+    // Lets go of the shared object and array (before the managed domain unloads, and when
+    // the module stops); the next shared message makes new ones.
+    void ReleaseCachedScriptingObjects();
 } // namespace Physics2DScripting

@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
+#include "Modules/Physics2D/Physics2DScripting.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
@@ -9,6 +10,7 @@
 #include "Modules/Physics2DSolver/b2Body.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneManager/KolviScene.h"
@@ -176,9 +178,12 @@ namespace PhysicsManager2D
             s.colliderParent = hierarchy->RegisterSystem("m_ColliderTransformChangeParentHierarchy",
                                                          kHierarchyParentChanged, &OnColliderParentChanged);
         }
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.afterUnloadScenesAndUnusedObjects.Register(&RebuildEmptyWorlds);
+        callbacks.beforeDomainUnload.Register(&Physics2DScripting::ReleaseCachedScriptingObjects);
         s.initialized = true;
         s.defaultHandle = CreatePhysicsScene();
-        if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+        if (const Physics2DSettings* settings = GetPhysics2DSettings())
             settings->PushToSolver();
     }
 
@@ -188,6 +193,10 @@ namespace PhysicsManager2D
         if (!s.initialized)
             return;
         s.initialized = false;
+        Physics2DScripting::ReleaseCachedScriptingObjects();
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.afterUnloadScenesAndUnusedObjects.Unregister(&RebuildEmptyWorlds);
+        callbacks.beforeDomainUnload.Unregister(&Physics2DScripting::ReleaseCachedScriptingObjects);
         if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
             for (int32_t* index : {&s.bodyT, &s.bodyR, &s.bodyS, &s.bodyAnim, &s.colliderTRS})
                 dispatch->UnregisterSystem(*index);
@@ -288,7 +297,7 @@ namespace PhysicsManager2D
                 else
                     rb->SetPoseValid(false);
             }
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         scene->StepWorld(settings != nullptr ? settings->GetVelocityIterations() : 8,
                          settings != nullptr ? settings->GetPositionIterations() : 3, step);
         // Parents first: a child that follows its transform reads its parent's new pose.
@@ -404,7 +413,7 @@ namespace PhysicsManager2D
 
     void AutoSyncTransforms()
     {
-        if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        if (const Physics2DSettings* settings = GetPhysics2DSettings();
             settings != nullptr && settings->GetAutoSyncTransforms())
             SyncTransforms();
     }
@@ -473,7 +482,7 @@ namespace PhysicsManager2D
 
     void ClearContactsWhenNotPlaying(int handle)
     {
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         if (IsPlaying() || settings == nullptr || !settings->GetAutoSimulation())
             return;
         PhysicsScene2D* scene = GetPhysicsScene(handle);

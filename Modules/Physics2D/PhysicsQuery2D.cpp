@@ -28,7 +28,7 @@ namespace
 
     bool Query2DHitsTriggers(const ContactFilter2D& filter)
     {
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         return filter.useTriggers != 0 && (settings == nullptr || settings->GetQueriesHitTriggers());
     }
 
@@ -220,7 +220,7 @@ namespace PhysicsQuery2D
         const ContactFilter2D filter = inFilter.Normalized();
         const Vector2f span = end - start;
         const float s = SqrMagnitude(span);
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         if (checkStartInside || settings == nullptr || settings->GetQueriesStartInColliders())
         {
             dynamic_array<Collider2D*> inside(kMemTempAlloc);
@@ -313,7 +313,7 @@ namespace PhysicsQuery2D
         const float k = infinite ? 1.0f : 1.0f / distance;
         PhysicsManager2D::AutoSyncTransforms();
         ContactFilter2D filter;
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         filter.useTriggers = settings == nullptr || settings->GetQueriesHitTriggers();
         filter.useLayerMask = 1;
         filter.layerMask = int32_t(layerMask);

@@ -6,8 +6,14 @@
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2DSolver/b2BlockAllocator.h"
+#include "Modules/Physics2DSolver/b2CapsuleShape.h"
+#include "Modules/Physics2DSolver/b2ChainShape.h"
+#include "Modules/Physics2DSolver/b2CircleShape.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
+#include "Modules/Physics2DSolver/b2EdgeShape.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2PolygonShape.h"
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
@@ -216,10 +222,93 @@ void Collider2D::GetEffectiveMaterial(float& friction, float& bounciness) const
         if (const Rigidbody2D* rb = GetAttachedRigidbody(true))
             material = rb->GetMaterial();
     if (material == nullptr)
-        if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+        if (const Physics2DSettings* settings = GetPhysics2DSettings())
             material = settings->GetDefaultMaterial();
     friction = material != nullptr ? material->GetFriction() : 0.4f;
     bounciness = material != nullptr ? material->GetBounciness() : 0.0f;
+}
+
+namespace
+{
+    b2BlockAllocator* TemporaryShapeAllocator(PhysicsScene2D* scene)
+    {
+        return scene != nullptr && scene->GetWorld() != nullptr ? &scene->GetWorld()->GetBlockAllocator() : nullptr;
+    }
+
+    int32_t TemporaryShapeSize(b2Shape::Type type)
+    {
+        switch (type)
+        {
+        case b2Shape::e_circle:
+            return int32_t(sizeof(b2CircleShape));
+        case b2Shape::e_edge:
+            return int32_t(sizeof(b2EdgeShape));
+        case b2Shape::e_polygon:
+            return int32_t(sizeof(b2PolygonShape));
+        case b2Shape::e_chain:
+            return int32_t(sizeof(b2ChainShape));
+        case b2Shape::e_capsule:
+            return int32_t(sizeof(b2CapsuleShape));
+        default:
+            return 0;
+        }
+    }
+} // namespace
+
+Collider2D::ShapeList::~ShapeList()
+{
+    for (b2Shape* shape : m_Shapes)
+        DestroyTemporaryShape(m_Scene, shape);
+}
+
+void* Collider2D::ShapeList::Allocate(size_t size)
+{
+    b2BlockAllocator* allocator = TemporaryShapeAllocator(m_Scene);
+    return allocator != nullptr ? allocator->Allocate(int32_t(size)) : nullptr;
+}
+
+b2Shape* Collider2D::ShapeList::Take(b2Shape* shape)
+{
+    m_Shapes.push_back(shape);
+    return shape;
+}
+
+b2ChainShape* Collider2D::ShapeList::AddChain()
+{
+    b2ChainShape* chain = CreateChainShape(m_Scene, nullptr);
+    if (chain != nullptr)
+        Take(chain);
+    return chain;
+}
+
+b2ChainShape* Collider2D::CreateChainShape(PhysicsScene2D* scene, const b2ChainShape* source)
+{
+    b2BlockAllocator* allocator = TemporaryShapeAllocator(scene);
+    if (allocator == nullptr)
+        return nullptr;
+    b2ChainShape* chain = new (allocator->Allocate(int32_t(sizeof(b2ChainShape)))) b2ChainShape;
+    if (source != nullptr)
+    {
+        // The vertices are copied, not shared: each shape frees its own.
+        chain->m_radius = source->m_radius;
+        if (source->m_count > 0)
+            chain->CreateChain(source->m_vertices, source->m_count);
+        chain->m_prevVertex = source->m_prevVertex;
+        chain->m_nextVertex = source->m_nextVertex;
+        chain->m_hasPrevVertex = source->m_hasPrevVertex;
+        chain->m_hasNextVertex = source->m_hasNextVertex;
+    }
+    return chain;
+}
+
+void Collider2D::DestroyTemporaryShape(PhysicsScene2D* scene, b2Shape* shape)
+{
+    b2BlockAllocator* allocator = TemporaryShapeAllocator(scene);
+    const int32_t size = shape != nullptr ? TemporaryShapeSize(shape->GetType()) : 0;
+    if (allocator == nullptr || size == 0)
+        return;
+    shape->~b2Shape();
+    allocator->Free(shape, size);
 }
 
 bool Collider2D::CreateShapes(const Rigidbody2D* ignoredBody)
@@ -239,7 +328,7 @@ bool Collider2D::CreateShapes(const Rigidbody2D* ignoredBody)
     Vector3f bodyScale(0.0f, 0.0f, 0.0f);
     if (rb != nullptr)
         bodyScale = rb->GetGameObject().QueryComponent<Transform>()->GetLocalScale();
-    ShapeList shapes;
+    ShapeList shapes(m_Scene);
     if (!GenerateShapes(shapes, shapeTransform) || shapes.empty())
         return false;
     m_ShapeTransform = shapeTransform;
@@ -255,9 +344,9 @@ bool Collider2D::CreateShapes(const Rigidbody2D* ignoredBody)
     def.density = ownDensity ? m_Density : 1.0f;
     def.isSensor = m_IsTrigger;
     m_Fixtures.clear();
-    for (const std::unique_ptr<b2Shape>& shape : shapes)
+    for (const b2Shape* shape : shapes.Shapes())
     {
-        def.shape = shape.get();
+        def.shape = shape;
         if (b2Fixture* fixture = body->CreateFixture(&def, false))
             m_Fixtures.push_back(fixture);
     }
@@ -290,7 +379,7 @@ void Collider2D::DestroyShapes(DestroyMode mode, bool sendCallbacks)
     {
         // Exits for everything it touched, during the disable; without the setting they come
         // with the next step's processing.
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         if (settings == nullptr || settings->GetCallbacksOnDisable())
             m_Scene->GetContacts().ProcessContacts(this, sendCallbacks && IsPlaying());
         return;

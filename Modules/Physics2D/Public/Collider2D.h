@@ -15,10 +15,11 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-#include <memory>
+#include <new>
 #include <vector>
 
 class b2Body;
+class b2ChainShape;
 class b2Fixture;
 class PhysicsMaterial2D;
 class PhysicsScene2D;
@@ -38,8 +39,42 @@ class Collider2D : public Behaviour
         Disabled = 2,
         Rehoming = 3,
     };
-    // Temporary solver shapes of one build, copied by the fixtures.
-    using ShapeList = std::vector<std::unique_ptr<b2Shape>>;
+    // The temporary solver shapes of one build, copied by the fixtures. They come from the
+    // scene world's block allocator and go back there (DestroyTemporaryShape) with the list.
+    class ShapeList
+    {
+      public:
+        explicit ShapeList(PhysicsScene2D* scene) : m_Scene(scene) {}
+        ~ShapeList();
+        ShapeList(const ShapeList&) = delete;
+        ShapeList& operator=(const ShapeList&) = delete;
+
+        // A copy of `shape` in the list; null when the scene has no world.
+        template <class T> T* Add(const T& shape)
+        {
+            void* block = Allocate(sizeof(T));
+            return block != nullptr ? static_cast<T*>(Take(new (block) T(shape))) : nullptr;
+        }
+        // A chain shape of no vertices from CreateChainShape, in the list.
+        b2ChainShape* AddChain();
+        PhysicsScene2D* GetScene() const { return m_Scene; }
+        bool empty() const { return m_Shapes.empty(); }
+        const std::vector<b2Shape*>& Shapes() const { return m_Shapes; }
+
+      private:
+        void* Allocate(size_t size);
+        b2Shape* Take(b2Shape* shape);
+
+        PhysicsScene2D* m_Scene;
+        std::vector<b2Shape*> m_Shapes;
+    };
+
+    // A chain shape from the scene world's block allocator with the solver's polygon radius
+    // and no vertices, or a copy of `source` (radius, vertices, ghost vertices) when given;
+    // null when the scene has no world.
+    static b2ChainShape* CreateChainShape(PhysicsScene2D* scene, const b2ChainShape* source);
+    // Destroys a shape made from the scene world's block allocator and returns its block.
+    static void DestroyTemporaryShape(PhysicsScene2D* scene, b2Shape* shape);
 
     Collider2D(MemLabelId label, ObjectCreationMode mode);
 

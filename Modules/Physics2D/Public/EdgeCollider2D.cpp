@@ -88,9 +88,10 @@ bool EdgeCollider2D::GenerateShapes(ShapeList& shapes, const Matrix4x4f& shapeTr
     }
     if (kept.size() < 2)
         return false;
-    auto chain = std::make_unique<b2ChainShape>();
+    b2ChainShape* chain = shapes.AddChain();
+    if (chain == nullptr)
+        return false;
     chain->m_radius = m_EdgeRadius + b2PolygonRadius();
     chain->CreateChain(kept.data(), int32_t(kept.size()));
-    shapes.push_back(std::move(chain));
     return true;
 }

@@ -61,7 +61,7 @@ template <class TransferFunction> void PhysicsJobOptions2D::Transfer(TransferFun
     transfer.Transfer(options.islandSolverContactsPerJob, "m_IslandSolverContactsPerJob");
 }
 
-Physics2DSettings* GetPhysics2DSettingsPtr()
+Physics2DSettings* GetPhysics2DSettings()
 {
     return dynamic_kolvi_object_cast<Physics2DSettings>(GetManagerFromContext(kPhysics2DSettings));
 }

@@ -61,6 +61,7 @@ class Physics2DSettings : public GlobalGameManager
     bool GetCallbacksOnDisable() const { return m_CallbacksOnDisable; }
     void SetCallbacksOnDisable(bool on) { m_CallbacksOnDisable = on; }
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
+    void SetReuseCollisionCallbacks(bool on) { m_ReuseCollisionCallbacks = on; }
     bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
     void SetAutoSyncTransforms(bool on) { m_AutoSyncTransforms = on; }
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
@@ -105,4 +106,4 @@ class Physics2DSettings : public GlobalGameManager
 DECLARE_REGISTER_CLASS(Physics2DSettings)
 
 // The settings in the global-manager slot, or null before the managers are loaded.
-Physics2DSettings* GetPhysics2DSettingsPtr();
+Physics2DSettings* GetPhysics2DSettings();

@@ -33,7 +33,7 @@ class PhysicsScene2D::WorldContactFilter2D final : public b2ContactFilter
             if (!fullKinematic(bodyA) && !fullKinematic(bodyB) && !fixtureA->IsSensor() && !fixtureB->IsSensor())
                 return false;
         }
-        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const Physics2DSettings* settings = GetPhysics2DSettings();
         if (settings != nullptr && a->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr() != nullptr &&
             settings->GetIgnoreLayerCollision(int(a->GetGameObject().GetLayer()), int(b->GetGameObject().GetLayer())))
             return false;
@@ -74,7 +74,7 @@ PhysicsScene2D::~PhysicsScene2D()
 void PhysicsScene2D::CreateWorld()
 {
     DestroyWorld();
-    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    const Physics2DSettings* settings = GetPhysics2DSettings();
     const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
     m_World = std::make_unique<b2World>(b2Vec2(gravity.x, gravity.y));
     m_World->SetContactFilter(m_Filter.get());

@@ -247,6 +247,7 @@ bool PolygonCollider2D::GenerateShapes(ShapeList& shapes, const Matrix4x4f& shap
     if (!PolygonDecomposition2D::DecomposePaths(paths, shapeTransform, GetOffset(), pieces))
         return false;
     for (const b2PolygonShape& piece : pieces)
-        shapes.push_back(std::make_unique<b2PolygonShape>(piece));
+        if (shapes.Add(piece) == nullptr)
+            return false;
     return true;
 }

@@ -326,6 +326,36 @@ namespace physics2d_module_tests
         EXPECT_EQ(2u, edge->GetPoints().size());
     }
 
+    // The edge's temporary chain comes from the scene's block allocator; a copy of a chain
+    // takes its own vertices and ghost vertices, and goes back to the allocator it came from.
+    TEST_F(Physics2DModuleTest, TemporaryChainShapesCopyTheirSourceAndReturnTheirBlock)
+    {
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        b2ChainShape* source = Collider2D::CreateChainShape(scene, nullptr);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(0, source->m_count);
+        EXPECT_FLOAT_EQ(settings->GetDefaultContactOffset(), source->m_radius);
+        const b2Vec2 points[] = {b2Vec2(0, 0), b2Vec2(1, 0), b2Vec2(2, 1)};
+        source->CreateChain(points, 3);
+        source->m_radius = 0.25f;
+        source->SetPrevVertex(b2Vec2(-1, 0));
+        b2ChainShape* copy = Collider2D::CreateChainShape(scene, source);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->m_vertices, source->m_vertices);
+        EXPECT_EQ(3, copy->m_count);
+        EXPECT_EQ(2.0f, copy->m_vertices[2].x);
+        EXPECT_EQ(0.25f, copy->m_radius);
+        EXPECT_TRUE(copy->m_hasPrevVertex);
+        EXPECT_FALSE(copy->m_hasNextVertex);
+        Collider2D::DestroyTemporaryShape(scene, source);
+        // A freed block is the next one served of its size class.
+        b2ChainShape* again = Collider2D::CreateChainShape(scene, nullptr);
+        EXPECT_EQ(static_cast<void*>(again), static_cast<void*>(source));
+        Collider2D::DestroyTemporaryShape(scene, again);
+        Collider2D::DestroyTemporaryShape(scene, copy);
+        EXPECT_EQ(Collider2D::CreateChainShape(nullptr, nullptr), nullptr);
+    }
+
     // Scripts and the write-back: a transform moved by a script moves its body before the
     // next step, a body that went non-finite comes back at the origin, and a transform tilted
     // about x keeps its tilt while its angle about z follows the body.

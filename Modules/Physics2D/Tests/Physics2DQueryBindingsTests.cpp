@@ -1,8 +1,10 @@
 // The 2D ray queries as scripts reach them: the managed scene's casts through their internal
 // calls into arrays and lists, the legacy filter and the filter's consistency rules, and the
-// hit record's collider look-up.
+// hit record's collider look-up; the collision object scripts get, shared or not.
 #include "Modules/Physics2D/Physics2DBindings.h"
 #include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/Physics2DScripting.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PolygonCollider2D.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Transform/Transform.h"
 
+#include "KolviEngine/Collision2D.h"
 #include "KolviEngine/Physics2D.h"
 #include "xk/exception.h"
 
@@ -254,3 +257,59 @@ namespace physics2d_query_bindings_tests
         EXPECT_EQ(scene.Raycast(Vector2(0, 0), Vector2(1, 0), kInf, -1).m_Collider, 0);
     }
 } // namespace physics2d_query_bindings_tests
+
+namespace physics2d_collision_object_tests
+{
+    using Collision2D = KolviEngine::Collision2D;
+    using xk::Ref;
+
+    class Physics2DCollisionObjectTest : public physics2d_query_bindings_tests::Physics2DQueryBindingsTest
+    {
+      protected:
+        Ref<Collision2D> Make(const ContactRecord2D& snapshot)
+        {
+            return Ref<Collision2D>::FromRaw(
+                static_cast<Collision2D*>(Physics2DScripting::GetCollision2DScriptingObject(snapshot)));
+        }
+    };
+
+    // With reused callbacks every message gets the one shared object and its array of at least
+    // 128 contacts, the count saying how many are the message's; without, a new object per
+    // message holding exactly its contacts. Letting the cache go makes the next shared
+    // message a new object.
+    TEST_F(Physics2DCollisionObjectTest, ReusedCallbacksShareOneObjectUntilReleased)
+    {
+        const int32_t a = Box("A", 0), b = Box("B", 3);
+        ContactRecord2D snapshot;
+        snapshot.collider1 = static_cast<Collider2D*>(Object::IDToPointer(a));
+        snapshot.collider2 = static_cast<Collider2D*>(Object::IDToPointer(b));
+        snapshot.receiving = snapshot.collider1;
+        snapshot.entryCount = 1;
+        snapshot.entries[0].pointCount = 2;
+        snapshot.entries[0].points[1] = Vector2f(0.5f, 0.25f);
+
+        settings->SetReuseCollisionCallbacks(true);
+        const Ref<Collision2D> first = Make(snapshot);
+        const Ref<Collision2D> second = Make(snapshot);
+        ASSERT_NE(first.raw(), nullptr);
+        EXPECT_EQ(first.raw(), second.raw());
+        EXPECT_EQ(first->get_contactCount(), 2);
+        EXPECT_EQ(first->m_LegacyContacts.raw(), nullptr);
+        ASSERT_NE(first->m_ReusedContacts.raw(), nullptr);
+        EXPECT_EQ(first->m_ReusedContacts->get_Length(), 128);
+        EXPECT_EQ(first->get_contacts()->get_Length(), 2) << "scripts see the message's contacts only";
+        EXPECT_EQ(first->GetContact(1).get_point(), KolviEngine::Vector2(0.5f, 0.25f));
+        EXPECT_EQ(first->GetContact(1).m_Collider, b);
+
+        Physics2DScripting::ReleaseCachedScriptingObjects();
+        EXPECT_NE(Make(snapshot).raw(), first.raw());
+
+        settings->SetReuseCollisionCallbacks(false);
+        const Ref<Collision2D> own = Make(snapshot);
+        ASSERT_NE(own.raw(), nullptr);
+        EXPECT_NE(own.raw(), Make(snapshot).raw());
+        EXPECT_EQ(own->m_ReusedContacts.raw(), nullptr);
+        ASSERT_NE(own->m_LegacyContacts.raw(), nullptr);
+        EXPECT_EQ(own->m_LegacyContacts->get_Length(), 2);
+    }
+} // namespace physics2d_collision_object_tests
