@@ -113,8 +113,9 @@ namespace
         float px, py, pz;
     };
 
-    QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
-                           const ParticleDrawInput& particle, float sizeY, float depth)
+    [[gnu::always_inline]] inline QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params,
+                                                         const ParticleSystemRendererSettings& settings,
+                                                         const ParticleDrawInput& particle, float sizeY, float depth)
     {
         const float sizeX = particle.size.x;
         const float lo = depth * params.minSizePerDepth + params.minSizeConstant;
@@ -354,6 +355,59 @@ namespace
             break;
         }
         }
+        if ((params.flags & kParticleGeometryFlip) != 0)
+            ApplyRandomFlip(settings.flip, particle.randomSeed, quad);
+    }
+
+    // Whether every quad of the job takes BuildQuad's plane construction with the job's
+    // fixed frame: billboards aligned to the view, the world or the system, unturned in 3D.
+    bool UsesFixedPlaneFrame(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+                             const ParticleQuadSource& source)
+    {
+        if (settings.renderMode != ParticleRenderMode::Billboard || source.rotation3D)
+            return false;
+        ParticleRenderAlignment alignment = settings.renderAlignment;
+        if ((params.flags & kParticleGeometryAlignToDirection) != 0)
+            alignment = ParticleRenderAlignment::Local;
+        const bool shadow = (params.flags & kParticleGeometryShadowPass) != 0;
+        return alignment == ParticleRenderAlignment::View || alignment == ParticleRenderAlignment::World ||
+               alignment == ParticleRenderAlignment::Local || (alignment == ParticleRenderAlignment::Facing && shadow);
+    }
+
+    // BuildQuad for the jobs UsesFixedPlaneFrame accepts, small enough to stay in the
+    // generator's loop: the same operations in the same order, so the same vertices.
+    [[gnu::always_inline]] inline void BuildFixedPlaneQuad(const ParticleSystemGeometryParams& params,
+                                                           const ParticleSystemRendererSettings& settings,
+                                                           const QuadJobConstants& constants,
+                                                           const ParticleDrawInput& particle, bool separateAxes,
+                                                           ParticleQuad& quad)
+    {
+        const float sizeY = separateAxes ? particle.size.y : particle.size.x;
+        quad.center = params.particleToVertex.MultiplyPoint3(particle.position);
+        if ((params.flags & kParticleGeometryShadowPass) != 0)
+            quad.center = quad.center + params.cameraForward * (settings.shadowBias * particle.size.x);
+        const float depth = params.viewPlane.x * quad.center.x + params.viewPlane.y * quad.center.y +
+                            params.viewPlane.z * quad.center.z + params.viewPlane.w;
+        const QuadSizes s = ClampedSizes(params, settings, particle, sizeY, depth);
+        // PlaneCorners without its 3D branch, the corners kept in registers.
+        const QuadFrame& frame = constants.frame;
+        const float rz = particle.rotation.z + constants.roll;
+        Vector3f x = frame.axis0, y = frame.axis1;
+        if (rz != 0.0f)
+        {
+            const float c = std::cos(rz), sn = std::sin(rz);
+            x = frame.axis0 * c - frame.axis1 * sn;
+            y = frame.axis0 * sn + frame.axis1 * c;
+        }
+        const Vector3f& z = frame.axis2;
+        const Vector3f center = quad.center;
+        Vector3f corners[4];
+        for (int k = 0; k < 4; ++k)
+            corners[k] = center + x * (s.px + kCornerX[k] * s.hx) + y * (s.py + kCornerY[k] * s.hy) + z * s.pz;
+        for (int k = 0; k < 4; ++k)
+            quad.corners[k] = corners[k];
+        quad.normalA = corners[0] - center;
+        quad.normalB = corners[1] - center;
         if ((params.flags & kParticleGeometryFlip) != 0)
             ApplyRandomFlip(settings.flip, particle.randomSeed, quad);
     }
@@ -723,6 +777,7 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
     const bool hasColor = !custom || layout.Has(ParticleSystemVertexStream::Color);
     const float bend = params.normalBend;
     const RecordStreamList records = MakeRecordStreamList(layout);
+    const bool fixedPlane = UsesFixedPlaneFrame(params, settings, source);
     // Without a sheet or a flip every quad has the same corner UVs.
     const bool constantUVs = (params.flags & (kParticleGeometrySheet | kParticleGeometryFlip)) == 0;
     SheetCoordinates constantSheet;
@@ -737,7 +792,10 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
         const uint32_t index = order != nullptr ? order[n] : uint32_t(std::min(n, source.count - 1));
         const ParticleDrawInput& particle = source.particles[index];
         ParticleQuad quad;
-        BuildQuad(params, settings, constants, source, particle, quad);
+        if (fixedPlane)
+            BuildFixedPlaneQuad(params, settings, constants, particle, source.separateAxes, quad);
+        else
+            BuildQuad(params, settings, constants, source, particle, quad);
         Vector3f normals[4];
         if (hasNormal)
         {
@@ -761,11 +819,10 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
             records.needsVelocity ? params.particleToVertex.MultiplyVector3(particle.velocity) : Vector3f::zero;
         // Corner UVs of the first two sets: the sheet's frame and the next one where the
         // sheet animates the set, the whole texture otherwise.
-        SheetCoordinates sheet;
-        if (constantUVs)
-            sheet = constantSheet;
-        else
-            ComputeSheetUVs(params, particle, quad, sheet);
+        SheetCoordinates particleSheet;
+        if (!constantUVs)
+            ComputeSheetUVs(params, particle, quad, particleSheet);
+        const SheetCoordinates& sheet = constantUVs ? constantSheet : particleSheet;
         for (int corner = 0; corner < 4; ++corner)
         {
             Store(out, &quad.corners[corner], 12);
