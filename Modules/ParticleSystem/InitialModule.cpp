@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include <limits>
 #include <utility>
@@ -243,13 +244,20 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end,
     else if (gravity.x * gravity.x + gravity.y * gravity.y + gravity.z * gravity.z > 9.999999e-9f)
     {
         const Vector3f g = gravity * (gravityModifier.Evaluate(t, 0.0f) * dt);
-        for (size_t i = first; i < end; ++i)
+        // An axis gravity does not pull along is left alone rather than given 0.
+        const float pulls[3] = {g.x, g.y, g.z};
+        dynamic_array<float>* velocities[3] = {&p.velocityX, &p.velocityY, &p.velocityZ};
+        for (int axis = 0; axis < 3; ++axis)
         {
-            p.velocityX[i] += g.x;
-            p.velocityY[i] += g.y;
-            p.velocityZ[i] += g.z;
+            if (pulls[axis] == 0.0f)
+                continue;
+            float* __restrict v = velocities[axis]->data();
+            const float d = pulls[axis];
+            for (size_t i = first; i < end; ++i)
+                v[i] += d;
         }
     }
-    for (size_t i = first; i < end; ++i)
-        p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+    if (first < end)
+        for (auto* a : {&p.animatedVelocityX, &p.animatedVelocityY, &p.animatedVelocityZ})
+            std::fill(a->begin() + first, a->begin() + end, 0.0f);
 }

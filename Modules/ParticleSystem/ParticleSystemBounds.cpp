@@ -108,8 +108,34 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
             state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
             return;
         }
-        for (size_t i = 0; i < n; ++i)
-            Include(min, max, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+        // One axis at a time over its own array: a run of compares the loop keeps in registers.
+        const float* axes[3] = {p.positionX.data(), p.positionY.data(), p.positionZ.data()};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            // Four running extremes, so the compares do not wait on each other.
+            const float* __restrict v = axes[axis];
+            float lo0 = min[axis], lo1 = lo0, lo2 = lo0, lo3 = lo0;
+            float hi0 = max[axis], hi1 = hi0, hi2 = hi0, hi3 = hi0;
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                lo0 = std::min(lo0, v[i]);
+                lo1 = std::min(lo1, v[i + 1]);
+                lo2 = std::min(lo2, v[i + 2]);
+                lo3 = std::min(lo3, v[i + 3]);
+                hi0 = std::max(hi0, v[i]);
+                hi1 = std::max(hi1, v[i + 1]);
+                hi2 = std::max(hi2, v[i + 2]);
+                hi3 = std::max(hi3, v[i + 3]);
+            }
+            for (; i < n; ++i)
+            {
+                lo0 = std::min(lo0, v[i]);
+                hi0 = std::max(hi0, v[i]);
+            }
+            min[axis] = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+            max[axis] = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+        }
         if (renderMode == kRenderModeStretched)
         {
             for (size_t i = 0; i < n; ++i)

@@ -29,6 +29,62 @@ void KillParticle(ParticleSystemParticles& particles, size_t index)
     particles.Resize(last);
 }
 
+namespace
+{
+    // The loops below work four particles to a block of straight-line code over unaliased
+    // arrays, which the compiler turns into vector operations; the rest go one at a time.
+
+    // position += (velocity + animated velocity) × scale, one axis.
+    template <bool kMultiplied>
+    void MoveAxis(float* __restrict position, const float* __restrict velocity, const float* __restrict animated,
+                  const float* __restrict multiplier, float g, size_t first, size_t end)
+    {
+        size_t i = first;
+        for (; i + 4 <= end; i += 4)
+            for (size_t k = 0; k < 4; ++k)
+                position[i + k] += (velocity[i + k] + animated[i + k]) * (kMultiplied ? g * multiplier[i + k] : g);
+        for (; i < end; ++i)
+            position[i] += (velocity[i] + animated[i]) * (kMultiplied ? g * multiplier[i] : g);
+    }
+
+    void MoveParticles(ParticleSystemParticles& p, size_t first, size_t end, float g)
+    {
+        const auto move = p.usesSpeedMultiplier ? &MoveAxis<true> : &MoveAxis<false>;
+        const float* multiplier = p.usesSpeedMultiplier ? p.speedMultiplier.data() : nullptr;
+        move(p.positionX.data(), p.velocityX.data(), p.animatedVelocityX.data(), multiplier, g, first, end);
+        move(p.positionY.data(), p.velocityY.data(), p.animatedVelocityY.data(), multiplier, g, first, end);
+        move(p.positionZ.data(), p.velocityZ.data(), p.animatedVelocityZ.data(), multiplier, g, first, end);
+    }
+
+    void AgeParticles(float* __restrict age, const float* __restrict inverseLifetime, float ageStep, float maxAge,
+                      size_t first, size_t end)
+    {
+        size_t i = first;
+        for (; i + 4 <= end; i += 4)
+            for (size_t k = 0; k < 4; ++k)
+                age[i + k] = std::min(age[i + k] + ageStep * inverseLifetime[i + k], maxAge);
+        for (; i < end; ++i)
+            age[i] = std::min(age[i] + ageStep * inverseLifetime[i], maxAge);
+    }
+
+    bool AnyPastLife(const float* __restrict age, size_t first, size_t end)
+    {
+        // The oldest, four running maxima at a time; a NaN age never counts as past life.
+        float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+        size_t i = first;
+        for (; i + 4 <= end; i += 4)
+        {
+            m0 = std::max(m0, age[i]);
+            m1 = std::max(m1, age[i + 1]);
+            m2 = std::max(m2, age[i + 2]);
+            m3 = std::max(m3, age[i + 3]);
+        }
+        for (; i < end; ++i)
+            m0 = std::max(m0, age[i]);
+        return std::max(std::max(m0, m1), std::max(m2, m3)) > 100.0f;
+    }
+} // namespace
+
 void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& settings, size_t first, size_t end,
                    size_t* remaining, float g)
 {
@@ -50,23 +106,25 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     // Ages: in the looping ring buffer the particles below the limit wrap within the loop
     // range instead of dying.
     const bool looping = settings.ringBufferMode == ParticleRingBufferMode::LoopUntilReplaced;
-    const float loopEnd = 100.0f * settings.ringBufferLoopRange.y;
-    const float loopSpan = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
-    for (size_t i = first; i < end; ++i)
+    const float ageStep = g * 100.0f;
+    float* __restrict age = p.agePercent.data();
+    const float* __restrict inverseLifetime = p.invStartLifetime.data();
+    if (looping)
     {
-        float v = p.agePercent[i] + g * 100.0f * p.invStartLifetime[i];
-        if (looping && i < settings.maxNumParticles && v >= loopEnd)
-            v -= loopSpan;
-        p.agePercent[i] = std::min(v, maxAge);
+        const float loopEnd = 100.0f * settings.ringBufferLoopRange.y;
+        const float loopSpan = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
+        for (size_t i = first; i < end; ++i)
+        {
+            float v = age[i] + ageStep * inverseLifetime[i];
+            if (i < settings.maxNumParticles && v >= loopEnd)
+                v -= loopSpan;
+            age[i] = std::min(v, maxAge);
+        }
     }
+    else
+        AgeParticles(age, inverseLifetime, ageStep, maxAge, first, end);
 
-    for (size_t i = first; i < end; ++i)
-    {
-        const float scale = p.usesSpeedMultiplier ? g * p.speedMultiplier[i] : g;
-        p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
-        p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
-        p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
-    }
+    MoveParticles(p, first, end, g);
 
     if (settings.afterMovement != nullptr)
         settings.afterMovement->AfterMovement(p, first, end, g);
@@ -75,7 +133,9 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     // or above the limit; none while pausing. The slot that receives the moved particle
     // is tested again.
     const bool holdTrails = settings.keepDeadWithTrail && p.usesTrails;
-    if (settings.ringBufferMode != ParticleRingBufferMode::PauseUntilReplaced)
+    // Most steps kill nothing: one pass over the ages says whether the scan has work.
+    if (settings.ringBufferMode != ParticleRingBufferMode::PauseUntilReplaced &&
+        AnyPastLife(p.agePercent.data(), first, end))
     {
         size_t i = looping ? std::max(first, settings.maxNumParticles & ~size_t(3)) : first;
         while (i < end)
