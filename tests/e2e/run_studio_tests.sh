@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end tests of the studio's drawing screen on the studio bundle (content/Studio) at
-# 1920 x 1080: the canvas covers pixels 320..1600 x 180..900 (a white frame view, onion skins
+# 960 x 540: the canvas covers pixels 160..800 x 90..450 (a white frame view, onion skins
 # and strokes seen by the main camera), 20 swatches on the left, the operations' buttons on
-# the right (each named after the operation it calls). Every step waits for the studio's own
-# line ("[Studio] ...") before its screenshot.
+# the right (each named after the operation it calls); the UI is laid out for 1920 x 1080 and
+# scaled by half. The safe-area and window cases run at 1920 x 1080. Every step waits for the
+# studio's own line ("[Studio] ...") before its screenshot.
 # usage: run_studio_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -21,16 +22,16 @@ BLUE_ONION="175 175 255"
 # The selected swatch under its marker (white at 0.35): the starting red swatch.
 MARKED_RED="255 89 89"
 
-# Stroke 1 (red, the starting colour) runs along y 400..450 through (800, 425); stroke 2
-# (blue, swatch 1) along y = 700; stroke 3 (the colour the eyedropper sampled from stroke 2)
-# along y = 550. Points are pixels from the top left.
+# Stroke 1 (red, the starting colour) runs along y 200..225 through (400, 212); stroke 2
+# (blue, swatch 1) along y = 350; stroke 3 (the colour the eyedropper sampled from stroke 2)
+# along y = 275. Points are pixels from the top left.
 cat >"$WORK/draw.ks" <<SCRIPT
 $STUDIO_FROM_HOME
-wait log "[Studio] ready canvas=320,180 1280x720"
+wait log "[Studio] ready canvas=160,90 640x360"
 screenshot $WORK/01-blank.png
 wait 1
-down 1 700 400
-move 1 900 450 over 10
+down 1 350 200
+move 1 450 225 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/02-stroke1.png
@@ -41,8 +42,8 @@ screenshot $WORK/03-frame2.png
 wait 1
 tap-object SelectSwatch1
 wait log "[Studio] colour 0 0 255"
-down 1 700 700
-move 1 900 700 over 10
+down 1 350 350
+move 1 450 350 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/04-stroke2.png
@@ -59,14 +60,14 @@ tap-object SelectSwatch0
 wait log "[Studio] colour 255 0 0"
 tap-object StartEyedropper
 wait log "[Studio] eyedropper open"
-tap 800 700
+tap 400 350
 wait log "[Studio] sampled 0 0 255"
 tap-object EyedropperPicked
 wait log "[Studio] eyedropper picked 0 0 255"
 key return
 wait log "[Studio] frame added 3"
-down 1 700 550
-move 1 900 550 over 10
+down 1 350 275
+move 1 450 275 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/07-stroke3.png
@@ -93,32 +94,32 @@ check_draw() {
         shot "$f.png"
     done
     # White before drawing, at the screen centre too.
-    probe blank "$WORK/01-blank.png" "960 540=$WHITE" "800 425=$WHITE" "400 200=$WHITE" "1590 890=$WHITE"
+    probe blank "$WORK/01-blank.png" "480 270=$WHITE" "400 212=$WHITE" "200 100=$WHITE" "795 445=$WHITE"
     # Nothing waits at the centre: its pixel is opaque (the swatch marker once sat there at
     # 0.35 alpha before a colour was chosen), and the starting colour's swatch carries the
     # marker (red lightened by it) from the start.
-    centre=$("$PNG_PROBE" "$WORK/01-blank.png" 960 540 2>&1 | tail -1)
-    [ "$centre" = "960,540=255 255 255 255" ] || fail "blank: the centre is $centre, expected opaque white"
-    probe marked "$WORK/01-blank.png" "80 240=$MARKED_RED"
+    centre=$("$PNG_PROBE" "$WORK/01-blank.png" 480 270 2>&1 | tail -1)
+    [ "$centre" = "480,270=255 255 255 255" ] || fail "blank: the centre is $centre, expected opaque white"
+    probe marked "$WORK/01-blank.png" "40 120=$MARKED_RED"
     # A project without a sound shows no waveform: the screen's background where it would stand,
     # right of the strip (an image without a picture drew a white box there).
-    probe no-waveform "$WORK/01-blank.png" "1700 1035=89 89 97" "1900 1035=89 89 97"
-    probe stroke1 "$WORK/02-stroke1.png" "800 425=$RED" "800 700=$WHITE" "960 540=$WHITE"
+    probe no-waveform "$WORK/01-blank.png" "850 517=89 89 97" "950 517=89 89 97"
+    probe stroke1 "$WORK/02-stroke1.png" "400 212=$RED" "400 350=$WHITE" "480 270=$WHITE"
     # The new frame is blank where stroke 2 goes; stroke 1 shows only as the previous frame's onion
     # skin (its colour at 80 of 255 over white).
-    probe frame2 "$WORK/03-frame2.png" "800 700=$WHITE" "960 540=$WHITE" "800 425=$RED_ONION"
-    probe stroke2 "$WORK/04-stroke2.png" "800 700=$BLUE"
-    probe undone "$WORK/05-undone.png" "800 700=$WHITE"
-    probe redone "$WORK/06-redone.png" "800 700=$BLUE"
+    probe frame2 "$WORK/03-frame2.png" "400 350=$WHITE" "480 270=$WHITE" "400 212=$RED_ONION"
+    probe stroke2 "$WORK/04-stroke2.png" "400 350=$BLUE"
+    probe undone "$WORK/05-undone.png" "400 350=$WHITE"
+    probe redone "$WORK/06-redone.png" "400 350=$BLUE"
     # Frame 3 draws in the sampled colour, not the red swatch picked before the eyedropper.
-    probe stroke3 "$WORK/07-stroke3.png" "800 550=$BLUE"
+    probe stroke3 "$WORK/07-stroke3.png" "400 275=$BLUE"
     # Frame 1 with frame 2's onion skin; frame 3 is no neighbour.
-    probe frame1 "$WORK/08-frame1.png" "800 425=$RED" "800 700=$BLUE_ONION" "800 550=$WHITE" "1690 70=204 255 204"
+    probe frame1 "$WORK/08-frame1.png" "400 212=$RED" "400 350=$BLUE_ONION" "400 275=$WHITE" "845 35=204 255 204"
     # During play each frame shows alone: no onion skins; the studio's actions (the frame panel's
     # button at the top right) are put away.
-    probe play1 "$WORK/09-play1.png" "800 425=$RED" "800 700=$WHITE" "800 550=$WHITE" "1690 70=89 89 97"
-    probe play2 "$WORK/10-play2.png" "800 425=$WHITE" "800 700=$BLUE" "800 550=$WHITE"
-    probe play3 "$WORK/11-play3.png" "800 425=$WHITE" "800 700=$WHITE" "800 550=$BLUE"
+    probe play1 "$WORK/09-play1.png" "400 212=$RED" "400 350=$WHITE" "400 275=$WHITE" "845 35=89 89 97"
+    probe play2 "$WORK/10-play2.png" "400 212=$WHITE" "400 350=$BLUE" "400 275=$WHITE"
+    probe play3 "$WORK/11-play3.png" "400 212=$WHITE" "400 350=$WHITE" "400 275=$BLUE"
     expect_order "[Studio] stroke 1 began colour=255 0 0" "[Studio] frame added 2" \
         "[Studio] stroke 1 began colour=0 0 255" "[Studio] undo stroke: done" "[Studio] redo stroke: done" \
         "[Studio] eyedropper picked 0 0 255" "[Studio] frame added 3" "[Studio] stroke 1 began colour=0 0 255" \
@@ -139,18 +140,18 @@ check_draw() {
 # they have something to do (greyed otherwise); the second tap of a double tap on the canvas
 # undoes, the first tap's dot with it; Return adds no frame while the colour picker covers the
 # canvas; a deleted frame, strokes and all, comes back with Control+Z and goes again with
-# Control+Shift+Z; a double tap on the strip's free space duplicates the frame. The buttons: undo at (1840, 239), redo at (1840, 319); each screenshot of
-# them waits out their colour fade; the strip's first thumbnail (75 by 40 about (420, 985))
-# follows the undo.
+# Control+Shift+Z; a double tap on the strip's free space duplicates the frame. The buttons: undo about (905, 128), redo
+# about (905, 168); each screenshot of them waits out their colour fade; the strip's first
+# thumbnail (38 by 20 about (210, 492)) follows the undo.
 cat >"$WORK/undo.ks" <<SCRIPT
 $STUDIO_FROM_HOME
-wait log "[Studio] ready canvas=320,180 1280x720"
+wait log "[Studio] ready canvas=160,90 640x360"
 wait 1
 wait 10
 screenshot $WORK/undo-start.png
 wait 1
-down 1 700 400
-move 1 900 450 over 10
+down 1 350 200
+move 1 450 225 over 10
 up 1
 wait log "[Studio] undo button on"
 wait log "[Studio] undo snapshot taken: done frame=1/1"
@@ -171,9 +172,9 @@ wait log "[Studio] redo button off"
 wait 10
 screenshot $WORK/undo-redone.png
 wait 1
-tap 800 700
+tap 400 350
 wait log "[Studio] undo snapshot taken: done"
-tap 800 700
+tap 400 350
 wait log "[Studio] double tap undo: done"
 screenshot $WORK/undo-double-tap.png
 wait 1
@@ -188,8 +189,8 @@ wait log "[Studio] colour picker closed"
 key return
 wait log "[Studio] frame added 2"
 wait log "[Studio] strip settled"
-down 1 700 650
-move 1 900 650 over 10
+down 1 350 325
+move 1 450 325 over 10
 up 1
 wait log "[Studio] undo snapshot taken: done frame=2/2"
 key delete
@@ -207,9 +208,9 @@ wait log "[Studio] redo snapshot: done frame=1/1"
 wait log "[Studio] strip settled"
 screenshot $WORK/undo-deleted-again.png
 wait 1
-tap 1187 989
+tap 593 494
 wait 3
-tap 1187 989
+tap 593 494
 wait log "[Studio] duplicate: done frame=2/2"
 wait log "[Studio] strip settled"
 quit
@@ -221,18 +222,18 @@ check_undo() {
     done
     local LIVE="216 216 216"
     local GREY="129 129 133"
-    probe undo-start "$WORK/undo-start.png" "1840 239=$GREY" "1840 319=$GREY"
-    probe undo-stroke "$WORK/undo-stroke.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
-    probe undo-undone "$WORK/undo-undone.png" "800 425=$WHITE" "1840 239=$GREY" "1840 319=$LIVE"
-    probe undo-redone "$WORK/undo-redone.png" "800 425=$RED" "1840 239=$LIVE" "1840 319=$GREY"
+    probe undo-start "$WORK/undo-start.png" "905 128=$GREY" "905 168=$GREY"
+    probe undo-stroke "$WORK/undo-stroke.png" "400 212=$RED" "905 128=$LIVE" "905 168=$GREY"
+    probe undo-undone "$WORK/undo-undone.png" "400 212=$WHITE" "905 128=$GREY" "905 168=$LIVE"
+    probe undo-redone "$WORK/undo-redone.png" "400 212=$RED" "905 128=$LIVE" "905 168=$GREY"
     # The undo's and the redo's thumbnails are not checked here: thumbnails come from encode
     # jobs that end in their own time, so no frame count says which of the stroke's, the undo's
     # and the redo's is on screen (under the thread sanitizer each was seen late); the queue case
     # checks that a stroke's thumbnail arrives.
-    probe undo-double-tap "$WORK/undo-double-tap.png" "800 425=$RED" "800 700=$WHITE"
-    probe undo-deleted "$WORK/undo-deleted.png" "800 425=$RED" "800 650=$WHITE" "1840 239=$LIVE"
-    probe undo-restored "$WORK/undo-restored.png" "800 650=$RED" "800 425=$RED_ONION"
-    probe undo-deleted-again "$WORK/undo-deleted-again.png" "800 425=$RED" "800 650=$WHITE"
+    probe undo-double-tap "$WORK/undo-double-tap.png" "400 212=$RED" "400 350=$WHITE"
+    probe undo-deleted "$WORK/undo-deleted.png" "400 212=$RED" "400 325=$WHITE" "905 128=$LIVE"
+    probe undo-restored "$WORK/undo-restored.png" "400 325=$RED" "400 212=$RED_ONION"
+    probe undo-deleted-again "$WORK/undo-deleted-again.png" "400 212=$RED" "400 325=$WHITE"
     # The first tap drew a dot; the second drew nothing.
     expect_order "[Studio] stroke 1 ended" "[Studio] undo snapshot: done" "[Studio] redo snapshot: done" \
         "[Studio] stroke 1 began" "[Studio] double tap undo: done" "[Studio] colour picker open" \
@@ -259,8 +260,8 @@ key ]
 key ]
 key ]
 wait log "[Studio] brush size 0 width=0.30"
-down 1 700 400
-move 1 900 400 over 10
+down 1 350 200
+move 1 450 200 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/brush.png
@@ -268,22 +269,22 @@ wait 1
 quit
 SCRIPT
 check_brush() {
-    # The default width, 0.12 units, is 12 pixels; the largest, 0.3, is 30: 13 pixels from the
-    # line's centre is red only with the larger brush.
-    [ -s "$WORK/brush.png" ] && probe brush "$WORK/brush.png" "800 400=$RED" "800 413=$RED" "800 387=$RED" \
-        "800 417=$WHITE"
+    # The default width, 0.12 units, is 6 pixels; the largest, 0.3, is 15: 6 pixels from the
+    # line's centre is red only with the larger brush, 9 is past it.
+    [ -s "$WORK/brush.png" ] && probe brush "$WORK/brush.png" "400 200=$RED" "400 206=$RED" "400 194=$RED" \
+        "400 209=$WHITE"
     expect_count "[Studio] brush size 0 width=0.30" 2
 }
 
 # A fast drag: the move and the lift come in the frame after the press, so the stroke has two
-# points, (700, 400) and (1100, 400). Its line reaches the lift's point (the smoothing's samples
-# alone stopped at 60% of the way, about x = 940).
+# points, (350, 200) and (550, 200). Its line reaches the lift's point (the smoothing's samples
+# alone stopped at 60% of the way, about x = 470).
 cat >"$WORK/fast.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 400
+down 1 350 200
 wait 1
-move 1 1100 400
+move 1 550 200
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/fast.png
@@ -292,8 +293,8 @@ quit
 SCRIPT
 check_fast() {
     expect_line "[Studio] stroke 1 ended points=2"
-    [ -s "$WORK/fast.png" ] && probe fast "$WORK/fast.png" "705 400=$RED" "900 400=$RED" "1000 400=$RED" \
-        "1094 400=$RED" "1130 400=$WHITE"
+    [ -s "$WORK/fast.png" ] && probe fast "$WORK/fast.png" "352 200=$RED" "450 200=$RED" "500 200=$RED" \
+        "547 200=$RED" "565 200=$WHITE"
 }
 
 # Keys are the studio's shortcuts, not keyboard navigation of its buttons: after a tap on a
@@ -326,10 +327,10 @@ check_keys-after-tap() {
 # The tool panel: a chosen option is highlighted (its ring white, the default one's cleared);
 # a size button glides the indicator under it (1.5 units a frame) and scales the brush cursor,
 # the smallest size to nothing; the eraser draws white at its slider's width (the slider's
-# middle: 0.5 + 0.03 units, 53 pixels) through a stroke; the dripping brush drips at most every
+# middle: 0.5 + 0.03 units, 26 pixels) through a stroke; the dripping brush drips at most every
 # 0.25 s; a hidden size row takes no taps until it is shown again. Top bar at y = 70: the
-# options at x 793, 870 and 947 (rings at y 96), the size indicator at y 95 (x 1030 under the
-# largest size, 1210 under the scene's size 3), the brush cursor at (80, 100).
+# options at x 396, 435 and 473 (rings at y 48), the size indicator at y 47 (x 515 under the
+# largest size, 605 under the scene's size 3), the brush cursor at (40, 50).
 BACKGROUND="89 89 97"
 INDICATOR="51 51 51"
 CURSOR="25 25 25"
@@ -353,16 +354,16 @@ screenshot $WORK/tools-size6.png
 wait 1
 tap-object SelectSize3
 wait log "[Studio] brush size 3 width=0.12"
-down 1 700 400
-move 1 900 400 over 10
+down 1 350 200
+move 1 450 200 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object SelectToolEraser
 wait log "[Studio] tool SelectToolEraser"
 tap-object EraserSize
 wait 1
-down 1 800 320
-move 1 800 480 over 10
+down 1 400 160
+move 1 400 240 over 10
 up 1
 wait log "[Studio] stroke 2 ended"
 screenshot $WORK/tools-erased.png
@@ -370,8 +371,8 @@ wait 1
 tap-object SelectToolDripBrush
 wait log "[Studio] tool SelectToolDripBrush"
 check-controls
-down 1 400 250
-move 1 1200 250 over 40
+down 1 200 125
+move 1 600 125 over 40
 up 1
 wait log "[Studio] stroke 3 ended" max 300
 tap-object ToggleGroup
@@ -386,12 +387,12 @@ wait 1
 quit
 SCRIPT
 check_tools() {
-    probe tools-start "$WORK/tools-start.png" "793 96=255 255 255" "870 96=127 127 127" "1210 95=$INDICATOR" \
-        "1030 95=$BACKGROUND"
-    probe tools-option "$WORK/tools-option.png" "870 96=255 255 255" "793 96=153 153 153"
-    probe tools-size0 "$WORK/tools-size0.png" "1030 95=$INDICATOR" "1210 95=$BACKGROUND" "80 100=$CURSOR"
-    probe tools-size6 "$WORK/tools-size6.png" "80 100=$BACKGROUND"
-    probe tools-erased "$WORK/tools-erased.png" "740 400=$RED" "800 400=$WHITE" "824 400=$WHITE" "860 400=$RED"
+    probe tools-start "$WORK/tools-start.png" "396 48=255 255 255" "435 48=127 127 127" "605 47=$INDICATOR" \
+        "515 47=$BACKGROUND"
+    probe tools-option "$WORK/tools-option.png" "435 48=255 255 255" "396 48=153 153 153"
+    probe tools-size0 "$WORK/tools-size0.png" "515 47=$INDICATOR" "605 47=$BACKGROUND" "40 50=$CURSOR"
+    probe tools-size6 "$WORK/tools-size6.png" "40 50=$BACKGROUND"
+    probe tools-erased "$WORK/tools-erased.png" "370 200=$RED" "400 200=$WHITE" "412 200=$WHITE" "430 200=$RED"
     expect_order "[Studio] tool SelectToolBrush" "[Studio] stroke 1 began colour=255 0 0 width=0.12 tool=SelectToolBrush" \
         "[Studio] stroke 2 began colour=255 255 255 width=0.53 tool=SelectToolEraser" \
         "[Studio] stroke 3 began colour=255 0 0 width=0.12 tool=SelectToolDripBrush" "[Studio] drip at" \
@@ -414,8 +415,8 @@ check_tools() {
 # The UI manager's confirmations: a cancelled clear keeps the frames, a confirmed one opens a
 # new project; the confirmation's buttons over the canvas never draw; a confirmed canvas action
 # drops the strokes; the erase button blanks a stored frame; the canvas panel stops drawing
-# until it is closed. The confirmation asks its question over confirm at (850, 570) and cancel at
-# (1070, 570), each with its words under it.
+# until it is closed. The confirmation asks its question over confirm at (425, 285) and cancel at
+# (535, 285), each with its words under it.
 cat >"$WORK/manager.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -433,8 +434,8 @@ wait log "[Studio] confirm clear all"
 tap-object ConfirmPending
 wait log "[Studio] new project: done frame=1/1"
 wait log "[Studio] confirm panels closed"
-down 1 700 400
-move 1 900 400 over 10
+down 1 350 200
+move 1 450 200 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object RequestCanvasAction
@@ -444,8 +445,8 @@ wait log "[Studio] discard strokes: done"
 wait log "[Studio] confirm panels closed"
 screenshot $WORK/manager-discarded.png
 wait 1
-down 1 700 600
-move 1 900 600 over 10
+down 1 350 300
+move 1 450 300 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key return
@@ -461,14 +462,14 @@ screenshot $WORK/manager-erased.png
 wait 1
 tap-object OpenPanel
 wait log "[Studio] canvas panel open"
-down 1 700 300
-move 1 900 300 over 5
+down 1 350 150
+move 1 450 150 over 5
 up 1
 wait 2
 tap-object ClosePanelKeep
 wait log "[Studio] canvas panel: keep"
-down 1 700 300
-move 1 900 300 over 5
+down 1 350 150
+move 1 450 150 over 5
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/manager-after-panel.png
@@ -477,14 +478,14 @@ quit
 SCRIPT
 check_manager() {
     # The overlay darkens the screen while the confirmation is up; both leave with the cancel.
-    probe manager-confirm "$WORK/manager-confirm.png" "800 570=153 255 153" "740 400=51 56 76" "400 300=192 192 192"
-    [ "$(ink "$WORK/manager-confirm.png" 750 420 1170 490 "51 56 76")" -ge 20 ] || fail "no question on the confirmation"
-    [ "$(ink "$WORK/manager-confirm.png" 770 625 930 655 "51 56 76")" -ge 20 ] || fail "no words under its confirm button"
-    probe manager-cancelled "$WORK/manager-cancelled.png" "800 570=$WHITE" "740 400=$WHITE" "400 300=$WHITE"
-    probe manager-discarded "$WORK/manager-discarded.png" "800 400=$WHITE"
-    probe manager-stored "$WORK/manager-stored.png" "800 600=$RED"
-    probe manager-erased "$WORK/manager-erased.png" "800 600=$WHITE"
-    probe manager-after-panel "$WORK/manager-after-panel.png" "800 300=$RED"
+    probe manager-confirm "$WORK/manager-confirm.png" "400 285=153 255 153" "370 200=51 56 76" "200 150=192 192 192"
+    [ "$(ink "$WORK/manager-confirm.png" 375 210 585 245 "51 56 76")" -ge 20 ] || fail "no question on the confirmation"
+    [ "$(ink "$WORK/manager-confirm.png" 385 312 465 327 "51 56 76")" -ge 20 ] || fail "no words under its confirm button"
+    probe manager-cancelled "$WORK/manager-cancelled.png" "400 285=$WHITE" "370 200=$WHITE" "200 150=$WHITE"
+    probe manager-discarded "$WORK/manager-discarded.png" "400 200=$WHITE"
+    probe manager-stored "$WORK/manager-stored.png" "400 300=$RED"
+    probe manager-erased "$WORK/manager-erased.png" "400 300=$WHITE"
+    probe manager-after-panel "$WORK/manager-after-panel.png" "400 150=$RED"
     expect_order "[Studio] confirmation cancelled" "[Studio] new project: done frame=1/1" \
         "[Studio] discard strokes: done" "[Studio] erase frame: done" "[Studio] canvas panel open" \
         "[Studio] canvas panel: keep" "[Studio] stroke 1 began"
@@ -539,22 +540,22 @@ wait log "[Studio] video panel hidden"
 quit
 SCRIPT
 check_animated() {
-    # Open: the keep button in full (its right edge at x 1140) over the shade; closing: the panel
+    # Open: the keep button in full (its right edge at x 570) over the shade; closing: the panel
     # shrunk about its centre and the shade gone.
-    probe animated-open "$WORK/animated-open.png" "1120 540=153 255 153"
-    shade=$("$PNG_PROBE" "$WORK/animated-open.png" 400 300 | grep '=')
+    probe animated-open "$WORK/animated-open.png" "560 270=153 255 153"
+    shade=$("$PNG_PROBE" "$WORK/animated-open.png" 200 150 | grep '=')
     [ -n "$shade" ] && [ "${shade#*=}" != "255 255 255 255" ] || fail "no shade behind the open canvas panel: $shade"
-    probe animated-closing "$WORK/animated-closing.png" "1120 540=$WHITE" "400 300=$WHITE"
-    probe animated-aux "$WORK/animated-aux.png" "960 690=76 178 76"
-    probe animated-aux-hidden "$WORK/animated-aux-hidden.png" "960 690=$WHITE"
-    # The video panel (dark, 520 x 420 about (960, 390), over the options' overlay) stands shown,
+    probe animated-closing "$WORK/animated-closing.png" "560 270=$WHITE" "200 150=$WHITE"
+    probe animated-aux "$WORK/animated-aux.png" "480 345=76 178 76"
+    probe animated-aux-hidden "$WORK/animated-aux-hidden.png" "480 345=$WHITE"
+    # The video panel (dark, 260 x 210 about (480, 195), over the options' overlay) stands shown,
     # then has shrunk to nothing while it is still active.
-    probe animated-video "$WORK/animated-video.png" "720 290=25 25 25"
-    probe animated-video-closing "$WORK/animated-video-closing.png" "720 290=192 192 192"
+    probe animated-video "$WORK/animated-video.png" "360 145=25 25 25"
+    probe animated-video-closing "$WORK/animated-video-closing.png" "360 145=192 192 192"
     expect_order "[Panels] Canvas Panel opens" "[Studio] canvas panel open" "[Studio] canvas panel: keep" \
         "[Panels] Canvas Panel closes" "[Studio] canvas panel hidden" "[Studio] confirm panel closing: clear all" \
         "[Studio] confirmation cancelled" "[Studio] confirm panels closed" "[Studio] aux panel shown" \
-        "[Studio] aux panel hidden" "[Studio] canvas frame scale 1.000" "[Studio] canvas frame 1280x720" \
+        "[Studio] aux panel hidden" "[Studio] canvas frame scale 0.500" "[Studio] canvas frame 1280x720" \
         "[Studio] video panel shown" "[Studio] video panel closing" "[Studio] video panel hidden"
     expect_line "errors=0"
 }
@@ -565,8 +566,8 @@ check_animated() {
 cat >"$WORK/helpers.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object ClearCanvas
@@ -583,14 +584,14 @@ wait log "[Studio] new project: done frame=1/1"
 quit
 SCRIPT
 check_helpers() {
-    probe helpers-cleared "$WORK/helpers-cleared.png" "800 425=$WHITE"
+    probe helpers-cleared "$WORK/helpers-cleared.png" "400 212=$WHITE"
     expect_order "[Studio] stroke 1 ended" "[Studio] canvas cleared" "[Studio] frame added 2" \
         "[Studio] first frame: done frame=1/2" "[Studio] new project: done frame=1/1"
     expect_line "errors=0"
 }
 
-# The frame strip under the canvas (items 200 units apart from x 420, thumbnails 176 x 99 at
-# y 983, the tint band of each item at y 1050): frame 1's thumbnail shows its stroke once the
+# The frame strip under the canvas (items 200 units, 100 pixels, apart from x 210, thumbnails
+# 88 x 50 at y 491, the tint band of each item at y 525): frame 1's thumbnail shows its stroke once the
 # frame is left, the current item is tinted, a tap on an item goes to its frame, the add tile
 # adds one; past the view the strip scrolls the tile 700 units in and only items in sight hold
 # a texture; a drag scrolls the strip back.
@@ -600,8 +601,8 @@ cat >"$WORK/strip.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
 wait 1
-down 1 700 400
-move 1 900 400 over 10
+down 1 350 200
+move 1 450 200 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key return
@@ -622,8 +623,8 @@ done
 cat >>"$WORK/strip.ks" <<SCRIPT
 wait 2
 screenshot $WORK/strip-ten.png
-down 1 400 995
-move 1 1200 995 over 10
+down 1 200 497
+move 1 600 497 over 10
 up 1
 wait 5
 screenshot $WORK/strip-dragged.png
@@ -631,13 +632,16 @@ wait 1
 quit
 SCRIPT
 check_strip() {
-    probe strip-two "$WORK/strip-two.png" "398 963=$RED" "420 1050=$NORMAL" "620 1050=$SELECTED" "620 983=$WHITE"
-    probe strip-back "$WORK/strip-back.png" "398 963=$RED" "420 1050=$SELECTED" "620 1050=$NORMAL"
+    # The thumbnail's stroke is a pixel wide, its red filtered a little.
+    msg=$(near "$WORK/strip-two.png" 199 481 255 0 0 16) || fail "strip-two: $msg"
+    probe strip-two "$WORK/strip-two.png" "210 525=$NORMAL" "310 525=$SELECTED" "310 491=$WHITE"
+    msg=$(near "$WORK/strip-back.png" 199 481 255 0 0 16) || fail "strip-back: $msg"
+    probe strip-back "$WORK/strip-back.png" "210 525=$SELECTED" "310 525=$NORMAL"
     # Ten frames: once the spacer has gone the scroll view holds the tile at the view's right end
-    # (screen x 1500), the last frame's item current beside it.
-    probe strip-ten "$WORK/strip-ten.png" "1470 965=185 222 185" "1300 1050=$SELECTED" "1100 1050=$NORMAL"
-    # Dragged right by 800: an item (frame 7) stands where the tile was.
-    probe strip-dragged "$WORK/strip-dragged.png" "1500 1050=$NORMAL" "1500 995=$WHITE"
+    # (screen x 750), the last frame's item current beside it.
+    probe strip-ten "$WORK/strip-ten.png" "735 482=185 222 185" "650 525=$SELECTED" "550 525=$NORMAL"
+    # Dragged right by 400: an item (frame 7) stands where the tile was.
+    probe strip-dragged "$WORK/strip-dragged.png" "750 525=$NORMAL" "750 497=$WHITE"
     expect_order "[Studio] strip built items=1" "[Studio] select frame 1: done" "[Studio] frame added 3" \
         "[Studio] strip scrolled to -200" "[Studio] strip scrolled to -1400"
     # Textures only for items in sight: never more than eight of the ten.
@@ -647,10 +651,10 @@ check_strip() {
 }
 
 # The colour picker, the labels and background mode. The picker's sliders (hue, saturation,
-# value, alpha at y 600, 645, 690, 735, each named on its left) run from x 490 to 770 for 0 to
-# 1: the hue slider's middle is cyan, x 602 a value of 0.4. The frame numbers are text-package labels: "1" under
-# the first item, the current frame's number at the top (x 450 + 960 - 80 .. + 80, y 125 to
-# 165), nothing there in background mode; the message line lays out its escaped line break as
+# value, alpha at y 300, 322, 345, 367, each named on its left) run from x 245 to 385 for 0 to
+# 1: the hue slider's middle is cyan, x 301 a value of 0.4. The frame numbers are text-package labels: "1" under
+# the first item, the current frame's number at the top (x 225 + 480 - 40 .. + 40, y 62 to
+# 82), nothing there in background mode; the message line lays out its escaped line break as
 # two lines.
 cat >"$WORK/picker.ks" <<SCRIPT
 $STUDIO_FROM_HOME
@@ -661,14 +665,14 @@ tap-object OpenColourPicker
 wait log "[Studio] colour picker open"
 tap-object HueSlider
 wait 1
-tap 602 690
+tap 301 345
 wait 1
 tap-object ApplyPickerColour
 wait log "[Studio] colour 0 102 102"
 tap-object HideClosablePanel
 wait 1
-down 1 700 400
-move 1 900 400 over 10
+down 1 350 200
+move 1 450 200 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/picker-stroke.png
@@ -693,19 +697,19 @@ wait log "[Studio] colour 255 0 0"
 quit
 SCRIPT
 check_picker() {
-    probe picker-stroke "$WORK/picker-stroke.png" "800 400=0 102 102" "800 600=$WHITE"
-    [ "$(ink "$WORK/picker-labels.png" 362 1040 478 1068 "$SELECTED")" -ge 5 ] || fail "no frame number under item 1"
-    # The frame label's box ends short of the demo button beside it, whose pulse (1.2 s) reaches column 1487.
-    [ "$(ink "$WORK/picker-labels.png" 1332 126 1480 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label"
-    [ "$(ink "$WORK/picker-background.png" 1332 126 1480 164 "$BACKGROUND")" -eq 0 ] ||
+    probe picker-stroke "$WORK/picker-stroke.png" "400 200=0 102 102" "400 300=$WHITE"
+    [ "$(ink "$WORK/picker-labels.png" 181 520 239 534 "$SELECTED")" -ge 5 ] || fail "no frame number under item 1"
+    # The frame label's box ends short of the demo button beside it, whose pulse (1.2 s) reaches column 743.
+    [ "$(ink "$WORK/picker-labels.png" 666 63 740 82 "$BACKGROUND")" -ge 5 ] || fail "no frame label"
+    [ "$(ink "$WORK/picker-background.png" 666 63 740 82 "$BACKGROUND")" -eq 0 ] ||
         fail "a frame label in background mode"
-    [ "$(ink "$WORK/picker-foreground.png" 1332 126 1480 164 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
+    [ "$(ink "$WORK/picker-foreground.png" 666 63 740 82 "$BACKGROUND")" -ge 5 ] || fail "no frame label after it"
     # Background mode's chrome: the mode button's icon in its full blue (darkened outside it), its hint gone, the
     # studio's actions (the frame panel's button at the top right) hidden, the strip recoloured.
-    probe picker-background "$WORK/picker-background.png" "1684 622=38 89 255" "1690 676=$BACKGROUND" \
-        "1690 70=$BACKGROUND" "1500 995=63 63 114"
-    probe picker-foreground "$WORK/picker-foreground.png" "1684 622=19 44 127" "1690 676=255 153 51" \
-        "1690 70=204 255 204" "1500 995=63 63 71"
+    probe picker-background "$WORK/picker-background.png" "849 313=44 95 254" "845 338=$BACKGROUND" \
+        "845 35=$BACKGROUND" "750 497=63 63 114"
+    probe picker-foreground "$WORK/picker-foreground.png" "849 313=26 52 132" "845 338=255 153 51" \
+        "845 35=204 255 204" "750 497=63 63 71"
     expect_order "[Studio] background chrome: 2 panels hidden" "[Studio] background mode on" \
         "[Studio] background chrome: panels restored" "[Studio] background mode off"
     expect_order "[Studio] colour picker open" "[Studio] colour 0 102 102" \
@@ -715,15 +719,15 @@ check_picker() {
 }
 
 # Playback of more frames than the picture cache holds: eight frames, frame i with a stroke at
-# y 220 + 60 i; while one frame shows, the next two decode on the job system, so later frames
+# y 110 + 30 i; while one frame shows, the next two decode on the job system, so later frames
 # come from pictures decoded ahead, each in turn with its own stroke.
 {
     echo "$STUDIO_FROM_HOME"
     echo 'wait log "[Studio] ready"'
     echo 'wait 1'
     for i in 1 2 3 4 5 6 7 8; do
-        y=$((220 + 60 * i))
-        printf 'down 1 700 %d\nmove 1 900 %d over 5\nup 1\nwait log "[Studio] stroke 1 ended"\n' "$y" "$y"
+        y=$((110 + 30 * i))
+        printf 'down 1 350 %d\nmove 1 450 %d over 5\nup 1\nwait log "[Studio] stroke 1 ended"\n' "$y" "$y"
         if [ "$i" -lt 8 ]; then
             printf 'key return\nwait log "[Studio] frame added %d"\nwait log "[Studio] strip settled"\n' $((i + 1))
         fi
@@ -740,8 +744,8 @@ check_picker() {
     echo 'quit'
 } >"$WORK/play.ks"
 check_play() {
-    probe play-six "$WORK/play-six.png" "800 580=$RED" "800 640=$WHITE" "800 520=$WHITE"
-    probe play-eight "$WORK/play-eight.png" "800 700=$RED" "800 640=$WHITE" "800 280=$WHITE"
+    probe play-six "$WORK/play-six.png" "400 290=$RED" "400 320=$WHITE" "400 260=$WHITE"
+    probe play-eight "$WORK/play-eight.png" "400 350=$RED" "400 320=$WHITE" "400 140=$WHITE"
     ahead=$(grep -oE 'playing frame 8 at [0-9]+ decoded ahead=[0-9]+' "$out" | head -1 | sed 's/.*=//')
     [ "${ahead:-0}" -ge 1 ] || fail "no picture decoded ahead by frame 8"
     expect_line "errors=0"
@@ -784,8 +788,8 @@ fi
 cat >"$WORK/leave.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 400
-move 1 900 450 over 10
+down 1 350 200
+move 1 450 225 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object SaveAndGoHome
@@ -810,7 +814,7 @@ check_leave() {
 # The background layer: what background mode draws shows over every frame outside it (white in
 # it transparent), the frames never take it in (frame 1's thumbnail is white where it runs), and
 # the eyedropper samples without it while its hint shows. The background stroke (blue) runs along
-# y = 300, frame 1's stroke (red) along y = 600; frame 1's thumbnail spans 332..508 x 933..1032.
+# y = 150, frame 1's stroke (red) along y = 300; frame 1's thumbnail spans 166..254 x 466..516.
 cat >"$WORK/layer.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -818,8 +822,8 @@ tap-object ToggleBackgroundMode
 wait log "[Studio] background mode on"
 tap-object SelectSwatch1
 wait log "[Studio] colour 0 0 255"
-down 1 400 300
-move 1 1500 300 over 10
+down 1 200 150
+move 1 750 150 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object ToggleBackgroundMode
@@ -828,8 +832,8 @@ screenshot $WORK/layer-shown.png
 wait 1
 tap-object SelectSwatch0
 wait log "[Studio] colour 255 0 0"
-down 1 700 600
-move 1 900 600 over 10
+down 1 350 300
+move 1 450 300 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 key return
@@ -848,12 +852,12 @@ wait 1
 quit
 SCRIPT
 check_layer() {
-    probe layer-shown "$WORK/layer-shown.png" "1000 300=$BLUE" "960 540=$WHITE"
-    probe layer-frame2 "$WORK/layer-frame2.png" "1000 300=$BLUE" "800 600=$RED_ONION" "420 950=$WHITE"
-    probe layer-eyedropper "$WORK/layer-eyedropper.png" "1000 300=$WHITE"
-    [ "$(ink "$WORK/layer-eyedropper.png" 640 125 1280 165 "$GREY")" -ge 5 ] || fail "no eyedropper hint"
-    [ "$(ink "$WORK/layer-picked.png" 640 125 1280 165 "$GREY")" -eq 0 ] || fail "the hint stays after the pick"
-    probe layer-picked "$WORK/layer-picked.png" "1000 300=$BLUE"
+    probe layer-shown "$WORK/layer-shown.png" "500 150=$BLUE" "480 270=$WHITE"
+    probe layer-frame2 "$WORK/layer-frame2.png" "500 150=$BLUE" "400 300=$RED_ONION" "210 475=$WHITE"
+    probe layer-eyedropper "$WORK/layer-eyedropper.png" "500 150=$WHITE"
+    [ "$(ink "$WORK/layer-eyedropper.png" 320 62 640 82 "$GREY")" -ge 5 ] || fail "no eyedropper hint"
+    [ "$(ink "$WORK/layer-picked.png" 320 62 640 82 "$GREY")" -eq 0 ] || fail "the hint stays after the pick"
+    probe layer-picked "$WORK/layer-picked.png" "500 150=$BLUE"
     expect_order "[Studio] background mode on" "[Studio] background mode off" "[Studio] background shown" \
         "[Studio] frame added 2" "[Studio] background hidden" "[Studio] eyedropper open" "[Studio] background shown" \
         "[Studio] eyedropper picked"
@@ -870,7 +874,7 @@ PANEL="51 51 102"
 cat >"$WORK/panels.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 400 70
+down 1 200 35
 wait 2
 screenshot $WORK/panels-pressed.png
 wait 1
@@ -878,8 +882,8 @@ up 1
 wait 2
 screenshot $WORK/panels-released.png
 wait 1
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object OpenFramePanel
@@ -925,14 +929,14 @@ check_panels() {
         "[Studio] options panel open" "[Studio] video panel shown" "[Studio] video panel hidden" \
         "[Studio] options panel closed"
     # The feedback label over item 1 (pale yellow behind its dark text).
-    [ "$(ink "$WORK/panels-copied.png" 362 982 478 1006 "255 255 153")" -ge 5 ] || fail "no copy feedback text"
-    probe panels-copied "$WORK/panels-copied.png" "474 1004=255 255 153"
-    probe panels-pasted "$WORK/panels-pasted.png" "800 425=$RED"
-    probe panels-options "$WORK/panels-options.png" "960 490=$PANEL"
-    probe panels-closed "$WORK/panels-closed.png" "960 490=$WHITE" "960 8=51 153 255" "960 1078=255 153 51"
+    [ "$(ink "$WORK/panels-copied.png" 181 491 239 503 "255 255 153")" -ge 5 ] || fail "no copy feedback text"
+    probe panels-copied "$WORK/panels-copied.png" "237 502=255 255 153"
+    probe panels-pasted "$WORK/panels-pasted.png" "400 212=$RED"
+    probe panels-options "$WORK/panels-options.png" "480 245=$PANEL"
+    probe panels-closed "$WORK/panels-closed.png" "480 245=$WHITE" "480 4=51 153 255" "480 539=255 153 51"
     # A tool button dims while it is pressed (its graphic at half opacity over the panel).
-    pressed=$("$PNG_PROBE" "$WORK/panels-pressed.png" 400 70 | grep '=')
-    released=$("$PNG_PROBE" "$WORK/panels-released.png" 400 70 | grep '=')
+    pressed=$("$PNG_PROBE" "$WORK/panels-pressed.png" 200 35 | grep '=')
+    released=$("$PNG_PROBE" "$WORK/panels-released.png" 200 35 | grep '=')
     [ -n "$pressed" ] && [ "$pressed" != "$released" ] || fail "the pressed tool button is $pressed, released $released"
     expect_line "[Studio] theme: 2 of 2 items coloured"
     expect_line "[Studio] end caps StudioStrokeCaps StrokeCapFirst StrokeCapSecond"
@@ -941,10 +945,10 @@ check_panels() {
 }
 
 # The strip's toasts: each edit shows its words centred over the canvas's top (dark text on
-# the white canvas) for 1.5 s, then the label goes; at both screens. The label's box is
-# 700 x 60 canvas units 320 above the centre; the canvas scales by sqrt(W/1920 x H/1080) in
-# pixels (points times the screen's scale).
-for screen in 1920x1080@1 1024x768@2; do
+# the white canvas) for 1.5 s, then the label goes; at both screens (16:9 at a scale of 1, 4:3
+# at 2). The label's box is 700 x 60 canvas units 320 above the centre; the canvas scales by
+# sqrt(W/1920 x H/1080) in pixels (points times the screen's scale).
+for screen in 960x540@1 512x384@2; do
     dir="$WORK/toasts-${screen%@*}"
     mkdir -p "$dir"
     cat >"$dir/toasts.ks" <<SCRIPT
@@ -1029,8 +1033,8 @@ key return
 wait log "[Studio] jump panel closed"
 tap-object ToggleBackgroundMode
 wait log "[Studio] background mode on"
-down 1 400 300
-move 1 1500 300 over 10
+down 1 200 150
+move 1 750 150 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object ToggleBackgroundMode
@@ -1054,8 +1058,8 @@ check_jump() {
         "[Studio] background hidden" "[Studio] background turned on" "[Studio] background shown"
     # The eye button's icon shows the background's state (beside the pupil: the crossed eye's gap
     # when hidden, the open eye's pupil when shown).
-    probe jump-off "$WORK/jump-off.png" "1000 300=$WHITE" "240 68=183 183 151"
-    probe jump-on "$WORK/jump-on.png" "1000 300=$RED" "240 68=28 28 30"
+    probe jump-off "$WORK/jump-off.png" "500 150=$WHITE" "120 34=154 154 129"
+    probe jump-on "$WORK/jump-on.png" "500 150=$RED" "120 34=84 84 73"
     expect_line "errors=0"
 }
 
@@ -1119,8 +1123,8 @@ fi
 cat >"$WORK/queue.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-down 1 700 425
-move 1 900 425 over 10
+down 1 350 212
+move 1 450 212 over 10
 up 1
 wait log "[Studio] thumbnail of frame 1"
 screenshot $WORK/queue-thumbnail.png
@@ -1148,7 +1152,7 @@ check_queue() {
 # back at its end. The tools and panels cases come first in their runs: they check what the
 # studio logs as it starts. Leaving for the home screen lets the layer case open a studio of
 # its own.
-studio_args="--bundle $APP --screen 1920x1080@1"
+studio_args="--bundle $APP --screen 960x540@1"
 new_project='tap-object StopAndNewProject
 wait log "[Studio] new project: done frame=1/1"'
 run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager strip play draw
