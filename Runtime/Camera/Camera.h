@@ -79,6 +79,8 @@ enum TargetFormatFlags : uint32_t
     kKeepDefaultTargetFormat = 1,
 };
 
+class IVRDevice;
+
 class Camera : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Camera, Behaviour)
@@ -309,6 +311,9 @@ class Camera : public Behaviour
     // Filters what the camera's scene culling keeps until set back to null (a cubemap render
     // sets its callback for its faces).
     void SetSceneCullingCallback(SceneCullingCallback callback) { m_SceneCullingCallback = callback; }
+    // Renders the camera once per eye into the device's eye textures, with the eye's view,
+    // projection and viewport, then gives the camera its own matrices and rectangle back.
+    static void RenderStereoEyes(Camera* camera, IVRDevice& device);
     // The shared core once the camera is culled; `params` may be null.
     static void Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
                        const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender);
@@ -381,7 +386,9 @@ class Camera : public Behaviour
     bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
     bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
-    bool GetStereoEnabled() const { return false; } // no XR device in this build
+    // A VR device renders the engine into its eye textures, and this camera draws to the
+    // screen for both eyes: its screen rendering becomes one render per eye.
+    bool GetStereoEnabled() const;
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 
@@ -457,6 +464,8 @@ class Camera : public Behaviour
     bool m_IsCustomRendering = false;
     SceneCullingCallback m_SceneCullingCallback = nullptr;
     bool m_IsRenderingStereoEyes = false;
+    // The slice of an array target the camera draws into (an eye of an eye-texture array).
+    int m_TargetSlice = 0;
     int32_t m_CurrentTargetTexture = 0;
     RenderSurfaceHandle m_TargetColorBuffer[kMaxSupportedRenderTargets];
     int32_t m_TargetBuffersOriginatedFrom[kMaxSupportedRenderTargets] = {};

@@ -521,8 +521,10 @@ void Camera::SetupRender(const CameraRenderingParams& params, uint32_t flags)
 
 Rectf Camera::GetRenderRectangle() const
 {
+    // An intermediate target is the camera's own size and is blitted into place later, so it
+    // is drawn whole; an eye texture is the place itself, drawn in the eye's rectangle.
     RenderTexture* current = GetCurrentTargetTexture();
-    if (current != nullptr && current->GetInstanceID() != m_TargetTexture &&
+    if (current != nullptr && !m_IsRenderingStereoEyes && current->GetInstanceID() != m_TargetTexture &&
         current->GetInstanceID() != m_TargetBuffersOriginatedFrom[0])
         return Rectf(0, 0, float(current->GetScaledWidth()), float(current->GetScaledHeight()));
     return GetPixelRect();

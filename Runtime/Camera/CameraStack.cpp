@@ -196,6 +196,19 @@ void CameraStackRenderingState::SetupSingleCamera(Camera& camera)
     camera.SetCurrentTargetTexture(GetStackTarget());
 }
 
+void CameraStackRenderingState::SetupEye(Camera& camera, RenderTexture& eyeTexture)
+{
+    CameraStack stack;
+    stack.cameras.push_back(camera.GetInstanceID());
+    stack.target = CameraStackTargetInfo::FromCamera(camera);
+    stack.target.targetTexture = eyeTexture.GetInstanceID();
+    stack.flags.Add(camera);
+    stack.flags.Finish();
+    SetupStack(stack, false);
+    m_CurrentCamera = camera.GetInstanceID();
+    camera.SetCurrentTargetTexture(GetStackTarget());
+}
+
 void CameraStackRenderingState::SetCurrentCamera(Camera* camera)
 {
     m_CurrentCamera = ID(camera);

@@ -86,6 +86,8 @@ class CameraStackRenderingState
     void Init();
     void SetupStack(const CameraStack& stack, bool isFirstStack);
     void SetupSingleCamera(Camera& camera);
+    // A stack of the one camera drawing into an eye texture in place of its own target.
+    void SetupEye(Camera& camera, RenderTexture& eyeTexture);
     void SetCurrentCamera(Camera* camera);
     Camera* GetCurrentCamera() const;
     void SetTargetTextureOverride(RenderTexture* texture);

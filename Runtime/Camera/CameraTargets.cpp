@@ -238,7 +238,7 @@ void Camera::ActivateTargetBuffers()
 {
     if (RenderTexture* target = GetCurrentTargetTexture())
     {
-        RenderTexture::SetActive(target, 0, -1, 0);
+        RenderTexture::SetActive(target, 0, -1, m_TargetSlice);
         return;
     }
     if (!HasGfxDevice())

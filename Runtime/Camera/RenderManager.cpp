@@ -1,4 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
+
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 
@@ -195,6 +198,7 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
         scene->ApplyPendingChangesAndRebuildStatic();
     const JobQueue::ScopedInline inlineJobs(GetJobQueue(), CameraJobsRunInline(scene));
     m_Iterating = true;
+    bool stereoRendered = false;
     std::vector<CameraStack> stacks;
     CameraStack::FindStacks(list, stacks);
     for (size_t s = 0; s < stacks.size(); ++s)
@@ -209,6 +213,13 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
                 continue;
             state.SetCurrentCamera(camera);
             SetCurrentCamera(camera);
+            if (onScreen && camera->GetStereoEnabled())
+            {
+                camera->UpdateVelocity();
+                Camera::RenderStereoEyes(camera, *GetIVRDevice());
+                stereoRendered = true;
+                continue;
+            }
             CullResults cullResults;
             Camera::StandaloneCull(camera, cullResults, 0);
             // OnPreCull may disable or destroy the camera.
@@ -224,6 +235,10 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
         state.Release();
         m_CurrentStack = nullptr;
     }
+    // The eyes drawn, the device shows them on the screen too (its mirror view).
+    if (stereoRendered)
+        if (IVRDevice* device = GetIVRDevice())
+            device->MirrorToGameView(device->GetMirrorMode());
     // Realtime reflection probes update once per frame, after the off-screen cameras and so
     // before every camera that draws to the screen; still inside the loop, so camera changes
     // made by the managed reflection system wait like any other.

@@ -48,7 +48,7 @@ fi
 # record, a culling pass's extension records, name queries that fall back to the
 # runtime's own answer, the service registry's own record, and the TLS table
 # with its stream callbacks (handed to the managed class library; every entry filled at
-# build time).
+# build time), and the VR device shim's table entry (its owner installs each one).
 reviewed="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
 ClassNames ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface
@@ -58,7 +58,8 @@ IKolviXRTrace KolviXRExampleProvider KolviXRExampleProviderV1 KolviXRExampleProv
 IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGestureProvider IKolviXRGesture
 KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast
 XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable
-VRIntegrationClass XRDisplayMainThreadProvider XRDisplayGraphicsThreadProvider XRDisplayProviderInterface"
+VRIntegrationClass XRDisplayMainThreadProvider XRDisplayGraphicsThreadProvider XRDisplayProviderInterface
+VRDeviceShimCallback"
 case=hook-tables
 out="$WORK/hook-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

@@ -6,11 +6,14 @@
 # content/XRRefusalBundle carries a manifest without a name, refused with its path, beside
 # one whose library name leaves its folder (accepted as a descriptor; its library is never
 # looked for outside the folder). A bundle without the folder only says where it looked.
-# usage: run_xr_tests.sh PLAYER BUNDLES_DIR WORKDIR
+# The display renders the bundle's camera in stereo into eye textures in each of the plug-in's
+# layouts; the plug-in writes each submitted frame's eyes as PNGs.
+# usage: run_xr_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 BUNDLES=$2
 WORK=$3
+PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
 
 APP=$BUNDLES/XRBundle.app
@@ -72,6 +75,50 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
         "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
         "[XRInput] node removed node=3 device=1"
 fi
+
+# red_span PNG: the first and last x of the red pixels on the middle row, and their centre.
+red_span() {
+    local points=() x
+    for ((x = 0; x < 256; ++x)); do points+=("$x" 128); done
+    "$PNG_PROBE" "$1" "${points[@]}" |
+        awk -F'[=, ]' 'NF >= 5 && $3 > 200 && $4 < 60 { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 }
+                       END { if (min == "") print "none"; else print min, max, (min + max) / 2 }'
+}
+
+# The red cube's front face is 1.5 m from eyes 0.064 m apart with a 90-degree frustum over 256
+# pixels: its centre lies 0.064 / 1.5 * 128 = 5.5 pixels further right in the left eye than in
+# the right. Every layout draws the same eyes: separate textures, the halves of one
+# double-wide texture, or the slices of a texture array. The screen mirrors the left eye.
+for layout in separate double-wide array; do
+    eyes="$WORK/eyes-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "stereo-$layout" 0 --bundle "$APP" --home "$WORK/home-stereo-$layout" --frames 8 --screen 160x90@1 \
+        --screenshot "8:$eyes/screen.png"; then
+        expect_line "errors=0"
+        expect_line "[XR] TestXR display asked for $layout eye textures"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_no_line "Error on graphics thread"
+        read -r left_min left_max left_centre <<<"$(red_span "$eyes/eye-left.png")"
+        read -r right_min right_max right_centre <<<"$(red_span "$eyes/eye-right.png")"
+        if [ "$left_min" = none ] || [ "$right_min" = none ]; then
+            fail "$layout: no red cube in an eye ($left_min $left_max / $right_min $right_max)"
+        else
+            disparity=$(awk -v l="$left_centre" -v r="$right_centre" 'BEGIN { print l - r }')
+            awk -v d="$disparity" 'BEGIN { exit !(d >= 3.5 && d <= 7.5) }' ||
+                fail "$layout: disparity $disparity pixels (left $left_min-$left_max, right $right_min-$right_max), expected 5.5 +- 2"
+        fi
+        probe "stereo-$layout eye" "$eyes/eye-left.png" "128 128=255 0 0" "10 10=51 51 51"
+        probe "stereo-$layout mirror" "$eyes/screen.png" "45 80=255 0 0" "2 2=51 51 51"
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+for layout in double-wide array; do
+    for eye in left right; do
+        n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$WORK/eyes-$layout/eye-$eye.png" 0 0 255 255)
+        [ "$n" -eq 0 ] || fail "stereo: the $layout $eye eye differs from the separate one at $n points"
+    done
+done
 
 REFUSE=$BUNDLES/XRRefusalBundle.app
 if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; then

@@ -14,9 +14,10 @@
 // one 4x4 texture "_KolviCameraTex"; its depth provider reports three points; its plane
 // provider reports one horizontal 2 x 3 plane (id 7) from its third query on; its meshing
 // provider registers through the meshing table, whose RegisterLifecycleProvider is last.
-// Its display asks for two 256x256 eye textures when its graphics start, fills two render
-// passes (eyes 0.064 m apart) in every frame, and traces its first populated and submitted
-// frames.
+// Its display asks for 256x256 eye textures when its graphics start, in the layout its
+// environment names (two, one double-wide or a two-slice array), fills its render passes
+// (eyes 0.064 m apart, 90-degree frusta) in every frame, traces its first populated and
+// submitted frames, and can write each submitted frame's eyes as PNG files.
 
 #include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRInputPluginInterface.h"
@@ -25,8 +26,15 @@
 #include "Modules/XR/XRSessionPluginInterface.h"
 
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <initializer_list>
+#include <png.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -298,10 +306,46 @@ namespace
         return g_Meshing->RegisterMeshProvider(handle, &provider);
     }
     // ---- Display ------------------------------------------------------------------------
+    // The eye layout comes from TESTXR_EYE_LAYOUT: "separate" (the default: two textures, one
+    // pass per eye), "double-wide" (one texture twice as wide, one pass with both eyes side
+    // by side) or "array" (a two-slice texture array, one pass with an eye per slice). When
+    // TESTXR_EYE_FOLDER names a folder, every submitted frame's eyes are written there as
+    // eye-left.png and eye-right.png (each through a temporary file and a rename, so a reader
+    // never sees half an image).
+    enum class EyeLayout
+    {
+        kSeparate,
+        kDoubleWide,
+        kArray,
+    };
+    constexpr uint32_t kEyeSize = 256;
     const XRDisplayProviderInterface* g_Display = nullptr;
     uint32_t g_EyeTextures[2] = {0, 0};
+    EyeLayout g_EyeLayout = EyeLayout::kSeparate;
     bool g_DisplayPopulated = false;
-    bool g_DisplaySubmitted = false;
+    uint32_t g_DisplaySubmitted = 0;
+
+    EyeLayout EyeLayoutFromEnvironment()
+    {
+        const char* name = std::getenv("TESTXR_EYE_LAYOUT");
+        if (name != nullptr && std::strcmp(name, "double-wide") == 0)
+            return EyeLayout::kDoubleWide;
+        if (name != nullptr && std::strcmp(name, "array") == 0)
+            return EyeLayout::kArray;
+        return EyeLayout::kSeparate;
+    }
+    const char* EyeLayoutName(EyeLayout layout)
+    {
+        switch (layout)
+        {
+        case EyeLayout::kDoubleWide:
+            return "double-wide";
+        case EyeLayout::kArray:
+            return "array";
+        default:
+            return "separate";
+        }
+    }
 
     int32_t DisplayState(KolviSubsystemHandle, void*, XRDisplayState* state)
     {
@@ -311,33 +355,62 @@ namespace
     int32_t DisplayStartGraphics(KolviSubsystemHandle handle, void*, XRDisplayCaps* caps)
     {
         caps->frameElapsedInterval = 1.0f;
+        // Reading the eyes back touches the graphics state: the engine brackets the calls.
+        caps->wrapInPluginRender = 1;
+        g_EyeLayout = EyeLayoutFromEnvironment();
         XRTextureDescriptor eye = {};
         eye.colorFormat = kXRColorRGBA8;
         eye.depthFormat = kXRDepth24;
-        eye.width = 256;
-        eye.height = 256;
-        for (uint32_t& id : g_EyeTextures)
-            if (g_Display->CreateTexture(handle, &eye, &id) != 0)
+        eye.width = g_EyeLayout == EyeLayout::kDoubleWide ? 2 * kEyeSize : kEyeSize;
+        eye.height = kEyeSize;
+        eye.textureArrayLength = g_EyeLayout == EyeLayout::kArray ? 2 : 0;
+        const int textures = g_EyeLayout == EyeLayout::kSeparate ? 2 : 1;
+        for (int i = 0; i < textures; ++i)
+            if (g_Display->CreateTexture(handle, &eye, &g_EyeTextures[i]) != 0)
                 return 1;
+        if (g_Trace != nullptr)
+            g_Trace->Trace(0, "TestXR display asked for %s eye textures\n", EyeLayoutName(g_EyeLayout));
         return 0;
+    }
+    void FillEye(XRRenderParams& params, int eye)
+    {
+        params = XRRenderParams();
+        params.position[0] = eye == 0 ? -0.032f : 0.032f;
+        params.rotation[3] = 1.0f;
+        // A 90-degree frustum: tangents of the left, right, top and bottom half angles.
+        params.projection.type = 0;
+        params.projection.halfAngles[0] = -1.0f;
+        params.projection.halfAngles[1] = 1.0f;
+        params.projection.halfAngles[2] = 1.0f;
+        params.projection.halfAngles[3] = -1.0f;
+        params.viewport[0] = g_EyeLayout == EyeLayout::kDoubleWide ? 0.5f * float(eye) : 0.0f;
+        params.viewport[2] = g_EyeLayout == EyeLayout::kDoubleWide ? 0.5f : 1.0f;
+        params.viewport[3] = 1.0f;
+        params.textureArraySlice = g_EyeLayout == EyeLayout::kArray ? eye : 0;
     }
     int32_t DisplayPopulate(KolviSubsystemHandle, void*, const XRDisplayHintsWithChanges*, XRFrameDescription* frame)
     {
-        frame->renderPassCount = 2;
-        for (int eye = 0; eye < 2; ++eye)
+        if (g_EyeLayout == EyeLayout::kSeparate)
         {
-            XRRenderPass& pass = frame->renderPasses[eye];
-            pass.textureId = int32_t(g_EyeTextures[eye]);
+            frame->renderPassCount = 2;
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                XRRenderPass& pass = frame->renderPasses[eye];
+                pass.textureId = int32_t(g_EyeTextures[eye]);
+                pass.cullingPassIndex = 0;
+                pass.renderParamsCount = 1;
+                FillEye(pass.renderParams[0], eye);
+            }
+        }
+        else
+        {
+            frame->renderPassCount = 1;
+            XRRenderPass& pass = frame->renderPasses[0];
+            pass.textureId = int32_t(g_EyeTextures[0]);
             pass.cullingPassIndex = 0;
-            pass.renderParamsCount = 1;
-            XRRenderParams& params = pass.renderParams[0];
-            params.position[0] = eye == 0 ? -0.032f : 0.032f;
-            params.rotation[3] = 1.0f;
-            params.projection.type = 0;
-            for (float& tangent : params.projection.halfAngles)
-                tangent = 1.0f;
-            params.viewport[2] = 1.0f;
-            params.viewport[3] = 1.0f;
+            pass.renderParamsCount = 2;
+            for (int eye = 0; eye < 2; ++eye)
+                FillEye(pass.renderParams[eye], eye);
         }
         frame->cullingPasses[0].rotation[3] = 1.0f;
         frame->cullingPasses[0].separation = 0.064f;
@@ -346,18 +419,139 @@ namespace
         g_DisplayPopulated = true;
         return 0;
     }
-    int32_t DisplaySubmit(KolviSubsystemHandle, void*)
+
+    // The few GL entry points the read-back needs, looked up in the process's GL library.
+    struct EyeReadback
     {
-        if (!g_DisplaySubmitted && g_Trace != nullptr)
+        using GenFramebuffers = void (*)(int, unsigned*);
+        using DeleteFramebuffers = void (*)(int, const unsigned*);
+        using BindFramebuffer = void (*)(unsigned, unsigned);
+        using FramebufferTexture2D = void (*)(unsigned, unsigned, unsigned, unsigned, int);
+        using FramebufferTextureLayer = void (*)(unsigned, unsigned, unsigned, int, int);
+        using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+        using GetIntegerv = void (*)(unsigned, int*);
+        using PixelStorei = void (*)(unsigned, int);
+        GenFramebuffers genFramebuffers = nullptr;
+        DeleteFramebuffers deleteFramebuffers = nullptr;
+        BindFramebuffer bindFramebuffer = nullptr;
+        FramebufferTexture2D framebufferTexture2D = nullptr;
+        FramebufferTextureLayer framebufferTextureLayer = nullptr;
+        ReadPixels readPixels = nullptr;
+        GetIntegerv getIntegerv = nullptr;
+        PixelStorei pixelStorei = nullptr;
+
+        bool Load()
+        {
+            using GetProc = void* (*)(const char*);
+            const auto getProc = reinterpret_cast<GetProc>(dlsym(RTLD_DEFAULT, "eglGetProcAddress"));
+            if (getProc == nullptr)
+                return false;
+            genFramebuffers = reinterpret_cast<GenFramebuffers>(getProc("glGenFramebuffers"));
+            deleteFramebuffers = reinterpret_cast<DeleteFramebuffers>(getProc("glDeleteFramebuffers"));
+            bindFramebuffer = reinterpret_cast<BindFramebuffer>(getProc("glBindFramebuffer"));
+            framebufferTexture2D = reinterpret_cast<FramebufferTexture2D>(getProc("glFramebufferTexture2D"));
+            framebufferTextureLayer = reinterpret_cast<FramebufferTextureLayer>(getProc("glFramebufferTextureLayer"));
+            readPixels = reinterpret_cast<ReadPixels>(getProc("glReadPixels"));
+            getIntegerv = reinterpret_cast<GetIntegerv>(getProc("glGetIntegerv"));
+            pixelStorei = reinterpret_cast<PixelStorei>(getProc("glPixelStorei"));
+            return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D &&
+                   framebufferTextureLayer && readPixels && getIntegerv && pixelStorei;
+        }
+
+        // RGBA rows of the texture's region (slice `layer` of an array), top row first.
+        bool Read(unsigned texture, int layer, bool array, int x, int width, int height, std::vector<uint8_t>& out)
+        {
+            constexpr unsigned kFramebuffer = 0x8D40, kColorAttachment0 = 0x8CE0, kTexture2D = 0x0DE1;
+            constexpr unsigned kFramebufferBinding = 0x8CA6, kPackAlignment = 0x0D05;
+            constexpr unsigned kRGBA = 0x1908, kUnsignedByte = 0x1401;
+            int previous = 0;
+            getIntegerv(kFramebufferBinding, &previous);
+            unsigned framebuffer = 0;
+            genFramebuffers(1, &framebuffer);
+            bindFramebuffer(kFramebuffer, framebuffer);
+            if (array)
+                framebufferTextureLayer(kFramebuffer, kColorAttachment0, texture, 0, layer);
+            else
+                framebufferTexture2D(kFramebuffer, kColorAttachment0, kTexture2D, texture, 0);
+            std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
+            pixelStorei(kPackAlignment, 1);
+            readPixels(x, 0, width, height, kRGBA, kUnsignedByte, rows.data());
+            bindFramebuffer(kFramebuffer, unsigned(previous));
+            deleteFramebuffers(1, &framebuffer);
+            // The texture's first row is its bottom one.
+            out.resize(rows.size());
+            const size_t stride = size_t(width) * 4;
+            for (int row = 0; row < height; ++row)
+                std::memcpy(out.data() + size_t(row) * stride, rows.data() + size_t(height - 1 - row) * stride, stride);
+            return true;
+        }
+    };
+
+    bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
+    {
+        const std::string temporary = path + ".part";
+        FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (file == nullptr)
+            return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        bool written = false;
+        if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0)
+        {
+            png_init_io(png, file);
+            png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_write_info(png, info);
+            for (int row = 0; row < height; ++row)
+                png_write_row(png, rgba.data() + size_t(row) * size_t(width) * 4);
+            png_write_end(png, nullptr);
+            written = true;
+        }
+        png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+        written = std::fclose(file) == 0 && written;
+        return written && std::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+
+    void WriteEyes(KolviSubsystemHandle handle, const char* folder)
+    {
+        static EyeReadback gl;
+        static const bool loaded = gl.Load();
+        if (!loaded)
+            return;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const uint32_t id = g_EyeLayout == EyeLayout::kSeparate ? g_EyeTextures[eye] : g_EyeTextures[0];
+            XRTextureDescriptor descriptor = {};
+            if (id == 0 || g_Display->QueryTextureDesc(handle, id, &descriptor) != 0 ||
+                descriptor.nativeColorTexture == 0)
+                return;
+            const int x = g_EyeLayout == EyeLayout::kDoubleWide ? eye * int(kEyeSize) : 0;
+            std::vector<uint8_t> rgba;
+            gl.Read(unsigned(descriptor.nativeColorTexture), eye, g_EyeLayout == EyeLayout::kArray, x, int(kEyeSize),
+                    int(kEyeSize), rgba);
+            const std::string path = std::string(folder) + (eye == 0 ? "/eye-left.png" : "/eye-right.png");
+            if (!WritePng(path, int(kEyeSize), int(kEyeSize), rgba))
+                return;
+        }
+        if (g_Trace != nullptr)
+            g_Trace->Trace(0, "TestXR display wrote the eyes of submitted frame %u\n", unsigned(g_DisplaySubmitted));
+    }
+
+    int32_t DisplaySubmit(KolviSubsystemHandle handle, void*)
+    {
+        ++g_DisplaySubmitted;
+        if (g_DisplaySubmitted == 1 && g_Trace != nullptr)
             g_Trace->Trace(0, "TestXR display submitted a frame\n");
-        g_DisplaySubmitted = true;
+        if (const char* folder = std::getenv("TESTXR_EYE_FOLDER"))
+            WriteEyes(handle, folder);
         return 0;
     }
     int32_t DisplayStopGraphics(KolviSubsystemHandle handle, void*)
     {
         for (uint32_t& id : g_EyeTextures)
         {
-            g_Display->DestroyTexture(handle, id);
+            if (id != 0)
+                g_Display->DestroyTexture(handle, id);
             id = 0;
         }
         return 0;

@@ -267,6 +267,8 @@ XRDisplaySubsystem::~XRDisplaySubsystem()
 {
     UnregisterFrameSteps();
     if (m_Initialized)
+        UninstallVRDeviceOperations();
+    if (m_Initialized)
         if (XREngineCallbacks* callbacks = XREngineCallbacks::Existing())
         {
             callbacks->pauseChanged.Unregister(&DisplayPauseChanged, this);
@@ -311,7 +313,7 @@ KolviSubsystemErrorCode XRDisplaySubsystem::Initialize()
     // here, on the main thread, rather than from whichever thread asks first.
     m_TextureManager.Register();
     m_Initialized = true;
-    UpdateHints();
+    InstallVRDeviceOperations();
     return 0;
 }
 
@@ -387,6 +389,7 @@ void XRDisplaySubsystem::Shutdown()
         Stop();
     if (m_Initialized)
     {
+        UninstallVRDeviceOperations();
         XREngineCallbacks& callbacks = XREngineCallbacks::Get();
         callbacks.frameStarted.Unregister(&DisplayUpdateHints, this);
         callbacks.InsertGpuFence();

@@ -17,6 +17,9 @@
 #include "Modules/XR/Subsystems/Display/XRTextureManager.h"
 #include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRSubsystemKinds.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
 
@@ -51,6 +54,14 @@ struct XRDisplayFrameRecord
     float viewport[4];
 };
 
+class Camera;
+
+// The eye the display's VR device view is rendering, -1 between eyes.
+int GetXRDisplayCurrentEye();
+// A pose in the space of the camera's parent as the camera's world-to-eye matrix (eye space
+// looks down -z).
+Matrix4x4f ViewMatrixFromPose(const Vector3f& position, const Quaternionf& rotation, Camera& camera);
+
 class XRDisplaySubsystem final : public XRKindSubsystem<XRManagedClassSlot::kDisplaySubsystem>
 {
   public:
@@ -74,7 +85,13 @@ class XRDisplaySubsystem final : public XRKindSubsystem<XRManagedClassSlot::kDis
     void QueuePopulate();
     void OnPauseChanged(bool paused);
 
+    // The display answers the engine's VR device operations through the device shim from
+    // Initialize to Shutdown (XRDisplayVRDevice.cpp).
+    void InstallVRDeviceOperations();
+    void UninstallVRDeviceOperations();
+
     const XRDisplayFrameRecord& GetReadFrame() const { return *m_ReadFrame; }
+    const XRTextureManager& GetTextureManager() const { return m_TextureManager; }
     const XRDisplayStateRecord& GetWriteState() const { return *m_WriteState; }
     uint32_t GetFrameLayout() const;
     bool GetFocusLost() const { return m_FocusState.focusLost != 0; }

@@ -1,5 +1,7 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 
@@ -22,6 +24,8 @@ namespace
         XRDisplayCaps caps{};
         uint8_t focusLost = 0;
         int32_t focusStatus = 0;
+        // Fills the rest of each populated frame when set.
+        void (*fill)(XRFrameDescription& frame) = nullptr;
     };
     TestDisplay g_Display;
     std::vector<bool> g_FocusEvents;
@@ -45,6 +49,8 @@ namespace
         frame->renderPassCount = g_Display.passCount;
         for (XRRenderPass& pass : frame->renderPasses)
             pass.renderParamsCount = g_Display.paramsCount;
+        if (g_Display.fill != nullptr)
+            g_Display.fill(*frame);
         return g_Display.populateStatus;
     }
     int32_t TestStopGraphics(KolviSubsystemHandle, void*)
@@ -291,4 +297,76 @@ TEST_F(XRDisplayTest, ATextureSharesTheColourOfAnotherByItsId)
     EXPECT_EQ(textures.GetRenderTexture(sharer)->GetRenderTextureDesc().width, 64);
     ASSERT_NE(textures.GetRenderTexture(orphan), nullptr);
     EXPECT_EQ(textures.GetRenderTexture(orphan)->GetRenderTextureDesc().width, 8);
+}
+
+namespace
+{
+    // One pass with both eyes side by side; eye 1 at slice `g_Slice`, rotated by -q of eye 0.
+    int32_t g_Slice = 0;
+    void FillSideBySide(XRFrameDescription& frame)
+    {
+        XRRenderPass& pass = frame.renderPasses[0];
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            XRRenderParams& p = pass.renderParams[eye];
+            p.viewport[0] = 0.5f * float(eye);
+            p.viewport[2] = eye == 0 ? 0.5f : 0.0f; // eye 1's viewport has no width
+            p.viewport[3] = 1.0f;
+            p.rotation[1] = eye == 0 ? 0.6f : -0.6f;
+            p.rotation[3] = eye == 0 ? 0.8f : -0.8f;
+            p.textureArraySlice = eye == 1 ? g_Slice : 0;
+        }
+    }
+} // namespace
+
+TEST_F(XRDisplayTest, WhileInitialisedTheDisplayAnswersTheEnginesVRDevice)
+{
+    IVRDevice* device = GetIVRDevice();
+    ASSERT_NE(nullptr, device);
+    EXPECT_TRUE(device->IsDisplaySubsystem());
+    EXPECT_FALSE(device->GetActive());
+    // No frame filled yet: no texture, so no aspect and no eye rendering.
+    EXPECT_FALSE(device->RendersToEyeTextures());
+    EXPECT_EQ(0.0f, device->GetEyeTextureAspect());
+    EXPECT_EQ(256, device->GetEyeTextureDesc().width);
+
+    struct Case
+    {
+        int32_t passes, params, slice;
+        int path;
+    } cases[] = {{2, 1, 0, kStereoRenderingMultiPass},
+                 {1, 2, 0, kStereoRenderingSinglePass},
+                 {1, 2, 1, kStereoRenderingInstancing}};
+    ASSERT_EQ(display->Start(), 0);
+    for (const Case& c : cases)
+    {
+        g_Display.passCount = c.passes;
+        g_Display.paramsCount = c.params;
+        g_Display.fill = &FillSideBySide;
+        g_Slice = c.slice;
+        Frame();
+        Frame();
+        EXPECT_EQ(c.path, device->GetStereoRenderingPath(nullptr)) << c.passes << " " << c.params << " " << c.slice;
+    }
+    EXPECT_TRUE(device->GetActive());
+    // Eye 1 of one pass with two params: its viewport has no width, so it counts as whole.
+    Rectf rect;
+    ASSERT_TRUE(device->GetEyeViewportRect(1, rect));
+    EXPECT_EQ(0.0f, rect.x);
+    EXPECT_EQ(1.0f, rect.width);
+    ASSERT_TRUE(device->GetEyeViewportRect(0, rect));
+    EXPECT_EQ(0.5f, rect.width);
+    // Eye rotations q and -q are one rotation: the centre eye's is q, not a zero quaternion.
+    const Quaternionf centre = device->GetNodeRotation(2);
+    EXPECT_NEAR(0.6f, centre.y, 1e-6f);
+    EXPECT_NEAR(0.8f, centre.w, 1e-6f);
+    EXPECT_FALSE(device->IsRenderingEye());
+    device->BeginEyeRendering(nullptr, 0);
+    EXPECT_TRUE(device->IsRenderingEye());
+    EXPECT_FALSE(device->IsEyeViewportFull());
+    device->EndEyeRendering();
+    EXPECT_FALSE(device->IsRenderingEye());
+
+    display->Shutdown();
+    EXPECT_EQ(nullptr, GetIVRDevice());
 }

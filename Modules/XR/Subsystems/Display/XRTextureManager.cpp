@@ -318,8 +318,13 @@ void XRTextureManager::ProcessRequests()
         RenderTexture* texture = RenderTextureOf(entry.renderTexture);
         if (texture == nullptr || !HasGfxDevice())
             continue;
-        if (entry.descriptor.colorFormat != kXRColorNone && entry.descriptor.nativeColorTexture == 0)
-            entry.descriptor.nativeColorTexture = uint64_t(texture->GetNativeTexturePtr());
+        // The colour surface's own texture: a render texture's native pointer names its depth
+        // texture when that is sampleable, which a plug-in reading its eyes must not get.
+        const RenderSurfaceHandle color = texture->GetColorSurface();
+        if (entry.descriptor.colorFormat != kXRColorNone && entry.descriptor.nativeColorTexture == 0 &&
+            color.object != nullptr)
+            entry.descriptor.nativeColorTexture =
+                uint64_t(GetGfxDevice().GetNativeTexturePointer(color.object->textureID));
         const RenderSurfaceHandle depth = texture->GetDepthSurface();
         if (entry.descriptor.depthFormat != kXRDepthNone && entry.descriptor.nativeDepthTexture == 0 &&
             depth.object != nullptr)

@@ -1,0 +1,114 @@
+#include "Modules/XR/VRDeviceShim.h"
+
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // A registered back end that answers a few operations of its own.
+    struct BackEndDevice : IVRDevice
+    {
+        bool GetActive() const override { return true; }
+        float GetRefreshRate() const override { return 72.0f; }
+        Matrix4x4f GetEyeViewMatrix(Camera*, int eye) const override
+        {
+            Matrix4x4f m = Matrix4x4f::identity;
+            m.Get(0, 3) = float(eye);
+            return m;
+        }
+    };
+
+    int ShimEyeWidth(void* userData)
+    {
+        return *static_cast<int*>(userData);
+    }
+    bool ShimActive(void*)
+    {
+        return false;
+    }
+
+    // Leaves the engine's device slot and the shim as they were.
+    struct ShimFixture : ::testing::Test
+    {
+        IVRDevice* previous = nullptr;
+        void SetUp() override
+        {
+            previous = GetIVRDevice();
+            SetIVRDevice(nullptr);
+        }
+        void TearDown() override
+        {
+            IVRDeviceShim::Destroy();
+            SetIVRDevice(previous);
+        }
+    };
+} // namespace
+
+TEST_F(ShimFixture, OverridesAnswerAndTheRestForwardToTheWrappedDevice)
+{
+    BackEndDevice backEnd;
+    SetIVRDevice(&backEnd);
+    int width = 512;
+    IVRDeviceShim& shim = IVRDeviceShim::Get();
+    shim.SetCallback(VRDeviceOperation::GetEyeTextureWidth,
+                     VRDeviceShimEntry<VRDeviceOperation::GetEyeTextureWidth>(&ShimEyeWidth, &width));
+    ASSERT_TRUE(shim.IsShimActive());
+    IVRDevice* device = GetIVRDevice();
+    ASSERT_NE(&backEnd, device);
+    EXPECT_EQ(&backEnd, shim.GetWrappedDevice());
+    EXPECT_EQ(&backEnd, GetUnshimmedVRDevice());
+    EXPECT_EQ(512, device->GetEyeTextureWidth());
+    EXPECT_EQ(72.0f, device->GetRefreshRate());
+    EXPECT_TRUE(device->GetActive());
+    EXPECT_EQ(1.0f, device->GetEyeViewMatrix(nullptr, 1).Get(0, 3));
+    shim.ResetCallback(VRDeviceOperation::GetEyeTextureWidth);
+    EXPECT_FALSE(shim.IsShimActive());
+    EXPECT_EQ(&backEnd, GetIVRDevice());
+}
+
+TEST_F(ShimFixture, WithoutAWrappedDeviceTheFallbacksAnswer)
+{
+    IVRDeviceShim& shim = IVRDeviceShim::Get();
+    shim.SetCallback(VRDeviceOperation::GetActive,
+                     VRDeviceShimEntry<VRDeviceOperation::GetActive>(&ShimActive, nullptr));
+    const IVRDevice* device = GetIVRDevice();
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(nullptr, GetUnshimmedVRDevice());
+    Camera* none = nullptr;
+    const Matrix4x4f view = device->GetEyeViewMatrix(none, 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(Matrix4x4f::identity.m_Data[i], view.m_Data[i]) << i;
+    const Rectf main = device->GetMainEyeViewportRect();
+    EXPECT_EQ(Rectf(0, 0, 1, 1).width, main.width);
+    EXPECT_EQ(1.0f, main.height);
+    const Quaternionf rotation = device->GetNodeRotation(2);
+    EXPECT_EQ(1.0f, rotation.w);
+    EXPECT_EQ(1, device->AllowPauseStateChange(0, 1));
+    EXPECT_EQ(-1, device->GetEyeTextureDimension());
+    EXPECT_EQ(0.0f, device->GetAspectRatio());
+    const RenderTextureDesc desc = device->GetEyeTextureDesc();
+    EXPECT_EQ(256, desc.width);
+    EXPECT_EQ(256, desc.height);
+    EXPECT_EQ(130u, desc.flags);
+    EXPECT_TRUE(device->GetDeviceName().empty());
+    std::vector<Vector3f> points;
+    EXPECT_FALSE(device->GetPlayAreaGeometry(points));
+}
+
+TEST_F(ShimFixture, TheShimStaysUntilEveryEntryIsItsDefaultAgain)
+{
+    IVRDeviceShim& shim = IVRDeviceShim::Get();
+    shim.ResetCallback(VRDeviceOperation::GetActive); // inactive: nothing
+    EXPECT_FALSE(shim.IsShimActive());
+    int width = 1;
+    shim.SetCallback(VRDeviceOperation::GetEyeTextureWidth,
+                     VRDeviceShimEntry<VRDeviceOperation::GetEyeTextureWidth>(&ShimEyeWidth, &width));
+    shim.SetCallback(VRDeviceOperation::GetActive,
+                     VRDeviceShimEntry<VRDeviceOperation::GetActive>(&ShimActive, nullptr));
+    shim.ResetCallback(VRDeviceOperation::GetEyeTextureWidth);
+    EXPECT_TRUE(shim.IsShimActive());
+    shim.ResetCallback(VRDeviceOperation::GetActive);
+    EXPECT_FALSE(shim.IsShimActive());
+    EXPECT_EQ(nullptr, GetIVRDevice());
+}
