@@ -4,11 +4,14 @@
 // viewports select.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 bool Camera::GetStereoEnabled() const
 {
