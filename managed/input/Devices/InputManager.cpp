@@ -1,5 +1,6 @@
 #include "input/Devices/InputManager.h"
 
+#include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlPath.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputDeviceBuilder.h"
@@ -16,8 +17,12 @@ namespace KolviEngine::InputSystem
     using LowLevel::InputStateBuffers;
     using LowLevel::InputUpdate;
 
+    InputManager* InputManager::s_Current = nullptr;
+
     InputManager::InputManager()
     {
+        m_PreviousCurrent = s_Current;
+        s_Current = this;
         RegisterBuiltInControlClasses();
         BuiltInLayouts::RegisterAll(m_Layouts);
         InputControlPath::SetLayoutCollection(&m_Layouts);
@@ -79,6 +84,8 @@ namespace KolviEngine::InputSystem
             device->OnRemoved();
         m_StateBuffers.FreeAll();
         InputControlPath::SetLayoutCollection(nullptr);
+        if (s_Current == this)
+            s_Current = m_PreviousCurrent;
     }
 
     InputDevice& InputManager::AddDevice(std::string_view layoutName, const InputDeviceDescription& description,
@@ -131,6 +138,10 @@ namespace KolviEngine::InputSystem
                 list.push_back(other);
         ReallocateStateBuffers(std::move(list));
         device.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
+        m_StateChangeMonitors.erase(&device);
+        for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
+            if (timeout.control != nullptr && timeout.control->device() == &device)
+                timeout = MonitorTimeout{};
         device.OnRemoved();
         Notify(device, InputDeviceChange::Removed);
         m_RemovedDevices.push_back(std::move(*owned));
@@ -196,8 +207,225 @@ namespace KolviEngine::InputSystem
 
     void InputManager::Notify(InputDevice& device, InputDeviceChange change)
     {
-        for (const DeviceListener& listener : m_DeviceListeners)
-            listener(device, change);
+        // Action states that use the device (or could) resolve again first.
+        try
+        {
+            InputActionState::OnDeviceChange(device, change);
+        }
+        catch (const std::exception& error)
+        {
+            InputLog::Error(std::string("actions could not follow the change of '") + device.path() +
+                            "': " + error.what());
+        }
+        // By index: a listener may add another.
+        for (size_t i = 0; i < m_DeviceListeners.size(); ++i)
+        {
+            try
+            {
+                DeviceListener listener = m_DeviceListeners[i];
+                listener(device, change);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error(std::string("device-change listener failed for '") + device.path() +
+                                "': " + error.what());
+            }
+        }
+    }
+
+    // ---- State-change monitors and timeouts ----
+
+    void InputManager::AddStateChangeMonitor(InputControl& control, IInputStateChangeMonitor& monitor,
+                                             int64_t monitorIndex)
+    {
+        InputDevice* device = control.device();
+        if (device == nullptr || !device->added())
+            throw InvalidOperationException("control '" + control.path() + "' belongs to no added device");
+        const InputStateBlock& block = control.stateBlock();
+        MonitorListener listener;
+        listener.control = &control;
+        listener.monitor = &monitor;
+        listener.monitorIndex = monitorIndex;
+        listener.bitOffset = control.stateOffsetRelativeToDeviceRoot() * 8 + block.bitOffset;
+        listener.sizeInBits = block.sizeInBits;
+        m_StateChangeMonitors[device].push_back(listener);
+    }
+
+    void InputManager::RemoveStateChangeMonitor(InputControl& control, IInputStateChangeMonitor& monitor,
+                                                int64_t monitorIndex)
+    {
+        auto entry = m_StateChangeMonitors.find(control.device());
+        if (entry == m_StateChangeMonitors.end())
+            return;
+        for (MonitorListener& listener : entry->second)
+            if (listener.monitor == &monitor && listener.monitorIndex == monitorIndex && listener.sizeInBits != 0)
+            {
+                listener = MonitorListener{};
+                break;
+            }
+        for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
+            if (timeout.monitor == &monitor && timeout.monitorIndex == monitorIndex)
+                timeout = MonitorTimeout{};
+    }
+
+    void InputManager::AddStateChangeMonitorTimeout(InputControl& control, IInputStateChangeMonitor& monitor,
+                                                    double time, int64_t monitorIndex, int32_t timerIndex)
+    {
+        m_StateChangeMonitorTimeouts.push_back(MonitorTimeout{&control, time, &monitor, monitorIndex, timerIndex});
+    }
+
+    void InputManager::RemoveStateChangeMonitorTimeout(IInputStateChangeMonitor& monitor, int64_t monitorIndex,
+                                                       int32_t timerIndex)
+    {
+        for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
+            if (timeout.control != nullptr && timeout.monitor == &monitor && timeout.monitorIndex == monitorIndex &&
+                timeout.timerIndex == timerIndex)
+            {
+                timeout = MonitorTimeout{};
+                return;
+            }
+    }
+
+    size_t InputManager::stateChangeMonitorTimeoutCount() const
+    {
+        return size_t(std::count_if(m_StateChangeMonitorTimeouts.begin(), m_StateChangeMonitorTimeouts.end(),
+                                    [](const MonitorTimeout& timeout) { return timeout.control != nullptr; }));
+    }
+
+    bool InputManager::ProcessStateChangeMonitors(const InputDevice& device, const void* newState,
+                                                  uint32_t offsetInDevice, uint32_t size, const void* oldDeviceState)
+    {
+        auto entry = m_StateChangeMonitors.find(&device);
+        if (entry == m_StateChangeMonitors.end())
+            return false;
+        std::vector<MonitorListener>& listeners = entry->second;
+        // Removed listeners leave with this write.
+        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                       [](const MonitorListener& listener) { return listener.sizeInBits == 0; }),
+                        listeners.end());
+        const uint32_t changedStart = offsetInDevice * 8;
+        const uint32_t changedEnd = changedStart + size * 8;
+        // The new bytes addressed with the same device-relative bit numbers as the old state.
+        const uint8_t* newDeviceState = static_cast<const uint8_t*>(newState) - offsetInDevice;
+        bool signalled = false;
+        for (MonitorListener& listener : listeners)
+        {
+            const uint32_t start = std::max(listener.bitOffset, changedStart);
+            const uint32_t end = std::min(listener.bitOffset + listener.sizeInBits, changedEnd);
+            if (start >= end)
+                continue;
+            if (!Utilities::MemoryHelpers::Compare(oldDeviceState, newDeviceState,
+                                                   Utilities::BitRegion(start, end - start)))
+            {
+                listener.signalled = true;
+                signalled = true;
+            }
+        }
+        return signalled;
+    }
+
+    void InputManager::FireStateChangeNotifications(const InputDevice& device, double internalTime,
+                                                    InputEventPtr eventPtr)
+    {
+        const double time = internalTime - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
+        // By index and looked up again each step: a monitor may add or remove registrations.
+        for (size_t i = 0;; ++i)
+        {
+            auto entry = m_StateChangeMonitors.find(&device);
+            if (entry == m_StateChangeMonitors.end() || i >= entry->second.size())
+                return;
+            MonitorListener& listener = entry->second[i];
+            if (!listener.signalled)
+                continue;
+            listener.signalled = false;
+            if (listener.sizeInBits == 0)
+                continue;
+            InputControl& control = *listener.control;
+            try
+            {
+                listener.monitor->NotifyControlStateChanged(control, time, eventPtr, listener.monitorIndex);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error("state-change monitor failed for '" + control.path() + "': " + error.what());
+            }
+        }
+    }
+
+    void InputManager::ProcessStateChangeMonitorTimeouts()
+    {
+        if (m_StateChangeMonitorTimeouts.empty())
+            return;
+        const double now =
+            InputRuntimeClock::currentTime() - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
+        // Compacting as it goes; the count is read again each step since a handler may add
+        // timers (already due ones fire in this sweep). A handler that throws is logged and
+        // the sweep goes on, so no record is lost or fired twice.
+        size_t write = 0;
+        for (size_t read = 0; read < m_StateChangeMonitorTimeouts.size(); ++read)
+        {
+            MonitorTimeout timeout = m_StateChangeMonitorTimeouts[read];
+            if (timeout.control == nullptr)
+                continue;
+            if (timeout.time <= now)
+            {
+                // Emptied before the call: a handler's removal must not hit another record.
+                m_StateChangeMonitorTimeouts[read] = MonitorTimeout{};
+                try
+                {
+                    timeout.monitor->NotifyTimerExpired(*timeout.control, now, timeout.monitorIndex,
+                                                        timeout.timerIndex);
+                }
+                catch (const std::exception& error)
+                {
+                    InputLog::Error("state-change monitor timeout failed for '" + timeout.control->path() +
+                                    "': " + error.what());
+                }
+                continue;
+            }
+            if (write != read)
+                m_StateChangeMonitorTimeouts[write] = timeout;
+            ++write;
+        }
+        m_StateChangeMonitorTimeouts.resize(write);
+    }
+
+    int32_t InputManager::AddBeforeUpdateListener(UpdateListener listener)
+    {
+        m_UpdateListeners.push_back(UpdateListenerEntry{m_NextListenerId, true, std::move(listener)});
+        return m_NextListenerId++;
+    }
+
+    int32_t InputManager::AddAfterUpdateListener(UpdateListener listener)
+    {
+        m_UpdateListeners.push_back(UpdateListenerEntry{m_NextListenerId, false, std::move(listener)});
+        return m_NextListenerId++;
+    }
+
+    void InputManager::RemoveUpdateListener(int32_t id)
+    {
+        m_UpdateListeners.erase(std::remove_if(m_UpdateListeners.begin(), m_UpdateListeners.end(),
+                                               [id](const UpdateListenerEntry& entry) { return entry.id == id; }),
+                                m_UpdateListeners.end());
+    }
+
+    void InputManager::CallUpdateListeners(bool before)
+    {
+        // A copy: listeners add and remove listeners (the action states hook and unhook).
+        const std::vector<UpdateListenerEntry> listeners = m_UpdateListeners;
+        for (const UpdateListenerEntry& entry : listeners)
+        {
+            if (entry.before != before)
+                continue;
+            try
+            {
+                entry.listener();
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error(std::string(before ? "before" : "after") + "-update listener failed: " + error.what());
+            }
+        }
     }
 
     int64_t InputManager::ExecuteCommand(InputDevice& device, InputDeviceCommand& command)
@@ -208,7 +436,7 @@ namespace KolviEngine::InputSystem
     }
 
     void InputManager::WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
-                                  double internalTime)
+                                  double internalTime, InputEventPtr eventPtr)
     {
         const InputStateBlock& block = device.stateBlock();
         const uint32_t deviceSize = block.alignedSizeInBytes();
@@ -220,6 +448,10 @@ namespace KolviEngine::InputSystem
             return;
         const int32_t index = device.deviceIndex();
         const uint32_t step = InputUpdate::s_UpdateStepCount;
+        // Compared against the state as it stands, before anything is written.
+        const bool signalled =
+            ProcessStateChangeMonitors(device, data, offsetInDevice, size,
+                                       static_cast<const uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset);
         if (m_CurrentUpdateType != InputUpdateType::BeforeRender &&
             (!device.m_Swapped || device.m_LastSwapStepCount != step))
         {
@@ -234,6 +466,8 @@ namespace KolviEngine::InputSystem
                     size);
         device.m_LastUpdateTimeInternal = internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime();
         device.m_CurrentUpdateStepCount = step;
+        if (signalled)
+            FireStateChangeNotifications(device, device.m_LastUpdateTimeInternal, eventPtr);
     }
 
     void InputManager::ApplyStateEvent(InputDevice& device, InputEventPtr eventPtr)
@@ -250,13 +484,14 @@ namespace KolviEngine::InputSystem
         if (isState)
         {
             auto* stateEvent = LowLevel::StateEvent::From(eventPtr);
-            WriteState(device, 0, stateEvent->state(), stateEvent->stateSizeInBytes(), eventPtr.internalTime());
+            WriteState(device, 0, stateEvent->state(), stateEvent->stateSizeInBytes(), eventPtr.internalTime(),
+                       eventPtr);
         }
         else
         {
             auto* delta = LowLevel::DeltaStateEvent::From(eventPtr);
             WriteState(device, delta->stateOffset, delta->deltaState(), delta->deltaStateSizeInBytes(),
-                       eventPtr.internalTime());
+                       eventPtr.internalTime(), eventPtr);
         }
     }
 
@@ -285,6 +520,7 @@ namespace KolviEngine::InputSystem
             for (InputDevice* device : std::vector<InputDevice*>(m_DeviceList))
                 if (auto* receiver = dynamic_cast<IInputStateCallbackReceiver*>(device))
                     receiver->OnNextUpdate();
+        CallUpdateListeners(true);
 
         for (InputEventPtr eventPtr : events)
         {
@@ -339,5 +575,7 @@ namespace KolviEngine::InputSystem
                 InputLog::Error(std::string("input event ") + eventPtr.ToString() + " failed: " + error.what());
             }
         }
+        ProcessStateChangeMonitorTimeouts();
+        CallUpdateListeners(false);
     }
 } // namespace KolviEngine::InputSystem

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -25,6 +26,18 @@ namespace KolviEngine::InputSystem
         Added = 0,
         Removed = 1,
         ConfigurationChanged = 7,
+    };
+
+    // Hears when the state of a watched control changes, and when a timer it set runs out.
+    // The index is the monitor's own; with the monitor it names one registration.
+    class IInputStateChangeMonitor
+    {
+      public:
+        virtual ~IInputStateChangeMonitor() = default;
+        virtual void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr eventPtr,
+                                               int64_t monitorIndex) = 0;
+        virtual void NotifyTimerExpired(InputControl& control, double time, int64_t monitorIndex,
+                                        int32_t timerIndex) = 0;
     };
 
     class InputManager
@@ -59,7 +72,7 @@ namespace KolviEngine::InputSystem
         // Writes `size` bytes of state at `offsetInDevice` of a device (a state event's payload,
         // a part of it, or a control's value), with the exchange rules of an update.
         void WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
-                        double internalTime);
+                        double internalTime, LowLevel::InputEventPtr eventPtr = {});
         // Applies a "STAT" or "DLTA" event to its device, format checked (ArgumentException).
         void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr);
         // Writes one control's value (byte-aligned) into its device's current state.
@@ -70,10 +83,58 @@ namespace KolviEngine::InputSystem
         void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
         int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
 
+        // Monitors of a control's state region: compared before each write of its device's
+        // state, notified after it when the bits differ. InvalidOperationException for a
+        // control of a device that is not added. Removal only empties the slot; the next write
+        // of the device compacts it.
+        void AddStateChangeMonitor(InputControl& control, IInputStateChangeMonitor& monitor, int64_t monitorIndex);
+        void RemoveStateChangeMonitor(InputControl& control, IInputStateChangeMonitor& monitor, int64_t monitorIndex);
+        // A timer due at `time` (event time base) fires once, at the end of the first update
+        // whose current time reaches it, with that current time.
+        void AddStateChangeMonitorTimeout(InputControl& control, IInputStateChangeMonitor& monitor, double time,
+                                          int64_t monitorIndex, int32_t timerIndex);
+        void RemoveStateChangeMonitorTimeout(IInputStateChangeMonitor& monitor, int64_t monitorIndex,
+                                             int32_t timerIndex);
+        size_t stateChangeMonitorTimeoutCount() const;
+
+        // Listener lists; the id a listener is added under removes it. Listeners run in the
+        // order they were added; one that throws is logged and the rest still run.
+        using UpdateListener = std::function<void()>;
+        int32_t AddBeforeUpdateListener(UpdateListener listener);
+        int32_t AddAfterUpdateListener(UpdateListener listener);
+        void RemoveUpdateListener(int32_t id);
+        // The manager the action system binds to: the latest one made that is still alive.
+        static InputManager* current() { return s_Current; }
+
         InputUpdateType currentUpdateType() const { return m_CurrentUpdateType; }
         const LowLevel::InputStateBuffers& stateBuffers() const { return m_StateBuffers; }
 
       private:
+        struct MonitorListener
+        {
+            InputControl* control = nullptr;
+            IInputStateChangeMonitor* monitor = nullptr;
+            int64_t monitorIndex = 0;
+            // Device-relative bits; empty once removed.
+            uint32_t bitOffset = 0;
+            uint32_t sizeInBits = 0;
+            bool signalled = false;
+        };
+        struct MonitorTimeout
+        {
+            InputControl* control = nullptr;
+            double time = 0.0;
+            IInputStateChangeMonitor* monitor = nullptr;
+            int64_t monitorIndex = 0;
+            int32_t timerIndex = 0;
+        };
+        bool ProcessStateChangeMonitors(const InputDevice& device, const void* newState, uint32_t offsetInDevice,
+                                        uint32_t size, const void* oldDeviceState);
+        void FireStateChangeNotifications(const InputDevice& device, double internalTime,
+                                          LowLevel::InputEventPtr eventPtr);
+        void ProcessStateChangeMonitorTimeouts();
+        void CallUpdateListeners(bool before);
+
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
         void InitializeDefaultAndNoise(InputDevice& device);
         void Notify(InputDevice& device, InputDeviceChange change);
@@ -92,5 +153,17 @@ namespace KolviEngine::InputSystem
         // Ids of devices added without a runtime id count down from the top of the 16-bit range
         // that event headers carry; the runtime allocates from the bottom.
         int32_t m_NextLocalDeviceId = 0xFFFF;
+        std::unordered_map<const InputDevice*, std::vector<MonitorListener>> m_StateChangeMonitors;
+        std::vector<MonitorTimeout> m_StateChangeMonitorTimeouts;
+        struct UpdateListenerEntry
+        {
+            int32_t id;
+            bool before;
+            UpdateListener listener;
+        };
+        std::vector<UpdateListenerEntry> m_UpdateListeners;
+        int32_t m_NextListenerId = 1;
+        InputManager* m_PreviousCurrent = nullptr;
+        static InputManager* s_Current;
     };
 } // namespace KolviEngine::InputSystem

@@ -37,6 +37,8 @@ namespace KolviEngine::InputSystem
         float defaultTapTime = 0.2f;
         float multiTapDelayTime = 0.75f;
         float tapRadius = 5.0f;
+        float defaultSlowTapTime = 0.5f;
+        float defaultHoldTime = 0.4f;
         static InputSettings& current();
     };
 

@@ -41,4 +41,14 @@ namespace KolviEngine::InputSystem
       public:
         using std::logic_error::logic_error;
     };
+    class FormatException : public std::logic_error
+    {
+      public:
+        using std::logic_error::logic_error;
+    };
+    class KeyNotFoundException : public std::logic_error
+    {
+      public:
+        using std::logic_error::logic_error;
+    };
 } // namespace KolviEngine::InputSystem

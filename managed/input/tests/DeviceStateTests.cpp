@@ -1,8 +1,13 @@
 #include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/Utilities/InputLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -518,5 +523,150 @@ namespace input_device_state_tests
         EXPECT_EQ(sent, expected) << "the last pause, with nothing rumbling, sends nothing";
         EXPECT_EQ(pad.aButton(), pad.buttonSouth);
         EXPECT_EQ(pad.triangleButton(), pad.buttonNorth);
+    }
+
+    // Records what it hears; throws for the indices it is told to.
+    struct RecordingMonitor final : IInputStateChangeMonitor
+    {
+        std::vector<std::string> heard;
+        std::vector<int64_t> throwFor;
+        std::function<void()> onTimer;
+        void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr,
+                                       int64_t monitorIndex) override
+        {
+            heard.push_back("change " + control.name() + " " + std::to_string(monitorIndex) + " @" +
+                            std::to_string(int(time * 10)));
+            if (std::find(throwFor.begin(), throwFor.end(), monitorIndex) != throwFor.end())
+                throw std::runtime_error("monitor");
+        }
+        void NotifyTimerExpired(InputControl& control, double time, int64_t monitorIndex, int32_t timerIndex) override
+        {
+            heard.push_back("timer " + control.name() + " " + std::to_string(monitorIndex) + "/" +
+                            std::to_string(timerIndex) + " @" + std::to_string(int(time * 10)));
+            if (onTimer)
+                onTimer();
+            if (std::find(throwFor.begin(), throwFor.end(), monitorIndex) != throwFor.end())
+                throw std::runtime_error("timer");
+        }
+    };
+
+    double g_MonitorClock = 0.0;
+    std::vector<std::string> g_MonitorErrors;
+
+    struct MonitorFixture : ::testing::Test
+    {
+        void SetUp() override
+        {
+            g_MonitorClock = 0.0;
+            g_MonitorErrors.clear();
+            InputRuntimeClock::Install([] { return g_MonitorClock; }, [] { return 0.0; });
+            previous = InputLog::SetSink([](const std::string& message) { g_MonitorErrors.push_back(message); });
+        }
+        void TearDown() override
+        {
+            InputLog::SetSink(previous);
+            InputRuntimeClock::Install(nullptr, nullptr);
+        }
+        InputLog::Sink previous = nullptr;
+    };
+
+    TEST_F(MonitorFixture, OnlyTheBitsAnEventCarriesAndChangesSignalTheirMonitors)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        RecordingMonitor monitor;
+        manager.AddStateChangeMonitor(*pad.buttonSouth, monitor, 1);
+        manager.AddStateChangeMonitor(*pad.leftStick->x, monitor, 2);
+        manager.AddStateChangeMonitor(*pad.leftStick->y, monitor, 3);
+        const float x = 0.5f;
+        // A delta over bytes 4-7 (the stick's x) reaches neither the buttons nor y.
+        RunUpdate(manager, Events().Delta(pad, GamepadState::kFormat, 4, &x, sizeof(x)));
+        // The same value again is no change.
+        RunUpdate(manager, Events().Delta(pad, GamepadState::kFormat, 4, &x, sizeof(x)));
+        EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change x 2 @10"}));
+
+        // Two registrations of one monitor and index: a removal takes the first only, and the
+        // second, added behind the others, is heard last.
+        manager.AddStateChangeMonitor(*pad.buttonSouth, monitor, 1);
+        manager.RemoveStateChangeMonitor(*pad.buttonSouth, monitor, 1);
+        monitor.heard.clear();
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South})));
+        EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change x 2 @10", "change buttonSouth 1 @10"}));
+    }
+
+    TEST_F(MonitorFixture, AThrowingMonitorIsLoggedAndTheRestOfTheBufferStillApplies)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        RecordingMonitor monitor;
+        monitor.throwFor = {1};
+        manager.AddStateChangeMonitor(*pad.buttonSouth, monitor, 1);
+        manager.AddStateChangeMonitor(*pad.buttonEast, monitor, 2);
+        manager.AddDeviceChangeListener([](InputDevice&, InputDeviceChange) { throw std::runtime_error("listener"); });
+        InputDevice& second = manager.AddDevice("Gamepad");
+        RunUpdate(manager,
+                  Events()
+                      .State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South, GamepadButton::East}))
+                      .Remove(second)
+                      .State(pad, GamepadState::kFormat, GamepadState({GamepadButton::North})));
+        EXPECT_EQ(monitor.heard.size(), 4u);
+        EXPECT_TRUE(pad.buttonNorth->isPressed());
+        EXPECT_FALSE(second.added());
+        // The throw of the monitor twice, the listener at the add and at the removal.
+        EXPECT_EQ(g_MonitorErrors.size(), 4u);
+    }
+
+    TEST_F(MonitorFixture, TimeoutsFireOnceAtTheFirstUpdateThatReachesThemEvenWhenOneThrows)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        RecordingMonitor monitor;
+        monitor.throwFor = {7};
+        manager.AddStateChangeMonitorTimeout(*pad.buttonSouth, monitor, 1.0, 7, 0);
+        manager.AddStateChangeMonitorTimeout(*pad.buttonEast, monitor, 2.0, 8, 1);
+        manager.AddStateChangeMonitorTimeout(*pad.buttonWest, monitor, 1.0, 9, 2);
+        manager.AddStateChangeMonitorTimeout(*pad.buttonNorth, monitor, 1.5, 10, 3);
+        manager.RemoveStateChangeMonitorTimeout(monitor, 10, 3);
+        // A handler adding a timer that is already due sees it fire in the same sweep.
+        bool added = false;
+        monitor.onTimer = [&]
+        {
+            if (!added)
+            {
+                added = true;
+                manager.AddStateChangeMonitorTimeout(*pad.buttonNorth, monitor, 0.5, 11, 4);
+            }
+        };
+        g_MonitorClock = 0.9;
+        RunUpdate(manager);
+        EXPECT_TRUE(monitor.heard.empty());
+        g_MonitorClock = 1.2;
+        RunUpdate(manager);
+        EXPECT_EQ(monitor.heard, (std::vector<std::string>{"timer buttonSouth 7/0 @12", "timer buttonWest 9/2 @12",
+                                                           "timer buttonNorth 11/4 @12"}));
+        EXPECT_EQ(g_MonitorErrors.size(), 1u);
+        EXPECT_EQ(manager.stateChangeMonitorTimeoutCount(), 1u);
+        g_MonitorClock = 2.0;
+        RunUpdate(manager);
+        g_MonitorClock = 3.0;
+        RunUpdate(manager);
+        EXPECT_EQ(monitor.heard.size(), 4u);
+        EXPECT_EQ(monitor.heard.back(), "timer buttonEast 8/1 @20");
+        EXPECT_EQ(manager.stateChangeMonitorTimeoutCount(), 0u);
+    }
+
+    TEST_F(MonitorFixture, ARemovedDeviceTakesItsMonitorsAndTimersAlong)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        RecordingMonitor monitor;
+        manager.AddStateChangeMonitor(*pad.buttonSouth, monitor, 1);
+        manager.AddStateChangeMonitorTimeout(*pad.buttonSouth, monitor, 1.0, 1, 0);
+        manager.RemoveDevice(pad);
+        EXPECT_EQ(manager.stateChangeMonitorTimeoutCount(), 0u);
+        EXPECT_THROW(manager.AddStateChangeMonitor(*pad.buttonSouth, monitor, 1), InvalidOperationException);
+        g_MonitorClock = 2.0;
+        RunUpdate(manager);
+        EXPECT_TRUE(monitor.heard.empty());
     }
 } // namespace input_device_state_tests

@@ -1,0 +1,1490 @@
+#include "input/Actions/InputActionState.h"
+
+#include "input/Controls/InputControlExtensions.h"
+#include "input/Controls/InputControlPath.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/State/InputStateBuffers.h"
+#include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InputLog.h"
+#include "input/Utilities/NameAndParameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace KolviEngine::InputSystem
+{
+    using LowLevel::InputEventPtr;
+
+    namespace
+    {
+        std::vector<InputActionState*>& ActionStateList()
+        {
+            static std::vector<InputActionState*> list;
+            return list;
+        }
+
+        struct ActionChangeListener
+        {
+            int32_t id;
+            InputActionChanges::Listener listener;
+        };
+        std::vector<ActionChangeListener>& ActionChangeListeners()
+        {
+            static std::vector<ActionChangeListener> listeners;
+            return listeners;
+        }
+
+        double CurrentEventTime()
+        {
+            return InputRuntimeClock::currentTime() - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
+        }
+
+        bool NearlyZero(float value)
+        {
+            return std::fabs(value) < 1e-6f;
+        }
+    } // namespace
+
+    namespace InputActionChanges
+    {
+        int32_t Add(Listener listener)
+        {
+            static int32_t nextId = 1;
+            ActionChangeListeners().push_back({nextId, std::move(listener)});
+            return nextId++;
+        }
+
+        void Remove(int32_t id)
+        {
+            auto& listeners = ActionChangeListeners();
+            listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                           [id](const ActionChangeListener& entry) { return entry.id == id; }),
+                            listeners.end());
+        }
+    } // namespace InputActionChanges
+
+    // ---- Resolution ----
+
+    struct InputBindingResolver
+    {
+        InputActionState& state;
+        std::optional<InputBinding> bindingMask;
+
+        static int32_t AppendProcessors(InputActionState& state, const std::string& text)
+        {
+            if (text.empty())
+                return -1;
+            std::vector<std::unique_ptr<InputProcessor>> list = InputProcessorRegistry::CreateList(text);
+            if (list.empty())
+                return -1;
+            const int32_t first = int32_t(state.processors.size());
+            for (auto& processor : list)
+                state.processors.push_back(std::move(processor));
+            return first;
+        }
+
+        static int32_t AppendInteractions(InputActionState& state, const std::string& text)
+        {
+            std::vector<Utilities::NameAndParameters> list;
+            if (!Utilities::NameAndParameters::ParseMultiple(text, list))
+                return -1;
+            const int32_t first = int32_t(state.interactions.size());
+            for (const Utilities::NameAndParameters& entry : list)
+            {
+                std::unique_ptr<IInputInteraction> interaction = InputActionRegistries::CreateInteraction(entry.name);
+                if (!interaction)
+                    throw InvalidOperationException("no interaction '" + entry.name + "' (in '" + text + "')");
+                for (const Utilities::NamedValue& parameter : entry.parameters)
+                    if (!interaction->SetParameter(parameter.name, parameter.value))
+                        throw InvalidOperationException("interaction '" + entry.name + "' has no parameter '" +
+                                                        parameter.name + "'");
+                state.interactions.push_back(std::move(interaction));
+            }
+            return first;
+        }
+
+        static std::unique_ptr<InputBindingComposite> InstantiateBindingComposite(const std::string& text)
+        {
+            const Utilities::NameAndParameters entry = Utilities::NameAndParameters::Parse(text);
+            std::unique_ptr<InputBindingComposite> composite = InputActionRegistries::CreateComposite(entry.name);
+            if (!composite)
+                throw InvalidOperationException("no composite '" + entry.name + "'");
+            for (const Utilities::NamedValue& parameter : entry.parameters)
+                if (!composite->SetParameter(parameter.name, parameter.value))
+                    throw InvalidOperationException("composite '" + entry.name + "' has no parameter '" +
+                                                    parameter.name + "'");
+            return composite;
+        }
+
+        static int32_t AssignCompositePartIndex(InputBindingComposite& composite, const std::string& compositeName,
+                                                const std::string& partName, int32_t& partCount)
+        {
+            int32_t* field = composite.PartField(partName);
+            if (field == nullptr)
+                throw InvalidOperationException("composite '" + compositeName + "' has no part '" + partName + "'");
+            if (*field != 0)
+                return *field;
+            *field = ++partCount;
+            return *field;
+        }
+
+        static std::vector<InputDevice*> DevicesOf(const InputActionMap& map)
+        {
+            if (map.m_Devices)
+                return *map.m_Devices;
+            if (map.m_Asset != nullptr && map.m_Asset->m_Devices)
+                return *map.m_Asset->m_Devices;
+            InputManager* manager = InputManager::current();
+            return manager != nullptr ? manager->devices() : std::vector<InputDevice*>{};
+        }
+
+        void AddActionMap(InputActionMap& map)
+        {
+            const int32_t mapIndex = int32_t(state.maps.size());
+            ActionMapIndices indices;
+            indices.actionStartIndex = int32_t(state.actionStates.size());
+            indices.bindingStartIndex = int32_t(state.bindingStates.size());
+            indices.controlStartIndex = int32_t(state.controls.size());
+            indices.interactionStartIndex = int32_t(state.interactions.size());
+            indices.processorStartIndex = int32_t(state.processors.size());
+            indices.compositeStartIndex = int32_t(state.composites.size());
+            const std::vector<InputDevice*> devices = DevicesOf(map);
+
+            int32_t currentCompositeBindingIndex = -1;
+            int32_t currentCompositeActionIndex = -1;
+            int32_t currentCompositeIndex = -1;
+            int32_t partCount = 0;
+            const int32_t bindingCount = int32_t(map.m_Bindings.size());
+            for (int32_t i = 0; i < bindingCount; ++i)
+            {
+                const InputBinding& binding = map.m_Bindings[size_t(i)];
+                const int32_t bindingIndex = indices.bindingStartIndex + i;
+                const bool isComposite = binding.isComposite();
+                const bool isPart = binding.isPartOfComposite() && !isComposite;
+                if (isPart && currentCompositeBindingIndex == -1)
+                    throw InvalidOperationException("binding '" + binding.ToString() +
+                                                    "' is a part of a composite but follows none");
+                int32_t actionIndexInMap = -1;
+                if (!isPart)
+                {
+                    if (!binding.action.empty())
+                        actionIndexInMap = map.FindActionIndex(binding.action);
+                    else if (map.m_StandaloneAction != nullptr)
+                        actionIndexInMap = 0;
+                }
+                else
+                    actionIndexInMap = currentCompositeActionIndex;
+                InputAction* action = actionIndexInMap >= 0 ? map.m_Actions[size_t(actionIndexInMap)] : nullptr;
+                if (isComposite)
+                {
+                    currentCompositeBindingIndex = bindingIndex;
+                    currentCompositeActionIndex = actionIndexInMap;
+                    currentCompositeIndex = -1;
+                }
+
+                BindingState record;
+                record.mapIndex = mapIndex;
+                record.isComposite = isComposite;
+                record.isPartOfComposite = binding.isPartOfComposite();
+                record.actionIndex = action != nullptr ? indices.actionStartIndex + actionIndexInMap : -1;
+                record.compositeOrCompositeBindingIndex = isComposite ? -1 : currentCompositeBindingIndex;
+                record.controlStartIndex = int32_t(state.controls.size());
+                record.wantsInitialStateCheck = action != nullptr && action->m_Type == InputActionType::Value;
+
+                bool skip = binding.effectivePath().empty() || action == nullptr;
+                if (!skip && isPart && currentCompositeIndex == -1)
+                    skip = true; // the composite created nothing
+                if (!skip && !isComposite)
+                {
+                    const std::optional<InputBinding> masks[] = {bindingMask, map.m_BindingMask, action->m_BindingMask};
+                    for (const std::optional<InputBinding>& mask : masks)
+                        if (mask && !mask->Matches(binding, MatchOptions::EmptyGroupsMatchAny))
+                            skip = true;
+                }
+                if (skip)
+                {
+                    record.controlStartIndex = 0;
+                    if (isComposite)
+                        record.compositeOrCompositeBindingIndex = -1;
+                    state.bindingStates.push_back(record);
+                    continue;
+                }
+
+                record.processorStartIndex = AppendProcessors(state, binding.effectiveProcessors());
+                const int32_t actionProcessors = AppendProcessors(state, action->m_Processors);
+                if (record.processorStartIndex == -1)
+                    record.processorStartIndex = actionProcessors;
+                if (record.processorStartIndex != -1)
+                    record.processorCount = int32_t(state.processors.size()) - record.processorStartIndex;
+
+                record.interactionStartIndex = AppendInteractions(state, binding.effectiveInteractions());
+                const int32_t actionInteractions = AppendInteractions(state, action->m_Interactions);
+                if (record.interactionStartIndex == -1)
+                    record.interactionStartIndex = actionInteractions;
+                if (record.interactionStartIndex != -1)
+                    record.interactionCount = int32_t(state.interactions.size()) - record.interactionStartIndex;
+
+                if (isComposite)
+                {
+                    state.composites.push_back(InstantiateBindingComposite(binding.path));
+                    currentCompositeIndex = int32_t(state.composites.size()) - 1;
+                    record.compositeOrCompositeBindingIndex = currentCompositeIndex;
+                    record.controlCount = 0;
+                    state.bindingStates.push_back(record);
+                    continue;
+                }
+                if (!isPart && currentCompositeBindingIndex != -1)
+                {
+                    currentCompositeBindingIndex = -1;
+                    currentCompositeActionIndex = -1;
+                    currentCompositeIndex = -1;
+                    partCount = 0;
+                    record.compositeOrCompositeBindingIndex = -1;
+                }
+                std::vector<InputControl*> found;
+                for (InputDevice* device : devices)
+                    if (device->added())
+                        InputControlPath::TryFindControls(*device, binding.effectivePath(), 0, found);
+                if (found.size() >= 255)
+                    throw NotSupportedException("binding '" + binding.ToString() + "' finds 255 or more controls");
+                record.controlCount = int32_t(found.size());
+                state.controls.insert(state.controls.end(), found.begin(), found.end());
+                if (isPart && !found.empty())
+                {
+                    if (binding.name.empty())
+                        throw InvalidOperationException("part binding '" + binding.ToString() + "' has no name");
+                    BindingState& compositeRecord = state.bindingStates[size_t(currentCompositeBindingIndex)];
+                    record.partIndex = AssignCompositePartIndex(
+                        *state.composites[size_t(currentCompositeIndex)],
+                        map.m_Bindings[size_t(currentCompositeBindingIndex - indices.bindingStartIndex)].path,
+                        binding.name, partCount);
+                    compositeRecord.controlCount += record.controlCount;
+                }
+                state.bindingStates.push_back(record);
+            }
+
+            indices.bindingCount = bindingCount;
+            indices.actionCount = int32_t(map.m_Actions.size());
+            indices.controlCount = int32_t(state.controls.size()) - indices.controlStartIndex;
+            indices.interactionCount = int32_t(state.interactions.size()) - indices.interactionStartIndex;
+            indices.processorCount = int32_t(state.processors.size()) - indices.processorStartIndex;
+            indices.compositeCount = int32_t(state.composites.size()) - indices.compositeStartIndex;
+
+            state.controlMagnitudes.resize(state.controls.size(), 0.0f);
+            state.compositeMagnitudes.resize(state.composites.size(), 0.0f);
+            state.enabledControls.resize(state.controls.size(), false);
+            state.controlIndexToBindingIndex.resize(state.controls.size(), -1);
+            for (int32_t b = indices.bindingStartIndex; b < indices.bindingStartIndex + bindingCount; ++b)
+            {
+                const BindingState& record = state.bindingStates[size_t(b)];
+                if (record.isComposite)
+                    continue;
+                for (int32_t c = 0; c < record.controlCount; ++c)
+                    state.controlIndexToBindingIndex[size_t(record.controlStartIndex + c)] = b;
+            }
+            state.interactionStates.resize(state.interactions.size(), InteractionState{});
+
+            for (int32_t k = 0; k < indices.actionCount; ++k)
+            {
+                const int32_t actionIndex = indices.actionStartIndex + k;
+                InputAction& action = *map.m_Actions[size_t(k)];
+                action.m_StateActionIndex = actionIndex;
+                const int32_t first = int32_t(state.actionBindingIndices.size());
+                int32_t controlCount = 0;
+                for (int32_t b = indices.bindingStartIndex; b < indices.bindingStartIndex + bindingCount; ++b)
+                {
+                    const BindingState& record = state.bindingStates[size_t(b)];
+                    if (record.actionIndex != actionIndex || record.isPartOfComposite)
+                        continue;
+                    state.actionBindingIndices.push_back(b);
+                    controlCount += record.isComposite ? (record.controlCount > 0 ? 1 : 0) : record.controlCount;
+                }
+                state.actionBindingIndicesAndCounts.emplace_back(first,
+                                                                 int32_t(state.actionBindingIndices.size()) - first);
+                TriggerState trigger;
+                trigger.mapIndex = mapIndex;
+                trigger.Set(TriggerState::kIsPassThrough, action.m_Type == InputActionType::PassThrough);
+                trigger.Set(TriggerState::kMayNeedConflictResolution,
+                            action.m_Type != InputActionType::PassThrough && controlCount >= 2);
+                state.actionStates.push_back(trigger);
+            }
+            state.mapIndices.push_back(indices);
+            map.m_StateMapIndex = mapIndex;
+            state.maps.push_back(&map);
+        }
+    };
+
+    InputActionState::InputActionState()
+    {
+        ActionStateList().push_back(this);
+    }
+
+    InputActionState::~InputActionState()
+    {
+        for (InputActionMap* map : maps)
+        {
+            if (map->m_EnabledActionsCount > 0 && map->m_StateMapIndex >= 0 &&
+                size_t(map->m_StateMapIndex) < mapIndices.size())
+            {
+                const ActionMapIndices& indices = mapIndices[size_t(map->m_StateMapIndex)];
+                DisableControls(map->m_StateMapIndex, indices.controlStartIndex, indices.controlCount);
+            }
+            map->m_State = nullptr;
+            map->m_StateMapIndex = -1;
+            map->m_EnabledActionsCount = 0;
+            for (InputAction* action : map->m_Actions)
+                action->m_StateActionIndex = -1;
+        }
+        UnhookOnBeforeUpdate();
+        auto& list = ActionStateList();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+
+    const std::vector<InputActionState*>& InputActionState::globalList()
+    {
+        return ActionStateList();
+    }
+
+    InputManager* InputActionState::manager() const
+    {
+        return InputManager::current();
+    }
+
+    void InputActionState::Clear()
+    {
+        maps.clear();
+        controls.clear();
+        interactions.clear();
+        processors.clear();
+        composites.clear();
+        mapIndices.clear();
+        actionStates.clear();
+        interactionStates.clear();
+        bindingStates.clear();
+        controlMagnitudes.clear();
+        compositeMagnitudes.clear();
+        controlIndexToBindingIndex.clear();
+        actionBindingIndicesAndCounts.clear();
+        actionBindingIndices.clear();
+        enabledControls.clear();
+    }
+
+    void InputActionState::Resolve(const std::vector<InputActionMap*>& mapsToResolve,
+                                   const std::optional<InputBinding>& assetMask)
+    {
+        // Which actions were enabled, to enable them again afterwards.
+        std::vector<std::pair<InputAction*, bool>> wasEnabled;
+        const bool hadEnabled = HasEnabledActions();
+        for (InputActionMap* map : maps)
+            for (InputAction* action : map->m_Actions)
+                wasEnabled.emplace_back(action, action->m_StateActionIndex >= 0 &&
+                                                    actionStates[size_t(action->m_StateActionIndex)].phase !=
+                                                        InputActionPhase::Disabled);
+        if (hadEnabled)
+            for (InputActionMap* map : maps)
+                DisableMap(*map);
+        for (InputActionMap* map : mapsToResolve)
+            if (map->m_Asset == nullptr)
+                NotifyActionChange(map->m_StandaloneAction != nullptr ? static_cast<void*>(map->m_StandaloneAction)
+                                                                      : static_cast<void*>(map),
+                                   InputActionChange::BoundControlsAboutToChange);
+        for (InputActionMap* map : maps)
+        {
+            map->m_StateMapIndex = -1;
+            for (InputAction* action : map->m_Actions)
+                action->m_StateActionIndex = -1;
+        }
+        Clear();
+        InputBindingResolver resolver{*this, assetMask};
+        try
+        {
+            for (InputActionMap* map : mapsToResolve)
+                resolver.AddActionMap(*map);
+        }
+        catch (...)
+        {
+            for (InputActionMap* map : maps)
+            {
+                map->m_StateMapIndex = -1;
+                for (InputAction* action : map->m_Actions)
+                    action->m_StateActionIndex = -1;
+            }
+            Clear();
+            throw;
+        }
+        for (InputActionMap* map : maps)
+        {
+            map->m_State = this;
+            map->m_ResolvePending = false;
+            if (map->m_Asset == nullptr)
+                NotifyActionChange(map->m_StandaloneAction != nullptr ? static_cast<void*>(map->m_StandaloneAction)
+                                                                      : static_cast<void*>(map),
+                                   InputActionChange::BoundControlsChanged);
+        }
+        if (!maps.empty() && maps[0]->m_Asset != nullptr)
+            NotifyActionChange(maps[0]->m_Asset, InputActionChange::BoundControlsChanged);
+        // Restore what was enabled.
+        for (const auto& [action, enabled] : wasEnabled)
+            if (enabled && action->m_StateActionIndex >= 0)
+                EnableSingleAction(*action);
+    }
+
+    bool InputActionState::HasEnabledActions() const
+    {
+        return std::any_of(maps.begin(), maps.end(),
+                           [](const InputActionMap* map) { return map->m_EnabledActionsCount > 0; });
+    }
+
+    InputAction* InputActionState::ActionOf(int32_t actionIndex) const
+    {
+        if (actionIndex < 0)
+            return nullptr;
+        const int32_t mapIndex = actionStates[size_t(actionIndex)].mapIndex;
+        return maps[size_t(mapIndex)]->m_Actions[size_t(actionIndex - mapIndices[size_t(mapIndex)].actionStartIndex)];
+    }
+
+    InputAction* InputActionState::GetActionOrNull(int32_t bindingIndex) const
+    {
+        if (bindingIndex < 0 || size_t(bindingIndex) >= bindingStates.size())
+            return nullptr;
+        return ActionOf(bindingStates[size_t(bindingIndex)].actionIndex);
+    }
+
+    const InputBinding& InputActionState::GetBinding(int32_t bindingIndex) const
+    {
+        const int32_t mapIndex = bindingStates[size_t(bindingIndex)].mapIndex;
+        return maps[size_t(mapIndex)]
+            ->m_Bindings[size_t(bindingIndex - mapIndices[size_t(mapIndex)].bindingStartIndex)];
+    }
+
+    // ---- Enabling ----
+
+    void InputActionState::EnableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls)
+    {
+        InputManager* inputManager = manager();
+        for (int32_t i = 0; i < numControls; ++i)
+        {
+            const int32_t controlIndex = controlStartIndex + i;
+            if (enabledControls[size_t(controlIndex)])
+                continue;
+            const int32_t bindingIndex = controlIndexToBindingIndex[size_t(controlIndex)];
+            if (bindingIndex >= 0 && bindingStates[size_t(bindingIndex)].wantsInitialStateCheck)
+                bindingStates[size_t(bindingIndex)].initialStateCheckPending = true;
+            if (inputManager != nullptr && controls[size_t(controlIndex)]->device() != nullptr &&
+                controls[size_t(controlIndex)]->device()->added())
+                inputManager->AddStateChangeMonitor(*controls[size_t(controlIndex)], *this,
+                                                    MonitorIndex(mapIndex, controlIndex, bindingIndex));
+            enabledControls[size_t(controlIndex)] = true;
+        }
+    }
+
+    void InputActionState::DisableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls)
+    {
+        InputManager* inputManager = manager();
+        for (int32_t i = 0; i < numControls; ++i)
+        {
+            const int32_t controlIndex = controlStartIndex + i;
+            if (!enabledControls[size_t(controlIndex)])
+                continue;
+            const int32_t bindingIndex = controlIndexToBindingIndex[size_t(controlIndex)];
+            if (bindingIndex >= 0 && bindingStates[size_t(bindingIndex)].wantsInitialStateCheck)
+                bindingStates[size_t(bindingIndex)].initialStateCheckPending = false;
+            if (inputManager != nullptr)
+                inputManager->RemoveStateChangeMonitor(*controls[size_t(controlIndex)], *this,
+                                                       MonitorIndex(mapIndex, controlIndex, bindingIndex));
+            enabledControls[size_t(controlIndex)] = false;
+        }
+    }
+
+    void InputActionState::EnableControlsOfAction(const InputAction& action, bool enable)
+    {
+        const int32_t actionIndex = action.m_StateActionIndex;
+        const int32_t mapIndex = actionStates[size_t(actionIndex)].mapIndex;
+        const ActionMapIndices& indices = mapIndices[size_t(mapIndex)];
+        for (int32_t b = indices.bindingStartIndex; b < indices.bindingStartIndex + indices.bindingCount; ++b)
+        {
+            const BindingState& record = bindingStates[size_t(b)];
+            if (record.actionIndex != actionIndex || record.isPartOfComposite)
+                continue;
+            if (enable)
+                EnableControls(mapIndex, record.controlStartIndex, record.controlCount);
+            else
+                DisableControls(mapIndex, record.controlStartIndex, record.controlCount);
+        }
+    }
+
+    void InputActionState::EnableSingleAction(InputAction& action)
+    {
+        EnableControlsOfAction(action, true);
+        actionStates[size_t(action.m_StateActionIndex)].phase = InputActionPhase::Waiting;
+        ++action.m_ActionMap->m_EnabledActionsCount;
+        HookOnBeforeUpdate();
+        NotifyActionChange(&action, InputActionChange::ActionEnabled);
+    }
+
+    void InputActionState::DisableSingleAction(InputAction& action)
+    {
+        EnableControlsOfAction(action, false);
+        ResetActionState(action.m_StateActionIndex, InputActionPhase::Disabled);
+        --action.m_ActionMap->m_EnabledActionsCount;
+        NotifyActionChange(&action, InputActionChange::ActionDisabled);
+    }
+
+    void InputActionState::EnableMap(InputActionMap& map)
+    {
+        const ActionMapIndices& indices = mapIndices[size_t(map.m_StateMapIndex)];
+        EnableControls(map.m_StateMapIndex, indices.controlStartIndex, indices.controlCount);
+        for (int32_t a = indices.actionStartIndex; a < indices.actionStartIndex + indices.actionCount; ++a)
+            if (actionStates[size_t(a)].phase == InputActionPhase::Disabled)
+                actionStates[size_t(a)].phase = InputActionPhase::Waiting;
+        map.m_EnabledActionsCount = indices.actionCount;
+        HookOnBeforeUpdate();
+        if (map.m_StandaloneAction != nullptr)
+            NotifyActionChange(map.m_StandaloneAction, InputActionChange::ActionEnabled);
+        else
+            NotifyActionChange(&map, InputActionChange::ActionMapEnabled);
+    }
+
+    void InputActionState::DisableMap(InputActionMap& map)
+    {
+        const ActionMapIndices& indices = mapIndices[size_t(map.m_StateMapIndex)];
+        DisableControls(map.m_StateMapIndex, indices.controlStartIndex, indices.controlCount);
+        for (int32_t a = indices.actionStartIndex; a < indices.actionStartIndex + indices.actionCount; ++a)
+            if (actionStates[size_t(a)].phase != InputActionPhase::Disabled)
+                ResetActionState(a, InputActionPhase::Disabled);
+        map.m_EnabledActionsCount = 0;
+        if (map.m_StandaloneAction != nullptr)
+            NotifyActionChange(map.m_StandaloneAction, InputActionChange::ActionDisabled);
+        else
+            NotifyActionChange(&map, InputActionChange::ActionMapDisabled);
+    }
+
+    void InputActionState::HookOnBeforeUpdate()
+    {
+        InputManager* inputManager = manager();
+        if (m_OnBeforeUpdateListener != 0 || inputManager == nullptr)
+            return;
+        m_HookedManager = inputManager;
+        m_OnBeforeUpdateListener = inputManager->AddBeforeUpdateListener([this] { OnBeforeInitialUpdate(); });
+    }
+
+    void InputActionState::UnhookOnBeforeUpdate()
+    {
+        if (m_OnBeforeUpdateListener == 0)
+            return;
+        if (m_HookedManager != nullptr && m_HookedManager == InputManager::current())
+            m_HookedManager->RemoveUpdateListener(m_OnBeforeUpdateListener);
+        m_OnBeforeUpdateListener = 0;
+        m_HookedManager = nullptr;
+    }
+
+    void InputActionState::OnBeforeInitialUpdate()
+    {
+        InputManager* inputManager = manager();
+        if (inputManager != nullptr && inputManager->currentUpdateType() == InputUpdateType::BeforeRender)
+            return;
+        UnhookOnBeforeUpdate();
+        // One substitute event for the whole pass: a composite's parts count as one change.
+        alignas(8) LowLevel::InputEvent substitute =
+            LowLevel::InputEvent::Make(LowLevel::FourCC('I', 'N', 'I', 'T'), sizeof(LowLevel::InputEvent), 0, 0.0);
+        InputEventPtr substitutePtr(&substitute);
+        substitutePtr.SetId(1234);
+        const double time = CurrentEventTime();
+        for (size_t b = 0; b < bindingStates.size(); ++b)
+        {
+            if (!bindingStates[b].initialStateCheckPending)
+                continue;
+            bindingStates[b].initialStateCheckPending = false;
+            const BindingState record = bindingStates[b];
+            for (int32_t c = 0; c < record.controlCount; ++c)
+            {
+                const int32_t controlIndex = record.controlStartIndex + c;
+                if (!InputControlExtensions::CheckStateIsAtDefault(*controls[size_t(controlIndex)]))
+                    ProcessControlStateChange(record.mapIndex, controlIndex, int32_t(b), time, substitutePtr);
+            }
+        }
+    }
+
+    // ---- Notifications ----
+
+    void InputActionState::NotifyControlStateChanged(InputControl&, double time, InputEventPtr eventPtr,
+                                                     int64_t monitorIndex)
+    {
+        const int32_t controlIndex = int32_t(monitorIndex & 0xFFFFFFFF);
+        const int32_t bindingIndex = int32_t((monitorIndex >> 32) & 0xFFFF);
+        const int32_t mapIndex = int32_t((monitorIndex >> 48) & 0xFFFF);
+        ProcessControlStateChange(mapIndex, controlIndex, bindingIndex, time, eventPtr);
+    }
+
+    void InputActionState::NotifyTimerExpired(InputControl&, double time, int64_t monitorIndex, int32_t timerIndex)
+    {
+        const int32_t controlIndex = int32_t(monitorIndex & 0xFFFFFFFF);
+        const int32_t bindingIndex = int32_t((monitorIndex >> 32) & 0xFFFF);
+        const int32_t mapIndex = int32_t((monitorIndex >> 48) & 0xFFFF);
+        ProcessTimeout(time, mapIndex, controlIndex, bindingIndex, timerIndex);
+    }
+
+    void InputActionState::ProcessControlStateChange(int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex,
+                                                     double time, InputEventPtr eventPtr)
+    {
+        BindingState& binding = bindingStates[size_t(bindingIndex)];
+        const int32_t actionIndex = binding.actionIndex;
+        TriggerState trigger;
+        trigger.mapIndex = mapIndex;
+        trigger.controlIndex = controlIndex;
+        trigger.bindingIndex = bindingIndex;
+        trigger.interactionIndex = -1;
+        trigger.time = time;
+        trigger.startTime = time;
+        trigger.Set(TriggerState::kIsPassThrough,
+                    actionIndex >= 0 && actionStates[size_t(actionIndex)].Has(TriggerState::kIsPassThrough));
+        if (m_OnBeforeUpdateListener != 0)
+            binding.initialStateCheckPending = false;
+
+        if (!binding.isPartOfComposite)
+        {
+            if (IsConflictingInput(trigger, actionIndex))
+                return;
+            if (binding.interactionCount > 0)
+                ProcessInteractions(trigger, binding.interactionStartIndex, binding.interactionCount);
+            else
+                ProcessDefaultInteraction(trigger, actionIndex);
+            return;
+        }
+        BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
+        // Events without an id (0) cannot be told apart: each counts.
+        if (eventPtr.valid() && eventPtr.id() != 0)
+        {
+            if (eventPtr.id() == composite.triggerEventIdForComposite)
+                return;
+            composite.triggerEventIdForComposite = eventPtr.id();
+        }
+        if (IsConflictingInput(trigger, actionIndex))
+            return;
+        if (composite.interactionCount > 0)
+        {
+            ProcessInteractions(trigger, composite.interactionStartIndex, composite.interactionCount);
+            return;
+        }
+        ProcessDefaultInteraction(trigger, actionIndex);
+    }
+
+    float InputActionState::ComputeMagnitude(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        if (binding.isPartOfComposite)
+        {
+            const int32_t compositeBindingIndex = binding.compositeOrCompositeBindingIndex;
+            const BindingState& compositeBinding = bindingStates[size_t(compositeBindingIndex)];
+            InputBindingCompositeContext context{const_cast<InputActionState*>(this), compositeBindingIndex};
+            return composites[size_t(compositeBinding.compositeOrCompositeBindingIndex)]->EvaluateMagnitude(context);
+        }
+        const InputControl& control = *controls[size_t(controlIndex)];
+        if (InputControlExtensions::CheckStateIsAtDefault(control))
+            return 0.0f;
+        return control.EvaluateMagnitude();
+    }
+
+    bool InputActionState::IsActuated(TriggerState& trigger, float threshold) const
+    {
+        if (!trigger.Has(TriggerState::kHaveMagnitude))
+        {
+            trigger.magnitude = ComputeMagnitude(trigger.bindingIndex, trigger.controlIndex);
+            trigger.Set(TriggerState::kHaveMagnitude, true);
+        }
+        if (trigger.magnitude < 0.0f)
+            return true;
+        if (NearlyZero(threshold))
+            return trigger.magnitude > 0.0f;
+        return trigger.magnitude >= threshold;
+    }
+
+    bool InputActionState::IsConflictingInput(TriggerState& trigger, int32_t actionIndex)
+    {
+        if (actionIndex < 0)
+            return false;
+        TriggerState& actionState = actionStates[size_t(actionIndex)];
+        if (!actionState.Has(TriggerState::kMayNeedConflictResolution))
+            return false;
+        if (!trigger.Has(TriggerState::kHaveMagnitude))
+        {
+            trigger.magnitude = ComputeMagnitude(trigger.bindingIndex, trigger.controlIndex);
+            trigger.Set(TriggerState::kHaveMagnitude, true);
+        }
+        auto identityOf = [this](int32_t bindingIndex, int32_t controlIndex)
+        {
+            const BindingState& binding = bindingStates[size_t(bindingIndex)];
+            return binding.isPartOfComposite
+                       ? bindingStates[size_t(binding.compositeOrCompositeBindingIndex)].controlStartIndex
+                       : controlIndex;
+        };
+        const BindingState& triggerBinding = bindingStates[size_t(trigger.bindingIndex)];
+        const int32_t triggerIdentity = identityOf(trigger.bindingIndex, trigger.controlIndex);
+        if (triggerBinding.isPartOfComposite)
+            compositeMagnitudes[size_t(bindingStates[size_t(triggerBinding.compositeOrCompositeBindingIndex)]
+                                           .compositeOrCompositeBindingIndex)] = trigger.magnitude;
+        else
+            controlMagnitudes[size_t(trigger.controlIndex)] = trigger.magnitude;
+
+        if (actionState.controlIndex == -1)
+            return false;
+        const float actionMagnitude = actionState.magnitude;
+        if (trigger.magnitude > actionMagnitude)
+        {
+            if (trigger.magnitude > 0.0f && triggerIdentity != actionState.controlIndex && actionMagnitude > 0.0f)
+                actionState.Set(TriggerState::kHasMultipleConcurrentActuations, true);
+            return false;
+        }
+        const int32_t actionIdentity = identityOf(actionState.bindingIndex, actionState.controlIndex);
+        if (trigger.magnitude < actionMagnitude)
+        {
+            if (triggerIdentity != actionIdentity)
+                return true;
+            if (!actionState.Has(TriggerState::kHasMultipleConcurrentActuations))
+                return false;
+            // The driving input weakened: hand over to the strongest other one.
+            const auto [first, count] = actionBindingIndicesAndCounts[size_t(actionIndex)];
+            float best = trigger.magnitude;
+            int32_t bestControl = -1;
+            int32_t bestBinding = -1;
+            int32_t actuated = 0;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const int32_t b = actionBindingIndices[size_t(first + i)];
+                const BindingState& binding = bindingStates[size_t(b)];
+                if (binding.isComposite)
+                {
+                    if (binding.compositeOrCompositeBindingIndex < 0 || binding.controlCount == 0)
+                        continue;
+                    const float magnitude = compositeMagnitudes[size_t(binding.compositeOrCompositeBindingIndex)];
+                    if (magnitude > 0.0f)
+                        ++actuated;
+                    if (magnitude > best)
+                    {
+                        best = magnitude;
+                        bestControl = binding.controlStartIndex;
+                        bestBinding = controlIndexToBindingIndex[size_t(binding.controlStartIndex)];
+                    }
+                    continue;
+                }
+                for (int32_t c = 0; c < binding.controlCount; ++c)
+                {
+                    const int32_t controlIndex = binding.controlStartIndex + c;
+                    const float magnitude = controlMagnitudes[size_t(controlIndex)];
+                    if (magnitude > 0.0f)
+                        ++actuated;
+                    if (magnitude > best)
+                    {
+                        best = magnitude;
+                        bestControl = controlIndex;
+                        bestBinding = b;
+                    }
+                }
+            }
+            if (actuated < 2)
+                actionState.Set(TriggerState::kHasMultipleConcurrentActuations, false);
+            if (bestControl != -1)
+            {
+                trigger.controlIndex = bestControl;
+                trigger.bindingIndex = bestBinding;
+                trigger.magnitude = best;
+                return false;
+            }
+        }
+        if (triggerBinding.isPartOfComposite && triggerIdentity == actionIdentity)
+            return false;
+        if (trigger.magnitude > 0.0f && triggerIdentity != actionState.controlIndex)
+            actionState.Set(TriggerState::kHasMultipleConcurrentActuations, true);
+        return true;
+    }
+
+    void InputActionState::ProcessDefaultInteraction(TriggerState& trigger, int32_t actionIndex)
+    {
+        if (actionIndex < 0)
+            return;
+        const TriggerState& actionState = actionStates[size_t(actionIndex)];
+        switch (actionState.phase)
+        {
+        case InputActionPhase::Waiting:
+            if (trigger.Has(TriggerState::kIsPassThrough))
+                ChangePhaseOfAction(InputActionPhase::Performed, trigger, InputActionPhase::Performed);
+            else if (IsActuated(trigger))
+            {
+                ChangePhaseOfAction(InputActionPhase::Started, trigger);
+                ChangePhaseOfAction(InputActionPhase::Performed, trigger, InputActionPhase::Started);
+            }
+            break;
+        case InputActionPhase::Started:
+            if (IsActuated(trigger))
+                ChangePhaseOfAction(InputActionPhase::Performed, trigger, InputActionPhase::Started);
+            else
+                ChangePhaseOfAction(InputActionPhase::Canceled, trigger, InputActionPhase::Waiting);
+            break;
+        case InputActionPhase::Performed:
+            ChangePhaseOfAction(InputActionPhase::Performed, trigger, InputActionPhase::Performed);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void InputActionState::ProcessInteractions(TriggerState& trigger, int32_t start, int32_t count)
+    {
+        InputInteractionContext context;
+        context.m_State = this;
+        context.m_TriggerState = trigger;
+        for (int32_t i = start; i < start + count; ++i)
+        {
+            const InteractionState& interaction = interactionStates[size_t(i)];
+            context.m_TriggerState.phase = interaction.phase;
+            context.m_TriggerState.startTime = interaction.startTime;
+            context.m_TriggerState.interactionIndex = i;
+            interactions[size_t(i)]->Process(context);
+        }
+    }
+
+    void InputActionState::ProcessTimeout(double time, int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex,
+                                          int32_t interactionIndex)
+    {
+        InteractionState& interaction = interactionStates[size_t(interactionIndex)];
+        interaction.isTimerRunning = false;
+        InputInteractionContext context;
+        context.m_State = this;
+        context.m_Flags = InputInteractionContext::kTimerHasExpired;
+        context.m_TriggerState.phase = interaction.phase;
+        context.m_TriggerState.time = time;
+        context.m_TriggerState.startTime = interaction.startTime;
+        context.m_TriggerState.mapIndex = mapIndex;
+        context.m_TriggerState.controlIndex = controlIndex;
+        context.m_TriggerState.bindingIndex = bindingIndex;
+        context.m_TriggerState.interactionIndex = interactionIndex;
+        interactions[size_t(interactionIndex)]->Process(context);
+    }
+
+    void InputActionState::StartTimeout(float seconds, const TriggerState& trigger)
+    {
+        InputManager* inputManager = manager();
+        if (inputManager == nullptr)
+            return;
+        InteractionState& interaction = interactionStates[size_t(trigger.interactionIndex)];
+        if (interaction.isTimerRunning)
+            StopTimeout(trigger.mapIndex, trigger.controlIndex, trigger.bindingIndex, trigger.interactionIndex);
+        inputManager->AddStateChangeMonitorTimeout(
+            *controls[size_t(trigger.controlIndex)], *this, trigger.time + seconds,
+            MonitorIndex(trigger.mapIndex, trigger.controlIndex, trigger.bindingIndex), trigger.interactionIndex);
+        interaction.isTimerRunning = true;
+    }
+
+    void InputActionState::StopTimeout(int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex,
+                                       int32_t interactionIndex)
+    {
+        if (InputManager* inputManager = manager())
+            inputManager->RemoveStateChangeMonitorTimeout(*this, MonitorIndex(mapIndex, controlIndex, bindingIndex),
+                                                          interactionIndex);
+        interactionStates[size_t(interactionIndex)].isTimerRunning = false;
+    }
+
+    // ---- Phases ----
+
+    void InputActionState::ChangePhaseOfAction(InputActionPhase newPhase, TriggerState& trigger,
+                                               InputActionPhase phaseAfter)
+    {
+        const int32_t actionIndex = bindingStates[size_t(trigger.bindingIndex)].actionIndex;
+        if (actionIndex < 0)
+            return;
+        auto disabled = [&] { return actionStates[size_t(actionIndex)].phase == InputActionPhase::Disabled; };
+        if (disabled())
+            return;
+        if (trigger.Has(TriggerState::kIsPassThrough) && trigger.interactionIndex == -1)
+        {
+            ChangePhaseOfActionInternal(actionIndex, newPhase, trigger);
+            return;
+        }
+        if (newPhase == InputActionPhase::Performed &&
+            actionStates[size_t(actionIndex)].phase == InputActionPhase::Waiting)
+        {
+            ChangePhaseOfActionInternal(actionIndex, InputActionPhase::Started, trigger);
+            if (!disabled())
+                ChangePhaseOfActionInternal(actionIndex, InputActionPhase::Performed, trigger);
+            if (phaseAfter == InputActionPhase::Waiting && !disabled())
+                ChangePhaseOfActionInternal(actionIndex, InputActionPhase::Canceled, trigger);
+            if (!disabled())
+                actionStates[size_t(actionIndex)].phase = phaseAfter;
+        }
+        else
+        {
+            ChangePhaseOfActionInternal(actionIndex, newPhase, trigger);
+            if ((newPhase == InputActionPhase::Performed || newPhase == InputActionPhase::Canceled) && !disabled())
+                actionStates[size_t(actionIndex)].phase = phaseAfter;
+        }
+        TriggerState& actionState = actionStates[size_t(actionIndex)];
+        if (actionState.phase == InputActionPhase::Waiting)
+        {
+            actionState.controlIndex = -1;
+            actionState.Set(TriggerState::kHaveMagnitude, false);
+        }
+    }
+
+    void InputActionState::ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase,
+                                                       const TriggerState& trigger)
+    {
+        TriggerState& actionState = actionStates[size_t(actionIndex)];
+        TriggerState next = trigger;
+        next.flags = actionState.flags;
+        next.phase = newPhase;
+        if (!next.Has(TriggerState::kHaveMagnitude))
+        {
+            next.magnitude =
+                trigger.controlIndex >= 0 ? ComputeMagnitude(trigger.bindingIndex, trigger.controlIndex) : 0.0f;
+            next.Set(TriggerState::kHaveMagnitude, true);
+        }
+        else
+            next.magnitude = trigger.magnitude;
+        if (newPhase == InputActionPhase::Performed)
+            next.lastPerformedInUpdate = LowLevel::InputUpdate::s_UpdateStepCount;
+        else
+            next.lastPerformedInUpdate = actionState.lastPerformedInUpdate;
+        if (newPhase == InputActionPhase::Started)
+            next.startTime = next.time;
+        actionState = next;
+        CallActionListeners(actionIndex, newPhase);
+    }
+
+    void InputActionState::NotifyActionChange(void* object, InputActionChange change)
+    {
+        const std::vector<ActionChangeListener> listeners = ActionChangeListeners();
+        for (const ActionChangeListener& entry : listeners)
+        {
+            try
+            {
+                entry.listener(object, change);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error(std::string("action-change listener failed: ") + error.what());
+            }
+        }
+    }
+
+    void InputActionState::CallActionListeners(int32_t actionIndex, InputActionPhase phase)
+    {
+        InputAction* action = ActionOf(actionIndex);
+        if (action == nullptr)
+            return;
+        const CallbackList<const CallbackContext&>& list = phase == InputActionPhase::Started ? action->m_OnStarted
+                                                           : phase == InputActionPhase::Performed
+                                                               ? action->m_OnPerformed
+                                                               : action->m_OnCanceled;
+        InputActionMap& map = *action->m_ActionMap;
+        if (list.empty() && map.m_ActionTriggeredCallbacks.empty() && ActionChangeListeners().empty())
+            return;
+        NotifyActionChange(action, InputActionChange(int32_t(phase) + 2));
+        const CallbackContext context{this, actionIndex};
+        // Copies: a callback may add or remove callbacks.
+        const CallbackList<const CallbackContext&> actionCallbacks = list;
+        const CallbackList<const CallbackContext&> mapCallbacks = map.m_ActionTriggeredCallbacks;
+        actionCallbacks.InvokeSafe("action callback", context);
+        mapCallbacks.InvokeSafe("action map callback", context);
+    }
+
+    void InputActionState::ChangePhaseOfInteraction(InputActionPhase newPhase, TriggerState& trigger,
+                                                    InputActionPhase phaseAfterPerformed)
+    {
+        const int32_t interactionIndex = trigger.interactionIndex;
+        const int32_t bindingIndex = trigger.bindingIndex;
+        const InputActionPhase phaseAfter =
+            newPhase == InputActionPhase::Performed ? phaseAfterPerformed : InputActionPhase::Waiting;
+        if (interactionStates[size_t(interactionIndex)].isTimerRunning)
+            StopTimeout(trigger.mapIndex, trigger.controlIndex, bindingIndex, interactionIndex);
+        InteractionState& interaction = interactionStates[size_t(interactionIndex)];
+        interaction.phase = newPhase;
+        interaction.triggerControlIndex = trigger.controlIndex;
+        interaction.startTime = trigger.startTime;
+
+        const int32_t actionIndex = bindingStates[size_t(bindingIndex)].actionIndex;
+        if (actionIndex >= 0)
+        {
+            TriggerState& actionState = actionStates[size_t(actionIndex)];
+            if (actionState.phase == InputActionPhase::Waiting)
+                ChangePhaseOfAction(newPhase, trigger, phaseAfter);
+            else if (newPhase == InputActionPhase::Canceled && actionState.interactionIndex == interactionIndex)
+            {
+                ChangePhaseOfAction(InputActionPhase::Canceled, trigger, InputActionPhase::Waiting);
+                // Another started interaction of the binding takes over.
+                const BindingState& binding = bindingStates[size_t(bindingIndex)];
+                for (int32_t i = binding.interactionStartIndex;
+                     i < binding.interactionStartIndex + binding.interactionCount; ++i)
+                {
+                    if (i == interactionIndex || interactionStates[size_t(i)].phase != InputActionPhase::Started)
+                        continue;
+                    TriggerState takeOver;
+                    takeOver.controlIndex = interactionStates[size_t(i)].triggerControlIndex;
+                    takeOver.bindingIndex = bindingIndex;
+                    takeOver.mapIndex = trigger.mapIndex;
+                    takeOver.interactionIndex = i;
+                    takeOver.time = interactionStates[size_t(i)].startTime;
+                    takeOver.startTime = interactionStates[size_t(i)].startTime;
+                    ChangePhaseOfAction(InputActionPhase::Started, takeOver);
+                    break;
+                }
+            }
+            else if (actionState.interactionIndex == interactionIndex)
+            {
+                ChangePhaseOfAction(newPhase, trigger, phaseAfter);
+                if (newPhase == InputActionPhase::Performed)
+                {
+                    const BindingState& binding = bindingStates[size_t(bindingIndex)];
+                    for (int32_t i = binding.interactionStartIndex;
+                         i < binding.interactionStartIndex + binding.interactionCount; ++i)
+                        if (i != interactionIndex)
+                            ResetInteractionState(i);
+                }
+            }
+        }
+        if (newPhase == InputActionPhase::Performed && phaseAfter != InputActionPhase::Waiting)
+            interactionStates[size_t(interactionIndex)].phase = phaseAfter;
+        else if (newPhase == InputActionPhase::Performed || newPhase == InputActionPhase::Canceled)
+            ResetInteractionState(interactionIndex);
+    }
+
+    void InputActionState::ResetInteractionState(int32_t interactionIndex)
+    {
+        interactions[size_t(interactionIndex)]->Reset();
+        InteractionState& interaction = interactionStates[size_t(interactionIndex)];
+        if (interaction.isTimerRunning)
+        {
+            // The timer's registration is found by the control and binding that set it.
+            if (InputManager* inputManager = manager())
+                for (size_t b = 0; b < bindingStates.size(); ++b)
+                {
+                    const BindingState& binding = bindingStates[b];
+                    if (interactionIndex < binding.interactionStartIndex ||
+                        interactionIndex >= binding.interactionStartIndex + binding.interactionCount)
+                        continue;
+                    for (int32_t c = 0; c < std::max(binding.controlCount, 1); ++c)
+                    {
+                        const int32_t controlIndex = interaction.triggerControlIndex >= 0
+                                                         ? interaction.triggerControlIndex
+                                                         : binding.controlStartIndex + c;
+                        inputManager->RemoveStateChangeMonitorTimeout(
+                            *this, MonitorIndex(binding.mapIndex, controlIndex, int32_t(b)), interactionIndex);
+                    }
+                }
+        }
+        interaction = InteractionState{};
+    }
+
+    void InputActionState::ResetInteractionStateAndCancelIfNecessary(int32_t interactionIndex)
+    {
+        for (size_t a = 0; a < actionStates.size(); ++a)
+        {
+            TriggerState& actionState = actionStates[a];
+            if (actionState.interactionIndex != interactionIndex)
+                continue;
+            const InputActionPhase phase = interactionStates[size_t(interactionIndex)].phase;
+            if (phase == InputActionPhase::Started || phase == InputActionPhase::Performed)
+            {
+                TriggerState trigger = actionState;
+                ChangePhaseOfInteraction(InputActionPhase::Canceled, trigger);
+            }
+            break;
+        }
+        ResetInteractionState(interactionIndex);
+    }
+
+    void InputActionState::ResetActionState(int32_t actionIndex, InputActionPhase toPhase)
+    {
+        TriggerState& actionState = actionStates[size_t(actionIndex)];
+        if (actionState.phase != InputActionPhase::Waiting && actionState.phase != InputActionPhase::Disabled)
+        {
+            actionState.time = CurrentEventTime();
+            if (actionState.interactionIndex == -1)
+            {
+                TriggerState trigger = actionState;
+                ChangePhaseOfAction(InputActionPhase::Canceled, trigger, InputActionPhase::Waiting);
+            }
+            else
+            {
+                const BindingState& binding = bindingStates[size_t(actionState.bindingIndex)];
+                for (int32_t i = binding.interactionStartIndex;
+                     i < binding.interactionStartIndex + binding.interactionCount; ++i)
+                    ResetInteractionStateAndCancelIfNecessary(i);
+            }
+        }
+        TriggerState& reset = actionStates[size_t(actionIndex)];
+        reset.phase = toPhase;
+        reset.controlIndex = -1;
+        reset.bindingIndex = 0;
+        reset.interactionIndex = -1;
+        reset.time = 0.0;
+        reset.startTime = 0.0;
+        reset.Set(TriggerState::kHasMultipleConcurrentActuations, false);
+        reset.lastPerformedInUpdate = 0;
+    }
+
+    // ---- Values ----
+
+    void InputActionState::ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize,
+                                           InputControl* control) const
+    {
+        for (int32_t i = 0; i < binding.processorCount; ++i)
+        {
+            InputProcessor* processor = processors[size_t(binding.processorStartIndex + i)].get();
+            switch (processor->valueType())
+            {
+            case ProcessorValueType::Float:
+                if (bufferSize == sizeof(float))
+                {
+                    float value;
+                    std::memcpy(&value, buffer, sizeof(value));
+                    value = static_cast<InputProcessorOf<float>*>(processor)->Process(value, control);
+                    std::memcpy(buffer, &value, sizeof(value));
+                }
+                break;
+            case ProcessorValueType::Vector2:
+                if (bufferSize == sizeof(Vector2))
+                {
+                    Vector2 value;
+                    std::memcpy(&value, buffer, sizeof(value));
+                    value = static_cast<InputProcessorOf<Vector2>*>(processor)->Process(value, control);
+                    std::memcpy(buffer, &value, sizeof(value));
+                }
+                break;
+            case ProcessorValueType::Vector3:
+                if (bufferSize == sizeof(Vector3))
+                {
+                    Vector3 value;
+                    std::memcpy(&value, buffer, sizeof(value));
+                    value = static_cast<InputProcessorOf<Vector3>*>(processor)->Process(value, control);
+                    std::memcpy(buffer, &value, sizeof(value));
+                }
+                break;
+            case ProcessorValueType::Quaternion:
+                break;
+            }
+        }
+    }
+
+    size_t InputActionState::GetValueSizeInBytes(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        if (binding.isPartOfComposite)
+        {
+            const BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
+            return composites[size_t(composite.compositeOrCompositeBindingIndex)]->valueSizeInBytes();
+        }
+        return controls[size_t(controlIndex)]->valueSizeInBytes();
+    }
+
+    void InputActionState::ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize) const
+    {
+        if (buffer == nullptr)
+            throw ArgumentNullException("buffer");
+        const size_t size = GetValueSizeInBytes(bindingIndex, controlIndex);
+        if (size != bufferSize)
+            throw InvalidOperationException("the value is " + std::to_string(size) + " bytes, not " +
+                                            std::to_string(bufferSize));
+        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        if (binding.isPartOfComposite)
+        {
+            const int32_t compositeBindingIndex = binding.compositeOrCompositeBindingIndex;
+            const BindingState& composite = bindingStates[size_t(compositeBindingIndex)];
+            InputBindingCompositeContext context{const_cast<InputActionState*>(this), compositeBindingIndex};
+            composites[size_t(composite.compositeOrCompositeBindingIndex)]->ReadValue(context, buffer, bufferSize);
+            ApplyProcessors(composite, buffer, bufferSize, nullptr);
+            return;
+        }
+        InputControl* control = controls[size_t(controlIndex)];
+        control->ReadValueFromStateIntoBuffer(control->currentStatePtr(), buffer, bufferSize);
+        ApplyProcessors(binding, buffer, bufferSize, control);
+    }
+
+    float InputActionState::ReadPartFloat(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        float value = 0.0f;
+        InputControl* control = controls[size_t(controlIndex)];
+        if (control->valueSizeInBytes() != sizeof(float))
+            return value;
+        control->ReadValueFromStateIntoBuffer(control->currentStatePtr(), &value, sizeof(value));
+        ApplyProcessors(bindingStates[size_t(bindingIndex)], &value, sizeof(value), control);
+        return value;
+    }
+
+    float InputActionState::ReadFloat(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        float value = 0.0f;
+        if (GetValueSizeInBytes(bindingIndex, controlIndex) == sizeof(float))
+            ReadValue(bindingIndex, controlIndex, &value, sizeof(value));
+        return value;
+    }
+
+    bool InputActionState::ReadValueAsButton(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        const float value = ReadFloat(bindingIndex, controlIndex);
+        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        float pressPoint = ButtonControl::s_GlobalDefaultButtonPressPoint;
+        if (!binding.isPartOfComposite)
+            if (auto* button = dynamic_cast<ButtonControl*>(controls[size_t(controlIndex)]))
+                pressPoint = button->pressPointOrDefault();
+        return value >= pressPoint;
+    }
+
+    // ---- Devices ----
+
+    bool InputActionState::IsUsingDevice(const InputDevice& device) const
+    {
+        bool someMapWithoutDevices = false;
+        for (const InputActionMap* map : maps)
+        {
+            const auto& devices = map->devices();
+            if (devices)
+            {
+                if (std::find(devices->begin(), devices->end(), &device) != devices->end())
+                    return true;
+            }
+            else
+                someMapWithoutDevices = true;
+        }
+        if (!someMapWithoutDevices)
+            return false;
+        return std::any_of(controls.begin(), controls.end(),
+                           [&](const InputControl* control) { return control->device() == &device; });
+    }
+
+    bool InputActionState::CanUseDevice(InputDevice& device) const
+    {
+        bool someMapWithoutDevices = false;
+        for (const InputActionMap* map : maps)
+        {
+            const auto& devices = map->devices();
+            if (devices)
+            {
+                if (std::find(devices->begin(), devices->end(), &device) != devices->end())
+                    return true;
+            }
+            else
+                someMapWithoutDevices = true;
+        }
+        if (!someMapWithoutDevices)
+            return false;
+        for (const InputActionMap* map : maps)
+            for (const InputBinding& binding : map->m_Bindings)
+                if (!binding.isComposite() && !binding.effectivePath().empty() &&
+                    InputControlPath::TryFindControl(device, binding.effectivePath()) != nullptr)
+                    return true;
+        return false;
+    }
+
+    void InputActionState::OnDeviceChange(InputDevice& device, InputDeviceChange change)
+    {
+        const std::vector<InputActionState*> states = ActionStateList();
+        for (InputActionState* state : states)
+        {
+            if (std::find(ActionStateList().begin(), ActionStateList().end(), state) == ActionStateList().end())
+                continue;
+            if (change == InputDeviceChange::Added && !state->CanUseDevice(device))
+                continue;
+            if ((change == InputDeviceChange::Removed || change == InputDeviceChange::ConfigurationChanged) &&
+                !state->IsUsingDevice(device))
+                continue;
+            if (!state->maps.empty())
+                state->maps[0]->RequestResolve();
+        }
+    }
+
+    // ---- Contexts ----
+
+    InputAction* InputInteractionContext::action() const
+    {
+        return m_State->GetActionOrNull(m_TriggerState.bindingIndex);
+    }
+    InputControl* InputInteractionContext::control() const
+    {
+        return m_TriggerState.controlIndex >= 0 ? m_State->controls[size_t(m_TriggerState.controlIndex)] : nullptr;
+    }
+    bool InputInteractionContext::ControlIsActuated(float threshold)
+    {
+        return m_State->IsActuated(m_TriggerState, threshold);
+    }
+    void InputInteractionContext::Started()
+    {
+        m_TriggerState.startTime = m_TriggerState.time;
+        m_State->ChangePhaseOfInteraction(InputActionPhase::Started, m_TriggerState);
+    }
+    void InputInteractionContext::Performed()
+    {
+        if (m_TriggerState.phase == InputActionPhase::Waiting)
+            m_TriggerState.startTime = m_TriggerState.time;
+        m_State->ChangePhaseOfInteraction(InputActionPhase::Performed, m_TriggerState, InputActionPhase::Waiting);
+    }
+    void InputInteractionContext::PerformedAndStayStarted()
+    {
+        if (m_TriggerState.phase == InputActionPhase::Waiting)
+            m_TriggerState.startTime = m_TriggerState.time;
+        m_State->ChangePhaseOfInteraction(InputActionPhase::Performed, m_TriggerState, InputActionPhase::Started);
+    }
+    void InputInteractionContext::PerformedAndStayPerformed()
+    {
+        if (m_TriggerState.phase == InputActionPhase::Waiting)
+            m_TriggerState.startTime = m_TriggerState.time;
+        m_State->ChangePhaseOfInteraction(InputActionPhase::Performed, m_TriggerState, InputActionPhase::Performed);
+    }
+    void InputInteractionContext::Canceled()
+    {
+        if (m_TriggerState.phase != InputActionPhase::Canceled)
+            m_State->ChangePhaseOfInteraction(InputActionPhase::Canceled, m_TriggerState);
+    }
+    void InputInteractionContext::Waiting()
+    {
+        if (m_TriggerState.phase != InputActionPhase::Waiting)
+            m_State->ChangePhaseOfInteraction(InputActionPhase::Waiting, m_TriggerState);
+    }
+    void InputInteractionContext::SetTimeout(float seconds)
+    {
+        m_State->StartTimeout(seconds, m_TriggerState);
+    }
+
+    float InputBindingCompositeContext::ReadValue(int32_t partNumber) const
+    {
+        if (m_State == nullptr || partNumber <= 0)
+            return 0.0f;
+        bool found = false;
+        float best = 0.0f;
+        const auto& bindings = m_State->bindingStates;
+        for (size_t b = size_t(m_BindingIndex) + 1;
+             b < bindings.size() && bindings[b].isPartOfComposite && !bindings[b].isComposite; ++b)
+        {
+            if (bindings[b].partIndex != partNumber)
+                continue;
+            for (int32_t c = 0; c < bindings[b].controlCount; ++c)
+            {
+                const float value = m_State->ReadPartFloat(int32_t(b), bindings[b].controlStartIndex + c);
+                if (!found || value > best)
+                    best = value;
+                found = true;
+            }
+        }
+        return best;
+    }
+
+    bool InputBindingCompositeContext::ReadValueAsButton(int32_t partNumber) const
+    {
+        if (m_State == nullptr || partNumber <= 0)
+            return false;
+        bool found = false;
+        float best = 0.0f;
+        float pressPoint = ButtonControl::s_GlobalDefaultButtonPressPoint;
+        const auto& bindings = m_State->bindingStates;
+        for (size_t b = size_t(m_BindingIndex) + 1;
+             b < bindings.size() && bindings[b].isPartOfComposite && !bindings[b].isComposite; ++b)
+        {
+            if (bindings[b].partIndex != partNumber)
+                continue;
+            for (int32_t c = 0; c < bindings[b].controlCount; ++c)
+            {
+                const int32_t controlIndex = bindings[b].controlStartIndex + c;
+                const float value = m_State->ReadPartFloat(int32_t(b), controlIndex);
+                if (!found || value > best)
+                {
+                    best = value;
+                    auto* button = dynamic_cast<ButtonControl*>(m_State->controls[size_t(controlIndex)]);
+                    pressPoint = button != nullptr ? button->pressPointOrDefault()
+                                                   : ButtonControl::s_GlobalDefaultButtonPressPoint;
+                }
+                found = true;
+            }
+        }
+        return found && best >= pressPoint;
+    }
+
+    InputActionPhase CallbackContext::phase() const
+    {
+        return m_State != nullptr ? m_State->actionStates[size_t(m_ActionIndex)].phase : InputActionPhase::Disabled;
+    }
+
+    InputAction* CallbackContext::action() const
+    {
+        return m_State != nullptr ? m_State->ActionOf(m_ActionIndex) : nullptr;
+    }
+
+    InputControl* CallbackContext::control() const
+    {
+        if (m_State == nullptr)
+            return nullptr;
+        const int32_t index = m_State->actionStates[size_t(m_ActionIndex)].controlIndex;
+        return index >= 0 ? m_State->controls[size_t(index)] : nullptr;
+    }
+
+    IInputInteraction* CallbackContext::interaction() const
+    {
+        if (m_State == nullptr)
+            return nullptr;
+        const int32_t index = m_State->actionStates[size_t(m_ActionIndex)].interactionIndex;
+        return index >= 0 ? m_State->interactions[size_t(index)].get() : nullptr;
+    }
+
+    int32_t CallbackContext::bindingIndex() const
+    {
+        if (m_State == nullptr)
+            throw InvalidOperationException("the context has no action state");
+        return m_State->actionStates[size_t(m_ActionIndex)].bindingIndex;
+    }
+
+    int32_t CallbackContext::controlIndex() const
+    {
+        if (m_State == nullptr)
+            throw InvalidOperationException("the context has no action state");
+        return m_State->actionStates[size_t(m_ActionIndex)].controlIndex;
+    }
+
+    int32_t CallbackContext::interactionIndex() const
+    {
+        if (m_State == nullptr)
+            throw InvalidOperationException("the context has no action state");
+        return m_State->actionStates[size_t(m_ActionIndex)].interactionIndex;
+    }
+
+    double CallbackContext::time() const
+    {
+        return m_State != nullptr ? m_State->actionStates[size_t(m_ActionIndex)].time : 0.0;
+    }
+
+    double CallbackContext::startTime() const
+    {
+        return m_State != nullptr ? m_State->actionStates[size_t(m_ActionIndex)].startTime : 0.0;
+    }
+
+    size_t CallbackContext::valueSizeInBytes() const
+    {
+        if (m_State == nullptr || controlIndex() < 0)
+            return 0;
+        return m_State->GetValueSizeInBytes(bindingIndex(), controlIndex());
+    }
+
+    void CallbackContext::ReadValue(void* buffer, size_t bufferSize) const
+    {
+        if (buffer == nullptr)
+            throw ArgumentNullException("buffer");
+        if (m_State == nullptr || controlIndex() < 0)
+            return;
+        m_State->ReadValue(bindingIndex(), controlIndex(), buffer, bufferSize);
+    }
+
+    bool CallbackContext::ReadValueAsButton() const
+    {
+        if (m_State == nullptr || phase() == InputActionPhase::Canceled || controlIndex() < 0)
+            return false;
+        return m_State->ReadValueAsButton(bindingIndex(), controlIndex());
+    }
+
+    std::string CallbackContext::ToString() const
+    {
+        InputAction* a = action();
+        InputControl* c = control();
+        return std::string("{ action=") + (a != nullptr ? a->ToString() : "<none>") +
+               " phase=" + InputSystem::ToString(phase()) + " time=" + std::to_string(time()) +
+               " control=" + (c != nullptr ? c->path() : "<none>") + " }";
+    }
+} // namespace KolviEngine::InputSystem

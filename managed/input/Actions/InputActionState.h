@@ -1,0 +1,274 @@
+#pragma once
+// The runtime of enabled actions: one per map, or one for all maps of an asset. Resolution
+// (InputBindingResolver) turns the maps' bindings into controls, one interaction object per
+// interaction named, one processor per processor named and one composite per composite
+// binding, with per-action, per-binding, per-interaction and per-control records. The state
+// is a state-change monitor of every enabled control (monitor index: control | binding << 32
+// | map << 48); a change runs the binding's interactions or the default behaviour, resolves
+// conflicts between several controls of one action and moves the action through its phases,
+// calling listeners, the action's callbacks and the map's. Interactions set timers through
+// the manager's timeouts.
+//
+// Thread of the input updates.
+
+#include "input/Actions/InputActions.h"
+#include "input/Devices/InputManager.h"
+#include "input/Processors/InputProcessors.h"
+#include "input/Utilities/PrimitiveValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputActionState;
+    class InputBindingComposite;
+
+    struct TriggerState
+    {
+        static constexpr uint8_t kHaveMagnitude = 1;
+        static constexpr uint8_t kIsPassThrough = 2;
+        static constexpr uint8_t kMayNeedConflictResolution = 4;
+        static constexpr uint8_t kHasMultipleConcurrentActuations = 8;
+
+        InputActionPhase phase = InputActionPhase::Disabled;
+        uint8_t flags = 0;
+        int32_t mapIndex = 0;
+        double time = 0.0;
+        double startTime = 0.0;
+        int32_t controlIndex = -1;
+        int32_t bindingIndex = 0;
+        int32_t interactionIndex = -1;
+        float magnitude = 0.0f;
+        uint32_t lastPerformedInUpdate = 0;
+
+        bool Has(uint8_t flag) const { return (flags & flag) != 0; }
+        void Set(uint8_t flag, bool value) { flags = value ? uint8_t(flags | flag) : uint8_t(flags & ~flag); }
+    };
+
+    struct BindingState
+    {
+        int32_t controlStartIndex = 0;
+        int32_t controlCount = 0;
+        int32_t interactionStartIndex = -1;
+        int32_t interactionCount = 0;
+        int32_t processorStartIndex = -1;
+        int32_t processorCount = 0;
+        int32_t mapIndex = 0;
+        bool isComposite = false;
+        bool isPartOfComposite = false;
+        bool initialStateCheckPending = false;
+        bool wantsInitialStateCheck = false;
+        // 1-based part number of a composite's part; -1 otherwise.
+        int32_t partIndex = -1;
+        int32_t actionIndex = -1;
+        // A composite binding's composite; a part's composite binding.
+        int32_t compositeOrCompositeBindingIndex = -1;
+        uint32_t triggerEventIdForComposite = 0;
+    };
+
+    struct InteractionState
+    {
+        int32_t triggerControlIndex = -1;
+        InputActionPhase phase = InputActionPhase::Waiting;
+        bool isTimerRunning = false;
+        double startTime = 0.0;
+    };
+
+    struct ActionMapIndices
+    {
+        int32_t actionStartIndex = 0, actionCount = 0;
+        int32_t controlStartIndex = 0, controlCount = 0;
+        int32_t bindingStartIndex = 0, bindingCount = 0;
+        int32_t interactionStartIndex = 0, interactionCount = 0;
+        int32_t processorStartIndex = 0, processorCount = 0;
+        int32_t compositeStartIndex = 0, compositeCount = 0;
+    };
+
+    // What an interaction is given: a copy of the trigger with the interaction's own phase and
+    // start time, and the state to report phase changes to.
+    struct InputInteractionContext
+    {
+        static constexpr int32_t kTimerHasExpired = 2;
+        InputActionState* m_State = nullptr;
+        int32_t m_Flags = 0;
+        TriggerState m_TriggerState;
+
+        InputAction* action() const;
+        InputControl* control() const;
+        InputActionPhase phase() const { return m_TriggerState.phase; }
+        double time() const { return m_TriggerState.time; }
+        double startTime() const { return m_TriggerState.startTime; }
+        bool timerHasExpired() const { return (m_Flags & kTimerHasExpired) != 0; }
+        bool isWaiting() const { return phase() == InputActionPhase::Waiting; }
+        bool isStarted() const { return phase() == InputActionPhase::Started; }
+        bool ControlIsActuated(float threshold = 0.0f);
+        void Started();
+        void Performed();
+        void PerformedAndStayStarted();
+        void PerformedAndStayPerformed();
+        void Canceled();
+        void Waiting();
+        void SetTimeout(float seconds);
+    };
+
+    class IInputInteraction
+    {
+      public:
+        virtual ~IInputInteraction() = default;
+        virtual void Process(InputInteractionContext& context) = 0;
+        virtual void Reset() = 0;
+        // False when the interaction has no parameter of that name (ignoring case).
+        virtual bool SetParameter(std::string_view name, const Utilities::PrimitiveValue& value) = 0;
+    };
+
+    // What a composite reads its parts through.
+    struct InputBindingCompositeContext
+    {
+        InputActionState* m_State = nullptr;
+        int32_t m_BindingIndex = -1;
+        // The greatest value among the part's controls (processors of the part applied);
+        // 0 for a part without controls.
+        float ReadValue(int32_t partNumber) const;
+        // Whether the control that gives the part's value is pressed.
+        bool ReadValueAsButton(int32_t partNumber) const;
+    };
+
+    class InputBindingComposite
+    {
+      public:
+        virtual ~InputBindingComposite() = default;
+        virtual size_t valueSizeInBytes() const = 0;
+        virtual void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t bufferSize) = 0;
+        // -1: cannot tell.
+        virtual float EvaluateMagnitude(const InputBindingCompositeContext&) { return -1.0f; }
+        virtual bool SetParameter(std::string_view name, const Utilities::PrimitiveValue& value) = 0;
+        // The part field of that name (ignoring case); null when there is none.
+        virtual int32_t* PartField(std::string_view name) = 0;
+    };
+
+    namespace InputActionRegistries
+    {
+        // By name ignoring case; null when not registered.
+        std::unique_ptr<IInputInteraction> CreateInteraction(std::string_view name);
+        std::unique_ptr<InputBindingComposite> CreateComposite(std::string_view name);
+        const std::vector<std::string>& interactionNames();
+        const std::vector<std::string>& compositeNames();
+    } // namespace InputActionRegistries
+
+    class InputActionState final : public IInputStateChangeMonitor
+    {
+      public:
+        InputActionState();
+        ~InputActionState() override;
+        InputActionState(const InputActionState&) = delete;
+        InputActionState& operator=(const InputActionState&) = delete;
+
+        // Resolves the maps (all maps of an asset, or one) into this state; enabled actions
+        // stay enabled. The mask is the asset's.
+        void Resolve(const std::vector<InputActionMap*>& maps, const std::optional<InputBinding>& assetMask);
+
+        TriggerState& FetchActionState(const InputAction& action)
+        {
+            return actionStates[size_t(action.m_StateActionIndex)];
+        }
+        InputAction* GetActionOrNull(int32_t bindingIndex) const;
+        const InputBinding& GetBinding(int32_t bindingIndex) const;
+        InputActionMap* map(int32_t mapIndex) const { return maps[size_t(mapIndex)]; }
+        const ActionMapIndices& FetchMapIndices(const InputActionMap& map) const
+        {
+            return mapIndices[size_t(map.m_StateMapIndex)];
+        }
+
+        void EnableMap(InputActionMap& map);
+        void DisableMap(InputActionMap& map);
+        void EnableSingleAction(InputAction& action);
+        void DisableSingleAction(InputAction& action);
+        bool HasEnabledActions() const;
+        bool IsUsingDevice(const InputDevice& device) const;
+        bool CanUseDevice(InputDevice& device) const;
+
+        // Value reading: a composite part reads its composite, others their control; the
+        // binding's processors (the composite binding's for a part) apply.
+        void ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize) const;
+        float ReadFloat(int32_t bindingIndex, int32_t controlIndex) const;
+        bool ReadValueAsButton(int32_t bindingIndex, int32_t controlIndex) const;
+        size_t GetValueSizeInBytes(int32_t bindingIndex, int32_t controlIndex) const;
+
+        void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr eventPtr,
+                                       int64_t monitorIndex) override;
+        void NotifyTimerExpired(InputControl& control, double time, int64_t monitorIndex, int32_t timerIndex) override;
+
+        // Called by the interactions through their context.
+        void ChangePhaseOfInteraction(InputActionPhase newPhase, TriggerState& trigger,
+                                      InputActionPhase phaseAfterPerformed = InputActionPhase::Waiting);
+        void StartTimeout(float seconds, const TriggerState& trigger);
+        bool IsActuated(TriggerState& trigger, float threshold = 0.0f) const;
+
+        // Every live state (the device-change handling re-resolves those that use a device).
+        static const std::vector<InputActionState*>& globalList();
+        static void OnDeviceChange(InputDevice& device, InputDeviceChange change);
+        static void NotifyActionChange(void* object, InputActionChange change);
+
+        std::vector<InputActionMap*> maps;
+        std::vector<InputControl*> controls;
+        std::vector<std::unique_ptr<IInputInteraction>> interactions;
+        std::vector<std::unique_ptr<InputProcessor>> processors;
+        std::vector<std::unique_ptr<InputBindingComposite>> composites;
+        std::vector<ActionMapIndices> mapIndices;
+        std::vector<TriggerState> actionStates;
+        std::vector<InteractionState> interactionStates;
+        std::vector<BindingState> bindingStates;
+        std::vector<float> controlMagnitudes;
+        std::vector<float> compositeMagnitudes;
+        std::vector<int32_t> controlIndexToBindingIndex;
+        // Per action: first index into actionBindingIndices and count.
+        std::vector<std::pair<int32_t, int32_t>> actionBindingIndicesAndCounts;
+        std::vector<int32_t> actionBindingIndices;
+        std::vector<bool> enabledControls;
+
+      private:
+        friend struct InputInteractionContext;
+        friend struct InputBindingCompositeContext;
+        friend struct CallbackContext;
+        friend struct InputBindingResolver;
+
+        InputManager* manager() const;
+        void EnableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls);
+        void DisableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls);
+        void EnableControlsOfAction(const InputAction& action, bool enable);
+        void HookOnBeforeUpdate();
+        void UnhookOnBeforeUpdate();
+        void OnBeforeInitialUpdate();
+        void ProcessControlStateChange(int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex, double time,
+                                       LowLevel::InputEventPtr eventPtr);
+        void ProcessTimeout(double time, int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex,
+                            int32_t interactionIndex);
+        bool IsConflictingInput(TriggerState& trigger, int32_t actionIndex);
+        float ComputeMagnitude(int32_t bindingIndex, int32_t controlIndex) const;
+        void ProcessDefaultInteraction(TriggerState& trigger, int32_t actionIndex);
+        void ProcessInteractions(TriggerState& trigger, int32_t start, int32_t count);
+        void ChangePhaseOfAction(InputActionPhase newPhase, TriggerState& trigger,
+                                 InputActionPhase phaseAfterPerformedOrCanceled = InputActionPhase::Waiting);
+        void ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase, const TriggerState& trigger);
+        void CallActionListeners(int32_t actionIndex, InputActionPhase phase);
+        void ResetInteractionState(int32_t interactionIndex);
+        void ResetInteractionStateAndCancelIfNecessary(int32_t interactionIndex);
+        void ResetActionState(int32_t actionIndex, InputActionPhase toPhase = InputActionPhase::Waiting);
+        void StopTimeout(int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex, int32_t interactionIndex);
+        InputAction* ActionOf(int32_t actionIndex) const;
+        int64_t MonitorIndex(int32_t mapIndex, int32_t controlIndex, int32_t bindingIndex) const
+        {
+            return int64_t(uint32_t(controlIndex)) | (int64_t(bindingIndex) << 32) | (int64_t(mapIndex) << 48);
+        }
+        void Clear();
+        // A composite part's own control, with the part's processors.
+        float ReadPartFloat(int32_t bindingIndex, int32_t controlIndex) const;
+        void ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize, InputControl* control) const;
+
+        int32_t m_OnBeforeUpdateListener = 0;
+        InputManager* m_HookedManager = nullptr;
+    };
+} // namespace KolviEngine::InputSystem

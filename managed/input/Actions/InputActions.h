@@ -1,0 +1,384 @@
+#pragma once
+// Actions: named input intents bound to controls. An action belongs to a map, which holds the
+// bindings of all its actions in one array, or stands alone with its own bindings (served by a
+// hidden one-action map). Maps of one asset share one action state (InputActionState.h): it
+// resolves the bindings into controls, interactions, processors and composites, watches the
+// controls through the manager's state-change monitors and moves each action through its
+// phases, calling the action's and the map's callbacks with a CallbackContext.
+//
+// Names compare ignoring case. Failures are the package's exceptions (InputErrors.h). Thread
+// of the input updates; callbacks run inside the update that caused them.
+
+#include "input/Actions/InputBinding.h"
+#include "input/Utilities/InputLog.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputControl;
+    class InputDevice;
+    class InputAction;
+    class InputActionMap;
+    class InputActionAsset;
+    class InputActionState;
+    class IInputInteraction;
+
+    enum class InputActionType : int32_t
+    {
+        Value = 0,
+        Button = 1,
+        PassThrough = 2,
+    };
+
+    enum class InputActionPhase : uint8_t
+    {
+        Disabled = 0,
+        Waiting = 1,
+        Started = 2,
+        Performed = 3,
+        Canceled = 4,
+    };
+    const char* ToString(InputActionPhase phase);
+    const char* ToString(InputActionType type);
+
+    enum class InputActionChange : int32_t
+    {
+        ActionEnabled = 0,
+        ActionDisabled = 1,
+        ActionMapEnabled = 2,
+        ActionMapDisabled = 3,
+        ActionStarted = 4,
+        ActionPerformed = 5,
+        ActionCanceled = 6,
+        BoundControlsAboutToChange = 7,
+        BoundControlsChanged = 8,
+    };
+
+    // What action callbacks are given: the action's state at the time of the call.
+    struct CallbackContext
+    {
+        InputActionState* m_State = nullptr;
+        int32_t m_ActionIndex = -1;
+
+        InputActionPhase phase() const;
+        bool started() const { return phase() == InputActionPhase::Started; }
+        bool performed() const { return phase() == InputActionPhase::Performed; }
+        bool canceled() const { return phase() == InputActionPhase::Canceled; }
+        InputAction* action() const;
+        InputControl* control() const;
+        IInputInteraction* interaction() const;
+        // InvalidOperationException on a context without state.
+        int32_t bindingIndex() const;
+        int32_t controlIndex() const;
+        int32_t interactionIndex() const;
+        double time() const;
+        double startTime() const;
+        double duration() const { return time() - startTime(); }
+        size_t valueSizeInBytes() const;
+        // ArgumentNullException for no buffer; InvalidOperationException for a size that is not
+        // the value's.
+        void ReadValue(void* buffer, size_t bufferSize) const;
+        template <class T> T ReadValue() const
+        {
+            T value{};
+            if (m_State != nullptr && controlIndex() >= 0)
+                ReadValue(&value, sizeof(T));
+            return value;
+        }
+        bool ReadValueAsButton() const;
+        std::string ToString() const;
+    };
+
+    // Callback lists keyed by the id they were added under (ids start at 1).
+    template <class... Args> class CallbackList
+    {
+      public:
+        using Callback = std::function<void(Args...)>;
+        int32_t Add(Callback callback)
+        {
+            m_Entries.push_back({m_NextId, std::move(callback)});
+            return m_NextId++;
+        }
+        void Remove(int32_t id)
+        {
+            for (size_t i = 0; i < m_Entries.size(); ++i)
+                if (m_Entries[i].first == id)
+                {
+                    m_Entries.erase(m_Entries.begin() + std::ptrdiff_t(i));
+                    return;
+                }
+        }
+        bool empty() const { return m_Entries.empty(); }
+        void Clear() { m_Entries.clear(); }
+        // Each callback in order; one that throws is logged under `what` and the rest still run.
+        void InvokeSafe(const char* what, Args... args) const;
+
+      private:
+        std::vector<std::pair<int32_t, Callback>> m_Entries;
+        int32_t m_NextId = 1;
+    };
+
+    class InputAction
+    {
+      public:
+        using Callback = CallbackList<const CallbackContext&>::Callback;
+
+        InputAction();
+        // With a binding path the action stands alone with that one binding, which takes the
+        // interactions and processors; without, they are the action's own.
+        explicit InputAction(std::string name, InputActionType type = InputActionType::Value, std::string binding = {},
+                             std::string interactions = {}, std::string processors = {},
+                             std::string expectedControlType = {});
+        ~InputAction();
+        InputAction(const InputAction&) = delete;
+        InputAction& operator=(const InputAction&) = delete;
+
+        const std::string& name() const { return m_Name; }
+        InputActionType type() const { return m_Type; }
+        const std::string& expectedControlType() const { return m_ExpectedControlType; }
+        void SetExpectedControlType(std::string value) { m_ExpectedControlType = std::move(value); }
+        const std::string& processors() const { return m_Processors; }
+        const std::string& interactions() const { return m_Interactions; }
+        // Generated on first read.
+        const std::string& id();
+        const std::string& idWithoutGenerating() const { return m_Id; }
+        // None for a stand-alone action.
+        InputActionMap* actionMap() const;
+        bool isStandalone() const;
+
+        const std::optional<InputBinding>& bindingMask() const { return m_BindingMask; }
+        void SetBindingMask(std::optional<InputBinding> mask);
+        std::optional<InputBinding> effectiveBindingMask() const;
+
+        std::vector<InputBinding> bindings();
+        std::vector<InputControl*> controls();
+        // Appends a stand-alone binding (an action in a map adds to its map).
+        InputBinding& AddBinding(InputBinding binding);
+
+        InputActionPhase phase();
+        bool enabled() { return phase() != InputActionPhase::Disabled; }
+        bool triggered();
+        InputControl* activeControl();
+        template <class T> T ReadValue() { return context().ReadValue<T>(); }
+        // The action's state as its callbacks see it (a default context while unresolved).
+        CallbackContext context();
+
+        int32_t AddStarted(Callback callback) { return m_OnStarted.Add(std::move(callback)); }
+        int32_t AddPerformed(Callback callback) { return m_OnPerformed.Add(std::move(callback)); }
+        int32_t AddCanceled(Callback callback) { return m_OnCanceled.Add(std::move(callback)); }
+        void RemoveStarted(int32_t id) { m_OnStarted.Remove(id); }
+        void RemovePerformed(int32_t id) { m_OnPerformed.Remove(id); }
+        void RemoveCanceled(int32_t id) { m_OnCanceled.Remove(id); }
+
+        void Enable();
+        void Disable();
+        std::string ToString();
+
+      private:
+        friend class InputActionMap;
+        friend class InputActionState;
+        friend class InputActionAsset;
+        friend struct CallbackContext;
+        friend struct InputActionJsonReader;
+        friend struct InputBindingResolver;
+        InputActionMap& EnsureMap();
+
+        std::string m_Name;
+        InputActionType m_Type = InputActionType::Value;
+        std::string m_ExpectedControlType;
+        std::string m_Id;
+        std::string m_Processors;
+        std::string m_Interactions;
+        std::optional<InputBinding> m_BindingMask;
+        int32_t m_StateActionIndex = -1;
+        InputActionMap* m_ActionMap = nullptr;
+        // The map that serves a stand-alone action; its bindings are the stand-alone ones.
+        std::unique_ptr<InputActionMap> m_HiddenMap;
+        std::vector<InputBinding> m_PendingStandaloneBindings;
+        CallbackList<const CallbackContext&> m_OnStarted;
+        CallbackList<const CallbackContext&> m_OnCanceled;
+        CallbackList<const CallbackContext&> m_OnPerformed;
+    };
+
+    class InputActionMap
+    {
+      public:
+        using Callback = InputAction::Callback;
+
+        explicit InputActionMap(std::string name = {});
+        ~InputActionMap();
+        InputActionMap(const InputActionMap&) = delete;
+        InputActionMap& operator=(const InputActionMap&) = delete;
+
+        const std::string& name() const { return m_Name; }
+        const std::string& id();
+        const std::string& idWithoutGenerating() const { return m_Id; }
+        InputActionAsset* asset() const { return m_Asset; }
+        const std::vector<InputAction*>& actions() const { return m_Actions; }
+        const std::vector<InputBinding>& bindings() const { return m_Bindings; }
+        bool enabled() const { return m_EnabledActionsCount > 0; }
+
+        // InvalidOperationException for a name already used in the map or an empty one.
+        InputAction& AddAction(std::string name, InputActionType type = InputActionType::Value,
+                               std::string binding = {}, std::string interactions = {}, std::string processors = {},
+                               std::string expectedControlType = {});
+        // The binding's action text names the action (set to `action`'s name when empty).
+        InputBinding& AddBinding(InputBinding binding);
+        // A composite ("2DVector(mode=1)") and its parts, name and path each.
+        void AddCompositeBinding(const std::string& action, const std::string& composite,
+                                 const std::vector<std::pair<std::string, std::string>>& parts,
+                                 const std::string& groups = {}, const std::string& interactions = {},
+                                 const std::string& processors = {});
+
+        InputAction* FindAction(std::string_view nameOrId, bool throwIfNotFound = false) const;
+        int32_t FindActionIndex(std::string_view nameOrId) const;
+        // KeyNotFoundException for a text that names no action.
+        InputAction& operator[](std::string_view nameOrId) const;
+
+        const std::optional<InputBinding>& bindingMask() const { return m_BindingMask; }
+        void SetBindingMask(std::optional<InputBinding> mask);
+        // None: every device of the system.
+        const std::optional<std::vector<InputDevice*>>& devices() const;
+        void SetDevices(std::optional<std::vector<InputDevice*>> devices);
+
+        int32_t AddActionTriggered(Callback callback) { return m_ActionTriggeredCallbacks.Add(std::move(callback)); }
+        void RemoveActionTriggered(int32_t id) { m_ActionTriggeredCallbacks.Remove(id); }
+
+        void Enable();
+        void Disable();
+        // Resolves again now (or when the last deferral scope closes); enabled actions stay so.
+        bool RequestResolve();
+        void EnsureResolved();
+        void ResolveBindings();
+        std::vector<InputBinding> GetBindingsForAction(const InputAction& action) const;
+        std::vector<InputControl*> GetControlsForAction(const InputAction& action) const;
+        InputActionState* state() const { return m_State; }
+        std::string ToString() const;
+
+        // Map lists in JSON ({"maps": [...]}, and the older top-level "actions" list when read).
+        static std::vector<std::unique_ptr<InputActionMap>> FromJson(std::string_view json);
+        static std::string ToJson(const std::vector<InputActionMap*>& maps);
+
+        // Defers resolution while a scope lives; the last one closing resolves the pending maps.
+        class BindingResolutionDeferral
+        {
+          public:
+            BindingResolutionDeferral();
+            ~BindingResolutionDeferral();
+            BindingResolutionDeferral(const BindingResolutionDeferral&) = delete;
+            BindingResolutionDeferral& operator=(const BindingResolutionDeferral&) = delete;
+        };
+
+      private:
+        friend class InputAction;
+        friend class InputActionState;
+        friend class InputActionAsset;
+        friend struct InputBindingResolver;
+        friend struct InputActionJsonReader;
+
+        std::string m_Name;
+        std::string m_Id;
+        InputActionAsset* m_Asset = nullptr;
+        std::vector<InputAction*> m_Actions;
+        std::vector<std::unique_ptr<InputAction>> m_OwnedActions;
+        std::vector<InputBinding> m_Bindings;
+        int32_t m_EnabledActionsCount = 0;
+        InputAction* m_StandaloneAction = nullptr;
+        int32_t m_StateMapIndex = -1;
+        // Owned here unless the map belongs to an asset (the asset owns the shared state).
+        InputActionState* m_State = nullptr;
+        std::unique_ptr<InputActionState> m_OwnedState;
+        bool m_ResolvePending = false;
+        std::optional<InputBinding> m_BindingMask;
+        std::optional<std::vector<InputDevice*>> m_Devices;
+        CallbackList<const CallbackContext&> m_ActionTriggeredCallbacks;
+        static int32_t s_DeferralDepth;
+    };
+
+    // An asset: maps, control schemes, a mask and a device restriction for all its maps, which
+    // share one action state. Its JSON form is what ".inputactions" files hold.
+    class InputActionAsset
+    {
+      public:
+        // Outside text is refused above these (ArgumentException).
+        static constexpr size_t kMaxJsonBytes = 1024 * 1024;
+        static constexpr size_t kMaxMaps = 1024;
+        static constexpr size_t kMaxActions = 4096;
+        static constexpr size_t kMaxBindings = 16384;
+
+        InputActionAsset();
+        ~InputActionAsset();
+        InputActionAsset(const InputActionAsset&) = delete;
+        InputActionAsset& operator=(const InputActionAsset&) = delete;
+
+        const std::string& name() const { return m_Name; }
+        void SetName(std::string name) { m_Name = std::move(name); }
+        std::vector<InputActionMap*> actionMaps() const;
+        const std::vector<InputControlScheme>& controlSchemes() const { return m_ControlSchemes; }
+        bool enabled() const;
+
+        InputActionMap& AddActionMap(std::string name);
+        void AddControlScheme(InputControlScheme scheme);
+        // "map/action" searches only the first map of that name.
+        InputAction* FindAction(std::string_view nameOrId, bool throwIfNotFound = false) const;
+        InputActionMap* FindActionMap(std::string_view nameOrId, bool throwIfNotFound = false) const;
+        int32_t FindControlSchemeIndex(std::string_view name) const;
+        const std::optional<InputBinding>& bindingMask() const { return m_BindingMask; }
+        void SetBindingMask(std::optional<InputBinding> mask);
+        const std::optional<std::vector<InputDevice*>>& devices() const { return m_Devices; }
+        void SetDevices(std::optional<std::vector<InputDevice*>> devices);
+
+        void Enable();
+        void Disable();
+
+        // The asset's JSON, pretty-printed; maps without an id get one now.
+        std::string ToJson();
+        // Replaces name, maps and schemes; on any error the asset stays as it was.
+        void LoadFromJson(std::string_view json);
+        static std::unique_ptr<InputActionAsset> FromJson(std::string_view json);
+
+      private:
+        friend class InputAction;
+        friend class InputActionMap;
+        friend class InputActionState;
+        friend struct InputBindingResolver;
+        std::string m_Name;
+        std::vector<std::unique_ptr<InputActionMap>> m_ActionMaps;
+        std::vector<InputControlScheme> m_ControlSchemes;
+        std::unique_ptr<InputActionState> m_SharedState;
+        std::optional<InputBinding> m_BindingMask;
+        std::optional<std::vector<InputDevice*>> m_Devices;
+    };
+
+    // Listeners of every action change of every state (the object is the InputAction,
+    // InputActionMap or InputActionAsset the change is about). A listener that throws is
+    // logged; the action's and the map's callbacks still run.
+    namespace InputActionChanges
+    {
+        using Listener = std::function<void(void* object, InputActionChange change)>;
+        int32_t Add(Listener listener);
+        void Remove(int32_t id);
+    } // namespace InputActionChanges
+
+    template <class... Args> void CallbackList<Args...>::InvokeSafe(const char* what, Args... args) const
+    {
+        for (const auto& entry : m_Entries)
+        {
+            try
+            {
+                entry.second(args...);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error(std::string(what) + " failed: " + error.what());
+            }
+        }
+    }
+} // namespace KolviEngine::InputSystem

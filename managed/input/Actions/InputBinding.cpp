@@ -1,0 +1,224 @@
+#include "input/Actions/InputBinding.h"
+
+#include "input/Controls/InputControlPath.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Utilities/InputErrors.h"
+#include "input/Utilities/NameAndParameters.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+namespace KolviEngine::InputSystem
+{
+    namespace ActionText
+    {
+        bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+        {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                      [](char x, char y) {
+                                                          return std::tolower(static_cast<unsigned char>(x)) ==
+                                                                 std::tolower(static_cast<unsigned char>(y));
+                                                      });
+        }
+
+        bool ListsHaveCommonElement(std::string_view first, std::string_view second, char separator)
+        {
+            size_t start = 0;
+            while (start <= first.size() && !first.empty())
+            {
+                size_t end = first.find(separator, start);
+                if (end == std::string_view::npos)
+                    end = first.size();
+                const std::string_view element = first.substr(start, end - start);
+                size_t otherStart = 0;
+                while (!element.empty() && otherStart <= second.size() && !second.empty())
+                {
+                    size_t otherEnd = second.find(separator, otherStart);
+                    if (otherEnd == std::string_view::npos)
+                        otherEnd = second.size();
+                    if (EqualsIgnoringCase(element, second.substr(otherStart, otherEnd - otherStart)))
+                        return true;
+                    otherStart = otherEnd + 1;
+                }
+                start = end + 1;
+            }
+            return false;
+        }
+
+        std::string NewId()
+        {
+            static thread_local std::mt19937_64 generator{std::random_device{}()};
+            const uint64_t high = generator();
+            const uint64_t low = generator();
+            uint8_t bytes[16];
+            for (int i = 0; i < 8; ++i)
+            {
+                bytes[i] = uint8_t(high >> (56 - 8 * i));
+                bytes[8 + i] = uint8_t(low >> (56 - 8 * i));
+            }
+            bytes[6] = uint8_t((bytes[6] & 0x0F) | 0x40); // version 4
+            bytes[8] = uint8_t((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+            static const char kHex[] = "0123456789abcdef";
+            std::string text;
+            for (int i = 0; i < 16; ++i)
+            {
+                if (i == 4 || i == 6 || i == 8 || i == 10)
+                    text += '-';
+                text += kHex[bytes[i] >> 4];
+                text += kHex[bytes[i] & 0xF];
+            }
+            return text;
+        }
+
+        std::optional<std::string> NormalizeId(std::string_view text)
+        {
+            if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
+                text = text.substr(1, text.size() - 2);
+            std::string digits;
+            for (char c : text)
+            {
+                if (c == '-')
+                    continue;
+                if (!std::isxdigit(static_cast<unsigned char>(c)))
+                    return std::nullopt;
+                digits += char(std::tolower(static_cast<unsigned char>(c)));
+            }
+            if (digits.size() != 32)
+                return std::nullopt;
+            return digits;
+        }
+    } // namespace ActionText
+
+    using ActionText::EqualsIgnoringCase;
+    using ActionText::ListsHaveCommonElement;
+
+    InputBinding::InputBinding(std::string path, std::string action, std::string groups, std::string processors,
+                               std::string interactions, std::string name)
+        : name(std::move(name)), path(std::move(path)), interactions(std::move(interactions)),
+          processors(std::move(processors)), groups(std::move(groups)), action(std::move(action))
+    {
+    }
+
+    std::string InputBinding::GetNameOfComposite() const
+    {
+        if (!isComposite())
+            return {};
+        return Utilities::NameAndParameters::Parse(effectivePath()).name;
+    }
+
+    InputBinding InputBinding::MaskByGroup(std::string group)
+    {
+        InputBinding mask;
+        mask.groups = std::move(group);
+        return mask;
+    }
+
+    InputBinding InputBinding::MaskByGroups(const std::vector<std::string>& groups)
+    {
+        InputBinding mask;
+        for (const std::string& group : groups)
+        {
+            if (group.empty())
+                continue;
+            mask.groups += (mask.groups.empty() ? "" : ";") + group;
+        }
+        return mask;
+    }
+
+    bool InputBinding::Matches(const InputBinding& binding, MatchOptions options) const
+    {
+        if (!path.empty() && (binding.path.empty() || !ListsHaveCommonElement(path, binding.path, ';')))
+            return false;
+        if (!action.empty() && (binding.action.empty() || !ListsHaveCommonElement(action, binding.action, ';')))
+            return false;
+        if (!groups.empty())
+        {
+            if (!binding.groups.empty())
+            {
+                if (!ListsHaveCommonElement(groups, binding.groups, ';'))
+                    return false;
+            }
+            else if ((int32_t(options) & int32_t(MatchOptions::EmptyGroupsMatchAny)) == 0)
+                return false;
+        }
+        if (id.empty())
+            return true;
+        const std::optional<std::string> mine = ActionText::NormalizeId(id);
+        const std::optional<std::string> theirs = ActionText::NormalizeId(binding.id);
+        if (!mine)
+            throw FormatException("binding id '" + id + "' is no identifier");
+        return theirs && *mine == *theirs;
+    }
+
+    bool operator==(const InputBinding& a, const InputBinding& b)
+    {
+        return EqualsIgnoringCase(a.effectivePath(), b.effectivePath()) &&
+               EqualsIgnoringCase(a.effectiveInteractions(), b.effectiveInteractions()) &&
+               EqualsIgnoringCase(a.effectiveProcessors(), b.effectiveProcessors()) &&
+               EqualsIgnoringCase(a.groups, b.groups) && EqualsIgnoringCase(a.action, b.action);
+    }
+
+    std::string InputBinding::ToString() const
+    {
+        std::string text;
+        if (!action.empty())
+            text += action + ":";
+        text += effectivePath();
+        if (!groups.empty())
+            text += "[" + groups + "]";
+        return text;
+    }
+
+    InputControlScheme::InputControlScheme(std::string schemeName, std::vector<DeviceRequirement> requirements,
+                                           std::string group)
+        : deviceRequirements(std::move(requirements))
+    {
+        if (schemeName.empty())
+            throw ArgumentNullException("name");
+        SetNameAndBindingGroup(std::move(schemeName), std::move(group));
+    }
+
+    void InputControlScheme::SetNameAndBindingGroup(std::string schemeName, std::string group)
+    {
+        name = std::move(schemeName);
+        if (group.empty())
+        {
+            group = name;
+            group.erase(std::remove(group.begin(), group.end(), ';'), group.end());
+        }
+        bindingGroup = std::move(group);
+    }
+
+    bool InputControlScheme::SupportsDevice(InputDevice& device) const
+    {
+        for (const DeviceRequirement& requirement : deviceRequirements)
+            if (!requirement.controlPath.empty() && InputControlPath::TryFindControl(device, requirement.controlPath))
+                return true;
+        return false;
+    }
+
+    bool operator==(const InputControlScheme& a, const InputControlScheme& b)
+    {
+        if (!EqualsIgnoringCase(a.name, b.name) || !EqualsIgnoringCase(a.bindingGroup, b.bindingGroup) ||
+            a.deviceRequirements.size() != b.deviceRequirements.size())
+            return false;
+        for (const auto& requirement : a.deviceRequirements)
+            if (std::find(b.deviceRequirements.begin(), b.deviceRequirements.end(), requirement) ==
+                b.deviceRequirements.end())
+                return false;
+        return true;
+    }
+
+    std::string InputControlScheme::ToString() const
+    {
+        if (name.empty())
+            return "InputControlScheme";
+        if (deviceRequirements.empty())
+            return name;
+        std::string text = name + "(";
+        for (size_t i = 0; i < deviceRequirements.size(); ++i)
+            text += (i == 0 ? "" : ",") + deviceRequirements[i].controlPath;
+        return text + ")";
+    }
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,121 @@
+#pragma once
+// Bindings tie an action to controls through a path, with interactions, processors and
+// groups; a partly filled binding serves as a mask that selects others. Control schemes
+// name device requirements and the binding group that belongs to them. Plain value records,
+// held by maps and assets. Texts compare ignoring case; an empty text stands for "none".
+// Thread of the input updates.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputDevice;
+
+    namespace ActionText
+    {
+        bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+        // True when an element of one `separator`-separated list equals one of the other
+        // (ignoring case); an empty list shares nothing.
+        bool ListsHaveCommonElement(std::string_view first, std::string_view second, char separator);
+        // A new random identifier: 36 lower-case hexadecimal digits and hyphens (8-4-4-4-12).
+        std::string NewId();
+        // The digits of a written identifier with or without braces and hyphens, lower case;
+        // none when the text is no identifier.
+        std::optional<std::string> NormalizeId(std::string_view text);
+    } // namespace ActionText
+
+    enum class MatchOptions : int32_t
+    {
+        None = 0,
+        EmptyGroupsMatchAny = 1,
+    };
+
+    struct InputBinding
+    {
+        static constexpr int32_t kIsComposite = 4;
+        static constexpr int32_t kIsPartOfComposite = 8;
+
+        std::string name;
+        std::string id;
+        std::string path;
+        std::string interactions;
+        std::string processors;
+        std::string groups;
+        std::string action;
+        int32_t m_Flags = 0;
+        std::optional<std::string> overridePath;
+        std::optional<std::string> overrideInteractions;
+        std::optional<std::string> overrideProcessors;
+
+        InputBinding() = default;
+        explicit InputBinding(std::string path, std::string action = {}, std::string groups = {},
+                              std::string processors = {}, std::string interactions = {}, std::string name = {});
+
+        // The override when set (an empty override counts and wins), else the base text.
+        const std::string& effectivePath() const { return overridePath ? *overridePath : path; }
+        const std::string& effectiveInteractions() const
+        {
+            return overrideInteractions ? *overrideInteractions : interactions;
+        }
+        const std::string& effectiveProcessors() const { return overrideProcessors ? *overrideProcessors : processors; }
+        bool isComposite() const { return (m_Flags & kIsComposite) != 0; }
+        bool isPartOfComposite() const { return (m_Flags & kIsPartOfComposite) != 0; }
+        void SetIsComposite(bool value) { m_Flags = value ? m_Flags | kIsComposite : m_Flags & ~kIsComposite; }
+        void SetIsPartOfComposite(bool value)
+        {
+            m_Flags = value ? m_Flags | kIsPartOfComposite : m_Flags & ~kIsPartOfComposite;
+        }
+        bool isEmpty() const { return effectivePath().empty() && action.empty() && groups.empty(); }
+        // Empty unless a composite: the name of its composite.
+        std::string GetNameOfComposite() const;
+        void GenerateId() { id = ActionText::NewId(); }
+
+        static InputBinding MaskByGroup(std::string group);
+        static InputBinding MaskByGroups(const std::vector<std::string>& groups);
+        // This binding as a mask: its path, action and groups (each when set) must share an
+        // element with the binding's; its id, when set, must be the binding's.
+        bool Matches(const InputBinding& binding, MatchOptions options = MatchOptions::None) const;
+
+        // Effective path, interactions and processors, groups and action, ignoring case.
+        friend bool operator==(const InputBinding& a, const InputBinding& b);
+        friend bool operator!=(const InputBinding& a, const InputBinding& b) { return !(a == b); }
+        std::string ToString() const;
+    };
+
+    struct InputControlScheme
+    {
+        struct DeviceRequirement
+        {
+            static constexpr int32_t kIsOptional = 1;
+            static constexpr int32_t kIsOR = 2;
+            std::string controlPath;
+            int32_t m_Flags = 0;
+            bool isOptional() const { return (m_Flags & kIsOptional) != 0; }
+            bool isOR() const { return (m_Flags & kIsOR) != 0; }
+            bool isAND() const { return !isOR(); }
+            friend bool operator==(const DeviceRequirement& a, const DeviceRequirement& b)
+            {
+                return a.controlPath == b.controlPath && a.m_Flags == b.m_Flags;
+            }
+        };
+
+        std::string name;
+        std::string bindingGroup;
+        std::vector<DeviceRequirement> deviceRequirements;
+
+        InputControlScheme() = default;
+        // ArgumentNullException for an empty name. Without a group the group is the name
+        // with its ';' removed.
+        explicit InputControlScheme(std::string name, std::vector<DeviceRequirement> requirements = {},
+                                    std::string bindingGroup = {});
+        void SetNameAndBindingGroup(std::string name, std::string bindingGroup = {});
+        // True when a requirement's path finds a control on the device; none: false.
+        bool SupportsDevice(InputDevice& device) const;
+        friend bool operator==(const InputControlScheme& a, const InputControlScheme& b);
+        std::string ToString() const;
+    };
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,539 @@
+// The interactions (press, tap, slow tap, hold, multi-tap) and composites (1D axis, 2D vector,
+// buttons with one and two modifiers) that bindings name, and their registries.
+#include "input/Actions/InputActionState.h"
+
+#include "input/Controls/InputControlTypes.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace KolviEngine::InputSystem
+{
+    using Utilities::PrimitiveValue;
+
+    namespace
+    {
+        using ActionText::EqualsIgnoringCase;
+
+        float PressPointOrDefault(float pressPoint)
+        {
+            return pressPoint > 0.0f ? pressPoint : ButtonControl::s_GlobalDefaultButtonPressPoint;
+        }
+
+        // Parameters by name, ignoring case.
+        struct Parameter
+        {
+            const char* name;
+            std::function<void(const PrimitiveValue&)> set;
+        };
+        bool SetByName(std::initializer_list<Parameter> parameters, std::string_view name, const PrimitiveValue& value)
+        {
+            for (const Parameter& parameter : parameters)
+                if (EqualsIgnoringCase(parameter.name, name))
+                {
+                    parameter.set(value);
+                    return true;
+                }
+            return false;
+        }
+
+        class HoldInteraction final : public IInputInteraction
+        {
+          public:
+            float duration = 0, pressPoint = 0;
+            double m_TimePressed = 0;
+            float durationOrDefault() const
+            {
+                return duration > 0 ? duration : InputSettings::current().defaultHoldTime;
+            }
+            void Process(InputInteractionContext& context) override
+            {
+                if (context.timerHasExpired())
+                {
+                    context.PerformedAndStayPerformed();
+                    return;
+                }
+                switch (context.phase())
+                {
+                case InputActionPhase::Waiting:
+                    if (context.ControlIsActuated(PressPointOrDefault(pressPoint)))
+                    {
+                        m_TimePressed = context.time();
+                        context.Started();
+                        context.SetTimeout(durationOrDefault());
+                    }
+                    break;
+                case InputActionPhase::Started:
+                    if (context.time() - m_TimePressed >= durationOrDefault())
+                        context.PerformedAndStayPerformed();
+                    else if (!context.ControlIsActuated())
+                        context.Canceled();
+                    break;
+                case InputActionPhase::Performed:
+                    if (!context.ControlIsActuated(PressPointOrDefault(pressPoint)))
+                        context.Canceled();
+                    break;
+                default:
+                    break;
+                }
+            }
+            void Reset() override { m_TimePressed = 0; }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"duration", [this](const PrimitiveValue& v) { duration = v.ToSingle(); }},
+                                  {"pressPoint", [this](const PrimitiveValue& v) { pressPoint = v.ToSingle(); }}},
+                                 name, value);
+            }
+        };
+
+        class MultiTapInteraction final : public IInputInteraction
+        {
+          public:
+            enum class TapPhase : int32_t
+            {
+                None = 0,
+                WaitingForNextRelease = 1,
+                WaitingForNextPress = 2,
+            };
+            float tapTime = 0, tapDelay = 0;
+            int32_t tapCount = 2;
+            float pressPoint = 0;
+            TapPhase m_CurrentTapPhase = TapPhase::None;
+            int32_t m_CurrentTapCount = 0;
+            double m_CurrentTapStartTime = 0, m_LastTapReleaseTime = 0;
+
+            float tapTimeOrDefault() const { return tapTime > 0 ? tapTime : InputSettings::current().defaultTapTime; }
+            float tapDelayOrDefault() const { return tapDelay > 0 ? tapDelay : 2 * tapTimeOrDefault(); }
+            void Process(InputInteractionContext& context) override
+            {
+                if (context.timerHasExpired())
+                {
+                    context.Canceled();
+                    return;
+                }
+                const bool actuated = context.ControlIsActuated(PressPointOrDefault(pressPoint));
+                switch (m_CurrentTapPhase)
+                {
+                case TapPhase::None:
+                    if (actuated)
+                    {
+                        m_CurrentTapPhase = TapPhase::WaitingForNextRelease;
+                        m_CurrentTapStartTime = context.time();
+                        context.Started();
+                        context.SetTimeout(tapTimeOrDefault());
+                    }
+                    break;
+                case TapPhase::WaitingForNextRelease:
+                    if (!actuated)
+                    {
+                        if (context.time() - m_CurrentTapStartTime <= tapTimeOrDefault())
+                        {
+                            ++m_CurrentTapCount;
+                            if (m_CurrentTapCount >= tapCount)
+                                context.Performed();
+                            else
+                            {
+                                m_CurrentTapPhase = TapPhase::WaitingForNextPress;
+                                m_LastTapReleaseTime = context.time();
+                                context.SetTimeout(tapDelayOrDefault());
+                            }
+                        }
+                        else
+                            context.Canceled();
+                    }
+                    break;
+                case TapPhase::WaitingForNextPress:
+                    if (actuated)
+                    {
+                        if (context.time() - m_LastTapReleaseTime <= tapDelayOrDefault())
+                        {
+                            m_CurrentTapPhase = TapPhase::WaitingForNextRelease;
+                            m_CurrentTapStartTime = context.time();
+                            context.SetTimeout(tapTimeOrDefault());
+                        }
+                        else
+                            context.Canceled();
+                    }
+                    break;
+                }
+            }
+            void Reset() override
+            {
+                m_CurrentTapPhase = TapPhase::None;
+                m_CurrentTapCount = 0;
+                m_CurrentTapStartTime = 0;
+                m_LastTapReleaseTime = 0;
+            }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"tapTime", [this](const PrimitiveValue& v) { tapTime = v.ToSingle(); }},
+                                  {"tapDelay", [this](const PrimitiveValue& v) { tapDelay = v.ToSingle(); }},
+                                  {"tapCount", [this](const PrimitiveValue& v) { tapCount = v.ToInt32(); }},
+                                  {"pressPoint", [this](const PrimitiveValue& v) { pressPoint = v.ToSingle(); }}},
+                                 name, value);
+            }
+        };
+
+        class PressInteraction final : public IInputInteraction
+        {
+          public:
+            enum class Behavior : int32_t
+            {
+                PressOnly = 0,
+                ReleaseOnly = 1,
+                PressAndRelease = 2,
+            };
+            float pressPoint = 0;
+            Behavior behavior = Behavior::PressOnly;
+            bool m_WaitingForRelease = false;
+
+            void Process(InputInteractionContext& context) override
+            {
+                const bool actuated = context.ControlIsActuated(PressPointOrDefault(pressPoint));
+                switch (behavior)
+                {
+                case Behavior::PressOnly:
+                    if (m_WaitingForRelease)
+                    {
+                        if (!actuated)
+                        {
+                            m_WaitingForRelease = false;
+                            context.Canceled();
+                        }
+                    }
+                    else if (actuated)
+                    {
+                        m_WaitingForRelease = true;
+                        context.PerformedAndStayPerformed();
+                    }
+                    break;
+                case Behavior::ReleaseOnly:
+                    if (m_WaitingForRelease && !actuated)
+                    {
+                        m_WaitingForRelease = false;
+                        context.Performed();
+                        context.Canceled();
+                    }
+                    else if (actuated)
+                    {
+                        m_WaitingForRelease = true;
+                        context.Started();
+                    }
+                    break;
+                case Behavior::PressAndRelease:
+                    if (m_WaitingForRelease)
+                    {
+                        m_WaitingForRelease = actuated;
+                        if (!actuated)
+                        {
+                            context.Performed();
+                            context.Canceled();
+                        }
+                    }
+                    else if (actuated)
+                    {
+                        m_WaitingForRelease = true;
+                        context.PerformedAndStayPerformed();
+                    }
+                    break;
+                }
+            }
+            void Reset() override { m_WaitingForRelease = false; }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"pressPoint", [this](const PrimitiveValue& v) { pressPoint = v.ToSingle(); }},
+                                  {"behavior", [this](const PrimitiveValue& v) { behavior = Behavior(v.ToInt32()); }}},
+                                 name, value);
+            }
+        };
+
+        class SlowTapInteraction final : public IInputInteraction
+        {
+          public:
+            float duration = 0, pressPoint = 0;
+            double m_SlowTapStartTime = 0;
+            float durationOrDefault() const
+            {
+                return duration > 0 ? duration : InputSettings::current().defaultSlowTapTime;
+            }
+            void Process(InputInteractionContext& context) override
+            {
+                const bool actuated = context.ControlIsActuated(PressPointOrDefault(pressPoint));
+                if (context.isWaiting() && actuated)
+                {
+                    m_SlowTapStartTime = context.time();
+                    context.Started();
+                    return;
+                }
+                if (context.isStarted() && !actuated)
+                {
+                    if (context.time() - m_SlowTapStartTime >= durationOrDefault())
+                        context.Performed();
+                    else
+                        context.Canceled();
+                }
+            }
+            void Reset() override { m_SlowTapStartTime = 0; }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"duration", [this](const PrimitiveValue& v) { duration = v.ToSingle(); }},
+                                  {"pressPoint", [this](const PrimitiveValue& v) { pressPoint = v.ToSingle(); }}},
+                                 name, value);
+            }
+        };
+
+        class TapInteraction final : public IInputInteraction
+        {
+          public:
+            float duration = 0, pressPoint = 0;
+            double m_TapStartTime = 0;
+            float durationOrDefault() const
+            {
+                return duration > 0 ? duration : InputSettings::current().defaultTapTime;
+            }
+            void Process(InputInteractionContext& context) override
+            {
+                if (context.timerHasExpired())
+                {
+                    context.Canceled();
+                    return;
+                }
+                const bool actuated = context.ControlIsActuated(PressPointOrDefault(pressPoint));
+                if (context.isWaiting() && actuated)
+                {
+                    m_TapStartTime = context.time();
+                    context.Started();
+                    context.SetTimeout(durationOrDefault() + 0.00001f);
+                    return;
+                }
+                if (context.isStarted() && !actuated)
+                {
+                    if (context.time() - m_TapStartTime <= durationOrDefault())
+                        context.Performed();
+                    else
+                        context.Canceled();
+                }
+            }
+            void Reset() override { m_TapStartTime = 0; }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"duration", [this](const PrimitiveValue& v) { duration = v.ToSingle(); }},
+                                  {"pressPoint", [this](const PrimitiveValue& v) { pressPoint = v.ToSingle(); }}},
+                                 name, value);
+            }
+        };
+
+        class AxisComposite final : public InputBindingComposite
+        {
+          public:
+            enum class WhichSideWins : int32_t
+            {
+                Neither = 0,
+                Positive = 1,
+                Negative = 2,
+            };
+            int32_t negative = 0, positive = 0;
+            float minValue = -1, maxValue = 1;
+            WhichSideWins whichSideWins = WhichSideWins::Neither;
+            float midPoint() const { return (minValue + maxValue) * 0.5f; }
+
+            float Read(const InputBindingCompositeContext& context) const
+            {
+                const float n = context.ReadValue(negative);
+                const float p = context.ReadValue(positive);
+                const bool negativePressed = n > 0, positivePressed = p > 0;
+                if (negativePressed != positivePressed)
+                    return negativePressed ? -n : p;
+                switch (whichSideWins)
+                {
+                case WhichSideWins::Neither:
+                    return midPoint();
+                case WhichSideWins::Positive:
+                    return p;
+                case WhichSideWins::Negative:
+                    return -n;
+                }
+                return negativePressed ? -n : p;
+            }
+            size_t valueSizeInBytes() const override { return sizeof(float); }
+            void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t) override
+            {
+                const float value = Read(context);
+                std::memcpy(buffer, &value, sizeof(value));
+            }
+            float EvaluateMagnitude(const InputBindingCompositeContext& context) override
+            {
+                const float value = Read(context);
+                const float extreme = value < midPoint() ? minValue : maxValue;
+                const float distance = std::fabs(value - midPoint());
+                return distance < 1e-6f ? 0.0f : distance / std::fabs(extreme);
+            }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"minValue", [this](const PrimitiveValue& v) { minValue = v.ToSingle(); }},
+                                  {"maxValue", [this](const PrimitiveValue& v) { maxValue = v.ToSingle(); }},
+                                  {"whichSideWins",
+                                   [this](const PrimitiveValue& v) { whichSideWins = WhichSideWins(v.ToInt32()); }}},
+                                 name, value);
+            }
+            int32_t* PartField(std::string_view name) override
+            {
+                return EqualsIgnoringCase(name, "negative")   ? &negative
+                       : EqualsIgnoringCase(name, "positive") ? &positive
+                                                              : nullptr;
+            }
+        };
+
+        class Vector2Composite final : public InputBindingComposite
+        {
+          public:
+            enum class Mode : int32_t
+            {
+                DigitalNormalized = 0,
+                Digital = 1,
+                Analog = 2,
+            };
+            int32_t up = 0, down = 0, left = 0, right = 0;
+            bool normalize = true;
+            Mode mode = Mode::DigitalNormalized;
+
+            Vector2 Read(const InputBindingCompositeContext& context) const
+            {
+                if (mode == Mode::Analog)
+                    return {context.ReadValue(right) - context.ReadValue(left),
+                            context.ReadValue(up) - context.ReadValue(down)};
+                Vector2 value{
+                    (context.ReadValueAsButton(left) ? -1.0f : 0.0f) + (context.ReadValueAsButton(right) ? 1.0f : 0.0f),
+                    (context.ReadValueAsButton(up) ? 1.0f : 0.0f) + (context.ReadValueAsButton(down) ? -1.0f : 0.0f)};
+                if (normalize && mode == Mode::DigitalNormalized && value.x != 0 && value.y != 0)
+                {
+                    value.x *= 0.707107f;
+                    value.y *= 0.707107f;
+                }
+                return value;
+            }
+            size_t valueSizeInBytes() const override { return sizeof(Vector2); }
+            void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t) override
+            {
+                const Vector2 value = Read(context);
+                std::memcpy(buffer, &value, sizeof(value));
+            }
+            float EvaluateMagnitude(const InputBindingCompositeContext& context) override
+            {
+                const Vector2 value = Read(context);
+                return std::sqrt(value.x * value.x + value.y * value.y);
+            }
+            bool SetParameter(std::string_view name, const PrimitiveValue& value) override
+            {
+                return SetByName({{"normalize", [this](const PrimitiveValue& v) { normalize = v.ToBoolean(); }},
+                                  {"mode", [this](const PrimitiveValue& v) { mode = Mode(v.ToInt32()); }}},
+                                 name, value);
+            }
+            int32_t* PartField(std::string_view name) override
+            {
+                return EqualsIgnoringCase(name, "up")      ? &up
+                       : EqualsIgnoringCase(name, "down")  ? &down
+                       : EqualsIgnoringCase(name, "left")  ? &left
+                       : EqualsIgnoringCase(name, "right") ? &right
+                                                           : nullptr;
+            }
+        };
+
+        class ButtonWithModifiers final : public InputBindingComposite
+        {
+          public:
+            explicit ButtonWithModifiers(bool two) : m_Two(two) {}
+            int32_t modifier1 = 0, modifier2 = 0, button = 0;
+
+            float Read(const InputBindingCompositeContext& context) const
+            {
+                const bool held =
+                    context.ReadValueAsButton(modifier1) && (!m_Two || context.ReadValueAsButton(modifier2));
+                return held ? context.ReadValue(button) : 0.0f;
+            }
+            size_t valueSizeInBytes() const override { return sizeof(float); }
+            void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t) override
+            {
+                const float value = Read(context);
+                std::memcpy(buffer, &value, sizeof(value));
+            }
+            float EvaluateMagnitude(const InputBindingCompositeContext& context) override { return Read(context); }
+            bool SetParameter(std::string_view, const PrimitiveValue&) override { return false; }
+            int32_t* PartField(std::string_view name) override
+            {
+                if (EqualsIgnoringCase(name, "button"))
+                    return &button;
+                if (!m_Two)
+                    return EqualsIgnoringCase(name, "modifier") ? &modifier1 : nullptr;
+                return EqualsIgnoringCase(name, "modifier1")   ? &modifier1
+                       : EqualsIgnoringCase(name, "modifier2") ? &modifier2
+                                                               : nullptr;
+            }
+
+          private:
+            bool m_Two;
+        };
+
+        template <class T> using Factory = std::unique_ptr<T> (*)();
+        const std::pair<const char*, Factory<IInputInteraction>> kInteractions[] = {
+            {"Press", [] { return std::unique_ptr<IInputInteraction>(new PressInteraction); }},
+            {"Tap", [] { return std::unique_ptr<IInputInteraction>(new TapInteraction); }},
+            {"SlowTap", [] { return std::unique_ptr<IInputInteraction>(new SlowTapInteraction); }},
+            {"Hold", [] { return std::unique_ptr<IInputInteraction>(new HoldInteraction); }},
+            {"MultiTap", [] { return std::unique_ptr<IInputInteraction>(new MultiTapInteraction); }},
+        };
+        const std::pair<const char*, Factory<InputBindingComposite>> kComposites[] = {
+            {"1DAxis", [] { return std::unique_ptr<InputBindingComposite>(new AxisComposite); }},
+            {"Axis", [] { return std::unique_ptr<InputBindingComposite>(new AxisComposite); }},
+            {"2DVector", [] { return std::unique_ptr<InputBindingComposite>(new Vector2Composite); }},
+            {"Dpad", [] { return std::unique_ptr<InputBindingComposite>(new Vector2Composite); }},
+            {"ButtonWithOneModifier",
+             [] { return std::unique_ptr<InputBindingComposite>(new ButtonWithModifiers(false)); }},
+            {"ButtonWithTwoModifiers",
+             [] { return std::unique_ptr<InputBindingComposite>(new ButtonWithModifiers(true)); }},
+        };
+
+        template <class T, size_t N>
+        std::unique_ptr<T> CreateByName(const std::pair<const char*, Factory<T>> (&table)[N], std::string_view name)
+        {
+            for (const auto& [registered, factory] : table)
+                if (EqualsIgnoringCase(registered, name))
+                    return factory();
+            return nullptr;
+        }
+
+        template <class T, size_t N>
+        std::vector<std::string> NamesOf(const std::pair<const char*, Factory<T>> (&table)[N])
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : table)
+                names.emplace_back(entry.first);
+            return names;
+        }
+    } // namespace
+
+    namespace InputActionRegistries
+    {
+        std::unique_ptr<IInputInteraction> CreateInteraction(std::string_view name)
+        {
+            return CreateByName(kInteractions, name);
+        }
+        std::unique_ptr<InputBindingComposite> CreateComposite(std::string_view name)
+        {
+            return CreateByName(kComposites, name);
+        }
+        const std::vector<std::string>& interactionNames()
+        {
+            static const std::vector<std::string> names = NamesOf(kInteractions);
+            return names;
+        }
+        const std::vector<std::string>& compositeNames()
+        {
+            static const std::vector<std::string> names = NamesOf(kComposites);
+            return names;
+        }
+    } // namespace InputActionRegistries
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,129 @@
+#include "input/Actions/InputActions.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace input_action_json_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    std::unique_ptr<InputActionAsset> TwoMapAsset()
+    {
+        auto asset = std::make_unique<InputActionAsset>();
+        asset->SetName("Controls");
+        asset->AddControlScheme(InputControlScheme("Gamepad", {{"<Gamepad>", 0}}));
+        asset->AddControlScheme(
+            InputControlScheme("Keyboard&Mouse", {{"<Keyboard>", 0},
+                                                  {"<Mouse>", InputControlScheme::DeviceRequirement::kIsOptional |
+                                                                  InputControlScheme::DeviceRequirement::kIsOR}}));
+        InputActionMap& player = asset->AddActionMap("Player");
+        player.AddAction("Move", InputActionType::Value, {}, {}, "normalizeVector2", "Vector2");
+        player.AddAction("Jump", InputActionType::Button, {}, "tap(duration=0.3),hold", {}, "Button");
+        player.AddBinding(InputBinding("<Gamepad>/leftStick", "Move", "Gamepad", "stickDeadzone(min=0.2)"));
+        player.AddCompositeBinding(
+            "Move", "2DVector(mode=1)",
+            {{"up", "<Keyboard>/w"}, {"down", "<Keyboard>/s"}, {"left", "<Keyboard>/a"}, {"right", "<Keyboard>/d"}},
+            "Keyboard&Mouse");
+        player.AddBinding(InputBinding("<Gamepad>/buttonSouth", "Jump", "Gamepad", {}, "press(behavior=2)"));
+        InputActionMap& menu = asset->AddActionMap("Menu");
+        menu.AddAction("Scroll", InputActionType::PassThrough);
+        menu.AddCompositeBinding("Scroll", "1DAxis(whichSideWins=1)",
+                                 {{"negative", "<Keyboard>/upArrow"}, {"positive", "<Keyboard>/downArrow"}});
+        return asset;
+    }
+
+    TEST(InputActionJson, AnAssetRoundTripsToEqualText)
+    {
+        std::unique_ptr<InputActionAsset> asset = TwoMapAsset();
+        const std::string json = asset->ToJson();
+        std::unique_ptr<InputActionAsset> read = InputActionAsset::FromJson(json);
+        EXPECT_EQ(read->ToJson(), json);
+        EXPECT_EQ(read->name(), "Controls");
+        ASSERT_EQ(read->actionMaps().size(), 2u);
+        // Map ids were made at writing; actions without one stay without.
+        EXPECT_EQ(read->actionMaps()[0]->idWithoutGenerating(), asset->actionMaps()[0]->idWithoutGenerating());
+        InputAction* jump = read->FindAction("player/JUMP");
+        ASSERT_NE(jump, nullptr);
+        EXPECT_TRUE(jump->idWithoutGenerating().empty());
+        EXPECT_EQ(jump->type(), InputActionType::Button);
+        EXPECT_EQ(jump->interactions(), "tap(duration=0.3),hold");
+        EXPECT_EQ(read->actionMaps()[0]->bindings().size(), 7u);
+        EXPECT_TRUE(read->actionMaps()[0]->bindings()[1].isComposite());
+        EXPECT_TRUE(read->actionMaps()[0]->bindings()[2].isPartOfComposite());
+        EXPECT_EQ(read->controlSchemes()[1].deviceRequirements[1].m_Flags, 3);
+        EXPECT_EQ(read->controlSchemes()[1].bindingGroup, "Keyboard&Mouse");
+        EXPECT_THROW(read->FindAction("/Jump"), ArgumentException);
+        EXPECT_EQ(read->FindActionMap("not-an-id"), nullptr);
+        EXPECT_EQ(read->FindActionMap(read->actionMaps()[1]->idWithoutGenerating()), read->actionMaps()[1]);
+    }
+
+    TEST(InputActionJson, AFailedLoadLeavesTheAssetAsItWas)
+    {
+        std::unique_ptr<InputActionAsset> asset = TwoMapAsset();
+        const std::string before = asset->ToJson();
+        const char* bad[] = {
+            R"({"name":"New","maps":[{"name":"A","actions":[{"name":""}]}]})",
+            R"({"name":"New","maps":[{"name":""}]})",
+            R"({"name":"New","maps":[{"name":"A","actions":[{"name":"x","type":"Sometimes"}]}]})",
+            R"({"name":"New","maps":[)",
+            "[]",
+        };
+        for (const char* json : bad)
+        {
+            SCOPED_TRACE(json);
+            EXPECT_ANY_THROW(asset->LoadFromJson(json));
+            EXPECT_EQ(asset->name(), "Controls");
+            EXPECT_EQ(asset->ToJson(), before);
+        }
+        EXPECT_THROW(asset->LoadFromJson(""), ArgumentNullException);
+    }
+
+    TEST(InputActionJson, TheOlderFormAndItsActionKinds)
+    {
+        const auto maps = InputActionMap::FromJson(R"({
+            "actions": [
+                {"name": "gameplay/fire", "expectedControlLayout": "Button",
+                 "bindings": [{"path": "<Gamepad>/buttonSouth"}]},
+                {"name": "look", "passThrough": true}
+            ],
+            "maps": [
+                {"name": "GAMEPLAY", "actions": [{"name": "key", "expectedControlType": "Key"},
+                                                 {"name": "lowerKey", "expectedControlType": "key"},
+                                                 {"name": "forced", "expectedControlType": "Button", "forceValue": true}],
+                 "bindings": [{"path": "<Keyboard>/space", "action": "key"}]},
+                {"name": "gameplay", "actions": [{"name": "again"}]}
+            ]})");
+        ASSERT_EQ(maps.size(), 2u);
+        const InputActionMap& gameplay = *maps[0];
+        EXPECT_EQ(gameplay.name(), "gameplay");
+        ASSERT_EQ(gameplay.actions().size(), 5u);
+        EXPECT_EQ(gameplay["fire"].type(), InputActionType::Button);
+        EXPECT_EQ(gameplay["fire"].expectedControlType(), "Button");
+        EXPECT_EQ(gameplay["key"].type(), InputActionType::Button);
+        EXPECT_EQ(gameplay["lowerKey"].type(), InputActionType::Value);
+        EXPECT_EQ(gameplay["forced"].type(), InputActionType::Value);
+        EXPECT_EQ(gameplay.bindings()[0].action, "fire");
+        EXPECT_EQ(gameplay.bindings().size(), 2u);
+        EXPECT_EQ(maps[1]->name(), "");
+        EXPECT_EQ((*maps[1])["look"].type(), InputActionType::PassThrough);
+        EXPECT_THROW(InputActionMap::FromJson(R"({"actions":[{"name":"map/"}]})"), InvalidOperationException);
+    }
+
+    TEST(InputActionJson, OutsideTextIsBounded)
+    {
+        std::string manyMaps = R"({"maps":[)";
+        for (size_t i = 0; i <= InputActionAsset::kMaxMaps; ++i)
+            manyMaps += (i == 0 ? "" : ",") + std::string(R"({"name":"m)") + std::to_string(i) + R"("})";
+        manyMaps += "]}";
+        EXPECT_THROW(InputActionAsset::FromJson(manyMaps), ArgumentException);
+        std::string manyBindings = R"({"maps":[{"name":"m","bindings":[)";
+        for (size_t i = 0; i <= InputActionAsset::kMaxBindings; ++i)
+            manyBindings += (i == 0 ? "{}" : ",{}");
+        manyBindings += "]}]}";
+        EXPECT_THROW(InputActionAsset::FromJson(manyBindings), ArgumentException);
+        EXPECT_THROW(InputActionAsset::FromJson(std::string(InputActionAsset::kMaxJsonBytes + 1, ' ')),
+                     ArgumentException);
+    }
+} // namespace input_action_json_tests

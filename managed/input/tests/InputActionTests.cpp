@@ -1,0 +1,552 @@
+// Actions driven by timed events on a manager with a controllable clock: every update runs at
+// a given "now"; its events carry their own times; timers fire at the end of the first update
+// whose now reaches them.
+#include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/Utilities/InputLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace input_action_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using LowLevel::InputEvent;
+    using LowLevel::InputEventBuffer;
+
+    double g_Now = 0.0;
+    std::vector<std::string>* g_Errors = nullptr;
+
+    std::string Format(const char* format, double a, double b = 0.0)
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), format, a, b);
+        return text;
+    }
+
+    class ActionsTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_Now = 0.0;
+            InputRuntimeClock::Install([] { return g_Now; }, [] { return 0.0; });
+            g_Errors = &errors;
+            m_PreviousSink = InputLog::SetSink([](const std::string& message) { g_Errors->push_back(message); });
+            gamepad = &dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+            keyboard = &dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        }
+        void TearDown() override
+        {
+            InputLog::SetSink(m_PreviousSink);
+            g_Errors = nullptr;
+            InputRuntimeClock::Install(nullptr, nullptr);
+        }
+
+        // The device's state as the test last sent it.
+        std::vector<uint8_t>& StateOf(InputDevice& device)
+        {
+            std::vector<uint8_t>& state = device.deviceId() == gamepad->deviceId() ? m_GamepadState : m_KeyboardState;
+            state.resize(device.stateBlock().alignedSizeInBytes());
+            return state;
+        }
+        void SetButton(InputDevice& device, InputControl& control, bool pressed)
+        {
+            std::vector<uint8_t>& state = StateOf(device);
+            const uint32_t bit = control.stateOffsetRelativeToDeviceRoot() * 8 + control.stateBlock().bitOffset;
+            if (control.stateBlock().sizeInBits == 32)
+            {
+                const float value = pressed ? 1.0f : 0.0f;
+                std::memcpy(state.data() + bit / 8, &value, sizeof(value));
+                return;
+            }
+            state[bit / 8] =
+                uint8_t(pressed ? state[bit / 8] | (1u << (bit % 8)) : state[bit / 8] & ~(1u << (bit % 8)));
+        }
+        void SetFloat(InputDevice& device, InputControl& control, float value)
+        {
+            std::memcpy(StateOf(device).data() + control.stateOffsetRelativeToDeviceRoot(), &value, sizeof(value));
+        }
+        // Queues the device's whole state at `time`.
+        void Send(InputDevice& device, double time)
+        {
+            const std::vector<uint8_t>& state = StateOf(device);
+            const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(state.size());
+            InputEvent* event = m_Pending.AllocateEvent(size);
+            *event = InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), time);
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+            stateEvent->stateFormat = device.stateBlock().format;
+            std::memcpy(stateEvent->state(), state.data(), state.size());
+            LowLevel::InputEventPtr(event).SetId(++m_NextEventId);
+        }
+        // One update at `now` with what was queued.
+        void Update(double now)
+        {
+            g_Now = now;
+            manager.Update(InputUpdateType::Dynamic, m_Pending);
+            m_Pending.Reset();
+        }
+        void Press(InputDevice& device, InputControl& control, bool pressed, double time)
+        {
+            SetButton(device, control, pressed);
+            Send(device, time);
+            Update(time);
+        }
+
+        // Logs "Phase@time=value" for every callback of the action.
+        void Record(InputAction& action, bool withVector = false)
+        {
+            auto log = [this, withVector](const CallbackContext& context)
+            {
+                std::string entry = std::string(ToString(context.phase())) + Format("@%.2f", context.time());
+                if (withVector)
+                {
+                    const Vector2 value = context.ReadValue<Vector2>();
+                    entry += Format("=(%.3f,%.3f)", value.x, value.y);
+                }
+                else if (context.valueSizeInBytes() == sizeof(float))
+                    entry += Format("=%.2f", context.ReadValue<float>());
+                log_.push_back(entry);
+            };
+            action.AddStarted(log);
+            action.AddPerformed(log);
+            action.AddCanceled(log);
+        }
+
+        InputManager manager;
+        Gamepad* gamepad = nullptr;
+        Keyboard* keyboard = nullptr;
+        std::vector<std::string> log_;
+        std::vector<std::string> errors;
+
+      private:
+        InputEventBuffer m_Pending;
+        uint32_t m_NextEventId = 0;
+        std::vector<uint8_t> m_GamepadState;
+        std::vector<uint8_t> m_KeyboardState;
+        InputLog::Sink m_PreviousSink = nullptr;
+    };
+
+    // One step of a row: a press or release at a time, or an update without events.
+    struct Step
+    {
+        enum Kind
+        {
+            Down,
+            Up,
+            Tick
+        } kind;
+        double time;
+    };
+
+    struct InteractionRow
+    {
+        const char* name;
+        const char* interactions;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+
+    TEST_F(ActionsTest, InteractionsOnAButtonGiveExactlyTheirPhaseSequences)
+    {
+        const InteractionRow rows[] = {
+            {"default button",
+             "",
+             {{Step::Down, 1.0}, {Step::Up, 1.5}},
+             {"Started@1.00=1.00", "Performed@1.00=1.00", "Canceled@1.50=0.00"}},
+            {"press",
+             "press",
+             {{Step::Down, 1.0}, {Step::Up, 1.5}},
+             {"Started@1.00=1.00", "Performed@1.00=1.00", "Canceled@1.50=0.00"}},
+            {"release only",
+             "press(behavior=1)",
+             {{Step::Down, 1.0}, {Step::Up, 1.5}},
+             {"Started@1.00=1.00", "Performed@1.50=0.00", "Canceled@1.50=0.00"}},
+            {"press and release",
+             "press(behavior=2)",
+             {{Step::Down, 1.0}, {Step::Up, 1.5}},
+             {"Started@1.00=1.00", "Performed@1.00=1.00", "Performed@1.50=0.00", "Canceled@1.50=0.00"}},
+            {"tap", "tap", {{Step::Down, 1.0}, {Step::Up, 1.1}}, {"Started@1.00=1.00", "Performed@1.10=0.00"}},
+            // The timer (tap time + 0.00001 s) cancels before the late release, which does nothing.
+            {"tap held too long",
+             "tap",
+             {{Step::Down, 1.0}, {Step::Tick, 1.3}, {Step::Up, 1.4}},
+             {"Started@1.00=1.00", "Canceled@1.30=1.00"}},
+            {"tap released after its time",
+             "tap",
+             {{Step::Down, 1.0}, {Step::Up, 1.3}},
+             {"Started@1.00=1.00", "Canceled@1.30=0.00"}},
+            {"slow tap", "slowTap", {{Step::Down, 1.0}, {Step::Up, 1.6}}, {"Started@1.00=1.00", "Performed@1.60=0.00"}},
+            {"slow tap too short",
+             "slowTap",
+             {{Step::Down, 1.0}, {Step::Up, 1.3}},
+             {"Started@1.00=1.00", "Canceled@1.30=0.00"}},
+            {"hold by its timer",
+             "hold",
+             {{Step::Down, 1.0}, {Step::Tick, 1.5}, {Step::Up, 1.7}},
+             {"Started@1.00=1.00", "Performed@1.50=1.00", "Canceled@1.70=0.00"}},
+            {"hold released early",
+             "hold",
+             {{Step::Down, 1.0}, {Step::Up, 1.2}},
+             {"Started@1.00=1.00", "Canceled@1.20=0.00"}},
+            {"hold with its own duration",
+             "hold(duration=0.1)",
+             {{Step::Down, 1.0}, {Step::Tick, 1.05}, {Step::Tick, 1.15}},
+             {"Started@1.00=1.00", "Performed@1.15=1.00"}},
+            {"double tap",
+             "multiTap",
+             {{Step::Down, 1.0}, {Step::Up, 1.1}, {Step::Down, 1.2}, {Step::Up, 1.3}},
+             {"Started@1.00=1.00", "Performed@1.30=0.00"}},
+            {"triple tap",
+             "multiTap(tapCount=3)",
+             {{Step::Down, 1.0},
+              {Step::Up, 1.1},
+              {Step::Down, 1.2},
+              {Step::Up, 1.3},
+              {Step::Down, 1.4},
+              {Step::Up, 1.5}},
+             {"Started@1.00=1.00", "Performed@1.50=0.00"}},
+            // The delay defaults to twice the tap time: a second press 0.5 s after comes too late.
+            {"double tap with a long gap",
+             "multiTap",
+             {{Step::Down, 1.0}, {Step::Up, 1.1}, {Step::Tick, 1.6}},
+             {"Started@1.00=1.00", "Canceled@1.60=0.00"}},
+            {"double tap whose second press is held",
+             "multiTap",
+             {{Step::Down, 1.0}, {Step::Up, 1.1}, {Step::Down, 1.2}, {Step::Tick, 1.5}},
+             {"Started@1.00=1.00", "Canceled@1.50=1.00"}},
+        };
+        for (const InteractionRow& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            log_.clear();
+            InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth", row.interactions);
+            Record(action);
+            action.Enable();
+            for (const Step& step : row.steps)
+            {
+                if (step.kind == Step::Tick)
+                    Update(step.time);
+                else
+                    Press(*gamepad, *gamepad->buttonSouth, step.kind == Step::Down, step.time);
+            }
+            EXPECT_EQ(log_, row.expected);
+            action.Disable();
+            EXPECT_EQ(action.phase(), InputActionPhase::Disabled);
+            // Leave the button up for the next row, with no timer behind.
+            Press(*gamepad, *gamepad->buttonSouth, false, 5.0);
+            EXPECT_EQ(manager.stateChangeMonitorTimeoutCount(), 0u);
+        }
+        EXPECT_TRUE(errors.empty());
+    }
+
+    TEST_F(ActionsTest, ACallbackThatDisablesItsActionEndsTheSequenceWithACancel)
+    {
+        InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        Record(action);
+        action.AddStarted([&](const CallbackContext&) { action.Disable(); });
+        action.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Canceled@1.00=1.00"}));
+        EXPECT_EQ(action.phase(), InputActionPhase::Disabled);
+    }
+
+    TEST_F(ActionsTest, ThrowingCallbacksAndListenersAreLoggedAndTheOthersStillRun)
+    {
+        InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        const int32_t listener = InputActionChanges::Add(
+            [](void*, InputActionChange change)
+            {
+                if (change == InputActionChange::ActionStarted)
+                    throw std::runtime_error("listener");
+            });
+        action.AddStarted([](const CallbackContext&) { throw std::runtime_error("callback"); });
+        Record(action);
+        action.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        InputActionChanges::Remove(listener);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
+        EXPECT_EQ(errors.size(), 2u);
+        EXPECT_TRUE(action.triggered());
+    }
+
+    struct CompositeRow
+    {
+        const char* composite;
+        std::vector<std::pair<std::string, std::string>> parts;
+        std::vector<Key> pressed;
+        float x, y;
+    };
+
+    TEST_F(ActionsTest, CompositesCombineTheirParts)
+    {
+        const std::vector<std::pair<std::string, std::string>> wasd = {
+            {"up", "<Keyboard>/w"}, {"down", "<Keyboard>/s"}, {"left", "<Keyboard>/a"}, {"right", "<Keyboard>/d"}};
+        const std::vector<std::pair<std::string, std::string>> axis = {{"negative", "<Keyboard>/a"},
+                                                                       {"positive", "<Keyboard>/d"}};
+        const Key a = Key(15), d = Key(18), s = Key(33), w = Key(37);
+        const CompositeRow rows[] = {
+            {"2DVector", wasd, {w, d}, 0.707107f, 0.707107f},
+            {"2DVector(mode=1)", wasd, {w, d}, 1.0f, 1.0f},
+            {"2DVector(mode=2)", wasd, {w, a, s}, -1.0f, 0.0f},
+            {"2DVector", wasd, {a}, -1.0f, 0.0f},
+            {"1DAxis", axis, {a, d}, 0.0f, 0.0f},
+            {"1DAxis(whichSideWins=1)", axis, {a, d}, 1.0f, 0.0f},
+            {"1DAxis(whichSideWins=2)", axis, {a, d}, -1.0f, 0.0f},
+            {"1DAxis", axis, {a}, -1.0f, 0.0f},
+            {"1DAxis(minValue=0,maxValue=10)", axis, {}, 5.0f, 0.0f},
+            {"ButtonWithOneModifier",
+             {{"modifier", "<Keyboard>/leftShift"}, {"button", "<Keyboard>/a"}},
+             {a},
+             0.0f,
+             0.0f},
+            {"ButtonWithOneModifier",
+             {{"modifier", "<Keyboard>/leftShift"}, {"button", "<Keyboard>/a"}},
+             {Key(51), a},
+             1.0f,
+             0.0f},
+            {"ButtonWithTwoModifiers",
+             {{"modifier1", "<Keyboard>/leftShift"}, {"modifier2", "<Keyboard>/leftCtrl"}, {"button", "<Keyboard>/a"}},
+             {Key(51), a},
+             0.0f,
+             0.0f},
+            {"ButtonWithTwoModifiers",
+             {{"modifier1", "<Keyboard>/leftShift"}, {"modifier2", "<Keyboard>/leftCtrl"}, {"button", "<Keyboard>/a"}},
+             {Key(51), Key(55), a},
+             1.0f,
+             0.0f},
+        };
+        double time = 1.0;
+        for (const CompositeRow& row : rows)
+        {
+            SCOPED_TRACE(row.composite);
+            InputActionMap map("test");
+            const bool vector = std::string(row.composite).rfind("2DVector", 0) == 0;
+            map.AddAction("act", InputActionType::Value);
+            map.AddCompositeBinding("act", row.composite, row.parts);
+            map.Enable();
+            for (Key key : row.pressed)
+                SetButton(*keyboard, (*keyboard)[key], true);
+            Send(*keyboard, time);
+            Update(time);
+            time += 1.0;
+            InputAction& action = map["act"];
+            if (vector)
+            {
+                const Vector2 value = action.ReadValue<Vector2>();
+                EXPECT_NEAR(value.x, row.x, 1e-6f);
+                EXPECT_NEAR(value.y, row.y, 1e-6f);
+            }
+            else if (row.pressed.empty())
+            {
+                // Nothing actuated: no control drives the action; the composite still reads.
+                CallbackContext context{map.state(), 0};
+                EXPECT_EQ(context.control(), nullptr);
+                InputBindingCompositeContext composite{map.state(), 0};
+                float value = 0;
+                map.state()->composites[0]->ReadValue(composite, &value, sizeof(value));
+                EXPECT_FLOAT_EQ(value, row.x);
+            }
+            else
+                EXPECT_FLOAT_EQ(action.ReadValue<float>(), row.x);
+            map.Disable();
+            for (Key key : row.pressed)
+                SetButton(*keyboard, (*keyboard)[key], false);
+            Send(*keyboard, time);
+            Update(time);
+            time += 1.0;
+        }
+    }
+
+    TEST_F(ActionsTest, WasdAllInOneEventTriggersTheCompositeOnceAndReleasingCancels)
+    {
+        InputActionMap map("player");
+        InputAction& move = map.AddAction("move", InputActionType::Value);
+        map.AddCompositeBinding(
+            "move", "2DVector",
+            {{"up", "<Keyboard>/w"}, {"down", "<Keyboard>/s"}, {"left", "<Keyboard>/a"}, {"right", "<Keyboard>/d"}});
+        Record(move, true);
+        map.Enable();
+        SetButton(*keyboard, (*keyboard)[Key(37)], true);
+        SetButton(*keyboard, (*keyboard)[Key(18)], true);
+        Send(*keyboard, 1.0);
+        Update(1.0);
+        SetButton(*keyboard, (*keyboard)[Key(37)], false);
+        Send(*keyboard, 1.1);
+        Update(1.1);
+        SetButton(*keyboard, (*keyboard)[Key(18)], false);
+        Send(*keyboard, 1.2);
+        Update(1.2);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=(0.707,0.707)", "Performed@1.00=(0.707,0.707)",
+                                                  "Performed@1.10=(1.000,0.000)", "Canceled@1.20=(0.000,0.000)"}));
+    }
+
+    TEST_F(ActionsTest, TwoButtonsOnOneValueActionHandOverWithoutACancel)
+    {
+        InputActionMap map("m");
+        InputAction& action = map.AddAction("act", InputActionType::Value);
+        map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "act"));
+        map.AddBinding(InputBinding("<Gamepad>/buttonEast", "act"));
+        Record(action);
+        map.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        // Equally strong second input: ignored, but remembered.
+        Press(*gamepad, *gamepad->buttonEast, true, 1.1);
+        EXPECT_EQ(action.activeControl(), gamepad->buttonSouth);
+        // The first lets go: the second takes over, no cancel.
+        Press(*gamepad, *gamepad->buttonSouth, false, 1.2);
+        EXPECT_EQ(action.activeControl(), gamepad->buttonEast);
+        Press(*gamepad, *gamepad->buttonEast, false, 1.3);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00", "Performed@1.20=1.00",
+                                                  "Canceled@1.30=0.00"}));
+    }
+
+    TEST_F(ActionsTest, APassThroughActionPerformsOnEveryChangeAndStaysPerformed)
+    {
+        InputAction action("look", InputActionType::PassThrough, "<Gamepad>/leftTrigger");
+        Record(action);
+        action.Enable();
+        for (float value : {0.25f, 0.5f, 0.0f})
+        {
+            SetFloat(*gamepad, *gamepad->leftTrigger, value);
+            Send(*gamepad, 1.0);
+            Update(1.0);
+        }
+        EXPECT_EQ(log_,
+                  (std::vector<std::string>{"Performed@1.00=0.25", "Performed@1.00=0.50", "Performed@1.00=0.00"}));
+        EXPECT_EQ(action.phase(), InputActionPhase::Performed);
+    }
+
+    TEST_F(ActionsTest, AValueActionAlreadyActuatedWhenEnabledTriggersAtTheNextUpdate)
+    {
+        Press(*gamepad, *gamepad->buttonNorth, true, 1.0);
+        InputAction action("act", InputActionType::Value, "<Gamepad>/buttonNorth");
+        Record(action);
+        action.Enable();
+        EXPECT_TRUE(log_.empty());
+        Update(2.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@2.00=1.00", "Performed@2.00=1.00"}));
+    }
+
+    TEST_F(ActionsTest, BindingsResolveThroughSchemesGroupsMasksAndOverrides)
+    {
+        InputActionAsset asset;
+        asset.AddControlScheme(InputControlScheme("Gamepad", {{"<Gamepad>", 0}}));
+        asset.AddControlScheme(InputControlScheme("Keyboard;Mouse", {{"<Keyboard>", 0}}));
+        InputActionMap& map = asset.AddActionMap("player");
+        InputAction& jump = map.AddAction("jump", InputActionType::Button);
+        InputAction& fire = map.AddAction("fire", InputActionType::Button);
+        map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "jump", "Gamepad"));
+        map.AddBinding(InputBinding("<Keyboard>/space", "jump", "KeyboardMouse"));
+        map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "fire"));
+        InputBinding overridden("<Keyboard>/a", "fire");
+        overridden.overridePath = "<Keyboard>/b";
+        map.AddBinding(overridden);
+        InputBinding disabledByOverride("<Keyboard>/c", "fire");
+        disabledByOverride.overridePath = "";
+        map.AddBinding(disabledByOverride);
+
+        EXPECT_EQ(asset.controlSchemes()[1].bindingGroup, "KeyboardMouse");
+        EXPECT_EQ(asset.FindControlSchemeIndex("keyboard;mouse"), 1);
+        EXPECT_TRUE(asset.controlSchemes()[0].SupportsDevice(*gamepad));
+        EXPECT_FALSE(asset.controlSchemes()[0].SupportsDevice(*keyboard));
+        EXPECT_EQ(jump.controls(), (std::vector<InputControl*>{gamepad->buttonSouth, &(*keyboard)[Key::Space]}));
+        EXPECT_EQ(fire.controls(),
+                  (std::vector<InputControl*>{gamepad->buttonSouth, keyboard->TryGetChildControl("b")}));
+
+        // A scheme's group as the asset's mask: bindings without groups still count.
+        asset.SetBindingMask(InputBinding::MaskByGroup(asset.controlSchemes()[1].bindingGroup));
+        EXPECT_EQ(jump.controls(), (std::vector<InputControl*>{&(*keyboard)[Key::Space]}));
+        EXPECT_EQ(fire.controls().size(), 2u);
+        // The action's own mask narrows further; the map's too.
+        jump.SetBindingMask(InputBinding::MaskByGroup("Gamepad"));
+        EXPECT_TRUE(jump.controls().empty());
+        asset.SetBindingMask(std::nullopt);
+        EXPECT_EQ(jump.controls(), (std::vector<InputControl*>{gamepad->buttonSouth}));
+        map.SetDevices(std::vector<InputDevice*>{keyboard});
+        EXPECT_TRUE(jump.controls().empty());
+        EXPECT_EQ(fire.controls(), (std::vector<InputControl*>{keyboard->TryGetChildControl("b")}));
+        map.SetDevices(std::vector<InputDevice*>{});
+        EXPECT_TRUE(fire.controls().empty());
+    }
+
+    TEST_F(ActionsTest, MaskMatchingTable)
+    {
+        struct Row
+        {
+            InputBinding mask;
+            InputBinding binding;
+            MatchOptions options;
+            bool matches;
+        };
+        InputBinding withId("<Gamepad>/a");
+        withId.id = "0b0b6b36-2e4f-4d4e-9e7e-5c1c1b1a1a1a";
+        InputBinding idMask;
+        idMask.id = "{0B0B6B36-2E4F-4D4E-9E7E-5C1C1B1A1A1A}";
+        const Row rows[] = {
+            {InputBinding("a;B"), InputBinding("b"), MatchOptions::None, true},
+            {InputBinding("a;B"), InputBinding("x;A"), MatchOptions::None, true},
+            {InputBinding("a;B"), InputBinding("c"), MatchOptions::None, false},
+            {InputBinding::MaskByGroup("Gamepad"), InputBinding("p", "", "gamepad;Touch"), MatchOptions::None, true},
+            {InputBinding::MaskByGroup("Gamepad"), InputBinding("p"), MatchOptions::None, false},
+            {InputBinding::MaskByGroup("Gamepad"), InputBinding("p"), MatchOptions::EmptyGroupsMatchAny, true},
+            {InputBinding::MaskByGroups({"A", "", "B"}), InputBinding("p", "", "b"), MatchOptions::None, true},
+            {idMask, withId, MatchOptions::None, true},
+            {idMask, InputBinding("<Gamepad>/a"), MatchOptions::None, false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.mask.ToString() + " / " + row.binding.ToString());
+            EXPECT_EQ(row.mask.Matches(row.binding, row.options), row.matches);
+        }
+        EXPECT_EQ(InputBinding::MaskByGroups({"A", "", "B"}).groups, "A;B");
+        // Equality ignores name, id and letter case.
+        InputBinding first("<Gamepad>/A", "Fire");
+        first.name = "one";
+        InputBinding second("<gamepad>/a", "fire");
+        second.id = withId.id;
+        EXPECT_EQ(first, second);
+    }
+
+    TEST_F(ActionsTest, DevicesAddedAndRemovedWhileEnabledReResolve)
+    {
+        InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        Record(action);
+        action.Enable();
+        Gamepad& second = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        EXPECT_EQ(action.controls().size(), 2u);
+        EXPECT_TRUE(action.enabled());
+        manager.RemoveDevice(*gamepad);
+        EXPECT_EQ(action.controls(), (std::vector<InputControl*>{second.buttonSouth}));
+        EXPECT_TRUE(action.enabled());
+        // A device no binding can use leaves the state as it is.
+        const InputActionState* before = action.context().m_State;
+        manager.AddDevice("Mouse");
+        EXPECT_EQ(action.context().m_State, before);
+    }
+
+    TEST_F(ActionsTest, ADefaultContextAnswersDefaults)
+    {
+        const CallbackContext context;
+        EXPECT_EQ(context.phase(), InputActionPhase::Disabled);
+        EXPECT_EQ(context.action(), nullptr);
+        EXPECT_EQ(context.control(), nullptr);
+        EXPECT_EQ(context.time(), 0.0);
+        EXPECT_FALSE(context.ReadValueAsButton());
+        EXPECT_THROW(context.bindingIndex(), InvalidOperationException);
+        InputAction action("a", InputActionType::Value, "<Gamepad>/buttonSouth");
+        EXPECT_EQ(action.activeControl(), nullptr);
+        EXPECT_FALSE(action.triggered());
+        EXPECT_EQ(action.actionMap(), nullptr);
+        EXPECT_EQ(action.bindings().size(), 1u);
+        EXPECT_TRUE(action.idWithoutGenerating().empty());
+        EXPECT_EQ(action.id().size(), 36u);
+    }
+} // namespace input_action_tests
