@@ -3,7 +3,7 @@
 // keyboard and enabled, so bindings, interactions, processors and composites named by the
 // text are all built. Refusals (argument, invalid-operation, not-supported, format errors)
 // are fine outcomes; anything else escaping, a crash or undefined behaviour is a finding.
-#include "input/Actions/InputActions.h"
+#include "input/Actions/InputActionState.h"
 #include "input/Devices/InputManager.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The JSON form of action assets and map lists (".inputactions"): keys in a fixed order,
 // pretty-printed; the reader also takes the older form (actions named "map/action" in a
 // top-level "actions" list, bindings inside actions, the passThrough and forceValue flags).
-#include "input/Actions/InputActions.h"
+#include "input/Actions/InputActionState.h"
 
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/JsonDocument.h"

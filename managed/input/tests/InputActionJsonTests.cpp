@@ -1,4 +1,4 @@
-#include "input/Actions/InputActions.h"
+#include "input/Actions/InputActionState.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
