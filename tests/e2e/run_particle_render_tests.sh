@@ -29,9 +29,16 @@
 #              quad LitQuad (0.9 wide at (1, -1), x 108..135, rows 178..206) takes what a
 #              lamp of range 2 one unit in front gives (the lit bundle's lamp), green 35 at
 #              its centre, no red or blue (the scene has no ambient light)
+#   LitMesh    one white mesh particle of size 0.3 at (1.8, -0.8) drawn as the lit quad mesh
+#              with the project's lit particle shader (x 143..151, rows 181..189), and
+#   LitTrail   one particle from (1.5, -1.3) along +x at 2 a second whose trail (width 0.3,
+#              lighting data on, rows 197..205, from x 138 to about 159) takes the lit
+#              shader too: both lit by the lamp alone, green of 255 × N·L / (1 + 25 d² / 2²)
+#              (17 at the mesh's centre, 16 at x 148 of the trail), no red or blue
 # --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 12 for the
 # cube, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
-# included) and 400 for the mesh shape's quads, 2056.
+# included), 400 for the mesh shape's quads, and 2 + 24 for the lit mesh and trail in each of
+# the base and the lamp's pass, 2108.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -65,13 +72,21 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 16, batches 9, triangles 2056"
+    expect_line "frame 10: draw calls 20, batches 13, triangles 2108"
     probe trail "$WORK/render.png" "10 192=255 0 255" "26 192=255 0 255" "41 192=255 0 255" "26 187=255 0 255" \
         "26 196=255 0 255" "9 192=0 0 0" "45 192=0 0 0" "26 186=0 0 0" "26 197=0 0 0"
     for lit in "122 192 0 35 0" "110 180 0 26 0" "134 204 0 24 0"; do
         # shellcheck disable=SC2086
         near "$WORK/render.png" $lit 4 || fail "particle light on the lit quad"
     done
+    for lit in "148 186 0 17 0" "143 186 0 20 0" "148 181 0 16 0" "139 201 0 22 0" "148 201 0 16 0" \
+        "157 201 0 11 0"; do
+        # shellcheck disable=SC2086
+        near "$WORK/render.png" $lit 4 || fail "lit mesh particle and lit trail under the particle light"
+    done
+    probe "lit mesh particle's edges" "$WORK/render.png" "142 186=0 0 0" "152 186=0 0 0" "148 180=0 0 0" \
+        "148 190=0 0 0"
+    probe "lit trail's edges" "$WORK/render.png" "137 201=0 0 0" "161 201=0 0 0" "148 196=0 0 0" "148 206=0 0 0"
     probe "particle light's quad" "$WORK/render.png" "107 192=0 0 0" "136 192=0 0 0" "122 176=0 0 0" \
         "122 208=0 0 0"
     probe "sheet frames" "$WORK/render.png" "20 96=255 0 0" "14 90=255 0 0" "26 102=255 0 0" \
