@@ -98,6 +98,7 @@ namespace
         pairs.Report(state);
         state.counters["jobs_x"] = pairs.MedianRatio();
         state.counters["groups"] = double(scene.manager->GetLastGroupSizes().size());
+        state.counters["sets"] = double(scene.manager->GetIndependentSetCount());
         load.Report(state);
         state.SetItemsProcessed(state.iterations() * kChains * kDepth * 2);
     }

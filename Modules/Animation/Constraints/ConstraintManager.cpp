@@ -689,6 +689,22 @@ namespace
             s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
     }
 
+    // Reads a constraint's current values and evaluates it; `write`: also writes its slot.
+    void EvaluateConstraintEntry(ConstraintManager::Entry& e, bool write)
+    {
+        e.changed = 0;
+        RefreshConstraintJobValues(*e.constraint, e.record, e.sourceIndices);
+        EvaluateConstraintJobData(e.record, e.result, e.flags);
+        if (write && e.record.constrained.hierarchy != nullptr)
+            e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
+    }
+
+    void WriteConstraintEntry(ConstraintManager::Entry& e)
+    {
+        if (e.record.constrained.hierarchy != nullptr)
+            e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
+    }
+
     // Reads the current values of one block range's constraints, evaluates them and, where
     // the group allows it, writes their slots.
     void ConstraintEvaluationJob(void* data, unsigned index)
@@ -696,13 +712,30 @@ namespace
         ConstraintManager::Group& g = *static_cast<ConstraintManager::Group*>(data);
         const BlockRange& range = g.ranges[index];
         for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+            EvaluateConstraintEntry(g.entries[i], g.writesInJobs);
+    }
+
+    // One block range of independent sets, each taken through its depth groups in order: a
+    // group's part of a set evaluates, writing as it goes or, where its group reads what it
+    // writes, after that part.
+    void ConstraintSetsJob(void* data, unsigned index)
+    {
+        ConstraintManager::Sets& sets = *static_cast<ConstraintManager::Sets*>(data);
+        const BlockRange& range = sets.ranges[index];
+        for (unsigned set = range.startIndex; set < range.startIndex + range.rangeSize; ++set)
         {
-            ConstraintManager::Entry& e = g.entries[i];
-            e.changed = 0;
-            RefreshConstraintJobValues(*e.constraint, e.record, e.sourceIndices);
-            EvaluateConstraintJobData(e.record, e.result, e.flags);
-            if (g.writesInJobs && e.record.constrained.hierarchy != nullptr)
-                e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
+            const uint32_t end = sets.starts[set + 1];
+            for (uint32_t i = sets.starts[set]; i < end;)
+            {
+                const ConstraintManager::SetEntry& first = sets.entries[i];
+                uint32_t j = i;
+                for (; j < end && sets.entries[j].group == first.group; ++j)
+                    EvaluateConstraintEntry(*sets.entries[j].entry, first.groupWritesInJobs);
+                if (!first.groupWritesInJobs)
+                    for (uint32_t k = i; k < j; ++k)
+                        WriteConstraintEntry(*sets.entries[k].entry);
+                i = j;
+            }
         }
     }
 
@@ -713,8 +746,7 @@ namespace
         if (g.writesInJobs)
             return;
         for (ConstraintManager::Entry& e : g.entries)
-            if (e.record.constrained.hierarchy != nullptr)
-                e.changed = ApplyConstraintResult(e.record, e.result, e.flags);
+            WriteConstraintEntry(e);
     }
 
     // Whether `access` or one of its ancestors is among `written`.
@@ -744,6 +776,7 @@ ConstraintManager::ConstraintManager()
 
 ConstraintManager::~ConstraintManager()
 {
+    m_Sets.fence.Complete();
     for (Group& group : m_Groups)
         group.fence.Complete();
     const int index = PlayerLoop::FindStep(kConstraintStep);
@@ -787,6 +820,16 @@ void ConstraintManager::Update()
             h->fence.Complete();
     }
 
+    if (m_UseJobs && !m_Sets.starts.empty())
+    {
+        for (const Group& group : m_Groups)
+            m_LastGroupSizes.push_back(group.entries.size());
+        ScheduleJobForEach(m_Sets.fence, &ConstraintSetsJob, &m_Sets, unsigned(m_Sets.rangeCount));
+        m_Sets.fence.Complete();
+        for (const SetEntry& e : m_Sets.entries)
+            FlagConstraintChange(e.entry->record, e.entry->changed);
+        return;
+    }
     JobFence previous;
     for (Group& group : m_Groups)
     {
@@ -849,6 +892,102 @@ void ConstraintManager::MakeGroupRecords()
     m_Hierarchies.erase(std::unique(m_Hierarchies.begin(), m_Hierarchies.end()), m_Hierarchies.end());
     if (!m_Hierarchies.empty() && m_Hierarchies.front() == nullptr)
         m_Hierarchies.erase(m_Hierarchies.begin());
+    MakeIndependentSets();
+}
+
+void ConstraintManager::MakeIndependentSets()
+{
+    m_Sets.entries.clear();
+    m_Sets.starts.clear();
+    m_Sets.rangeCount = 0;
+    std::vector<SetEntry> all;
+    for (uint32_t g = 0; g < m_Groups.size(); ++g)
+        for (Entry& e : m_Groups[g].entries)
+            all.push_back({&e, g, m_Groups[g].writesInJobs});
+    const uint32_t n = uint32_t(all.size());
+    if (n < 2)
+        return;
+    std::vector<uint32_t> parent(n);
+    for (uint32_t i = 0; i < n; ++i)
+        parent[i] = i;
+    auto find = [&parent](uint32_t x)
+    {
+        while (parent[x] != x)
+            x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    auto unite = [&](uint32_t a, uint32_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    };
+    // Every written slot with its writers; writers of one slot are one set.
+    struct WrittenSlot
+    {
+        const TransformHierarchy* hierarchy;
+        int32_t slot;
+        uint32_t writer;
+        bool operator<(const WrittenSlot& o) const
+        {
+            return hierarchy != o.hierarchy ? hierarchy < o.hierarchy : slot < o.slot;
+        }
+    };
+    std::vector<WrittenSlot> written;
+    for (uint32_t i = 0; i < n; ++i)
+        if (const TransformAccess& c = all[i].entry->record.constrained; c.hierarchy != nullptr)
+            written.push_back({c.hierarchy, int32_t(c.index), i});
+    std::sort(written.begin(), written.end());
+    for (size_t k = 1; k < written.size(); ++k)
+        if (!(written[k - 1] < written[k]))
+            unite(written[k - 1].writer, written[k].writer);
+    // A constraint joins whoever writes a transform it reads or one of that transform's parents
+    // (its own transform's parents too: they place it).
+    auto joinWriters = [&](uint32_t reader, const TransformAccess& access, bool fromParent)
+    {
+        if (access.hierarchy == nullptr)
+            return;
+        const TransformHierarchy& h = *access.hierarchy;
+        for (int32_t k = fromParent ? h.parentSlots[access.index] : int32_t(access.index); k >= 0; k = h.parentSlots[k])
+        {
+            const WrittenSlot key{&h, k, 0};
+            for (auto it = std::lower_bound(written.begin(), written.end(), key); it != written.end() && !(key < *it);
+                 ++it)
+                unite(reader, it->writer);
+        }
+    };
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const ConstraintJobData& r = all[i].entry->record;
+        joinWriters(i, r.constrained, true);
+        joinWriters(i, r.worldUpTransform, false);
+        for (const TransformAccess& source : r.sourceTransforms)
+            joinWriters(i, source, false);
+    }
+    std::vector<uint32_t> size(n, 0);
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        largest = std::max(largest, ++size[find(i)]);
+    if (largest * 4 > n)
+        return;
+    // Set by set, each keeping the depth order (a stable sort of the ordered entries).
+    std::vector<uint32_t> setOf(n);
+    for (uint32_t i = 0; i < n; ++i)
+        setOf[i] = find(i);
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&setOf](uint32_t a, uint32_t b) { return setOf[a] < setOf[b]; });
+    m_Sets.entries.reserve(n);
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        if (k == 0 || setOf[order[k]] != setOf[order[k - 1]])
+            m_Sets.starts.push_back(k);
+        m_Sets.entries.push_back(all[order[k]]);
+    }
+    m_Sets.starts.push_back(n);
+    m_Sets.rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(m_Sets.ranges, int(m_Sets.starts.size() - 1), 1);
 }
 
 void ConstraintManager::OrderGroups(const std::vector<BaseConstraint*>& collected)

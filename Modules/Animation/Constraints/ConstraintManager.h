@@ -15,6 +15,13 @@
 // group's completion, after all of it evaluated. The change flags and the dispatch queue
 // are the main thread's, after the last group.
 //
+// When the constraints fall apart into independent sets (none reads a transform another
+// set writes, through its sources, its world-up object or its parents) and no set holds more
+// than a quarter of them, the jobs run whole sets instead: one job of at most 16 ranges, each
+// range taking its sets through the depth groups in order with the groups' own write rules.
+// The result is the group-by-group one, without a wait between the groups (eight groups of
+// short work each cost a wake of the workers, which then found most of it done).
+//
 // Threading: Update and the collection walks run on the main thread; while the groups run
 // the main thread only waits. No job of this manager runs once Update returns.
 
@@ -152,16 +159,38 @@ class ConstraintManager final : public BaseBehaviourManager
         JobFence fence;
     };
 
+    // One constraint of an independent set, with its depth group's write rule.
+    struct SetEntry
+    {
+        Entry* entry = nullptr;
+        uint32_t group = 0;
+        bool groupWritesInJobs = true;
+    };
+    struct Sets
+    {
+        // Set after set, each in the depth order; `starts` holds each set's first entry and
+        // the end. Empty when the update runs group by group.
+        std::vector<SetEntry> entries;
+        std::vector<uint32_t> starts;
+        BlockRange ranges[kMaxBlockRangeJobs];
+        int rangeCount = 0;
+        JobFence fence;
+    };
+    // How many independent sets the last order made (0: the jobs run group by group).
+    size_t GetIndependentSetCount() const { return m_Sets.starts.empty() ? 0 : m_Sets.starts.size() - 1; }
+
   private:
     // The depth groups of `collected`, deepest first, with their records.
     void OrderGroups(const std::vector<BaseConstraint*>& collected);
     void MakeGroupRecords();
+    void MakeIndependentSets();
 
     // The last order, kept while nothing it was made from changed: the registered constraints
     // in their order, each one's source and world-up transforms, and the transforms' structure
     // (the access version moves whenever a transform is made, destroyed or moved to another
     // parent).
     std::vector<Group> m_Groups;
+    Sets m_Sets;
     std::vector<TransformHierarchy*> m_Hierarchies;
     std::vector<int32_t> m_OrderedFrom;
     uint64_t m_OrderedAtVersion = ~uint64_t(0);

@@ -327,6 +327,7 @@ namespace constraint_tests
                 t->SetLocalPosition(Vector3f::zero);
             manager->Update();
             EXPECT_EQ(manager->GetLastGroupSizes(), std::vector<size_t>(8, 125));
+            EXPECT_EQ(manager->GetIndependentSetCount(), 125u) << "each chain reads only its own links";
             for (int chain = 0; chain < 125; chain += 31)
                 for (int k = 0; k < 8; ++k)
                     ExpectNear(links[chain * 8 + k]->GetLocalPosition(),
@@ -365,6 +366,136 @@ namespace constraint_tests
             // The next update sees the turned up object: the aim rolls with it.
             manager->Update();
             ExpectNear(follower->GetLocalRotation(), aboutZ, "aimed with the turned up");
+        }
+    }
+
+    // The jobs run independent sets of constraints whole when the constraints fall apart into
+    // sets of at most a quarter of them: what one constraint reads through its sources, its
+    // world-up object or its parents, and a second constraint of its object, keep it with their
+    // writers. Each scene repeats one shape eight times (or has one shape only); the jobs give
+    // exactly what one thread gives, the world-up case with the old up object as its group
+    // writes after evaluating.
+    TEST_F(ConstraintFixture, IndependentSetsOnJobsGiveWhatOneThreadGives)
+    {
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
+        struct Scene
+        {
+            const char* shape;
+            size_t sets;
+            // Makes one unit (the k-th) into `made`, constrained transforms into `moved`.
+            std::function<void(int, std::vector<Transform*>&, std::vector<Transform*>&)> unit;
+            int units;
+        };
+        auto name = [](const char* what, int k) { return std::string(what) + std::to_string(k); };
+        const Scene scenes[] = {
+            {"chains of two through their sources", 8,
+             [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
+             {
+                 Transform* a = Make(name("A", k).c_str());
+                 Transform* b = Make(name("B", k).c_str());
+                 PositionConstraint* first = Add<PositionConstraint>(*a);
+                 first->AddSource(target, 1.0f);
+                 first->m_TranslationOffset = Vector3f(float(k), 0, 0);
+                 Add<PositionConstraint>(*b)->AddSource(a, 1.0f);
+                 made.insert(made.end(), {a, b});
+                 moved.insert(moved.end(), {a, b});
+             },
+             8},
+            {"an aim and the up object its group turns", 8,
+             [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
+             {
+                 Transform* turner = Make(name("Turner", k).c_str());
+                 turner->SetLocalRotation(
+                     Quaternionf(0, 0, std::sin(0.1f * float(k + 1)), std::cos(0.1f * float(k + 1))));
+                 Transform* up = Make(name("Up", k).c_str());
+                 Add<RotationConstraint>(*up)->AddSource(turner, 1.0f);
+                 Transform* follower = Make(name("Follower", k).c_str());
+                 AimConstraint* aim = Add<AimConstraint>(*follower);
+                 aim->AddSource(target, 1.0f);
+                 aim->m_WorldUpRule = kWorldUpObjectRotation;
+                 aim->m_WorldUpObject = up;
+                 made.insert(made.end(), {turner, up, follower});
+                 moved.insert(moved.end(), {up, follower});
+             },
+             8},
+            {"a constrained parent and its constrained child", 8,
+             [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
+             {
+                 Transform* parent = Make(name("Parent", k).c_str());
+                 Transform* child = Make(name("Child", k).c_str(), parent);
+                 PositionConstraint* p = Add<PositionConstraint>(*parent);
+                 p->AddSource(target, 1.0f);
+                 p->m_TranslationOffset = Vector3f(0, float(k), 0);
+                 Add<AimConstraint>(*child)->AddSource(target, 1.0f);
+                 made.insert(made.end(), {child, parent});
+                 moved.insert(moved.end(), {parent, child});
+             },
+             8},
+            {"two constraints on one object", 8,
+             [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
+             {
+                 Transform* t = Make(name("Both", k).c_str());
+                 Add<PositionConstraint>(*t)->AddSource(target, 0.5f + 0.1f * float(k));
+                 Add<AimConstraint>(*t)->AddSource(target, 1.0f);
+                 made.push_back(t);
+                 moved.push_back(t);
+             },
+             8},
+            {"followers of one free source", 16,
+             [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
+             {
+                 Transform* t = Make(name("Follower", k).c_str());
+                 Add<ParentConstraint>(*t)->AddSource(target, 1.0f);
+                 made.push_back(t);
+                 moved.push_back(t);
+             },
+             16},
+            {"one chain of sixteen", 0,
+             [&](int k, std::vector<Transform*>& made, std::vector<Transform*>& moved)
+             {
+                 Transform* t = Make(name("Link", k).c_str());
+                 Add<PositionConstraint>(*t)->AddSource(k == 0 ? target : moved.back(), 1.0f);
+                 made.push_back(t);
+                 moved.push_back(t);
+             },
+             16},
+        };
+        for (const Scene& scene : scenes)
+        {
+            SCOPED_TRACE(scene.shape);
+            std::vector<Transform*> made, moved;
+            for (int k = 0; k < scene.units; ++k)
+                scene.unit(k, made, moved);
+            std::vector<Vector3f> positions[2];
+            std::vector<Quaternionf> rotations[2];
+            for (bool jobs : {true, false})
+            {
+                manager->SetUseJobs(jobs);
+                for (Transform* t : moved)
+                {
+                    t->SetLocalPosition(Vector3f(0, 1, 0));
+                    t->SetLocalRotation(AboutY(30));
+                }
+                manager->Update();
+                EXPECT_EQ(manager->GetIndependentSetCount(), scene.sets);
+                for (Transform* t : moved)
+                {
+                    positions[jobs].push_back(t->GetPosition());
+                    rotations[jobs].push_back(t->GetRotation());
+                }
+            }
+            for (size_t i = 0; i < moved.size(); ++i)
+            {
+                EXPECT_EQ(positions[0][i], positions[1][i]) << i;
+                EXPECT_EQ(rotations[0][i], rotations[1][i]) << i;
+            }
+            for (Transform* t : made)
+                Destroy(t);
         }
     }
 
