@@ -7,7 +7,6 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -207,48 +206,6 @@ namespace
         }
     }
 
-    // A curve setting as the jobs evaluate it: the fast forms when present, else the keys
-    // through caches of the job's own (the curve's own caches belong to one thread).
-    class NoiseCurveEvaluator
-    {
-      public:
-        explicit NoiseCurveEvaluator(const MinMaxCurve& curve) : m_Curve(curve) {}
-        float operator()(float t, float b)
-        {
-            const MinMaxCurve& c = m_Curve;
-            switch (c.GetMode())
-            {
-            case MinMaxCurveMode::Constant:
-                return c.GetScalar();
-            case MinMaxCurveMode::TwoConstants:
-                return c.GetMinScalar() + b * (c.GetScalar() - c.GetMinScalar());
-            case MinMaxCurveMode::Curve:
-                if (c.IsOptimized())
-                    return EvaluateOptimizedParticleCurve(c.GetMaxPoly(), t);
-                return Keys(c.GetMaxCurve(), t, m_MaxCache);
-            case MinMaxCurveMode::TwoCurves:
-            {
-                if (c.IsOptimized())
-                {
-                    const float lo = EvaluateOptimizedParticleCurve(c.GetMinPoly(), t);
-                    return lo + b * (EvaluateOptimizedParticleCurve(c.GetMaxPoly(), t) - lo);
-                }
-                const float lo = Keys(c.GetMinCurve(), t, m_MinCache);
-                return lo + b * (Keys(c.GetMaxCurve(), t, m_MaxCache) - lo);
-            }
-            }
-            return 0.0f;
-        }
-
-      private:
-        float Keys(const AnimationCurve* curve, float t, AnimationCurveCache& cache) const
-        {
-            return curve != nullptr ? curve->Evaluate(t, &cache) * m_Curve.GetScalar() : 0.0f;
-        }
-        const MinMaxCurve& m_Curve;
-        AnimationCurveCache m_MaxCache, m_MinCache;
-    };
-
     bool CurveUsesRandom(const MinMaxCurve& c)
     {
         return c.GetMode() == MinMaxCurveMode::TwoConstants || c.GetMode() == MinMaxCurveMode::TwoCurves;
@@ -430,9 +387,9 @@ template <int Dimensions, bool Fractal, bool SeparateAxes> void NoiseModule::Noi
     NoiseFloat4 frequency;
     std::fill(frequency.v, frequency.v + 4, f);
 
-    NoiseCurveEvaluator strengthX(m.strength), strengthY(m.strengthY), strengthZ(m.strengthZ);
-    NoiseCurveEvaluator remapX(m.remap), remapY(m.remapY), remapZ(m.remapZ);
-    NoiseCurveEvaluator position(m.positionAmount), rotation(m.rotationAmount);
+    ParticleLocalCurve strengthX(m.strength), strengthY(m.strengthY), strengthZ(m.strengthZ);
+    ParticleLocalCurve remapX(m.remap), remapY(m.remapY), remapZ(m.remapZ);
+    ParticleLocalCurve position(m.positionAmount), rotation(m.rotationAmount);
     const bool rotate = m.rotationAmount.GetScalar() != 0.0f;
     const bool random[3] = {CurveUsesRandom(m.strength), CurveUsesRandom(m.strengthY), CurveUsesRandom(m.strengthZ)};
 
@@ -469,7 +426,7 @@ template <int Dimensions, bool Fractal, bool SeparateAxes> void NoiseModule::Noi
             float strengths[3];
             if constexpr (SeparateAxes)
             {
-                NoiseCurveEvaluator* curves[3] = {&strengthX, &strengthY, &strengthZ};
+                ParticleLocalCurve* curves[3] = {&strengthX, &strengthY, &strengthZ};
                 for (int axis = 0; axis < 3; ++axis)
                     strengths[axis] = (*curves[axis])(
                         age[k], random[axis] ? ParticleRandomDraw01(seed, kNoiseStrengthSeedOffset, axis) : 0.0f);
@@ -479,8 +436,8 @@ template <int Dimensions, bool Fractal, bool SeparateAxes> void NoiseModule::Noi
                     strengthX(age[k], random[0] ? ParticleRandom01(seed, kNoiseStrengthSeedOffset) : 0.0f);
             if (m.remapEnabled)
             {
-                NoiseCurveEvaluator* curves[3] = {&remapX, SeparateAxes ? &remapY : &remapX,
-                                                  SeparateAxes ? &remapZ : &remapX};
+                ParticleLocalCurve* curves[3] = {&remapX, SeparateAxes ? &remapY : &remapX,
+                                                 SeparateAxes ? &remapZ : &remapX};
                 for (int axis = 0; axis < 3; ++axis)
                 {
                     const float u = std::clamp(((invF * 0.5f) * curl[axis]) * 0.5f + 0.5f, 0.0f, 1.0f);

@@ -8,6 +8,7 @@
 // kernel (normalised ages, mapped speeds) live on the stack.
 
 #include "Modules/ParticleSystem/ParticleSystemCurves.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
@@ -113,6 +114,49 @@ inline uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b)
 // blend by a weight above 255.
 uint32_t EvaluateOptimizedGradientBlend(const OptimizedGradient& table, float t);
 uint32_t EvaluateOptimizedGradientFixed(const OptimizedGradient& table, float t);
+
+// A curve setting evaluated with caches of its own: the fast forms when present, else the
+// keys times the scalar (0 without keys). A curve's own caches belong to one thread, so
+// kernels that share a curve across jobs evaluate it through one of these per job.
+class ParticleLocalCurve
+{
+  public:
+    explicit ParticleLocalCurve(const MinMaxCurve& curve) : m_Curve(curve) {}
+    // The value at t with the blend (random) value b of the two random modes.
+    float operator()(float t, float b)
+    {
+        const MinMaxCurve& c = m_Curve;
+        switch (c.GetMode())
+        {
+        case MinMaxCurveMode::Constant:
+            return c.GetScalar();
+        case MinMaxCurveMode::TwoConstants:
+            return c.GetMinScalar() + b * (c.GetScalar() - c.GetMinScalar());
+        case MinMaxCurveMode::Curve:
+            return c.IsOptimized() ? EvaluateOptimizedParticleCurve(c.GetMaxPoly(), t)
+                                   : Keys(c.GetMaxCurve(), t, m_MaxCache);
+        case MinMaxCurveMode::TwoCurves:
+        {
+            if (c.IsOptimized())
+            {
+                const float lo = EvaluateOptimizedParticleCurve(c.GetMinPoly(), t);
+                return lo + b * (EvaluateOptimizedParticleCurve(c.GetMaxPoly(), t) - lo);
+            }
+            const float lo = Keys(c.GetMinCurve(), t, m_MinCache);
+            return lo + b * (Keys(c.GetMaxCurve(), t, m_MaxCache) - lo);
+        }
+        }
+        return 0.0f;
+    }
+
+  private:
+    float Keys(const AnimationCurve* curve, float t, AnimationCurveCache& cache) const
+    {
+        return curve != nullptr ? curve->Evaluate(t, &cache) * m_Curve.GetScalar() : 0.0f;
+    }
+    const MinMaxCurve& m_Curve;
+    AnimationCurveCache m_MaxCache, m_MinCache;
+};
 
 class MinMaxGradient;
 

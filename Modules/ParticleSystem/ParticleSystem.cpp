@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -194,6 +195,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->velocity, "VelocityModule");
     transfer.Transfer(m_Modules->inheritVelocity, "InheritVelocityModule");
     transfer.Transfer(m_Modules->force, "ForceModule");
+    transfer.Transfer(m_Modules->externalForces, "ExternalForcesModule");
     transfer.Transfer(m_Modules->clampVelocity, "ClampVelocityModule");
     transfer.Transfer(m_Modules->noise, "NoiseModule");
     transfer.Transfer(m_Modules->sizeBySpeed, "SizeBySpeedModule");
@@ -237,6 +239,7 @@ void ParticleSystem::Reset()
     m_Modules->velocity.ResetToDefaults();
     m_Modules->inheritVelocity.ResetToDefaults();
     m_Modules->force.ResetToDefaults();
+    m_Modules->externalForces.ResetToDefaults();
     m_Modules->clampVelocity.ResetToDefaults();
     m_Modules->noise.ResetToDefaults();
     m_Modules->sizeBySpeed.ResetToDefaults();
@@ -802,7 +805,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
             m_Modules->shape.UpdateMultiModeParameters(a / duration, g);
         if (m_Modules->initial.GetEnabled())
             m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
-        UpdateModuleVelocities(particles, 0, particles.array_size(), g);
+        UpdateModuleVelocities(particles, 0, particles.array_size(), g, data.externalForces);
         if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
             FireDeathSubEmitters(data, 0, particles.array_size(), g);
         StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
@@ -846,7 +849,8 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         UpdateSizes(*m_Particles, 0, m_Particles->array_size());
 }
 
-void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g)
+void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,
+                                            const ExternalForceList& forces)
 {
     ParticleModuleSet& modules = *m_Modules;
     end = std::min(end, particles.array_size());
@@ -863,13 +867,15 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
     }
     const ParticleModuleSpace space = GetModuleSpace();
     const float threshold = modules.initial.randomizeRotationDirection;
+    const float steps[4] = {g, g, g, g};
+    if (modules.externalForces.GetEnabled())
+        modules.externalForces.Update(forces, GetExternalForcesSpace(), particles, first, end, steps);
     if (rotation)
         modules.rotation.Update(particles, threshold, first, end);
     if (modules.velocity.GetEnabled())
         modules.velocity.Update(space, particles, first, end, g);
     if (modules.noise.GetEnabled())
     {
-        const float steps[4] = {g, g, g, g};
         modules.noise.Update(*m_ReadOnly, particles, first, end, steps, true, m_State->cycleTime);
     }
     if (modules.inheritVelocity.GetEnabled())
@@ -884,6 +890,20 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
         modules.rotationBySpeed.Update(particles, threshold, first, end);
     if (modules.customData.GetEnabled())
         modules.customData.Update(particles, first, end);
+}
+
+ExternalForcesSpace ParticleSystem::GetExternalForcesSpace() const
+{
+    ExternalForcesSpace space;
+    space.worldToSimulation = m_State->worldToParticle;
+    space.simulationToWorld = m_State->particleToWorld;
+    AABB local;
+    local.FromMinMax(m_State->boundsMin, m_State->boundsMax);
+    AABB world;
+    TransformAABB(local, m_State->particleToWorld, world);
+    space.worldBoundsCenter = world.GetCenter();
+    space.worldBoundsExtent = world.GetExtent();
+    return space;
 }
 
 ParticleModuleSpace ParticleSystem::GetModuleSpace() const

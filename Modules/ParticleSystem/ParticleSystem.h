@@ -11,9 +11,9 @@
 // Stored as "ParticleSystem" version 6: the Component part, the read-only state's fields,
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
-// "VelocityModule", "InheritVelocityModule", "ForceModule", "ClampVelocityModule", "NoiseModule", "SizeBySpeedModule",
-// "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "SubModule", "LightsModule", "TrailModule",
-// "CustomDataModule"). A module missing from the stored data keeps its defaults.
+// "VelocityModule", "InheritVelocityModule", "ForceModule", "ExternalForcesModule", "ClampVelocityModule",
+// "NoiseModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "SubModule",
+// "LightsModule", "TrailModule", "CustomDataModule"). A module missing from the stored data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
@@ -22,6 +22,7 @@
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/CustomDataModule.h"
 #include "Modules/ParticleSystem/EmissionModule.h"
+#include "Modules/ParticleSystem/ExternalForcesModule.h"
 #include "Modules/ParticleSystem/ForceModule.h"
 #include "Modules/ParticleSystem/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
@@ -201,9 +202,9 @@ struct ParticleModuleSet
 {
     explicit ParticleModuleSet(MemLabelId label)
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
-          velocity(label), inheritVelocity(label), force(label), clampVelocity(label), noise(label), sizeBySpeed(label),
-          rotationBySpeed(label), colorBySpeed(label), collision(label), trail(label), sub(label), lights(label),
-          customData(label)
+          velocity(label), inheritVelocity(label), force(label), externalForces(label), clampVelocity(label),
+          noise(label), sizeBySpeed(label), rotationBySpeed(label), colorBySpeed(label), collision(label), trail(label),
+          sub(label), lights(label), customData(label)
     {
     }
     InitialModule initial;
@@ -216,6 +217,7 @@ struct ParticleModuleSet
     VelocityModule velocity;
     InheritVelocityModule inheritVelocity;
     ForceModule force;
+    ExternalForcesModule externalForces;
     ClampVelocityModule clampVelocity;
     NoiseModule noise;
     SizeBySpeedModule sizeBySpeed;
@@ -289,6 +291,8 @@ struct ParticleSystemUpdateData
     int32_t subEmitterStart[int(SubEmitterType::Count)] = {};
     // The collision planes in simulation space, collected on the main thread.
     std::vector<ParticleCollisionPlane> collisionPlanes;
+    // The external forces gathered on the main thread; their references go with the record.
+    ExternalForceList externalForces;
 };
 
 class ParticleSystem : public Kolvi::Component
@@ -441,7 +445,10 @@ class ParticleSystem : public Kolvi::Component
     void StepSimulation(ParticleSystemUpdateData& data, float step);
     // The modules' velocity stage over [first, end) for a step of g, before ageing and
     // integration.
-    void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g);
+    void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,
+                                const ExternalForceList& forces);
+    // Where the external forces' kernels find the system (its bounds as of its last update).
+    ExternalForcesSpace GetExternalForcesSpace() const;
     // The size stage: current sizes of [first, end) from the size modules.
     void UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end);
     // Sizes are needed within the steps (drag by size), not only after them.

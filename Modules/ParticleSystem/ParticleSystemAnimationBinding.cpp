@@ -522,7 +522,16 @@ namespace
             "NoiseModule.octaveScale", [of](ParticleSystem& s) -> float& { return of(s).octaveScale; }, 1.0f, 4.0f);
     }
 
-    constexpr int kModuleTableCount = 16;
+    void FillExternalForcesTable(ModulePropertyTable& t)
+    {
+        t.AddEnabled("ExternalForcesModule",
+                     [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().externalForces; });
+        t.AddCurve(
+            "ExternalForcesModule.multiplierCurve",
+            [](ParticleSystem& s) -> MinMaxCurve& { return s.GetModules().externalForces.multiplierCurve; }, 0.0f);
+    }
+
+    constexpr int kModuleTableCount = 17;
 
     ModulePropertyTable& TableOf(int which)
     {
@@ -540,6 +549,7 @@ namespace
             FillCustomDataTable(tables[13]);
             FillCollisionTable(tables[14]);
             FillNoiseTable(tables[15]);
+            FillExternalForcesTable(tables[16]);
             return true;
         }();
         (void)filled;

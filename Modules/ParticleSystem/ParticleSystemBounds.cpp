@@ -42,7 +42,7 @@ bool ParticleSystem::CanUseProceduralMode() const
     if (modules.emission.GetData().rateOverDistance.GetScalar() != 0.0f)
         return false;
     if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled() || modules.clampVelocity.GetEnabled() ||
-        modules.collision.GetEnabled() || modules.noise.GetEnabled())
+        modules.collision.GetEnabled() || modules.noise.GetEnabled() || modules.externalForces.GetEnabled())
         return false;
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&

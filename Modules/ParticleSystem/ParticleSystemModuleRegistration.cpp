@@ -3,9 +3,11 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemBindings.h"
+#include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Public/IParticleSystem.h"
+#include "Modules/ParticleSystem/WindZone.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -65,6 +67,8 @@ namespace ParticleSystemModuleRegistration
             RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
         }
         RegisterParticleSystemRendererClass();
+        RegisterParticleSystemForceFieldClass();
+        RegisterWindZoneClass();
     }
 
     void Register()

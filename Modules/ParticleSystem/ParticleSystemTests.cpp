@@ -6,10 +6,12 @@
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
+#include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/Public/IParticleSystem.h"
+#include "Modules/ParticleSystem/WindZone.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
@@ -450,6 +452,175 @@ namespace particle_system_tests
         }
         EXPECT_GT(moved, p.array_size() / 2);
         EXPECT_GT(resized, p.array_size() / 2);
+    }
+
+    // The wind interface as the gathering sees it: the zones it is given, and how often it
+    // was asked for them.
+    class RecordingWind final : public IWind
+    {
+      public:
+        WindForce ComputeWindForce(const AABB&, double) const override { return WindForce(); }
+        Vector3f ComputeWindVector(const AABB&, WindZoneData::Mode) const override { return Vector3f(0, 0, 0); }
+        const std::vector<WindZoneData*>& GetWindZones() const override
+        {
+            ++asked;
+            return zones;
+        }
+        WindZoneData* GetWindZoneData(const GameObject&) const override { return nullptr; }
+
+        std::vector<WindZoneData*> zones;
+        mutable int asked = 0;
+    };
+
+    // The influence filter chooses wind zones and force fields by layer, by list or both; a
+    // field listed twice, or taken by its layer and listed, counts once; null, inactive and
+    // disabled fields never count; every gathered field is held until the list goes.
+    TEST_F(ParticleSystemFixture, GatheringFollowsTheInfluenceFilter)
+    {
+        const auto field = [&](const char* name, int layer) -> ParticleSystemForceField*
+        {
+            Transform* t = Make(name);
+            t->GetGameObjectPtr()->SetLayer(layer);
+            return static_cast<ParticleSystemForceField*>(
+                GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystemForceField>()));
+        };
+        ParticleSystemForceField* near = field("near", 0);
+        ParticleSystemForceField* far = field("far", 5);
+        ParticleSystemForceField* disabled = field("disabled", 0);
+        disabled->SetEnabled(false);
+        ParticleSystemForceField* inactive = field("inactive", 0);
+        inactive->GetGameObjectPtr()->SetActive(false);
+        near->EditParameters().shape = ForceFieldShape::Box;
+        ASSERT_EQ(GetParticleSystemForceFields().size(), 2u);
+
+        RecordingWind wind;
+        WindZoneData calm, gust;
+        calm.gameObject = Make("calm")->GetGameObjectPtr();
+        gust.gameObject = Make("gust")->GetGameObjectPtr();
+        gust.gameObject->SetLayer(3);
+        gust.mode = WindZoneData::kSpherical;
+        gust.windPulseMagnitude = 0.0f;
+        gust.windMain = 4.0f;
+        wind.zones = {&calm, &gust};
+
+        struct Case
+        {
+            const char* name;
+            int32_t filter;
+            uint32_t mask;
+            std::vector<ParticleSystemForceField*> list;
+            int winds;
+            std::vector<ParticleSystemForceField*> fields;
+        };
+        const Case cases[] = {
+            {"every layer", 0, 0xFFFFFFFFu, {}, 2, {near, far}},
+            {"no layer", 0, 0u, {near}, 0, {}},
+            {"layer 3 and 5", 0, (1u << 3) | (1u << 5), {}, 1, {far}},
+            {"list only", 1, 0xFFFFFFFFu, {far, far, disabled, inactive, nullptr}, 0, {far}},
+            {"layer 0 and list", 2, 1u, {near, far, far}, 1, {near, far}},
+        };
+        for (const Case& c : cases)
+        {
+            ExternalForcesModule module;
+            module.influenceFilter = c.filter;
+            module.influenceMask = c.mask;
+            for (ParticleSystemForceField* f : c.list)
+                module.influenceList.push_back(PPtr<ParticleSystemForceField>(f));
+            ExternalForceList list;
+            module.GatherForces(&wind, 0.0f, list);
+            int winds = 0;
+            std::vector<ParticleSystemForceField*> fields;
+            for (const ExternalForceEntry& entry : list.entries)
+            {
+                if (entry.kind == ExternalForceEntry::kWindZone)
+                {
+                    ++winds;
+                    continue;
+                }
+                for (ParticleSystemForceField* f : {near, far})
+                    if (entry.parameters == &f->GetParameters())
+                        fields.push_back(f);
+                EXPECT_EQ(entry.parameters->referenceCount.load(), 2) << c.name;
+            }
+            EXPECT_EQ(winds, c.winds) << c.name;
+            EXPECT_EQ(fields, c.fields) << c.name;
+        }
+        EXPECT_EQ(near->GetParameters().referenceCount.load(), 1) << "every list let its blocks go";
+
+        // The gust's spherical entry carries its radius and unpulsed strength.
+        ExternalForcesModule module;
+        ExternalForceList list;
+        module.GatherForces(&wind, 12.0f, list);
+        ASSERT_EQ(list.entries.size(), 4u);
+        EXPECT_EQ(list.entries[1].windMode, int16_t(WindZoneData::kSpherical));
+        EXPECT_EQ(list.entries[1].windStrength, 4.0f);
+        EXPECT_EQ(list.entries[1].windRadius, 20.0f);
+        EXPECT_EQ(list.entries[2].kind, int16_t(ForceFieldShape::Box));
+        EXPECT_EQ(list.windTime, 12.0f);
+
+        // A field whose block an update still holds takes a copy before it changes.
+        const ForceFieldParameters* held = list.entries[2].parameters;
+        near->EditParameters().outerDistance = 9.0f;
+        EXPECT_NE(&near->GetParameters(), held);
+        EXPECT_EQ(held->outerDistance, 1.0f);
+    }
+
+    // A wind zone and a force field push the particles of a system whose external forces are
+    // on, through the engine's wind: the zone turned to blow along +x, the field pushing
+    // along its y axis inside its sphere; a system without the module stays still.
+    TEST_F(ParticleSystemFixture, WindZonesAndForceFieldsPushThePlayingParticles)
+    {
+        IWind* previous = GetIWind();
+        SetIWind(&WindManager::Get());
+        struct RestoreWind
+        {
+            IWind* previous;
+            ~RestoreWind() { SetIWind(previous); }
+        } restore{previous};
+        Transform* zoneTransform = Make("zone");
+        zoneTransform->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f));
+        WindZone* zone = static_cast<WindZone*>(
+            GameObjectUtility::AddComponent(*zoneTransform->GetGameObjectPtr(), TypeOf<WindZone>()));
+        zone->GetData().windMain = 2.0f;
+        zone->GetData().windPulseMagnitude = 0.0f;
+        Transform* fieldTransform = Make("field");
+        ParticleSystemForceField* field = static_cast<ParticleSystemForceField*>(
+            GameObjectUtility::AddComponent(*fieldTransform->GetGameObjectPtr(), TypeOf<ParticleSystemForceField>()));
+        field->EditParameters().outerDistance = 50.0f;
+        field->EditParameters().pushY.Reset(MinMaxCurveMode::Constant, 3.0f);
+        ASSERT_EQ(WindManager::Get().GetWindZones().size(), 1u);
+
+        const auto setUp = [](ParticleSystem& s)
+        {
+            NoBursts(s);
+            Rate(s, 0);
+            Burst(s, 0.0f, 4);
+            s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+            s.GetModules().shape.SetEnabled(false);
+        };
+        ParticleSystem* blown = MakeSystem("blown",
+                                           [&](ParticleSystem& s)
+                                           {
+                                               setUp(s);
+                                               s.GetModules().externalForces.SetEnabled(true);
+                                           });
+        ParticleSystem* still = MakeSystem("still", setUp);
+        for (int frame = 0; frame < 10; ++frame)
+            Frame();
+        const ParticleSystemParticles& p = blown->GetParticles();
+        ASSERT_EQ(p.array_size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            // The burst's particles took every step but their first.
+            const float pushed = p.agePercent[i] * 0.01f * 10.0f;
+            EXPECT_NEAR(p.velocityX[i], 2.0f * pushed, 0.2f) << i;
+            EXPECT_NEAR(p.velocityY[i], 3.0f * pushed, 0.3f) << i;
+            EXPECT_GT(p.velocityX[i], 0.5f) << i;
+            EXPECT_EQ(still->GetParticles().velocityX[i], 0.0f);
+        }
+        zoneTransform->GetGameObjectPtr()->SetActive(false);
+        EXPECT_TRUE(WindManager::Get().GetWindZones().empty()) << "an inactive zone leaves the list";
     }
 
     // Particles falling onto a collision plane (a turned transform's xz plane) bounce off it:
@@ -1281,6 +1452,7 @@ namespace particle_system_tests
             {"NoiseModule.damping", 0.0005f, 1.0f},
             {"NoiseModule.sizeAmount.minScalar", 2.0f, 2.0f},
             {"NoiseModule.remapZ.scalar", -3.0f, -3.0f},
+            {"ExternalForcesModule.multiplierCurve.minScalar", -2.0f, 0.0f},
         };
         for (const Case& c : cases)
         {
@@ -1311,8 +1483,8 @@ namespace particle_system_tests
         // shape (30 + 54 + 37), size and size by speed (7 + 9), rotation and rotation by
         // speed (7 + 9), colour and colour by speed (9 + 11), velocity, force and limit
         // velocity (23 + 8 + 12), inherit velocity (3), custom data (33), collision (12),
-        // noise (25).
-        EXPECT_EQ(289u, binding.GetEntries().size());
+        // noise (25), external forces (3).
+        EXPECT_EQ(292u, binding.GetEntries().size());
         for (size_t i = 1; i < binding.GetEntries().size(); ++i)
             EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
 
@@ -1536,6 +1708,7 @@ namespace particle_system_tests
              { s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 2.0f); }},
             {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.SetEnabled(true); }},
             {"noise", [](ParticleSystem& s) { s.GetModules().noise.SetEnabled(true); }},
+            {"external forces", [](ParticleSystem& s) { s.GetModules().externalForces.SetEnabled(true); }},
             {"random gravity", [](ParticleSystem& s)
              { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
             {"endless life",
@@ -1838,6 +2011,11 @@ namespace particle_system_tests
                            noise.strengthZ.Reset(MinMaxCurveMode::TwoCurves, 2.0f);
                            noise.scrollSpeed.Reset(MinMaxCurveMode::TwoConstants, 0.5f);
                            noise.sizeAmount.Reset(MinMaxCurveMode::Curve, 0.25f);
+                           ExternalForcesModule& forces = s.GetModules().externalForces;
+                           forces.SetEnabled(true);
+                           forces.influenceFilter = 2;
+                           forces.influenceMask = 0x30u;
+                           forces.multiplierCurve.Reset(MinMaxCurveMode::TwoConstants, 1.5f);
                        });
         const std::vector<uint8_t> bytes = WriteParticleValue(*stored);
         ParticleSystem* plain = MakeSystem("plain");

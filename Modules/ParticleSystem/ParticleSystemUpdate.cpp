@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -42,6 +43,12 @@ namespace
         {
             collision.CollectPlanes(data->collisionPlanes);
             CollisionModule::TransformPlanesToSimulationSpace(system.GetModuleSpace(), data->collisionPlanes);
+        }
+        if (system.GetModules().externalForces.GetEnabled())
+        {
+            const TimeManager* time = GetTimeManagerPtr();
+            const float windTime = time != nullptr ? float(time->GetTimeSinceSceneLoad()) : 0.0f;
+            system.GetModules().externalForces.GatherForces(GetIWind(), windTime, data->externalForces);
         }
         if (TimeManager* time = GetTimeManagerPtr())
         {

@@ -5,8 +5,8 @@
 // position, fading to nothing at its radius).
 //
 // SpeedTreeWindManager: once a frame ("PreUpdate/WindUpdate") feeds the zones' wind into
-// every registered tree-wind object. No component of this player registers a zone or a
-// tree (there is no wind-zone component or tree renderer), so both lists stay empty; the
+// every registered tree-wind object. The WindZone component (Modules/ParticleSystem) puts
+// zones on the list; no tree renderer registers a tree, so the tree list stays empty; the
 // gust and oscillation model of the tree-wind objects belongs to the tree renderers.
 //
 // Threads: main thread.

@@ -15,6 +15,12 @@
 #                without speed, moved only by a scrolling noise field: by frame 20 they have
 #                spread over more than the pixels of a few particles, and a second run of 20
 #                frames draws exactly the same picture
+#   Blown        cyan particles of size 0.25 born at (1.5, -0.5) (pixel (138, 176)) ten a
+#                second, without speed, blown along +x by the wind zone Breeze: at frame 30 they
+#                reach the right edge and none lies left of the emitter
+#   Lifted       magenta particles born at (-2.3, -1) (pixel (16, 192)), pushed up by the
+#                force field Well around them (layer 8, which only this system takes): at
+#                frame 30 they stand above the emitter and none below it
 # usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -60,6 +66,10 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
         near=$(lit_run "$WORK/f$f.png" y 200 223 90)
         [ "$near" -gt 0 ] || fail "frame $f: no particle has reached the collision plane"
     done
+    [ "$(lit_run "$WORK/f30.png" x 150 179 176)" -gt 0 ] || fail "wind: no particle blown to the right"
+    [ "$(lit_run "$WORK/f30.png" x 100 130 176)" -eq 0 ] || fail "wind: particles left of the emitter"
+    [ "$(lit_run "$WORK/f30.png" y 140 180 16)" -gt 0 ] || fail "force field: no particle pushed up"
+    [ "$(lit_run "$WORK/f30.png" y 200 222 16)" -eq 0 ] || fail "force field: particles below the emitter"
 fi
 
 # The noise field is the system's seed and time alone: a second run shows the same swirl.

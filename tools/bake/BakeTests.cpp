@@ -7,6 +7,7 @@
 #include "Modules/KolviConnect/KolviConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemFuzzHarness.h"
+#include "Modules/ParticleSystem/ParticleForceSourceFuzzHarness.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererFuzzHarness.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -1500,6 +1501,8 @@ namespace baketests
                         "x": {"minMaxState": 3, "scalar": 1, "minScalar": -1}, "y": {"minMaxState": 3}, "z": {"minMaxState": 3}},
                     "InheritVelocityModule": {"enabled": true, "m_Mode": 3, "m_Curve": {"minMaxState": 1, "scalar": 0.5}},
                     "ClampVelocityModule": {"enabled": true, "dampen": 2, "drag": {"scalar": 0.5}},
+                    "ExternalForcesModule": {"enabled": true, "influenceFilter": 9, "influenceMask": {"m_Bits": 6},
+                        "multiplierCurve": {"scalar": 2}},
                     "NoiseModule": {"enabled": true, "quality": 7, "octaves": 3, "separateAxes": true,
                         "strengthY": {"minMaxState": 3, "scalar": 2, "minScalar": -2}, "scrollSpeed": {"scalar": 0.5},
                         "remapEnabled": true, "sizeAmount": {"scalar": 0.25}},
@@ -1575,6 +1578,10 @@ namespace baketests
         EXPECT_EQ(modules.colorBySpeed.range, Vector2f(1.0f, 2.0f));
         EXPECT_TRUE(modules.noise.enabled && modules.noise.separateAxes && modules.noise.remapEnabled);
         EXPECT_EQ(modules.noise.quality, 2);
+        EXPECT_TRUE(modules.externalForces.enabled);
+        EXPECT_EQ(modules.externalForces.influenceFilter, 2);
+        EXPECT_EQ(modules.externalForces.influenceMask, 6u);
+        EXPECT_EQ(modules.externalForces.multiplierCurve.GetScalar(), 2.0f);
         EXPECT_EQ(modules.noise.octaves, 3);
         EXPECT_EQ(modules.noise.strengthY.GetMinScalar(), -2.0f);
         EXPECT_EQ(modules.noise.sizeAmount.GetScalar(), 0.25f);
@@ -1617,6 +1624,58 @@ namespace baketests
         for (ParticleSystem* system : {fountain, plain})
             for (const std::vector<uint8_t>& seed : ParticleSystemFuzz::SeedsOf(*system))
                 ParticleSystemFuzz::ReadStoredParticleSystem(seed.data(), seed.size());
+    }
+
+    // A force field's and a wind zone's settings come from the content JSON with their clamps;
+    // the baked sources seed the stored-force-source fuzz target.
+    TEST_F(BakeTest, ForceFieldsAndWindZonesKeepTheirSettings)
+    {
+        WriteFile(content + "/main.json", R"({"path": "Assets/Scenes/Forces.kolvi", "gameObjects": [
+            {"name": "Well", "components": [{"class": "Transform"}, {"class": "ParticleSystemForceField",
+                "fields": {"shape": 2, "innerDistance": 5, "outerDistance": 3, "cylinderLength": 4, "pullPivot": 2,
+                    "axisJitterX": 0.25, "pushY": {"scalar": 4}, "pullStrength": {"minMaxState": 3, "scalar": 2},
+                    "swirlSpeed": {"scalar": 1}, "swirlBlend": {"scalar": 0.5}, "dragStrength": {"scalar": 0.1},
+                    "dragScalesWithSize": false}}]},
+            {"name": "Breeze", "components": [{"class": "Transform"}, {"class": "WindZone",
+                "fields": {"mode": 1, "radius": 12, "windMain": 3, "windPulseMagnitude": 0.25,
+                    "windPulseFrequency": -1}}]}
+        ]})");
+        ASSERT_EQ(BakeMessage(), "");
+        for (int localID : {1, 4})
+        {
+            ASSERT_NE(Load<GameObject>("level0", localID), nullptr);
+            ASSERT_NE(Load<Transform>("level0", localID + 1), nullptr);
+        }
+        ParticleSystemForceField* well = Load<ParticleSystemForceField>("level0", 3);
+        WindZone* breeze = Load<WindZone>("level0", 6);
+        ASSERT_TRUE(well && breeze);
+        const ForceFieldParameters& f = well->GetParameters();
+        EXPECT_EQ(f.shape, ForceFieldShape::Cylinder);
+        EXPECT_EQ(f.outerDistance, 3.0f);
+        EXPECT_EQ(f.innerDistance, 3.0f) << "never beyond the outer distance";
+        EXPECT_EQ(f.pullPivot, 1.0f);
+        EXPECT_EQ(f.axisJitterX, 0.25f);
+        EXPECT_EQ(f.pushY.GetScalar(), 4.0f);
+        EXPECT_EQ(f.pullStrength.GetMode(), MinMaxCurveMode::TwoConstants);
+        EXPECT_FALSE(f.dragScalesWithSize);
+        EXPECT_EQ(breeze->GetData().mode, WindZoneData::kSpherical);
+        EXPECT_EQ(breeze->GetData().radius, 12.0f);
+        EXPECT_EQ(breeze->GetData().windMain, 3.0f);
+        EXPECT_EQ(breeze->GetData().windPulseFrequency, 0.0f);
+
+        std::vector<std::vector<uint8_t>> seeds = ParticleForceSourceFuzz::SeedsOf(*well, 0);
+        for (const std::vector<uint8_t>& seed : ParticleForceSourceFuzz::SeedsOf(*breeze, 2))
+            seeds.push_back(seed);
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            const std::string folder = FuzzCorpusFiles::CorpusFolder(__FILE__, "particles") + "/StoredForceSource/";
+            const char* names[] = {"baked-field-stream", "baked-field-typetree", "baked-wind-stream",
+                                   "baked-wind-typetree"};
+            for (size_t i = 0; i < seeds.size(); ++i)
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(folder + names[i], seeds[i].data(), seeds[i].size()));
+        }
+        for (const std::vector<uint8_t>& seed : seeds)
+            ParticleForceSourceFuzz::ReadStoredForceSource(seed.data(), seed.size());
     }
 
     // A particle renderer's settings and stream list come from the content JSON; the baked

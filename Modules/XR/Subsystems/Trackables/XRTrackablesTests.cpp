@@ -71,7 +71,7 @@ namespace
         return 0;
     }
 
-    KolviXRPlane Plane(uint64_t id, float angleAboutX, uint8_t updated = 0)
+    KolviXRPlane TestPlane(uint64_t id, float angleAboutX, uint8_t updated = 0)
     {
         KolviXRPlane p = {};
         p.id = {id, 0};
@@ -123,7 +123,7 @@ TEST(XRPlaneAlignmentTest, TheNormalDecides)
     for (const Case& c : {Case{0, XRPlaneAlignment::kHorizontal}, Case{pi / 2, XRPlaneAlignment::kVertical},
                           Case{pi / 4, XRPlaneAlignment::kNone}, Case{pi, XRPlaneAlignment::kHorizontal}})
     {
-        const KolviXRPlane p = Plane(1, c.angle);
+        const KolviXRPlane p = TestPlane(1, c.angle);
         EXPECT_EQ(PlaneAlignmentOf(p.pose.rotation), c.alignment) << c.angle;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(XRTrackablesTest, PlanesAreAddedUpdatedAndRemovedFromEachReport)
     const KolviXRPlaneProvider provider = {nullptr, &ReportPlanes};
     ASSERT_EQ(planes.RegisterPlaneProvider(&provider), 0);
     ASSERT_EQ(planes.Start(), 0);
-    g_Planes = {Plane(1, 0), Plane(2, 3.14159265f / 2)};
+    g_Planes = {TestPlane(1, 0), TestPlane(2, 3.14159265f / 2)};
     g_PlaneBoundaries = {{{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}};
     Frame();
     EXPECT_EQ(g_Trackable, (std::vector<std::string>{"added 1 align 1", "added 2 align 2"}));
@@ -170,7 +170,7 @@ TEST_F(XRTrackablesTest, PlanesAreAddedUpdatedAndRemovedFromEachReport)
     EXPECT_TRUE(planes.GetBoundaries().empty());
 
     // Stopped with a job in flight: no event from it.
-    g_Planes = {Plane(3, 0)};
+    g_Planes = {TestPlane(3, 0)};
     g_Trackable.clear();
     XREngineCallbacks::Get().earlyUpdate.Invoke();
     planes.Stop();

@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/ParticleForceSourceFuzzHarness.h"
+#include "Runtime/Logging/LogAssert.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool quiet = (SetLogConsoleOutputEnabled(false), true);
+    (void)quiet;
+    ParticleForceSourceFuzz::ReadStoredForceSource(data, size);
+    return 0;
+}
