@@ -188,3 +188,111 @@ struct XRDisplayProviderInterface : IKolviXRSubsystemInterface
     int32_t (*DestroyTexture)(KolviSubsystemHandle handle, uint32_t id);
     int32_t (*GetDeviceNativeHandle)(KolviSubsystemHandle handle, void** outHandle);
 };
+
+// ---- Older display interfaces ----------------------------------------------------------
+// Plug-ins built against earlier versions of the display table keep working: each older
+// table is published under its own identifier; its texture and handle entries are the
+// current ones, its two registration entries accept the older provider records.
+inline constexpr KolviInterfaceGUID kKolviXRDisplayInterfaceV1GUID = {0x2f7de56e69394316ULL, 0x965e41857933bff9ULL};
+inline constexpr KolviInterfaceGUID kKolviXRDisplayInterfaceV2GUID = {0xc9515d21f4cd4db9ULL, 0xb4501d74c87d7267ULL};
+inline constexpr KolviInterfaceGUID kKolviXRDisplayInterfaceV3GUID = {0xe5777c1084284045ULL, 0x95f5c39b70ea6d9cULL};
+
+struct XRDisplayHintsV3
+{
+    uint8_t singlePass;
+    uint8_t pad0[3];
+    float viewport[4];
+    float zNear;
+    float zFar;
+    uint8_t linearColorSpace;
+    uint8_t not32BitDisplayBuffer;
+    uint8_t pad1[2];
+    float renderScale;
+    uint8_t firstBlock[768];
+    uint32_t firstCount;
+    uint8_t secondBlock[768];
+    uint32_t secondCount;
+    uint8_t pad2[4];
+    uint64_t changeFlags;
+};
+static_assert(offsetof(XRDisplayHintsV3, renderScale) == 32 && offsetof(XRDisplayHintsV3, firstCount) == 804 &&
+                  offsetof(XRDisplayHintsV3, secondBlock) == 808 && offsetof(XRDisplayHintsV3, secondCount) == 1576 &&
+                  offsetof(XRDisplayHintsV3, changeFlags) == 1584 && sizeof(XRDisplayHintsV3) == 1592,
+              "version 3 hints are shared with plug-ins");
+
+struct XRDisplayHintsV2
+{
+    uint8_t singlePass;
+    uint8_t pad0[3];
+    float viewport[4];
+    float zNear;
+    float zFar;
+    uint8_t linearColorSpace;
+    uint8_t not32BitDisplayBuffer;
+    uint8_t pad1[2];
+    uint8_t firstBlock[768];
+    uint32_t firstCount;
+    uint8_t pad2[4];
+    uint8_t secondBlock[768];
+    uint32_t secondCount;
+    uint8_t changed; // bit 3 of the version 3 change flags
+    uint8_t pad3[3];
+};
+static_assert(offsetof(XRDisplayHintsV2, firstBlock) == 32 && offsetof(XRDisplayHintsV2, firstCount) == 800 &&
+                  offsetof(XRDisplayHintsV2, secondBlock) == 808 && offsetof(XRDisplayHintsV2, secondCount) == 1576 &&
+                  offsetof(XRDisplayHintsV2, changed) == 1580 && sizeof(XRDisplayHintsV2) == 1584,
+              "version 2 hints are shared with plug-ins");
+
+struct XRDisplayMainThreadProviderV1
+{
+    void* userData;
+    int32_t (*UpdateDisplayState)(KolviSubsystemHandle handle, void* userData, XRDisplayState* state);
+};
+static_assert(sizeof(XRDisplayMainThreadProviderV1) == 16, "version 1 main-thread providers are 16 bytes");
+// Versions 2 and 3 of the main-thread provider are the current record.
+using XRDisplayMainThreadProviderV2 = XRDisplayMainThreadProvider;
+using XRDisplayMainThreadProviderV3 = XRDisplayMainThreadProvider;
+
+struct XRDisplayGraphicsThreadProviderV2
+{
+    void* userData;
+    int32_t (*StartGraphics)(KolviSubsystemHandle handle, void* userData, XRDisplayCaps* caps);
+    int32_t (*PopulateNextFrame)(KolviSubsystemHandle handle, void* userData, const XRDisplayHintsV2* hints,
+                                 XRFrameDescription* frame);
+    int32_t (*StopGraphics)(KolviSubsystemHandle handle, void* userData);
+};
+static_assert(sizeof(XRDisplayGraphicsThreadProviderV2) == 32, "version 2 graphics providers are 32 bytes");
+using XRDisplayGraphicsThreadProviderV1 = XRDisplayGraphicsThreadProviderV2;
+
+struct XRDisplayGraphicsThreadProviderV3
+{
+    void* userData;
+    int32_t (*StartGraphics)(KolviSubsystemHandle handle, void* userData, XRDisplayCaps* caps);
+    int32_t (*SubmitFrame)(KolviSubsystemHandle handle, void* userData);
+    int32_t (*PopulateNextFrame)(KolviSubsystemHandle handle, void* userData, const XRDisplayHintsV3* hints,
+                                 XRFrameDescription* frame);
+    int32_t (*StopGraphics)(KolviSubsystemHandle handle, void* userData);
+};
+static_assert(sizeof(XRDisplayGraphicsThreadProviderV3) == 40, "version 3 graphics providers are 40 bytes");
+
+template <class MainProvider, class GraphicsProvider> struct XRDisplayLegacyInterfaceBase : IKolviXRSubsystemInterface
+{
+    int32_t (*RegisterMainThreadProvider)(KolviSubsystemHandle handle, const MainProvider* provider);
+    int32_t (*RegisterGraphicsThreadProvider)(KolviSubsystemHandle handle, const GraphicsProvider* provider);
+    int32_t (*CreateTexture)(KolviSubsystemHandle handle, const XRTextureDescriptor* descriptor, uint32_t* outId);
+    int32_t (*QueryTextureDesc)(KolviSubsystemHandle handle, uint32_t id, XRTextureDescriptor* outDescriptor);
+    int32_t (*DestroyTexture)(KolviSubsystemHandle handle, uint32_t id);
+    int32_t (*GetDeviceNativeHandle)(KolviSubsystemHandle handle, void** outHandle);
+};
+// Versions 1 and 2 add a log entry: the text through the plain log output.
+template <class MainProvider, class GraphicsProvider>
+struct XRDisplayLegacyInterfaceWithLog : XRDisplayLegacyInterfaceBase<MainProvider, GraphicsProvider>
+{
+    int32_t (*LegacyLog)(KolviSubsystemHandle handle, const char* text);
+};
+using XRDisplayProviderInterfaceV1 =
+    XRDisplayLegacyInterfaceWithLog<XRDisplayMainThreadProviderV1, XRDisplayGraphicsThreadProviderV1>;
+using XRDisplayProviderInterfaceV2 =
+    XRDisplayLegacyInterfaceWithLog<XRDisplayMainThreadProviderV2, XRDisplayGraphicsThreadProviderV2>;
+using XRDisplayProviderInterfaceV3 =
+    XRDisplayLegacyInterfaceBase<XRDisplayMainThreadProviderV3, XRDisplayGraphicsThreadProviderV3>;

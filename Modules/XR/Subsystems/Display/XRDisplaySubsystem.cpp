@@ -1,5 +1,7 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 
+#include "Modules/XR/Subsystems/Display/XRDisplayLegacy.h"
+
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRScriptingClasses.h"
@@ -241,6 +243,7 @@ void XRDisplaySubsystemDescriptor::RegisterProviderInterface()
         return t;
     }();
     GetPluginInterfaceRegistry()->RegisterInterface(kInterfaceGUID, &table);
+    RegisterXRDisplayLegacyInterfaces(table);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 
@@ -369,4 +370,121 @@ TEST_F(XRDisplayTest, WhileInitialisedTheDisplayAnswersTheEnginesVRDevice)
 
     display->Shutdown();
     EXPECT_EQ(nullptr, GetIVRDevice());
+}
+
+namespace
+{
+    // What an older plug-in saw through its adapters.
+    struct LegacyPlugin
+    {
+        std::vector<std::string> calls;
+        XRDisplayHintsV2 hints{};
+        bool hintsSeen = false;
+        int32_t stateResult = 0;
+    };
+    LegacyPlugin g_Legacy;
+
+    int32_t LegacyStart(KolviSubsystemHandle, void* userData, XRDisplayCaps*)
+    {
+        g_Legacy.calls.push_back(std::string("start ") + static_cast<const char*>(userData));
+        return 0;
+    }
+    int32_t LegacyPopulate(KolviSubsystemHandle, void*, const XRDisplayHintsV2* hints, XRFrameDescription* frame)
+    {
+        g_Legacy.calls.push_back("populate");
+        g_Legacy.hintsSeen = hints != nullptr;
+        if (hints != nullptr)
+            g_Legacy.hints = *hints;
+        frame->renderPassCount = 1;
+        return 0;
+    }
+    int32_t LegacyStop(KolviSubsystemHandle, void*)
+    {
+        g_Legacy.calls.push_back("stop");
+        return 0;
+    }
+    int32_t LegacyState(KolviSubsystemHandle, void*, XRDisplayState* state)
+    {
+        state->focusLost = 1;
+        return g_Legacy.stateResult;
+    }
+
+    template <class Table> const Table* LegacyTable(const KolviInterfaceGUID& guid)
+    {
+        return reinterpret_cast<const Table*>(GetPluginInterfaceRegistry()->GetInterface(guid));
+    }
+
+    // The display's tables published, in a registry of the test's own when none runs.
+    struct PublishedDisplayTables
+    {
+        explicit PublishedDisplayTables(XRDisplaySubsystemDescriptor& descriptor)
+        {
+            descriptor.RegisterProviderInterface();
+            if (GetPluginInterfaceRegistry()->GetInterface(kKolviXRDisplayInterfaceV1GUID) != nullptr)
+                return;
+            InitializePluginInterfaceRegistry();
+            owns = true;
+            descriptor.RegisterProviderInterface();
+        }
+        ~PublishedDisplayTables()
+        {
+            if (owns)
+                CleanupPluginInterfaceRegistry();
+        }
+        bool owns = false;
+    };
+} // namespace
+
+TEST_F(XRDisplayTest, AVersionOneGraphicsProviderRunsThroughThreeAdapters)
+{
+    g_Legacy = LegacyPlugin();
+    const PublishedDisplayTables tables(descriptor);
+    const auto* v1 = LegacyTable<XRDisplayProviderInterfaceV1>(kKolviXRDisplayInterfaceV1GUID);
+    ASSERT_NE(nullptr, v1);
+    static char name[] = "v1";
+    const XRDisplayGraphicsThreadProviderV1 provider = {name, &LegacyStart, &LegacyPopulate, &LegacyStop};
+    EXPECT_EQ(2, v1->RegisterGraphicsThreadProvider(nullptr, &provider));
+    EXPECT_EQ(2, v1->RegisterGraphicsThreadProvider(display, nullptr));
+    const size_t blocksBefore = display->ownedBlocks.size();
+    ASSERT_EQ(0, v1->RegisterGraphicsThreadProvider(display, &provider));
+    // One copy per hop: the plug-in's record, then the version 2 and version 3 forwarders.
+    EXPECT_EQ(blocksBefore + 3, display->ownedBlocks.size());
+    ASSERT_EQ(0, v1->RegisterGraphicsThreadProvider(display, &provider));
+    EXPECT_EQ(blocksBefore + 6, display->ownedBlocks.size());
+    ASSERT_EQ(display->Start(), 0);
+    Frame();
+    display->Stop();
+    // Start reached the plug-in with its own user data; the submit of every frame answered 0
+    // without it; each populate got version 2 hints.
+    ASSERT_GE(g_Legacy.calls.size(), 3u);
+    EXPECT_EQ("start v1", g_Legacy.calls.front());
+    EXPECT_EQ("stop", g_Legacy.calls.back());
+    EXPECT_TRUE(g_Legacy.hintsSeen);
+    EXPECT_EQ(0u, g_Legacy.hints.firstCount);
+    EXPECT_EQ(0, g_Legacy.hints.changed);
+    EXPECT_TRUE(display->legacyPoseSpace);
+    EXPECT_EQ(1, display->GetReadFrame().description.renderPassCount);
+    EXPECT_EQ(0, display->GetReadFrame().status);
+}
+
+TEST_F(XRDisplayTest, AVersionThreeMainProviderThatFailsLeavesTheFocusAsItWas)
+{
+    g_Legacy = LegacyPlugin();
+    const PublishedDisplayTables tables(descriptor);
+    const auto* v3 = LegacyTable<XRDisplayProviderInterfaceV3>(kKolviXRDisplayInterfaceV3GUID);
+    ASSERT_NE(nullptr, v3);
+    const XRDisplayMainThreadProviderV3 provider = {nullptr, &LegacyState, nullptr};
+    ASSERT_EQ(0, v3->RegisterMainThreadProvider(display, &provider));
+    g_Legacy.stateResult = 1;
+    display->UpdateFocus();
+    EXPECT_FALSE(display->GetFocusLost());
+    g_Legacy.stateResult = 0;
+    display->UpdateFocus();
+    EXPECT_TRUE(display->GetFocusLost());
+    // The older tables share the current texture entries.
+    const auto* v2 = LegacyTable<XRDisplayProviderInterfaceV2>(kKolviXRDisplayInterfaceV2GUID);
+    ASSERT_NE(nullptr, v2);
+    const auto* current = LegacyTable<XRDisplayProviderInterface>(kKolviXRDisplayInterfaceGUID);
+    EXPECT_EQ(current->CreateTexture, v2->CreateTexture);
+    EXPECT_EQ(0, v2->LegacyLog(display, nullptr));
 }
