@@ -648,7 +648,10 @@ namespace KolviEngine::InputSystem
             if (IsConflictingInput(trigger, actionIndex))
                 return;
             if (binding.interactionCount > 0)
+            {
                 ProcessInteractions(trigger, binding.interactionStartIndex, binding.interactionCount);
+                KeepDrivingMagnitude(trigger, actionIndex);
+            }
             else
                 ProcessDefaultInteraction(trigger, actionIndex);
             return;
@@ -666,9 +669,22 @@ namespace KolviEngine::InputSystem
         if (composite.interactionCount > 0)
         {
             ProcessInteractions(trigger, composite.interactionStartIndex, composite.interactionCount);
+            KeepDrivingMagnitude(trigger, actionIndex);
             return;
         }
         ProcessDefaultInteraction(trigger, actionIndex);
+    }
+
+    void InputActionState::KeepDrivingMagnitude(const TriggerState& trigger, int32_t actionIndex)
+    {
+        // Interactions may take a change without moving the action (a multi-tap's release):
+        // the action still remembers how strong its driving control now is, or the control's
+        // next press would look like an equal second input and be dropped.
+        if (actionIndex < 0 || !trigger.Has(TriggerState::kHaveMagnitude))
+            return;
+        TriggerState& actionState = actionStates[size_t(actionIndex)];
+        if (actionState.controlIndex == trigger.controlIndex && actionState.phase != InputActionPhase::Disabled)
+            actionState.magnitude = trigger.magnitude;
     }
 
     float InputActionState::ComputeMagnitude(int32_t bindingIndex, int32_t controlIndex) const
@@ -860,6 +876,14 @@ namespace KolviEngine::InputSystem
         context.m_TriggerState.controlIndex = controlIndex;
         context.m_TriggerState.bindingIndex = bindingIndex;
         context.m_TriggerState.interactionIndex = interactionIndex;
+        // The control as it stands when the timer runs out: a phase change taken from here
+        // leaves the action with its real magnitude, so a later release is no "equal" input
+        // that conflict resolution would drop.
+        if (controlIndex >= 0)
+        {
+            context.m_TriggerState.magnitude = ComputeMagnitude(bindingIndex, controlIndex);
+            context.m_TriggerState.Set(TriggerState::kHaveMagnitude, true);
+        }
         interactions[size_t(interactionIndex)]->Process(context);
     }
 

@@ -248,6 +248,7 @@ namespace KolviEngine::InputSystem
                             int32_t interactionIndex);
         bool IsConflictingInput(TriggerState& trigger, int32_t actionIndex);
         float ComputeMagnitude(int32_t bindingIndex, int32_t controlIndex) const;
+        void KeepDrivingMagnitude(const TriggerState& trigger, int32_t actionIndex);
         void ProcessDefaultInteraction(TriggerState& trigger, int32_t actionIndex);
         void ProcessInteractions(TriggerState& trigger, int32_t start, int32_t count);
         void ChangePhaseOfAction(InputActionPhase newPhase, TriggerState& trigger,

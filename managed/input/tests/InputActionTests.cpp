@@ -408,6 +408,41 @@ namespace input_action_tests
                                                   "Canceled@1.30=0.00"}));
     }
 
+    // An action bound to two controls resolves conflicts between them; its interactions must
+    // still see the driving control let go and press again.
+    TEST_F(ActionsTest, InteractionsOnAnActionWithTwoControlsSeeEveryChangeOfTheDrivingOne)
+    {
+        const InteractionRow rows[] = {
+            {"hold released after its timer",
+             "hold",
+             {{Step::Down, 1.0}, {Step::Tick, 1.5}, {Step::Up, 1.7}},
+             {"Started@1.00=1.00", "Performed@1.50=1.00", "Canceled@1.70=0.00"}},
+            {"double tap",
+             "multiTap",
+             {{Step::Down, 1.0}, {Step::Up, 1.1}, {Step::Down, 1.2}, {Step::Up, 1.3}},
+             {"Started@1.00=1.00", "Performed@1.30=0.00"}},
+        };
+        for (const InteractionRow& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            log_.clear();
+            InputActionMap map("m");
+            InputAction& action = map.AddAction("fire", InputActionType::Button, {}, row.interactions);
+            map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "fire"));
+            map.AddBinding(InputBinding("<Gamepad>/buttonEast", "fire"));
+            Record(action);
+            map.Enable();
+            for (const Step& step : row.steps)
+            {
+                if (step.kind == Step::Tick)
+                    Update(step.time);
+                else
+                    Press(*gamepad, *gamepad->buttonSouth, step.kind == Step::Down, step.time);
+            }
+            EXPECT_EQ(log_, row.expected);
+        }
+    }
+
     TEST_F(ActionsTest, APassThroughActionPerformsOnEveryChangeAndStaysPerformed)
     {
         InputAction action("look", InputActionType::PassThrough, "<Gamepad>/leftTrigger");

@@ -1,0 +1,137 @@
+#include "InputActionsLogger.h"
+
+#include "KolviEngine/Resources.h"
+#include "KolviEngine/TextAsset.h"
+#include "KolviEngine/Time.h"
+#include "TestLogText.h"
+#include "input/Actions/InputActionState.h"
+#include "input/System/InputPackage.h"
+#include "xk/register.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace TestBundle
+{
+    namespace kis = KolviEngine::InputSystem;
+
+    namespace
+    {
+        // The enabled asset; it goes with the behaviour, while the engine still logs.
+        std::unique_ptr<kis::InputActionAsset>& Asset()
+        {
+            static std::unique_ptr<kis::InputActionAsset> asset;
+            return asset;
+        }
+
+        int32_t& ChangeListener()
+        {
+            static int32_t id = 0;
+            return id;
+        }
+
+        // After each resolution of the asset (its first, and when devices come and go).
+        void LogBoundControls(kis::InputActionAsset& asset)
+        {
+            for (kis::InputActionMap* map : asset.actionMaps())
+                for (kis::InputAction* action : map->actions())
+                    LogLine("[InputActions] frame=")
+                        .Int(KolviEngine::Time::get_frameCount())
+                        .Text(" bound ")
+                        .Text(map->name().c_str())
+                        .Text("/")
+                        .Text(action->name().c_str())
+                        .Text(" controls=")
+                        .Int(int64_t(action->controls().size()))
+                        .Post();
+        }
+
+        void LogPhase(const kis::CallbackContext& context)
+        {
+            kis::InputAction* action = context.action();
+            LogLine line("[InputActions] frame=");
+            line.Int(KolviEngine::Time::get_frameCount())
+                .Text(" ")
+                .Text(action->actionMap() != nullptr ? action->actionMap()->name().c_str() : "")
+                .Text("/")
+                .Text(action->name().c_str())
+                .Text(" ")
+                .Text(kis::ToString(context.phase()))
+                .Text(" value=");
+            if (context.valueSizeInBytes() == sizeof(kis::Vector2))
+            {
+                const kis::Vector2 value = context.ReadValue<kis::Vector2>();
+                line.Text("(").Fixed(value.x, 3).Text(", ").Fixed(value.y, 3).Text(")");
+            }
+            else
+                line.Fixed(context.ReadValue<float>(), 3);
+            line.Post();
+        }
+    } // namespace
+
+    void InputActionsLogger::Start()
+    {
+        if (Asset())
+            return;
+        // The actions watch the package's devices through its manager: it exists from here on.
+        (void)kis::InputPackage::manager();
+        Ref<KolviEngine::TextAsset> text =
+            KolviEngine::Resources::Load<KolviEngine::TextAsset>(xk::NewStringUtf8("Controls"));
+        if (text.raw() == nullptr)
+        {
+            LogLine("[InputActions] refused: no text asset Controls").Post();
+            return;
+        }
+        Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
+        const std::string json(reinterpret_cast<const char*>(bytes->data()), size_t(bytes->get_Length()));
+        try
+        {
+            std::unique_ptr<kis::InputActionAsset> asset = kis::InputActionAsset::FromJson(json);
+            size_t actions = 0;
+            for (kis::InputActionMap* map : asset->actionMaps())
+                for (kis::InputAction* action : map->actions())
+                {
+                    action->AddStarted(&LogPhase);
+                    action->AddPerformed(&LogPhase);
+                    action->AddCanceled(&LogPhase);
+                    ++actions;
+                }
+            kis::InputActionAsset* watched = asset.get();
+            ChangeListener() = kis::InputActionChanges::Add(
+                [watched](void* object, kis::InputActionChange change)
+                {
+                    if (object == watched && change == kis::InputActionChange::BoundControlsChanged)
+                        LogBoundControls(*watched);
+                });
+            asset->Enable();
+            LogLine("[InputActions] enabled ")
+                .Text(asset->name().c_str())
+                .Text(" maps=")
+                .Int(int64_t(asset->actionMaps().size()))
+                .Text(" actions=")
+                .Int(int64_t(actions))
+                .Post();
+            Asset() = std::move(asset);
+        }
+        catch (const std::exception& error)
+        {
+            LogLine("[InputActions] refused: ").Text(error.what()).Post();
+        }
+    }
+
+    void InputActionsLogger::OnDestroy()
+    {
+        kis::InputActionChanges::Remove(ChangeListener());
+        ChangeListener() = 0;
+        Asset().reset();
+    }
+} // namespace TestBundle
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::InputActionsLogger, "Assembly-CSharp.dll", "", "InputActionsLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on

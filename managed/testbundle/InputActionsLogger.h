@@ -1,0 +1,22 @@
+#pragma once
+// InputActionsLogger: the input package's actions in the player. At start it reads the
+// actions asset of the bundle's text asset "Controls" (".inputactions" JSON), enables it and
+// logs every phase change of every action with its value:
+//   [InputActions] enabled <asset> maps=<n> actions=<n>
+//   [InputActions] frame=<n> bound <map>/<action> controls=<n>           (after each resolution)
+//   [InputActions] frame=<n> <map>/<action> <Phase> value=<v>            (button and axis actions)
+//   [InputActions] frame=<n> <map>/<action> <Phase> value=(<x>, <y>)     (vector actions)
+// Values with three decimals; a refused asset logs "[InputActions] refused: <reason>".
+
+#include "KolviEngine/MonoBehaviour.h"
+
+namespace TestBundle
+{
+    class InputActionsLogger : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(InputActionsLogger, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+        void OnDestroy();
+    };
+} // namespace TestBundle

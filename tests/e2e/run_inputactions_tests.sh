@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# End-to-end test of the input package's actions on a baked bundle. content/InputActionsBundle
+# bakes Controls.inputactions as a text asset; InputActionsLogger reads it into an actions
+# asset, enables it and logs each resolution and every phase change with its value. One
+# scripted run holds space past its hold, taps it, double-taps it, drives WASD and the test
+# pad's stick; each step waits for the logger's answer, and the logger's lines must be the
+# expected ones line for line (the headless frame clock stamps the events).
+# usage: run_inputactions_tests.sh PLAYER BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+source "$(dirname "$0")/player_test_lib.sh"
+
+APP=$BUNDLES/InputActionsBundle.app
+[ -f "$APP/Data/level0" ] || { echo "no baked bundle at $APP"; exit 1; }
+
+cat >"$WORK/actions.ks" <<'SCRIPT'
+wait log "[InputActions] enabled" max 60
+key-down space
+wait 20
+key-up space
+wait log "Player/Hold Canceled" max 30
+key space
+wait log "Player/DoubleTap Canceled" max 60
+key space
+wait log "Player/Tap Performed" max 30
+key space
+wait log "Player/DoubleTap Performed" max 30
+key-down w
+key-down d
+wait log "value=(0.707, 0.707)" max 30
+key-up w
+wait log "value=(1.000, 0.000)" max 30
+key-up d
+wait log "Player/Move Canceled" max 30
+pad connect
+wait log "bound Player/Move controls=9" max 30
+pad stick left 0.5 0
+wait log "Player/Move Performed value=(0.469, 0.000)" max 30
+pad stick left 0 0
+wait log "Player/Move Canceled" max 30
+quit
+SCRIPT
+cat >"$WORK/expected.log" <<'LINES'
+[InputActions] frame=1 bound Player/Hold controls=0
+[InputActions] frame=1 bound Player/Tap controls=0
+[InputActions] frame=1 bound Player/DoubleTap controls=0
+[InputActions] frame=1 bound Player/Move controls=0
+[InputActions] enabled Controls maps=1 actions=4
+[InputActions] frame=1 bound Player/Hold controls=1
+[InputActions] frame=1 bound Player/Tap controls=1
+[InputActions] frame=1 bound Player/DoubleTap controls=1
+[InputActions] frame=1 bound Player/Move controls=4
+[InputActions] frame=1 bound Player/Hold controls=2
+[InputActions] frame=1 bound Player/Tap controls=2
+[InputActions] frame=1 bound Player/DoubleTap controls=2
+[InputActions] frame=1 bound Player/Move controls=8
+[InputActions] frame=4 Player/Hold Started value=1.000
+[InputActions] frame=4 Player/Tap Started value=1.000
+[InputActions] frame=4 Player/DoubleTap Started value=1.000
+[InputActions] frame=10 Player/Tap Canceled value=1.000
+[InputActions] frame=10 Player/DoubleTap Canceled value=1.000
+[InputActions] frame=18 Player/Hold Performed value=1.000
+[InputActions] frame=24 Player/Hold Canceled value=0.000
+[InputActions] frame=25 Player/Hold Started value=1.000
+[InputActions] frame=25 Player/Tap Started value=1.000
+[InputActions] frame=25 Player/DoubleTap Started value=1.000
+[InputActions] frame=26 Player/Hold Canceled value=0.000
+[InputActions] frame=26 Player/Tap Performed value=0.000
+[InputActions] frame=38 Player/DoubleTap Canceled value=0.000
+[InputActions] frame=39 Player/Hold Started value=1.000
+[InputActions] frame=39 Player/Tap Started value=1.000
+[InputActions] frame=39 Player/DoubleTap Started value=1.000
+[InputActions] frame=40 Player/Hold Canceled value=0.000
+[InputActions] frame=40 Player/Tap Performed value=0.000
+[InputActions] frame=41 Player/Hold Started value=1.000
+[InputActions] frame=41 Player/Tap Started value=1.000
+[InputActions] frame=42 Player/Hold Canceled value=0.000
+[InputActions] frame=42 Player/Tap Performed value=0.000
+[InputActions] frame=42 Player/DoubleTap Performed value=0.000
+[InputActions] frame=43 Player/Move Started value=(0.000, 1.000)
+[InputActions] frame=43 Player/Move Performed value=(0.000, 1.000)
+[InputActions] frame=43 Player/Move Performed value=(0.707, 0.707)
+[InputActions] frame=44 Player/Move Performed value=(1.000, 0.000)
+[InputActions] frame=45 Player/Move Canceled value=(0.000, 0.000)
+[InputActions] frame=46 bound Player/Hold controls=2
+[InputActions] frame=46 bound Player/Tap controls=2
+[InputActions] frame=46 bound Player/DoubleTap controls=2
+[InputActions] frame=46 bound Player/Move controls=9
+[InputActions] frame=47 Player/Move Started value=(0.469, 0.000)
+[InputActions] frame=47 Player/Move Performed value=(0.469, 0.000)
+[InputActions] frame=48 Player/Move Canceled value=(0.000, 0.000)
+LINES
+if run actions 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --script "$WORK/actions.ks"; then
+    expect_line "errors=0 exit=0"
+    # Each line without the log's call site behind its last field.
+    grep -F '[InputActions] ' "$out" |
+        sed -E 's/^.*(\[InputActions\] .*(value=\([^)]*\)|value=[-0-9.]+|controls=[0-9]+|actions=[0-9]+)).*$/\1/' \
+            >"$WORK/actual.log"
+    diff -u "$WORK/expected.log" "$WORK/actual.log" >"$WORK/diff.txt" || fail "the actions' log differs: $(cat "$WORK/diff.txt")"
+fi
+finish_cases "e2e.inputactions: the actions log as expected"
