@@ -76,14 +76,14 @@ namespace TestBundle
             return;
         // The actions watch the package's devices through its manager: it exists from here on.
         (void)kis::InputPackage::manager();
-        Ref<KolviEngine::TextAsset> text =
+        KolviEngine::Ref<KolviEngine::TextAsset> text =
             KolviEngine::Resources::Load<KolviEngine::TextAsset>(xk::NewStringUtf8("Controls"));
         if (text.raw() == nullptr)
         {
             LogLine("[InputActions] refused: no text asset Controls").Post();
             return;
         }
-        Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
+        KolviEngine::Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
         const std::string json(reinterpret_cast<const char*>(bytes->data()), size_t(bytes->get_Length()));
         try
         {
