@@ -350,6 +350,9 @@ namespace KolviEngine::InputSystem::InputControlPath
     {
         if (indexInPath < path.size() && path[indexInPath] == '/')
             ++indexInPath;
+        // Nothing left to match ("/" or an empty path) finds nothing.
+        if (indexInPath >= path.size())
+            return nullptr;
         return MatchControl(control, path, indexInPath, nullptr);
     }
 
@@ -359,6 +362,8 @@ namespace KolviEngine::InputSystem::InputControlPath
         const size_t before = matches.size();
         if (indexInPath < path.size() && path[indexInPath] == '/')
             ++indexInPath;
+        if (indexInPath >= path.size())
+            return 0;
         MatchControl(control, path, indexInPath, &matches);
         return matches.size() - before;
     }

@@ -119,6 +119,14 @@ namespace KolviEngine::InputSystem
       private:
         friend class InputDeviceBuilder;
         friend class InputManager;
+        // The manager makes names unique among its devices; cached paths follow.
+        void Rename(std::string name)
+        {
+            m_Name = InternedString(name);
+            for (InputControl* control : allControls())
+                control->m_Path.clear();
+            m_Path.clear();
+        }
         friend class InputControl;
 
         uint32_t m_DeviceFlags = 0;

@@ -6,6 +6,7 @@
 #include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/MemoryHelpers.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,6 +97,12 @@ namespace KolviEngine::InputSystem
         InputDevice& added = *device;
         if (!description.product.empty())
             added.SetRuntimeDisplayName(description.product);
+        std::vector<std::string> names;
+        for (const InputDevice* other : m_DeviceList)
+            names.push_back(other->name());
+        const std::string unique = Utilities::StringHelpers::MakeUniqueName(added.name(), names);
+        if (unique != added.name())
+            added.Rename(unique);
         added.m_Manager = this;
         added.m_DeviceId = deviceId != 0 ? deviceId : m_NextLocalDeviceId--;
         if (deviceId != 0)

@@ -1,3 +1,4 @@
+#include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Utilities/InputLog.h"
@@ -668,5 +669,31 @@ namespace input_device_state_tests
         g_MonitorClock = 2.0;
         RunUpdate(manager);
         EXPECT_TRUE(monitor.heard.empty());
+    }
+
+    TEST(DeviceState, AddedDevicesGetUniqueNamesAndPathsFollowThem)
+    {
+        InputManager manager;
+        InputDevice& first = manager.AddDevice("Gamepad");
+        InputDevice& second = manager.AddDevice("Gamepad");
+        InputDeviceDescription longDigits;
+        longDigits.product = "Pad99999999999";
+        EXPECT_EQ(first.name(), "Gamepad");
+        EXPECT_EQ(second.name(), "Gamepad1");
+        EXPECT_EQ(second.TryGetChildControl("buttonSouth")->path(), "/Gamepad1/buttonSouth");
+        std::vector<InputControl*> found;
+        InputControlPath::TryFindControls(second, "/Gamepad1/buttonSouth", 0, found);
+        EXPECT_EQ(found.size(), 1u);
+        // A path that is only a separator, or nothing, finds nothing.
+        for (const char* path : {"/", ""})
+        {
+            SCOPED_TRACE(path);
+            found.clear();
+            EXPECT_EQ(InputControlPath::TryFindControls(first, path, 0, found), 0u);
+            EXPECT_EQ(InputControlPath::TryFindControl(first, path), nullptr);
+        }
+        EXPECT_FALSE(InputControlPath::Matches("/", *first.TryGetChildControl("buttonSouth")));
+        manager.RemoveDevice(first);
+        EXPECT_EQ(manager.AddDevice("Gamepad").name(), "Gamepad");
     }
 } // namespace input_device_state_tests

@@ -1,10 +1,13 @@
 #include "input/Utilities/FourCC.h"
 #include "input/Utilities/InternedString.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace input_utilities_tests
 {
@@ -81,5 +84,31 @@ namespace input_utilities_tests
         EXPECT_LT(empty, InternedString("a"));
         EXPECT_GT(InternedString("b"), InternedString("A"));
         EXPECT_EQ(InternedString("Abc").CompareTo(InternedString("aBC")), 0);
+    }
+
+    TEST(StringHelpers, MakeUniqueNameRaisesOrAppendsATrailingNumber)
+    {
+        struct Row
+        {
+            const char* base;
+            std::vector<std::string> existing;
+            const char* unique;
+        };
+        const Row rows[] = {
+            {"Pad", {"pad", "Pad1"}, "Pad2"},
+            {"Stick3", {"stick3"}, "Stick4"},
+            {"Gamepad7", {"Mouse"}, "Gamepad7"},
+            {"", {""}, "1"},
+            {"42", {"42"}, "43"},
+            // A digit run too long for 32 bits is part of the stem.
+            {"Pad99999999999", {"pad99999999999"}, "Pad999999999991"},
+            {"Pad2147483648", {"Pad2147483648"}, "Pad21474836481"},
+            {"Pad2147483647", {"Pad2147483647"}, "Pad2147483648"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.base);
+            EXPECT_EQ(StringHelpers::MakeUniqueName(row.base, row.existing), row.unique);
+        }
     }
 } // namespace input_utilities_tests
