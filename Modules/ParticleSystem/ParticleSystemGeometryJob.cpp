@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/UVModule.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -113,11 +114,42 @@ namespace
         float px, py, pz;
     };
 
+    // The entry of sprite frame `frame` (a frame number, floored), held to the table.
+    const SpriteFrame& SpriteFrameAt(const ParticleSystemGeometryParams& params, float frame)
+    {
+        const uint32_t last = params.spriteFrameCount - 1;
+        const float f = std::floor(frame);
+        return params.spriteFrames[f > 0.0f ? uint32_t(std::min(f, float(last))) : 0u];
+    }
+
+    bool HasSpriteFrames(const ParticleSystemGeometryParams& params)
+    {
+        return (params.flags & kParticleGeometrySpriteFrames) != 0 && params.spriteFrameCount != 0;
+    }
+
+    // The sprite frame a particle shows (sprite-list sheets), null otherwise.
+    const SpriteFrame* SpriteFrameOf(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle)
+    {
+        return HasSpriteFrames(params) ? &SpriteFrameAt(params, particle.sheetPosition * params.sheetFrameCount)
+                                       : nullptr;
+    }
+
     [[gnu::always_inline]] inline QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params,
                                                          const ParticleSystemRendererSettings& settings,
                                                          const ParticleDrawInput& particle, float sizeY, float depth)
     {
-        const float sizeX = particle.size.x;
+        float sizeX = particle.size.x;
+        const float pivotSizeX = sizeX, pivotSizeY = sizeY;
+        // A sprite frame scales the quad to the sprite's shape and moves it by the sprite's
+        // pivot, with the scaled sizes.
+        float spritePivotX = 0.0f, spritePivotY = 0.0f;
+        if (const SpriteFrame* sprite = SpriteFrameOf(params, particle))
+        {
+            sizeX *= sprite->sizeScale.x;
+            sizeY *= sprite->sizeScale.y;
+            spritePivotX = sizeX * sprite->pivotOffset.x;
+            spritePivotY = sizeY * sprite->pivotOffset.y;
+        }
         const float lo = depth * params.minSizePerDepth + params.minSizeConstant;
         const float hi = depth * params.maxSizePerDepth + params.maxSizeConstant;
         const float m = std::max(std::max(sizeX, sizeY), 0.000001f);
@@ -128,9 +160,9 @@ namespace
         const bool dead = particle.agePercent >= 100.0f;
         sizes.hx = dead ? 0.0f : sizeX * f;
         sizes.hy = dead ? 0.0f : sizeY * f;
-        sizes.px = settings.pivot.x * sizeX;
-        sizes.py = settings.pivot.y * sizeY;
-        sizes.pz = settings.pivot.z * sizeX;
+        sizes.px = settings.pivot.x * pivotSizeX + spritePivotX;
+        sizes.py = settings.pivot.y * pivotSizeY + spritePivotY;
+        sizes.pz = settings.pivot.z * pivotSizeX;
         return sizes;
     }
 
@@ -434,12 +466,20 @@ namespace
         const int32_t tilesY = int32_t((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask);
         const uint32_t channels = params.flags >> kParticleGeometryUVChannelShift;
         sheet.frame = animated ? particle.sheetPosition * params.sheetFrameCount : 0.0f;
+        const bool sprites = HasSpriteFrames(params);
         for (int set = 0; set < 2; ++set)
             for (int corner = 0; corner < 4; ++corner)
             {
                 const int uv = quad.uvIndex[corner];
                 float* out = sheet.uv[set][corner];
-                if (animated && (channels & (1u << set)) != 0)
+                if (animated && sprites && (channels & (1u << set)) != 0)
+                {
+                    // The frame's sprite rectangle (the next frame's for the second set).
+                    const SpriteFrame& frame = SpriteFrameAt(params, std::floor(sheet.frame) + float(set));
+                    out[0] = kCornerU[uv] != 0.0f ? frame.uvMax.x : frame.uvMin.x;
+                    out[1] = kCornerV[uv] != 0.0f ? frame.uvMax.y : frame.uvMin.y;
+                }
+                else if (animated && (channels & (1u << set)) != 0)
                     ComputeSheetCornerUV(std::floor(sheet.frame) + float(set), tilesX, tilesY, uv, out[0], out[1]);
                 else
                 {

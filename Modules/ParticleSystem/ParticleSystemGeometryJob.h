@@ -30,6 +30,7 @@
 #include <vector>
 
 class ParticleSystemParticles;
+struct SpriteFrame;
 
 enum class ParticleRenderMode : uint16_t
 {
@@ -175,6 +176,8 @@ enum ParticleGeometryFlags : uint32_t
     kParticleGeometryUVChannelShift = 19,
     kParticleGeometrySheet = 1u << 25,
     kParticleGeometryFlip = 1u << 26,
+    // With kParticleGeometrySheet: the frames are ParticleSystemGeometryParams::spriteFrames.
+    kParticleGeometrySpriteFrames = 1u << 27,
     kParticleGeometryShadowPass = 1u << 28,
     kParticleGeometryLocalScaled = 1u << 29,
     kParticleGeometryOrthographic = 1u << 30,
@@ -205,6 +208,9 @@ struct ParticleSystemGeometryParams
     float sheetFrameCount = 1.0f;
     float normalBend = 0.0f;
     uint32_t flags = 0;
+    // A sprite-list sheet's frames (kParticleGeometrySpriteFrames), owned by the job's record.
+    const SpriteFrame* spriteFrames = nullptr;
+    uint32_t spriteFrameCount = 0;
 };
 
 // One particle as the generators read it (simulation space; rotations in radians).

@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/UVModule.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Half.h"
 
@@ -182,6 +183,72 @@ namespace
             // Flat normals face the camera (view z, +x here) whichever way round the quad is
             // wound.
             EXPECT_NEAR(std::fabs(normal[0]), 1.0f, 1e-5f);
+        }
+    }
+
+    // A sprite-list sheet: the particle's frame (its sheet position × the frame count, held
+    // to the table) gives the quad its texture rectangle, its shape (the size scales) and its
+    // pivot (the offset times the scaled size).
+    TEST(ParticleQuadsTest, SpriteFramesGiveTheQuadItsRectangleShapeAndPivot)
+    {
+        SpriteFrame frames[2];
+        frames[0].uvMin = Vector2f(0.0f, 0.0f);
+        frames[0].uvMax = Vector2f(0.5f, 1.0f);
+        frames[1].uvMin = Vector2f(0.5f, 0.0f);
+        frames[1].uvMax = Vector2f(1.0f, 0.5f);
+        frames[1].pivotOffset = Vector2f(0.0f, 0.5f);
+        frames[1].sizeScale = Vector2f(0.5f, 0.5f);
+        struct Case
+        {
+            const char* name;
+            float sheetPosition;
+            Vector3f corners[4];
+            float uv[4][2];
+        };
+        // The side camera's right is +z and up +y; the particle of size 2 is at (1, 2, 12).
+        const Case cases[] = {
+            {"frame 0",
+             0.25f,
+             {{1, 3, 11}, {1, 3, 13}, {1, 1, 13}, {1, 1, 11}},
+             {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}}},
+            {"frame 1: half the size, raised by half its height",
+             0.75f,
+             {{1, 3, 11.5f}, {1, 3, 12.5f}, {1, 2, 12.5f}, {1, 2, 11.5f}},
+             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}}},
+            {"past the last frame",
+             1.5f,
+             {{1, 3, 11.5f}, {1, 3, 12.5f}, {1, 2, 12.5f}, {1, 2, 11.5f}},
+             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystemGeometryParams params = SideCamera();
+            params.flags = kParticleGeometrySheet | kParticleGeometrySpriteFrames | 1u |
+                           (1u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift);
+            params.sheetFrameCount = 2.0f;
+            params.spriteFrames = frames;
+            params.spriteFrameCount = 2;
+            ParticleSystemRendererSettings settings;
+            ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f::zero);
+            particle.sheetPosition = c.sheetPosition;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            Vector3f corners[4];
+            ComputeParticleQuadCorners(params, settings, source, 0, corners);
+            const ParticleVertexLayout layout = BuildVertexLayout(nullptr, false);
+            const uint32_t order[1] = {0};
+            std::vector<uint8_t> bytes(4 * kDefaultParticleVertexStride);
+            GenerateParticleQuads(params, settings, layout, source, order, 1, bytes.data());
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_NEAR(Magnitude(corners[k] - c.corners[k]), 0.0f, 1e-5f) << "corner " << k;
+                float coords[2];
+                std::memcpy(coords, bytes.data() + k * kDefaultParticleVertexStride + 28, 8);
+                EXPECT_EQ(coords[0], c.uv[k][0]) << "corner " << k;
+                EXPECT_EQ(coords[1], c.uv[k][1]) << "corner " << k;
+            }
         }
     }
 

@@ -13,10 +13,13 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -56,6 +59,8 @@ namespace
         std::vector<ParticleDrawInput> particles;
         // Mesh mode: the converted meshes, and the vertices and indices reserved for them.
         std::vector<ParticleMeshGeometry> meshes;
+        // A sprite-list sheet's frames, which params point to while the job runs.
+        std::vector<SpriteFrame> spriteFrames;
         bool rotation3D = false;
         bool separateAxes = false;
     };
@@ -82,6 +87,9 @@ namespace
     // The job's draw order, then its quads.
     void GenerateParticleGeometry(const ParticleSystemGeometryJobData& record, const DynamicVBOGeometryJobItem& item)
     {
+        ParticleSystemGeometryParams params = record.params;
+        params.spriteFrames = record.spriteFrames.data();
+        params.spriteFrameCount = uint32_t(record.spriteFrames.size());
         uint8_t* vertices = static_cast<uint8_t*>(item.vertexWrite);
         ParticleQuadSource source;
         source.particles = record.particles.data();
@@ -89,17 +97,16 @@ namespace
         source.rotation3D = record.rotation3D;
         source.separateAxes = record.separateAxes;
         std::vector<uint32_t> order;
-        SortParticles(record.params, record.settings.sortMode, source, order);
+        SortParticles(params, record.settings.sortMode, source, order);
         if (record.settings.renderMode == ParticleRenderMode::Mesh)
         {
             if (item.indexWrite != nullptr)
-                GenerateMeshParticles(record.params, record.settings, record.meshes, source, order.data(), order.size(),
+                GenerateMeshParticles(params, record.settings, record.meshes, source, order.data(), order.size(),
                                       item.vertexCount, item.indexCount, vertices,
                                       static_cast<uint16_t*>(item.indexWrite));
             return;
         }
-        GenerateParticleQuads(record.params, record.settings, record.layout, source, order.data(), order.size(),
-                              vertices);
+        GenerateParticleQuads(params, record.settings, record.layout, source, order.data(), order.size(), vertices);
     }
 
     // The snapshot goes as soon as its quads are written; the batch goes with the last job.
@@ -164,9 +171,15 @@ namespace
                         ((uint32_t(std::clamp(uv.enabled ? uv.tilesY : 1, 1, 511)) & kParticleGeometryTilesYMask)
                          << kParticleGeometryTilesYShift) |
                         (channels << kParticleGeometryUVChannelShift);
-        // Sprite-list frames are not drawn: such a sheet leaves the UVs whole.
-        if (uv.AnimatesSheet() && channels != 0 && uv.mode == SheetMode::Grid)
-            params.flags |= kParticleGeometrySheet;
+        if (uv.AnimatesSheet() && channels != 0)
+        {
+            // A sprite list draws the frames of its table (PrepareSpriteFrames built it) on
+            // quads; mesh particles keep their meshes' own texture coordinates.
+            if (uv.mode == SheetMode::Grid)
+                params.flags |= kParticleGeometrySheet;
+            else if (!uv.spriteFrames.empty() && settings.renderMode != ParticleRenderMode::Mesh)
+                params.flags |= kParticleGeometrySheet | kParticleGeometrySpriteFrames;
+        }
         params.sheetFrameCount = uv.enabled ? uv.GetFrameCount() : 1.0f;
         const ShapeModule& shape = system.GetModules().shape;
         if (shape.GetEnabled() && shape.alignToDirection)
@@ -784,6 +797,29 @@ void ParticleSystemRenderer::SetMesh(int slot, Mesh* mesh)
     PrepareParticleMeshes();
 }
 
+void ParticleSystemRenderer::PrepareSpriteFrames(UVModule& sheet)
+{
+    const Texture2D* texture = sheet.BuildSpriteFrameTable();
+    const int32_t id = texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0;
+    if (id == m_SpriteTextureID)
+        return;
+    static const FastPropertyName kMainTex("_MainTex");
+    int32_t bound = id;
+    if (id == 0)
+    {
+        // The override goes back to what the material itself draws with.
+        Material* material = GetMaterialCount() > 0 ? GetMaterial(0) : nullptr;
+        const Texture* own =
+            material != nullptr
+                ? dynamic_kolvi_object_cast<Texture>(FindObjectByInstanceID(material->GetTexture(kMainTex)))
+                : nullptr;
+        bound = own != nullptr ? int32_t(own->GetTextureID().m_ID) : 0;
+    }
+    if (ShaderPropertySheet* properties = GetCustomPropertiesForWrite())
+        properties->SetTextureByID(kMainTex, bound, kTexDim2D, 0);
+    m_SpriteTextureID = id;
+}
+
 void ParticleSystemRenderer::TakeLegacySheetFlip(UVModule& sheet)
 {
     if (sheet.flipU == 0.0f && sheet.flipV == 0.0f)
@@ -879,6 +915,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             continue;
         system->SyncJobs();
         renderer.TakeLegacySheetFlip(system->GetModules().uv);
+        renderer.PrepareSpriteFrames(system->GetModules().uv);
         const ParticleVertexLayout& layout = renderer.UpdateVertexLayout();
         const size_t particleCount = system->GetParticleCount();
         const ParticleSystemRendererSettings& settings = renderer.m_Settings;
@@ -931,6 +968,8 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         record.layout = layout;
         PrepareGeometryParameters(info, *system, settings, record.params);
         SnapshotParticles(*system, record);
+        if ((record.params.flags & kParticleGeometrySpriteFrames) != 0)
+            record.spriteFrames = system->GetModules().uv.spriteFrames;
         if ((record.params.flags & kParticleGeometrySheet) != 0)
         {
             std::vector<float> positions(record.particles.size());

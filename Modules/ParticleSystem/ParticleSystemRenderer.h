@@ -116,6 +116,11 @@ class ParticleSystemRenderer : public Renderer
     // Older data kept the random flip in the texture-sheet module: values there move to
     // m_Flip once, and the module's are cleared. Main thread, the system's jobs synced.
     void TakeLegacySheetFlip(UVModule& sheet);
+    // Builds the sheet's sprite frame table and draws with its sprites' texture in place of
+    // the material's "_MainTex" (the material's again once the sheet has none). Main thread.
+    void PrepareSpriteFrames(UVModule& sheet);
+    // The texture a sprite-list sheet draws with (0: the material's own).
+    int32_t GetSpriteTextureID() const { return m_SpriteTextureID; }
 
     // The system's world bounds for the renderer update (the particles service's renderer
     // update, main thread); an invalid box puts the renderer at its transform.
@@ -153,6 +158,7 @@ class ParticleSystemRenderer : public Renderer
     bool m_LayoutValid = false;
     MinMaxAABB m_ParticleBounds;
     ParticleRendererDrawData m_Draw;
+    int32_t m_SpriteTextureID = 0;
 };
 
 // The node preparation of renderer kind 7 over a run of the context (main thread or worker).

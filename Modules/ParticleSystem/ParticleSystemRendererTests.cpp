@@ -7,6 +7,9 @@
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,8 @@ namespace particle_renderer_tests
             RegisterObjectModelClasses();
             ParticleSystemModuleRegistration::RegisterClasses();
             RegisterMeshClass();
+            RegisterTextureClasses();
+            RegisterSpriteClass();
             LoggedWarnings().clear();
             RegisterLogCallback(&CaptureWarnings);
         }
@@ -226,5 +232,64 @@ namespace particle_renderer_tests
         renderer->GetWritableSettings().flip = Vector3f(0.0f, 1.0f, 0.0f);
         renderer->TakeLegacySheetFlip(sheet);
         EXPECT_EQ(renderer->GetSettings().flip, Vector3f(0.0f, 1.0f, 0.0f));
+    }
+    // The frame table of a sprite list: each sprite's rectangle in its texture, pivot and size
+    // against the first sprite's width; entries that are not sprites are left out, sprites on
+    // another texture show the first sprite, and the sheet names the sprites' texture.
+    TEST_F(ParticleRendererFixture, SpriteListsBuildTheirFrameTableAndDrawWithTheSpritesTexture)
+    {
+        Texture2D* atlas = Object::Produce<Texture2D>();
+        ASSERT_TRUE(atlas->InitTexture(64, 32, kTexFormatRGBA32, 0, 1, 1));
+        Texture2D* other = Object::Produce<Texture2D>();
+        ASSERT_TRUE(other->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 1));
+        const Vector4f noBorder(0, 0, 0, 0);
+        Sprite* wide = Sprite::CreateSprite(atlas, Rectf(0, 0, 32, 16), Vector2f(0.5f, 0.5f), 32, 0,
+                                            kSpriteMeshFullRect, noBorder, false);
+        Sprite* small = Sprite::CreateSprite(atlas, Rectf(32, 16, 16, 16), Vector2f(0.5f, 0.0f), 32, 0,
+                                             kSpriteMeshFullRect, noBorder, false);
+        Sprite* elsewhere = Sprite::CreateSprite(other, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 32, 0,
+                                                 kSpriteMeshFullRect, noBorder, false);
+        ParticleSystemRenderer* renderer = MakeRenderer("Sprites");
+        UVModule sheet;
+        sheet.enabled = true;
+        sheet.mode = SheetMode::SpriteList;
+        sheet.sprites.resize(3);
+        sheet.sprites[0].sprite = wide;
+        sheet.sprites[1].sprite = atlas; // not a sprite: left out
+        sheet.sprites[2].sprite = small;
+        renderer->PrepareSpriteFrames(sheet);
+        ASSERT_EQ(sheet.spriteFrames.size(), 2u);
+        EXPECT_EQ(sheet.spriteFrames[0].uvMin, Vector2f(0.0f, 0.0f));
+        EXPECT_EQ(sheet.spriteFrames[0].uvMax, Vector2f(0.5f, 0.5f));
+        EXPECT_EQ(sheet.spriteFrames[0].sizeScale, Vector2f(1.0f, 0.5f));
+        EXPECT_EQ(sheet.spriteFrames[1].uvMin, Vector2f(0.5f, 0.5f));
+        EXPECT_EQ(sheet.spriteFrames[1].uvMax, Vector2f(0.75f, 1.0f));
+        EXPECT_EQ(sheet.spriteFrames[1].pivotOffset, Vector2f(0.0f, 0.5f));
+        EXPECT_EQ(sheet.spriteFrames[1].sizeScale, Vector2f(0.5f, 0.5f));
+        EXPECT_EQ(sheet.GetFrameCount(), 2.0f);
+        // The sheet draws with the first sprite's texture (the player's particle render case
+        // shows the renderer binding it).
+        EXPECT_EQ(sheet.BuildSpriteFrameTable(), atlas);
+
+        // Sprites on two textures: every frame shows the first.
+        sheet.sprites[1].sprite = elsewhere;
+        renderer->PrepareSpriteFrames(sheet);
+        ASSERT_EQ(sheet.spriteFrames.size(), 3u);
+        for (const SpriteFrame& frame : sheet.spriteFrames)
+            EXPECT_EQ(frame.uvMax, Vector2f(0.5f, 0.5f));
+
+        // No sprite at all: one empty frame, and the material's own texture again.
+        sheet.sprites.assign(1, SpriteData());
+        renderer->PrepareSpriteFrames(sheet);
+        ASSERT_EQ(sheet.spriteFrames.size(), 1u);
+        EXPECT_EQ(sheet.spriteFrames[0].uvMax, Vector2f(0.0f, 0.0f));
+        EXPECT_EQ(sheet.spriteFrames[0].sizeScale, Vector2f(1.0f, 1.0f));
+        EXPECT_EQ(sheet.BuildSpriteFrameTable(), nullptr);
+        // Outside sprite-list mode the table stays as it was and no texture is named.
+        sheet.mode = SheetMode::Grid;
+        EXPECT_EQ(sheet.BuildSpriteFrameTable(), nullptr);
+        EXPECT_EQ(sheet.spriteFrames.size(), 1u);
+        for (Object* o : std::initializer_list<Object*>{wide, small, elsewhere, atlas, other})
+            Object::DestroyAndFree(o);
     }
 } // namespace particle_renderer_tests

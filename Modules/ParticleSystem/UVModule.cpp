@@ -3,9 +3,12 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -129,8 +132,60 @@ bool UVModule::AnimatesSheet() const
 float UVModule::GetFrameCount() const
 {
     if (mode == SheetMode::SpriteList)
-        return float(std::max<size_t>(sprites.size(), 1));
+        return float(std::max<size_t>(spriteFrames.empty() ? sprites.size() : spriteFrames.size(), 1));
     return float(tilesX) * float(tilesY);
+}
+
+Texture2D* UVModule::BuildSpriteFrameTable()
+{
+    if (!enabled || mode != SheetMode::SpriteList)
+        return nullptr;
+    spriteFrames.clear();
+    const SpriteRenderData* firstData = nullptr;
+    const Texture2D* firstTexture = nullptr;
+    float firstWidth = -1.0f;
+    bool sameTexture = true;
+    for (const SpriteData& entry : sprites)
+    {
+        const Sprite* sprite = dynamic_kolvi_object_cast<Sprite>(static_cast<Object*>(entry.sprite));
+        if (sprite == nullptr)
+            continue;
+        const SpriteRenderData& data = sprite->GetRenderData();
+        if (firstData == nullptr)
+            firstData = &data;
+        const Texture2D* texture = data.texture;
+        if (texture == nullptr)
+        {
+            sameTexture = false;
+            continue;
+        }
+        const float m = data.downscaleMultiplier;
+        const float x = data.textureRect.x * m, y = data.textureRect.y * m;
+        const float w = data.textureRect.width * m, h = data.textureRect.height * m;
+        if (firstWidth < 0.0f)
+        {
+            firstTexture = texture;
+            firstWidth = w;
+        }
+        else if (texture != firstTexture)
+            sameTexture = false;
+        const float W = float(texture->GetDataWidth()), H = float(texture->GetDataHeight());
+        SpriteFrame frame;
+        frame.uvMin = Vector2f(x / W, y / H);
+        frame.uvMax = Vector2f((x + w) / W, (y + h) / H);
+        frame.pivotOffset = Vector2f(0.5f - sprite->GetPivot().x, 0.5f - sprite->GetPivot().y);
+        frame.sizeScale = Vector2f(w / firstWidth, h / firstWidth);
+        spriteFrames.push_back(frame);
+    }
+    if (spriteFrames.empty())
+    {
+        SpriteFrame none;
+        none.sizeScale = Vector2f(1.0f, 1.0f);
+        spriteFrames.push_back(none);
+    }
+    else if (!sameTexture)
+        std::fill(spriteFrames.begin() + 1, spriteFrames.end(), spriteFrames[0]);
+    return firstData != nullptr ? static_cast<Texture2D*>(firstData->texture) : nullptr;
 }
 
 void UVModule::ComputeSheetPositions(const ParticleSystemParticles& particles, size_t count, float* out,

@@ -6,8 +6,11 @@
 // renderer turns the position into a frame (position × frame count) and the frame into
 // the tile's texture coordinates.
 //
-// Stored as the particle system's field "UVModule" (version 2). Sprite-list frames are kept
-// in the stored data but not drawn: a sprite-list sheet draws the whole texture.
+// In sprite-list mode the frames are the listed sprites instead: before each draw the renderer
+// has the module build its frame table (each sprite's rectangle in its texture, pivot and
+// size relative to the first sprite) and draws with the sprites' texture.
+//
+// Stored as the particle system's field "UVModule" (version 2).
 //
 // Threading: read by the main thread when the renderer snapshots the particles.
 
@@ -54,6 +57,19 @@ struct SpriteData
     PPtr<Object> sprite;
 };
 
+class Texture2D;
+
+// One frame of a sprite-list sheet.
+struct SpriteFrame
+{
+    // The sprite's rectangle in texture coordinates.
+    Vector2f uvMin{0.0f, 0.0f}, uvMax{0.0f, 0.0f};
+    // (0.5, 0.5) minus the sprite's normalized pivot.
+    Vector2f pivotOffset{0.0f, 0.0f};
+    // The sprite's width and height over the width of the first valid sprite.
+    Vector2f sizeScale{1.0f, 1.0f};
+};
+
 class UVModule : public ParticleSystemModule
 {
   public:
@@ -68,8 +84,15 @@ class UVModule : public ParticleSystemModule
 
     // The module gives sheet positions: enabled, with more than one tile or a sprite list.
     bool AnimatesSheet() const;
-    // Frames in the sequence: tilesX × tilesY (the sprites' count in sprite-list mode).
+    // Frames in the sequence: tilesX × tilesY (the frame table's count in sprite-list mode).
     float GetFrameCount() const;
+    // Rebuilds spriteFrames from the sprite list while enabled in sprite-list mode (the table
+    // stays as it was otherwise): null, non-sprite and textureless entries are left out, a
+    // list of sprites on different textures shows its first sprite in every frame (one draw
+    // has one texture), and a list with no valid sprite gets one empty frame. Returns the
+    // texture of the first sprite's render data, the one the sheet draws with (null when
+    // none, or outside sprite-list mode). Main thread.
+    Texture2D* BuildSpriteFrameTable();
     // The sheet position of each of the first `count` particles into `out`; meshCount is
     // the renderer's (0 for quads), for MeshIndexRow.
     void ComputeSheetPositions(const ParticleSystemParticles& particles, size_t count, float* out,
@@ -89,6 +112,8 @@ class UVModule : public ParticleSystemModule
     int32_t uvChannelMask = -1;
     SheetRowMode rowMode = SheetRowMode::RandomRow;
     std::vector<SpriteData> sprites;
+    // Not stored: built by BuildSpriteFrameTable.
+    std::vector<SpriteFrame> spriteFrames;
     float flipU = 0.0f;
     float flipV = 0.0f;
 };

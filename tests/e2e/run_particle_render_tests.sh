@@ -35,10 +35,16 @@
 #              lighting data on, rows 197..205, from x 138 to about 159) takes the lit
 #              shader too: both lit by the lamp alone, green of 255 × N·L / (1 + 25 d² / 2²)
 #              (17 at the mesh's centre, 16 at x 148 of the trail), no red or blue
+#   SpriteFrame0/1 one white particle each of size 0.5 at (-1.5, 4.5) and (1.5, 4.5), drawn with
+#              a sprite-list sheet of two sprites of the sheet texture (material ParticleAlpha,
+#              whose own texture is white), held at frames 0 and 1: frame 0 is the bottom row
+#              (blue, yellow; 2 × 1 texels, so half as high: x 34..49, rows 12..19), frame 1 the
+#              red texel (half the first sprite's width, pivot at its bottom edge: x 134..141,
+#              rows 8..15)
 # --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 12 for the
 # cube, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
 # included), 400 for the mesh shape's quads, and 2 + 24 for the lit mesh and trail in each of
-# the base and the lamp's pass, 2108.
+# the base and the lamp's pass, and 2 × 2 for the sprite frames, 2112.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -72,7 +78,11 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 20, batches 13, triangles 2108"
+    expect_line "frame 10: draw calls 22, batches 14, triangles 2112"
+    probe "sprite frame 0" "$WORK/render.png" "35 16=0 0 255" "41 16=0 0 255" "42 16=255 255 0" "49 16=255 255 0" \
+        "42 12=255 255 0" "42 19=255 255 0" "33 16=0 0 0" "50 16=0 0 0" "42 11=0 0 0" "42 20=0 0 0"
+    probe "sprite frame 1" "$WORK/render.png" "138 12=255 0 0" "134 12=255 0 0" "141 12=255 0 0" "138 8=255 0 0" \
+        "138 15=255 0 0" "133 12=0 0 0" "142 12=0 0 0" "138 7=0 0 0" "138 16=0 0 0"
     probe trail "$WORK/render.png" "10 192=255 0 255" "26 192=255 0 255" "41 192=255 0 255" "26 187=255 0 255" \
         "26 196=255 0 255" "9 192=0 0 0" "45 192=0 0 0" "26 186=0 0 0" "26 197=0 0 0"
     for lit in "122 192 0 35 0" "110 180 0 26 0" "134 204 0 24 0"; do
