@@ -141,14 +141,15 @@ run_shared() {
     done
 }
 
-# wait_for_line FILE TEXT [PID]: waits for a line holding TEXT in FILE, the output of a
-# program still running: false once process PID ended without writing it, or after
-# E2E_WAIT_SECONDS.
+# wait_for_line FILE TEXT [PID] [COUNT]: waits for COUNT lines (1 by default) holding TEXT in
+# FILE, the output of a program still running: false once process PID ended without writing
+# them, or after E2E_WAIT_SECONDS. A COUNT past the lines of that text already written waits
+# for the next one, where the program logged the same text before.
 wait_for_line() {
-    local file=$1 text=$2 pid=${3:-} deadline=$((SECONDS + E2E_WAIT_SECONDS))
-    until grep -qF -- "$text" "$file" 2>/dev/null; do
+    local file=$1 text=$2 pid=${3:-} count=${4:-1} deadline=$((SECONDS + E2E_WAIT_SECONDS))
+    until [ "$(grep -cF -- "$text" "$file" 2>/dev/null)" -ge "$count" ]; do
         if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-            grep -qF -- "$text" "$file" 2>/dev/null
+            [ "$(grep -cF -- "$text" "$file" 2>/dev/null)" -ge "$count" ]
             return
         fi
         [ "$SECONDS" -lt "$deadline" ] || return 1

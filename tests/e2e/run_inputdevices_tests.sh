@@ -108,7 +108,7 @@ SCRIPT
 "$PLAYER" --bundle "$APP" --home "$WORK/home-window" --window --screen 120x160@1 --script "$WORK/window.ks" &
 player=\$!
 step() {
-    wait_for_line "$out" "\$1" \$player && return
+    wait_for_line "$out" "\$1" \$player "\${2:-1}" && return
     echo "drive: the player never logged '\$1'"
     kill \$player 2>/dev/null
     wait \$player
@@ -122,7 +122,8 @@ step "mouse position=(10.00, 140.00)"
 xdotool keydown a
 step "keys=a"
 xdotool keyup a
-step "keys=none"
+# The first frame logged no keys already: the release is the second such line.
+step "keys=none" 2
 xdotool mousemove --window "\$wid" 40 30 mousedown 1
 step "phase=Began position=(40.00, 130.00)"
 xdotool mouseup 1
