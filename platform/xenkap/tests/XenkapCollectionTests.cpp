@@ -1,7 +1,9 @@
-// Delegates, List<T> and Dictionary<K,V>.
+// Delegates, List<T>, Dictionary<K,V> and the non-generic Hashtable.
 #include "XenkapTestClasses.h"
 
 #include "xk/collections.h"
+#include "xk/corlib.h"
+#include "xk/format.h"
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
@@ -176,6 +178,118 @@ namespace xk_collection_tests
         EXPECT_EQ(d->get_Count(), 0);
         EXPECT_FALSE(d->ContainsKey(u"1"_s));
         EXPECT_STREQ(xk_class_get_name(ClassOf<Dictionary<Ref<String>, int32_t>>()), "Dictionary`2");
+    }
+    std::string Text(const Ref<System::Object>& o)
+    {
+        if (!o)
+            return "null";
+        Ref<System::String> s = o->ToString();
+        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
+        out.resize(Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+    // A table allocated without running its constructor.
+    Ref<System::Collections::Hashtable> RawHashtable()
+    {
+        using System::Collections::Hashtable;
+        return Ref<Hashtable>(static_cast<Hashtable*>(static_cast<System::Object*>(AllocObject(ClassOf<Hashtable>()))));
+    }
+    std::vector<std::string> KeysOf(const Ref<System::Collections::Hashtable>& t)
+    {
+        std::vector<std::string> keys;
+        for (const Ref<System::Object>& k : *t->get_Keys())
+            keys.push_back(Text(k));
+        return keys;
+    }
+
+    TEST_F(XenkapCollections, HashtableKeysTextsByValueInTheirOwnLetterCase)
+    {
+        using System::Collections::Hashtable;
+        Ref<Hashtable> t = New<Hashtable>();
+        t->Add(u"duration"_s, BoxArgument(2.0f));
+        t->Add(u"Duration"_s, BoxArgument(3.0f)); // another key: the table keeps letter case
+        t->Add(BoxArgument(int32_t(1)), u"int"_s);
+        t->Add(BoxArgument(1.0f), u"float"_s); // a float 1 is not the integer 1
+        t->set_Item(u"host"_s, nullptr);       // null values are values
+        EXPECT_EQ(t->get_Count(), 5);
+        EXPECT_EQ(Text(t->get_Item(NewStringUtf8("duration"))), "2"); // another string object
+        EXPECT_EQ(Text(t->get_Item(u"Duration"_s)), "3");
+        EXPECT_EQ(Text(t->get_Item(BoxArgument(int32_t(1)))), "int");
+        EXPECT_EQ(Text(t->get_Item(BoxArgument(1.0f))), "float");
+        EXPECT_TRUE(t->ContainsKey(u"host"_s));
+        EXPECT_TRUE(t->Contains(u"host"_s));
+        EXPECT_EQ(t->get_Item(u"host"_s).raw(), nullptr);
+        EXPECT_EQ(t->get_Item(u"DURATION"_s).raw(), nullptr); // a missing key reads as null
+        EXPECT_FALSE(t->ContainsKey(u"DURATION"_s));
+        EXPECT_TRUE(t->ContainsValue(u"float"_s));
+        EXPECT_TRUE(t->ContainsValue(nullptr));
+        EXPECT_FALSE(t->ContainsValue(u"double"_s));
+
+        t->set_Item(u"duration"_s, BoxArgument(4.0f)); // set replaces
+        EXPECT_EQ(Text(t->get_Item(u"duration"_s)), "4");
+        EXPECT_THROW(t->Add(u"duration"_s, nullptr), Thrown<System::ArgumentException>);
+        EXPECT_EQ(Text(t->get_Item(u"duration"_s)), "4");
+        t->Remove(u"missing"_s); // nothing to remove
+        t->Remove(u"Duration"_s);
+        EXPECT_EQ(t->get_Count(), 4);
+        EXPECT_EQ(KeysOf(t), (std::vector<std::string>{"duration", "1", "1", "host"}));
+        t->Clear();
+        EXPECT_EQ(t->get_Count(), 0);
+        EXPECT_EQ(t->get_Keys()->get_Length(), 0);
+    }
+
+    TEST_F(XenkapCollections, HashtableRefusesNullKeysAndNegativeCapacities)
+    {
+        using System::Collections::Hashtable;
+        Ref<Hashtable> t = New<Hashtable>();
+        EXPECT_THROW(t->Add(nullptr, u"v"_s), Thrown<System::ArgumentNullException>);
+        EXPECT_THROW(t->set_Item(nullptr, u"v"_s), Thrown<System::ArgumentNullException>);
+        EXPECT_THROW(t->get_Item(nullptr), Thrown<System::ArgumentNullException>);
+        EXPECT_THROW(t->ContainsKey(nullptr), Thrown<System::ArgumentNullException>);
+        EXPECT_THROW(t->Remove(nullptr), Thrown<System::ArgumentNullException>);
+        EXPECT_EQ(t->get_Count(), 0);
+        Ref<Hashtable> sized = RawHashtable();
+        EXPECT_THROW(sized->ctor(-1), Thrown<System::ArgumentOutOfRangeException>);
+        sized->ctor(8);
+        EXPECT_EQ(sized->get_Count(), 0);
+        // A table allocated without its constructor behaves as empty.
+        Ref<Hashtable> raw = RawHashtable();
+        EXPECT_EQ(raw->get_Count(), 0);
+        raw->Add(u"a"_s, nullptr);
+        EXPECT_TRUE(raw->ContainsKey(u"a"_s));
+    }
+
+    TEST_F(XenkapCollections, HashtableEnumeratesInAddOrderAndRefusesAChangedTable)
+    {
+        using namespace System::Collections;
+        Ref<Hashtable> t = New<Hashtable>();
+        for (const char* k : {"a", "b", "c", "d"})
+            t->Add(NewStringUtf8(k), NewStringUtf8((std::string(k) + "!").c_str()));
+        t->Remove(u"b"_s);
+        t->Add(u"e"_s, u"e!"_s); // takes the freed place of "b"
+        EXPECT_EQ(KeysOf(t), (std::vector<std::string>{"a", "e", "c", "d"}));
+
+        Ref<IEnumerator> e = t->GetEnumerator();
+        Ref<HashtableEnumerator> entries = Cast<HashtableEnumerator>(e);
+        EXPECT_THROW(entries->get_Key(), Thrown<System::InvalidOperationException>); // not started
+        std::vector<std::string> seen;
+        while (e->MoveNext())
+        {
+            const DictionaryEntry boxed = Unbox<DictionaryEntry>(e->get_Current());
+            EXPECT_EQ(boxed._key.raw(), entries->get_Key().raw());
+            seen.push_back(Text(entries->get_Key()) + "=" + Text(boxed._value));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"a=a!", "e=e!", "c=c!", "d=d!"}));
+        EXPECT_FALSE(e->MoveNext());
+        EXPECT_THROW(entries->get_Value(), Thrown<System::InvalidOperationException>); // finished
+        e->Reset();
+        EXPECT_TRUE(e->MoveNext());
+        EXPECT_EQ(Text(entries->get_Value()), "a!");
+
+        t->set_Item(u"a"_s, u"changed"_s);
+        EXPECT_THROW(e->MoveNext(), Thrown<System::InvalidOperationException>);
+        EXPECT_THROW(t->ForEach([&](const Ref<System::Object>&, const Ref<System::Object>&) { t->Remove(u"c"_s); }),
+                     Thrown<System::InvalidOperationException>);
     }
 } // namespace xk_collection_tests
 

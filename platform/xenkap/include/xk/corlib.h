@@ -1,8 +1,9 @@
 #pragma once
 // Small core-library types without a header of their own: DateTime, Guid, the non-generic
-// stack, and the non-generic collection shells the engine looks up by name.
+// stack and hash table, and the non-generic collection shells the engine looks up by name.
 
 #include "xk/array.h"
+#include "xk/collections.h"
 #include "xk/interfaces.h"
 
 namespace System
@@ -42,11 +43,84 @@ namespace System
 
 namespace System::Collections
 {
-    // Registered so that lookups by name succeed; their members come later.
-    class Hashtable : public Object
+    // One key and its value, as a hash table's enumerator gives them.
+    struct DictionaryEntry
+    {
+        XK_STRUCT(DictionaryEntry)
+        Ref<Object> _key;
+        Ref<Object> _value;
+
+        Ref<Object> get_Key() { return _key; }
+        Ref<Object> get_Value() { return _value; }
+    };
+
+    // Objects keyed by objects: keys compare by their own Equals and GetHashCode (texts by
+    // value and in their exact letter case), values may be null. A null key raises
+    // ArgumentNullException "key"; Add of a key already present raises ArgumentException,
+    // while the indexer's set replaces its value; the indexer's get of a missing key gives
+    // null. Entries are enumerated in the order they were added (a removed entry's place is
+    // taken by a later add), and an enumerator used after the table changed raises
+    // InvalidOperationException. Not synchronised.
+    class Hashtable : public Object, public IDictionary, public ICollection, public IEnumerable
     {
         XK_CLASS(Hashtable, Object)
+      public:
+        Ref<xk::Dictionary<Ref<Object>, Ref<Object>>> _entries;
+
+        void ctor();
+        // A negative capacity raises ArgumentOutOfRangeException "capacity".
+        void ctor(int32_t capacity);
+        int32_t get_Count() override;
+        Ref<Object> get_Item(Ref<Object> key) override;
+        virtual void set_Item(Ref<Object> key, Ref<Object> value);
+        virtual void Add(Ref<Object> key, Ref<Object> value);
+        virtual bool ContainsKey(Ref<Object> key);
+        virtual bool Contains(Ref<Object> key) { return ContainsKey(key); }
+        virtual bool ContainsValue(Ref<Object> value);
+        // Removing a missing key does nothing.
+        virtual void Remove(Ref<Object> key);
+        virtual void Clear();
+        // Copies of the keys and of the values, in enumeration order.
+        virtual Ref<xk::Array<Ref<Object>>> get_Keys();
+        virtual Ref<xk::Array<Ref<Object>>> get_Values();
+        Ref<IEnumerator> GetEnumerator() override;
+
+        // The entries in enumeration order, for native callers; changing the table inside
+        // `f` raises InvalidOperationException after that call.
+        template <class F> void ForEach(F f) { Entries()->ForEach(f); }
+        // Changes with every add, set, remove and clear.
+        int32_t Version() { return Entries()->_version; }
+
+      private:
+        Ref<xk::Dictionary<Ref<Object>, Ref<Object>>> Entries();
     };
+
+    // Walks a hash table as it stood when the enumerator was made. Current is the boxed
+    // DictionaryEntry; Key and Value read the current entry. Before the first MoveNext and
+    // after the last, reading the current entry raises InvalidOperationException.
+    class HashtableEnumerator : public Object, public IEnumerator
+    {
+        XK_CLASS(HashtableEnumerator, Object)
+      public:
+        Ref<Hashtable> _table;
+        Ref<xk::Array<Ref<Object>>> _keys;
+        Ref<xk::Array<Ref<Object>>> _values;
+        int32_t _version;
+        // -1 before the first entry, the count after the last.
+        int32_t _index;
+
+        bool MoveNext() override;
+        Ref<Object> get_Current() override;
+        void Reset() override;
+        virtual Ref<Object> get_Key();
+        virtual Ref<Object> get_Value();
+        virtual DictionaryEntry get_Entry();
+
+      private:
+        void CheckVersion();
+        void CheckPosition();
+    };
+
     class ArrayList : public Object
     {
         XK_CLASS(ArrayList, Object)
