@@ -1,10 +1,13 @@
 #include "HashtableTween.h"
 
+#include "KolviEngine/Debug.h"
 #include "KolviEngine/Mathf.h"
+#include "xk/format.h"
 #include "xk/register.h"
 
 #include <cmath>
 #include <iterator>
+#include <string>
 
 // clang-format off
 XK_BEGIN_ENUM(TestBundle::EaseKind, "Assembly-CSharp.dll", "", "EaseKind", xk::TA_Public)
@@ -18,6 +21,8 @@ XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "Hashtable
     XK_FIELD(easeFunction, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(SelectEaseFunction, xk::MA_Public)
+    XK_METHOD(PairsToTable, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(NormalizeArguments, xk::MA_Public | xk::MA_Static)
     XK_METHOD(QuadraticInCurve, xk::MA_Public)
     XK_METHOD(QuadraticOutCurve, xk::MA_Public)
     XK_METHOD(QuadraticInOutCurve, xk::MA_Public)
@@ -334,5 +339,46 @@ XK_END_CLASS()
         if (change > 180.0f)
             return start - ((360.0f - end) + start) * t;
         return start + change * t;
+    }
+    using System::Collections::Hashtable;
+
+    namespace
+    {
+        constexpr const char16_t* kMsgOddPairs =
+            u"HashtableTween: a tween's arguments must come as whole key and value pairs; the list has an odd count";
+    }
+
+    Ref<Hashtable> HashtableTween::PairsToTable(Ref<xk::Array<Ref<System::Object>>> pairs)
+    {
+        const int32_t count = pairs ? pairs->get_Length() : 0;
+        Ref<Hashtable> table = xk::New<Hashtable>(count / 2);
+        if (count % 2 != 0)
+        {
+            KolviEngine::Debug::LogError(
+                xk::NewString(kMsgOddPairs, int32_t(std::char_traits<char16_t>::length(kMsgOddPairs))));
+            return nullptr;
+        }
+        for (int32_t i = 0; i + 1 < count; i += 2)
+            table->Add((*pairs)[i], (*pairs)[i + 1]);
+        return table;
+    }
+
+    Ref<Hashtable> HashtableTween::NormalizeArguments(Ref<Hashtable> table)
+    {
+        Ref<Hashtable> snapshot = xk::New<Hashtable>(table->get_Count());
+        Ref<Hashtable> result = xk::New<Hashtable>(table->get_Count());
+        table->ForEach([&](const Ref<System::Object>& key, const Ref<System::Object>& value)
+                       { snapshot->Add(key, value); });
+        snapshot->ForEach(
+            [&](const Ref<System::Object>& key, const Ref<System::Object>& value)
+            {
+                if (xk::Is<int32_t>(value))
+                    table->set_Item(key, xk::BoxArgument(float(xk::Unbox<int32_t>(value))));
+                else if (xk::Is<double>(value))
+                    table->set_Item(key, xk::BoxArgument(float(xk::Unbox<double>(value))));
+            });
+        table->ForEach([&](const Ref<System::Object>& key, const Ref<System::Object>& value)
+                       { result->Add(key->ToString()->ToLowerInvariant(), value); });
+        return result;
     }
 } // namespace TestBundle

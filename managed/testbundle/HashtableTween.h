@@ -12,6 +12,7 @@
 // depends on; Kick (32) selects no curve: kick tweens call KickCurve directly.
 
 #include "KolviEngine/MonoBehaviour.h"
+#include "xk/corlib.h"
 #include "xk/delegate.h"
 
 #include <cstdint>
@@ -74,6 +75,18 @@ namespace TestBundle
       public:
         EaseKind easing = kDefaultEasing;
         Ref<EaseFunction> easeFunction;
+
+        // Argument tables. A table maps each key's text to a boxed value.
+        //
+        // Pairs (key, value, key, value ...) as a table; none, with an error logged, when the
+        // list holds an odd number of items. A key given twice raises the table's
+        // ArgumentException.
+        static Ref<System::Collections::Hashtable> PairsToTable(Ref<xk::Array<Ref<System::Object>>> pairs);
+        // The table entry points go on with: every key in lower case, so that callers' keys
+        // match whatever their letter case. The caller's own table keeps its keys but has
+        // its 32-bit integers and double-precision numbers turned into floats in place. Two
+        // keys that differ only in letter case raise the table's ArgumentException.
+        static Ref<System::Collections::Hashtable> NormalizeArguments(Ref<System::Collections::Hashtable> table);
 
         // Binds easeFunction to the curve of easing; for Kick (or any value outside
         // 0-31) leaves it as it is.

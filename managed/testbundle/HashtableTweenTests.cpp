@@ -1,8 +1,16 @@
 // The tween behaviour's ease curves against the same formulas evaluated independently in
-// double precision, the fixed order of EaseKind, and the curve helpers of kick and turn.
+// double precision, the fixed order of EaseKind, the curve helpers of kick and turn, and the
+// argument tables.
 #include "HashtableTween.h"
 
+#include "KolviEngine/Debug.h"
+#include "xk/register.h"
+
+#include "xk/corlib.h"
+#include "xk/exception.h"
+#include "xk/format.h"
 #include "xk/object.h"
+#include "xk/string.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace hashtable_tween_tests
 {
@@ -275,4 +284,93 @@ namespace hashtable_tween_tests
             EXPECT_NEAR(HashtableTween::AngleLerp(c.start, c.end, c.t), c.expected, 1e-4)
                 << c.start << "->" << c.end << " t=" << c.t;
     }
+    using System::Collections::Hashtable;
+    using namespace xk::literals;
+
+    Ref<xk::Array<Ref<System::Object>>> Items(std::initializer_list<Ref<System::Object>> items)
+    {
+        Ref<xk::Array<Ref<System::Object>>> a = xk::Array<Ref<System::Object>>::New(int32_t(items.size()));
+        int32_t i = 0;
+        for (const Ref<System::Object>& item : items)
+            (*a)[i++] = item;
+        return a;
+    }
+
+    // The log types of what the tween logs.
+    std::vector<int32_t> g_LoggedTypes;
+    class TweenLogHandler : public System::Object, public KolviEngine::ILogHandler
+    {
+        XK_CLASS(TweenLogHandler, System::Object)
+      public:
+        void LogFormatted(KolviEngine::LogType logType, Ref<KolviEngine::Object>, Ref<System::String>,
+                          Ref<xk::Array<Ref<System::Object>>>) override
+        {
+            g_LoggedTypes.push_back(int32_t(logType));
+        }
+        void LogException(Ref<System::Exception>, Ref<KolviEngine::Object>) override {}
+    };
+
+    class HashtableTweenArguments : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            xk::test::EnsureRuntime();
+            g_LoggedTypes.clear();
+            KolviEngine::Debug::s_Logger = nullptr;
+            KolviEngine::Debug::get_logger()->set_logHandler(
+                Ref<KolviEngine::ILogHandler>(xk::New<TweenLogHandler>().get()));
+        }
+        void TearDown() override { KolviEngine::Debug::s_Logger = nullptr; }
+    };
+
+    TEST_F(HashtableTweenArguments, PairsBecomeATableOnlyWhenWhole)
+    {
+        Ref<Hashtable> empty = HashtableTween::PairsToTable(Items({}));
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->get_Count(), 0);
+        EXPECT_TRUE(g_LoggedTypes.empty());
+        EXPECT_FALSE(HashtableTween::PairsToTable(Items({u"x"_s, xk::BoxArgument(1.0f), u"y"_s})));
+        EXPECT_EQ(g_LoggedTypes, std::vector<int32_t>{int32_t(KolviEngine::LogType::Error)});
+        Ref<Hashtable> two = HashtableTween::PairsToTable(Items({u"x"_s, xk::BoxArgument(1.0f), u"Time"_s, nullptr}));
+        ASSERT_TRUE(two);
+        EXPECT_EQ(two->get_Count(), 2);
+        EXPECT_TRUE(two->ContainsKey(u"Time"_s)); // pairs keep their keys as given
+        EXPECT_THROW(HashtableTween::PairsToTable(Items({u"x"_s, nullptr, u"x"_s, nullptr})),
+                     xk::Thrown<System::ArgumentException>);
+    }
+
+    TEST_F(HashtableTweenArguments, NormalizingLowersKeysAndTurnsNumbersIntoFloats)
+    {
+        Ref<Hashtable> caller = xk::New<Hashtable>();
+        caller->Add(u"Duration"_s, xk::BoxArgument(int32_t(2)));
+        caller->Add(u"startDelay"_s, xk::BoxArgument(0.25));
+        caller->Add(u"EASING"_s, u"ExponentialOut"_s);
+        caller->Add(u"host"_s, nullptr);
+        Ref<Hashtable> table = HashtableTween::NormalizeArguments(caller);
+        EXPECT_EQ(table->get_Count(), 4);
+        for (const char16_t* key : {u"duration", u"startdelay", u"easing", u"host"})
+            EXPECT_TRUE(table->ContainsKey(xk::NewString(key, int32_t(std::char_traits<char16_t>::length(key)))));
+        ASSERT_TRUE(xk::Is<float>(table->get_Item(u"duration"_s)));
+        EXPECT_EQ(xk::Unbox<float>(table->get_Item(u"duration"_s)), 2.0f);
+        ASSERT_TRUE(xk::Is<float>(table->get_Item(u"startdelay"_s)));
+        EXPECT_EQ(xk::Unbox<float>(table->get_Item(u"startdelay"_s)), 0.25f);
+        EXPECT_EQ(table->get_Item(u"host"_s).raw(), nullptr);
+        // The caller's table holds the floats too, under its own keys.
+        EXPECT_TRUE(xk::Is<float>(caller->get_Item(u"Duration"_s)));
+        EXPECT_TRUE(xk::Is<float>(caller->get_Item(u"startDelay"_s)));
+        EXPECT_FALSE(caller->ContainsKey(u"duration"_s));
+
+        Ref<Hashtable> twice = xk::New<Hashtable>();
+        twice->Add(u"duration"_s, xk::BoxArgument(1.0f));
+        twice->Add(u"Duration"_s, xk::BoxArgument(2.0f));
+        EXPECT_THROW(HashtableTween::NormalizeArguments(twice), xk::Thrown<System::ArgumentException>);
+    }
 } // namespace hashtable_tween_tests
+
+// clang-format off
+XK_BEGIN_CLASS(hashtable_tween_tests::TweenLogHandler, "HashtableTweenTests.dll", "Tests", "TweenLogHandler", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::ILogHandler)
+    XK_CTOR()
+XK_END_CLASS()
+// clang-format on
