@@ -12,6 +12,10 @@
 // depends on; Kick (32) selects no curve: kick tweens call KickCurve directly.
 
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Transform.h"
+#include "KolviEngine/Vector3.h"
+#include "xk/collections.h"
+#include "xk/iterator.h"
 #include "xk/corlib.h"
 #include "xk/delegate.h"
 
@@ -64,6 +68,39 @@ namespace TestBundle
         XK_CLASS(EaseFunction, xk::DelegateOf<float(float, float, float)>)
     };
 
+    // What happens at the end of a pass.
+    enum class RepeatMode : int32_t
+    {
+        Once = 0,
+        Restart = 1,
+        BackAndForth = 2,
+    };
+    // The axes of relative moves: the engine's world or own space.
+    enum class MoveSpace : int32_t
+    {
+        WorldAxes = 0,
+        OwnAxes = 1,
+    };
+
+    // A kind's apply operation, bound to its tween.
+    class StepAction : public xk::DelegateOf<void()>
+    {
+        XK_CLASS(StepAction, xk::DelegateOf<void()>)
+    };
+
+    // A Catmull-Rom curve over its own copy of control points (the path points with one
+    // extra point at each end). PointAt(0) is the first path point, PointAt(1) the last;
+    // it needs at least four control points.
+    class PathSpline : public System::Object
+    {
+        XK_CLASS(PathSpline, System::Object)
+      public:
+        Ref<xk::Array<KolviEngine::Vector3>> points;
+
+        void ctor(Ref<xk::Array<KolviEngine::Vector3>> controlPoints);
+        KolviEngine::Vector3 PointAt(float t);
+    };
+
     // The easing a tween takes when its caller names none, and the one the tint, sound and
     // custom-value entry points take instead.
     inline constexpr EaseKind kDefaultEasing = EaseKind(16); // ExponentialOut
@@ -75,6 +112,92 @@ namespace TestBundle
       public:
         EaseKind easing = kDefaultEasing;
         Ref<EaseFunction> easeFunction;
+
+        // The tables of launched tweens, newest first; a tween leaves when it is disposed.
+        static Ref<xk::List<Ref<System::Collections::Hashtable>>> activeTweens;
+
+        // The tween's state. Managed objects start zeroed, so the defaults are set when the
+        // arguments are read.
+        Ref<System::Collections::Hashtable> arguments;
+        Ref<System::String> tweenId;
+        Ref<System::String> kind;
+        Ref<System::String> variant;
+        Ref<System::String> label;
+        float duration;
+        float startDelay;
+        RepeatMode repeatMode;
+        MoveSpace moveSpace;
+        bool useLocal;
+        bool realTime;
+        bool usesPhysics;
+        bool isRunning;
+        bool isPaused;
+        bool isRepeating;
+        bool reversed;
+        bool resumeAfterDelay;
+        float elapsed;
+        float progress;
+        float delayStartedAt;
+        float lastRealTime;
+        Ref<KolviEngine::Transform> cachedTransform;
+        // Slot 0 the start, 1 the end, 2 the current value; further slots by kind.
+        Ref<xk::Array<KolviEngine::Vector3>> vector3Values;
+        Ref<PathSpline> spline;
+        KolviEngine::Vector3 positionBefore;
+        KolviEngine::Vector3 positionAfter;
+        Ref<StepAction> applyStep;
+
+        // Launch: the table gets an id and a host when it has none, goes to the front of
+        // activeTweens, and a new tween behaviour on the target finds it when it wakes.
+        static void Launch(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static Ref<System::String> NewTweenId();
+
+        // Entry points of the travel kind: an end position (a vector or a transform, read
+        // when the call runs), a path (`waypoints`), or an offset.
+        static void TravelTo(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 position, float time);
+        static void TravelTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TravelPlus(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void TravelPlus(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TravelTimes(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void TravelTimes(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+
+        // Paths: the path points with a mirrored point at each end (or, for a closed path,
+        // its neighbours across the joint); the point at t of the curve through them.
+        static Ref<xk::Array<KolviEngine::Vector3>> BuildControlPoints(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static KolviEngine::Vector3 SplinePoint(Ref<xk::Array<KolviEngine::Vector3>> controlPoints, float t);
+        // The length of the curve through the path (padded with control points), measured
+        // over 20 chords a point; fewer than two points measure 0, with an error logged.
+        static float MeasurePath(Ref<xk::Array<KolviEngine::Vector3>> path);
+
+        // Engine messages.
+        void Awake();
+        xk::Iterator Start();
+        void Update();
+        void FixedUpdate();
+        void OnEnable();
+
+        // Lifecycle.
+        void ReadArguments();
+        void ResolveConflicts();
+        void BeginTween();
+        void StepTween();
+        void AdvanceTime();
+        void FinishTween();
+        void RepeatTween();
+        void FireCallback(Ref<System::String> key);
+        void DisposeTween();
+        void RestartDelay();
+        xk::Iterator DelayRoutine();
+        xk::Iterator RestartRoutine();
+
+        // Kinds: PrepareKind binds applyStep to the kind's apply operation.
+        void PrepareKind();
+        void PrepareTravelGoal();
+        void PrepareTravelRelative();
+        void PrepareTravelWaypoints();
+        void ApplyTravelGoal();
+        void ApplyTravelRelative();
+        void ApplyTravelWaypoints();
 
         // Argument tables. A table maps each key's text to a boxed value.
         //
@@ -133,3 +256,5 @@ namespace TestBundle
 } // namespace TestBundle
 
 XK_ENUM_DECL(TestBundle::EaseKind)
+XK_ENUM_DECL(TestBundle::RepeatMode)
+XK_ENUM_DECL(TestBundle::MoveSpace)

@@ -366,6 +366,76 @@ namespace hashtable_tween_tests
         twice->Add(u"Duration"_s, xk::BoxArgument(2.0f));
         EXPECT_THROW(HashtableTween::NormalizeArguments(twice), xk::Thrown<System::ArgumentException>);
     }
+    using KolviEngine::Vector3;
+    Ref<xk::Array<Vector3>> PointsOf(std::initializer_list<Vector3> points)
+    {
+        Ref<xk::Array<Vector3>> a = xk::Array<Vector3>::New(int32_t(points.size()));
+        int32_t i = 0;
+        for (const Vector3& p : points)
+            (*a)[i++] = p;
+        return a;
+    }
+    void ExpectNear(Vector3 got, Vector3 want, const char* what)
+    {
+        EXPECT_NEAR(got.x, want.x, 1e-5) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-5) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-5) << what;
+    }
+
+    TEST_F(HashtableTweenArguments, PathsArePaddedMirroredOrClosedRound)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<Vector3> path;
+            std::vector<Vector3> controls;
+        } cases[] = {
+            {"straight", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+            {"closed",
+             {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}},
+             {{1, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}}},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<xk::Array<Vector3>> path = xk::Array<Vector3>::New(int32_t(c.path.size()));
+            for (size_t i = 0; i < c.path.size(); ++i)
+                (*path)[int32_t(i)] = c.path[i];
+            Ref<xk::Array<Vector3>> controls = HashtableTween::BuildControlPoints(path);
+            ASSERT_EQ(controls->get_Length(), int32_t(c.controls.size())) << c.name;
+            for (size_t i = 0; i < c.controls.size(); ++i)
+                ExpectNear((*controls)[int32_t(i)], c.controls[i], c.name);
+        }
+    }
+
+    TEST_F(HashtableTweenArguments, AFourPointPathIsSampledThroughItsPointsAndMeasured)
+    {
+        // Evenly spaced points on a line: the curve is the line itself, run at an even pace.
+        Ref<xk::Array<Vector3>> line = PointsOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+        Ref<xk::Array<Vector3>> lineControls = HashtableTween::BuildControlPoints(line);
+        for (float t : {0.0f, 0.25f, 0.5f, 1.0f})
+            ExpectNear(HashtableTween::SplinePoint(lineControls, t), Vector3(3 * t, 0, 0), "line");
+        EXPECT_NEAR(HashtableTween::MeasurePath(line), 3.0f, 1e-4);
+
+        // A bent path passes through each of its points at t = k / 3, and its middle (the
+        // Catmull-Rom midpoint of its second section, worked by hand) is (0, 2.25, 0); its
+        // length is a little more than the polyline's through its points.
+        Ref<xk::Array<Vector3>> bent = PointsOf({{-2, 0, 0}, {-1, 2, 0}, {1, 2, 0}, {2, 0, 0}});
+        Ref<xk::Array<Vector3>> controls = HashtableTween::BuildControlPoints(bent);
+        for (int32_t k = 0; k < 4; ++k)
+            ExpectNear(HashtableTween::SplinePoint(controls, float(k) / 3.0f), (*bent)[k], "knot");
+        ExpectNear(HashtableTween::SplinePoint(controls, 0.5f), Vector3(0, 2.25f, 0), "middle");
+        ExpectNear(xk::New<TestBundle::PathSpline>(controls)->PointAt(0.5f), Vector3(0, 2.25f, 0), "spline");
+        const float polyline = 2.0f * std::sqrt(5.0f) + 2.0f;
+        const float length = HashtableTween::MeasurePath(bent);
+        EXPECT_GT(length, polyline);
+        EXPECT_LT(length, polyline * 1.1f);
+        EXPECT_TRUE(g_LoggedTypes.empty());
+
+        // Fewer than two points measure nothing and say so once.
+        EXPECT_EQ(HashtableTween::MeasurePath(PointsOf({{1, 1, 1}})), 0.0f);
+        EXPECT_EQ(HashtableTween::MeasurePath(PointsOf({})), 0.0f);
+        EXPECT_EQ(g_LoggedTypes.size(), 2u);
+    }
 } // namespace hashtable_tween_tests
 
 // clang-format off

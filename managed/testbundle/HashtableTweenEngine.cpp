@@ -1,0 +1,729 @@
+// The tween behaviour's life: launch and the registry of tables, reading a table when the
+// behaviour wakes, the delay, the passes and their repeats, the callbacks, the conflict check
+// between tweens of one object, and the travel kind with its paths.
+#include "HashtableTween.h"
+
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Mathf.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "xk/corlib.h"
+#include "xk/format.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace TestBundle
+{
+    using KolviEngine::Vector3;
+    using System::Collections::Hashtable;
+    using namespace xk::literals;
+
+    Ref<xk::List<Ref<Hashtable>>> HashtableTween::activeTweens;
+
+    namespace
+    {
+        using Points = xk::Array<Vector3>;
+
+        Ref<System::String> Text(const char16_t* text)
+        {
+            return xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text)));
+        }
+        void LogTweenError(const char16_t* message)
+        {
+            KolviEngine::Debug::LogError(Text(message));
+        }
+
+        constexpr const char16_t* kMsgShortPath = u"HashtableTween: a path needs at least two points";
+        constexpr const char16_t* kMsgCallbackNotName =
+            u"HashtableTween: a callback must be given as the name of a method";
+        constexpr const char16_t* kMsgBadEasingName = u"HashtableTween: unknown easing name; the default is used";
+        constexpr const char16_t* kMsgBadRepeatName = u"HashtableTween: unknown repeat mode name; Once is used";
+        constexpr const char16_t* kMsgBadSpaceName = u"HashtableTween: unknown move space name; OwnAxes is used";
+
+        constexpr float kDefaultDuration = 1.0f;
+        constexpr float kDefaultAheadFraction = 0.05f;
+        constexpr MoveSpace kDefaultMoveSpace = MoveSpace::OwnAxes;
+
+        constexpr const char* kEaseNames[] = {
+            "QuadraticIn", "QuadraticOut", "QuadraticInOut", "CubicIn",       "CubicOut",       "CubicInOut",
+            "QuarticIn",   "QuarticOut",   "QuarticInOut",   "QuinticIn",     "QuinticOut",     "QuinticInOut",
+            "SineIn",      "SineOut",      "SineInOut",      "ExponentialIn", "ExponentialOut", "ExponentialInOut",
+            "CircularIn",  "CircularOut",  "CircularInOut",  "Linear",        "Springy",        "BounceIn",
+            "BounceOut",   "BounceInOut",  "BackIn",         "BackOut",       "BackInOut",      "ElasticIn",
+            "ElasticOut",  "ElasticInOut", "Kick",
+        };
+        static_assert(std::size(kEaseNames) == size_t(EaseKind::Kick) + 1);
+        constexpr const char* kRepeatNames[] = {"Once", "Restart", "BackAndForth"};
+        constexpr const char* kSpaceNames[] = {"WorldAxes", "OwnAxes"};
+
+        // The member of `names` the text names, in any letter case; -1 when none.
+        template <size_t N> int32_t MemberNamed(Ref<System::String> text, const char* const (&names)[N])
+        {
+            if (!text)
+                return -1;
+            std::u16string lower(text->data(), size_t(text->get_Length()));
+            for (char16_t& c : lower)
+                if (c >= u'A' && c <= u'Z')
+                    c = char16_t(c - u'A' + u'a');
+            for (size_t i = 0; i < N; ++i)
+            {
+                std::u16string name;
+                for (const char* p = names[i]; *p; ++p)
+                    name.push_back(char16_t(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p));
+                if (name == lower)
+                    return int32_t(i);
+            }
+            return -1;
+        }
+
+        // An enumeration key: the enumeration's own value, or its member's name as text.
+        template <class E, size_t N>
+        E ReadEnum(Ref<Hashtable> table, const char16_t* key, const char* const (&names)[N], E fallback, E absent,
+                   const char16_t* warning)
+        {
+            Ref<System::String> k = Text(key);
+            if (!table->ContainsKey(k))
+                return absent;
+            Ref<System::Object> value = table->get_Item(k);
+            if (xk::Is<E>(value))
+                return xk::Unbox<E>(value);
+            const int32_t member =
+                xk::Is<System::String>(value) ? MemberNamed(xk::Cast<System::String>(value), names) : -1;
+            if (member >= 0)
+                return E(member);
+            KolviEngine::Debug::LogWarning(Text(warning));
+            return fallback;
+        }
+
+        bool Has(Ref<Hashtable> table, const char16_t* key)
+        {
+            return table && table->ContainsKey(Text(key));
+        }
+        Ref<System::Object> Get(Ref<Hashtable> table, const char16_t* key)
+        {
+            return table ? table->get_Item(Text(key)) : nullptr;
+        }
+        // A typed value; another type is the caller's invalid cast.
+        template <class T> T GetValue(Ref<Hashtable> table, const char16_t* key)
+        {
+            Ref<System::Object> value = Get(table, key);
+            if (!xk::Is<T>(value))
+                xk::ThrowInvalidCast();
+            return xk::Unbox<T>(value);
+        }
+        template <class T> T GetValueOr(Ref<Hashtable> table, const char16_t* key, T absent)
+        {
+            return Has(table, key) ? GetValue<T>(table, key) : absent;
+        }
+        Ref<System::String> GetText(Ref<Hashtable> table, const char16_t* key)
+        {
+            return xk::As<System::String>(Get(table, key));
+        }
+        bool TextIs(Ref<System::String> text, const char16_t* literal)
+        {
+            return text && std::u16string_view(text->data(), size_t(text->get_Length())) == literal;
+        }
+        bool SameText(Ref<System::String> a, Ref<System::String> b)
+        {
+            if (!a || !b)
+                return !a && !b;
+            return std::u16string_view(a->data(), size_t(a->get_Length())) ==
+                   std::u16string_view(b->data(), size_t(b->get_Length()));
+        }
+        // Two values alike for the conflict check: values by their own equality, engine
+        // objects and arrays by identity (their Equals), two nulls alike.
+        bool SameValue(Ref<System::Object> a, Ref<System::Object> b)
+        {
+            if (!a || !b)
+                return !a && !b;
+            return a->Equals(b);
+        }
+    } // namespace
+
+    // ---- paths ----
+
+    void PathSpline::ctor(Ref<Points> controlPoints)
+    {
+        points = Points::New(controlPoints->get_Length());
+        for (int32_t i = 0; i < controlPoints->get_Length(); ++i)
+            (*points)[i] = (*controlPoints)[i];
+    }
+
+    Vector3 PathSpline::PointAt(float t)
+    {
+        return HashtableTween::SplinePoint(points, t);
+    }
+
+    Ref<Points> HashtableTween::BuildControlPoints(Ref<Points> path)
+    {
+        const int32_t n = path->get_Length();
+        Ref<Points> c = Points::New(n + 2);
+        for (int32_t i = 0; i < n; ++i)
+            (*c)[i + 1] = (*path)[i];
+        (*c)[0] = (*c)[1] + ((*c)[1] - (*c)[2]);
+        (*c)[n + 1] = (*c)[n] + ((*c)[n] - (*c)[n - 1]);
+        if ((*c)[1] == (*c)[n])
+        {
+            (*c)[0] = (*c)[n - 1];
+            (*c)[n + 1] = (*c)[2];
+        }
+        return c;
+    }
+
+    Vector3 HashtableTween::SplinePoint(Ref<Points> c, float t)
+    {
+        const int32_t sections = c->get_Length() - 3;
+        const int32_t i = std::min(KolviEngine::Mathf::FloorToInt(t * float(sections)), sections - 1);
+        const float u = t * float(sections) - float(i);
+        const Vector3 a = (*c)[i], b = (*c)[i + 1], cc = (*c)[i + 2], d = (*c)[i + 3];
+        return 0.5f * ((-1.0f * a + 3.0f * b - 3.0f * cc + d) * (u * u * u) +
+                       (2.0f * a - 5.0f * b + 4.0f * cc - d) * (u * u) + (-1.0f * a + cc) * u + 2.0f * b);
+    }
+
+    float HashtableTween::MeasurePath(Ref<Points> path)
+    {
+        if (!path || path->get_Length() < 2)
+        {
+            LogTweenError(kMsgShortPath);
+            return 0.0f;
+        }
+        Ref<Points> c = BuildControlPoints(path);
+        const int32_t segments = 20 * path->get_Length();
+        float length = 0.0f;
+        Vector3 previous = SplinePoint(c, 0.0f);
+        for (int32_t i = 1; i <= segments; ++i)
+        {
+            const Vector3 current = SplinePoint(c, float(i) / float(segments));
+            length += Vector3::Distance(current, previous);
+            previous = current;
+        }
+        return length;
+    }
+
+    // ---- launch ----
+
+    Ref<System::String> HashtableTween::NewTweenId()
+    {
+        // Unique among live tweens is all an id needs; a counter with a prefix serves.
+        static int64_t s_Next = 0;
+        return xk::NewStringUtf8(("tween-" + std::to_string(++s_Next)).c_str());
+    }
+
+    void HashtableTween::Launch(Ref<KolviEngine::GameObject> target, Ref<Hashtable> table)
+    {
+        if (!table->ContainsKey(u"tweenid"_s))
+            table->set_Item(u"tweenid"_s, NewTweenId());
+        if (!table->ContainsKey(u"host"_s))
+            table->set_Item(u"host"_s, target);
+        if (!activeTweens)
+            activeTweens = xk::New<xk::List<Ref<Hashtable>>>();
+        activeTweens->Insert(0, table);
+        target->AddComponent<HashtableTween>();
+    }
+
+    namespace
+    {
+        using KolviEngine::GameObject;
+        void LaunchTravel(Ref<GameObject> target, Ref<Hashtable> table, const char16_t* variant, bool snapshot)
+        {
+            table = HashtableTween::NormalizeArguments(table);
+            if (snapshot && xk::Is<KolviEngine::Transform>(table->get_Item(u"location"_s)))
+            {
+                Ref<KolviEngine::Transform> t = xk::Cast<KolviEngine::Transform>(table->get_Item(u"location"_s));
+                table->set_Item(u"location"_s, xk::BoxArgument(t->get_position()));
+                table->set_Item(u"orientation"_s, xk::BoxArgument(t->get_eulerAngles()));
+                table->set_Item(u"resize"_s, xk::BoxArgument(t->get_localScale()));
+            }
+            table->set_Item(u"kind"_s, u"travel"_s);
+            table->set_Item(u"variant"_s, Text(variant));
+            HashtableTween::Launch(target, table);
+        }
+        Ref<Hashtable> TwoPairs(const char16_t* key, Vector3 value, float time)
+        {
+            Ref<xk::Array<Ref<System::Object>>> pairs = xk::Array<Ref<System::Object>>::New(4);
+            (*pairs)[0] = Text(key);
+            (*pairs)[1] = xk::BoxArgument(value);
+            (*pairs)[2] = u"duration"_s;
+            (*pairs)[3] = xk::BoxArgument(time);
+            return HashtableTween::PairsToTable(pairs);
+        }
+    } // namespace
+
+    void HashtableTween::TravelTo(Ref<GameObject> target, Vector3 position, float time)
+    {
+        TravelTo(target, TwoPairs(u"location", position, time));
+    }
+    void HashtableTween::TravelTo(Ref<GameObject> target, Ref<Hashtable> table)
+    {
+        LaunchTravel(target, table, u"goal", true);
+    }
+    void HashtableTween::TravelPlus(Ref<GameObject> target, Vector3 amount, float time)
+    {
+        TravelPlus(target, TwoPairs(u"delta", amount, time));
+    }
+    void HashtableTween::TravelPlus(Ref<GameObject> target, Ref<Hashtable> table)
+    {
+        LaunchTravel(target, table, u"plus", false);
+    }
+    void HashtableTween::TravelTimes(Ref<GameObject> target, Vector3 amount, float time)
+    {
+        TravelTimes(target, TwoPairs(u"delta", amount, time));
+    }
+    void HashtableTween::TravelTimes(Ref<GameObject> target, Ref<Hashtable> table)
+    {
+        LaunchTravel(target, table, u"times", false);
+    }
+
+    // ---- reading the table ----
+
+    void HashtableTween::Awake()
+    {
+        cachedTransform = get_transform();
+        ReadArguments();
+        lastRealTime = KolviEngine::Time::get_realtimeSinceStartup();
+    }
+
+    void HashtableTween::ReadArguments()
+    {
+        Ref<GameObject> self = get_gameObject();
+        const int32_t count = activeTweens ? activeTweens->get_Count() : 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<Hashtable> table = activeTweens->get_Item(i);
+            if (KolviEngine::Object::op_Equality(xk::As<KolviEngine::Object>(table->get_Item(u"host"_s)), self))
+            {
+                arguments = table;
+                break;
+            }
+        }
+        // Defaults first: a behaviour without a table stays idle with them.
+        duration = kDefaultDuration;
+        easing = kDefaultEasing;
+        moveSpace = kDefaultMoveSpace;
+        repeatMode = RepeatMode::Once;
+        if (!arguments)
+            return;
+        tweenId = GetText(arguments, u"tweenid");
+        kind = GetText(arguments, u"kind");
+        label = GetText(arguments, u"label");
+        variant = GetText(arguments, u"variant");
+        duration = GetValueOr(arguments, u"duration", kDefaultDuration);
+        // A rigid body is a physics module's component: found by its class name, so that
+        // scenes without physics need nothing of it.
+        usesPhysics = false;
+        startDelay = GetValueOr(arguments, u"startdelay", 0.0f);
+        repeatMode =
+            ReadEnum(arguments, u"repeatmode", kRepeatNames, RepeatMode::Once, RepeatMode::Once, kMsgBadRepeatName);
+        easing = ReadEnum(arguments, u"easing", kEaseNames, kDefaultEasing, kDefaultEasing, kMsgBadEasingName);
+        moveSpace =
+            ReadEnum(arguments, u"movespace", kSpaceNames, kDefaultMoveSpace, kDefaultMoveSpace, kMsgBadSpaceName);
+        useLocal = GetValueOr(arguments, u"uselocal", false);
+        realTime = GetValueOr(arguments, u"realtime", false);
+        SelectEaseFunction();
+    }
+
+    // ---- the passes ----
+
+    xk::Iterator HashtableTween::Start()
+    {
+        if (startDelay > 0.0f)
+            co_yield StartCoroutine(u"DelayRoutine"_s);
+        BeginTween();
+    }
+
+    xk::Iterator HashtableTween::DelayRoutine()
+    {
+        delayStartedAt = KolviEngine::Time::get_time();
+        co_yield xk::New<KolviEngine::WaitForSeconds>(startDelay);
+        if (resumeAfterDelay)
+        {
+            resumeAfterDelay = false;
+            BeginTween();
+        }
+    }
+
+    xk::Iterator HashtableTween::RestartRoutine()
+    {
+        if (startDelay > 0.0f)
+        {
+            delayStartedAt = KolviEngine::Time::get_time();
+            co_yield xk::New<KolviEngine::WaitForSeconds>(startDelay);
+        }
+        isRepeating = true;
+        BeginTween();
+    }
+
+    void HashtableTween::RestartDelay()
+    {
+        StartCoroutine(u"DelayRoutine"_s);
+    }
+
+    void HashtableTween::OnEnable()
+    {
+        if (!isPaused)
+            return;
+        isPaused = false;
+        if (startDelay > 0.0f)
+        {
+            resumeAfterDelay = true;
+            RestartDelay();
+        }
+    }
+
+    void HashtableTween::BeginTween()
+    {
+        FireCallback(u"startcallback"_s);
+        if (!isRepeating)
+        {
+            ResolveConflicts();
+            PrepareKind();
+        }
+        isRunning = true;
+    }
+
+    void HashtableTween::Update()
+    {
+        if (!isRunning || usesPhysics)
+            return;
+        if (!reversed ? progress < 1.0f : progress > 0.0f)
+            StepTween();
+        else
+            FinishTween();
+    }
+
+    void HashtableTween::FixedUpdate()
+    {
+        if (!isRunning || !usesPhysics)
+            return;
+        if (!reversed ? progress < 1.0f : progress > 0.0f)
+            StepTween();
+        else
+            FinishTween();
+    }
+
+    void HashtableTween::StepTween()
+    {
+        if (applyStep)
+            applyStep->Invoke();
+        FireCallback(u"stepcallback"_s);
+        AdvanceTime();
+    }
+
+    void HashtableTween::AdvanceTime()
+    {
+        const float step = realTime ? KolviEngine::Time::get_realtimeSinceStartup() - lastRealTime
+                                    : KolviEngine::Time::get_deltaTime();
+        elapsed += step;
+        // A duration of 0 completes at once: the pass is over after its first step (an
+        // infinite progress would reach the curves, and some give NaN from it).
+        const float fraction = duration > 0.0f ? elapsed / duration : 1.0f;
+        progress = reversed ? 1.0f - fraction : fraction;
+        lastRealTime = KolviEngine::Time::get_realtimeSinceStartup();
+    }
+
+    void HashtableTween::FinishTween()
+    {
+        isRunning = false;
+        progress = progress > 0.5f ? 1.0f : 0.0f;
+        if (applyStep)
+            applyStep->Invoke();
+        if (repeatMode != RepeatMode::Once)
+            RepeatTween();
+        else
+            DisposeTween();
+        FireCallback(u"donecallback"_s);
+    }
+
+    void HashtableTween::RepeatTween()
+    {
+        switch (repeatMode)
+        {
+        case RepeatMode::Restart:
+            elapsed = 0.0f;
+            progress = 0.0f;
+            if (applyStep)
+                applyStep->Invoke();
+            StartCoroutine(u"RestartRoutine"_s);
+            break;
+        case RepeatMode::BackAndForth:
+            reversed = !reversed;
+            elapsed = 0.0f;
+            StartCoroutine(u"RestartRoutine"_s);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HashtableTween::FireCallback(Ref<System::String> key)
+    {
+        if (!arguments || !arguments->ContainsKey(key) || arguments->ContainsKey(u"childcopy"_s))
+            return;
+        Ref<System::String> hostKey = System::String::Concat(key, u"host"_s);
+        Ref<GameObject> receiver =
+            arguments->ContainsKey(hostKey) ? xk::Cast<GameObject>(arguments->get_Item(hostKey)) : get_gameObject();
+        Ref<System::Object> name = arguments->get_Item(key);
+        if (!xk::Is<System::String>(name))
+        {
+            LogTweenError(kMsgCallbackNotName);
+            KolviEngine::Object::Destroy(this);
+            return;
+        }
+        receiver->SendMessage(xk::Cast<System::String>(name),
+                              arguments->get_Item(System::String::Concat(key, u"argument"_s)),
+                              KolviEngine::SendMessageOptions::DontRequireReceiver);
+    }
+
+    void HashtableTween::DisposeTween()
+    {
+        const int32_t count = activeTweens ? activeTweens->get_Count() : 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (SameText(GetText(activeTweens->get_Item(i), u"tweenid"), tweenId))
+            {
+                activeTweens->RemoveAt(i);
+                break;
+            }
+        KolviEngine::Object::Destroy(this);
+    }
+
+    void HashtableTween::ResolveConflicts()
+    {
+        Ref<xk::Array<Ref<HashtableTween>>> tweens = GetComponents<HashtableTween>();
+        for (int32_t i = 0; i < tweens->get_Length(); ++i)
+        {
+            Ref<HashtableTween> other = (*tweens)[i];
+            if (TextIs(other->kind, u"custom"))
+                return;
+            if (!other->isRunning || !SameText(other->kind, kind))
+                continue;
+            if (!SameText(other->variant, variant))
+                return;
+            if (!other->arguments || !arguments || other->arguments->get_Count() != arguments->get_Count())
+            {
+                other->DisposeTween();
+                return;
+            }
+            Ref<xk::Array<Ref<System::Object>>> keys = arguments->get_Keys();
+            for (int32_t k = 0; k < keys->get_Length(); ++k)
+            {
+                Ref<System::Object> key = (*keys)[k];
+                if (!other->arguments->ContainsKey(key) ||
+                    (!SameValue(other->arguments->get_Item(key), arguments->get_Item(key)) &&
+                     !SameText(xk::As<System::String>(key), u"tweenid"_s)))
+                {
+                    other->DisposeTween();
+                    return;
+                }
+            }
+            DisposeTween();
+        }
+    }
+
+    // ---- kinds ----
+
+    void HashtableTween::PrepareKind()
+    {
+        using Apply = void (HashtableTween::*)();
+        Apply apply = nullptr;
+        if (TextIs(kind, u"travel"))
+        {
+            if (TextIs(variant, u"goal") && Has(arguments, u"waypoints"))
+            {
+                PrepareTravelWaypoints();
+                apply = &HashtableTween::ApplyTravelWaypoints;
+            }
+            else if (TextIs(variant, u"goal"))
+            {
+                PrepareTravelGoal();
+                apply = &HashtableTween::ApplyTravelGoal;
+            }
+            else if (TextIs(variant, u"times") || TextIs(variant, u"plus"))
+            {
+                PrepareTravelRelative();
+                apply = &HashtableTween::ApplyTravelRelative;
+            }
+        }
+        if (apply)
+            applyStep = xk::MakeDelegate<StepAction>(this, apply);
+    }
+
+    namespace
+    {
+        // The speed rule: with `unitsPerSecond` the distance sets the duration.
+        void ApplySpeed(HashtableTween& t, float distance)
+        {
+            if (Has(t.arguments, u"unitspersecond"))
+                t.duration = std::fabs(distance / GetValue<float>(t.arguments, u"unitspersecond"));
+        }
+        Vector3 Eased(HashtableTween& t, Vector3 from, Vector3 to)
+        {
+            return Vector3(t.easeFunction->Invoke(from.x, to.x, t.progress),
+                           t.easeFunction->Invoke(from.y, to.y, t.progress),
+                           t.easeFunction->Invoke(from.z, to.z, t.progress));
+        }
+        void FaceEnd(HashtableTween& t)
+        {
+            if (Has(t.arguments, u"facealongpath") && GetValue<bool>(t.arguments, u"facealongpath"))
+                t.arguments->set_Item(u"facetarget"_s, xk::BoxArgument((*t.vector3Values)[1]));
+        }
+    } // namespace
+
+    void HashtableTween::PrepareTravelGoal()
+    {
+        vector3Values = Points::New(3);
+        const Vector3 start = useLocal ? cachedTransform->get_localPosition() : cachedTransform->get_position();
+        (*vector3Values)[0] = (*vector3Values)[1] = start;
+        if (Has(arguments, u"location"))
+        {
+            Ref<System::Object> location = Get(arguments, u"location");
+            // Only the transform class itself: a rect transform leaves the end at the start.
+            if (location && xk::ClassOfObject(location) == xk::ClassOf<KolviEngine::Transform>())
+                (*vector3Values)[1] = xk::Cast<KolviEngine::Transform>(location)->get_position();
+            else if (xk::Is<Vector3>(location))
+                (*vector3Values)[1] = xk::Unbox<Vector3>(location);
+        }
+        else
+        {
+            if (Has(arguments, u"x"))
+                (*vector3Values)[1].x = GetValue<float>(arguments, u"x");
+            if (Has(arguments, u"y"))
+                (*vector3Values)[1].y = GetValue<float>(arguments, u"y");
+            if (Has(arguments, u"z"))
+                (*vector3Values)[1].z = GetValue<float>(arguments, u"z");
+        }
+        FaceEnd(*this);
+        ApplySpeed(*this, Vector3::Distance((*vector3Values)[0], (*vector3Values)[1]));
+    }
+
+    void HashtableTween::ApplyTravelGoal()
+    {
+        positionBefore = cachedTransform->get_position();
+        (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
+        auto write = [&](Vector3 p)
+        {
+            if (useLocal)
+                cachedTransform->set_localPosition(p);
+            else
+                cachedTransform->set_position(p);
+        };
+        write((*vector3Values)[2]);
+        if (progress == 1.0f)
+            write((*vector3Values)[1]);
+        positionAfter = cachedTransform->get_position();
+    }
+
+    void HashtableTween::PrepareTravelRelative()
+    {
+        vector3Values = Points::New(6);
+        (*vector3Values)[4] = cachedTransform->get_eulerAngles();
+        const Vector3 start = cachedTransform->get_position();
+        (*vector3Values)[0] = (*vector3Values)[1] = (*vector3Values)[3] = start;
+        if (Has(arguments, u"delta"))
+            (*vector3Values)[1] = start + GetValue<Vector3>(arguments, u"delta");
+        else
+        {
+            if (Has(arguments, u"x"))
+                (*vector3Values)[1].x = start.x + GetValue<float>(arguments, u"x");
+            if (Has(arguments, u"y"))
+                (*vector3Values)[1].y = start.y + GetValue<float>(arguments, u"y");
+            if (Has(arguments, u"z"))
+                (*vector3Values)[1].z = start.z + GetValue<float>(arguments, u"z");
+        }
+        FaceEnd(*this);
+        ApplySpeed(*this, Vector3::Distance((*vector3Values)[0], (*vector3Values)[1]));
+    }
+
+    void HashtableTween::ApplyTravelRelative()
+    {
+        positionBefore = cachedTransform->get_position();
+        const bool hold = Has(arguments, u"facetarget");
+        const Vector3 saved = cachedTransform->get_eulerAngles();
+        if (hold)
+            cachedTransform->set_eulerAngles((*vector3Values)[4]);
+        (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
+        cachedTransform->Translate((*vector3Values)[2] - (*vector3Values)[3], KolviEngine::Space(int32_t(moveSpace)));
+        (*vector3Values)[3] = (*vector3Values)[2];
+        if (hold)
+            cachedTransform->set_eulerAngles(saved);
+        positionAfter = cachedTransform->get_position();
+    }
+
+    void HashtableTween::PrepareTravelWaypoints()
+    {
+        Ref<System::Object> value = Get(arguments, u"waypoints");
+        Ref<Points> supplied;
+        if (xk::Is<Points>(value))
+        {
+            Ref<Points> given = xk::Cast<Points>(value);
+            supplied = Points::New(given->get_Length());
+            for (int32_t i = 0; i < given->get_Length(); ++i)
+                (*supplied)[i] = (*given)[i];
+        }
+        else
+        {
+            Ref<xk::Array<Ref<KolviEngine::Transform>>> transforms =
+                xk::Cast<xk::Array<Ref<KolviEngine::Transform>>>(value);
+            supplied = Points::New(transforms->get_Length());
+            for (int32_t i = 0; i < transforms->get_Length(); ++i)
+            {
+                if (!(*transforms)[i])
+                    xk::ThrowInvalidCast();
+                (*supplied)[i] = (*transforms)[i]->get_position();
+            }
+        }
+        // Fewer than two points make no path: an empty list is refused like one point,
+        // before anything reads its first point.
+        if (supplied->get_Length() < 2)
+        {
+            LogTweenError(kMsgShortPath);
+            DisposeTween();
+            return;
+        }
+        const Vector3 here = cachedTransform->get_position();
+        const bool fromCurrent = !Has(arguments, u"startfromcurrent") || GetValue<bool>(arguments, u"startfromcurrent");
+        const int32_t lead = here != (*supplied)[0] && fromCurrent ? 3 : 2;
+        const int32_t n = supplied->get_Length() + lead;
+        vector3Values = Points::New(n);
+        int32_t at = 1;
+        if (lead == 3)
+            (*vector3Values)[at++] = here;
+        for (int32_t i = 0; i < supplied->get_Length(); ++i)
+            (*vector3Values)[at++] = (*supplied)[i];
+        auto v = *vector3Values;
+        v[0] = v[1] + (v[1] - v[2]);
+        v[n - 1] = v[n - 2] + (v[n - 2] - v[n - 3]);
+        if (v[1] == v[n - 2])
+        {
+            v[0] = v[n - 3];
+            v[n - 1] = v[2];
+        }
+        spline = xk::New<PathSpline>(vector3Values);
+        ApplySpeed(*this, MeasurePath(vector3Values));
+    }
+
+    void HashtableTween::ApplyTravelWaypoints()
+    {
+        if (!spline)
+            return;
+        positionBefore = cachedTransform->get_position();
+        const float t = KolviEngine::Mathf::Clamp(easeFunction->Invoke(0.0f, 1.0f, progress), 0.0f, 1.0f);
+        const Vector3 p = spline->PointAt(t);
+        if (useLocal)
+            cachedTransform->set_localPosition(p);
+        else
+            cachedTransform->set_position(p);
+        if (Has(arguments, u"facealongpath") && GetValue<bool>(arguments, u"facealongpath"))
+        {
+            const float lead = GetValueOr(arguments, u"aheadfraction", kDefaultAheadFraction);
+            const float t2 = KolviEngine::Mathf::Clamp(
+                easeFunction->Invoke(0.0f, 1.0f, std::min(1.0f, progress + lead)), 0.0f, 1.0f);
+            arguments->set_Item(u"facetarget"_s, xk::BoxArgument(spline->PointAt(t2)));
+        }
+        positionAfter = cachedTransform->get_position();
+    }
+} // namespace TestBundle

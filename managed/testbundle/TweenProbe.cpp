@@ -1,0 +1,141 @@
+#include "TweenProbe.h"
+
+#include "HashtableTween.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
+#include "TestLogText.h"
+#include "xk/corlib.h"
+#include "xk/format.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", xk::TA_Public)
+    XK_FIELD(cube, xk::FA_Public)
+    XK_FIELD(swing, xk::FA_Public)
+    XK_FIELD(stray, xk::FA_Public)
+    XK_FIELD(steps, xk::FA_Public)
+    XK_FIELD(swingPasses, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnTravelStart, xk::MA_Public)
+    XK_METHOD(OnTravelStep, xk::MA_Public)
+    XK_METHOD(OnTravelDone, xk::MA_Public)
+    XK_METHOD(OnLiftDone, xk::MA_Public)
+    XK_METHOD(OnSwingDone, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    using KolviEngine::Vector3;
+    using System::Collections::Hashtable;
+    using namespace xk::literals;
+
+    namespace
+    {
+        // The callbacks of a tween arrive at the probe's own object.
+        void CallBack(Ref<Hashtable> table, Ref<System::String> key, const char16_t* method,
+                      Ref<KolviEngine::GameObject> probe)
+        {
+            table->set_Item(key, xk::NewString(method, int32_t(std::char_traits<char16_t>::length(method))));
+            table->set_Item(System::String::Concat(key, u"Host"_s), probe);
+        }
+        void LogAt(const char* what, Ref<KolviEngine::GameObject> object)
+        {
+            const Vector3 p = object->get_transform()->get_position();
+            LogLine(what)
+                .Text(" frame=")
+                .Int(KolviEngine::Time::get_frameCount())
+                .Text(" at=")
+                .Fixed(p.x, 3)
+                .Text(",")
+                .Fixed(p.y, 3)
+                .Post();
+        }
+    } // namespace
+
+    void TweenProbe::Start()
+    {
+        if (!cube || !swing || !stray)
+            return;
+        LogLine("[Tween] launch frame=").Int(KolviEngine::Time::get_frameCount()).Post();
+        Ref<xk::Array<Vector3>> path = xk::Array<Vector3>::New(4);
+        (*path)[0] = Vector3(-2, 0, 0);
+        (*path)[1] = Vector3(-1, 2, 0);
+        (*path)[2] = Vector3(1, 2, 0);
+        (*path)[3] = Vector3(2, 0, 0);
+        Ref<Hashtable> travel = xk::New<Hashtable>();
+        travel->Add(u"waypoints"_s, path);
+        travel->Add(u"Duration"_s, xk::BoxArgument(int32_t(1)));
+        travel->Add(u"startDelay"_s, xk::BoxArgument(0.5));
+        travel->Add(u"easing"_s, u"linear"_s);
+        CallBack(travel, u"startCallback"_s, u"OnTravelStart", get_gameObject());
+        CallBack(travel, u"stepCallback"_s, u"OnTravelStep", get_gameObject());
+        CallBack(travel, u"doneCallback"_s, u"OnTravelDone", get_gameObject());
+        HashtableTween::TravelTo(cube, travel);
+
+        Ref<Hashtable> back = xk::New<Hashtable>();
+        back->Add(u"delta"_s, xk::BoxArgument(Vector3(2, 0, 0)));
+        back->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        back->Add(u"easing"_s, xk::BoxArgument(EaseKind::Linear));
+        back->Add(u"repeatMode"_s, u"BackAndForth"_s);
+        back->Add(u"moveSpace"_s, xk::BoxArgument(MoveSpace::WorldAxes));
+        CallBack(back, u"doneCallback"_s, u"OnSwingDone", get_gameObject());
+        HashtableTween::TravelPlus(swing, back);
+
+        Ref<Hashtable> nowhere = xk::New<Hashtable>();
+        nowhere->Add(u"waypoints"_s, xk::Array<Vector3>::New(0));
+        nowhere->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        HashtableTween::TravelTo(stray, nowhere);
+    }
+
+    void TweenProbe::OnTravelStart()
+    {
+        steps = 0;
+        LogAt("[Tween] start", cube);
+    }
+
+    void TweenProbe::OnTravelStep()
+    {
+        ++steps;
+    }
+
+    void TweenProbe::OnTravelDone()
+    {
+        LogLine("[Tween] steps=").Int(steps).Post();
+        LogAt("[Tween] travel done", cube);
+        Ref<Hashtable> lift = xk::New<Hashtable>();
+        lift->Add(u"y"_s, xk::BoxArgument(1.0f));
+        lift->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        lift->Add(u"startDelay"_s, xk::BoxArgument(0.5f));
+        lift->Add(u"easing"_s, u"Linear"_s);
+        CallBack(lift, u"doneCallback"_s, u"OnLiftDone", get_gameObject());
+        HashtableTween::TravelPlus(cube, lift);
+    }
+
+    void TweenProbe::OnLiftDone()
+    {
+        LogAt("[Tween] lift done", cube);
+        const KolviEngine::Vector3 p = stray->get_transform()->get_position();
+        LogLine("[Tween] stray frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" at=")
+            .Fixed(p.x, 3)
+            .Text(",")
+            .Fixed(p.y, 3)
+            .Text(" tweens=")
+            .Int(stray->GetComponents<HashtableTween>()->get_Length())
+            .Post();
+    }
+
+    void TweenProbe::OnSwingDone()
+    {
+        ++swingPasses;
+        LogLine("[Tween] swing pass=").Int(swingPasses).Post();
+        LogAt("[Tween] swing done", swing);
+        if (swingPasses == 4)
+            if (Ref<HashtableTween> tween = swing->GetComponent<HashtableTween>())
+                tween->DisposeTween();
+    }
+} // namespace TestBundle

@@ -1,0 +1,41 @@
+#pragma once
+// TweenProbe: drives the tween behaviour in a scene and logs what it does, each line with
+// the frame it happened in:
+//   [Tween] launch frame=<n>                      the probe launched both tweens
+//   [Tween] start frame=<n> at=<x>,<y>            the path tween began (after its delay)
+//   [Tween] steps=<k>, then [Tween] travel done frame=<n> at=<x>,<y>
+//   [Tween] lift done frame=<n> at=<x>,<y>        the second tween, started by the first's done
+//   [Tween] swing pass=<p>, then [Tween] swing done frame=<n> at=<x>,<y>
+//   [Tween] stray frame=<n> at=<x>,<y> tweens=<k>  after the lift: the object sent along an
+//                                                  empty path, and its tween behaviours left
+// At its start it sends `cube` along a four-point path after a delay of 0.5 s over 1 s with
+// the linear curve, counting the steps; the path's done callback lifts the cube by one unit
+// over 0.5 s after a delay of 0.5 s. `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two
+// round trips) the probe disposes of that tween. `stray` is sent along an empty path, which
+// the tween refuses.
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class TweenProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TweenProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::GameObject> cube;
+        Ref<KolviEngine::GameObject> swing;
+        Ref<KolviEngine::GameObject> stray;
+        int32_t steps;
+        int32_t swingPasses;
+
+        void Start();
+        void OnTravelStart();
+        void OnTravelStep();
+        void OnTravelDone();
+        void OnLiftDone();
+        void OnSwingDone();
+    };
+} // namespace TestBundle

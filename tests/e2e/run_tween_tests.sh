@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# End-to-end test of the tween behaviour (content/TweenBundle, driven by
+# managed/testbundle/TweenProbe.h). At frame 1 the probe sends the red cube from (-2, 0)
+# along the path (-2, 0), (-1, 2), (1, 2), (2, 0) with a delay of 0.5 s over 1 s, and sends
+# the green "Swing" from (-1, -3) back and forth by 2 along x every 0.5 s; the path's done
+# callback lifts the cube by 1 over 0.5 s after a delay of 0.5 s, and the fourth swing pass
+# disposes of its tween. "Stray" (at (2, -6), off screen) is sent along an empty path: the
+# tween refuses it with the short-path error, disposes of itself and moves nothing.
+#
+# On the headless clock of 1/30 s a frame: a tween launched in frame 1 takes its first step in
+# frame 3, and each pass of n steps (15 for 0.5 s, 30 for 1 s) finishes in the frame after its
+# last step; a repeat begins in the frame its pass finished. So the swing's passes end at
+# frames 18, 35, 52 and 69 at x = 1, -1, 1, -1. The delay (15 frames) ends in frame 18, where
+# the path tween begins; its 30 steps take frames 19-48 and it is done in frame 49 at (2, 0);
+# the lift launched then waits from frame 50 to 65, steps in frames 66-80 and is done in frame
+# 81 at (2, 1).
+#
+# The portrait screen of 100 x 160 shows 10 units of height: 16 pixels a unit, the origin at
+# pixel (50, 80). The host numbers its screenshots by the frames it presented, a few behind the
+# engine's frame count, so they are taken while the cube rests: at host frames 10 (before the
+# path), 55 (between the path and the lift) and 95 (after the lift) they show the red cube
+# (16 pixels square) at (-2, 0), (2, 0) and (2, 1): red one pixel inside each edge, black one
+# pixel outside; the last also shows the green swing at rest at (-1, -3).
+# usage: run_tween_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/TweenBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked tween bundle at $APP"; exit 1; }
+
+# square NAME IMAGE X Y "R G B": the 16-pixel square of that colour centred at unit (X, Y).
+square() {
+    local cx=$((50 + 16 * $3)) cy=$((80 - 16 * $4))
+    probe "$1" "$2" "$((cx - 7)) $cy=$5" "$((cx + 6)) $cy=$5" "$cx $((cy - 7))=$5" "$cx $((cy + 6))=$5" \
+        "$((cx - 9)) $cy=0 0 0" "$((cx + 8)) $cy=0 0 0" "$cx $((cy - 9))=0 0 0" "$cx $((cy + 8))=0 0 0"
+}
+
+if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 100 \
+    --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "95:$WORK/f95.png"; then
+    # The one error is the empty path's.
+    expect_line "errors=1"
+    expect_count "HashtableTween: a path needs at least two points" 1
+    expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
+    expect_line "[Tween] launch frame=1 "
+    expect_order "[Tween] swing done frame=18 at=1.000,-3.000" "[Tween] swing done frame=35 at=-1.000,-3.000" \
+        "[Tween] swing done frame=52 at=1.000,-3.000" "[Tween] swing done frame=69 at=-1.000,-3.000"
+    expect_count "[Tween] swing done" 4
+    expect_line "[Tween] start frame=18 at=-2.000,0.000"
+    expect_order "[Tween] start frame=18" "[Tween] steps=30 " "[Tween] travel done frame=49 at=2.000,0.000" \
+        "[Tween] lift done frame=81 at=2.000,1.000"
+    expect_count "[Tween] start" 1
+    square "frame 10" "$WORK/f10.png" -2 0 "255 0 0"
+    square "frame 55" "$WORK/f55.png" 2 0 "255 0 0"
+    square "frame 95" "$WORK/f95.png" 2 1 "255 0 0"
+    square "swing at rest" "$WORK/f95.png" -1 -3 "0 255 0"
+fi
+
+finish_cases "all tween cases passed"
