@@ -106,6 +106,21 @@ namespace TestBundle
     inline constexpr EaseKind kDefaultEasing = EaseKind(16); // ExponentialOut
     inline constexpr EaseKind kValueEasing = EaseKind(21);   // Linear
 
+    // What a tween takes for the keys its table leaves out.
+    class TweenDefaults : public System::Object
+    {
+        XK_CLASS(TweenDefaults, System::Object)
+      public:
+        static inline float duration = 1.0f;
+        static inline float startDelay = 0.0f;
+        static inline EaseKind easing = kDefaultEasing;
+        static inline bool useLocal = false;
+        static inline bool realTime = false;
+        static inline MoveSpace moveSpace = MoveSpace::OwnAxes;
+        // How far ahead of the tween's progress a path tween faces.
+        static inline float aheadFraction = 0.05f;
+    };
+
     class HashtableTween : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(HashtableTween, KolviEngine::MonoBehaviour)

@@ -45,10 +45,6 @@ namespace TestBundle
         constexpr const char16_t* kMsgBadRepeatName = u"HashtableTween: unknown repeat mode name; Once is used";
         constexpr const char16_t* kMsgBadSpaceName = u"HashtableTween: unknown move space name; OwnAxes is used";
 
-        constexpr float kDefaultDuration = 1.0f;
-        constexpr float kDefaultAheadFraction = 0.05f;
-        constexpr MoveSpace kDefaultMoveSpace = MoveSpace::OwnAxes;
-
         constexpr const char* kEaseNames[] = {
             "QuadraticIn", "QuadraticOut", "QuadraticInOut", "CubicIn",       "CubicOut",       "CubicInOut",
             "QuarticIn",   "QuarticOut",   "QuarticInOut",   "QuinticIn",     "QuinticOut",     "QuinticInOut",
@@ -302,9 +298,9 @@ namespace TestBundle
             }
         }
         // Defaults first: a behaviour without a table stays idle with them.
-        duration = kDefaultDuration;
-        easing = kDefaultEasing;
-        moveSpace = kDefaultMoveSpace;
+        duration = TweenDefaults::duration;
+        easing = TweenDefaults::easing;
+        moveSpace = TweenDefaults::moveSpace;
         repeatMode = RepeatMode::Once;
         if (!arguments)
             return;
@@ -312,18 +308,19 @@ namespace TestBundle
         kind = GetText(arguments, u"kind");
         label = GetText(arguments, u"label");
         variant = GetText(arguments, u"variant");
-        duration = GetValueOr(arguments, u"duration", kDefaultDuration);
-        // A rigid body is a physics module's component: found by its class name, so that
-        // scenes without physics need nothing of it.
+        duration = GetValueOr(arguments, u"duration", TweenDefaults::duration);
+        // Stepping in the fixed phase with a rigid body is not built: every tween steps in
+        // the frame's update.
         usesPhysics = false;
-        startDelay = GetValueOr(arguments, u"startdelay", 0.0f);
+        startDelay = GetValueOr(arguments, u"startdelay", TweenDefaults::startDelay);
         repeatMode =
             ReadEnum(arguments, u"repeatmode", kRepeatNames, RepeatMode::Once, RepeatMode::Once, kMsgBadRepeatName);
-        easing = ReadEnum(arguments, u"easing", kEaseNames, kDefaultEasing, kDefaultEasing, kMsgBadEasingName);
-        moveSpace =
-            ReadEnum(arguments, u"movespace", kSpaceNames, kDefaultMoveSpace, kDefaultMoveSpace, kMsgBadSpaceName);
-        useLocal = GetValueOr(arguments, u"uselocal", false);
-        realTime = GetValueOr(arguments, u"realtime", false);
+        easing =
+            ReadEnum(arguments, u"easing", kEaseNames, TweenDefaults::easing, TweenDefaults::easing, kMsgBadEasingName);
+        moveSpace = ReadEnum(arguments, u"movespace", kSpaceNames, MoveSpace::OwnAxes, TweenDefaults::moveSpace,
+                             kMsgBadSpaceName);
+        useLocal = GetValueOr(arguments, u"uselocal", TweenDefaults::useLocal);
+        realTime = GetValueOr(arguments, u"realtime", TweenDefaults::realTime);
         SelectEaseFunction();
     }
 
@@ -383,27 +380,37 @@ namespace TestBundle
             ResolveConflicts();
             PrepareKind();
         }
+        // A pass without time is over at once: its first step lands on the end.
+        if (!(duration > 0.0f))
+            progress = reversed ? 0.0f : 1.0f;
         isRunning = true;
     }
 
+    namespace
+    {
+        // A running tween steps while its progress has not reached the end it heads for,
+        // then finishes the pass.
+        void StepOrFinish(HashtableTween& t)
+        {
+            if (!t.isRunning)
+                return;
+            if (!t.reversed ? t.progress < 1.0f : t.progress > 0.0f)
+                t.StepTween();
+            else
+                t.FinishTween();
+        }
+    } // namespace
+
     void HashtableTween::Update()
     {
-        if (!isRunning || usesPhysics)
-            return;
-        if (!reversed ? progress < 1.0f : progress > 0.0f)
-            StepTween();
-        else
-            FinishTween();
+        if (!usesPhysics)
+            StepOrFinish(*this);
     }
 
     void HashtableTween::FixedUpdate()
     {
-        if (!isRunning || !usesPhysics)
-            return;
-        if (!reversed ? progress < 1.0f : progress > 0.0f)
-            StepTween();
-        else
-            FinishTween();
+        if (usesPhysics)
+            StepOrFinish(*this);
     }
 
     void HashtableTween::StepTween()
@@ -719,7 +726,7 @@ namespace TestBundle
             cachedTransform->set_position(p);
         if (Has(arguments, u"facealongpath") && GetValue<bool>(arguments, u"facealongpath"))
         {
-            const float lead = GetValueOr(arguments, u"aheadfraction", kDefaultAheadFraction);
+            const float lead = GetValueOr(arguments, u"aheadfraction", TweenDefaults::aheadFraction);
             const float t2 = KolviEngine::Mathf::Clamp(
                 easeFunction->Invoke(0.0f, 1.0f, std::min(1.0f, progress + lead)), 0.0f, 1.0f);
             arguments->set_Item(u"facetarget"_s, xk::BoxArgument(spline->PointAt(t2)));

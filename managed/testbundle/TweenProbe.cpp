@@ -14,6 +14,7 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_FIELD(cube, xk::FA_Public)
     XK_FIELD(swing, xk::FA_Public)
     XK_FIELD(stray, xk::FA_Public)
+    XK_FIELD(snap, xk::FA_Public)
     XK_FIELD(steps, xk::FA_Public)
     XK_FIELD(swingPasses, xk::FA_Public)
     XK_CTOR()
@@ -23,6 +24,7 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_METHOD(OnTravelDone, xk::MA_Public)
     XK_METHOD(OnLiftDone, xk::MA_Public)
     XK_METHOD(OnSwingDone, xk::MA_Public)
+    XK_METHOD(OnSnapDone, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -57,7 +59,7 @@ namespace TestBundle
 
     void TweenProbe::Start()
     {
-        if (!cube || !swing || !stray)
+        if (!cube || !swing || !stray || !snap)
             return;
         LogLine("[Tween] launch frame=").Int(KolviEngine::Time::get_frameCount()).Post();
         Ref<xk::Array<Vector3>> path = xk::Array<Vector3>::New(4);
@@ -88,6 +90,18 @@ namespace TestBundle
         nowhere->Add(u"waypoints"_s, xk::Array<Vector3>::New(0));
         nowhere->Add(u"duration"_s, xk::BoxArgument(0.5f));
         HashtableTween::TravelTo(stray, nowhere);
+
+        Ref<Hashtable> atOnce = xk::New<Hashtable>();
+        atOnce->Add(u"x"_s, xk::BoxArgument(1.0f));
+        atOnce->Add(u"duration"_s, xk::BoxArgument(0.0f));
+        atOnce->Add(u"easing"_s, u"ElasticOut"_s);
+        CallBack(atOnce, u"doneCallback"_s, u"OnSnapDone", get_gameObject());
+        HashtableTween::TravelTo(snap, atOnce);
+    }
+
+    void TweenProbe::OnSnapDone()
+    {
+        LogAt("[Tween] snap done", snap);
     }
 
     void TweenProbe::OnTravelStart()

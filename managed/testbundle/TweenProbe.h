@@ -12,7 +12,8 @@
 // the linear curve, counting the steps; the path's done callback lifts the cube by one unit
 // over 0.5 s after a delay of 0.5 s. `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two
 // round trips) the probe disposes of that tween. `stray` is sent along an empty path, which
-// the tween refuses.
+// the tween refuses; `snap` is sent one unit along x in no time, and lands at once:
+//   [Tween] snap done frame=<n> at=<x>,<y>
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -28,6 +29,7 @@ namespace TestBundle
         Ref<KolviEngine::GameObject> cube;
         Ref<KolviEngine::GameObject> swing;
         Ref<KolviEngine::GameObject> stray;
+        Ref<KolviEngine::GameObject> snap;
         int32_t steps;
         int32_t swingPasses;
 
@@ -37,5 +39,6 @@ namespace TestBundle
         void OnTravelDone();
         void OnLiftDone();
         void OnSwingDone();
+        void OnSnapDone();
     };
 } // namespace TestBundle

@@ -5,12 +5,15 @@
 # the green "Swing" from (-1, -3) back and forth by 2 along x every 0.5 s; the path's done
 # callback lifts the cube by 1 over 0.5 s after a delay of 0.5 s, and the fourth swing pass
 # disposes of its tween. "Stray" (at (2, -6), off screen) is sent along an empty path: the
-# tween refuses it with the short-path error, disposes of itself and moves nothing.
+# tween refuses it with the short-path error, disposes of itself and moves nothing. "Snap" (at
+# (0, -6)) is sent to x = 1 in no time with an elastic curve: it lands there in its first step,
+# in the frame it was launched, and is done.
 #
-# On the headless clock of 1/30 s a frame: a tween launched in frame 1 takes its first step in
-# frame 3, and each pass of n steps (15 for 0.5 s, 30 for 1 s) finishes in the frame after its
-# last step; a repeat begins in the frame its pass finished. So the swing's passes end at
-# frames 18, 35, 52 and 69 at x = 1, -1, 1, -1. The delay (15 frames) ends in frame 18, where
+# The frames are those of the player's virtual clock, the same in every run: 1/30 s a frame
+# once the scene runs (its first frames are shorter). A pass of n steps (15 for 0.5 s, 30 for
+# 1 s) finishes in the frame after its last step, and a repeat begins in the frame its pass
+# finished, so the swing's passes end 17 frames apart: at frames 18, 35, 52 and 69, at
+# x = 1, -1, 1, -1. The delay (15 frames) ends in frame 18, where
 # the path tween begins; its 30 steps take frames 19-48 and it is done in frame 49 at (2, 0);
 # the lift launched then waits from frame 50 to 65, steps in frames 66-80 and is done in frame
 # 81 at (2, 1).
@@ -43,6 +46,7 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     expect_line "errors=1"
     expect_count "HashtableTween: a path needs at least two points" 1
     expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
+    expect_line "[Tween] snap done frame=1 at=1.000,-6.000"
     expect_line "[Tween] launch frame=1 "
     expect_order "[Tween] swing done frame=18 at=1.000,-3.000" "[Tween] swing done frame=35 at=-1.000,-3.000" \
         "[Tween] swing done frame=52 at=1.000,-3.000" "[Tween] swing done frame=69 at=-1.000,-3.000"
