@@ -978,6 +978,8 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::NotifyActionChange(void* object, InputActionChange change)
     {
+        if (ActionChangeListeners().empty())
+            return;
         const std::vector<ActionChangeListener> listeners = ActionChangeListeners();
         for (const ActionChangeListener& entry : listeners)
         {
@@ -1006,11 +1008,8 @@ namespace KolviEngine::InputSystem
             return;
         NotifyActionChange(action, InputActionChange(int32_t(phase) + 2));
         const CallbackContext context{this, actionIndex};
-        // Copies: a callback may add or remove callbacks.
-        const CallbackList<const CallbackContext&> actionCallbacks = list;
-        const CallbackList<const CallbackContext&> mapCallbacks = map.m_ActionTriggeredCallbacks;
-        actionCallbacks.InvokeSafe("action callback", context);
-        mapCallbacks.InvokeSafe("action map callback", context);
+        list.InvokeSafe("action callback", context);
+        map.m_ActionTriggeredCallbacks.InvokeSafe("action map callback", context);
     }
 
     void InputActionState::ChangePhaseOfInteraction(InputActionPhase newPhase, TriggerState& trigger,

@@ -369,11 +369,14 @@ namespace KolviEngine::InputSystem
 
     template <class... Args> void CallbackList<Args...>::InvokeSafe(const char* what, Args... args) const
     {
-        for (const auto& entry : m_Entries)
+        // By index, each callback copied before its call: a callback may add callbacks or
+        // remove itself.
+        for (size_t i = 0; i < m_Entries.size(); ++i)
         {
+            const Callback callback = m_Entries[i].second;
             try
             {
-                entry.second(args...);
+                callback(args...);
             }
             catch (const std::exception& error)
             {

@@ -56,6 +56,21 @@ namespace KolviEngine::InputSystem
         virtual void OnIMECompositionChanged(const LowLevel::IMECompositionString& composition) = 0;
     };
 
+    class IInputStateChangeMonitor;
+
+    // One registration of a state-change monitor on a control of a device (kept by the
+    // device, run by its manager).
+    struct StateChangeMonitorListener
+    {
+        InputControl* control = nullptr;
+        IInputStateChangeMonitor* monitor = nullptr;
+        int64_t monitorIndex = 0;
+        // Device-relative bits; empty once removed.
+        uint32_t bitOffset = 0;
+        uint32_t sizeInBits = 0;
+        bool signalled = false;
+    };
+
     class InputDevice : public InputControl
     {
       public:
@@ -131,6 +146,9 @@ namespace KolviEngine::InputSystem
 
         uint32_t m_DeviceFlags = 0;
         int32_t m_DeviceId = 0;
+        // Set when added: the device's state callbacks, looked up once instead of per event.
+        IInputStateCallbackReceiver* m_StateCallbacks = nullptr;
+        std::vector<StateChangeMonitorListener> m_StateChangeMonitors;
         int32_t m_DeviceIndex = kInvalidDeviceIndex;
         InputDeviceDescription m_Description;
         double m_LastUpdateTimeInternal = 0;

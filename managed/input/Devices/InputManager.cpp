@@ -107,7 +107,8 @@ namespace KolviEngine::InputSystem
         added.m_DeviceId = deviceId != 0 ? deviceId : m_NextLocalDeviceId--;
         if (deviceId != 0)
             added.m_DeviceFlags |= InputDevice::kNative;
-        if (dynamic_cast<IInputStateCallbackReceiver*>(&added) != nullptr)
+        added.m_StateCallbacks = dynamic_cast<IInputStateCallbackReceiver*>(&added);
+        if (added.m_StateCallbacks != nullptr)
             added.m_DeviceFlags |= InputDevice::kHasStateCallbacks;
         // Laid out from 0 by the builder; placed by the migration.
         added.m_StateBlock.byteOffset = InputStateBlock::InvalidOffset;
@@ -145,7 +146,7 @@ namespace KolviEngine::InputSystem
                 list.push_back(other);
         ReallocateStateBuffers(std::move(list));
         device.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
-        m_StateChangeMonitors.erase(&device);
+        device.m_StateChangeMonitors.clear();
         for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
             if (timeout.control != nullptr && timeout.control->device() == &device)
                 timeout = MonitorTimeout{};
@@ -249,25 +250,25 @@ namespace KolviEngine::InputSystem
         if (device == nullptr || !device->added())
             throw InvalidOperationException("control '" + control.path() + "' belongs to no added device");
         const InputStateBlock& block = control.stateBlock();
-        MonitorListener listener;
+        StateChangeMonitorListener listener;
         listener.control = &control;
         listener.monitor = &monitor;
         listener.monitorIndex = monitorIndex;
         listener.bitOffset = control.stateOffsetRelativeToDeviceRoot() * 8 + block.bitOffset;
         listener.sizeInBits = block.sizeInBits;
-        m_StateChangeMonitors[device].push_back(listener);
+        device->m_StateChangeMonitors.push_back(listener);
     }
 
     void InputManager::RemoveStateChangeMonitor(InputControl& control, IInputStateChangeMonitor& monitor,
                                                 int64_t monitorIndex)
     {
-        auto entry = m_StateChangeMonitors.find(control.device());
-        if (entry == m_StateChangeMonitors.end())
+        InputDevice* device = control.device();
+        if (device == nullptr)
             return;
-        for (MonitorListener& listener : entry->second)
+        for (StateChangeMonitorListener& listener : device->m_StateChangeMonitors)
             if (listener.monitor == &monitor && listener.monitorIndex == monitorIndex && listener.sizeInBits != 0)
             {
-                listener = MonitorListener{};
+                listener = StateChangeMonitorListener{};
                 break;
             }
         for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
@@ -299,23 +300,23 @@ namespace KolviEngine::InputSystem
                                     [](const MonitorTimeout& timeout) { return timeout.control != nullptr; }));
     }
 
-    bool InputManager::ProcessStateChangeMonitors(const InputDevice& device, const void* newState,
-                                                  uint32_t offsetInDevice, uint32_t size, const void* oldDeviceState)
+    bool InputManager::ProcessStateChangeMonitors(InputDevice& device, const void* newState, uint32_t offsetInDevice,
+                                                  uint32_t size, const void* oldDeviceState)
     {
-        auto entry = m_StateChangeMonitors.find(&device);
-        if (entry == m_StateChangeMonitors.end())
+        std::vector<StateChangeMonitorListener>& listeners = device.m_StateChangeMonitors;
+        if (listeners.empty())
             return false;
-        std::vector<MonitorListener>& listeners = entry->second;
         // Removed listeners leave with this write.
         listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                       [](const MonitorListener& listener) { return listener.sizeInBits == 0; }),
+                                       [](const StateChangeMonitorListener& listener)
+                                       { return listener.sizeInBits == 0; }),
                         listeners.end());
         const uint32_t changedStart = offsetInDevice * 8;
         const uint32_t changedEnd = changedStart + size * 8;
         // The new bytes addressed with the same device-relative bit numbers as the old state.
         const uint8_t* newDeviceState = static_cast<const uint8_t*>(newState) - offsetInDevice;
         bool signalled = false;
-        for (MonitorListener& listener : listeners)
+        for (StateChangeMonitorListener& listener : listeners)
         {
             const uint32_t start = std::max(listener.bitOffset, changedStart);
             const uint32_t end = std::min(listener.bitOffset + listener.sizeInBits, changedEnd);
@@ -331,17 +332,15 @@ namespace KolviEngine::InputSystem
         return signalled;
     }
 
-    void InputManager::FireStateChangeNotifications(const InputDevice& device, double internalTime,
-                                                    InputEventPtr eventPtr)
+    void InputManager::FireStateChangeNotifications(InputDevice& device, double internalTime, InputEventPtr eventPtr)
     {
         const double time = internalTime - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
         // By index and looked up again each step: a monitor may add or remove registrations.
         for (size_t i = 0;; ++i)
         {
-            auto entry = m_StateChangeMonitors.find(&device);
-            if (entry == m_StateChangeMonitors.end() || i >= entry->second.size())
+            if (i >= device.m_StateChangeMonitors.size())
                 return;
-            MonitorListener& listener = entry->second[i];
+            StateChangeMonitorListener& listener = device.m_StateChangeMonitors[i];
             if (!listener.signalled)
                 continue;
             listener.signalled = false;
@@ -471,10 +470,14 @@ namespace KolviEngine::InputSystem
         }
         std::memcpy(static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset + offsetInDevice, data,
                     size);
-        device.m_LastUpdateTimeInternal = internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime();
+        // Only events move the device's time, and only forward: a write of the manager's own
+        // (a pointer's per-update reset) must not make the update's queued events look old.
+        if (internalTime >= 0.0 && internalTime > device.m_LastUpdateTimeInternal)
+            device.m_LastUpdateTimeInternal = internalTime;
         device.m_CurrentUpdateStepCount = step;
         if (signalled)
-            FireStateChangeNotifications(device, device.m_LastUpdateTimeInternal, eventPtr);
+            FireStateChangeNotifications(device, internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime(),
+                                         eventPtr);
     }
 
     void InputManager::ApplyStateEvent(InputDevice& device, InputEventPtr eventPtr)
@@ -539,7 +542,13 @@ namespace KolviEngine::InputSystem
             {
                 if (type == LowLevel::EventType::kState || type == LowLevel::EventType::kDelta)
                 {
-                    if (auto* receiver = dynamic_cast<IInputStateCallbackReceiver*>(device))
+                    IInputStateCallbackReceiver* receiver = device->m_StateCallbacks;
+                    // An event older than the device's state is out of order: dropped, except
+                    // that a device reading its own state takes one of another format.
+                    if (eventPtr.internalTime() < device->m_LastUpdateTimeInternal &&
+                        (receiver == nullptr || eventPtr.stateFormat() == device->stateBlock().format))
+                        continue;
+                    if (receiver != nullptr)
                         receiver->OnStateEvent(eventPtr);
                     else if (eventPtr.stateFormat() == device->stateBlock().format)
                         ApplyStateEvent(*device, eventPtr);

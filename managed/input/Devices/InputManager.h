@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -110,16 +109,6 @@ namespace KolviEngine::InputSystem
         const LowLevel::InputStateBuffers& stateBuffers() const { return m_StateBuffers; }
 
       private:
-        struct MonitorListener
-        {
-            InputControl* control = nullptr;
-            IInputStateChangeMonitor* monitor = nullptr;
-            int64_t monitorIndex = 0;
-            // Device-relative bits; empty once removed.
-            uint32_t bitOffset = 0;
-            uint32_t sizeInBits = 0;
-            bool signalled = false;
-        };
         struct MonitorTimeout
         {
             InputControl* control = nullptr;
@@ -128,10 +117,9 @@ namespace KolviEngine::InputSystem
             int64_t monitorIndex = 0;
             int32_t timerIndex = 0;
         };
-        bool ProcessStateChangeMonitors(const InputDevice& device, const void* newState, uint32_t offsetInDevice,
+        bool ProcessStateChangeMonitors(InputDevice& device, const void* newState, uint32_t offsetInDevice,
                                         uint32_t size, const void* oldDeviceState);
-        void FireStateChangeNotifications(const InputDevice& device, double internalTime,
-                                          LowLevel::InputEventPtr eventPtr);
+        void FireStateChangeNotifications(InputDevice& device, double internalTime, LowLevel::InputEventPtr eventPtr);
         void ProcessStateChangeMonitorTimeouts();
         void CallUpdateListeners(bool before);
 
@@ -153,7 +141,6 @@ namespace KolviEngine::InputSystem
         // Ids of devices added without a runtime id count down from the top of the 16-bit range
         // that event headers carry; the runtime allocates from the bottom.
         int32_t m_NextLocalDeviceId = 0xFFFF;
-        std::unordered_map<const InputDevice*, std::vector<MonitorListener>> m_StateChangeMonitors;
         std::vector<MonitorTimeout> m_StateChangeMonitorTimeouts;
         struct UpdateListenerEntry
         {

@@ -696,4 +696,29 @@ namespace input_device_state_tests
         manager.RemoveDevice(first);
         EXPECT_EQ(manager.AddDevice("Gamepad").name(), "Gamepad");
     }
+
+    TEST(DeviceState, OutOfOrderAndForeignFormatStateEventsAreDropped)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        auto& mouse = dynamic_cast<Mouse&>(manager.AddDevice("Mouse"));
+        MouseState moved;
+        moved.position = {5, 5};
+        MouseState older;
+        older.position = {9, 9};
+        RunUpdate(manager, Events()
+                               .State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South}), 2.0)
+                               .State(pad, GamepadState::kFormat, GamepadState({GamepadButton::East}), 1.5)
+                               .State(pad, FourCC('J', 'O', 'Y', ' '), GamepadState({GamepadButton::North}), 3.0)
+                               .State(mouse, MouseState::kFormat, moved, 2.0)
+                               .State(mouse, MouseState::kFormat, older, 1.0));
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_FALSE(pad.buttonEast->isPressed());
+        EXPECT_FALSE(pad.buttonNorth->isPressed());
+        EXPECT_EQ(pad.lastUpdateTimeInternal(), 2.0);
+        EXPECT_FLOAT_EQ(mouse.position->ReadValue().x, 5.0f);
+        // The pointer's own reset between updates does not age the next update's events.
+        RunUpdate(manager, Events().State(mouse, MouseState::kFormat, older, 2.5));
+        EXPECT_FLOAT_EQ(mouse.position->ReadValue().x, 9.0f);
+    }
 } // namespace input_device_state_tests

@@ -22,6 +22,9 @@ namespace input_action_tests
     using LowLevel::InputEventBuffer;
 
     double g_Now = 0.0;
+    // The runtime's offset between internal (event) time and the package's time; a row of a
+    // table moves it on so that its events, stamped from 1.0 again, are not out of order.
+    double g_Offset = 0.0;
     std::vector<std::string>* g_Errors = nullptr;
 
     std::string Format(const char* format, double a, double b = 0.0)
@@ -37,7 +40,8 @@ namespace input_action_tests
         void SetUp() override
         {
             g_Now = 0.0;
-            InputRuntimeClock::Install([] { return g_Now; }, [] { return 0.0; });
+            g_Offset = 0.0;
+            InputRuntimeClock::Install([] { return g_Now; }, [] { return g_Offset; });
             g_Errors = &errors;
             m_PreviousSink = InputLog::SetSink([](const std::string& message) { g_Errors->push_back(message); });
             gamepad = &dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
@@ -80,16 +84,18 @@ namespace input_action_tests
             const std::vector<uint8_t>& state = StateOf(device);
             const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(state.size());
             InputEvent* event = m_Pending.AllocateEvent(size);
-            *event = InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), time);
+            *event = InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), time + g_Offset);
             auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
             stateEvent->stateFormat = device.stateBlock().format;
             std::memcpy(stateEvent->state(), state.data(), state.size());
             LowLevel::InputEventPtr(event).SetId(++m_NextEventId);
         }
         // One update at `now` with what was queued.
+        // Later rows of a table start their times from 1.0 again.
+        void NextRow() { g_Offset += 100.0; }
         void Update(double now)
         {
-            g_Now = now;
+            g_Now = now + g_Offset;
             manager.Update(InputUpdateType::Dynamic, m_Pending);
             m_Pending.Reset();
         }
@@ -243,6 +249,7 @@ namespace input_action_tests
             // Leave the button up for the next row, with no timer behind.
             Press(*gamepad, *gamepad->buttonSouth, false, 5.0);
             EXPECT_EQ(manager.stateChangeMonitorTimeoutCount(), 0u);
+            NextRow();
         }
         EXPECT_TRUE(errors.empty());
     }
@@ -425,6 +432,7 @@ namespace input_action_tests
         for (const InteractionRow& row : rows)
         {
             SCOPED_TRACE(row.name);
+            NextRow();
             log_.clear();
             InputActionMap map("m");
             InputAction& action = map.AddAction("fire", InputActionType::Button, {}, row.interactions);
