@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -18,6 +19,11 @@
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
                                         nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
+
+namespace
+{
+    MessageIdentifier kParticleTriggerMessage("OnParticleTrigger", MessageIdentifier::kSendToScripts);
+} // namespace
 
 namespace
 {
@@ -202,6 +208,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->rotationBySpeed, "RotationBySpeedModule");
     transfer.Transfer(m_Modules->colorBySpeed, "ColorBySpeedModule");
     transfer.Transfer(m_Modules->collision, "CollisionModule");
+    transfer.Transfer(m_Modules->trigger, "TriggerModule");
     transfer.Transfer(m_Modules->sub, "SubModule");
     transfer.Transfer(m_Modules->lights, "LightsModule");
     transfer.Transfer(m_Modules->trail, "TrailModule");
@@ -246,6 +253,7 @@ void ParticleSystem::Reset()
     m_Modules->rotationBySpeed.ResetToDefaults();
     m_Modules->colorBySpeed.ResetToDefaults();
     m_Modules->collision.ResetToDefaults();
+    m_Modules->trigger.ResetToDefaults();
     m_Modules->sub.ResetToDefaults();
     m_Modules->trail.ResetToDefaults();
     m_Modules->lights.ResetToDefaults();
@@ -1380,12 +1388,57 @@ void ParticleSystem::SyncJobs()
     // A frame that did not advance the system (paused, or not playing) keeps the previous
     // emitter position, so the next frame's travel counts from where it was last updated.
     if (m_PendingDelta != 0.0f)
-        FinishUpdateOnMainThread();
+        FinishUpdateOnMainThread(m_PendingDelta);
 }
 
-void ParticleSystem::FinishUpdateOnMainThread()
+void ParticleSystem::FinishUpdateOnMainThread(float dt)
 {
     m_State->previousEmitterPosition = m_State->emitterWorldMatrix.GetPosition();
+    if (m_Modules->trigger.GetEnabled())
+        RunTriggerTest(dt);
+}
+
+void ParticleSystem::RunTriggerTest(float dt)
+{
+    ParticleSystemUpdateData data;
+    data.system = this;
+    if (m_Modules->sub.GetEnabled())
+    {
+        m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);
+        int32_t start = 0;
+        for (int t = 0; t < int(SubEmitterType::Count); ++t)
+        {
+            data.subEmitterStart[t] = start;
+            start += data.subEmitterCounts[t];
+        }
+        // A sub-emitter's update may still run after this system's: it takes the new
+        // particles once it is done.
+        const int32_t first = data.subEmitterStart[int(SubEmitterType::Trigger)];
+        for (int32_t j = first; j < first + data.subEmitterCounts[int(SubEmitterType::Trigger)]; ++j)
+            data.subEmitters[size_t(j)].system->SyncJobs();
+    }
+    TriggerTestContext context;
+    context.deltaTime = dt;
+    context.worldSimulation = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    context.simulationToWorld = m_State->particleToWorld;
+    if (data.subEmitterCounts[int(SubEmitterType::Trigger)] > 0)
+        context.fireSubEmitters = [this, &data](size_t i)
+        {
+            Vector3f position, velocity;
+            ParticleInWorld(i, position, velocity);
+            TriggerSubEmitter(data, SubEmitterType::Trigger, i, position, velocity,
+                              std::clamp(m_Particles->agePercent[i] * 0.01f, 0.0f, 1.0f));
+        };
+    std::vector<Object*> colliders3D, colliders2D;
+    m_Modules->trigger.GatherColliders(colliders3D, colliders2D);
+    m_Modules->trigger.Update(context, colliders3D, colliders2D, *m_Particles, 0, m_Particles->array_size(),
+                              m_TriggerLists);
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        MessageData none;
+        go->SendMessageAny(kParticleTriggerMessage, none);
+    }
+    m_TriggerLists.Clear();
 }
 
 void ParticleSystem::Emit(int count)

@@ -12,8 +12,9 @@
 // then the modules by class name in storage order ("InitialModule", "ShapeModule",
 // "EmissionModule", "SizeModule", "RotationModule", "ColorModule", "UVModule",
 // "VelocityModule", "InheritVelocityModule", "ForceModule", "ExternalForcesModule", "ClampVelocityModule",
-// "NoiseModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "SubModule",
-// "LightsModule", "TrailModule", "CustomDataModule"). A module missing from the stored data keeps its defaults.
+// "NoiseModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule",
+// "TriggerModule", "SubModule", "LightsModule", "TrailModule", "CustomDataModule"). A module missing from the stored
+// data keeps its defaults.
 //
 // Threading: main thread, except UpdateBody, which runs in the system's update job.
 
@@ -35,6 +36,7 @@
 #include "Modules/ParticleSystem/SizeModule.h"
 #include "Modules/ParticleSystem/SubModule.h"
 #include "Modules/ParticleSystem/TrailModule.h"
+#include "Modules/ParticleSystem/TriggerModule.h"
 #include "Modules/ParticleSystem/UVModule.h"
 #include "Modules/ParticleSystem/VelocityModule.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -204,7 +206,7 @@ struct ParticleModuleSet
         : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label),
           velocity(label), inheritVelocity(label), force(label), externalForces(label), clampVelocity(label),
           noise(label), sizeBySpeed(label), rotationBySpeed(label), colorBySpeed(label), collision(label), trail(label),
-          sub(label), lights(label), customData(label)
+          trigger(label), sub(label), lights(label), customData(label)
     {
     }
     InitialModule initial;
@@ -225,6 +227,7 @@ struct ParticleModuleSet
     ColorBySpeedModule colorBySpeed;
     CollisionModule collision;
     TrailModule trail;
+    TriggerModule trigger;
     SubModule sub;
     LightsModule lights;
     CustomDataModule customData;
@@ -362,6 +365,8 @@ class ParticleSystem : public Kolvi::Component
     ParticleSystemState& GetState() { return *m_State; }
     const ParticleSystemState& GetState() const { return *m_State; }
     ParticleModuleSet& GetModules() { return *m_Modules; }
+    // The trigger test's lists, filled while "OnParticleTrigger" is sent.
+    const ParticleTriggerLists& GetTriggerLists() const { return m_TriggerLists; }
     const ParticleModuleSet& GetModules() const { return *m_Modules; }
     bool IsPlaying() const { return m_State->playState == ParticleSystemPlayState::Playing; }
     bool IsUpdatePending() const { return m_UpdatePending; }
@@ -457,7 +462,13 @@ class ParticleSystem : public Kolvi::Component
                        float catchUp);
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
                         float catchUp);
-    void FinishUpdateOnMainThread();
+    // After an update of dt: the emitter's position for the next travel, and the trigger
+    // test with its message.
+    void FinishUpdateOnMainThread(float dt);
+    // The trigger module's test of the particles as the update of dt left them, the trigger
+    // sub-emitters of the particles it reports, then "OnParticleTrigger" to the game object
+    // and the lists emptied (main thread, jobs synced).
+    void RunTriggerTest(float dt);
     // The shape module's mesh for this frame's emissions (main thread, jobs synced).
     void PrepareShapeSources();
     // What the lights module's update reads of the system.
@@ -506,6 +517,7 @@ class ParticleSystem : public Kolvi::Component
     std::unique_ptr<ParticleSystemReadOnlyState> m_ReadOnly;
     std::unique_ptr<ParticleModuleSet> m_Modules;
     std::unique_ptr<ParticleSystemParticles> m_Particles;
+    ParticleTriggerLists m_TriggerLists;
     int32_t m_ActiveIndex = -1;
     bool m_UpdatePending = false;
     // The frame delta the pending update job was scheduled with.

@@ -531,7 +531,16 @@ namespace
             [](ParticleSystem& s) -> MinMaxCurve& { return s.GetModules().externalForces.multiplierCurve; }, 0.0f);
     }
 
-    constexpr int kModuleTableCount = 17;
+    void FillTriggerTable(ModulePropertyTable& t)
+    {
+        t.AddEnabled("TriggerModule",
+                     [](ParticleSystem& s) -> ParticleSystemModule& { return s.GetModules().trigger; });
+        t.AddFloat(
+            "TriggerModule.radiusScale", [](ParticleSystem& s) -> float& { return s.GetModules().trigger.radiusScale; },
+            0.0001f);
+    }
+
+    constexpr int kModuleTableCount = 18;
 
     ModulePropertyTable& TableOf(int which)
     {
@@ -550,6 +559,7 @@ namespace
             FillCollisionTable(tables[14]);
             FillNoiseTable(tables[15]);
             FillExternalForcesTable(tables[16]);
+            FillTriggerTable(tables[17]);
             return true;
         }();
         (void)filled;

@@ -70,6 +70,8 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
         f(meshIndex);
     if (everyArray || usesLightBits)
         f(lightBits);
+    if (everyArray || usesInsideTrigger)
+        f(insideTrigger);
     if (everyArray || usesNoiseSum)
         for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
             f(*a);
@@ -117,6 +119,8 @@ void ParticleSystemParticles::Resize(size_t n)
     // A particle carries a light only when the lights module marked it at its birth.
     if (usesLightBits)
         std::fill(lightBits.begin() + old, lightBits.end(), uint8_t(0));
+    if (usesInsideTrigger)
+        std::fill(insideTrigger.begin() + old, insideTrigger.end(), uint8_t(0));
     // A new particle has had no noise yet, so the size pass leaves it as it is.
     if (usesNoiseSum)
         for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
@@ -147,6 +151,17 @@ void ParticleSystemParticles::SetUsesTrails()
     trails.Resize(array_capacity());
     trails.ResetRings();
     usesTrails = true;
+}
+
+void ParticleSystemParticles::SetUsesInsideTrigger(bool on)
+{
+    if (on == usesInsideTrigger)
+        return;
+    if (on)
+        FillParticleArray(insideTrigger, *this, uint8_t(0));
+    else
+        insideTrigger.clear_dealloc();
+    usesInsideTrigger = on;
 }
 
 void ParticleSystemParticles::SetUsesNoiseSum()

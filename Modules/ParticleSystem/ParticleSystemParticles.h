@@ -46,6 +46,9 @@ class ParticleSystemParticles
     // and the last step's kick (which the size pass reads); both 0 for new particles.
     void SetUsesNoiseSum();
     void SetUsesNoiseImpulse();
+    // One byte per particle: inside a trigger collider at the last test (0 for new
+    // particles). Turning it off discards the bytes.
+    void SetUsesInsideTrigger(bool on);
     // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
     // particles start at 0. Never lowered.
     void SetAccumulatorCount(int n);
@@ -53,7 +56,7 @@ class ParticleSystemParticles
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
-         usesNoiseSum = false, usesNoiseImpulse = false;
+         usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTrigger = false;
     int accumulatorCount = 0;
 
     dynamic_array<float> positionX, positionY, positionZ;
@@ -73,6 +76,7 @@ class ParticleSystemParticles
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
     dynamic_array<uint8_t> lightBits;
+    dynamic_array<uint8_t> insideTrigger;
     dynamic_array<float> noiseSumX, noiseSumY, noiseSumZ;
     dynamic_array<float> noiseImpulseX, noiseImpulseY, noiseImpulseZ;
     dynamic_array<float> emitAccumulator[2];

@@ -623,6 +623,33 @@ namespace particle_system_tests
         EXPECT_TRUE(WindManager::Get().GetWindZones().empty()) << "an inactive zone leaves the list";
     }
 
+    // The trigger slots find colliders only through loaded components on game objects: a
+    // component that belongs to no game object is skipped like a dead one, and so is a game
+    // object without a collider; the test then has nothing to be inside of.
+    TEST_F(ParticleSystemFixture, TriggerSlotsWithoutColliderOrGameObjectFindNothing)
+    {
+        ParticleSystemForceField* loose = Object::Produce<ParticleSystemForceField>();
+        ParticleSystem* system = MakeSystem("gated",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 300);
+                                                TriggerModule& trigger = s.GetModules().trigger;
+                                                trigger.SetEnabled(true);
+                                                trigger.collisionShapes[0] = loose;
+                                                trigger.collisionShapes[1] = Make("bare");
+                                                trigger.collisionShapes[2] = PPtr<Kolvi::Component>();
+                                            });
+        std::vector<Object*> three, two;
+        system->GetModules().trigger.GatherColliders(three, two);
+        EXPECT_TRUE(three.empty());
+        EXPECT_TRUE(two.empty());
+        for (int frame = 0; frame < 3; ++frame)
+            Frame();
+        EXPECT_GT(system->GetParticleCount(), 0u) << "inside Kill finds nothing to kill by";
+        Object::DestroyAndFree(loose);
+    }
+
     // Particles falling onto a collision plane (a turned transform's xz plane) bounce off it:
     // after every frame each particle's centre stays at least its radius above the plane.
     TEST_F(ParticleSystemFixture, ParticlesBounceOffACollisionPlane)
@@ -1453,6 +1480,7 @@ namespace particle_system_tests
             {"NoiseModule.sizeAmount.minScalar", 2.0f, 2.0f},
             {"NoiseModule.remapZ.scalar", -3.0f, -3.0f},
             {"ExternalForcesModule.multiplierCurve.minScalar", -2.0f, 0.0f},
+            {"TriggerModule.radiusScale", -1.0f, 0.0001f},
         };
         for (const Case& c : cases)
         {
@@ -1483,8 +1511,8 @@ namespace particle_system_tests
         // shape (30 + 54 + 37), size and size by speed (7 + 9), rotation and rotation by
         // speed (7 + 9), colour and colour by speed (9 + 11), velocity, force and limit
         // velocity (23 + 8 + 12), inherit velocity (3), custom data (33), collision (12),
-        // noise (25), external forces (3).
-        EXPECT_EQ(292u, binding.GetEntries().size());
+        // noise (25), external forces (3), trigger (2).
+        EXPECT_EQ(294u, binding.GetEntries().size());
         for (size_t i = 1; i < binding.GetEntries().size(); ++i)
             EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
 
@@ -2016,6 +2044,11 @@ namespace particle_system_tests
                            forces.influenceFilter = 2;
                            forces.influenceMask = 0x30u;
                            forces.multiplierCurve.Reset(MinMaxCurveMode::TwoConstants, 1.5f);
+                           TriggerModule& trigger = s.GetModules().trigger;
+                           trigger.SetEnabled(true);
+                           trigger.enter = TriggerAction::Callback;
+                           trigger.radiusScale = 2.5f;
+                           trigger.collisionShapes[2] = &child->GetGameObject().GetComponent<Transform>();
                        });
         const std::vector<uint8_t> bytes = WriteParticleValue(*stored);
         ParticleSystem* plain = MakeSystem("plain");

@@ -295,7 +295,7 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
     ParticleSystemUpdateData* data = MakeUpdateData(system, system.IsPlaying() ? dt : 0.0f, flags);
     UpdateBody(*data);
     delete data;
-    system.FinishUpdateOnMainThread();
+    system.FinishUpdateOnMainThread(system.IsPlaying() ? dt : 0.0f);
 }
 
 void ParticleSystem::EndUpdateAll()

@@ -21,6 +21,10 @@
 #   Lifted       magenta particles born at (-2.3, -1) (pixel (16, 192)), pushed up by the
 #                force field Well around them (layer 8, which only this system takes): at
 #                frame 30 they stand above the emitter and none below it
+#   Gated        orange particles born at (-1.4, -1.5) (pixel (45, 208)) rising at 2 units a
+#                second towards the box collider Gate at (-1.4, -0.5) (rows 160 to 192), which
+#                their trigger module names: each dies as it touches the box, so at frame 60
+#                they rise below the box and none is inside or above it
 # usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -70,6 +74,8 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
     [ "$(lit_run "$WORK/f30.png" x 100 130 176)" -eq 0 ] || fail "wind: particles left of the emitter"
     [ "$(lit_run "$WORK/f30.png" y 140 180 16)" -gt 0 ] || fail "force field: no particle pushed up"
     [ "$(lit_run "$WORK/f30.png" y 200 222 16)" -eq 0 ] || fail "force field: particles below the emitter"
+    [ "$(lit_run "$WORK/f60.png" y 194 215 45)" -gt 0 ] || fail "trigger: no particle rising towards the gate"
+    [ "$(lit_run "$WORK/f60.png" y 110 190 45)" -eq 0 ] || fail "trigger: particles inside or past the gate"
 fi
 
 # The noise field is the system's seed and time alone: a second run shows the same swirl.
