@@ -1,7 +1,9 @@
 // One constraint-manager update over 1,000 constraints in 8 depth groups (125 chains of
 // eight position, rotation, aim and parent constraints, each reading the one before), each
 // group on four job workers against the same update with every group on the calling thread,
-// measured in pairs; the counter jobs_x is the median ratio of jobs to one thread.
+// measured in pairs; the counter jobs_x is the median ratio of jobs to one thread, jobs_cores
+// the median processors the updates on jobs were given (processor time over wall time), sets
+// how many independent sets the jobs ran.
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,10 +67,26 @@ namespace
         double TimeUpdate(bool jobs)
         {
             manager->SetUseJobs(jobs);
+            const double cpuStart = ProcessCpuUs();
             const auto start = std::chrono::steady_clock::now();
             manager->Update();
-            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            const double wall =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            if (jobs && wall > 0.0)
+                cores.push_back((ProcessCpuUs() - cpuStart) / wall);
+            return wall;
         }
+
+        // Every thread's processor time: over an update on jobs against its wall time, it tells
+        // how many processors the machine gave the update (the ratio can show no more).
+        static double ProcessCpuUs()
+        {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+        }
+
+        std::vector<double> cores;
 
         ConstraintManager* manager = nullptr;
         Transform* target = nullptr;
@@ -99,6 +118,7 @@ namespace
         state.counters["jobs_x"] = pairs.MedianRatio();
         state.counters["groups"] = double(scene.manager->GetLastGroupSizes().size());
         state.counters["sets"] = double(scene.manager->GetIndependentSetCount());
+        state.counters["jobs_cores"] = benchsupport::Median(scene.cores);
         load.Report(state);
         state.SetItemsProcessed(state.iterations() * kChains * kDepth * 2);
     }
