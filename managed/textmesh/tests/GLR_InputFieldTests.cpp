@@ -17,6 +17,7 @@
 #include "textmesh/GLR_InputField.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/Scrollbar.h"
+#include "ui/tests/InputFieldFixture.h"
 #include "ui/tests/WidgetEnvironment.h"
 #include "ui/tests/WidgetTestFixture.h"
 #include "xk/register.h"
@@ -28,23 +29,8 @@
 namespace glr_input_tests
 {
     using namespace Zavazozizu;
-    using xk::Ref;
+    using namespace input_field_fixture;
     using GameObject = KolviEngine::GameObject;
-
-    std::vector<std::string> g_Events;
-
-    std::string Utf8(Ref<System::String> s)
-    {
-        if (s.raw() == nullptr)
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
-    Ref<System::String> Str(const char16_t* text)
-    {
-        return text ? xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text))) : Ref<System::String>();
-    }
 
     // Puts the character in upper case at the position itself and accepts it.
     class UpperValidator : public GLR_InputValidator
@@ -61,27 +47,12 @@ namespace glr_input_tests
             return up;
         }
     };
-
-    class FieldEvents : public System::Object
-    {
-        XK_CLASS(FieldEvents, System::Object)
-      public:
-        void OnValue(Ref<System::String> text) { g_Events.push_back("value " + Utf8(text)); }
-        void OnSubmit(Ref<System::String> text) { g_Events.push_back("submit " + Utf8(text)); }
-        void OnEnd(Ref<System::String> text) { g_Events.push_back("end " + Utf8(text)); }
-    };
 } // namespace glr_input_tests
 
 // clang-format off
 XK_BEGIN_CLASS(glr_input_tests::UpperValidator, "KolviUITests.dll", "Tests", "UpperValidator", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Validate, xk::MA_Public | xk::MA_Virtual)
-XK_END_CLASS()
-XK_BEGIN_CLASS(glr_input_tests::FieldEvents, "KolviUITests.dll", "Tests", "GLRFieldEvents", xk::TA_Public)
-    XK_CTOR()
-    XK_METHOD(OnValue, xk::MA_Public)
-    XK_METHOD(OnSubmit, xk::MA_Public)
-    XK_METHOD(OnEnd, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -91,33 +62,21 @@ namespace glr_input_tests
     using CT = GLR_InputField::ContentType;
     using Key = GLR_InputField::KeyPress;
 
-    class GLRInputFieldTest : public widget_tests::WidgetTest
+    class GLRInputFieldTest : public InputFieldFixture
     {
       protected:
-        GLRInputFieldTest() : m_Installed(font_tests::InstalledFontsScope::Installed::kDejaVu) {}
         void SetUp() override
         {
-            WidgetTest::SetUp();
+            InputFieldFixture::SetUp();
             ScriptingRuntime::OpenAssembly("Zavazozizu.dll");
             TextCore::RegisterFontEngineInternalCalls();
-            m_Installed.SetUp();
-            m_MaxTextureSize = GetGraphicsCaps().maxTextureSize;
-            GetGraphicsCaps().maxTextureSize = 4096;
-            m_Canvas = MakeCanvas();
-            g_Events.clear();
             Run([&] { MakeField(); });
         }
         void TearDown() override
         {
             m_Field = nullptr;
-            m_Events = nullptr;
             m_Asset = nullptr;
-            WidgetTest::TearDown();
-            for (::Object* object : m_Natives)
-                ::Object::DestroyAndFree(object);
-            m_Natives.clear();
-            m_Installed.TearDown();
-            GetGraphicsCaps().maxTextureSize = m_MaxTextureSize;
+            InputFieldFixture::TearDown();
         }
 
         static ScriptingClassPtr TextMeshClass(const char* name)
@@ -128,20 +87,10 @@ namespace glr_input_tests
 
         void MakeField()
         {
-            TextRendering::Font* font = ::Object::Produce<TextRendering::Font>();
-            font->Reset();
-            font->SetName("Test Font");
-            FontImpl& f = *font->GetImpl();
-            f.m_FontSize = 16;
-            f.m_ConvertCase = kDynamicFont;
-            f.m_FontData = font_tests::ReadFileBytes(m_Installed.RegularPath());
-            m_Natives.insert(m_Natives.begin(), font);
-            font->AwakeFromLoad(kDidLoadFromDisk);
+            TextRendering::Font* font = NewDynamicFont(false);
             m_Asset = GLR_FontAsset::CreateFontAsset(
                 Ref<KolviEngine::Font>::FromRaw(Scripting::GetManagedWrapperForObject(font)));
-            ::Texture2D* native = ::Object::Produce<::Texture2D>();
-            native->InitTexture(1, 1, kTexFormatAlpha8, 0, 1, 1);
-            m_Natives.push_back(native);
+            ::Texture2D* native = NewPixelTexture();
             (*m_Asset->m_AtlasTextures)[0] =
                 Ref<KolviEngine::Texture2D>::FromRaw(Scripting::GetManagedWrapperForObject(native));
             m_Asset->m_AtlasTexture = nullptr;
@@ -158,20 +107,11 @@ namespace glr_input_tests
             text->set_fontSize(20);
             m_Field->set_textComponent(text);
             m_Field->m_TouchKeyboardAllowsInPlaceEditing = true;
-            m_Events = xk::New<FieldEvents>();
-            using Action = KolviEngine::Events::KolviAction1<Ref<System::String>>;
-            m_Field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnValue));
-            m_Field->get_onSubmit()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnSubmit));
-            m_Field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnEnd));
+            m_Events = RecordEvents(m_Field);
         }
 
-        font_tests::InstalledFontsScope m_Installed;
-        int m_MaxTextureSize = 0;
-        std::vector<::Object*> m_Natives;
-        Ref<GameObject> m_Canvas;
         Ref<GLR_FontAsset> m_Asset;
         Ref<GLR_InputField> m_Field;
-        Ref<FieldEvents> m_Events;
     };
 
     // One added character at `pos` of `text`; the field's string anchor and focus sit at
@@ -207,8 +147,7 @@ namespace glr_input_tests
             {
                 for (const Case& c : cases)
                 {
-                    SCOPED_TRACE(testing::Message() << int(c.rule) << " '" << Utf8(Str(c.text)) << "' + "
-                                                    << int(c.added) << " at " << c.pos);
+                    SCOPED_TRACE(ValidationCase(int32_t(c.rule), c.text, c.added, c.pos));
                     m_Field->set_characterValidation(c.rule);
                     m_Field->set_regexPattern(Str(c.pattern));
                     m_Field->SetTextWithoutNotify(Str(c.text));
@@ -236,28 +175,11 @@ namespace glr_input_tests
     {
         CreateGUIStates();
         RegisterIMGUIInternalCalls();
-        const auto key = widget_tests::QueueKeyDown;
         Run(
             [&]
             {
-                GetInputEventQueue().Clear();
-                m_Field->SetTextWithoutNotify(Str(u"ab"));
-                m_Field->m_AllowInput = true;
-                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2;
-                key(u'c', u'c');
-                key(8, 0);
-                key(u'd', u'd');
-                key(13, u'\r');
-                key(u'e', u'e');
-                g_Events.clear();
-                m_Field->OnUpdateSelected(nullptr);
-                EXPECT_EQ(Utf8(m_Field->get_text()), "abd");
-                EXPECT_FALSE(m_Field->get_isFocused());
-                EXPECT_EQ(g_Events,
-                          (std::vector<std::string>{"value abc", "value ab", "value abd", "submit abd", "end abd"}));
-                InputEvent rest;
-                EXPECT_TRUE(GetInputEventQueue().Pop(rest));
-                GetInputEventQueue().Clear();
+                ExpectOneFrameOfKeys(m_Field, [&] { m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2; },
+                                     {"value abc", "value ab", "value abd", "submit abd", "end abd"});
             });
         DestroyGUIStates();
     }

@@ -15,6 +15,7 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "InputFieldFixture.h"
 #include "WidgetEnvironment.h"
 #include "WidgetTestFixture.h"
 #include "ui/InputField.h"
@@ -28,93 +29,30 @@
 namespace input_field_tests
 {
     using namespace KolviEngine::UI;
-    using xk::Ref;
+    using namespace input_field_fixture;
     using GameObject = KolviEngine::GameObject;
-
-    std::vector<std::string> g_Events;
-
-    std::string Utf8(Ref<System::String> s)
-    {
-        if (s.raw() == nullptr)
-            return "<null>";
-        std::string out;
-        out.resize(size_t(s->get_Length()) * 3 + 1);
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
-
-    // Logs the field's events.
-    class FieldEvents : public System::Object
-    {
-        XK_CLASS(FieldEvents, System::Object)
-      public:
-        void OnValue(Ref<System::String> text) { g_Events.push_back("value " + Utf8(text)); }
-        void OnEnd(Ref<System::String> text) { g_Events.push_back("end " + Utf8(text)); }
-    };
-} // namespace input_field_tests
-
-// clang-format off
-XK_BEGIN_CLASS(input_field_tests::FieldEvents, "KolviUITests.dll", "Tests", "FieldEvents", xk::TA_Public)
-    XK_CTOR()
-    XK_METHOD(OnValue, xk::MA_Public)
-    XK_METHOD(OnEnd, xk::MA_Public)
-XK_END_CLASS()
-// clang-format on
-
-namespace input_field_tests
-{
     using CV = InputField::CharacterValidation;
     using CT = InputField::ContentType;
 
-    Ref<System::String> Str(const char16_t* text)
-    {
-        return text ? xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text))) : Ref<System::String>();
-    }
-
-    class InputFieldTest : public widget_tests::WidgetTest
+    class InputFieldTest : public InputFieldFixture
     {
       protected:
-        InputFieldTest() : m_Installed(font_tests::InstalledFontsScope::Installed::kDejaVu) {}
         void SetUp() override
         {
-            WidgetTest::SetUp();
-            m_Installed.SetUp();
-            m_MaxTextureSize = GetGraphicsCaps().maxTextureSize;
-            GetGraphicsCaps().maxTextureSize = 4096;
-            m_Canvas = MakeCanvas();
+            InputFieldFixture::SetUp();
             m_Font = MakeDynamicFont();
-            g_Events.clear();
             widget_tests::SystemCopyBuffer().clear();
         }
         void TearDown() override
         {
             m_Font = nullptr;
             m_Field = nullptr;
-            m_Events = nullptr;
-            WidgetTest::TearDown();
-            for (::Object* object : m_Natives)
-                ::Object::DestroyAndFree(object);
-            m_Natives.clear();
-            m_Installed.TearDown();
-            GetGraphicsCaps().maxTextureSize = m_MaxTextureSize;
+            InputFieldFixture::TearDown();
         }
 
         Ref<KolviEngine::Font> MakeDynamicFont()
         {
-            TextRendering::Font* font = ::Object::Produce<TextRendering::Font>();
-            font->Reset();
-            font->SetName("Test Font");
-            FontImpl& f = *font->GetImpl();
-            f.m_FontSize = 16;
-            f.m_ConvertCase = kDynamicFont;
-            f.m_FontData = font_tests::ReadFileBytes(m_Installed.RegularPath());
-            Texture2D* texture = ::Object::Produce<Texture2D>();
-            texture->InitTexture(1, 1, kTexFormatAlpha8, 0, 1, 1);
-            m_Natives.push_back(texture);
-            font->SetTexture(PPtr<::Texture>(texture));
-            m_Natives.insert(m_Natives.begin(), font);
-            font->AwakeFromLoad(kDidLoadFromDisk);
-            return Ref<KolviEngine::Font>::FromRaw(Scripting::GetManagedWrapperForObject(font));
+            return Ref<KolviEngine::Font>::FromRaw(Scripting::GetManagedWrapperForObject(NewDynamicFont(true)));
         }
 
         // A 300 x 40 field with its label, editing in place, its events logged.
@@ -130,21 +68,13 @@ namespace input_field_tests
             text->set_font(m_Font);
             field->set_textComponent(text);
             field->m_TouchKeyboardAllowsInPlaceEditing = true;
-            m_Events = xk::New<FieldEvents>();
-            using Action = KolviEngine::Events::KolviAction1<Ref<System::String>>;
-            field->get_onValueChanged()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnValue));
-            field->get_onEndEdit()->AddListener(xk::MakeDelegate<Action>(m_Events.get(), &FieldEvents::OnEnd));
+            m_Events = RecordEvents(field);
             m_Field = field;
             return field;
         }
 
-        font_tests::InstalledFontsScope m_Installed;
-        int m_MaxTextureSize = 0;
-        std::vector<::Object*> m_Natives;
-        Ref<GameObject> m_Canvas;
         Ref<KolviEngine::Font> m_Font;
         Ref<InputField> m_Field;
-        Ref<FieldEvents> m_Events;
     };
 
     // The built-in rules for one added character at `pos` of `text`, with the field's two
@@ -202,8 +132,7 @@ namespace input_field_tests
             {
                 for (const Case& c : cases)
                 {
-                    SCOPED_TRACE(testing::Message() << int(c.type) << " '" << Utf8(Str(c.text)) << "' + "
-                                                    << int(c.added) << " at " << c.pos);
+                    SCOPED_TRACE(ValidationCase(int32_t(c.type), c.text, c.added, c.pos));
                     field->set_contentType(c.type);
                     field->SetTextWithoutNotify(Str(c.text));
                     field->m_CaretPosition = c.caret;
@@ -633,28 +562,11 @@ namespace input_field_tests
         CreateGUIStates();
         RegisterIMGUIInternalCalls();
         Ref<InputField> field = MakeField();
-        const auto key = widget_tests::QueueKeyDown;
         Run(
             [&]
             {
-                GetInputEventQueue().Clear();
-                field->SetTextWithoutNotify(Str(u"ab"));
-                field->m_AllowInput = true;
-                field->m_CaretPosition = field->m_CaretSelectPosition = 2;
-                key(u'c', u'c');
-                key(8, 0);
-                key(u'd', u'd');
-                key(13, u'\r');
-                key(u'e', u'e');
-                g_Events.clear();
-                field->OnUpdateSelected(nullptr);
-                EXPECT_EQ(Utf8(field->get_text()), "abd");
-                EXPECT_FALSE(field->get_isFocused()) << "Return ended the edit";
-                EXPECT_EQ(g_Events, (std::vector<std::string>{"value abc", "value ab", "value abd", "end abd"}));
-                InputEvent rest;
-                EXPECT_TRUE(GetInputEventQueue().Pop(rest)) << "the events after Return wait for the next reader";
-                EXPECT_EQ(rest.character, u'e');
-                GetInputEventQueue().Clear();
+                ExpectOneFrameOfKeys(field, [&] { field->m_CaretPosition = field->m_CaretSelectPosition = 2; },
+                                     {"value abc", "value ab", "value abd", "end abd"});
             });
         DestroyGUIStates();
     }
