@@ -1,3 +1,4 @@
+#include "Modules/XR/XRManagedProxies.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 
@@ -70,4 +71,46 @@ TEST(XRScriptingClassesTest, EverySlotNamesItsClassEntry)
             logged += entries[i].kind == ScriptingClassTableEntry::kClassLogged ? 1 : 0;
     }
     EXPECT_EQ(logged, 7);
+}
+
+// The XR module has one proxy for each class entry of its table and three for its registry
+// classes; the VR and AR modules one each. Proxy names follow the namespaces, with the grave
+// accent of a generic class written as an underscore.
+TEST(XRScriptingClassesTest, EveryClassEntryHasItsProxy)
+{
+    size_t count = 0;
+    const Scripting::ModuleClassProxy* proxies = Scripting::GetXRManagedProxies(&count);
+    ASSERT_EQ(count, 60u);
+    size_t tableCount = 0;
+    const ScriptingClassTableEntry* entries = GetXRScriptingClassEntries(&tableCount);
+    std::set<std::string> proxied;
+    int xr = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Scripting::ManagedClassProxy& proxy = proxies[i].proxy;
+        std::string expected = std::string("::Scripting::") + proxy.ns + "::" + proxy.className + "Proxy";
+        for (size_t at = expected.find('.'); at != std::string::npos; at = expected.find('.'))
+            expected.replace(at, 1, "::");
+        for (size_t at = expected.find('`'); at != std::string::npos; at = expected.find('`'))
+            expected.replace(at, 1, "_");
+        EXPECT_EQ(proxy.registrationName, expected);
+        if (std::string(proxies[i].assemblyFileName) == "KolviEngine.XRModule.dll")
+        {
+            ++xr;
+            proxied.insert(std::string(proxy.ns) + "." + proxy.className);
+        }
+    }
+    EXPECT_EQ(xr, 58);
+    for (size_t i = 0; i < tableCount; ++i)
+        if (entries[i].kind == ScriptingClassTableEntry::kClassLogged ||
+            entries[i].kind == ScriptingClassTableEntry::kClassQuiet)
+            EXPECT_EQ(proxied.count(std::string(entries[i].ns) + "." + entries[i].className), 1u)
+                << entries[i].className;
+    for (const char* registry : {"Internal_SubsystemDescriptors", "Internal_SubsystemInstances", "SubsystemManager"})
+        EXPECT_EQ(proxied.count(std::string("KolviEngine.") + registry), 1u) << registry;
+    ASSERT_NE(nullptr, Scripting::FindXRManagedProxy("::Scripting::KolviEngine::IntegratedSubsystem_1Proxy"));
+    EXPECT_STREQ("IntegratedSubsystem`1",
+                 Scripting::FindXRManagedProxy("::Scripting::KolviEngine::IntegratedSubsystem_1Proxy")->className);
+    EXPECT_EQ(1, Scripting::FindXRManagedProxy("::Scripting::KolviEngine::XR::Tango::PoseDataProxy")->elementSize);
+    EXPECT_EQ(nullptr, Scripting::FindXRManagedProxy("::Scripting::KolviEngine::NoSuchProxy"));
 }

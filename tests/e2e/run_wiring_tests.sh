@@ -48,7 +48,8 @@ fi
 # record, a culling pass's extension records, name queries that fall back to the
 # runtime's own answer, the service registry's own record, and the TLS table
 # with its stream callbacks (handed to the managed class library; every entry filled at
-# build time), and the VR device shim's table entry (its owner installs each one).
+# build time), the VR device shim's table entry (its owner installs each one), and the
+# Vuforia plug-in table its integration class fills.
 reviewed="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
 ClassNames ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface
@@ -59,7 +60,7 @@ IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGesture
 KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast
 XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable
 VRIntegrationClass XRDisplayMainThreadProvider XRDisplayGraphicsThreadProvider XRDisplayProviderInterface
-VRDeviceShimCallback"
+VRDeviceShimCallback VuforiaPluginTable"
 case=hook-tables
 out="$WORK/hook-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
