@@ -60,7 +60,8 @@ IKolviXRExampleTable KolviXRExperienceProvider IKolviXRExperience KolviXRGesture
 KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolviXRPlane IKolviXRReferencePoint IKolviXRRaycast
 XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable
 VRIntegrationClass XRDisplayMainThreadProvider XRDisplayGraphicsThreadProvider XRDisplayProviderInterface
-VRDeviceShimCallback VuforiaPluginTable"
+VRDeviceShimCallback VuforiaPluginTable XRDisplayMainThreadProviderV1 XRDisplayGraphicsThreadProviderV2
+XRDisplayGraphicsThreadProviderV3 XRDisplayLegacyInterfaceBase XRDisplayLegacyInterfaceWithLog"
 case=hook-tables
 out="$WORK/hook-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
