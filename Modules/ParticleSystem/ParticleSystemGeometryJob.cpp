@@ -59,7 +59,7 @@ namespace
     }
 
     // The axes of the alignments that do not build them per particle, scaled by `scale`.
-    QuadFrame FixedFrame(const ParticleSystemGeometryParams& params, ParticleRenderAlignment alignment)
+    QuadFrame FixedFrame(const ParticleGeometryParameters& params, ParticleRenderAlignment alignment)
     {
         QuadFrame frame;
         Vector3f scale = params.scale;
@@ -115,26 +115,26 @@ namespace
     };
 
     // The entry of sprite frame `frame` (a frame number, floored), held to the table.
-    const SpriteFrame& SpriteFrameAt(const ParticleSystemGeometryParams& params, float frame)
+    const SpriteFrame& SpriteFrameAt(const ParticleGeometryParameters& params, float frame)
     {
         const uint32_t last = params.spriteFrameCount - 1;
         const float f = std::floor(frame);
         return params.spriteFrames[f > 0.0f ? uint32_t(std::min(f, float(last))) : 0u];
     }
 
-    bool HasSpriteFrames(const ParticleSystemGeometryParams& params)
+    bool HasSpriteFrames(const ParticleGeometryParameters& params)
     {
         return (params.flags & kParticleGeometrySpriteFrames) != 0 && params.spriteFrameCount != 0;
     }
 
     // The sprite frame a particle shows (sprite-list sheets), null otherwise.
-    const SpriteFrame* SpriteFrameOf(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle)
+    const SpriteFrame* SpriteFrameOf(const ParticleGeometryParameters& params, const ParticleDrawInput& particle)
     {
         return HasSpriteFrames(params) ? &SpriteFrameAt(params, particle.sheetPosition * params.sheetFrameCount)
                                        : nullptr;
     }
 
-    [[gnu::always_inline]] inline QuadSizes ClampedSizes(const ParticleSystemGeometryParams& params,
+    [[gnu::always_inline]] inline QuadSizes ClampedSizes(const ParticleGeometryParameters& params,
                                                          const ParticleSystemRendererSettings& settings,
                                                          const ParticleDrawInput& particle, float sizeY, float depth)
     {
@@ -210,7 +210,7 @@ namespace
     }
 
     // The stretched construction, in view coordinates (the rows of worldToCamera).
-    void StretchedCorners(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+    void StretchedCorners(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                           const ParticleDrawInput& particle, float sizeY, const QuadSizes& s, ParticleQuad& quad)
     {
         const Vector3f& rs = params.cameraRight;
@@ -247,7 +247,7 @@ namespace
         quad.normalB = tailPoint - headPoint;
     }
 
-    void HorizontalCorners(const ParticleSystemGeometryParams& params, const Vector3f& axisX, const Vector3f& axisY,
+    void HorizontalCorners(const ParticleGeometryParameters& params, const Vector3f& axisX, const Vector3f& axisY,
                            bool vertical, float rz, const QuadSizes& s, ParticleQuad& quad)
     {
         const Vector3f rs(params.cameraRight.x * params.scale.x, params.cameraRight.y * params.scale.y,
@@ -274,7 +274,7 @@ namespace
     }
 
     // The quad axes of the horizontal and vertical modes, in view coordinates.
-    void HorizontalAxes(const ParticleSystemGeometryParams& params, ParticleRenderMode mode, Vector3f& axisX,
+    void HorizontalAxes(const ParticleGeometryParameters& params, ParticleRenderMode mode, Vector3f& axisX,
                         Vector3f& axisY)
     {
         if (mode == ParticleRenderMode::VerticalBillboard)
@@ -321,7 +321,7 @@ namespace
         Vector3f axisX, axisY;
     };
 
-    QuadJobConstants MakeQuadJobConstants(const ParticleSystemGeometryParams& params,
+    QuadJobConstants MakeQuadJobConstants(const ParticleGeometryParameters& params,
                                           const ParticleSystemRendererSettings& settings)
     {
         QuadJobConstants constants;
@@ -336,7 +336,7 @@ namespace
         return constants;
     }
 
-    void BuildQuad(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+    void BuildQuad(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                    const QuadJobConstants& constants, const ParticleQuadSource& source,
                    const ParticleDrawInput& particle, ParticleQuad& quad)
     {
@@ -393,7 +393,7 @@ namespace
 
     // Whether every quad of the job takes BuildQuad's plane construction with the job's
     // fixed frame: billboards aligned to the view, the world or the system, unturned in 3D.
-    bool UsesFixedPlaneFrame(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+    bool UsesFixedPlaneFrame(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                              const ParticleQuadSource& source)
     {
         if (settings.renderMode != ParticleRenderMode::Billboard || source.rotation3D)
@@ -408,7 +408,7 @@ namespace
 
     // BuildQuad for the jobs UsesFixedPlaneFrame accepts, small enough to stay in the
     // generator's loop: the same operations in the same order, so the same vertices.
-    [[gnu::always_inline]] inline void BuildFixedPlaneQuad(const ParticleSystemGeometryParams& params,
+    [[gnu::always_inline]] inline void BuildFixedPlaneQuad(const ParticleGeometryParameters& params,
                                                            const ParticleSystemRendererSettings& settings,
                                                            const QuadJobConstants& constants,
                                                            const ParticleDrawInput& particle, bool separateAxes,
@@ -458,7 +458,7 @@ namespace
         float frame = 0.0f;
     };
 
-    void ComputeSheetUVs(const ParticleSystemGeometryParams& params, const ParticleDrawInput& particle,
+    void ComputeSheetUVs(const ParticleGeometryParameters& params, const ParticleDrawInput& particle,
                          const ParticleQuad& quad, SheetCoordinates& sheet)
     {
         const bool animated = (params.flags & kParticleGeometrySheet) != 0;
@@ -541,9 +541,10 @@ namespace
     }
 
     // The stream record part of a vertex (custom streams), written in list order.
-    void WriteRecordStreams(const RecordStreamList& list, const ParticleQuadSource& source,
-                            const ParticleDrawInput& particle, const ParticleQuad& quad, const SheetCoordinates& sheet,
-                            int corner, const Vector3f& vertexVelocity, uint8_t*& out)
+    void WriteParticleStreamRecords(const RecordStreamList& list, const ParticleQuadSource& source,
+                                    const ParticleDrawInput& particle, const ParticleQuad& quad,
+                                    const SheetCoordinates& sheet, int corner, const Vector3f& vertexVelocity,
+                                    uint8_t*& out)
     {
         for (int i = 0; i < list.count; ++i)
         {
@@ -627,6 +628,62 @@ namespace
                 break;
             }
             StoreStream(out, v, bytes);
+        }
+    }
+
+    // What a job's vertices carry besides the position.
+    struct QuadVertexFormat
+    {
+        bool custom = false;
+        bool hasNormal = true, hasTangent = false, hasColor = true;
+        RecordStreamList records;
+    };
+
+    // The four vertices of one quad: position, then (as the format asks) normal bent by the
+    // job's normal bend, tangent, colour, and UV0 or the custom stream record.
+    [[gnu::always_inline]] inline void
+    EmitParticleQuadVertices(const QuadVertexFormat& format, const ParticleGeometryParameters& params,
+                             const ParticleQuadSource& source, const ParticleDrawInput& particle,
+                             const ParticleQuad& quad, const SheetCoordinates& sheet, uint8_t*& out)
+    {
+        Vector3f normals[4];
+        if (format.hasNormal)
+        {
+            const float bend = params.normalBend;
+            const Vector3f a = NormalizeOr(quad.normalA, Vector3f(1, 0, 0));
+            const Vector3f b = NormalizeOr(quad.normalB, Vector3f(0, 1, 0));
+            const Vector3f k = Cross(a, b) * (1.0f - bend);
+            normals[0] = k + a * bend;
+            normals[1] = k + b * bend;
+            normals[2] = k - a * bend;
+            normals[3] = k - b * bend;
+        }
+        Vector3f tangent = Vector3f::zero;
+        if (format.hasTangent)
+        {
+            // The edge from corner 0 to corner 1 as the flip left the UVs.
+            const bool swapped = quad.uvIndex[0] == 1 || quad.uvIndex[0] == 2;
+            const Vector3f edge = swapped ? quad.corners[0] - quad.corners[1] : quad.corners[1] - quad.corners[0];
+            tangent = NormalizeOr(edge, Vector3f::zero);
+        }
+        const Vector3f vertexVelocity =
+            format.records.needsVelocity ? params.particleToVertex.MultiplyVector3(particle.velocity) : Vector3f::zero;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            Store(out, &quad.corners[corner], 12);
+            if (format.hasNormal)
+                Store(out, &normals[corner], 12);
+            if (format.hasTangent)
+            {
+                const float t[4] = {tangent.x, tangent.y, tangent.z, quad.tangentSign};
+                Store(out, t, 16);
+            }
+            if (format.hasColor)
+                Store(out, &particle.color, 4);
+            if (!format.custom || format.records.uv0Only)
+                Store(out, sheet.uv[0][corner], 8);
+            else
+                WriteParticleStreamRecords(format.records, source, particle, quad, sheet, corner, vertexVelocity, out);
         }
     }
 } // namespace
@@ -744,7 +801,7 @@ namespace
     }
 } // namespace
 
-void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode mode, const ParticleQuadSource& source,
+void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mode, const ParticleQuadSource& source,
                    std::vector<uint32_t>& order)
 {
     const size_t count = source.count;
@@ -793,7 +850,7 @@ void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode 
         order.resize(padded, order[count - 1]);
 }
 
-void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
+void ComputeParticleQuadCorners(const ParticleGeometryParameters& params,
                                 const ParticleSystemRendererSettings& settings, const ParticleQuadSource& source,
                                 size_t index, Vector3f corners[4])
 {
@@ -804,19 +861,19 @@ void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
         corners[k] = quad.corners[k];
 }
 
-void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+void GenerateParticleQuads(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices)
 {
     if (source.count == 0 || vertices == nullptr)
         return;
     const QuadJobConstants constants = MakeQuadJobConstants(params, settings);
-    const bool custom = settings.useCustomVertexStreams;
-    const bool hasNormal = !custom || layout.Has(ParticleSystemVertexStream::Normal);
-    const bool hasTangent = custom && layout.Has(ParticleSystemVertexStream::Tangent);
-    const bool hasColor = !custom || layout.Has(ParticleSystemVertexStream::Color);
-    const float bend = params.normalBend;
-    const RecordStreamList records = MakeRecordStreamList(layout);
+    QuadVertexFormat format;
+    format.custom = settings.useCustomVertexStreams;
+    format.hasNormal = !format.custom || layout.Has(ParticleSystemVertexStream::Normal);
+    format.hasTangent = format.custom && layout.Has(ParticleSystemVertexStream::Tangent);
+    format.hasColor = !format.custom || layout.Has(ParticleSystemVertexStream::Color);
+    format.records = MakeRecordStreamList(layout);
     const bool fixedPlane = UsesFixedPlaneFrame(params, settings, source);
     // Without a sheet or a flip every quad has the same corner UVs.
     const bool constantUVs = (params.flags & (kParticleGeometrySheet | kParticleGeometryFlip)) == 0;
@@ -836,50 +893,13 @@ void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const Par
             BuildFixedPlaneQuad(params, settings, constants, particle, source.separateAxes, quad);
         else
             BuildQuad(params, settings, constants, source, particle, quad);
-        Vector3f normals[4];
-        if (hasNormal)
-        {
-            const Vector3f a = NormalizeOr(quad.normalA, Vector3f(1, 0, 0));
-            const Vector3f b = NormalizeOr(quad.normalB, Vector3f(0, 1, 0));
-            const Vector3f k = Cross(a, b) * (1.0f - bend);
-            normals[0] = k + a * bend;
-            normals[1] = k + b * bend;
-            normals[2] = k - a * bend;
-            normals[3] = k - b * bend;
-        }
-        Vector3f tangent = Vector3f::zero;
-        if (hasTangent)
-        {
-            // The edge from corner 0 to corner 1 as the flip left the UVs.
-            const bool swapped = quad.uvIndex[0] == 1 || quad.uvIndex[0] == 2;
-            const Vector3f edge = swapped ? quad.corners[0] - quad.corners[1] : quad.corners[1] - quad.corners[0];
-            tangent = NormalizeOr(edge, Vector3f::zero);
-        }
-        const Vector3f vertexVelocity =
-            records.needsVelocity ? params.particleToVertex.MultiplyVector3(particle.velocity) : Vector3f::zero;
         // Corner UVs of the first two sets: the sheet's frame and the next one where the
         // sheet animates the set, the whole texture otherwise.
         SheetCoordinates particleSheet;
         if (!constantUVs)
             ComputeSheetUVs(params, particle, quad, particleSheet);
-        const SheetCoordinates& sheet = constantUVs ? constantSheet : particleSheet;
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            Store(out, &quad.corners[corner], 12);
-            if (hasNormal)
-                Store(out, &normals[corner], 12);
-            if (hasTangent)
-            {
-                const float t[4] = {tangent.x, tangent.y, tangent.z, quad.tangentSign};
-                Store(out, t, 16);
-            }
-            if (hasColor)
-                Store(out, &particle.color, 4);
-            if (!custom || records.uv0Only)
-                Store(out, sheet.uv[0][corner], 8);
-            else
-                WriteRecordStreams(records, source, particle, quad, sheet, corner, vertexVelocity, out);
-        }
+        EmitParticleQuadVertices(format, params, source, particle, quad, constantUVs ? constantSheet : particleSheet,
+                                 out);
     }
 }
 
@@ -1152,7 +1172,7 @@ uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleDrawInput& parti
     return meshCount == 0 ? r : r % meshCount;
 }
 
-MeshParticleTransform BuildMeshParticleTransform(const ParticleSystemGeometryParams& params,
+MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameters& params,
                                                  const ParticleSystemRendererSettings& settings,
                                                  const ParticleQuadSource& source, const ParticleDrawInput& particle)
 {
@@ -1254,8 +1274,7 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
     }
 }
 
-uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
-                               const ParticleSystemRendererSettings& settings,
+uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, uint16_t* indices)

@@ -5,7 +5,7 @@
 // Per camera pass the renderers' will-render callback (ScheduleParticleGeometryJobs) takes,
 // on the main thread, a snapshot of every listed system's particles (ParticleDrawInput, in
 // buffer order) together with the renderer's settings and the pass's camera
-// (ParticleSystemGeometryParams), and hands one geometry job per renderer to the device's
+// (ParticleGeometryParameters), and hands one geometry job per renderer to the device's
 // dynamic-buffer jobs. The job owns its snapshot, so a system may update, emit or be
 // destroyed while jobs of an earlier pass still run (the render thread may run them late).
 // Each job sorts its snapshot (ParticleSortMode), then writes four vertices per particle
@@ -166,7 +166,7 @@ struct ParticleSystemRendererSettings
     bool allowRoll = true;
 };
 
-// Flag bits of ParticleSystemGeometryParams::flags that the quad generators read.
+// Flag bits of ParticleGeometryParameters::flags that the quad generators read.
 enum ParticleGeometryFlags : uint32_t
 {
     // Bits 0-9 the sheet's tiles in x, 10-18 in y, 19-24 its UV channel mask.
@@ -176,7 +176,7 @@ enum ParticleGeometryFlags : uint32_t
     kParticleGeometryUVChannelShift = 19,
     kParticleGeometrySheet = 1u << 25,
     kParticleGeometryFlip = 1u << 26,
-    // With kParticleGeometrySheet: the frames are ParticleSystemGeometryParams::spriteFrames.
+    // With kParticleGeometrySheet: the frames are ParticleGeometryParameters::spriteFrames.
     kParticleGeometrySpriteFrames = 1u << 27,
     kParticleGeometryShadowPass = 1u << 28,
     kParticleGeometryLocalScaled = 1u << 29,
@@ -185,7 +185,7 @@ enum ParticleGeometryFlags : uint32_t
 };
 
 // The pass's camera and the system's frame, in vertex (world) space.
-struct ParticleSystemGeometryParams
+struct ParticleGeometryParameters
 {
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
     // The rows of worldToCamera's rotation: view x, view y and view z (which points away
@@ -255,12 +255,12 @@ float ComputeCameraRollAngle(const Quaternionf& cameraRotation);
 
 // The drawing order of `source` (indices into it), rounded up to a multiple of 4 with
 // copies of the last entry; buffer order for ParticleSortMode::None.
-void SortParticles(const ParticleSystemGeometryParams& params, ParticleSortMode mode, const ParticleQuadSource& source,
+void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mode, const ParticleQuadSource& source,
                    std::vector<uint32_t>& order);
 
 // Writes the four vertices of every particle of `order` (which may be longer than the
 // particles to draw: its padding entries are written too), with the layout's stride.
-void GenerateParticleQuads(const ParticleSystemGeometryParams& params, const ParticleSystemRendererSettings& settings,
+void GenerateParticleQuads(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices);
 
@@ -281,7 +281,7 @@ void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset,
 
 // The corner positions of one particle (test and bench support of GenerateParticleQuads:
 // the default vertex's positions).
-void ComputeParticleQuadCorners(const ParticleSystemGeometryParams& params,
+void ComputeParticleQuadCorners(const ParticleGeometryParameters& params,
                                 const ParticleSystemRendererSettings& settings, const ParticleQuadSource& source,
                                 size_t index, Vector3f corners[4]);
 
@@ -318,7 +318,7 @@ struct MeshParticleTransform
 {
     Vector3f axisX, axisY, axisZ, translation;
 };
-MeshParticleTransform BuildMeshParticleTransform(const ParticleSystemGeometryParams& params,
+MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameters& params,
                                                  const ParticleSystemRendererSettings& settings,
                                                  const ParticleQuadSource& source, const ParticleDrawInput& particle);
 
@@ -332,8 +332,7 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
 // `vertexLimit` and `indexLimit` the sizing reserved (the draw order need not be the order
 // the sizing counted in). Slots left over are written as degenerate triangles. Returns the
 // vertices written.
-uint32_t GenerateMeshParticles(const ParticleSystemGeometryParams& params,
-                               const ParticleSystemRendererSettings& settings,
+uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, uint16_t* indices);

@@ -14,9 +14,9 @@ namespace
     constexpr float kHalfRoot2 = 0.70710678f;
 
     // A camera at (10, 2, 3) looking along -x (right +z, up +y): view z is +x.
-    ParticleSystemGeometryParams SideCamera()
+    ParticleGeometryParameters SideCamera()
     {
-        ParticleSystemGeometryParams params;
+        ParticleGeometryParameters params;
         Matrix4x4f view = Matrix4x4f::identity;
         const float rows[3][4] = {{0, 0, 1, -3}, {0, 1, 0, -2}, {1, 0, 0, -10}};
         for (int r = 0; r < 3; ++r)
@@ -103,7 +103,7 @@ namespace
     {
         for (const CornerCase& c : kCornerCases)
         {
-            ParticleSystemGeometryParams params = SideCamera();
+            ParticleGeometryParameters params = SideCamera();
             params.systemRotation = Quaternionf(0, 0, kHalfRoot2, kHalfRoot2);
             ParticleSystemRendererSettings settings;
             settings.renderMode = c.mode;
@@ -123,7 +123,7 @@ namespace
 
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
     {
-        ParticleSystemGeometryParams params = SideCamera();
+        ParticleGeometryParameters params = SideCamera();
         ParticleSystemRendererSettings settings;
         settings.renderAlignment = ParticleRenderAlignment::World;
         ParticleDrawInput particles[2] = {Particle(Vector3f(1, 2, 12), Vector3f::zero, 0.1f),
@@ -157,7 +157,7 @@ namespace
 
     TEST(ParticleQuadsTest, DefaultVerticesCarryPositionNormalColourAndUV)
     {
-        ParticleSystemGeometryParams params = SideCamera();
+        ParticleGeometryParameters params = SideCamera();
         params.normalBend = 0.0f;
         ParticleSystemRendererSettings settings;
         const ParticleVertexLayout layout = BuildVertexLayout(nullptr, false);
@@ -223,7 +223,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            ParticleSystemGeometryParams params = SideCamera();
+            ParticleGeometryParameters params = SideCamera();
             params.flags = kParticleGeometrySheet | kParticleGeometrySpriteFrames | 1u |
                            (1u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift);
             params.sheetFrameCount = 2.0f;
@@ -302,7 +302,7 @@ namespace
 
     TEST(ParticleSortTest, DistanceOldestAndYoungestInFront)
     {
-        ParticleSystemGeometryParams params = SideCamera();
+        ParticleGeometryParameters params = SideCamera();
         // Remaining lifetimes 1 s, 3 s and 2 s; distances 1, 5 and 3 from the camera.
         ParticleDrawInput particles[3] = {Particle(Vector3f(9, 2, 3), Vector3f::zero),
                                           Particle(Vector3f(5, 2, 3), Vector3f::zero),
@@ -436,7 +436,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            ParticleSystemGeometryParams params;
+            ParticleGeometryParameters params;
             ParticleSystemRendererSettings settings;
             settings.renderMode = ParticleRenderMode::Mesh;
             settings.renderAlignment = c.alignment;
@@ -511,7 +511,7 @@ namespace
         EXPECT_EQ(indices, 12u);
         EXPECT_EQ(drawn, 3u);
 
-        ParticleSystemGeometryParams params;
+        ParticleGeometryParameters params;
         ParticleSystemRendererSettings settings;
         settings.renderMode = ParticleRenderMode::Mesh;
         settings.renderAlignment = ParticleRenderAlignment::World;
@@ -554,7 +554,7 @@ namespace
         ParticleQuadSource source;
         source.particles = &particle;
         source.count = 1;
-        ParticleSystemGeometryParams params;
+        ParticleGeometryParameters params;
         params.sheetFrameCount = 8.0f;
         params.flags = 4u | (2u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift) |
                        kParticleGeometrySheet;

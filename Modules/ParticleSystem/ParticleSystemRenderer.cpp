@@ -53,7 +53,7 @@ namespace
     // One renderer's job: its own snapshot, so nothing it reads can change under it.
     struct ParticleSystemGeometryJobData
     {
-        ParticleSystemGeometryParams params;
+        ParticleGeometryParameters params;
         ParticleSystemRendererSettings settings;
         ParticleVertexLayout layout;
         std::vector<ParticleDrawInput> particles;
@@ -87,7 +87,7 @@ namespace
     // The job's draw order, then its quads.
     void GenerateParticleGeometry(const ParticleSystemGeometryJobData& record, const DynamicVBOGeometryJobItem& item)
     {
-        ParticleSystemGeometryParams params = record.params;
+        ParticleGeometryParameters params = record.params;
         params.spriteFrames = record.spriteFrames.data();
         params.spriteFrameCount = uint32_t(record.spriteFrames.size());
         uint8_t* vertices = static_cast<uint8_t*>(item.vertexWrite);
@@ -137,7 +137,7 @@ namespace
     }
 
     void PrepareGeometryParameters(const CullingCallbackCameraInfo& info, ParticleSystem& system,
-                                   const ParticleSystemRendererSettings& settings, ParticleSystemGeometryParams& params)
+                                   const ParticleSystemRendererSettings& settings, ParticleGeometryParameters& params)
     {
         const Matrix4x4f& view = info.worldToCamera;
         params.worldToCamera = view;
@@ -311,7 +311,7 @@ namespace
     // The snapshot of a system's trails for this pass; false when it has none to draw.
     bool PrepareParticleTrailJobData(const CullingCallbackCameraInfo& info, ParticleSystem& system,
                                      const ParticleSystemRendererSettings& settings,
-                                     const ParticleSystemGeometryParams& params, ParticleTrailJobData& out)
+                                     const ParticleGeometryParameters& params, ParticleTrailJobData& out)
     {
         const TrailModule& trail = system.GetModules().trail;
         if (!trail.GetEnabled() || system.GetParticleCount() == 0)
@@ -923,7 +923,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             continue;
         if (system->GetModules().trail.GetEnabled())
         {
-            ParticleSystemGeometryParams params;
+            ParticleGeometryParameters params;
             PrepareGeometryParameters(info, *system, settings, params);
             ParticleTrailJobData trails;
             if (PrepareParticleTrailJobData(info, *system, settings, params, trails))

@@ -191,61 +191,84 @@ Texture2D* UVModule::BuildSpriteFrameTable()
 void UVModule::ComputeSheetPositions(const ParticleSystemParticles& particles, size_t count, float* out,
                                      int32_t meshCount) const
 {
-    const bool singleRow = mode == SheetMode::Grid && animationType == SheetAnimationType::SingleRow;
-    const float rowHeight = float(tilesX) * (1.0f / (float(tilesX) * float(tilesY)));
-    const float customRow = float(rowIndex < 0 ? 0 : std::min(tilesY - 1, rowIndex));
-    float rate = cycles;
-    float speedScale = 0.0f, speedOffset = 0.0f;
-    if (timeMode == SheetTimeMode::Speed)
+    switch (timeMode)
     {
-        rate = cycles * 0.999999f;
-        ComputeRangeScaleOffset(speedRange, speedScale, speedOffset);
+    case SheetTimeMode::Speed:
+        ComputeSheetPositionsBySpeed(particles, count, out, meshCount);
+        break;
+    case SheetTimeMode::FramesPerSecond:
+        ComputeSheetPositionsByFrameRate(particles, count, out, meshCount);
+        break;
+    default:
+        ComputeSheetPositionsOverLifetime(particles, count, out, meshCount);
+        break;
     }
-    else if (timeMode == SheetTimeMode::FramesPerSecond)
-        rate = fps / float(tilesX * tilesY);
+}
+
+void UVModule::ComputeSheetPositionsOverLifetime(const ParticleSystemParticles& particles, size_t count, float* out,
+                                                 int32_t meshCount) const
+{
     for (size_t i = 0; i < count; ++i)
     {
-        const uint32_t seed = particles.randomSeed[i];
-        float factor;
-        switch (timeMode)
-        {
-        case SheetTimeMode::Speed:
-        {
-            const float vx = particles.velocityX[i] + particles.animatedVelocityX[i];
-            const float vy = particles.velocityY[i] + particles.animatedVelocityY[i];
-            const float vz = particles.velocityZ[i] + particles.animatedVelocityZ[i];
-            const float speed = std::sqrt(vx * vx + (vy * vy + vz * vz));
-            factor = std::min(1.0f, std::max(0.0f, speedOffset + speed * speedScale));
-            break;
-        }
-        case SheetTimeMode::FramesPerSecond:
-            factor = std::max(particles.agePercent[i] * 0.01f / particles.invStartLifetime[i], 0.0f);
-            break;
-        default:
-            factor =
-                frameOverTime.Evaluate(particles.agePercent[i] * 0.01f, ParticleRandom01(seed, kFrameOverTimeOffset));
-            break;
-        }
-        const float start = startFrame.Evaluate(0.0f, ParticleRandom01(seed, kStartFrameOffset));
-        const float f = SheetFraction(start + rate * factor);
-        if (!singleRow)
-        {
-            out[i] = f;
-            continue;
-        }
-        float rowStart;
-        if (rowMode == SheetRowMode::CustomRow)
-            rowStart = std::floor(float(tilesY) * (rowHeight * customRow)) * rowHeight;
-        else if (rowMode == SheetRowMode::RandomRow)
-            rowStart = std::floor(float(tilesY) * ParticleRandom01(seed, kRandomRowOffset)) * rowHeight;
-        else
-        {
-            const uint32_t mesh =
-                meshCount >= 1 ? ComputeParticleMeshIndices(uint32_t(meshCount), seed,
-                                                            particles.usesMeshIndex ? particles.meshIndex[i] : -1)
-                               : 0u;
-            rowStart = meshCount >= 1 ? std::floor(float(tilesY) * (float(mesh) / float(meshCount))) * rowHeight : 0.0f;
-        }
-        out[i] = rowStart + f * ((rowHeight + rowStart) - rowStart);
+        const float age = particles.agePercent[i] * 0.01f;
+        const float factor =
+            frameOverTime.Evaluate(age, ParticleRandom01(particles.randomSeed[i], kFrameOverTimeOffset));
+        out[i] = SheetPositionAt(particles, i, cycles * factor, meshCount);
     }
+}
+
+void UVModule::ComputeSheetPositionsBySpeed(const ParticleSystemParticles& particles, size_t count, float* out,
+                                            int32_t meshCount) const
+{
+    float speedScale = 0.0f, speedOffset = 0.0f;
+    ComputeRangeScaleOffset(speedRange, speedScale, speedOffset);
+    const float rate = cycles * 0.999999f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float vx = particles.velocityX[i] + particles.animatedVelocityX[i];
+        const float vy = particles.velocityY[i] + particles.animatedVelocityY[i];
+        const float vz = particles.velocityZ[i] + particles.animatedVelocityZ[i];
+        const float speed = std::sqrt(vx * vx + (vy * vy + vz * vz));
+        const float factor = std::min(1.0f, std::max(0.0f, speedOffset + speed * speedScale));
+        out[i] = SheetPositionAt(particles, i, rate * factor, meshCount);
+    }
+}
+
+void UVModule::ComputeSheetPositionsByFrameRate(const ParticleSystemParticles& particles, size_t count, float* out,
+                                                int32_t meshCount) const
+{
+    const float rate = fps / float(tilesX * tilesY);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float seconds = std::max(particles.agePercent[i] * 0.01f / particles.invStartLifetime[i], 0.0f);
+        out[i] = SheetPositionAt(particles, i, rate * seconds, meshCount);
+    }
+}
+
+float UVModule::SheetPositionAt(const ParticleSystemParticles& particles, size_t i, float advance,
+                                int32_t meshCount) const
+{
+    const uint32_t seed = particles.randomSeed[i];
+    const float start = startFrame.Evaluate(0.0f, ParticleRandom01(seed, kStartFrameOffset));
+    const float f = SheetFraction(start + advance);
+    if (mode != SheetMode::Grid || animationType != SheetAnimationType::SingleRow)
+        return f;
+    const float rowHeight = float(tilesX) * (1.0f / (float(tilesX) * float(tilesY)));
+    float rowStart;
+    if (rowMode == SheetRowMode::CustomRow)
+    {
+        const float customRow = float(rowIndex < 0 ? 0 : std::min(tilesY - 1, rowIndex));
+        rowStart = std::floor(float(tilesY) * (rowHeight * customRow)) * rowHeight;
+    }
+    else if (rowMode == SheetRowMode::RandomRow)
+        rowStart = std::floor(float(tilesY) * ParticleRandom01(seed, kRandomRowOffset)) * rowHeight;
+    else
+    {
+        const uint32_t mesh = meshCount >= 1
+                                  ? ComputeParticleMeshIndices(uint32_t(meshCount), seed,
+                                                               particles.usesMeshIndex ? particles.meshIndex[i] : -1)
+                                  : 0u;
+        rowStart = meshCount >= 1 ? std::floor(float(tilesY) * (float(mesh) / float(meshCount))) * rowHeight : 0.0f;
+    }
+    return rowStart + f * ((rowHeight + rowStart) - rowStart);
 }

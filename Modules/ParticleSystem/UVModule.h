@@ -97,6 +97,14 @@ class UVModule : public ParticleSystemModule
     // the renderer's (0 for quads), for MeshIndexRow.
     void ComputeSheetPositions(const ParticleSystemParticles& particles, size_t count, float* out,
                                int32_t meshCount) const;
+    // The three kernels it picks by timeMode: the frame-over-time curve at the normalized age,
+    // the speed's place in speedRange, and the age in seconds at fps over the sheet's frames.
+    void ComputeSheetPositionsOverLifetime(const ParticleSystemParticles& particles, size_t count, float* out,
+                                           int32_t meshCount) const;
+    void ComputeSheetPositionsBySpeed(const ParticleSystemParticles& particles, size_t count, float* out,
+                                      int32_t meshCount) const;
+    void ComputeSheetPositionsByFrameRate(const ParticleSystemParticles& particles, size_t count, float* out,
+                                          int32_t meshCount) const;
 
     SheetMode mode = SheetMode::Grid;
     SheetTimeMode timeMode = SheetTimeMode::Lifetime;
@@ -116,4 +124,9 @@ class UVModule : public ParticleSystemModule
     std::vector<SpriteFrame> spriteFrames;
     float flipU = 0.0f;
     float flipV = 0.0f;
+
+  private:
+    // Particle i's sheet position after `advance` frames-worth of the sequence from its start
+    // frame: the fraction, placed in its row for single-row sheets.
+    float SheetPositionAt(const ParticleSystemParticles& particles, size_t i, float advance, int32_t meshCount) const;
 };

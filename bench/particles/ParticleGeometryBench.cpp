@@ -79,7 +79,7 @@ namespace
         ParticleSystemParticles particles;
         ParticleVertexLayout layout;
         ParticleSystemRendererSettings settings;
-        ParticleSystemGeometryParams params;
+        ParticleGeometryParameters params;
         std::vector<ParticleDrawInput> snapshot;
         std::vector<uint32_t> order;
         std::vector<uint8_t> vertices, referenceVertices;
