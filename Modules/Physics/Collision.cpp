@@ -20,10 +20,17 @@ MessageIdentifier kTriggerStay("OnTriggerStay",
                                                           MessageIdentifier::kUseNotificationManager),
                                TypeOf<Collider>());
 MessageIdentifier kTriggerExit("OnTriggerExit", MessageIdentifier::kSendToScripts, TypeOf<Collider>());
-// Their data type is set when it is registered (CollisionMessageDataType).
-MessageIdentifier kCollisionEnter("OnCollisionEnter", MessageIdentifier::kSendToScripts);
-MessageIdentifier kCollisionStay("OnCollisionStay", MessageIdentifier::kSendToScripts);
-MessageIdentifier kCollisionExit("OnCollisionExit", MessageIdentifier::kSendToScripts);
+// Their data type is set when it is registered (CollisionMessageDataType). Each has a bit in
+// the game objects' message masks, so that the reports skip pairs nobody listens to.
+MessageIdentifier kCollisionEnter("OnCollisionEnter",
+                                  MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
+                                                             MessageIdentifier::kUseNotificationManager));
+MessageIdentifier kCollisionStay("OnCollisionStay",
+                                 MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
+                                                            MessageIdentifier::kUseNotificationManager));
+MessageIdentifier kCollisionExit("OnCollisionExit",
+                                 MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
+                                                            MessageIdentifier::kUseNotificationManager));
 MessageIdentifier kJointBreak("OnJointBreak", MessageIdentifier::kSendToScripts);
 
 namespace

@@ -93,6 +93,8 @@ namespace p3
     {
         PairKey key;
         bool trigger = false;
+        // What the event callback answered for this pair in its seen step.
+        bool wanted = true;
         uint32_t seenStep = 0;
         uint32_t firstStep = 0;
     };
@@ -118,6 +120,10 @@ namespace p3
         std::vector<TrackedPair> pairs;
         std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
         uint32_t step = 0;
+        // The report buffers, kept between steps so that a steady scene allocates nothing:
+        // each pair's points of this step, and the contact reports handed to the callback.
+        std::vector<std::vector<ContactPoint>> pairPoints;
+        std::vector<ContactPair> contactReports;
 
         void addObjects(Actor& actor);
         void removeObjects(Actor& actor);

@@ -516,7 +516,9 @@ namespace p3
     {
         SceneBackend& b = *m_Backend;
         const uint32_t step = ++b.step;
-        std::vector<std::vector<ContactPoint>> points(b.pairs.size());
+        for (std::vector<ContactPoint>& points : b.pairPoints)
+            points.clear();
+        b.pairPoints.resize(b.pairs.size());
         btDispatcher& dispatcher = *b.dispatcher;
         for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
         {
@@ -542,14 +544,19 @@ namespace p3
                 if (found == b.pairIndex.end())
                 {
                     index = b.pairs.size();
-                    b.pairs.push_back(TrackedPair{key, trigger, 0, step});
+                    b.pairs.push_back(TrackedPair{key, trigger, true, 0, step});
                     b.pairIndex.emplace(key, index);
-                    points.emplace_back();
+                    b.pairPoints.emplace_back();
                 }
                 else
                     index = found->second;
-                b.pairs[index].seenStep = step;
-                if (trigger)
+                TrackedPair& pair = b.pairs[index];
+                if (pair.seenStep != step)
+                {
+                    pair.seenStep = step;
+                    pair.wanted = trigger || m_Callback == nullptr || m_Callback->wantsContact(*key.a, *key.b);
+                }
+                if (trigger || !pair.wanted)
                     continue;
                 ContactPoint cp;
                 cp.position = FromBt(point.getPositionWorldOnB());
@@ -559,17 +566,19 @@ namespace p3
                 cp.impulse = FromBt(normal * point.getAppliedImpulse());
                 cp.faceIndex0 = (swapped ? tag1 : tag0)->faceIndex(swapped ? point.m_index1 : point.m_index0);
                 cp.faceIndex1 = (swapped ? tag0 : tag1)->faceIndex(swapped ? point.m_index0 : point.m_index1);
-                points[index].push_back(cp);
+                b.pairPoints[index].push_back(cp);
             }
         }
 
-        std::vector<ContactPair> contacts;
+        // The reports reuse last step's elements and trade point buffers with the pairs, so
+        // their capacity carries over.
+        std::vector<ContactPair>& contacts = b.contactReports;
+        size_t contactCount = 0;
         std::vector<TriggerPair> triggers;
-        std::vector<TrackedPair> kept;
-        kept.reserve(b.pairs.size());
+        size_t keptCount = 0;
         for (size_t i = 0; i < b.pairs.size(); ++i)
         {
-            const TrackedPair& pair = b.pairs[i];
+            const TrackedPair pair = b.pairs[i];
             const bool seen = pair.seenStep == step;
             const TouchEvent event = !seen                    ? TouchEvent::Lost
                                      : pair.firstStep == step ? TouchEvent::Found
@@ -583,22 +592,34 @@ namespace p3
                                                    firstIsTrigger ? pair.key.b : pair.key.a, event});
                 }
             }
-            else
+            else if (pair.wanted)
             {
-                ContactPair report;
+                if (contactCount == contacts.size())
+                    contacts.emplace_back();
+                ContactPair& report = contacts[contactCount++];
                 report.shapes[0] = pair.key.a;
                 report.shapes[1] = pair.key.b;
                 report.event = event;
-                report.points = std::move(points[i]);
-                contacts.push_back(std::move(report));
+                report.points.swap(b.pairPoints[i]);
+                if (event == TouchEvent::Lost)
+                    report.points.clear();
             }
-            if (seen)
-                kept.push_back(pair);
+            if (!seen)
+            {
+                b.pairIndex.erase(pair.key);
+                continue;
+            }
+            if (keptCount != i)
+            {
+                b.pairs[keptCount] = pair;
+                b.pairPoints[keptCount].swap(b.pairPoints[i]);
+                b.pairIndex.find(pair.key)->second = keptCount;
+            }
+            ++keptCount;
         }
-        b.pairs = std::move(kept);
-        b.pairIndex.clear();
-        for (size_t i = 0; i < b.pairs.size(); ++i)
-            b.pairIndex[b.pairs[i].key] = i;
+        b.pairs.resize(keptCount);
+        b.pairPoints.resize(keptCount);
+        contacts.resize(contactCount);
         if (!m_Callback)
             return;
         if (!contacts.empty())

@@ -106,6 +106,14 @@ namespace p3
         virtual ~SimulationEventCallback() = default;
         virtual void onContact(const std::vector<ContactPair>& pairs) = 0;
         virtual void onTrigger(const std::vector<TriggerPair>& pairs) = 0;
+        // Whether a touching pair of shapes (no trigger) is reported this step at all: asked
+        // once per pair and step, so a pair nobody listens to costs no points and no report.
+        virtual bool wantsContact(const Shape& a, const Shape& b)
+        {
+            (void)a;
+            (void)b;
+            return true;
+        }
     };
 
     // Which shapes a query sees: those whose filter word0 meets the mask, triggers only

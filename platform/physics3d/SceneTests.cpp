@@ -227,7 +227,42 @@ namespace physics3d_tests
             for (const TriggerPair& p : pairs)
                 lines.push_back(std::string("trigger ") + Name(p.event) + " " + Tag(p.trigger) + "-" + Tag(p.other));
         }
+        bool wantsContact(const Shape& a, const Shape& b) override { return Tag(&a) != refused && Tag(&b) != refused; }
+        // Pairs with this shape are not wanted.
+        std::string refused;
     };
+
+    // A pair the callback does not want is tracked but not reported; the reports' point
+    // buffers carry over between steps without keeping old points.
+    TEST(Physics3DReports, PairsNobodyWantsAreTrackedButNotReported)
+    {
+        Recorder recorder;
+        recorder.refused = "left";
+        Scene scene(SceneDesc{});
+        scene.setEventCallback(&recorder);
+        Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0));
+        Body left = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(-2, 0.6f, 0));
+        Body right = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(2, 0.6f, 0));
+        ground.shape->userData = const_cast<char*>("ground");
+        left.shape->userData = const_cast<char*>("left");
+        right.shape->userData = const_cast<char*>("right");
+        for (int i = 0; i < 30; ++i)
+        {
+            Step(scene);
+            for (const ContactPair& pair : recorder.last)
+                EXPECT_LE(pair.points.size(), 4u) << "a box on a plane touches at four points at most";
+        }
+        ASSERT_FALSE(recorder.lines.empty());
+        EXPECT_EQ("found ground-right", recorder.lines.front());
+        for (size_t i = 1; i < recorder.lines.size(); ++i)
+            EXPECT_EQ("persists ground-right", recorder.lines[i]);
+
+        // Wanted from now on: the pair was touching all along, so it persists.
+        recorder.refused.clear();
+        recorder.lines.clear();
+        Step(scene);
+        EXPECT_EQ((std::vector<std::string>{"persists ground-left", "persists ground-right"}), recorder.lines);
+    }
 
     TEST(Physics3DReports, TouchesAreFoundPersistAndAreLostInOrder)
     {

@@ -55,6 +55,12 @@ namespace
         return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
     }
 
+    bool AnswersCollisions(const GameObject* go)
+    {
+        return go != nullptr && (go->WillHandleMessage(kCollisionEnter) || go->WillHandleMessage(kCollisionStay) ||
+                                 go->WillHandleMessage(kCollisionExit));
+    }
+
     void SendPhysicsMessage(GameObject* go, const MessageIdentifier& message, MessageData& data)
     {
         if (go != nullptr && go->IsActive())
@@ -147,6 +153,14 @@ class PhysicsScene::SimulationCallbackReceiver final : public p3::SimulationEven
     {
         for (const p3::TriggerPair& pair : pairs)
             m_Scene.OnKitTrigger(pair);
+    }
+
+    // Collision messages reach scripts only, and a script's game object carries a bit for
+    // each message it answers: a pair whose two receivers answer none is not reported.
+    bool wantsContact(const p3::Shape& a, const p3::Shape& b) override
+    {
+        return AnswersCollisions(ReceiverOf(BodyOfShape(&a), ColliderOfShape(&a))) ||
+               AnswersCollisions(ReceiverOf(BodyOfShape(&b), ColliderOfShape(&b)));
     }
 
   private:
