@@ -84,10 +84,6 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
                           GetInstanceID());
         return false;
     }
-    std::vector<p3::Vec3> points;
-    std::vector<uint32_t> triangles;
-    if (!MeshCooking::ExtractDataFromMesh(*mesh, m_CookingOptions, points, triangles))
-        return false;
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     const Vector3f s = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
     const p3::Vec3 scale{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
@@ -97,17 +93,11 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
                             GetInstanceID());
         return false;
     }
-    std::string error;
     if (m_Convex)
     {
-        std::shared_ptr<const p3::Mesh> hull = p3::CookConvex(points, error);
+        std::shared_ptr<const p3::Mesh> hull = CookedMesh(*mesh, true);
         if (!hull)
-        {
-            ErrorStringObject(
-                ("The mesh '" + std::string(mesh->GetName()) + "' gives no convex hull: " + error).c_str(),
-                GetInstanceID());
             return false;
-        }
         geometry = p3::Geometry::Convex(hull, scale);
         return true;
     }
@@ -120,13 +110,28 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
                           GetInstanceID());
         return false;
     }
-    std::shared_ptr<const p3::Mesh> cooked = p3::CookTriangles(points, triangles, error);
+    std::shared_ptr<const p3::Mesh> cooked = CookedMesh(*mesh, false);
     if (!cooked)
-    {
-        ErrorStringObject(("The mesh '" + std::string(mesh->GetName()) + "' gives no collision mesh: " + error).c_str(),
-                          GetInstanceID());
         return false;
-    }
     geometry = p3::Geometry::Triangles(cooked, scale);
     return true;
+}
+
+std::shared_ptr<const p3::Mesh> MeshCollider::CookedMesh(Mesh& mesh, bool convex)
+{
+    // The default options take the mesh's shared cooked meshes; other options cook the
+    // collider's own.
+    if (m_CookingOptions == MeshCooking::kDefaultCookingOptions)
+    {
+        CollisionMeshData& shared = mesh.GetCollisionMeshData();
+        return convex ? shared.GetConvexMesh(mesh) : shared.GetTriangleMesh(mesh);
+    }
+    std::string error;
+    std::shared_ptr<const p3::Mesh> cooked = MeshCooking::CookMesh(mesh, convex, m_CookingOptions, error);
+    if (cooked == nullptr && !error.empty())
+        ErrorStringObject(("The mesh '" + std::string(mesh.GetName()) + "' gives no " +
+                           (convex ? "convex hull: " : "collision mesh: ") + error)
+                              .c_str(),
+                          GetInstanceID());
+    return cooked;
 }

@@ -1,12 +1,20 @@
 #pragma once
 // MeshCollider: the collision shape of a mesh ("m_Mesh"): its convex hull when "m_Convex" is
 // set, else its triangles (static and kinematic bodies only; a trigger must be convex). The
-// mesh is cooked when the collider makes its shape, at the transform's world scale.
+// mesh's shared cooked mesh (CollisionMeshData) serves every collider with the default cooking
+// options; other options cook the collider's own. The transform's world scale goes into the
+// shape's geometry, not into the cook.
 // Threads: main thread.
 #include "Modules/Physics/Collider.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
+#include <memory>
+
 class Mesh;
+namespace p3
+{
+    class Mesh;
+}
 
 class MeshCollider : public Collider
 {
@@ -29,6 +37,10 @@ class MeshCollider : public Collider
     bool BuildGeometry(p3::Geometry& geometry) override;
 
   private:
+    // The mesh's shared cooked mesh for the default options, else one of the collider's own;
+    // null (logged) when the mesh gives none.
+    std::shared_ptr<const p3::Mesh> CookedMesh(Mesh& mesh, bool convex);
+
     bool m_Convex = false;
     int32_t m_CookingOptions = 14;
     PPtr<Mesh> m_Mesh;

@@ -99,6 +99,16 @@ namespace MeshCooking
         return true;
     }
 
+    std::shared_ptr<const p3::Mesh> CookMesh(const Mesh& mesh, bool convex, int32_t options, std::string& error)
+    {
+        error.clear();
+        std::vector<p3::Vec3> vertices;
+        std::vector<uint32_t> indices;
+        if (!ExtractDataFromMesh(mesh, options, vertices, indices))
+            return nullptr;
+        return convex ? p3::CookConvex(vertices, error) : p3::CookTriangles(vertices, indices, error);
+    }
+
     std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(const uint8_t* data, size_t size)
     {
         std::string error;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Mesh;
@@ -22,6 +23,14 @@ namespace MeshCooking
         // Vertices at one position stay apart (else they become one).
         kKeepIdenticalVertices = 8,
     };
+
+    // What a mesh collider starts with and what a mesh's shared collision meshes are cooked with.
+    constexpr int32_t kDefaultCookingOptions = kCookForFasterSimulation | kEnableMeshCleaning | kKeepIdenticalVertices;
+
+    // A live collision mesh of the mesh (its convex hull or its triangles, not scaled) with
+    // the given options; null with `error` saying why (empty when the mesh's data is not
+    // readable, which was logged already).
+    std::shared_ptr<const p3::Mesh> CookMesh(const Mesh& mesh, bool convex, int32_t options, std::string& error);
 
     // The positions and 32-bit triangle indices of every sub-mesh. False, with the error
     // "CollisionMeshData couldn't be created because the mesh has been marked as

@@ -4,6 +4,7 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Collision.h"
 #include "Modules/Physics/MeshCollider.h"
+#include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsBindings.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQuery.h"
@@ -113,6 +114,11 @@ namespace
         {
             if (PhysicsManager* manager = GetPhysicsManagerPtr())
                 manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        }
+
+        std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh& mesh, bool convex, std::string& error) override
+        {
+            return MeshCooking::CookMesh(mesh, convex, MeshCooking::kDefaultCookingOptions, error);
         }
     };
 

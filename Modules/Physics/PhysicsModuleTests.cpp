@@ -2,6 +2,7 @@
 // step refuses what it cannot run, scripts' non-finite values never reach a body, the layer
 // matrix keeps layers apart, and transforms moved by scripts move their shapes.
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -547,37 +549,106 @@ namespace physics_module_tests
     // (its 24 corners of split faces welded to 8); four points in a plane give no hull, an
     // empty array and the hull error naming the mesh; bytes that are no cooked mesh give
     // none and one error.
-    TEST_F(PhysicsModuleTest, MeshesCookToBytesAndBack)
+    Mesh* MakeMesh(const char* name, const std::vector<Vector3f>& positions, const std::vector<uint32_t>& indices)
     {
-        RegisterMeshClass();
-        const auto makeMesh =
-            [](const char* name, const std::vector<Vector3f>& positions, const std::vector<uint32_t>& indices)
-        {
-            Mesh* mesh = Object::Produce<Mesh>();
-            mesh->SetName(name);
-            mesh->SetVertices(positions.data(), positions.size());
-            mesh->SetSubMeshCount(1, false);
-            mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0);
-            return mesh;
-        };
+        Mesh* mesh = Object::Produce<Mesh>();
+        mesh->SetName(name);
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetSubMeshCount(1, false);
+        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0);
+        return mesh;
+    }
+
+    // Six faces of four corners of their own, two triangles each, `size` along each side.
+    Mesh* MakeCube(float size = 1.0f)
+    {
         std::vector<Vector3f> corners;
         std::vector<uint32_t> faces;
-        // Six faces of four corners of their own, two triangles each.
+        const float h = size / 2;
         for (int axis = 0; axis < 3; ++axis)
-            for (float side : {-0.5f, 0.5f})
+            for (float side : {-h, h})
             {
                 const uint32_t first = uint32_t(corners.size());
                 for (int c = 0; c < 4; ++c)
                 {
                     Vector3f p;
                     p[axis] = side;
-                    p[(axis + 1) % 3] = (c == 1 || c == 2) ? 0.5f : -0.5f;
-                    p[(axis + 2) % 3] = (c >= 2) ? 0.5f : -0.5f;
+                    p[(axis + 1) % 3] = (c == 1 || c == 2) ? h : -h;
+                    p[(axis + 2) % 3] = (c >= 2) ? h : -h;
                     corners.push_back(p);
                 }
                 faces.insert(faces.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
             }
-        Mesh* cube = makeMesh("Cube", corners, faces);
+        return MakeMesh("Cube", corners, faces);
+    }
+
+    // The module's cooking, counted.
+    struct CountedCooking final : NullPhysicsService
+    {
+        std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh& mesh, bool convex, std::string& error) override
+        {
+            ++cooks;
+            return MeshCooking::CookMesh(mesh, convex, MeshCooking::kDefaultCookingOptions, error);
+        }
+        int cooks = 0;
+    };
+
+    // Mesh colliders share the mesh's cooked mesh, cooked once for all of them; once the mesh
+    // changes the next collider gets a fresh cook while the earlier ones keep theirs, and the
+    // mesh's cleanup lets its cooked meshes go.
+    TEST_F(PhysicsModuleTest, MeshCollidersShareTheMeshsCookedMeshUntilItChanges)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        std::vector<GameObject*> objects;
+        const auto collider = [&](const char* name, bool convex)
+        {
+            GameObject* go = GameObjectUtility::CreateGameObject(name, "Transform", nullptr);
+            objects.push_back(go);
+            auto* mesh = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+            mesh->SetConvex(convex);
+            mesh->SetSharedMesh(cube);
+            return mesh->GetShape() != nullptr ? mesh->GetShape()->geometry().mesh : nullptr;
+        };
+        const std::shared_ptr<const p3::Mesh> a = collider("A", true);
+        const std::shared_ptr<const p3::Mesh> b = collider("B", true);
+        ASSERT_TRUE(a != nullptr);
+        EXPECT_EQ(a, b);
+        const int hullCooks = cooking.cooks;
+        EXPECT_EQ(collider("Ground", false)->kind(), p3::MeshKind::Triangles);
+        EXPECT_EQ(cooking.cooks, hullCooks + 1) << "the triangles are cooked apart from the hull";
+
+        const int before = cooking.cooks;
+        {
+            Mesh* bigger = MakeCube(2.0f);
+            std::vector<Vector3f> positions(bigger->GetVertexCount());
+            bigger->GetVertices(positions.data());
+            cube->SetVertices(positions.data(), positions.size());
+            Object::DestroyAndFree(bigger);
+        }
+        EXPECT_TRUE(cube->GetCollisionMeshData().IsDirty());
+        const std::shared_ptr<const p3::Mesh> c = collider("C", true);
+        EXPECT_EQ(cooking.cooks, before + 1);
+        ASSERT_TRUE(c != nullptr);
+        EXPECT_NE(c, a);
+        EXPECT_EQ(objects[0]->QueryComponent<MeshCollider>()->GetShape()->geometry().mesh, a)
+            << "a collider keeps what it was made with";
+
+        cube->GetCollisionMeshData().Cleanup();
+        EXPECT_FALSE(cube->GetCollisionMeshData().HasConvexMesh());
+        EXPECT_FALSE(cube->GetCollisionMeshData().HasTriangleMesh());
+        for (GameObject* go : objects)
+            GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(cube);
+    }
+
+    TEST_F(PhysicsModuleTest, MeshesCookToBytesAndBack)
+    {
+        RegisterMeshClass();
+        const auto makeMesh = &MakeMesh;
+        Mesh* cube = MakeCube();
         std::vector<p3::Vec3> vertices;
         std::vector<uint32_t> indices;
         ASSERT_TRUE(MeshCooking::ExtractDataFromMesh(*cube, 0, vertices, indices));

@@ -4,14 +4,28 @@
 // system's world collision and trigger tests, and the physics manager's awake after a load.
 // Each module installs its own when it starts; the null implementations are a player without
 // that module: no worlds, no hits. Main thread.
+//
+// The particle queries (BatchParticleCollide, TestParticleTriggers and the 2D ones) are a
+// batch the main thread answers between physics steps: a particle pass that runs in jobs
+// hands its blocks over, has them answered in one call per system on the main thread and
+// applies the records afterwards. The queries read the physics worlds, which neither lock nor
+// keep one query's scratch apart from another's, and may first push moved transforms into
+// them.
 
 #include "Runtime/Core/Services/Service.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+class Mesh;
 class Object;
 struct Ray;
+namespace p3
+{
+    class Mesh;
+}
 
 // Four particles side by side (one column each), as the particle system hands them to the
 // world collision: index, where each starts and ends this step, and its radius. A column
@@ -90,6 +104,11 @@ class PhysicsService
 
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
+
+    // The mesh's collision mesh with the default cooking options: its convex hull or its
+    // triangles, not scaled; null, with `error` saying why, when it cannot be cooked. A
+    // mesh's CollisionMeshData caches what this gives.
+    virtual std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh& mesh, bool convex, std::string& error) = 0;
 };
 
 class Physics2DService
@@ -133,6 +152,11 @@ class NullPhysicsService : public PhysicsService
     void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce, 0>&) override {}
     void TestParticleTriggers(ParticleTriggerBlock*, int, Object* const*, int) override {}
     void AwakePhysicsManager() override {}
+    std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh&, bool, std::string& error) override
+    {
+        error = "no physics module";
+        return nullptr;
+    }
 };
 
 class NullPhysics2DService : public Physics2DService

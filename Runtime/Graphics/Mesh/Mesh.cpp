@@ -791,6 +791,8 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
+    if (&message == &kDidModifyMesh)
+        m_CollisionMeshData.FlagDirtyIfCooked();
     MessageData data(this, TypeOf<Mesh>());
     m_ObjectUsers.SendMessageAny(message, data);
 }

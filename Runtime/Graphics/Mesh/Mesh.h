@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Graphics/Mesh/CollisionMeshData.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/StrideIterator.h"
@@ -235,6 +236,8 @@ class Mesh : public NamedObject
     void MarkDynamic();
     bool IsDynamic() const { return (m_DirtyFlags & kDynamic) != 0; }
     UserList& GetObjectUsers() { return m_ObjectUsers; }
+    // The cooked collision meshes its mesh colliders share (dirty once the data changes).
+    CollisionMeshData& GetCollisionMeshData() { return m_CollisionMeshData; }
     void AddListener(MeshUserListener* listener);
     void RemoveListener(MeshUserListener* listener);
 
@@ -298,6 +301,7 @@ class Mesh : public NamedObject
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     UserList m_ObjectUsers;
+    CollisionMeshData m_CollisionMeshData;
     std::vector<MeshUserListener*> m_Listeners;
     int32_t m_OwnerInstanceID = 0;
     StreamingInfo m_StreamData;

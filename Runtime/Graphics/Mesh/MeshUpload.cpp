@@ -355,6 +355,7 @@ void Mesh::MainThreadCleanup()
         ReleaseAsyncMeshUploadCommand(m_AsyncUpload);
     }
     NotifyObjectUsers(kDidDeleteMesh);
+    m_CollisionMeshData.Cleanup();
     m_ObjectUsers.Clear();
     std::vector<MeshUserListener*> listeners;
     listeners.swap(m_Listeners);

@@ -1,0 +1,57 @@
+#include "Runtime/Graphics/Mesh/CollisionMeshData.h"
+
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <string>
+
+void CollisionMeshData::Cleanup()
+{
+    m_ConvexMesh.reset();
+    m_TriangleMesh.reset();
+    m_Dirty = false;
+}
+
+void CollisionMeshData::FlagDirtyIfCooked()
+{
+    if (m_ConvexMesh != nullptr || m_TriangleMesh != nullptr)
+        m_Dirty = true;
+}
+
+std::shared_ptr<const p3::Mesh> CollisionMeshData::Get(const Mesh& mesh, bool convex)
+{
+    // A dirty cache is stale for both kinds: each is cooked afresh on its next request.
+    if (m_Dirty)
+        Cleanup();
+    std::shared_ptr<const p3::Mesh>& cached = convex ? m_ConvexMesh : m_TriangleMesh;
+    if (cached != nullptr)
+        return cached;
+    std::string error;
+    cached = PhysicsService::Get().CookCollisionMesh(mesh, convex, error);
+    // An empty reason: the mesh's data is not readable, which the cook logged already.
+    if (cached == nullptr && !error.empty())
+        ErrorStringObject(("The mesh '" + std::string(mesh.GetName()) + "' gives no " +
+                           (convex ? "convex hull: " : "collision mesh: ") + error)
+                              .c_str(),
+                          mesh.GetInstanceID());
+    return cached;
+}
+
+std::shared_ptr<const p3::Mesh> CollisionMeshData::GetConvexMesh(const Mesh& mesh)
+{
+    return Get(mesh, true);
+}
+
+std::shared_ptr<const p3::Mesh> CollisionMeshData::GetTriangleMesh(const Mesh& mesh)
+{
+    return Get(mesh, false);
+}
+
+void CollisionMeshData::CookMeshes(const Mesh& mesh, int32_t requestBits)
+{
+    if ((requestBits & kRequestTriangleMesh) != 0 && (m_Dirty || m_TriangleMesh == nullptr))
+        GetTriangleMesh(mesh);
+    if ((requestBits & kRequestConvexMesh) != 0 && (m_Dirty || m_ConvexMesh == nullptr))
+        GetConvexMesh(mesh);
+}
