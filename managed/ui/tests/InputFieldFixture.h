@@ -3,11 +3,14 @@
 // text helpers, a recorder of a field's events, and a fixture with a canvas, the installed
 // DejaVu fonts and the native objects a test made (destroyed at its end).
 
+#include "KolviEngine/Events/KolviAction.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "WidgetTestFixture.h"
+#include "xk/delegate.h"
 #include "xk/string.h"
 
 #include <gtest/gtest.h>
