@@ -214,20 +214,6 @@ namespace shape_mesh_source_tests
 
     // Emits `count` particles at the origin from the module; the x of each (the vertex
     // positions are (v, 0, 0)).
-    std::vector<float> EmitXs(ShapeModule& shape, size_t count)
-    {
-        ParticleSystemParticles p;
-        p.Resize(count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
-            p.color[i] = 0xFFFFFFFFu;
-            p.agePercent[i] = 0.0f;
-        }
-        shape.Emit(p, 0, count, ShapeEmitContext());
-        return std::vector<float>(p.positionX.begin(), p.positionX.end());
-    }
-
     std::vector<Vector3f> EmitPositions(ShapeModule& shape, size_t count)
     {
         ParticleSystemParticles p;
@@ -243,6 +229,14 @@ namespace shape_mesh_source_tests
         for (size_t i = 0; i < p.array_size(); ++i)
             out.push_back(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
         return out;
+    }
+
+    std::vector<float> EmitXs(ShapeModule& shape, size_t count)
+    {
+        std::vector<float> xs;
+        for (const Vector3f& position : EmitPositions(shape, count))
+            xs.push_back(position.x);
+        return xs;
     }
 
     // A shape walking the vertices of its source one particle each, in order.
