@@ -175,6 +175,14 @@ namespace TestBundle
         static void TravelPlus(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
         static void TravelTimes(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
         static void TravelTimes(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        // Entry points of the resize kind: an end scale (a vector or a transform's scale, read
+        // when the call runs), a factor per axis, or an amount added.
+        static void ResizeTo(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 scale, float time);
+        static void ResizeTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ResizePlus(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void ResizePlus(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ResizeTimes(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void ResizeTimes(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
 
         // Paths: the path points with a mirrored point at each end (or, for a closed path,
         // its neighbours across the joint); the point at t of the curve through them.
@@ -213,6 +221,10 @@ namespace TestBundle
         void ApplyTravelGoal();
         void ApplyTravelRelative();
         void ApplyTravelWaypoints();
+        void PrepareResizeGoal();
+        void PrepareResizeTimes();
+        void PrepareResizePlus();
+        void ApplyResize();
 
         // Argument tables. A table maps each key's text to a boxed value.
         //

@@ -225,17 +225,20 @@ namespace TestBundle
     namespace
     {
         using KolviEngine::GameObject;
-        void LaunchTravel(Ref<GameObject> target, Ref<Hashtable> table, const char16_t* variant, bool snapshot)
+        // The common steps of a table entry point: clean the table, read a transform under
+        // `snapshotKey` (when given) where it stands now, name the kind and variant, launch.
+        void LaunchKind(Ref<GameObject> target, Ref<Hashtable> table, const char16_t* kind, const char16_t* variant,
+                        const char16_t* snapshotKey)
         {
             table = HashtableTween::NormalizeArguments(table);
-            if (snapshot && xk::Is<KolviEngine::Transform>(table->get_Item(u"location"_s)))
+            if (snapshotKey && xk::Is<KolviEngine::Transform>(table->get_Item(Text(snapshotKey))))
             {
-                Ref<KolviEngine::Transform> t = xk::Cast<KolviEngine::Transform>(table->get_Item(u"location"_s));
+                Ref<KolviEngine::Transform> t = xk::Cast<KolviEngine::Transform>(table->get_Item(Text(snapshotKey)));
                 table->set_Item(u"location"_s, xk::BoxArgument(t->get_position()));
                 table->set_Item(u"orientation"_s, xk::BoxArgument(t->get_eulerAngles()));
                 table->set_Item(u"resize"_s, xk::BoxArgument(t->get_localScale()));
             }
-            table->set_Item(u"kind"_s, u"travel"_s);
+            table->set_Item(u"kind"_s, Text(kind));
             table->set_Item(u"variant"_s, Text(variant));
             HashtableTween::Launch(target, table);
         }
@@ -256,7 +259,7 @@ namespace TestBundle
     }
     void HashtableTween::TravelTo(Ref<GameObject> target, Ref<Hashtable> table)
     {
-        LaunchTravel(target, table, u"goal", true);
+        LaunchKind(target, table, u"travel", u"goal", u"location");
     }
     void HashtableTween::TravelPlus(Ref<GameObject> target, Vector3 amount, float time)
     {
@@ -264,7 +267,7 @@ namespace TestBundle
     }
     void HashtableTween::TravelPlus(Ref<GameObject> target, Ref<Hashtable> table)
     {
-        LaunchTravel(target, table, u"plus", false);
+        LaunchKind(target, table, u"travel", u"plus", nullptr);
     }
     void HashtableTween::TravelTimes(Ref<GameObject> target, Vector3 amount, float time)
     {
@@ -272,7 +275,31 @@ namespace TestBundle
     }
     void HashtableTween::TravelTimes(Ref<GameObject> target, Ref<Hashtable> table)
     {
-        LaunchTravel(target, table, u"times", false);
+        LaunchKind(target, table, u"travel", u"times", nullptr);
+    }
+    void HashtableTween::ResizeTo(Ref<GameObject> target, Vector3 scale, float time)
+    {
+        ResizeTo(target, TwoPairs(u"resize", scale, time));
+    }
+    void HashtableTween::ResizeTo(Ref<GameObject> target, Ref<Hashtable> table)
+    {
+        LaunchKind(target, table, u"resize", u"goal", u"resize");
+    }
+    void HashtableTween::ResizePlus(Ref<GameObject> target, Vector3 amount, float time)
+    {
+        ResizePlus(target, TwoPairs(u"delta", amount, time));
+    }
+    void HashtableTween::ResizePlus(Ref<GameObject> target, Ref<Hashtable> table)
+    {
+        LaunchKind(target, table, u"resize", u"plus", nullptr);
+    }
+    void HashtableTween::ResizeTimes(Ref<GameObject> target, Vector3 amount, float time)
+    {
+        ResizeTimes(target, TwoPairs(u"delta", amount, time));
+    }
+    void HashtableTween::ResizeTimes(Ref<GameObject> target, Ref<Hashtable> table)
+    {
+        LaunchKind(target, table, u"resize", u"times", nullptr);
     }
 
     // ---- reading the table ----
@@ -555,6 +582,17 @@ namespace TestBundle
                 apply = &HashtableTween::ApplyTravelRelative;
             }
         }
+        else if (TextIs(kind, u"resize"))
+        {
+            if (TextIs(variant, u"goal"))
+                PrepareResizeGoal();
+            else if (TextIs(variant, u"times"))
+                PrepareResizeTimes();
+            else if (TextIs(variant, u"plus"))
+                PrepareResizePlus();
+            if (TextIs(variant, u"goal") || TextIs(variant, u"times") || TextIs(variant, u"plus"))
+                apply = &HashtableTween::ApplyResize;
+        }
         if (apply)
             applyStep = xk::MakeDelegate<StepAction>(this, apply);
     }
@@ -732,5 +770,84 @@ namespace TestBundle
             arguments->set_Item(u"facetarget"_s, xk::BoxArgument(spline->PointAt(t2)));
         }
         positionAfter = cachedTransform->get_position();
+    }
+
+    // ---- resize ----
+
+    namespace
+    {
+        // The three resize preparations: the start scale in slots 0 and 1, then slot 1 by the
+        // whole-vector key or, without it, by each per-axis key.
+        template <class Whole, class Axis> void PrepareResize(HashtableTween& t, Whole whole, Axis axis)
+        {
+            t.vector3Values = Points::New(3);
+            Vector3& end = (*t.vector3Values)[1];
+            (*t.vector3Values)[0] = end = t.cachedTransform->get_localScale();
+            if (!whole(end))
+            {
+                if (Has(t.arguments, u"x"))
+                    end.x = axis(end.x, GetValue<float>(t.arguments, u"x"));
+                if (Has(t.arguments, u"y"))
+                    end.y = axis(end.y, GetValue<float>(t.arguments, u"y"));
+                if (Has(t.arguments, u"z"))
+                    end.z = axis(end.z, GetValue<float>(t.arguments, u"z"));
+            }
+            ApplySpeed(t, Vector3::Distance((*t.vector3Values)[0], end));
+        }
+    } // namespace
+
+    void HashtableTween::PrepareResizeGoal()
+    {
+        PrepareResize(
+            *this,
+            [&](Vector3& end)
+            {
+                if (!Has(arguments, u"resize"))
+                    return false;
+                Ref<System::Object> value = Get(arguments, u"resize");
+                // Only the transform class itself: a rect transform leaves the end at the start.
+                if (value && xk::ClassOfObject(value) == xk::ClassOf<KolviEngine::Transform>())
+                    end = xk::Cast<KolviEngine::Transform>(value)->get_localScale();
+                else if (xk::Is<Vector3>(value))
+                    end = xk::Unbox<Vector3>(value);
+                return true;
+            },
+            [](float, float value) { return value; });
+    }
+
+    void HashtableTween::PrepareResizeTimes()
+    {
+        PrepareResize(
+            *this,
+            [&](Vector3& end)
+            {
+                if (!Has(arguments, u"delta"))
+                    return false;
+                end = Vector3::Scale(end, GetValue<Vector3>(arguments, u"delta"));
+                return true;
+            },
+            [](float scale, float value) { return scale * value; });
+    }
+
+    void HashtableTween::PrepareResizePlus()
+    {
+        PrepareResize(
+            *this,
+            [&](Vector3& end)
+            {
+                if (!Has(arguments, u"delta"))
+                    return false;
+                end = end + GetValue<Vector3>(arguments, u"delta");
+                return true;
+            },
+            [](float scale, float value) { return scale + value; });
+    }
+
+    void HashtableTween::ApplyResize()
+    {
+        (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
+        cachedTransform->set_localScale((*vector3Values)[2]);
+        if (progress == 1.0f)
+            cachedTransform->set_localScale((*vector3Values)[1]);
     }
 } // namespace TestBundle

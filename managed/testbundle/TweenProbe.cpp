@@ -23,6 +23,7 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_METHOD(OnTravelStep, xk::MA_Public)
     XK_METHOD(OnTravelDone, xk::MA_Public)
     XK_METHOD(OnLiftDone, xk::MA_Public)
+    XK_METHOD(OnGrowDone, xk::MA_Public)
     XK_METHOD(OnSwingDone, xk::MA_Public)
     XK_METHOD(OnSnapDone, xk::MA_Public)
 XK_END_CLASS()
@@ -140,6 +141,26 @@ namespace TestBundle
             .Fixed(p.y, 3)
             .Text(" tweens=")
             .Int(stray->GetComponents<HashtableTween>()->get_Length())
+            .Post();
+        Ref<Hashtable> grow = xk::New<Hashtable>();
+        grow->Add(u"resize"_s, xk::BoxArgument(Vector3(2, 2, 1)));
+        grow->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        grow->Add(u"easing"_s, xk::BoxArgument(EaseKind::BackOut));
+        CallBack(grow, u"doneCallback"_s, u"OnGrowDone", get_gameObject());
+        HashtableTween::ResizeTo(cube, grow);
+    }
+
+    void TweenProbe::OnGrowDone()
+    {
+        const Vector3 s = cube->get_transform()->get_localScale();
+        LogLine("[Tween] grow done frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" scale=")
+            .Fixed(s.x, 3)
+            .Text(",")
+            .Fixed(s.y, 3)
+            .Text(",")
+            .Fixed(s.z, 3)
             .Post();
     }
 

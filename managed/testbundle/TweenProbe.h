@@ -10,7 +10,10 @@
 //                                                  empty path, and its tween behaviours left
 // At its start it sends `cube` along a four-point path after a delay of 0.5 s over 1 s with
 // the linear curve, counting the steps; the path's done callback lifts the cube by one unit
-// over 0.5 s after a delay of 0.5 s. `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two
+// over 0.5 s after a delay of 0.5 s, and the lift's grows it to twice its size over 0.5 s with
+// an overshooting curve:
+//   [Tween] grow done frame=<n> scale=<x>,<y>,<z> `swing` goes back and forth by 2 along x every 0.5 s; after its
+//   fourth pass (two
 // round trips) the probe disposes of that tween. `stray` is sent along an empty path, which
 // the tween refuses; `snap` is sent one unit along x in no time, and lands at once:
 //   [Tween] snap done frame=<n> at=<x>,<y>
@@ -38,6 +41,7 @@ namespace TestBundle
         void OnTravelStep();
         void OnTravelDone();
         void OnLiftDone();
+        void OnGrowDone();
         void OnSwingDone();
         void OnSnapDone();
     };

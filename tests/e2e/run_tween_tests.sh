@@ -3,8 +3,9 @@
 # managed/testbundle/TweenProbe.h). At frame 1 the probe sends the red cube from (-2, 0)
 # along the path (-2, 0), (-1, 2), (1, 2), (2, 0) with a delay of 0.5 s over 1 s, and sends
 # the green "Swing" from (-1, -3) back and forth by 2 along x every 0.5 s; the path's done
-# callback lifts the cube by 1 over 0.5 s after a delay of 0.5 s, and the fourth swing pass
-# disposes of its tween. "Stray" (at (2, -6), off screen) is sent along an empty path: the
+# callback lifts the cube by 1 over 0.5 s after a delay of 0.5 s, the lift's grows it to twice its
+# size over 0.5 s (an overshooting curve that lands exactly on the end), and the fourth swing
+# pass disposes of its tween. "Stray" (at (2, -6), off screen) is sent along an empty path: the
 # tween refuses it with the short-path error, disposes of itself and moves nothing. "Snap" (at
 # (0, -6)) is sent to x = 1 in no time with an elastic curve: it lands there in its first step,
 # in the frame it was launched, and is done.
@@ -16,14 +17,15 @@
 # x = 1, -1, 1, -1. The delay (15 frames) ends in frame 18, where
 # the path tween begins; its 30 steps take frames 19-48 and it is done in frame 49 at (2, 0);
 # the lift launched then waits from frame 50 to 65, steps in frames 66-80 and is done in frame
-# 81 at (2, 1).
+# 81 at (2, 1); the growth launched then is done in frame 98 at scale (2, 2, 1).
 #
 # The portrait screen of 100 x 160 shows 10 units of height: 16 pixels a unit, the origin at
 # pixel (50, 80). The host numbers its screenshots by the frames it presented, a few behind the
 # engine's frame count, so they are taken while the cube rests: at host frames 10 (before the
-# path), 55 (between the path and the lift) and 95 (after the lift) they show the red cube
-# (16 pixels square) at (-2, 0), (2, 0) and (2, 1): red one pixel inside each edge, black one
-# pixel outside; the last also shows the green swing at rest at (-1, -3).
+# path), 55 (between the path and the lift) and 120 (after the growth) they show the red cube
+# at (-2, 0) and (2, 0), 16 pixels square, and at (2, 1), 32 pixels square: red one pixel
+# inside each edge, black one pixel outside; the last also shows the green swing at rest at
+# (-1, -3).
 # usage: run_tween_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -33,15 +35,17 @@ PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked tween bundle at $APP"; exit 1; }
 
-# square NAME IMAGE X Y "R G B": the 16-pixel square of that colour centred at unit (X, Y).
+# square NAME IMAGE X Y SIDE "R G B": the square of SIDE units and that colour centred at unit
+# (X, Y), its edges within a pixel.
 square() {
-    local cx=$((50 + 16 * $3)) cy=$((80 - 16 * $4))
-    probe "$1" "$2" "$((cx - 7)) $cy=$5" "$((cx + 6)) $cy=$5" "$cx $((cy - 7))=$5" "$cx $((cy + 6))=$5" \
-        "$((cx - 9)) $cy=0 0 0" "$((cx + 8)) $cy=0 0 0" "$cx $((cy - 9))=0 0 0" "$cx $((cy + 8))=0 0 0"
+    local cx=$((50 + 16 * $3)) cy=$((80 - 16 * $4)) h=$((8 * $5))
+    probe "$1" "$2" "$((cx - h + 1)) $cy=$6" "$((cx + h - 2)) $cy=$6" "$cx $((cy - h + 1))=$6" \
+        "$cx $((cy + h - 2))=$6" "$((cx - h - 1)) $cy=0 0 0" "$((cx + h)) $cy=0 0 0" "$cx $((cy - h - 1))=0 0 0" \
+        "$cx $((cy + h))=0 0 0"
 }
 
-if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 100 \
-    --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "95:$WORK/f95.png"; then
+if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 120 \
+    --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "120:$WORK/f120.png"; then
     # The one error is the empty path's.
     expect_line "errors=1"
     expect_count "HashtableTween: a path needs at least two points" 1
@@ -53,12 +57,12 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     expect_count "[Tween] swing done" 4
     expect_line "[Tween] start frame=18 at=-2.000,0.000"
     expect_order "[Tween] start frame=18" "[Tween] steps=30 " "[Tween] travel done frame=49 at=2.000,0.000" \
-        "[Tween] lift done frame=81 at=2.000,1.000"
+        "[Tween] lift done frame=81 at=2.000,1.000" "[Tween] grow done frame=98 scale=2.000,2.000,1.000"
     expect_count "[Tween] start" 1
-    square "frame 10" "$WORK/f10.png" -2 0 "255 0 0"
-    square "frame 55" "$WORK/f55.png" 2 0 "255 0 0"
-    square "frame 95" "$WORK/f95.png" 2 1 "255 0 0"
-    square "swing at rest" "$WORK/f95.png" -1 -3 "0 255 0"
+    square "frame 10" "$WORK/f10.png" -2 0 1 "255 0 0"
+    square "frame 55" "$WORK/f55.png" 2 0 1 "255 0 0"
+    square "frame 120" "$WORK/f120.png" 2 1 2 "255 0 0"
+    square "swing at rest" "$WORK/f120.png" -1 -3 1 "0 255 0"
 fi
 
 finish_cases "all tween cases passed"
