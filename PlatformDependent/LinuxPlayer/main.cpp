@@ -425,6 +425,7 @@ int main(int argc, char** argv)
     }
     if (options.bundle.empty())
         return Fail(3, std::string("no bundle given (") + HostOptionsUsage() + ")");
+    SetRenderFrameTimesEnabled(options.frameStats);
 
     hk::ApplicationConfig config;
     if (!options.device.empty())

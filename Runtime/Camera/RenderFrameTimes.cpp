@@ -5,6 +5,7 @@
 namespace
 {
     RenderFrameTimes g_Times;
+    bool g_TimesEnabled = false;
 
     double ThreadCpuSeconds()
     {
@@ -26,9 +27,18 @@ RenderFrameTimes TakeRenderFrameTimes()
     return times;
 }
 
-ScopedRenderFrameTimer::ScopedRenderFrameTimer(double& seconds) : m_Seconds(seconds), m_Start(ThreadCpuSeconds()) {}
+void SetRenderFrameTimesEnabled(bool enabled)
+{
+    g_TimesEnabled = enabled;
+}
+
+ScopedRenderFrameTimer::ScopedRenderFrameTimer(double& seconds)
+    : m_Seconds(g_TimesEnabled ? &seconds : nullptr), m_Start(g_TimesEnabled ? ThreadCpuSeconds() : 0.0)
+{
+}
 
 ScopedRenderFrameTimer::~ScopedRenderFrameTimer()
 {
-    m_Seconds += ThreadCpuSeconds() - m_Start;
+    if (m_Seconds != nullptr)
+        *m_Seconds += ThreadCpuSeconds() - m_Start;
 }

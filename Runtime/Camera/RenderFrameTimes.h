@@ -17,9 +17,12 @@ struct RenderFrameTimes
 RenderFrameTimes& GetRenderFrameTimes();
 // Returns the frame's times and clears them.
 RenderFrameTimes TakeRenderFrameTimes();
+// Off by default: the timers read no clock (two system calls each) unless someone reports
+// the times.
+void SetRenderFrameTimesEnabled(bool enabled);
 
 // Adds the calling thread's processor time between construction and destruction to
-// `seconds`.
+// `seconds`, while the times are enabled.
 class ScopedRenderFrameTimer
 {
   public:
@@ -29,6 +32,6 @@ class ScopedRenderFrameTimer
     ScopedRenderFrameTimer& operator=(const ScopedRenderFrameTimer&) = delete;
 
   private:
-    double& m_Seconds;
+    double* m_Seconds;
     double m_Start;
 };
