@@ -6,6 +6,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UIProfilerMarkers.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -279,6 +280,8 @@ namespace UI
         }
         if (found == m_Parent)
             return false;
+        // The canvases above walk their hierarchy again: the nesting they saw changed.
+        NoteHierarchyStructureChange();
         for (Canvas* c = this; c != nullptr; c = c->m_Parent)
             c->MarkHierarchyBoundsStale();
         for (Canvas* c = found; c != nullptr; c = c->m_Parent)
@@ -300,6 +303,7 @@ namespace UI
 
     void Canvas::AddToManager()
     {
+        NoteHierarchyStructureChange();
         m_BeingDestroyed = false;
         m_Parent = nullptr;
         UpdateParentCanvas();
@@ -314,6 +318,7 @@ namespace UI
 
     void Canvas::RemoveFromManager()
     {
+        NoteHierarchyStructureChange();
         RemoveFromPlace();
         // Nested canvases find another parent.
         std::vector<Canvas*> children = m_Children;
@@ -397,6 +402,7 @@ namespace UI
         m_Instructions.vertexTotal = 0;
         m_Instructions.indexTotal = 0;
         m_Instructions.flags = 0;
+        m_MatchedStructureVersion = 0;
     }
 
     // ---- rect transform ----
@@ -559,6 +565,12 @@ namespace UI
 
     bool Canvas::InstructionListMatchesHierarchy()
     {
+        // Renderers, nested canvases and their order change only with the structure version
+        // (components, activity, transform tree) or with the canvases' own edits, which raise
+        // kRebuildInstructions.
+        const uint64_t version = GetHierarchyStructureVersion();
+        if (version == m_MatchedStructureVersion)
+            return true;
         Transform* transform = GetTransformPtr();
         if (transform == nullptr)
             return m_Instructions.instructions.empty();
@@ -575,11 +587,13 @@ namespace UI
             if (kinds[i] == 2 && !m_Instructions.instructions[i].nestedCanvas)
                 return false;
         }
+        m_MatchedStructureVersion = version;
         return true;
     }
 
     void Canvas::RebuildInstructionList()
     {
+        const uint64_t version = GetHierarchyStructureVersion();
         ClearInstructions();
         Transform* transform = GetTransformPtr();
         for (Canvas* child : m_PlacedChildren)
@@ -642,6 +656,7 @@ namespace UI
                              return pa < pb; // -1 (not placed) compares as the largest
                          });
         m_Instructions.flags = kRebuildBatches;
+        m_MatchedStructureVersion = version;
         int32_t counter = 0;
         GetSortingRoot().NumberAbsoluteDepths(counter);
     }

@@ -188,6 +188,9 @@ namespace UI
         // Every nested canvas with a placeholder, in placeholder order, as the last rebuild
         // placed them; those that override sorting are drawn by the canvas manager, not here.
         std::vector<Canvas*> m_PlacedChildren;
+        // The game objects' structure version when the instruction list last matched the
+        // hierarchy (0: never); while it holds, the hierarchy walk is skipped.
+        uint64_t m_MatchedStructureVersion = 0;
     };
 
     DECLARE_REGISTER_CLASS(Canvas)

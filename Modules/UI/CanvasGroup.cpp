@@ -18,6 +18,8 @@ namespace UI
 
     namespace
     {
+        uint64_t g_GroupVersion = 1;
+
         float ClampAlpha(float alpha)
         {
             if (!(alpha > 0.0f))
@@ -38,11 +40,19 @@ namespace UI
         transfer.Transfer(m_BlocksRaycasts, "m_BlocksRaycasts");
         transfer.Transfer(m_IgnoreParentGroups, "m_IgnoreParentGroups");
         transfer.Align();
+        if (transfer.IsReading())
+            ++g_GroupVersion;
+    }
+
+    uint64_t GetCanvasGroupVersion()
+    {
+        return g_GroupVersion;
     }
 
     void CanvasGroup::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         Super::AwakeFromLoad(mode);
+        ++g_GroupVersion;
         if ((mode & 5) != 5)
             NotifyChanged();
     }
@@ -53,15 +63,18 @@ namespace UI
         // A not-a-number alpha becomes 0, as the clamp below would make it, but not silently.
         StoredValues::RepairNonFinite(*this, {StoredValues::Field("m_Alpha", m_Alpha, 0.0f)});
         m_Alpha = ClampAlpha(m_Alpha);
+        ++g_GroupVersion;
     }
 
     void CanvasGroup::AddToManager()
     {
+        ++g_GroupVersion;
         NotifyChanged();
     }
 
     void CanvasGroup::RemoveFromManager()
     {
+        ++g_GroupVersion;
         NotifyChanged();
     }
 
@@ -70,6 +83,7 @@ namespace UI
         if (alpha == m_Alpha)
             return;
         m_Alpha = ClampAlpha(alpha);
+        ++g_GroupVersion;
         if (GetEnabled())
             NotifyChanged();
     }
@@ -97,6 +111,7 @@ namespace UI
         if (value == m_IgnoreParentGroups)
             return;
         m_IgnoreParentGroups = value;
+        ++g_GroupVersion;
         if (GetEnabled())
             NotifyChanged();
     }

@@ -57,6 +57,10 @@ namespace UI
     // The product of the enabled groups' alphas from `transform` upwards, stopping after
     // the first enabled group that ignores parent groups.
     float GetInheritedGroupAlpha(Transform* transform);
+    // Raised by every change of a group that can change an inherited alpha (alpha, enabled,
+    // ignoring parents, read); with the hierarchy structure version it tells whether an
+    // inherited alpha computed before still holds.
+    uint64_t GetCanvasGroupVersion();
 
     DECLARE_REGISTER_CLASS(CanvasGroup)
 } // namespace UI

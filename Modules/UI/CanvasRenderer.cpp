@@ -3,6 +3,7 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture.h"
@@ -236,6 +237,7 @@ namespace UI
         if (value == m_HasPopInstruction)
             return;
         m_HasPopInstruction = value;
+        NoteHierarchyStructureChange();
         if (m_Canvas != nullptr)
             m_Canvas->SetRebuildFlags(kRebuildInstructions | kRebuildBatches);
     }
@@ -365,6 +367,13 @@ namespace UI
                     gameObject->SendMessageAny(kRectTransformDimensionsChange, data);
                 }
         }
+        // The walk up every ancestor's components is repeated only when a group or the
+        // hierarchy changed since the last one.
+        const uint64_t structure = GetHierarchyStructureVersion(), groups = GetCanvasGroupVersion();
+        if (structure == m_AlphaStructureVersion && groups == m_AlphaGroupVersion)
+            return;
+        m_AlphaStructureVersion = structure;
+        m_AlphaGroupVersion = groups;
         const float alpha = GetInheritedGroupAlpha(transform);
         if (alpha != m_InheritedAlpha)
         {

@@ -137,6 +137,9 @@ namespace UI
         // Last polled values.
         Matrix4x4f m_LastLocalToWorld;
         float m_InheritedAlpha = 1.0f;
+        // The structure and group versions the polled alpha was computed at (0: never).
+        uint64_t m_AlphaStructureVersion = 0;
+        uint64_t m_AlphaGroupVersion = 0;
     };
 
     // The nearest canvas on the transform's game object or above it (enabled and active,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -114,6 +115,54 @@ namespace
         group->SetAlpha(0.0f);
         RunCanvasFrame();
         EXPECT_TRUE(canvas->GetBatchOutput().batches.empty()) << "a canvas under alpha 0 builds no batches";
+    }
+
+    // An element's inherited alpha is walked again only after a group or hierarchy change:
+    // each kind of change must still reach its vertices by the next frame.
+    TEST_F(CanvasTest, EveryGroupChangeReachesTheVerticesByTheNextFrame)
+    {
+        struct Scene
+        {
+            Transform* outer; // holds a group at 0.5
+            Transform* inner; // holds the element, below outer
+            Transform* element;
+            Transform* root; // the canvas's, no group
+            CanvasGroup* group;
+        };
+        struct Case
+        {
+            const char* change;
+            std::function<void(Scene&)> apply;
+            uint8_t alpha;
+        };
+        Material* material = ContentMaterial("UIDefault");
+        const std::vector<Case> cases = {
+            {"nothing", [](Scene&) {}, 128},
+            {"alpha", [](Scene& s) { s.group->SetAlpha(0.25f); }, 64},
+            {"group disabled", [](Scene& s) { s.group->SetEnabled(false); }, 255},
+            {"group added below", [this](Scene& s) { AddGroup(s.inner, 0.5f); }, 64},
+            {"ignoring parents below", [this](Scene& s) { AddGroup(s.inner, 1.0f)->SetIgnoreParentGroups(true); }, 255},
+            {"element moved out of the group", [](Scene& s) { s.element->SetParent(s.root); }, 255},
+            {"group removed", [](Scene& s) { GameObjectUtility::DestroyObjectHighLevel(s.group); }, 255},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.change);
+            Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+            Scene s;
+            s.root = TransformOf(*canvas);
+            s.outer = MakeRect("Outer", s.root);
+            s.group = AddGroup(s.outer, 0.5f);
+            s.inner = MakeRect("Inner", s.outer);
+            s.element = TransformOf(*MakeImage("A", s.inner, 0, 0, 10, 10, material));
+            // Two frames: the second one finds nothing changed and keeps the alpha it has.
+            RunCanvasFrame();
+            RunCanvasFrame();
+            c.apply(s);
+            RunCanvasFrame();
+            EXPECT_EQ(VertexAlphas(*canvas), std::vector<uint8_t>(4, c.alpha));
+            canvas->GetGameObject().SetActive(false);
+        }
     }
 
     TEST_F(CanvasTest, OverlayCanvasesSortByOrderAndModesByKind)
@@ -265,6 +314,82 @@ namespace
         RunCanvasFrame();
         EXPECT_EQ(VertexAlphas(*canvas).size(), 4u);
         EXPECT_EQ(canvas->GetInstructionList().instructions.size(), 1u);
+    }
+
+    // The canvas walks its hierarchy again only after an edit that could change it: every kind
+    // of edit must still reach the instruction list by the next frame.
+    TEST_F(CanvasTest, EveryStructuralEditReachesTheInstructionsByTheNextFrame)
+    {
+        struct Scene
+        {
+            Canvas* canvas;
+            Transform* root;  // the canvas's
+            Transform* group; // a plain object holding A and B
+            CanvasRenderer* b;
+            CanvasRenderer* c; // straight under the canvas
+            Transform *ta, *tb, *tc;
+            Transform* outside; // a plain object outside the canvas, holding E
+            Transform* hidden;  // an inactive plain object under the canvas, holding H
+        };
+        struct Case
+        {
+            const char* edit;
+            std::function<void(Scene&)> apply;
+            std::vector<std::string> owners; // "*" stands for a nested canvas's placeholder
+        };
+        Material* material = ContentMaterial("UIDefault");
+        const std::vector<Case> cases = {
+            {"nothing", [](Scene&) {}, {"A", "B", "C"}},
+            {"sibling order", [](Scene& s) { s.tc->SetAsFirstSibling(); }, {"C", "A", "B"}},
+            {"sibling order inside a plain object", [](Scene& s) { s.tb->SetAsFirstSibling(); }, {"B", "A", "C"}},
+            {"reparent within", [](Scene& s) { s.ta->SetParent(s.root); }, {"B", "C", "A"}},
+            {"reparent out", [](Scene& s) { s.ta->SetParent(s.outside); }, {"B", "C"}},
+            {"reparent in", [](Scene& s) { s.outside->SetParent(s.group); }, {"A", "B", "E", "C"}},
+            {"plain parent deactivated", [](Scene& s) { s.group->GetGameObject().SetActive(false); }, {"C"}},
+            {"plain parent activated",
+             [](Scene& s) { s.hidden->GetGameObject().SetActive(true); },
+             {"A", "B", "C", "H"}},
+            {"renderer added",
+             [this, material](Scene& s) { MakeImage("D", s.group, 0, 0, 4, 4, material); },
+             {"A", "B", "D", "C"}},
+            {"renderer component removed",
+             [](Scene& s) { GameObjectUtility::DestroyObjectHighLevel(s.b); },
+             {"A", "C"}},
+            {"nested canvas added",
+             [](Scene& s) { GameObjectUtility::AddComponent(s.group->GetGameObject(), TypeOf<Canvas>()); },
+             {"*", "C"}},
+            {"pop instruction", [](Scene& s) { s.c->SetHasPopInstruction(true); }, {"A", "B", "C", "C"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.edit);
+            Scene s;
+            s.canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+            s.root = TransformOf(*s.canvas);
+            s.group = MakeRect("G", s.root);
+            s.ta = TransformOf(*MakeImage("A", s.group, 0, 0, 10, 10, material));
+            s.b = MakeImage("B", s.group, 20, 0, 10, 10, material);
+            s.tb = TransformOf(*s.b);
+            s.c = MakeImage("C", s.root, 40, 0, 10, 10, material);
+            s.tc = TransformOf(*s.c);
+            s.hidden = MakeRect("Hidden", s.root);
+            MakeImage("H", s.hidden, 60, 0, 10, 10, material);
+            s.hidden->GetGameObject().SetActive(false);
+            s.outside = MakeRect("Outside");
+            MakeImage("E", s.outside, 80, 0, 10, 10, material);
+            // Two frames: the second one finds nothing to do and takes the quick path.
+            RunCanvasFrame();
+            RunCanvasFrame();
+            c.apply(s);
+            RunCanvasFrame();
+            std::vector<std::string> owners;
+            for (CanvasRenderer* owner : s.canvas->GetInstructionList().owners)
+                owners.push_back(owner != nullptr ? owner->GetGameObject().GetName() : "*");
+            EXPECT_EQ(owners, c.owners);
+            // The next case's scene stands alone.
+            s.canvas->GetGameObject().SetActive(false);
+            s.outside->GetGameObject().SetActive(false);
+        }
     }
 
     TEST_F(CanvasTest, RendererSettersLogTheirFailures)

@@ -1,9 +1,11 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <atomic>
 #include <cstring>
 
 IMPLEMENT_REGISTER_CLASS(GameObject, "GameObject", kPersistentTypeID_GameObject)
@@ -11,6 +13,8 @@ IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
 namespace
 {
+    // Objects are read on the loading thread too.
+    std::atomic<uint64_t> g_StructureVersion{1};
 
     // The active game objects: list 0 holds tagged ones, list 1 untagged ones.
     struct ActiveGameObjectLists
@@ -132,9 +136,20 @@ void GameObject::RefreshAllComponentTypeIndices()
         static_cast<GameObject*>(object)->RefreshComponentTypeIndices();
 }
 
+uint64_t GetHierarchyStructureVersion()
+{
+    return g_StructureVersion.load(std::memory_order_relaxed);
+}
+
+void NoteHierarchyStructureChange()
+{
+    g_StructureVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    NoteHierarchyStructureChange();
     RefreshComponentTypeIndices();
     SetSupportedMessagesDirty();
     m_IsActiveCached = kActiveCacheUnknown;
@@ -226,6 +241,7 @@ void GameObject::AddComponentInternal(Kolvi::Component* component)
     pair.component = component;
     m_Component.push_back(pair);
     component->SetGameObjectInternal(this);
+    NoteHierarchyStructureChange();
     SetSupportedMessagesDirty();
 }
 
@@ -236,6 +252,7 @@ bool GameObject::RemoveComponentInternal(Kolvi::Component* component)
         return false;
     m_Component.erase(m_Component.begin() + index);
     component->SetGameObjectInternal(nullptr);
+    NoteHierarchyStructureChange();
     SetSupportedMessagesDirty();
     return true;
 }
@@ -247,6 +264,7 @@ void GameObject::SwapComponents(int a, int b)
     ComponentPair tmp = m_Component[a];
     m_Component[a] = m_Component[b];
     m_Component[b] = tmp;
+    NoteHierarchyStructureChange();
 }
 
 GameObject* GameObject::GetParent() const
@@ -389,6 +407,7 @@ void GameObject::UpdateActiveListMembership()
     int wanted = active ? (m_Tag != 0 ? 0 : 1) : -1;
     if (wanted == m_ActiveList)
         return;
+    NoteHierarchyStructureChange();
     UnlinkActiveGameObject(this);
     if (wanted >= 0)
         LinkActiveGameObject(this, wanted);

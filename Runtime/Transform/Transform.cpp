@@ -1,6 +1,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -36,8 +37,10 @@ namespace
         return dispatch != nullptr ? dispatch->GetInterestedSystems(kindMask) : 0;
     }
 
+    // Every structural edit of a tree passes here or through DispatchHierarchyAncestors.
     void DispatchHierarchySubtree(TransformHierarchy* record, int32_t slot, uint32_t kinds)
     {
+        NoteHierarchyStructureChange();
         if (record != nullptr && kinds != 0)
             if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
                 dispatch->DispatchSubtree(*record, slot, kinds);
@@ -45,6 +48,7 @@ namespace
 
     void DispatchHierarchyAncestors(Transform* transform, uint32_t kinds)
     {
+        NoteHierarchyStructureChange();
         if (transform == nullptr)
             return;
         TransformAccess access = transform->GetTransformAccessUnsynced();
@@ -762,6 +766,7 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
         transfer.Transfer(father, "m_Father", kHideInEditorMask);
         if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
         {
+            NoteHierarchyStructureChange();
             m_Children.resize_uninitialized(children.size());
             for (size_t i = 0; i < children.size(); ++i)
                 m_Children[i] = children[i].Dereference();
@@ -819,6 +824,7 @@ void Transform::BreakFatherLoop()
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
+    NoteHierarchyStructureChange();
 
     // Non-finite values become 0 (then the rotation rule below makes an all-zero rotation the
     // identity), each field reported once.

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/Transform.h"
@@ -361,6 +362,7 @@ void TransformHierarchy::RestoreChildLists(const dynamic_array<Transform*>* cons
         uint32_t end;
     };
     BumpAccessVersion();
+    NoteHierarchyStructureChange();
     const uint32_t n = subtreeSizes[firstSlot];
     dynamic_array<Open> open(kMemTempAlloc);
     int32_t s = firstSlot;
