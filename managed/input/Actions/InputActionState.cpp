@@ -1008,8 +1008,8 @@ namespace KolviEngine::InputSystem
             return;
         NotifyActionChange(action, InputActionChange(int32_t(phase) + 2));
         const CallbackContext context{this, actionIndex};
-        list.InvokeSafe("action callback", context);
-        map.m_ActionTriggeredCallbacks.InvokeSafe("action map callback", context);
+        list.InvokeCallbacksSafe("action callback", context);
+        map.m_ActionTriggeredCallbacks.InvokeCallbacksSafe("action map callback", context);
     }
 
     void InputActionState::ChangePhaseOfInteraction(InputActionPhase newPhase, TriggerState& trigger,
@@ -1342,7 +1342,7 @@ namespace KolviEngine::InputSystem
             m_TriggerState.startTime = m_TriggerState.time;
         m_State->ChangePhaseOfInteraction(InputActionPhase::Performed, m_TriggerState, InputActionPhase::Waiting);
     }
-    void InputInteractionContext::PerformedAndStayStarted()
+    void InputInteractionContext::PerformedAndGoBackToStarted()
     {
         if (m_TriggerState.phase == InputActionPhase::Waiting)
             m_TriggerState.startTime = m_TriggerState.time;
@@ -1369,36 +1369,13 @@ namespace KolviEngine::InputSystem
         m_State->StartTimeout(seconds, m_TriggerState);
     }
 
-    float InputBindingCompositeContext::ReadValue(int32_t partNumber) const
+    float InputBindingCompositeContext::ReadPart(int32_t partNumber, int32_t& supplier) const
     {
-        if (m_State == nullptr || partNumber <= 0)
-            return 0.0f;
-        bool found = false;
+        supplier = -1;
         float best = 0.0f;
-        const auto& bindings = m_State->bindingStates;
-        for (size_t b = size_t(m_BindingIndex) + 1;
-             b < bindings.size() && bindings[b].isPartOfComposite && !bindings[b].isComposite; ++b)
-        {
-            if (bindings[b].partIndex != partNumber)
-                continue;
-            for (int32_t c = 0; c < bindings[b].controlCount; ++c)
-            {
-                const float value = m_State->ReadPartFloat(int32_t(b), bindings[b].controlStartIndex + c);
-                if (!found || value > best)
-                    best = value;
-                found = true;
-            }
-        }
-        return best;
-    }
-
-    bool InputBindingCompositeContext::ReadValueAsButton(int32_t partNumber) const
-    {
         if (m_State == nullptr || partNumber <= 0)
-            return false;
-        bool found = false;
-        float best = 0.0f;
-        float pressPoint = ButtonControl::s_GlobalDefaultButtonPressPoint;
+            return best;
+        // The composite's parts follow it; the first value read wins unless a later is greater.
         const auto& bindings = m_State->bindingStates;
         for (size_t b = size_t(m_BindingIndex) + 1;
              b < bindings.size() && bindings[b].isPartOfComposite && !bindings[b].isComposite; ++b)
@@ -1409,17 +1386,31 @@ namespace KolviEngine::InputSystem
             {
                 const int32_t controlIndex = bindings[b].controlStartIndex + c;
                 const float value = m_State->ReadPartFloat(int32_t(b), controlIndex);
-                if (!found || value > best)
+                if (supplier == -1 || value > best)
                 {
                     best = value;
-                    auto* button = dynamic_cast<ButtonControl*>(m_State->controls[size_t(controlIndex)]);
-                    pressPoint = button != nullptr ? button->pressPointOrDefault()
-                                                   : ButtonControl::s_GlobalDefaultButtonPressPoint;
+                    supplier = controlIndex;
                 }
-                found = true;
             }
         }
-        return found && best >= pressPoint;
+        return best;
+    }
+
+    float InputBindingCompositeContext::ReadValue(int32_t partNumber) const
+    {
+        int32_t supplier = -1;
+        return ReadPart(partNumber, supplier);
+    }
+
+    bool InputBindingCompositeContext::ReadValueAsButton(int32_t partNumber) const
+    {
+        int32_t supplier = -1;
+        const float value = ReadPart(partNumber, supplier);
+        if (supplier == -1)
+            return false;
+        auto* button = dynamic_cast<ButtonControl*>(m_State->controls[size_t(supplier)]);
+        return value >=
+               (button != nullptr ? button->pressPointOrDefault() : ButtonControl::s_GlobalDefaultButtonPressPoint);
     }
 
     InputActionPhase CallbackContext::phase() const

@@ -107,7 +107,7 @@ namespace KolviEngine::InputSystem
         bool ControlIsActuated(float threshold = 0.0f);
         void Started();
         void Performed();
-        void PerformedAndStayStarted();
+        void PerformedAndGoBackToStarted();
         void PerformedAndStayPerformed();
         void Canceled();
         void Waiting();
@@ -134,6 +134,10 @@ namespace KolviEngine::InputSystem
         float ReadValue(int32_t partNumber) const;
         // Whether the control that gives the part's value is pressed.
         bool ReadValueAsButton(int32_t partNumber) const;
+
+      private:
+        // The part's value and the control that gave it (-1: the part has no controls).
+        float ReadPart(int32_t partNumber, int32_t& supplier) const;
     };
 
     class InputBindingComposite

@@ -118,7 +118,7 @@ namespace KolviEngine::InputSystem
         bool empty() const { return m_Entries.empty(); }
         void Clear() { m_Entries.clear(); }
         // Each callback in order; one that throws is logged under `what` and the rest still run.
-        void InvokeSafe(const char* what, Args... args) const;
+        void InvokeCallbacksSafe(const char* what, Args... args) const;
 
       private:
         std::vector<std::pair<int32_t, Callback>> m_Entries;
@@ -367,7 +367,7 @@ namespace KolviEngine::InputSystem
         void Remove(int32_t id);
     } // namespace InputActionChanges
 
-    template <class... Args> void CallbackList<Args...>::InvokeSafe(const char* what, Args... args) const
+    template <class... Args> void CallbackList<Args...>::InvokeCallbacksSafe(const char* what, Args... args) const
     {
         // By index, each callback copied before its call: a callback may add callbacks or
         // remove itself.

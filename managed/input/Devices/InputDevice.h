@@ -334,6 +334,20 @@ namespace KolviEngine::InputSystem
     };
 
 #pragma pack(push, 4)
+    struct PointerState
+    {
+        static constexpr Utilities::FourCC kFormat{'P', 'T', 'R', ' '};
+        uint32_t pointerId = 0;
+        Vector2 position;
+        Vector2 delta;
+        float pressure = 0.0f;
+        Vector2 radius;
+        uint32_t buttons = 0;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(PointerState) == 36, "the pointer record is 36 bytes");
+
+#pragma pack(push, 4)
     struct MouseState
     {
         static constexpr Utilities::FourCC kFormat{'M', 'O', 'U', 'S'};

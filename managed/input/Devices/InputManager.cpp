@@ -70,9 +70,38 @@ namespace KolviEngine::InputSystem
             InputDevice::kDisabledStateValid;
     }
 
+    InputUpdateType InputManager::defaultUpdateType() const
+    {
+        if ((m_UpdateMask & int32_t(InputUpdateType::Manual)) != 0)
+            return InputUpdateType::Manual;
+        if ((m_UpdateMask & int32_t(InputUpdateType::Dynamic)) != 0)
+            return InputUpdateType::Dynamic;
+        return InputUpdateType(m_UpdateMask & int32_t(InputUpdateType::Fixed));
+    }
+
     void InputManager::ApplySettings()
     {
-        const InputSettings& settings = InputSettings::current();
+        InputSettings& settings = InputSettings::current();
+        if (int32_t(settings.updateMode) == 0)
+            settings.updateMode = EventProcessingMode::InDynamicUpdate;
+        const int32_t kEditor = int32_t(InputUpdateType::Editor);
+        int32_t mask = 0;
+        switch (settings.updateMode)
+        {
+        case EventProcessingMode::InDynamicUpdate:
+            mask = int32_t(InputUpdateType::Dynamic) | kEditor;
+            break;
+        case EventProcessingMode::InFixedUpdate:
+            mask = int32_t(InputUpdateType::Fixed) | kEditor;
+            break;
+        case EventProcessingMode::Manually:
+            mask = int32_t(InputUpdateType::Manual) | kEditor;
+            break;
+        default:
+            throw NotSupportedException("update mode " + std::to_string(int32_t(settings.updateMode)) +
+                                        " is none of dynamic (1), fixed (2) and manual (3)");
+        }
+        m_UpdateMask = mask | (m_UpdateMask & int32_t(InputUpdateType::BeforeRender));
         ButtonControl::s_GlobalDefaultButtonPressPoint = settings.defaultButtonPressPoint;
         Touchscreen::s_TapTime = settings.defaultTapTime;
         Touchscreen::s_TapDelayTime = settings.multiTapDelayTime;
@@ -434,6 +463,16 @@ namespace KolviEngine::InputSystem
         }
     }
 
+    int64_t InputManager::ExecuteCommand(InputDevice* device, InputDeviceCommand& command)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        for (const CommandListener& listener : m_DeviceCommandListeners)
+            if (const std::optional<int64_t> answer = listener(*device, command))
+                return *answer;
+        return ExecuteCommand(*device, command);
+    }
+
     int64_t InputManager::ExecuteCommand(InputDevice& device, InputDeviceCommand& command)
     {
         if (!m_CommandHandler)
@@ -519,6 +558,9 @@ namespace KolviEngine::InputSystem
 
     void InputManager::Update(InputUpdateType updateType, const LowLevel::InputEventBuffer& events)
     {
+        // Types the settings do not run leave everything as it is.
+        if ((int32_t(updateType) & m_UpdateMask) == 0)
+            return;
         m_CurrentUpdateType = updateType;
         InputUpdate::s_LatestUpdateType = updateType;
         if (updateType != InputUpdateType::BeforeRender)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -49,8 +50,20 @@ namespace KolviEngine::InputSystem
         InputManager& operator=(const InputManager&) = delete;
 
         Layouts::InputControlLayoutCollection& layouts() { return m_Layouts; }
-        // Copies the input settings' press point and tap settings to the controls that read them.
+        // Copies the input settings' press point and tap settings to the controls that read
+        // them and sets the update types that run from the update mode (NotSupportedException
+        // for a mode outside 1..3; the mask is then unchanged).
         void ApplySettings();
+        // The InputUpdateType bits the manager runs: 3 until settings are applied, then 9, 10
+        // or 24 (dynamic, fixed or manual, each with the editor bit; before-render kept).
+        int32_t updateMask() const { return m_UpdateMask; }
+        // True for the type 0 and for types the mask holds.
+        bool ShouldRunUpdate(InputUpdateType updateType) const
+        {
+            return int32_t(updateType) == 0 || (int32_t(updateType) & m_UpdateMask) != 0;
+        }
+        // Manual with the manual bit, else dynamic with the dynamic bit, else the fixed bit (or 0).
+        InputUpdateType defaultUpdateType() const;
         // LayoutNotFoundException, InvalidOperationException from the builder.
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
                                int32_t deviceId = 0);
@@ -81,6 +94,14 @@ namespace KolviEngine::InputSystem
         void AddDeviceChangeListener(DeviceListener listener) { m_DeviceListeners.push_back(std::move(listener)); }
         void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
         int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
+        // ArgumentNullException for no device, before any listener is asked. The listeners
+        // are asked in order before the runtime; the first that answers decides.
+        int64_t ExecuteCommand(InputDevice* device, InputDeviceCommand& command);
+        using CommandListener = std::function<std::optional<int64_t>(InputDevice&, InputDeviceCommand&)>;
+        void AddDeviceCommandListener(CommandListener listener)
+        {
+            m_DeviceCommandListeners.push_back(std::move(listener));
+        }
 
         // Monitors of a control's state region: compared before each write of its device's
         // state, notified after it when the bits differ. InvalidOperationException for a
@@ -137,6 +158,8 @@ namespace KolviEngine::InputSystem
         LowLevel::InputStateBuffers m_StateBuffers;
         std::vector<DeviceListener> m_DeviceListeners;
         InputDevice::CommandHandler m_CommandHandler;
+        std::vector<CommandListener> m_DeviceCommandListeners;
+        int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);
         InputUpdateType m_CurrentUpdateType = InputUpdateType::Dynamic;
         // Ids of devices added without a runtime id count down from the top of the 16-bit range
         // that event headers carry; the runtime allocates from the bottom.

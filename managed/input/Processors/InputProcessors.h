@@ -27,9 +27,20 @@ namespace KolviEngine::InputSystem
         float x = 0, y = 0, z = 0, w = 1;
     };
 
-    // What processors read of the input settings.
+    // When queued events are processed (the update types the manager runs).
+    enum class EventProcessingMode : int32_t
+    {
+        InDynamicUpdate = 1,
+        InFixedUpdate = 2,
+        Manually = 3,
+    };
+
+    // The package-wide tunables; the manager applies them (InputManager::ApplySettings).
     struct InputSettings
     {
+        // 0 is corrected to InDynamicUpdate when applied; other values outside 1..3 are refused.
+        EventProcessingMode updateMode = EventProcessingMode::InDynamicUpdate;
+        bool noiseFilterEnabled = false;
         float defaultDeadzoneMin = 0.125f;
         float defaultDeadzoneMax = 0.925f;
         bool compensateForScreenOrientation = true;

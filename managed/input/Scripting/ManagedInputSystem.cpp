@@ -53,9 +53,11 @@ namespace KolviEngine::InputSystem
         // discovery callback is set: say again that one is, before the update announces the
         // devices registered so far.
         NativeInputSystem::set_onDeviceDiscovered(NativeInputSystem::get_onDeviceDiscovered());
-        // Events are processed once a frame, in the dynamic update; the back end keeps those
-        // that arrive around the fixed and before-render updates until then.
-        return updateType == NativeInputUpdateType::Dynamic;
+        // Events are processed in the updates the settings' update mode names (once a frame,
+        // in the dynamic update, by default); the back end keeps those that arrive around the
+        // other updates until then.
+        const int32_t mask = InputPackage::manager().updateMask() & ~int32_t(InputUpdateType::Editor);
+        return (int32_t(updateType) & mask) != 0;
     }
 
     void ManagedInputSystem::OnUpdate(NativeInputUpdateType updateType, void* eventBuffer)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -720,5 +721,64 @@ namespace input_device_state_tests
         // The pointer's own reset between updates does not age the next update's events.
         RunUpdate(manager, Events().State(mouse, MouseState::kFormat, older, 2.5));
         EXPECT_FLOAT_EQ(mouse.position->ReadValue().x, 9.0f);
+    }
+
+    TEST(DeviceState, TheUpdateModeChoosesTheUpdatesThatRun)
+    {
+        struct Row
+        {
+            EventProcessingMode mode;
+            int32_t mask;
+            InputUpdateType runs;
+            InputUpdateType skipped;
+        };
+        const Row rows[] = {
+            {EventProcessingMode(0), 9, InputUpdateType::Dynamic, InputUpdateType::Fixed},
+            {EventProcessingMode::InDynamicUpdate, 9, InputUpdateType::Dynamic, InputUpdateType::Manual},
+            {EventProcessingMode::InFixedUpdate, 10, InputUpdateType::Fixed, InputUpdateType::Dynamic},
+            {EventProcessingMode::Manually, 24, InputUpdateType::Manual, InputUpdateType::Dynamic},
+        };
+        InputSettings& settings = InputSettings::current();
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(int32_t(row.mode));
+            settings.updateMode = row.mode;
+            InputManager manager;
+            auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+            EXPECT_EQ(manager.updateMask(), row.mask);
+            EXPECT_EQ(manager.defaultUpdateType(), row.runs);
+            EXPECT_TRUE(manager.ShouldRunUpdate(row.runs));
+            EXPECT_FALSE(manager.ShouldRunUpdate(row.skipped));
+            EXPECT_TRUE(manager.ShouldRunUpdate(InputUpdateType::None));
+            Events skipped;
+            skipped.State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South}));
+            manager.Update(row.skipped, skipped.buffer);
+            EXPECT_FALSE(pad.buttonSouth->isPressed());
+            Events runs;
+            runs.State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South}));
+            manager.Update(row.runs, runs.buffer);
+            EXPECT_TRUE(pad.buttonSouth->isPressed());
+        }
+        settings.updateMode = EventProcessingMode(7);
+        EXPECT_THROW(InputManager{}, NotSupportedException);
+        settings.updateMode = EventProcessingMode::InDynamicUpdate;
+    }
+
+    TEST(DeviceState, ACommandWithoutADeviceIsRefusedBeforeAnyListenerHearsIt)
+    {
+        InputManager manager;
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        int asked = 0;
+        manager.AddDeviceCommandListener(
+            [&](InputDevice&, InputDeviceCommand&) -> std::optional<int64_t>
+            {
+                ++asked;
+                return 42;
+            });
+        InputDeviceCommand command{FourCC('E', 'N', 'B', 'L'), 8};
+        EXPECT_THROW(manager.ExecuteCommand(static_cast<InputDevice*>(nullptr), command), ArgumentNullException);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(manager.ExecuteCommand(&pad, command), 42);
+        EXPECT_EQ(asked, 1);
     }
 } // namespace input_device_state_tests

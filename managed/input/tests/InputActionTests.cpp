@@ -34,6 +34,18 @@ namespace input_action_tests
         return text;
     }
 
+    // One step of a row: a press or release at a time, or an update without events.
+    struct Step
+    {
+        enum Kind
+        {
+            Down,
+            Up,
+            Tick
+        } kind;
+        double time;
+    };
+
     class ActionsTest : public ::testing::Test
     {
       protected:
@@ -106,6 +118,9 @@ namespace input_action_tests
             Update(time);
         }
 
+        // A row's presses and releases of the south button and its updates without events.
+        void RunSteps(const std::vector<Step>& steps);
+
         // Logs "Phase@time=value" for every callback of the action.
         void Record(InputAction& action, bool withVector = false)
         {
@@ -140,17 +155,16 @@ namespace input_action_tests
         InputLog::Sink m_PreviousSink = nullptr;
     };
 
-    // One step of a row: a press or release at a time, or an update without events.
-    struct Step
+    void ActionsTest::RunSteps(const std::vector<Step>& steps)
     {
-        enum Kind
+        for (const Step& step : steps)
         {
-            Down,
-            Up,
-            Tick
-        } kind;
-        double time;
-    };
+            if (step.kind == Step::Tick)
+                Update(step.time);
+            else
+                Press(*gamepad, *gamepad->buttonSouth, step.kind == Step::Down, step.time);
+        }
+    }
 
     struct InteractionRow
     {
@@ -236,13 +250,7 @@ namespace input_action_tests
             InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth", row.interactions);
             Record(action);
             action.Enable();
-            for (const Step& step : row.steps)
-            {
-                if (step.kind == Step::Tick)
-                    Update(step.time);
-                else
-                    Press(*gamepad, *gamepad->buttonSouth, step.kind == Step::Down, step.time);
-            }
+            RunSteps(row.steps);
             EXPECT_EQ(log_, row.expected);
             action.Disable();
             EXPECT_EQ(action.phase(), InputActionPhase::Disabled);
@@ -440,13 +448,7 @@ namespace input_action_tests
             map.AddBinding(InputBinding("<Gamepad>/buttonEast", "fire"));
             Record(action);
             map.Enable();
-            for (const Step& step : row.steps)
-            {
-                if (step.kind == Step::Tick)
-                    Update(step.time);
-                else
-                    Press(*gamepad, *gamepad->buttonSouth, step.kind == Step::Down, step.time);
-            }
+            RunSteps(row.steps);
             EXPECT_EQ(log_, row.expected);
         }
     }
