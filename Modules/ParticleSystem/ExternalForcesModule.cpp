@@ -82,7 +82,7 @@ namespace
     }
 } // namespace
 
-void ExternalForceList::Release()
+void ExternalForceList::ReleaseExternalForces()
 {
     for (ExternalForceEntry& entry : entries)
         if (entry.kind != ExternalForceEntry::kWindZone && entry.parameters != nullptr)
@@ -172,7 +172,7 @@ void ExternalForcesModule::GatherForces(const IWind* wind, float windTime, Exter
                     PulsedWindStrength(zone->windMain, zone->windPulseMagnitude, zone->windPulseFrequency, windTime);
                 list.entries.push_back(entry);
             }
-        for (ParticleSystemForceField* field : GetParticleSystemForceFields())
+        for (ParticleSystemForceField* field : ParticleSystemForceFieldManager::GetForceFields())
             if (usable(field) && (layerBit(*field) & influenceMask) != 0)
                 addField(*field);
     }

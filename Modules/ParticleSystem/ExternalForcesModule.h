@@ -49,10 +49,10 @@ class ExternalForceList
     ExternalForceList() = default;
     ExternalForceList(const ExternalForceList&) = delete;
     ExternalForceList& operator=(const ExternalForceList&) = delete;
-    ~ExternalForceList() { Release(); }
+    ~ExternalForceList() { ReleaseExternalForces(); }
 
     // Drops every force field's reference and empties the list.
-    void Release();
+    void ReleaseExternalForces();
 
     std::vector<ExternalForceEntry> entries;
     // Seconds since the last scene load at the gathering.

@@ -471,15 +471,15 @@ template <int Dimensions, bool Fractal, bool SeparateAxes> void NoiseModule::Noi
             }
             if (p.usesNoiseSum)
             {
-                p.noiseSumX[at] += nx * dt[k];
-                p.noiseSumY[at] += ny * dt[k];
-                p.noiseSumZ[at] += nz * dt[k];
+                p.noiseSum[0][at] += nx * dt[k];
+                p.noiseSum[1][at] += ny * dt[k];
+                p.noiseSum[2][at] += nz * dt[k];
             }
             if (p.usesNoiseImpulse)
             {
-                p.noiseImpulseX[at] = nx;
-                p.noiseImpulseY[at] = ny;
-                p.noiseImpulseZ[at] = nz;
+                p.noiseImpulse[0][at] = nx;
+                p.noiseImpulse[1][at] = ny;
+                p.noiseImpulse[2][at] = nz;
             }
         }
     }
@@ -571,7 +571,7 @@ void NoiseModule::MultiplySize(ParticleSystemParticles& p, bool sizeAlreadyCompu
     const bool threeAxes = p.uses3DSize;
     dynamic_array<float>* sizes[3] = {&p.sizeX, &p.sizeY, &p.sizeZ};
     const dynamic_array<float>* starts[3] = {&p.startSizeX, &p.startSizeY, &p.startSizeZ};
-    const dynamic_array<float>* impulses[3] = {&p.noiseImpulseX, &p.noiseImpulseY, &p.noiseImpulseZ};
+    const dynamic_array<float>* impulses[3] = {&p.noiseImpulse[0], &p.noiseImpulse[1], &p.noiseImpulse[2]};
     const bool random = CurveUsesRandom(sizeAmount);
     for (size_t i = first; i < end; ++i)
     {

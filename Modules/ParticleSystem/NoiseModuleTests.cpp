@@ -405,8 +405,8 @@ namespace
             const Vector3f n = Animated(base, i);
             ExpectVectorNear(Animated(p, i), Vector3f(0, 0, 0), 0.0f, "no position share");
             EXPECT_NEAR(p.rotationZ[i], 2.0f * 90.0f * 0.02f * 0.008726646f * n.z, 1e-6f);
-            EXPECT_NEAR(p.noiseSumX[i], 2.0f * 0.02f * n.x, 1e-6f);
-            EXPECT_NEAR(p.noiseImpulseY[i], n.y, 1e-6f);
+            EXPECT_NEAR(p.noiseSum[0][i], 2.0f * 0.02f * n.x, 1e-6f);
+            EXPECT_NEAR(p.noiseImpulse[1][i], n.y, 1e-6f);
         }
 
         // A rotation share whose scalar is 0 changes nothing, whatever its minimum.
@@ -610,7 +610,7 @@ namespace
                 {
                     p.startSizeX[i] = 2.0f;
                     p.sizeX[i] = 3.0f;
-                    p.noiseImpulseX[i] = c.impulse;
+                    p.noiseImpulse[0][i] = c.impulse;
                 }
                 module.MultiplySize(p, computed, 0, 4);
                 const float source = computed ? 3.0f : 2.0f;

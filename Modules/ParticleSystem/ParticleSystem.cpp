@@ -900,15 +900,21 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
         modules.customData.Update(particles, first, end);
 }
 
+AABB ParticleSystem::GetParticleWorldBounds() const
+{
+    AABB local;
+    local.FromMinMax(m_State->boundsMin, m_State->boundsMax);
+    AABB world;
+    TransformAABB(local, m_State->particleToWorld, world);
+    return world;
+}
+
 ExternalForcesSpace ParticleSystem::GetExternalForcesSpace() const
 {
     ExternalForcesSpace space;
     space.worldToSimulation = m_State->worldToParticle;
     space.simulationToWorld = m_State->particleToWorld;
-    AABB local;
-    local.FromMinMax(m_State->boundsMin, m_State->boundsMax);
-    AABB world;
-    TransformAABB(local, m_State->particleToWorld, world);
+    const AABB world = GetParticleWorldBounds();
     space.worldBoundsCenter = world.GetCenter();
     space.worldBoundsExtent = world.GetExtent();
     return space;

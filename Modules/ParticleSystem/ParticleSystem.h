@@ -51,6 +51,7 @@
 #include <memory>
 #include <vector>
 
+class AABB;
 class Transform;
 
 enum class ParticleSystemPlayState : int32_t
@@ -454,6 +455,8 @@ class ParticleSystem : public Kolvi::Component
                                 const ExternalForceList& forces);
     // Where the external forces' kernels find the system (its bounds as of its last update).
     ExternalForcesSpace GetExternalForcesSpace() const;
+    // The particles' bounds (as of the last update) in the world.
+    AABB GetParticleWorldBounds() const;
     // The size stage: current sizes of [first, end) from the size modules.
     void UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end);
     // Sizes are needed within the steps (drag by size), not only after them.

@@ -29,7 +29,7 @@ namespace
     }
 
     // One module's table: rows in index order, each a name, its kind and its accessors.
-    class ModulePropertyTable final : public IParticleSystemModulePropertyBindings
+    class ModulePropertyTable : public IParticleSystemModulePropertyBindings
     {
       public:
         typedef std::function<float(ParticleSystem&)> Getter;
@@ -540,30 +540,112 @@ namespace
             0.0001f);
     }
 
-    constexpr int kModuleTableCount = 18;
-
-    ModulePropertyTable& TableOf(int which)
+    // Each module's table under its own name.
+    class EmissionModulePropertyBindings final : public ModulePropertyTable
     {
-        static ModulePropertyTable tables[kModuleTableCount];
-        static const bool filled = []
+    };
+    class InitialModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class ShapeModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class SizeModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class SizeBySpeedModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class RotationModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class RotationBySpeedModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class ColorModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class ColorBySpeedModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class VelocityModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class ForceModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class ClampVelocityModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class InheritVelocityModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class CustomDataModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class CollisionModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class NoiseModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class ExternalForcesModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class TriggerModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+
+    // The tables in binding order: emission, initial, shape, then the per-particle modules.
+    struct ModuleTables
+    {
+        EmissionModulePropertyBindings emission;
+        InitialModulePropertyBindings initial;
+        ShapeModulePropertyBindings shape;
+        SizeModulePropertyBindings size;
+        SizeBySpeedModulePropertyBindings sizeBySpeed;
+        RotationModulePropertyBindings rotation;
+        RotationBySpeedModulePropertyBindings rotationBySpeed;
+        ColorModulePropertyBindings color;
+        ColorBySpeedModulePropertyBindings colorBySpeed;
+        VelocityModulePropertyBindings velocity;
+        ForceModulePropertyBindings force;
+        ClampVelocityModulePropertyBindings clampVelocity;
+        InheritVelocityModulePropertyBindings inheritVelocity;
+        CustomDataModulePropertyBindings customData;
+        CollisionModulePropertyBindings collision;
+        NoiseModulePropertyBindings noise;
+        ExternalForcesModulePropertyBindings externalForces;
+        TriggerModulePropertyBindings trigger;
+
+        ModuleTables()
         {
-            FillEmissionTable(tables[0]);
-            FillInitialTable(tables[1]);
-            FillShapeTable(tables[2]);
-            FillSizeTables(tables[3], tables[4]);
-            FillRotationTables(tables[5], tables[6]);
-            FillColorTables(tables[7], tables[8]);
-            FillVelocityTables(tables[9], tables[10], tables[11]);
-            FillInheritVelocityTable(tables[12]);
-            FillCustomDataTable(tables[13]);
-            FillCollisionTable(tables[14]);
-            FillNoiseTable(tables[15]);
-            FillExternalForcesTable(tables[16]);
-            FillTriggerTable(tables[17]);
-            return true;
-        }();
-        (void)filled;
-        return tables[which];
+            FillEmissionTable(emission);
+            FillInitialTable(initial);
+            FillShapeTable(shape);
+            FillSizeTables(size, sizeBySpeed);
+            FillRotationTables(rotation, rotationBySpeed);
+            FillColorTables(color, colorBySpeed);
+            FillVelocityTables(velocity, force, clampVelocity);
+            FillInheritVelocityTable(inheritVelocity);
+            FillCustomDataTable(customData);
+            FillCollisionTable(collision);
+            FillNoiseTable(noise);
+            FillExternalForcesTable(externalForces);
+            FillTriggerTable(trigger);
+        }
+        std::vector<const ModulePropertyTable*> InOrder() const
+        {
+            return {&emission,        &initial,    &shape,        &size,     &sizeBySpeed,    &rotation,
+                    &rotationBySpeed, &color,      &colorBySpeed, &velocity, &force,          &clampVelocity,
+                    &inheritVelocity, &customData, &collision,    &noise,    &externalForces, &trigger};
+        }
+    };
+
+    const ModuleTables& Tables()
+    {
+        static const ModuleTables tables;
+        return tables;
     }
 
     bool HashBefore(const ParticlePropertyEntry& a, const ParticlePropertyEntry& b)
@@ -582,8 +664,8 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
     // The modules in their binding order: emission, initial, shape, then the per-particle
     // modules.
-    for (int which = 0; which < kModuleTableCount; ++which)
-        TableOf(which).AppendPropertyNames(m_Entries);
+    for (const ModulePropertyTable* table : Tables().InOrder())
+        table->AppendPropertyNames(m_Entries);
     std::stable_sort(m_Entries.begin(), m_Entries.end(), HashBefore);
 }
 

@@ -132,13 +132,23 @@ ForceFieldParameters* ParticleSystemForceField::AcquireForUpdate()
 
 void ParticleSystemForceField::AddToManager()
 {
-    if (std::find(g_ForceFields.begin(), g_ForceFields.end(), this) == g_ForceFields.end())
-        g_ForceFields.push_back(this);
+    ParticleSystemForceFieldManager::Add(*this);
 }
 
 void ParticleSystemForceField::RemoveFromManager()
 {
-    g_ForceFields.erase(std::remove(g_ForceFields.begin(), g_ForceFields.end(), this), g_ForceFields.end());
+    ParticleSystemForceFieldManager::Remove(*this);
+}
+
+void ParticleSystemForceFieldManager::Add(ParticleSystemForceField& field)
+{
+    if (std::find(g_ForceFields.begin(), g_ForceFields.end(), &field) == g_ForceFields.end())
+        g_ForceFields.push_back(&field);
+}
+
+void ParticleSystemForceFieldManager::Remove(ParticleSystemForceField& field)
+{
+    g_ForceFields.erase(std::remove(g_ForceFields.begin(), g_ForceFields.end(), &field), g_ForceFields.end());
 }
 
 template <class TransferFunction> void ParticleSystemForceField::Transfer(TransferFunction& transfer)
@@ -171,7 +181,7 @@ template <class TransferFunction> void ParticleSystemForceField::Transfer(Transf
     transfer.Transfer(p.flowBlend, "flowBlend");
 }
 
-const std::vector<ParticleSystemForceField*>& GetParticleSystemForceFields()
+const std::vector<ParticleSystemForceField*>& ParticleSystemForceFieldManager::GetForceFields()
 {
     return g_ForceFields;
 }

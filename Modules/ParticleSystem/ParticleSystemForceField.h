@@ -120,7 +120,14 @@ class ParticleSystemForceField : public Behaviour
     ForceFieldParameters* m_Parameters;
 };
 
-// The registered force fields, in registration order (main thread).
-const std::vector<ParticleSystemForceField*>& GetParticleSystemForceFields();
+// The registered force fields, in registration order: an enabled field on an active game
+// object is on the list (main thread).
+class ParticleSystemForceFieldManager
+{
+  public:
+    static const std::vector<ParticleSystemForceField*>& GetForceFields();
+    static void Add(ParticleSystemForceField& field);
+    static void Remove(ParticleSystemForceField& field);
+};
 
 void RegisterParticleSystemForceFieldClass();

@@ -70,14 +70,14 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
         f(meshIndex);
     if (everyArray || usesLightBits)
         f(lightBits);
-    if (everyArray || usesInsideTrigger)
-        f(insideTrigger);
+    if (everyArray || usesInsideTriggerBits)
+        f(insideTriggerBits);
     if (everyArray || usesNoiseSum)
-        for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
-            f(*a);
+        for (auto& a : noiseSum)
+            f(a);
     if (everyArray || usesNoiseImpulse)
-        for (auto* a : {&noiseImpulseX, &noiseImpulseY, &noiseImpulseZ})
-            f(*a);
+        for (auto& a : noiseImpulse)
+            f(a);
     for (int i = 0; i < 2; ++i)
         if (everyArray || i < accumulatorCount)
             f(emitAccumulator[i]);
@@ -119,15 +119,15 @@ void ParticleSystemParticles::Resize(size_t n)
     // A particle carries a light only when the lights module marked it at its birth.
     if (usesLightBits)
         std::fill(lightBits.begin() + old, lightBits.end(), uint8_t(0));
-    if (usesInsideTrigger)
-        std::fill(insideTrigger.begin() + old, insideTrigger.end(), uint8_t(0));
+    if (usesInsideTriggerBits)
+        std::fill(insideTriggerBits.begin() + old, insideTriggerBits.end(), uint8_t(0));
     // A new particle has had no noise yet, so the size pass leaves it as it is.
     if (usesNoiseSum)
-        for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
-            std::fill(a->begin() + old, a->end(), 0.0f);
+        for (auto& a : noiseSum)
+            std::fill(a.begin() + old, a.end(), 0.0f);
     if (usesNoiseImpulse)
-        for (auto* a : {&noiseImpulseX, &noiseImpulseY, &noiseImpulseZ})
-            std::fill(a->begin() + old, a->end(), 0.0f);
+        for (auto& a : noiseImpulse)
+            std::fill(a.begin() + old, a.end(), 0.0f);
 }
 
 void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
@@ -153,23 +153,23 @@ void ParticleSystemParticles::SetUsesTrails()
     usesTrails = true;
 }
 
-void ParticleSystemParticles::SetUsesInsideTrigger(bool on)
+void ParticleSystemParticles::SetUsesInsideTriggerBits(bool on)
 {
-    if (on == usesInsideTrigger)
+    if (on == usesInsideTriggerBits)
         return;
     if (on)
-        FillParticleArray(insideTrigger, *this, uint8_t(0));
+        FillParticleArray(insideTriggerBits, *this, uint8_t(0));
     else
-        insideTrigger.clear_dealloc();
-    usesInsideTrigger = on;
+        insideTriggerBits.clear_dealloc();
+    usesInsideTriggerBits = on;
 }
 
 void ParticleSystemParticles::SetUsesNoiseSum()
 {
     if (usesNoiseSum)
         return;
-    for (auto* a : {&noiseSumX, &noiseSumY, &noiseSumZ})
-        FillParticleArray(*a, *this, 0.0f);
+    for (auto& a : noiseSum)
+        FillParticleArray(a, *this, 0.0f);
     usesNoiseSum = true;
 }
 
@@ -177,8 +177,8 @@ void ParticleSystemParticles::SetUsesNoiseImpulse()
 {
     if (usesNoiseImpulse)
         return;
-    for (auto* a : {&noiseImpulseX, &noiseImpulseY, &noiseImpulseZ})
-        FillParticleArray(*a, *this, 0.0f);
+    for (auto& a : noiseImpulse)
+        FillParticleArray(a, *this, 0.0f);
     usesNoiseImpulse = true;
 }
 

@@ -48,7 +48,7 @@ class ParticleSystemParticles
     void SetUsesNoiseImpulse();
     // One byte per particle: inside a trigger collider at the last test (0 for new
     // particles). Turning it off discards the bytes.
-    void SetUsesInsideTrigger(bool on);
+    void SetUsesInsideTriggerBits(bool on);
     // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
     // particles start at 0. Never lowered.
     void SetAccumulatorCount(int n);
@@ -56,7 +56,7 @@ class ParticleSystemParticles
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
-         usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTrigger = false;
+         usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false;
     int accumulatorCount = 0;
 
     dynamic_array<float> positionX, positionY, positionZ;
@@ -76,9 +76,9 @@ class ParticleSystemParticles
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
     dynamic_array<uint8_t> lightBits;
-    dynamic_array<uint8_t> insideTrigger;
-    dynamic_array<float> noiseSumX, noiseSumY, noiseSumZ;
-    dynamic_array<float> noiseImpulseX, noiseImpulseY, noiseImpulseZ;
+    dynamic_array<uint8_t> insideTriggerBits;
+    // x, y, z.
+    dynamic_array<float> noiseSum[3], noiseImpulse[3];
     dynamic_array<float> emitAccumulator[2];
     ParticleTrails trails;
 

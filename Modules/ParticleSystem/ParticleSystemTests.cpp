@@ -446,7 +446,7 @@ namespace particle_system_tests
         {
             moved += p.positionX[i] != r.positionX[i];
             ASSERT_TRUE(p.usesCurrentSize && p.usesNoiseImpulse);
-            const float factor = std::max(0.0f, 0.25f * p.noiseImpulseX[i] + 1.0f);
+            const float factor = std::max(0.0f, 0.25f * p.noiseImpulse[0][i] + 1.0f);
             EXPECT_NEAR(p.sizeX[i], p.startSizeX[i] * factor, 1e-5f);
             resized += p.sizeX[i] != p.startSizeX[i];
         }
@@ -491,7 +491,7 @@ namespace particle_system_tests
         ParticleSystemForceField* inactive = field("inactive", 0);
         inactive->GetGameObjectPtr()->SetActive(false);
         near->EditParameters().shape = ForceFieldShape::Box;
-        ASSERT_EQ(GetParticleSystemForceFields().size(), 2u);
+        ASSERT_EQ(ParticleSystemForceFieldManager::GetForceFields().size(), 2u);
 
         RecordingWind wind;
         WindZoneData calm, gust;

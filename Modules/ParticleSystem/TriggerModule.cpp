@@ -98,41 +98,43 @@ void TriggerModule::GatherColliders(std::vector<Object*>& colliders3D, std::vect
     }
 }
 
+void TriggerModule::ReportParticle(const TriggerTestContext& context, std::vector<uint32_t>* list, size_t particle)
+{
+    if (list != nullptr)
+        list->push_back(uint32_t(particle));
+    if (context.fireSubEmitters)
+        context.fireSubEmitters(particle);
+}
+
 void TriggerModule::Update(const TriggerTestContext& context, const std::vector<Object*>& colliders3D,
                            const std::vector<Object*>& colliders2D, ParticleSystemParticles& p, size_t begin,
                            size_t end, ParticleTriggerLists& lists) const
 {
-    lists.inside.clear();
-    lists.outside.clear();
+    lists.insideTriggerList.clear();
+    lists.outsideTriggerList.clear();
     end = std::min(end, p.array_size());
     if (begin >= end || !HasActions())
         return;
     const bool keepBits =
         enter == TriggerAction::Callback || exit == TriggerAction::Kill || exit == TriggerAction::Callback;
-    p.SetUsesInsideTrigger(keepBits);
+    p.SetUsesInsideTriggerBits(keepBits);
 
-    const auto report = [&](std::vector<uint32_t>* list, size_t i)
-    {
-        if (list != nullptr)
-            list->push_back(uint32_t(i));
-        if (context.fireSubEmitters)
-            context.fireSubEmitters(i);
-    };
+    const auto report = [&](std::vector<uint32_t>* list, size_t i) { ReportParticle(context, list, i); };
 
     if (colliders3D.empty() && colliders2D.empty())
     {
         // Nothing to be inside of: every particle that was inside has left.
-        if (p.usesInsideTrigger)
+        if (p.usesInsideTriggerBits)
         {
             for (size_t i = 0; i < end; ++i)
-                if (p.insideTrigger[i] != 0)
+                if (p.insideTriggerBits[i] != 0)
                 {
                     if (exit == TriggerAction::Kill)
                         p.agePercent[i] = 100.0f;
                     else if (exit == TriggerAction::Callback)
-                        lists.exit.push_back(uint32_t(i));
+                        lists.exitTriggerList.push_back(uint32_t(i));
                 }
-            std::fill(p.insideTrigger.begin(), p.insideTrigger.end(), uint8_t(0));
+            std::fill(p.insideTriggerBits.begin(), p.insideTriggerBits.end(), uint8_t(0));
         }
         return;
     }
@@ -182,7 +184,8 @@ void TriggerModule::Update(const TriggerTestContext& context, const std::vector<
         for (int k = 0; k < 4 && words.size() < count; ++k)
             words.push_back((uint32_t(begin + b * 4 + size_t(k)) << 1) | (blocks[b].inside[k] & 1u));
 
-    const auto was = [&](uint32_t word) { return p.usesInsideTrigger && p.insideTrigger[WordParticle(word)] != 0; };
+    const auto was = [&](uint32_t word)
+    { return p.usesInsideTriggerBits && p.insideTriggerBits[WordParticle(word)] != 0; };
     const auto kill = [&](uint32_t word)
     {
         p.agePercent[WordParticle(word)] = 100.0f;
@@ -191,20 +194,20 @@ void TriggerModule::Update(const TriggerTestContext& context, const std::vector<
     if (inside == TriggerAction::Callback)
         for (uint32_t w : words)
             if (WordInside(w))
-                report(&lists.inside, WordParticle(w));
+                report(&lists.insideTriggerList, WordParticle(w));
     if (outside == TriggerAction::Callback)
         for (uint32_t w : words)
             if (!WordInside(w))
-                report(&lists.outside, WordParticle(w));
+                report(&lists.outsideTriggerList, WordParticle(w));
     if (enter == TriggerAction::Callback)
         for (uint32_t w : words)
             if (WordInside(w) && !was(w))
-                report(&lists.enter, WordParticle(w));
+                report(&lists.enterTriggerList, WordParticle(w));
     if (exit == TriggerAction::Callback)
     {
         for (uint32_t w : words)
             if (!WordInside(w) && was(w))
-                report(&lists.exit, WordParticle(w));
+                report(&lists.exitTriggerList, WordParticle(w));
     }
     else if (exit == TriggerAction::Kill)
         for (uint32_t w : words)
@@ -212,7 +215,7 @@ void TriggerModule::Update(const TriggerTestContext& context, const std::vector<
                 kill(w);
     if (keepBits)
         for (uint32_t w : words)
-            p.insideTrigger[WordParticle(w)] = WordInside(w) ? 1 : 0;
+            p.insideTriggerBits[WordParticle(w)] = WordInside(w) ? 1 : 0;
     if (inside == TriggerAction::Kill || enter == TriggerAction::Kill)
         for (uint32_t w : words)
             if (WordInside(w))

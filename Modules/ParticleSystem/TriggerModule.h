@@ -39,13 +39,13 @@ constexpr int kMaxTriggerColliders = 6;
 // Clear.
 struct ParticleTriggerLists
 {
-    std::vector<uint32_t> inside, outside, enter, exit;
+    std::vector<uint32_t> insideTriggerList, outsideTriggerList, enterTriggerList, exitTriggerList;
     void Clear()
     {
-        inside.clear();
-        outside.clear();
-        enter.clear();
-        exit.clear();
+        insideTriggerList.clear();
+        outsideTriggerList.clear();
+        enterTriggerList.clear();
+        exitTriggerList.clear();
     }
 };
 
@@ -80,6 +80,9 @@ class TriggerModule : public ParticleSystemModule
     void Update(const TriggerTestContext& context, const std::vector<Object*>& colliders3D,
                 const std::vector<Object*>& colliders2D, ParticleSystemParticles& particles, size_t begin, size_t end,
                 ParticleTriggerLists& lists) const;
+
+    // Appends the particle to the list (when given) and fires its trigger sub-emitters.
+    static void ReportParticle(const TriggerTestContext& context, std::vector<uint32_t>* list, size_t particle);
 
     TriggerAction inside = TriggerAction::Kill;
     TriggerAction outside = TriggerAction::Ignore;

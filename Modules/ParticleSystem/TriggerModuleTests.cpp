@@ -126,8 +126,8 @@ namespace
             module.inside = module.outside = TriggerAction::Callback;
             ParticleSystemParticles p = TriggerParticles(at);
             run.Test(module, p);
-            EXPECT_EQ(run.lists.inside, Indices({0, 2}));
-            EXPECT_EQ(run.lists.outside, Indices({1, 3}));
+            EXPECT_EQ(run.lists.insideTriggerList, Indices({0, 2}));
+            EXPECT_EQ(run.lists.outsideTriggerList, Indices({1, 3}));
             EXPECT_EQ(p.agePercent[0], 10.0f);
         }
         {
@@ -153,17 +153,17 @@ namespace
         module.enter = module.exit = TriggerAction::Callback;
         ParticleSystemParticles p = TriggerParticles({{0, 0, 0}, {5, 0, 0}});
         run.Test(module, p);
-        EXPECT_TRUE(p.usesInsideTrigger);
-        EXPECT_EQ(run.lists.enter, Indices({0}));
-        EXPECT_EQ(run.lists.inside, Indices({0}));
+        EXPECT_TRUE(p.usesInsideTriggerBits);
+        EXPECT_EQ(run.lists.enterTriggerList, Indices({0}));
+        EXPECT_EQ(run.lists.insideTriggerList, Indices({0}));
         EXPECT_EQ(run.fired, (std::vector<size_t>{0, 0})) << "listed twice, fired twice";
         // Particle 0 leaves, particle 1 arrives.
         p.positionX[0] = 7.0f;
         p.positionX[1] = 0.0f;
         run.Test(module, p);
-        EXPECT_EQ(run.lists.enter, Indices({0, 1})) << "enter gathers until the lists are cleared";
-        EXPECT_EQ(run.lists.exit, Indices({0}));
-        EXPECT_EQ(run.lists.inside, Indices({1})) << "inside describes the last test";
+        EXPECT_EQ(run.lists.enterTriggerList, Indices({0, 1})) << "enter gathers until the lists are cleared";
+        EXPECT_EQ(run.lists.exitTriggerList, Indices({0}));
+        EXPECT_EQ(run.lists.insideTriggerList, Indices({1})) << "inside describes the last test";
 
         // Exit kill takes what left; without colliders everything that was inside has left.
         TriggerModule leaving;
@@ -177,7 +177,7 @@ namespace
         EXPECT_EQ(q.agePercent[0], 100.0f);
         EXPECT_EQ(q.agePercent[1], 10.0f);
         EXPECT_TRUE(second.fired.empty()) << "the colliderless exit fires no sub-emitter";
-        EXPECT_EQ(q.insideTrigger[0], 0);
+        EXPECT_EQ(q.insideTriggerBits[0], 0);
         EXPECT_TRUE(second.physics.calls.size() == 1u) << "no query without colliders";
     }
 
@@ -202,7 +202,7 @@ namespace
         // Swept back over the step: start = end - velocity x dt.
         EXPECT_FLOAT_EQ(second.startX[1], 0.0f - 0.5f);
         EXPECT_FLOAT_EQ(second.radius[1], 0.5f * 0.2f);
-        EXPECT_EQ(run.lists.inside, Indices({8}));
+        EXPECT_EQ(run.lists.insideTriggerList, Indices({8}));
     }
 
     TEST(TriggerModuleTest, LocalParticlesAreTestedInTheWorldAndTwoDimensionsToo)
@@ -216,9 +216,9 @@ namespace
         ParticleSystemParticles p = TriggerParticles({{0, 0, 0}, {0, 1.5f, 0}, {-6, -3, 0}});
         run.Test(module, p, {kBox}, {kSquare});
         EXPECT_EQ(run.physics2D.calls, 1);
-        EXPECT_EQ(run.lists.inside, Indices({0}));
+        EXPECT_EQ(run.lists.insideTriggerList, Indices({0}));
         run.Test(module, p, {}, {kSquare});
-        EXPECT_EQ(run.lists.inside, Indices({0}));
+        EXPECT_EQ(run.lists.insideTriggerList, Indices({0}));
         EXPECT_EQ(run.physics.calls.size(), 1u) << "no 3D query without 3D colliders";
     }
 
