@@ -207,46 +207,55 @@ struct ParticleSystemPipeline
         path.pop_back();
     }
 
+    static void ScheduleEntry(BatchedJobs& batch, Entry& entry, double now)
+    {
+        ParticleSystem& system = *entry.system;
+        if (entry.parent != nullptr)
+        {
+            system.m_State->emissionStopped = true;
+            system.m_State->stopTime = now;
+            if (!system.IsPlaying())
+                system.m_State->playState = ParticleSystemPlayState::Playing;
+            // Used as a sub-emitter, it is updated every frame while it has particles.
+            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                manager->Add(system);
+        }
+        if (system.m_UpdatePending)
+        {
+            // Scheduled by another tree this frame: that update completes now and this
+            // tree updates it again after its parent.
+            ErrorStringObject("Sub-emitters must be children of the system that spawns them",
+                              entry.parent != nullptr ? entry.parent->GetInstanceID() : system.GetInstanceID());
+            system.m_UpdatePending = false;
+            batch.KickJobs();
+            system.m_UpdateFence.Complete();
+        }
+        system.m_UpdatePending = true;
+        system.m_PendingDelta = entry.data->deltaTime;
+        const JobFence depends = entry.parent != nullptr ? entry.parent->m_UpdateFence : JobFence();
+        batch.ScheduleJob(system.m_UpdateFence, &ParticleSystemUpdateJob, entry.data, depends);
+    }
+
     static void ScheduleTree(BatchedJobs& batch, ParticleSystem& root, float scaled, float unscaled)
     {
-        std::vector<Entry> tree;
         ParticleSystemUpdateData* rootData = MakeUpdateData(root, FrameDelta(root, scaled, unscaled), 0);
         PreUpdate(root, *rootData);
-        tree.push_back(Entry{&root, rootData, nullptr, 0});
+        Entry rootEntry{&root, rootData, nullptr, 0};
+        // Most systems have no sub-emitters: their tree is the system alone.
+        if (rootData->subEmitters.empty())
+        {
+            ScheduleEntry(batch, rootEntry, 0.0);
+            return;
+        }
+        std::vector<Entry> tree;
+        tree.push_back(rootEntry);
         std::vector<ParticleSystem*> path;
         AddSubEmitters(tree, 0, path, scaled, unscaled);
         TimeManager* time = GetTimeManagerPtr();
         const double now = time != nullptr ? time->GetCurTime() : 0.0;
         for (Entry& entry : tree)
-        {
-            if (entry.data == nullptr)
-                continue;
-            ParticleSystem& system = *entry.system;
-            if (entry.parent != nullptr)
-            {
-                system.m_State->emissionStopped = true;
-                system.m_State->stopTime = now;
-                if (!system.IsPlaying())
-                    system.m_State->playState = ParticleSystemPlayState::Playing;
-                // Used as a sub-emitter, it is updated every frame while it has particles.
-                if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-                    manager->Add(system);
-            }
-            if (system.m_UpdatePending)
-            {
-                // Scheduled by another tree this frame: that update completes now and this
-                // tree updates it again after its parent.
-                ErrorStringObject("Sub-emitters must be children of the system that spawns them",
-                                  entry.parent != nullptr ? entry.parent->GetInstanceID() : system.GetInstanceID());
-                system.m_UpdatePending = false;
-                batch.KickJobs();
-                system.m_UpdateFence.Complete();
-            }
-            system.m_UpdatePending = true;
-            system.m_PendingDelta = entry.data->deltaTime;
-            const JobFence depends = entry.parent != nullptr ? entry.parent->m_UpdateFence : JobFence();
-            batch.ScheduleJob(system.m_UpdateFence, &ParticleSystemUpdateJob, entry.data, depends);
-        }
+            if (entry.data != nullptr)
+                ScheduleEntry(batch, entry, now);
     }
 };
 
