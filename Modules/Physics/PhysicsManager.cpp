@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/LayerCollisionMatrix.h"
 
 #include <cmath>
@@ -61,6 +62,8 @@ namespace
         int32_t colliderTR = -1;
         int32_t bodyT = -1;
         int32_t bodyR = -1;
+        int32_t colliderHierarchy = -1;
+        int32_t bodyHierarchy = -1;
     };
 
     PhysicsStatics& PhysicsModuleStatics()
@@ -127,6 +130,42 @@ namespace
             return;
         if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
             dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+    }
+
+    void SetPhysicsHierarchyInterest(Transform& transform, int32_t index, bool on)
+    {
+        TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
+        TransformAccess access = transform.GetTransformAccess();
+        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
+            return;
+        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
+            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+    }
+
+    GameObject* PhysicsGameObjectOf(const TransformAccess& access)
+    {
+        Transform* transform = access.hierarchy->transforms[access.index];
+        return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    }
+
+    // Re-parented colliders go to the body that owns them now (or back to a static actor).
+    void OnColliderHierarchyChanged(const TransformAccess* accesses, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (GameObject* go = PhysicsGameObjectOf(accesses[i]))
+                for (int c = 0; c < go->GetComponentCount(); ++c)
+                    if (Collider* collider = dynamic_kolvi_object_cast<Collider>(go->GetComponentPtrAtIndex(c)))
+                        collider->RecreateIfRigidbodyChanged();
+    }
+
+    // Re-parented bodies take their place in the depth lists again, so that the write-back
+    // still reaches parents before children.
+    void OnRigidbodyHierarchyChanged(const TransformAccess* accesses, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (GameObject* go = PhysicsGameObjectOf(accesses[i]))
+                if (Rigidbody* body = go->QueryComponent<Rigidbody>())
+                    body->UpdateDepth();
     }
 } // namespace
 
@@ -310,6 +349,14 @@ void PhysicsManager::InitializeModule()
     s.colliderTR = dispatch->RegisterSystem("gColliderChangeHandle_TR", bit(kChangePosition) | bit(kChangeRotation));
     s.bodyT = dispatch->RegisterSystem("gBodyChangeHandleT", bit(kChangePosition));
     s.bodyR = dispatch->RegisterSystem("gBodyChangeHandleR", bit(kChangeRotation));
+    TransformHierarchyChangeDispatch::CreateInstance();
+    if (TransformHierarchyChangeDispatch* hierarchy = TransformHierarchyChangeDispatch::Get())
+    {
+        s.colliderHierarchy = hierarchy->RegisterSystem("gColliderHierarchyChangeHandle", kHierarchyParentChanged,
+                                                        &OnColliderHierarchyChanged);
+        s.bodyHierarchy = hierarchy->RegisterSystem("gRigidbodyHierarchyChangeHandle", kHierarchyParentChanged,
+                                                    &OnRigidbodyHierarchyChanged);
+    }
     s.initialized = true;
 }
 
@@ -322,6 +369,9 @@ void PhysicsManager::CleanupModule()
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR})
             dispatch->UnregisterSystem(*index);
+    if (TransformHierarchyChangeDispatch* hierarchy = TransformHierarchyChangeDispatch::Get())
+        for (int32_t* index : {&s.colliderHierarchy, &s.bodyHierarchy})
+            hierarchy->UnregisterSystem(*index);
     s.colliderWatch.clear();
     // Bodies still alive let go of their actors before their worlds go.
     for (auto& [handle, scene] : s.scenes)
@@ -494,6 +544,7 @@ void PhysicsManager::SetColliderWatch(Transform& transform, bool on)
     {
         SetPhysicsWatchInterest(transform, s.colliderS, count != 0);
         SetPhysicsWatchInterest(transform, s.colliderTR, count != 0);
+        SetPhysicsHierarchyInterest(transform, s.colliderHierarchy, count != 0);
     }
     if (count == 0)
         s.colliderWatch.erase(id);
@@ -503,6 +554,7 @@ void PhysicsManager::SetRigidbodyWatch(Transform& transform, bool on)
 {
     SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyT, on);
     SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyR, on);
+    SetPhysicsHierarchyInterest(transform, PhysicsModuleStatics().bodyHierarchy, on);
 }
 
 namespace

@@ -219,6 +219,38 @@ namespace physics_module_tests
         EXPECT_NE(nullptr, box->GetShape()) << "back on a static actor";
     }
 
+    // Re-parenting moves a collider to the body that owns it now and back to a static actor
+    // when it leaves, and a re-parented body takes its depth from its new ancestors.
+    TEST_F(PhysicsModuleTest, ReparentedCollidersAndBodiesFollowTheirNewParents)
+    {
+        Transform* root = Make("Root");
+        root->SetPosition(Vector3f(0, 5, 0));
+        Rigidbody* body =
+            static_cast<Rigidbody*>(GameObjectUtility::AddComponent(root->GetGameObject(), TypeOf<Rigidbody>()));
+        Transform* loose = Make("Loose");
+        loose->SetPosition(Vector3f(3, 5, 0));
+        BoxCollider* box =
+            static_cast<BoxCollider*>(GameObjectUtility::AddComponent(loose->GetGameObject(), TypeOf<BoxCollider>()));
+        ASSERT_EQ(nullptr, box->GetRigidbody());
+        loose->SetParent(root);
+        PhysicsManager::SyncTransforms();
+        EXPECT_EQ(body, box->GetRigidbody());
+        Step(5);
+        EXPECT_LT(loose->GetPosition().y, 5.0f) << "the collider falls with its new body";
+        loose->SetParent(nullptr);
+        PhysicsManager::SyncTransforms();
+        EXPECT_EQ(nullptr, box->GetRigidbody());
+        EXPECT_NE(nullptr, box->GetShape()) << "back on a static actor";
+
+        Transform* lower = Make("Lower");
+        Rigidbody* child =
+            static_cast<Rigidbody*>(GameObjectUtility::AddComponent(lower->GetGameObject(), TypeOf<Rigidbody>()));
+        EXPECT_EQ(0, child->GetDepth());
+        lower->SetParent(loose);
+        PhysicsManager::SyncTransforms();
+        EXPECT_EQ(1, child->GetDepth());
+    }
+
     // The UI's pointer ray through a camera: the first collider in the camera's culling and
     // event masks, never layer 2, through the module's service.
     TEST_F(PhysicsModuleTest, CameraRaysHitTheFirstColliderInTheCamerasMasks)

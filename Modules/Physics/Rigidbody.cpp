@@ -185,6 +185,15 @@ void Rigidbody::Create()
     PhysicsManager::SetRigidbodyWatch(*transform, true);
 }
 
+void Rigidbody::UpdateDepth()
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr || m_Actor == nullptr || !PhysicsManager::HasPhysicsScene(m_Scene))
+        return;
+    m_Depth = RigidbodyAncestorCount(*transform);
+    m_Scene->AddBody(*this, m_Depth);
+}
+
 void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
 {
     Super::SupportedMessagesDidChange(mask);
