@@ -33,6 +33,14 @@ namespace XRDisplayLegacyAdapters
         return static_cast<const Record*>(block);
     }
 
+    // One hop's start: a display to register with and a record to copy, or null (answer 2).
+    template <class Record> const Record* HopCopy(KolviSubsystemHandle handle, const Record* provider)
+    {
+        if (XRKindFromHandle<XRDisplaySubsystem>(handle) == nullptr || provider == nullptr)
+            return nullptr;
+        return OwnedCopy(handle, *provider);
+    }
+
     template <class Record> const Record& Block(void* userData)
     {
         return *static_cast<const Record*>(userData);
@@ -71,21 +79,20 @@ namespace XRDisplayLegacyAdapters
 
     int32_t RegisterMainV3(KolviSubsystemHandle handle, const XRDisplayMainThreadProviderV3* provider)
     {
-        XRDisplaySubsystem* display = XRKindFromHandle<XRDisplaySubsystem>(handle);
-        if (display == nullptr || provider == nullptr)
+        const XRDisplayMainThreadProviderV3* copy = HopCopy(handle, provider);
+        if (copy == nullptr)
             return 2;
-        const XRDisplayMainThreadProviderV3* copy = OwnedCopy(handle, *provider);
         XRDisplayMainThreadProvider next{};
         next.userData = const_cast<XRDisplayMainThreadProviderV3*>(copy);
         next.UpdateDisplayState = copy->UpdateDisplayState != nullptr ? &ForwardStateV3 : nullptr;
         next.OnFrameElapsed = copy->OnFrameElapsed != nullptr ? &ForwardFrameElapsed : nullptr;
-        return display->RegisterMainThreadProvider(&next);
+        return XRKindFromHandle<XRDisplaySubsystem>(handle)->RegisterMainThreadProvider(&next);
     }
     int32_t RegisterMainV2(KolviSubsystemHandle handle, const XRDisplayMainThreadProviderV2* provider)
     {
-        if (XRKindFromHandle<XRDisplaySubsystem>(handle) == nullptr || provider == nullptr)
+        const XRDisplayMainThreadProviderV2* copy = HopCopy(handle, provider);
+        if (copy == nullptr)
             return 2;
-        const XRDisplayMainThreadProviderV2* copy = OwnedCopy(handle, *provider);
         XRDisplayMainThreadProviderV3 next{};
         next.userData = const_cast<XRDisplayMainThreadProviderV2*>(copy);
         next.UpdateDisplayState = copy->UpdateDisplayState != nullptr ? &ForwardState : nullptr;
@@ -94,9 +101,9 @@ namespace XRDisplayLegacyAdapters
     }
     int32_t RegisterMainV1(KolviSubsystemHandle handle, const XRDisplayMainThreadProviderV1* provider)
     {
-        if (XRKindFromHandle<XRDisplaySubsystem>(handle) == nullptr || provider == nullptr)
+        const XRDisplayMainThreadProviderV1* copy = HopCopy(handle, provider);
+        if (copy == nullptr)
             return 2;
-        const XRDisplayMainThreadProviderV1* copy = OwnedCopy(handle, *provider);
         XRDisplayMainThreadProviderV2 next{};
         next.userData = const_cast<XRDisplayMainThreadProviderV1*>(copy);
         next.UpdateDisplayState = copy->UpdateDisplayState != nullptr ? &ForwardStateV1 : nullptr;
@@ -180,25 +187,24 @@ namespace XRDisplayLegacyAdapters
 
     int32_t RegisterGraphicsV3(KolviSubsystemHandle handle, const XRDisplayGraphicsThreadProviderV3* provider)
     {
-        XRDisplaySubsystem* display = XRKindFromHandle<XRDisplaySubsystem>(handle);
-        if (display == nullptr || provider == nullptr)
-            return 2;
         using V3 = XRDisplayGraphicsThreadProviderV3;
-        const V3* copy = OwnedCopy(handle, *provider);
+        const V3* copy = HopCopy(handle, provider);
+        if (copy == nullptr)
+            return 2;
         XRDisplayGraphicsThreadProvider next{};
         next.userData = const_cast<V3*>(copy);
         next.StartGraphics = copy->StartGraphics != nullptr ? &ForwardStart<V3> : nullptr;
         next.SubmitFrame = copy->SubmitFrame != nullptr ? &ForwardSubmitV3 : nullptr;
         next.PopulateNextFrame = copy->PopulateNextFrame != nullptr ? &PopulateCurrentToV3 : nullptr;
         next.StopGraphics = copy->StopGraphics != nullptr ? &ForwardStop<V3> : nullptr;
-        return display->RegisterGraphicsThreadProvider(&next);
+        return XRKindFromHandle<XRDisplaySubsystem>(handle)->RegisterGraphicsThreadProvider(&next);
     }
     int32_t RegisterGraphicsV2(KolviSubsystemHandle handle, const XRDisplayGraphicsThreadProviderV2* provider)
     {
-        if (XRKindFromHandle<XRDisplaySubsystem>(handle) == nullptr || provider == nullptr)
-            return 2;
         using V2 = XRDisplayGraphicsThreadProviderV2;
-        const V2* copy = OwnedCopy(handle, *provider);
+        const V2* copy = HopCopy(handle, provider);
+        if (copy == nullptr)
+            return 2;
         XRDisplayGraphicsThreadProviderV3 next{};
         next.userData = const_cast<V2*>(copy);
         next.StartGraphics = copy->StartGraphics != nullptr ? &ForwardStart<V2> : nullptr;
@@ -210,10 +216,10 @@ namespace XRDisplayLegacyAdapters
     }
     int32_t RegisterGraphicsV1(KolviSubsystemHandle handle, const XRDisplayGraphicsThreadProviderV1* provider)
     {
-        if (XRKindFromHandle<XRDisplaySubsystem>(handle) == nullptr || provider == nullptr)
-            return 2;
         using V1 = XRDisplayGraphicsThreadProviderV1;
-        const V1* copy = OwnedCopy(handle, *provider);
+        const V1* copy = HopCopy(handle, provider);
+        if (copy == nullptr)
+            return 2;
         XRDisplayGraphicsThreadProviderV2 next{};
         next.userData = const_cast<V1*>(copy);
         next.StartGraphics = copy->StartGraphics != nullptr ? &ForwardStart<V1> : nullptr;
