@@ -15,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformSystemInterest.h"
 #include "Runtime/Utilities/LayerCollisionMatrix.h"
 
 #include <cmath>
@@ -124,22 +125,12 @@ namespace
 
     void SetPhysicsWatchInterest(Transform& transform, int32_t index, bool on)
     {
-        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-        TransformAccess access = transform.GetTransformAccess();
-        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
-            return;
-        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
-            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+        SetTransformSystemInterest(TransformChangeDispatch::Get(), transform, index, on);
     }
 
     void SetPhysicsHierarchyInterest(Transform& transform, int32_t index, bool on)
     {
-        TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
-        TransformAccess access = transform.GetTransformAccess();
-        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
-            return;
-        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
-            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+        SetTransformSystemInterest(TransformHierarchyChangeDispatch::Get(), transform, index, on);
     }
 
     GameObject* PhysicsGameObjectOf(const TransformAccess& access)

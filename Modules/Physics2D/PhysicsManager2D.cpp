@@ -18,6 +18,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformSystemInterest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,22 +63,12 @@ namespace
 
     void SetPhysics2DInterest(Transform& transform, int32_t index, bool on)
     {
-        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
-        TransformAccess access = transform.GetTransformAccess();
-        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
-            return;
-        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
-            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+        SetTransformSystemInterest(TransformChangeDispatch::Get(), transform, index, on);
     }
 
     void SetPhysics2DParentInterest(Transform& transform, int32_t index, bool on)
     {
-        TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
-        TransformAccess access = transform.GetTransformAccess();
-        if (dispatch == nullptr || index < 0 || access.hierarchy == nullptr)
-            return;
-        if (dispatch->IsSystemInterested(*access.hierarchy, uint32_t(access.index), index) != on)
-            dispatch->SetSystemInterested(*access.hierarchy, uint32_t(access.index), index, on);
+        SetTransformSystemInterest(TransformHierarchyChangeDispatch::Get(), transform, index, on);
     }
 
     void SetRigidbodyWatch(Transform& transform, bool on)
