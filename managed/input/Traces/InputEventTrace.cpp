@@ -1,0 +1,392 @@
+#include "input/Traces/InputEventTrace.h"
+
+#include "input/Utilities/InputErrors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace KolviEngine::InputSystem::LowLevel
+{
+    namespace
+    {
+        constexpr int64_t kDefaultMaxSize = 256 * 1024 * 1024;
+        constexpr int64_t kDefaultGrowStep = 1024 * 1024;
+        constexpr uint32_t kHeader = InputEvent::kBaseEventSize;
+        constexpr FourCC kFrameEvent = FourCC(u'F', u'R', u'M', u'E');
+
+        // A bounded cursor over the file's bytes: every read checks what is left.
+        class TraceReader
+        {
+          public:
+            TraceReader(const uint8_t* bytes, size_t size) : m_Bytes(bytes), m_Size(size) {}
+            size_t left() const { return m_Size - m_At; }
+            void Bytes(void* out, size_t count)
+            {
+                if (count > left())
+                    throw InputOutputError("the input trace ends early");
+                std::memcpy(out, m_Bytes + m_At, count);
+                m_At += count;
+            }
+            template <class T> T Read()
+            {
+                T value;
+                Bytes(&value, sizeof(value));
+                return value;
+            }
+            std::string Text()
+            {
+                uint32_t length = 0;
+                for (int shift = 0;; shift += 7)
+                {
+                    if (shift > 28)
+                        throw InputOutputError("a text length of the input trace is malformed");
+                    const uint8_t b = Read<uint8_t>();
+                    length |= uint32_t(b & 0x7F) << shift;
+                    if ((b & 0x80) == 0)
+                        break;
+                }
+                if (length > InputEventTrace::kMaxFileText || length > left())
+                    throw InputOutputError("a text of the input trace runs past its bounds");
+                std::string text(reinterpret_cast<const char*>(m_Bytes + m_At), length);
+                m_At += length;
+                return text;
+            }
+
+          private:
+            const uint8_t* m_Bytes;
+            size_t m_Size;
+            size_t m_At = 0;
+        };
+
+        class TraceWriter
+        {
+          public:
+            template <class T> void Write(T value)
+            {
+                const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+                out.insert(out.end(), p, p + sizeof(value));
+            }
+            void Bytes(const void* data, size_t count)
+            {
+                const uint8_t* p = static_cast<const uint8_t*>(data);
+                out.insert(out.end(), p, p + count);
+            }
+            void Text(const std::string& text)
+            {
+                uint32_t length = uint32_t(text.size());
+                do
+                {
+                    uint8_t b = length & 0x7F;
+                    length >>= 7;
+                    if (length != 0)
+                        b |= 0x80;
+                    Write(b);
+                } while (length != 0);
+                Bytes(text.data(), text.size());
+            }
+            std::vector<uint8_t> out;
+        };
+
+        const InputEvent& EventAt(const uint8_t* p)
+        {
+            return *reinterpret_cast<const InputEvent*>(p);
+        }
+    } // namespace
+
+    InputEventTrace::InputEventTrace(int64_t bufferSize, bool growBuffer, int64_t maxSize, int64_t growStep)
+        : m_EventBufferSize(std::max<int64_t>(bufferSize, kHeader))
+    {
+        m_MaxEventBufferSize = growBuffer ? (maxSize < 0 ? kDefaultMaxSize : maxSize) : m_EventBufferSize;
+        m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, m_EventBufferSize);
+        m_GrowIncrementSize = growStep < 0 ? kDefaultGrowStep : growStep;
+    }
+
+    void InputEventTrace::Enable()
+    {
+        if (m_Buffer == nullptr)
+            m_Buffer = std::make_unique<uint8_t[]>(size_t(m_EventBufferSize));
+        m_Enabled = true;
+    }
+
+    void InputEventTrace::Clear()
+    {
+        m_EventCount = 0;
+        m_EventSizeInBytes = 0;
+        m_Head = m_Tail = nullptr;
+        m_DeviceInfos.clear();
+        ++m_ChangeCounter;
+    }
+
+    bool InputEventTrace::GetNextEvent(const InputEvent*& event) const
+    {
+        if (m_Buffer == nullptr || m_Head == nullptr || m_EventCount == 0)
+            return false;
+        if (event == nullptr)
+        {
+            event = &EventAt(m_Head);
+            return true;
+        }
+        const uint8_t* current = reinterpret_cast<const uint8_t*>(event);
+        const uint8_t* next = current + AlignTo4(event->sizeInBytes);
+        if (next == m_Tail)
+            return false;
+        // The end of a lap: too little room for a header, or the cleared header there.
+        if (BufferEnd() - next < int64_t(kHeader) || EventAt(next).sizeInBytes == 0)
+        {
+            if (current == m_Buffer.get())
+                return false;
+            next = m_Buffer.get();
+            if (next == m_Tail)
+                return false;
+        }
+        event = &EventAt(next);
+        return true;
+    }
+
+    void InputEventTrace::RecordEvent(const InputEvent& event, const DeviceInfo* device)
+    {
+        if (event.handled() || event.sizeInBytes < kHeader)
+            return;
+        if (deviceId != 0 && event.deviceId != deviceId && event.type != kFrameEvent)
+            return;
+        if (m_Buffer == nullptr)
+            return;
+        const int64_t size = AlignTo4(event.sizeInBytes);
+        if (size > m_MaxEventBufferSize)
+            return;
+        if (m_EventCount == 0)
+            m_Head = m_Tail = m_Buffer.get();
+
+        // One oldest event less.
+        auto dropHead = [this]()
+        {
+            const int64_t dropped = AlignTo4(EventAt(m_Head).sizeInBytes);
+            --m_EventCount;
+            m_EventSizeInBytes -= dropped;
+            m_Head += dropped;
+            if (m_EventCount == 0)
+                m_Head = m_Tail;
+            else if (BufferEnd() - m_Head < int64_t(kHeader) || EventAt(m_Head).sizeInBytes == 0)
+                m_Head = m_Buffer.get();
+        };
+
+        if (m_Tail + size > BufferEnd())
+        {
+            if (!m_HasWrapped && m_EventBufferSize < m_MaxEventBufferSize)
+            {
+                const int64_t grown =
+                    std::min(m_EventBufferSize + std::max(m_GrowIncrementSize, size), m_MaxEventBufferSize);
+                if (grown >= size)
+                    Resize(grown);
+                if (m_EventCount == 0)
+                    m_Head = m_Tail = m_Buffer.get();
+            }
+            if (m_Tail + size > BufferEnd())
+            {
+                if (size > m_EventBufferSize)
+                    return;
+                // The events above the write position are the oldest: a new lap starts below
+                // them, so they go first (each one counted out).
+                while (m_EventCount > 0 && m_Head > m_Tail)
+                    dropHead();
+                m_HasWrapped = true;
+                if (BufferEnd() - m_Tail >= int64_t(kHeader))
+                    std::memset(m_Tail, 0, kHeader);
+                m_Tail = m_Buffer.get();
+                if (m_EventCount == 0)
+                    m_Head = m_Tail;
+            }
+        }
+        // Room before the oldest event of the lap ahead.
+        while (m_EventCount > 0 && m_HasWrapped && m_Head >= m_Tail && m_Tail + size > m_Head)
+            dropHead();
+
+        std::memcpy(m_Tail, &event, event.sizeInBytes);
+        m_Tail += size;
+        ++m_ChangeCounter;
+        ++m_EventCount;
+        m_EventSizeInBytes += size;
+        if (device != nullptr &&
+            std::none_of(m_DeviceInfos.begin(), m_DeviceInfos.end(),
+                         [&](const DeviceInfo& info) { return info.deviceId == device->deviceId; }))
+            m_DeviceInfos.push_back(*device);
+    }
+
+    bool InputEventTrace::Resize(int64_t newSize)
+    {
+        if (newSize <= 0)
+            throw ArgumentException("the trace's size must be positive");
+        if (newSize == m_EventBufferSize && m_Buffer != nullptr)
+            return true;
+        if (newSize < kHeader)
+            return false;
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(newSize)]);
+        if (buffer == nullptr)
+            return false;
+        int64_t count = 0, bytes = 0;
+        if (m_EventCount > 0)
+        {
+            if (newSize < m_EventBufferSize || m_HasWrapped)
+            {
+                // The newest events that fit, in order.
+                std::vector<const InputEvent*> events;
+                for (const InputEvent* e = nullptr; GetNextEvent(e);)
+                    events.push_back(e);
+                size_t first = events.size();
+                int64_t kept = 0;
+                while (first > 0 && kept + AlignTo4(events[first - 1]->sizeInBytes) <= newSize)
+                    kept += AlignTo4(events[--first]->sizeInBytes);
+                for (size_t i = first; i < events.size(); ++i)
+                {
+                    std::memcpy(buffer.get() + bytes, events[i], events[i]->sizeInBytes);
+                    bytes += AlignTo4(events[i]->sizeInBytes);
+                    ++count;
+                }
+                m_HasWrapped = false;
+            }
+            else
+            {
+                std::memcpy(buffer.get(), m_Head, size_t(m_EventSizeInBytes));
+                bytes = m_EventSizeInBytes;
+                count = m_EventCount;
+            }
+        }
+        m_Buffer = std::move(buffer);
+        m_EventBufferSize = newSize;
+        m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, newSize);
+        m_EventCount = count;
+        m_EventSizeInBytes = bytes;
+        m_Head = m_Buffer.get();
+        m_Tail = m_Buffer.get() + bytes;
+        ++m_ChangeCounter;
+        return true;
+    }
+
+    std::vector<uint8_t> InputEventTrace::WriteTo() const
+    {
+        TraceWriter w;
+        w.Write(int32_t(kFileFormat));
+        w.Write(kFileVersion);
+        w.Write(int32_t(0)); // flags: events processed in dynamic updates
+        w.Write(int32_t(0)); // platform
+        w.Write(uint64_t(m_EventCount));
+        w.Write(uint64_t(m_EventSizeInBytes));
+        for (const InputEvent* e = nullptr; GetNextEvent(e);)
+            w.Bytes(e, e->sizeInBytes);
+        const size_t section = w.out.size();
+        w.Write(int32_t(m_DeviceInfos.size()));
+        for (const DeviceInfo& info : m_DeviceInfos)
+        {
+            w.Write(info.deviceId);
+            w.Text(info.layout);
+            w.Write(int32_t(info.stateFormat));
+            w.Write(info.stateSizeInBytes);
+            w.Text(info.fullLayoutJson);
+        }
+        w.Write(int64_t(w.out.size() - section));
+        return std::move(w.out);
+    }
+
+    void InputEventTrace::ReadFrom(const uint8_t* bytes, size_t size)
+    {
+        if (bytes == nullptr && size != 0)
+            throw ArgumentNullException("stream");
+        TraceReader r(bytes, size);
+        const int32_t magic = r.Read<int32_t>();
+        if (magic != int32_t(kFileFormat))
+            throw InputOutputError("not an input trace: the file starts with '" + FourCC(magic).ToString() + "'");
+        const int32_t version = r.Read<int32_t>();
+        if (version > kFileVersion)
+            throw InputOutputError("input trace version " + std::to_string(version) + " is newer than this reader's " +
+                                   std::to_string(kFileVersion));
+        r.Read<int32_t>(); // flags
+        r.Read<int32_t>(); // platform
+        const uint64_t eventCount = r.Read<uint64_t>();
+        const uint64_t totalSize = r.Read<uint64_t>();
+        if (eventCount == 0 || totalSize == 0)
+        {
+            m_Buffer.reset();
+            m_Head = m_Tail = nullptr;
+            m_EventCount = m_EventSizeInBytes = 0;
+            ++m_ChangeCounter;
+            return;
+        }
+        // Each stored event takes at most 3 bytes more than its bytes in the file.
+        if (totalSize > kMaxFileEventBytes || totalSize > 2 * uint64_t(r.left()))
+            throw InputOutputError("the input trace claims " + std::to_string(totalSize) +
+                                   " bytes of events, more than it holds");
+        std::unique_ptr<uint8_t[]> buffer = std::make_unique<uint8_t[]>(size_t(totalSize));
+        uint64_t read = 0, stored = 0;
+        while (read < eventCount && stored < totalSize)
+        {
+            InputEvent header{};
+            header.type = FourCC(r.Read<int32_t>());
+            header.sizeInBytes = r.Read<uint16_t>();
+            header.deviceId = r.Read<uint16_t>();
+            if (header.sizeInBytes < kHeader)
+                throw InputOutputError("an input trace event is smaller than its header");
+            if (stored + AlignTo4(header.sizeInBytes) > totalSize)
+                throw InputOutputError("an input trace event runs past the trace's events");
+            uint8_t* at = buffer.get() + stored;
+            std::memcpy(at, &header, 8);
+            r.Bytes(at + 8, header.sizeInBytes - 8u);
+            stored += AlignTo4(header.sizeInBytes);
+            ++read;
+        }
+        const int32_t deviceCount = r.Read<int32_t>();
+        if (deviceCount < 0 || deviceCount > kMaxFileDevices)
+            throw InputOutputError("the input trace lists " + std::to_string(deviceCount) + " devices");
+        std::vector<DeviceInfo> devices(static_cast<size_t>(deviceCount));
+        for (DeviceInfo& info : devices)
+        {
+            info.deviceId = r.Read<int32_t>();
+            info.layout = r.Text();
+            info.stateFormat = FourCC(r.Read<int32_t>());
+            info.stateSizeInBytes = r.Read<int32_t>();
+            info.fullLayoutJson = r.Text();
+        }
+        m_Buffer = std::move(buffer);
+        m_EventBufferSize = int64_t(totalSize);
+        m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, m_EventBufferSize);
+        m_Head = m_Buffer.get();
+        m_Tail = m_Buffer.get() + stored;
+        m_EventCount = int64_t(read);
+        m_EventSizeInBytes = int64_t(stored);
+        m_HasWrapped = false;
+        m_DeviceInfos = std::move(devices);
+        ++m_ChangeCounter;
+    }
+
+    void InputEventTrace::WriteTo(const std::string& path) const
+    {
+        if (path.empty())
+            throw ArgumentNullException("filePath");
+        const std::vector<uint8_t> bytes = WriteTo();
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!file)
+            throw InputOutputError("could not write the input trace to " + path);
+    }
+
+    void InputEventTrace::ReadFrom(const std::string& path)
+    {
+        if (path.empty())
+            throw ArgumentNullException("filePath");
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw InputOutputError("could not open the input trace " + path);
+        // No more than the largest trace a file may hold, with room for its device section.
+        constexpr size_t kMostBytes = size_t(kMaxFileEventBytes) * 2 + 16 * 1024 * 1024;
+        std::vector<uint8_t> bytes;
+        char chunk[64 * 1024];
+        while (file.read(chunk, sizeof(chunk)) || file.gcount() > 0)
+        {
+            bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+            if (bytes.size() > kMostBytes)
+                throw InputOutputError("the input trace " + path + " is larger than a trace can be");
+        }
+        ReadFrom(bytes.data(), bytes.size());
+    }
+} // namespace KolviEngine::InputSystem::LowLevel

@@ -1,0 +1,108 @@
+#pragma once
+// A recording of input events in a ring buffer: events are stored back to back from the
+// oldest (the head), each on a 4-byte boundary and taking its size rounded up to 4. The ring
+// grows up to its maximum until it first wraps; from then on a new event drops the oldest ones
+// it needs the room of. A trace keeps one description per device it recorded, and saves and
+// loads in the "IEVT" file format, version 1 (little-endian):
+//   magic, version, flags, platform (int32 each), event count, total event bytes (uint64 each),
+//   the events' raw bytes, the device count (int32) and per device its id (int32), layout
+//   (text), state format and state size (int32 each) and full layout JSON (text, empty when
+//   none), then the device section's size in bytes (int64). Texts are UTF-8 with a 7-bit
+//   encoded length.
+// Files are outside input: ReadFrom refuses (InputOutputError) a wrong magic, a later
+// version, event bytes the file does not hold or that exceed 1 MiB, an event size under the
+// 20-byte header or running past the event bytes, and device counts or texts beyond their
+// bounds; a refused read leaves the trace as it was. The event count is the number of events
+// actually read.
+//
+// Thread of the input updates; not to be touched from another thread while recording.
+
+#include "input/Events/InputEvent.h"
+#include "input/Utilities/FourCC.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace KolviEngine::InputSystem::LowLevel
+{
+    class InputOutputError : public std::runtime_error
+    {
+      public:
+        using std::runtime_error::runtime_error;
+    };
+
+    class InputEventTrace
+    {
+      public:
+        struct DeviceInfo
+        {
+            int32_t deviceId = 0;
+            std::string layout;
+            FourCC stateFormat;
+            int32_t stateSizeInBytes = 0;
+            // The device's whole layout as JSON when it is a generated one, else empty.
+            std::string fullLayoutJson;
+        };
+
+        static constexpr FourCC kFileFormat = FourCC(u'I', u'E', u'V', u'T');
+        static constexpr int32_t kFileVersion = 1;
+        // Event bytes a file may hold; device sections beyond these bounds are refused too.
+        static constexpr uint64_t kMaxFileEventBytes = 1u << 20;
+        static constexpr int32_t kMaxFileDevices = 1024;
+        static constexpr size_t kMaxFileText = 64 * 1024;
+
+        // Without growth the maximum is the buffer size; a negative maximum or step takes
+        // 256 MiB or 1 MiB.
+        explicit InputEventTrace(int64_t bufferSizeInBytes = 1024 * 1024, bool growBuffer = false,
+                                 int64_t maxBufferSizeInBytes = -1, int64_t growIncrementSizeInBytes = -1);
+        InputEventTrace(const InputEventTrace&) = delete;
+        InputEventTrace& operator=(const InputEventTrace&) = delete;
+
+        int64_t eventCount() const { return m_EventCount; }
+        int64_t totalEventSizeInBytes() const { return m_EventSizeInBytes; }
+        int64_t allocatedSizeInBytes() const { return m_Buffer != nullptr ? m_EventBufferSize : 0; }
+        int64_t maxSizeInBytes() const { return m_MaxEventBufferSize; }
+        int32_t deviceId = 0; // when not 0, only this device's events (and frame events) are kept
+        const std::vector<DeviceInfo>& deviceInfos() const { return m_DeviceInfos; }
+        int32_t changeCounter() const { return m_ChangeCounter; }
+
+        // Allocates the ring on first use. Recording itself is RecordEvent.
+        void Enable();
+        void Disable() { m_Enabled = false; }
+        bool enabled() const { return m_Enabled; }
+
+        // One event the input system processed, with its device's description (null for none
+        // or a frame event). Handled, filtered, oversized or unplaceable events are skipped.
+        void RecordEvent(const InputEvent& event, const DeviceInfo* device = nullptr);
+        void Clear();
+        // ArgumentException for a size of 0 or less.
+        bool Resize(int64_t newSizeInBytes);
+        // The walk: a null event gives the oldest; false after the newest.
+        bool GetNextEvent(const InputEvent*& event) const;
+
+        std::vector<uint8_t> WriteTo() const;
+        void ReadFrom(const uint8_t* bytes, size_t size);
+        void WriteTo(const std::string& path) const;
+        void ReadFrom(const std::string& path);
+
+      private:
+        uint8_t* BufferEnd() const { return m_Buffer.get() + m_EventBufferSize; }
+
+        int32_t m_ChangeCounter = 0;
+        bool m_Enabled = false;
+        int64_t m_EventBufferSize = 0;
+        int64_t m_MaxEventBufferSize = 0;
+        int64_t m_GrowIncrementSize = 0;
+        int64_t m_EventCount = 0;
+        int64_t m_EventSizeInBytes = 0;
+        std::unique_ptr<uint8_t[]> m_Buffer;
+        uint8_t* m_Head = nullptr;
+        uint8_t* m_Tail = nullptr;
+        bool m_HasWrapped = false;
+        std::vector<DeviceInfo> m_DeviceInfos;
+    };
+} // namespace KolviEngine::InputSystem::LowLevel

@@ -1,0 +1,162 @@
+#include "input/Traces/InputEventTrace.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace KolviEngine::InputSystem;
+using namespace KolviEngine::InputSystem::LowLevel;
+
+namespace
+{
+    // An event of `size` bytes whose payload bytes all read `fill`.
+    std::vector<uint8_t> MakeEvent(uint16_t size, uint16_t device, uint8_t fill,
+                                   Utilities::FourCC type = Utilities::FourCC(u'S', u'T', u'A', u'T'))
+    {
+        std::vector<uint8_t> bytes(size, fill);
+        InputEvent header{};
+        header.type = type;
+        header.sizeInBytes = size;
+        header.deviceId = device;
+        std::memcpy(bytes.data(), &header, sizeof(header));
+        return bytes;
+    }
+    const InputEvent& AsEvent(const std::vector<uint8_t>& bytes)
+    {
+        return *reinterpret_cast<const InputEvent*>(bytes.data());
+    }
+    // The fill byte of every event the walk finds, oldest first.
+    std::vector<int> Walk(const InputEventTrace& trace)
+    {
+        std::vector<int> fills;
+        for (const InputEvent* e = nullptr; trace.GetNextEvent(e);)
+            fills.push_back(reinterpret_cast<const uint8_t*>(e)[InputEvent::kBaseEventSize]);
+        return fills;
+    }
+} // namespace
+
+TEST(InputEventTraceTest, AFullRingDropsItsOldestEventsAndKeepsItsCounts)
+{
+    InputEventTrace trace(100);
+    trace.Enable();
+    for (int i = 1; i <= 9; ++i)
+        trace.RecordEvent(AsEvent(MakeEvent(24, 1, uint8_t(i))));
+    // Four 24-byte events fit in 100 bytes: the newest four are held.
+    EXPECT_EQ((std::vector<int>{6, 7, 8, 9}), Walk(trace));
+    EXPECT_EQ(4, trace.eventCount());
+    EXPECT_EQ(96, trace.totalEventSizeInBytes());
+    // A bigger event after a wrap still finds its room by dropping as many as it needs.
+    trace.RecordEvent(AsEvent(MakeEvent(58, 1, 10)));
+    EXPECT_EQ(trace.eventCount(), int64_t(Walk(trace).size()));
+    EXPECT_EQ(10, Walk(trace).back());
+    int64_t bytes = 0;
+    for (const InputEvent* e = nullptr; trace.GetNextEvent(e);)
+        bytes += AlignTo4(e->sizeInBytes);
+    EXPECT_EQ(bytes, trace.totalEventSizeInBytes());
+}
+
+TEST(InputEventTraceTest, EventsTakeTheirSizeRoundedUpAndFiltersSkipWhatTheyShould)
+{
+    InputEventTrace trace(1024);
+    trace.Enable();
+    trace.RecordEvent(AsEvent(MakeEvent(38, 7, 1)));
+    EXPECT_EQ(40, trace.totalEventSizeInBytes());
+    trace.deviceId = 5;
+    trace.RecordEvent(AsEvent(MakeEvent(24, 7, 2)));                                            // another device
+    trace.RecordEvent(AsEvent(MakeEvent(20, 0, 3, Utilities::FourCC(u'F', u'R', u'M', u'E')))); // a frame
+    std::vector<uint8_t> handled = MakeEvent(24, 5, 4);
+    reinterpret_cast<InputEvent*>(handled.data())->SetHandled(true);
+    trace.RecordEvent(AsEvent(handled));
+    trace.RecordEvent(AsEvent(MakeEvent(24, 5, 5)));
+    EXPECT_EQ(3, trace.eventCount());
+    const InputEvent* e = nullptr;
+    ASSERT_TRUE(trace.GetNextEvent(e));
+    ASSERT_TRUE(trace.GetNextEvent(e));
+    EXPECT_EQ(Utilities::FourCC(u'F', u'R', u'M', u'E'), e->type);
+    ASSERT_TRUE(trace.GetNextEvent(e));
+    EXPECT_EQ(5, e->deviceId);
+    EXPECT_FALSE(trace.GetNextEvent(e));
+}
+
+TEST(InputEventTraceTest, ARingThatMayGrowDoesSoUntilItWraps)
+{
+    InputEventTrace trace(64, true, 256, 64);
+    trace.Enable();
+    for (int i = 1; i <= 12; ++i)
+        trace.RecordEvent(AsEvent(MakeEvent(32, 1, uint8_t(i))));
+    EXPECT_EQ(256, trace.allocatedSizeInBytes());
+    EXPECT_EQ((std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12}), Walk(trace));
+    // A smaller size after the wrap keeps the newest that fit, in order.
+    ASSERT_TRUE(trace.Resize(100));
+    EXPECT_EQ((std::vector<int>{10, 11, 12}), Walk(trace));
+    EXPECT_EQ(96, trace.totalEventSizeInBytes());
+    EXPECT_THROW(trace.Resize(0), ArgumentException);
+}
+
+TEST(InputEventTraceTest, ASavedTraceReadsBackEqual)
+{
+    InputEventTrace trace(1024);
+    trace.Enable();
+    const InputEventTrace::DeviceInfo pad{3, "Gamepad", Utilities::FourCC(u'G', u'P', u'A', u'D'), 28, ""};
+    trace.RecordEvent(AsEvent(MakeEvent(38, 3, 9)), &pad);
+    trace.RecordEvent(AsEvent(MakeEvent(24, 3, 8)), &pad);
+    const std::vector<uint8_t> file = trace.WriteTo();
+    // The 32-byte header, then each event's own bytes.
+    ASSERT_GT(file.size(), 32u + 38u + 24u);
+    EXPECT_EQ(0, std::memcmp(file.data() + 32, MakeEvent(38, 3, 9).data(), 38));
+
+    InputEventTrace loaded(16);
+    loaded.ReadFrom(file.data(), file.size());
+    EXPECT_EQ(2, loaded.eventCount());
+    EXPECT_EQ(64, loaded.totalEventSizeInBytes());
+    EXPECT_EQ((std::vector<int>{9, 8}), Walk(loaded));
+    ASSERT_EQ(1u, loaded.deviceInfos().size());
+    EXPECT_EQ("Gamepad", loaded.deviceInfos()[0].layout);
+    EXPECT_EQ(28, loaded.deviceInfos()[0].stateSizeInBytes);
+    EXPECT_EQ(file, loaded.WriteTo());
+}
+
+TEST(InputEventTraceTest, AFileThatLiesIsRefusedAndTheTraceKeepsWhatItHad)
+{
+    InputEventTrace source(1024);
+    source.Enable();
+    source.RecordEvent(AsEvent(MakeEvent(24, 1, 1)));
+    const std::vector<uint8_t> good = source.WriteTo();
+    auto patched = [&](size_t at, const void* value, size_t size)
+    {
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(bytes.data() + at, value, size);
+        return bytes;
+    };
+    const int32_t xxxx = int32_t(Utilities::FourCC(u'X', u'X', u'X', u'X'));
+    const int32_t two = 2;
+    const uint64_t huge = uint64_t(1) << 40;
+    const uint64_t overOneMiB = (uint64_t(1) << 20) + 4;
+    const uint16_t tiny = 12;
+    const uint16_t long_ = 200;
+    const int32_t devices = 1 << 20;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"magic XXXX", patched(0, &xxxx, 4)},
+        {"version 2", patched(4, &two, 4)},
+        {"event bytes the file does not hold", patched(24, &huge, 8)},
+        {"more than 1 MiB of events", patched(24, &overOneMiB, 8)},
+        {"an event smaller than its header", patched(36, &tiny, 2)},
+        {"an event past the events", patched(36, &long_, 2)},
+        {"a million devices", patched(32 + 24, &devices, 4)},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+    };
+    for (const Case& c : cases)
+    {
+        InputEventTrace trace(1024);
+        trace.Enable();
+        trace.RecordEvent(AsEvent(MakeEvent(24, 1, 7)));
+        EXPECT_THROW(trace.ReadFrom(c.bytes.data(), c.bytes.size()), InputOutputError) << c.name;
+        EXPECT_EQ((std::vector<int>{7}), Walk(trace)) << c.name;
+    }
+}
