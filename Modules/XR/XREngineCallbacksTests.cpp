@@ -73,6 +73,10 @@ namespace
     {
         NoteXRCallback(paused ? "paused" : "running");
     }
+    void XRListFocus(bool focusLost)
+    {
+        NoteXRCallback(focusLost ? "focusLost" : "focusBack");
+    }
 
     class XREngineCallbacksTest : public ::testing::Test
     {
@@ -128,6 +132,62 @@ TEST_F(XREngineCallbacksTest, EachListRunsAtItsPoint)
     // Without afterGpuFence entries the frame start touches no fence.
     for (const std::string& call : g_XRCallbackOrder)
         EXPECT_EQ(call.find("Fence"), std::string::npos) << call;
+}
+
+TEST_F(XREngineCallbacksTest, TheTenListsKeepTheirOrderOverThreeFrames)
+{
+    XREngineCallbacks& c = XREngineCallbacks::Get();
+    c.framePostPresent.Register(&XRListPostPresent);
+    c.frameComplete.Register(&XRListComplete);
+    c.frameStarted.Register(&XRListStarted);
+    c.fixedUpdate.Register(&XRListFixed);
+    c.update.Register(&XRListUpdate);
+    c.earlyUpdate.Register(&XRListEarly);
+    c.beforeEarlyUpdate.Register(&XRBeforeEarly);
+    c.pauseChanged.Register(&XRListPaused);
+    c.displayFocusChanged.Register(&XRListFocus);
+    const auto frame = [&c]
+    {
+        RunStep("Initialization/XREarlyUpdate");
+        RunStep("EarlyUpdate/XRUpdate");
+        RunStep("FixedUpdate/XRFixedUpdate");
+        c.OnFrameStarted();
+        c.OnFrameComplete();
+        c.OnPostPresent();
+    };
+    // Device operations are noted by name only: the fence numbers are the device's.
+    const auto names = []
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : g_XRCallbackOrder)
+            out.push_back(call.substr(0, call.find('(')));
+        g_XRCallbackOrder.clear();
+        return out;
+    };
+    const std::vector<std::string> plain = {"beforeEarlyUpdate", "earlyUpdate",   "update",          "fixedUpdate",
+                                            "frameStarted",      "frameComplete", "framePostPresent"};
+
+    frame();
+    EXPECT_EQ(names(), plain) << "frame 1";
+
+    GlobalCallbacks::Get().playerPauseChanged.Invoke(true);
+    c.displayFocusChanged.Invoke(true);
+    c.afterGpuFence.Register(&XRListAfterFence);
+    frame();
+    EXPECT_EQ(names(), (std::vector<std::string>{"paused", "focusLost", "beforeEarlyUpdate", "earlyUpdate", "update",
+                                                 "fixedUpdate", "InsertCPUFence", "WaitOnCPUFence", "afterGpuFence",
+                                                 "frameStarted", "frameComplete", "framePostPresent"}))
+        << "frame 2";
+
+    // Entries leave their lists and the rest keep their places.
+    GlobalCallbacks::Get().playerPauseChanged.Invoke(false);
+    c.displayFocusChanged.Invoke(false);
+    c.afterGpuFence.Unregister(&XRListAfterFence);
+    c.earlyUpdate.Unregister(&XRListEarly);
+    frame();
+    EXPECT_EQ(names(), (std::vector<std::string>{"running", "focusBack", "beforeEarlyUpdate", "update", "fixedUpdate",
+                                                 "frameStarted", "frameComplete", "framePostPresent"}))
+        << "frame 3";
 }
 
 TEST_F(XREngineCallbacksTest, TheFrameStartWaitsForAFenceBeforeAfterGpuFenceRuns)

@@ -2,6 +2,7 @@
 
 #include "Modules/XR/XRSubsystem.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/Plugins.h"
@@ -121,11 +122,12 @@ void XRPreInit::RunPreGraphicsStep()
     const char* name = GetBootConfig().GetValue(kXRPreInitLibraryBootKey);
     if (name == nullptr || *name == '\0')
         return;
-    // The name comes from the bundle: it never leaves the application's own folder.
+    // The name comes from the bundle: it never leaves the application's own folder. A refused
+    // name is reported as the loader reports a library it cannot open.
     const core::string plain(name);
     if (!IsPlainXRLibraryName(plain))
     {
-        XRLog("Plugins: Couldn't open %s, error: %s\n", name, "not a plain library name");
+        ErrorStringFormat("Plugins: Couldn't open %s, error: %s", name, "not a plain library name");
         return;
     }
     const core::string path = ApplicationFolder() + "/Frameworks/lib" + plain + ".so";

@@ -292,10 +292,11 @@ TEST_F(XRManagerTest, OversizedAndTraversingManifestsAreRefused)
         Plugin("big", "{\"name\": \"big\", \"pad\": \"" + std::string(kMaxXRManifestBytes, 'x') + "\"}");
     Plugin("escape", R"({"name": "E", "libraryName": "../../escape", "inputs": [{"id": "i"}]})");
     Plugin("absolute", R"({"name": "F", "libraryName": "/tmp/evil", "inputs": [{"id": "j"}]})");
+    Plugin("backslash", R"({"name": "G", "libraryName": "sub\\evil", "inputs": [{"id": "k"}]})");
     Discover();
     EXPECT_TRUE(Logged("[XR] Failed reading JSON file " + path + "\n"));
-    ASSERT_EQ(Manager().GetDescriptors().size(), 2u);
-    for (const char* id : {"j", "i"})
+    ASSERT_EQ(Manager().GetDescriptors().size(), 3u);
+    for (const char* id : {"j", "k", "i"})
     {
         XRSubsystemDescriptor* d = Manager().FindDescriptor(id);
         ASSERT_NE(d, nullptr);
@@ -422,6 +423,15 @@ TEST_F(XRManagerTest, TheManagedMirrorFollowsTheRegistry)
                                                       "reload completed", "clear descriptors", "descriptor in",
                                                       "descriptor d1", "instance in", "remove in", "clear instances"}));
     SetXRManagedMirror(nullptr);
+}
+
+TEST_F(XRManagerTest, ASingleReportGoesOutForAnIdNoDescriptorHas)
+{
+    Plugin("t", R"({"name": "Test", "libraryName": "TestPlugin", "inputs": [{"id": "in"}]})");
+    Discover();
+    m_Analytics.events.clear();
+    Manager().ReportSingleSubsystemAnalytics("nobody");
+    EXPECT_EQ(m_Analytics.events, (std::vector<std::string>{"xrSubsystemInfo id=nobody"}));
 }
 
 TEST_F(XRManagerTest, RegisterLifecycleProviderChecks)

@@ -1,10 +1,13 @@
 #include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRPreInit.h"
+#include "Modules/XR/XRSubsystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <thread>
@@ -179,12 +182,57 @@ TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
         CleanupPluginInterfaceRegistry();
 }
 
+namespace
+{
+    std::vector<std::string> g_PreInitErrors;
+    void KeepPreInitError(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            g_PreInitErrors.push_back(entry.message);
+    }
+} // namespace
+
 TEST(XRPreInitTest, ALibraryNameThatLeavesTheFolderIsNotOpened)
 {
-    XRPreInit preInit;
-    GetBootConfig().Append(core::string_ref(kXRPreInitLibraryBootKey), "../../evil", 10);
-    EXPECT_NO_FATAL_FAILURE(preInit.RunPreGraphicsStep());
-    GetBootConfig().Clear();
-    uint64_t value = 1;
-    EXPECT_EQ(preInit.QueryPreInitValue(&value), 1);
+    // A refused name and a plain name with no library behind it are both reported as a failed
+    // open, and start-up goes on with the fixed answers.
+    const struct Case
+    {
+        const char* name;
+        const char* logged;
+    } cases[] = {
+        {"../../evil", "Plugins: Couldn't open ../../evil, error: not a plain library name"},
+        {"sub/evil", "Plugins: Couldn't open sub/evil, error: not a plain library name"},
+        {"sub\\evil", "Plugins: Couldn't open sub\\evil, error: not a plain library name"},
+        {"/tmp/evil", "Plugins: Couldn't open /tmp/evil, error: not a plain library name"},
+        {"..", "Plugins: Couldn't open .., error: not a plain library name"},
+        {"KolviNoSuchPreInit", "/Frameworks/libKolviNoSuchPreInit.so, error: "},
+    };
+    for (const Case& c : cases)
+    {
+        XRPreInit preInit;
+        g_PreInitErrors.clear();
+        ScopedLogCallback log{&KeepPreInitError};
+        GetBootConfig().Append(core::string_ref(kXRPreInitLibraryBootKey), c.name, std::strlen(c.name));
+        EXPECT_NO_FATAL_FAILURE(preInit.RunPreGraphicsStep());
+        GetBootConfig().Clear();
+        ASSERT_EQ(g_PreInitErrors.size(), 1u) << c.name;
+        EXPECT_NE(g_PreInitErrors[0].find(c.logged), std::string::npos) << c.name << ": " << g_PreInitErrors[0];
+        uint64_t value = 1;
+        EXPECT_EQ(preInit.QueryPreInitValue(&value), 1) << c.name;
+    }
+}
+
+TEST(XRLibraryNameTest, OnlyAPlainFileNameIsAccepted)
+{
+    const struct Case
+    {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"TestXR", true}, {"Test-XR_2", true}, {"", false},       {"..", false},     {"../TestXR", false},
+        {"a/b", false},   {"a\\b", false},     {"/tmp/x", false}, {"a/../b", false}, {"TestXR/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlainXRLibraryName(core::string(c.name)), c.accepted) << c.name;
 }
