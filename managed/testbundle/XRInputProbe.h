@@ -4,6 +4,7 @@
 // on frame `poseFrame` it logs the head's and the right hand's poses, then stops the
 // subsystem. Devices' connections and tracking nodes are logged as the engine reports them:
 //   [XRInput] descriptors=<n> id=<first id>
+//   [XRInput] create failed (when the descriptor gives no subsystem)
 //   [XRInput] started running=<bool>
 //   [XRInput] connected device=<id> / disconnected device=<id>
 //   [XRInput] node added node=<n> device=<id> / node removed ... / tracking acquired ... / tracking lost ...

@@ -5,7 +5,8 @@
 # discovers it and reports each kind's match, in the kinds' registration order.
 # content/XRRefusalBundle carries a manifest without a name, refused with its path, beside
 # one whose library name leaves its folder (accepted as a descriptor; its library is never
-# looked for outside the folder). A bundle without the folder only says where it looked.
+# looked for outside the folder: a script creating its subsystem is refused). A bundle
+# without the folder only says where it looked, and without the XR image no XR call is missed.
 # The display renders the bundle's camera in stereo into eye textures in each of the plug-in's
 # layouts; the plug-in writes each submitted frame's eyes as PNGs.
 # usage: run_xr_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
@@ -126,10 +127,14 @@ if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; the
     expect_line "[XR] Failed to parse json header for $REFUSE/Data/KolviSubsystems/Nameless/KolviSubsystemsManifest.json (did you forget to include name field?)"
     expect_line "[XR] 1 'inputs' descriptors matched in $REFUSE/Data/KolviSubsystems/Traversal/KolviSubsystemsManifest.json"
     expect_no_line "Nameless-Input"
+    expect_line "[XRInput] descriptors=1 id=Traversal-Input"
+    expect_line "[XR] Unable to load plugin ../../../../tmp/escape for subsystem Traversal-Input"
+    expect_line "[XRInput] create failed"
 fi
 
 # No plug-in folder: the one discovery line and nothing else of the registry.
 if run none 0 --bundle "$BUNDLES/GameCenterBundle.app" --home "$WORK/home-none" --frames 3; then
+    expect_line "errors=0"
     expect_line "[XR] Discovering subsystems at path $BUNDLES/GameCenterBundle.app/Data/KolviSubsystems"
     expect_count "[XR]" 1
 fi
