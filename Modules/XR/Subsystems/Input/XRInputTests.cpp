@@ -689,3 +689,32 @@ TEST(XRInputToISXTest, TheDescriptionCarriesTheWholeDefinition)
     EXPECT_EQ(caps, expected);
     EXPECT_EQ(std::string(XRDeviceDescription(d).interfaceName.c_str()), "XRInputV1");
 }
+
+TEST(XRInputToISXTest, TheFirstStateGoesOutOnlyWhenItDiffersFromZeros)
+{
+    InputSystemState input;
+    SetInputSystemState(&input);
+    {
+        KolviXRInputDeviceDefinition d;
+        d.SetName("Pad");
+        d.AddFeatureWithUsage("Trigger", kKolviXRInputFeatureTypeAxis1D, "Trigger");
+        XRInputDeviceEntry entry(d);
+        XRToISXDevice bridge(&entry);
+        // The copy of the last state sent starts as zeros, never as whatever the memory held.
+        const std::vector<uint8_t>& buffer = bridge.GetEventBuffer();
+        ASSERT_EQ(buffer.size(), XRToISXDevice::kHeaderSize + 4);
+        EXPECT_TRUE(
+            std::all_of(buffer.begin() + XRToISXDevice::kHeaderSize, buffer.end(), [](uint8_t b) { return b == 0; }));
+        const int32_t before = input.GetBufferedEventCount();
+        bridge.SendIfChanged();
+        EXPECT_EQ(input.GetBufferedEventCount(), before) << "a zero state is no change";
+        const float half = 0.5f;
+        std::memcpy(entry.currentState.data, &half, sizeof(half));
+        bridge.SendIfChanged();
+        EXPECT_EQ(input.GetBufferedEventCount(), before + 1);
+        float sent = 0;
+        std::memcpy(&sent, buffer.data() + XRToISXDevice::kHeaderSize, sizeof(sent));
+        EXPECT_EQ(sent, 0.5f);
+    }
+    SetInputSystemState(nullptr);
+}
