@@ -1317,6 +1317,36 @@ namespace KolviEngine::InputSystem
         }
     }
 
+    int32_t InputActionState::FindAllEnabledActions(std::vector<InputAction*>& actions)
+    {
+        const size_t before = actions.size();
+        for (const InputActionState* state : ActionStateList())
+            for (const InputActionMap* map : state->maps)
+            {
+                if (map->m_EnabledActionsCount == 0)
+                    continue;
+                for (InputAction* action : map->m_Actions)
+                    if (state->actionStates[size_t(action->m_StateActionIndex)].phase != InputActionPhase::Disabled)
+                        actions.push_back(action);
+            }
+        return int32_t(actions.size() - before);
+    }
+
+    void InputActionState::DisableAllEnabledActions()
+    {
+        // A copy: disabling calls listeners, which may make or drop states.
+        const std::vector<InputActionState*> states = ActionStateList();
+        for (InputActionState* state : states)
+        {
+            const auto& live = ActionStateList();
+            if (std::find(live.begin(), live.end(), state) == live.end())
+                continue;
+            for (InputActionMap* map : std::vector<InputActionMap*>(state->maps))
+                if (map->m_EnabledActionsCount > 0)
+                    state->DisableMap(*map);
+        }
+    }
+
     // ---- Contexts ----
 
     InputAction* InputInteractionContext::action() const

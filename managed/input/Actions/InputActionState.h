@@ -215,6 +215,9 @@ namespace KolviEngine::InputSystem
         static const std::vector<InputActionState*>& globalList();
         static void OnDeviceChange(InputDevice& device, InputDeviceChange change);
         static void NotifyActionChange(void* object, InputActionChange change);
+        // The enabled actions of every live state, map by map in order; the number added.
+        static int32_t FindAllEnabledActions(std::vector<InputAction*>& actions);
+        static void DisableAllEnabledActions();
 
         std::vector<InputActionMap*> maps;
         std::vector<InputControl*> controls;

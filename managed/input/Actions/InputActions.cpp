@@ -591,6 +591,14 @@ namespace KolviEngine::InputSystem
         return -1;
     }
 
+    std::optional<InputControlScheme> InputActionAsset::FindControlScheme(std::string_view name) const
+    {
+        const int32_t index = FindControlSchemeIndex(name);
+        if (index < 0)
+            return std::nullopt;
+        return m_ControlSchemes[size_t(index)];
+    }
+
     void InputActionAsset::SetBindingMask(std::optional<InputBinding> mask)
     {
         if (!mask && !m_BindingMask)

@@ -330,6 +330,8 @@ namespace KolviEngine::InputSystem
         InputAction* FindAction(std::string_view nameOrId, bool throwIfNotFound = false) const;
         InputActionMap* FindActionMap(std::string_view nameOrId, bool throwIfNotFound = false) const;
         int32_t FindControlSchemeIndex(std::string_view name) const;
+        // None when no scheme has that name (ignoring case).
+        std::optional<InputControlScheme> FindControlScheme(std::string_view name) const;
         const std::optional<InputBinding>& bindingMask() const { return m_BindingMask; }
         void SetBindingMask(std::optional<InputBinding> mask);
         const std::optional<std::vector<InputDevice*>>& devices() const { return m_Devices; }

@@ -54,6 +54,9 @@ namespace input_action_json_tests
         EXPECT_TRUE(read->actionMaps()[0]->bindings()[2].isPartOfComposite());
         EXPECT_EQ(read->controlSchemes()[1].deviceRequirements[1].m_Flags, 3);
         EXPECT_EQ(read->controlSchemes()[1].bindingGroup, "Keyboard&Mouse");
+        ASSERT_TRUE(read->FindControlScheme("keyboard&mouse"));
+        EXPECT_EQ(read->FindControlScheme("keyboard&mouse")->name, "Keyboard&Mouse");
+        EXPECT_FALSE(read->FindControlScheme("Touch"));
         EXPECT_THROW(read->FindAction("/Jump"), ArgumentException);
         EXPECT_EQ(read->FindActionMap("not-an-id"), nullptr);
         EXPECT_EQ(read->FindActionMap(read->actionMaps()[1]->idWithoutGenerating()), read->actionMaps()[1]);

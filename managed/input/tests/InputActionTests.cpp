@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -575,6 +576,34 @@ namespace input_action_tests
         const InputActionState* before = action.context().m_State;
         manager.AddDevice("Mouse");
         EXPECT_EQ(action.context().m_State, before);
+    }
+
+    TEST_F(ActionsTest, EnabledActionsAreFoundAndDisabledAcrossStates)
+    {
+        InputActionMap map("m");
+        InputAction& first = map.AddAction("first", InputActionType::Button, "<Gamepad>/buttonSouth");
+        map.AddAction("second", InputActionType::Button, "<Gamepad>/buttonEast");
+        InputAction& third = map.AddAction("third", InputActionType::Button, "<Gamepad>/buttonWest");
+        InputAction alone("alone", InputActionType::Button, "<Keyboard>/space");
+        first.Enable();
+        third.Enable();
+        alone.Enable();
+        std::vector<InputAction*> enabled;
+        EXPECT_EQ(InputActionState::FindAllEnabledActions(enabled), 3);
+        EXPECT_NE(std::find(enabled.begin(), enabled.end(), &alone), enabled.end());
+        // Within a map, in map order.
+        const auto firstAt = std::find(enabled.begin(), enabled.end(), &first);
+        ASSERT_NE(firstAt, enabled.end());
+        ASSERT_NE(firstAt + 1, enabled.end());
+        EXPECT_EQ(*(firstAt + 1), &third);
+        // A disable from inside a callback of a pressed action ends it with a cancel.
+        Record(first);
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        InputActionState::DisableAllEnabledActions();
+        enabled.clear();
+        EXPECT_EQ(InputActionState::FindAllEnabledActions(enabled), 0);
+        EXPECT_EQ(log_.back().substr(0, 8), "Canceled");
+        EXPECT_FALSE(alone.enabled());
     }
 
     TEST_F(ActionsTest, ADefaultContextAnswersDefaults)
