@@ -232,6 +232,27 @@ TEST_F(XRManagerTest, ManifestTable)
     }
 }
 
+namespace
+{
+    std::vector<std::string> g_XRManifestErrors;
+    void KeepXRManifestError(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            g_XRManifestErrors.push_back(entry.message);
+    }
+} // namespace
+
+TEST_F(XRManagerTest, AKindsArrayGivenAsAnObjectIsReportedOnce)
+{
+    g_XRManifestErrors.clear();
+    ScopedLogCallback log{&KeepXRManifestError};
+    Plugin("one", R"({"name": "p", "libraryName": "x", "planes": {"id": "q"}, "inputs": [{"id": "i"}]})");
+    Discover();
+    EXPECT_EQ(g_XRManifestErrors, (std::vector<std::string>{"Unexpected node type."}));
+    ASSERT_EQ(Manager().GetDescriptors().size(), 1u);
+    EXPECT_EQ(Manager().GetDescriptors()[0]->id, "i");
+}
+
 TEST_F(XRManagerTest, DescriptorsReadTheirKeysAndPropertiesTheirKinds)
 {
     Plugin("p", R"({"name": "P", "version": "2.1", "libraryName": "TestPlugin",
