@@ -11,6 +11,15 @@ namespace
 {
     DataBufferPoolGLES* s_Pool = nullptr;
 
+    // A frame's sync object is first asked about this many frames after it was issued. The
+    // software rasteriser's workers signal a fence under its lock, but a zero-timeout query
+    // that finds it signalled frees it without taking that lock: asked while the last worker
+    // was still between its signal and its unlock, the worker then wrote into freed memory,
+    // which glibc's heap checks caught much later ("corrupted double-linked list"). Frames
+    // later every worker has gone on to the next frames' work. Buffers still come back
+    // sooner than the no-fence rule's four frames.
+    constexpr uint32_t kFenceQueryAgeFrames = 3;
+
     ApiGLES& Api()
     {
         return *GetCurrentApiGLES();
@@ -263,7 +272,7 @@ void DataBufferPoolGLES::AdvanceFrame()
     if (GetGraphicsCapsGLES().hasSyncObjects && api && api->gl.glFenceSync)
     {
         size_t done = 0;
-        for (; done < m_Fences.size(); ++done)
+        for (; done < m_Fences.size() && m_Fences[done].frame + kFenceQueryAgeFrames <= m_CurrentFrame; ++done)
         {
             const GLenum r = api->gl.glClientWaitSync(static_cast<GLsync>(m_Fences[done].sync), 0, 0);
             if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED)

@@ -106,7 +106,17 @@ TEST_F(DataBufferPoolTest, FencesReleaseBuffersOnceTheGPUFinished)
     DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
     Pool().AdvanceFrame(); // fence for the frame that used it
     glFinish();
-    Pool().AdvanceFrame(); // the fence has signalled
+    {
+        // Signalled or not, a fence is not asked about in the two frames after its own: the
+        // software rasteriser's worker may still be inside its signal, and the query frees it.
+        GLCallCounter calls(*m_Api);
+        calls.InstallAll();
+        PassFrames(2);
+        EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
+        EXPECT_TRUE(b->IsInFlight());
+        Pool().AdvanceFrame(); // the fence has signalled
+        EXPECT_EQ(1u, calls.Count("glClientWaitSync")) << "the next frame's fence is still too young";
+    }
     EXPECT_FALSE(b->IsInFlight());
     EXPECT_EQ(0u, Pool().GetPendingCount());
     DataBufferGLES* again = Pool().Acquire(64, kDataBufferVertexDynamic);
