@@ -64,6 +64,8 @@ namespace eagl
     {
         for (int i = 0; i < m_FrameCount; ++i)
             eglDestroySync(static_cast<EGLDisplay>(m_Display), static_cast<EGLSync>(m_FramesInFlight[i]));
+        if (m_RetiredFence != nullptr)
+            eglDestroySync(static_cast<EGLDisplay>(m_Display), static_cast<EGLSync>(m_RetiredFence));
         if (t_Current == this)
             SetCurrent(nullptr);
         if (m_Context)
@@ -180,7 +182,12 @@ namespace eagl
             return;
         EGLSync oldest = static_cast<EGLSync>(m_FramesInFlight[0]);
         eglClientWaitSync(display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
-        eglDestroySync(display, oldest);
+        // A fence is freed one present after its wait returned: the software rasteriser's
+        // worker that signalled it may still be inside the fence's own unlock when the wait
+        // returns, and freeing it then lets that worker write into freed heap memory.
+        if (m_RetiredFence != nullptr)
+            eglDestroySync(display, static_cast<EGLSync>(m_RetiredFence));
+        m_RetiredFence = oldest;
         for (int i = 1; i < m_FrameCount; ++i)
             m_FramesInFlight[i - 1] = m_FramesInFlight[i];
         --m_FrameCount;

@@ -52,6 +52,8 @@ namespace eagl
         // would hold the CPU back, and the driver would queue frames without limit.
         bool presentRenderbuffer(unsigned target);
         static constexpr int kMaxFramesInFlight = 2;
+        // The fence the last throttling wait returned from, freed at the next one.
+        bool holdsRetiredFence() const { return m_RetiredFence != nullptr; }
 
       private:
         Context() = default;
@@ -63,5 +65,6 @@ namespace eagl
         // EGL fences of presented frames the GPU may still work on, oldest first.
         void* m_FramesInFlight[kMaxFramesInFlight + 1] = {};
         int m_FrameCount = 0;
+        void* m_RetiredFence = nullptr;
     };
 } // namespace eagl

@@ -118,6 +118,9 @@ namespace eagl
             frameEnds.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
             glBindRenderbuffer(GL_RENDERBUFFER, rb);
             ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+            // From the first throttling wait on, the fence it returned from waits one present
+            // longer before it is freed.
+            EXPECT_EQ(frame >= Context::kMaxFramesInFlight, m_Context->holdsRetiredFence()) << "frame " << frame;
             for (int done = 0; done + Context::kMaxFramesInFlight <= frame; ++done)
                 EXPECT_EQ(glClientWaitSync(frameEnds[size_t(done)], 0, 0), GLenum(GL_ALREADY_SIGNALED))
                     << "frame " << done << " after the present of frame " << frame;
