@@ -2,6 +2,7 @@
 
 #include "Modules/XR/VRPluginHooks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 #include <cstring>
 
@@ -30,17 +31,11 @@ int32_t VuforiaGetCullingMatrices(float view[16], float projection[16])
     if (table.getCullingMatrices(first, second) == 0)
         return 0;
     std::memcpy(projection, first, sizeof(first));
-    // Column-major: (second x view)[column c][row r] = sum over k of second[k][r] x view[c][k].
-    float product[16];
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += second[k * 4 + r] * view[c * 4 + k];
-            product[c * 4 + r] = sum;
-        }
-    std::memcpy(view, product, sizeof(product));
+    Matrix4x4f correction, current;
+    std::memcpy(correction.m_Data, second, sizeof(second));
+    std::memcpy(current.m_Data, view, sizeof(current.m_Data));
+    const Matrix4x4f corrected = correction * current;
+    std::memcpy(view, corrected.m_Data, sizeof(corrected.m_Data));
     return 1;
 }
 

@@ -184,24 +184,13 @@ void CameraStackRenderingState::SetupStack(const CameraStack& stack, bool isFirs
     m_TargetType = ComputeTargetType(m_Target, m_Flags);
 }
 
-void CameraStackRenderingState::SetupSingleCamera(Camera& camera)
+void CameraStackRenderingState::SetupSingleCamera(Camera& camera, RenderTexture* targetOverride)
 {
     CameraStack stack;
     stack.cameras.push_back(camera.GetInstanceID());
     stack.target = CameraStackTargetInfo::FromCamera(camera);
-    stack.flags.Add(camera);
-    stack.flags.Finish();
-    SetupStack(stack, false);
-    m_CurrentCamera = camera.GetInstanceID();
-    camera.SetCurrentTargetTexture(GetStackTarget());
-}
-
-void CameraStackRenderingState::SetupEye(Camera& camera, RenderTexture& eyeTexture)
-{
-    CameraStack stack;
-    stack.cameras.push_back(camera.GetInstanceID());
-    stack.target = CameraStackTargetInfo::FromCamera(camera);
-    stack.target.targetTexture = eyeTexture.GetInstanceID();
+    if (targetOverride != nullptr)
+        stack.target.targetTexture = targetOverride->GetInstanceID();
     stack.flags.Add(camera);
     stack.flags.Finish();
     SetupStack(stack, false);

@@ -85,9 +85,9 @@ class CameraStackRenderingState
 
     void Init();
     void SetupStack(const CameraStack& stack, bool isFirstStack);
-    void SetupSingleCamera(Camera& camera);
-    // A stack of the one camera drawing into an eye texture in place of its own target.
-    void SetupEye(Camera& camera, RenderTexture& eyeTexture);
+    // A stack of the one camera; with an override it draws into that texture (an eye texture)
+    // in place of its own target.
+    void SetupSingleCamera(Camera& camera, RenderTexture* targetOverride = nullptr);
     void SetCurrentCamera(Camera* camera);
     Camera* GetCurrentCamera() const;
     void SetTargetTextureOverride(RenderTexture* texture);

@@ -45,7 +45,7 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
         camera->m_TargetSlice = target->GetDimension() == kTexDim2DArray ? eye : 0;
         CameraStackRenderingState eyeStack;
         manager.SetCurrentCameraAndStack(camera, &eyeStack);
-        eyeStack.SetupEye(*camera, *target);
+        eyeStack.SetupSingleCamera(*camera, target);
         camera->SetNormalizedViewportRect(rect);
         device.BeginEyeRendering(camera, eye);
         camera->SetWorldToCameraMatrix(device.GetEyeViewMatrix(camera, eye));

@@ -7,12 +7,9 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/VRDeviceShim.h"
-#include "Modules/XR/XREngineCallbacks.h"
-#include "Modules/XR/XRSubsystemKinds.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -347,14 +344,8 @@ namespace XRDisplayAsVRDevice
             return NormalizedOrIdentity(EyeRotation(display, node));
         if (node != 2)
             return Quaternionf::identity();
-        const Quaternionf r0 = EyeRotation(display, 0);
-        Quaternionf r1 = EyeRotation(display, 1);
-        // The short way round: q and -q are one rotation.
-        if (r0.x * r1.x + r0.y * r1.y + r0.z * r1.z + r0.w * r1.w < 0.0f)
-            r1 = Quaternionf(-r1.x, -r1.y, -r1.z, -r1.w);
-        const Quaternionf half(r0.x + (r1.x - r0.x) * 0.5f, r0.y + (r1.y - r0.y) * 0.5f, r0.z + (r1.z - r0.z) * 0.5f,
-                               r0.w + (r1.w - r0.w) * 0.5f);
-        return NormalizedOrIdentity(half);
+        // Halfway along the short arc: q and -q are one rotation.
+        return Lerp(EyeRotation(display, 0), EyeRotation(display, 1), 0.5f);
     }
 
     void BlitDepthToEyeTexture(RenderTexture* source, RenderTexture* destination, int slice)
