@@ -1149,6 +1149,22 @@ namespace KolviEngine::InputSystem
 
     // ---- Values ----
 
+    namespace
+    {
+        // One processor over a value of type T in the buffer; a buffer of another size is left
+        // alone.
+        template <class T>
+        void ProcessValueInPlace(InputProcessor* processor, void* buffer, size_t bufferSize, InputControl* control)
+        {
+            if (bufferSize != sizeof(T))
+                return;
+            T value;
+            std::memcpy(&value, buffer, sizeof(value));
+            value = static_cast<InputProcessorOf<T>*>(processor)->Process(value, control);
+            std::memcpy(buffer, &value, sizeof(value));
+        }
+    } // namespace
+
     void InputActionState::ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize,
                                            InputControl* control) const
     {
@@ -1158,31 +1174,13 @@ namespace KolviEngine::InputSystem
             switch (processor->valueType())
             {
             case ProcessorValueType::Float:
-                if (bufferSize == sizeof(float))
-                {
-                    float value;
-                    std::memcpy(&value, buffer, sizeof(value));
-                    value = static_cast<InputProcessorOf<float>*>(processor)->Process(value, control);
-                    std::memcpy(buffer, &value, sizeof(value));
-                }
+                ProcessValueInPlace<float>(processor, buffer, bufferSize, control);
                 break;
             case ProcessorValueType::Vector2:
-                if (bufferSize == sizeof(Vector2))
-                {
-                    Vector2 value;
-                    std::memcpy(&value, buffer, sizeof(value));
-                    value = static_cast<InputProcessorOf<Vector2>*>(processor)->Process(value, control);
-                    std::memcpy(buffer, &value, sizeof(value));
-                }
+                ProcessValueInPlace<Vector2>(processor, buffer, bufferSize, control);
                 break;
             case ProcessorValueType::Vector3:
-                if (bufferSize == sizeof(Vector3))
-                {
-                    Vector3 value;
-                    std::memcpy(&value, buffer, sizeof(value));
-                    value = static_cast<InputProcessorOf<Vector3>*>(processor)->Process(value, control);
-                    std::memcpy(buffer, &value, sizeof(value));
-                }
+                ProcessValueInPlace<Vector3>(processor, buffer, bufferSize, control);
                 break;
             case ProcessorValueType::Quaternion:
                 break;
