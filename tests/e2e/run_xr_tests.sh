@@ -67,6 +67,7 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     # The display's graphics start on the render thread: it asks for two eye textures, which the
     # texture manager makes at the fence point, then populates and submits frames without error.
     expect_line "[XRDisplay] started running=True"
+    expect_line "[XR] TestXR display registered its state through the version 1 table"
     expect_line "SetupRenderTextureFromXRRequest (id: 1 col: (nil) d: (nil))"
     expect_line "SetupRenderTextureFromXRRequest (id: 2 col: (nil) d: (nil))"
     expect_count "[XR] TestXR display populated a frame with 2 passes" 1

@@ -320,6 +320,7 @@ namespace
     };
     constexpr uint32_t kEyeSize = 256;
     const XRDisplayProviderInterface* g_Display = nullptr;
+    const XRDisplayProviderInterfaceV1* g_DisplayV1 = nullptr;
     uint32_t g_EyeTextures[2] = {0, 0};
     EyeLayout g_EyeLayout = EyeLayout::kSeparate;
     bool g_DisplayPopulated = false;
@@ -558,11 +559,15 @@ namespace
     }
     KolviSubsystemErrorCode DisplayInitialize(KolviSubsystemHandle handle, void*)
     {
-        static const XRDisplayMainThreadProvider mainThread = {nullptr, &DisplayState, nullptr};
+        // The display's state goes through the oldest table, as a plug-in of that version
+        // would register it, so the engine's adapters carry it up to the current one.
+        static const XRDisplayMainThreadProviderV1 mainThread = {nullptr, &DisplayState};
         static const XRDisplayGraphicsThreadProvider graphics = {nullptr, &DisplayStartGraphics, &DisplaySubmit,
                                                                  &DisplayPopulate, &DisplayStopGraphics};
-        if (g_Display->RegisterMainThreadProvider(handle, &mainThread) != 0)
+        if (g_DisplayV1 == nullptr || g_DisplayV1->RegisterMainThreadProvider(handle, &mainThread) != 0)
             return 1;
+        if (g_Trace != nullptr)
+            g_Trace->Trace(0, "TestXR display registered its state through the version 1 table\n");
         return g_Display->RegisterGraphicsThreadProvider(handle, &graphics);
     }
 } // namespace
@@ -635,6 +640,8 @@ extern "C" __attribute__((visibility("default"))) void KolviXRPluginLoad(IKolviI
         if (p.guid == &kKolviXRDisplayInterfaceGUID)
         {
             g_Display = static_cast<const XRDisplayProviderInterface*>(table);
+            g_DisplayV1 = reinterpret_cast<const XRDisplayProviderInterfaceV1*>(
+                interfaces->GetInterface(kKolviXRDisplayInterfaceV1GUID));
             static const KolviLifecycleProvider display = {nullptr, &DisplayInitialize, &Succeed, &Succeed, &Succeed};
             table->RegisterLifecycleProvider("TestXR", p.id, &display);
             continue;
