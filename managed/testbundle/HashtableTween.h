@@ -11,7 +11,10 @@
 // EaseKind values are the curves in a fixed order (0-31), which no stored file or peer
 // depends on; Kick (32) selects no curve: kick tweens call KickCurve directly.
 
+#include "KolviEngine/Color.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Rect.h"
+#include "KolviEngine/Vector2.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/Vector3.h"
 #include "xk/collections.h"
@@ -20,6 +23,12 @@
 #include "xk/delegate.h"
 
 #include <cstdint>
+
+namespace KolviEngine
+{
+    class AudioSource;
+    class Texture2D;
+} // namespace KolviEngine
 
 namespace TestBundle
 {
@@ -82,6 +91,15 @@ namespace TestBundle
         OwnAxes = 1,
     };
 
+    // The material colour properties a tint tween drives; a member's name is the property's.
+    enum class ColorProperty : int32_t
+    {
+        _Color = 0,
+        _SpecColor = 1,
+        _EmissionColor = 2,
+        _TintColor = 3,
+    };
+
     // A kind's apply operation, bound to its tween.
     class StepAction : public xk::DelegateOf<void()>
     {
@@ -117,6 +135,13 @@ namespace TestBundle
         static inline bool useLocal = false;
         static inline bool realTime = false;
         static inline MoveSpace moveSpace = MoveSpace::OwnAxes;
+        static inline ColorProperty colorProperty = ColorProperty::_Color;
+        // The colour of the drawing helpers when their caller gives none.
+        static inline KolviEngine::Color drawColor = KolviEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+        // The smoothing steps' time: a given duration times the factor, else the time.
+        static inline float smoothingFactor = 0.05f;
+        static inline float smoothingTime = 0.05f;
+        static inline KolviEngine::Vector3 upVector = KolviEngine::Vector3(0.0f, 1.0f, 0.0f);
         // How far ahead of the tween's progress a path tween faces.
         static inline float aheadFraction = 0.05f;
     };
@@ -157,6 +182,13 @@ namespace TestBundle
         Ref<KolviEngine::Transform> cachedTransform;
         // Slot 0 the start, 1 the end, 2 the current value; further slots by kind.
         Ref<xk::Array<KolviEngine::Vector3>> vector3Values;
+        Ref<xk::Array<KolviEngine::Vector2>> vector2Values;
+        // One row per coloured target (material or light), columns start, end, current.
+        Ref<xk::Array<Ref<xk::Array<KolviEngine::Color>>>> colorValues;
+        Ref<xk::Array<float>> floatValues;
+        Ref<xk::Array<KolviEngine::Rect>> rectValues;
+        Ref<KolviEngine::AudioSource> soundSource;
+        ColorProperty colorProperty;
         Ref<PathSpline> spline;
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
@@ -192,11 +224,183 @@ namespace TestBundle
         // over 20 chords a point; fewer than two points measure 0, with an error logged.
         static float MeasurePath(Ref<xk::Array<KolviEngine::Vector3>> path);
 
+        // Entry points of the other kinds (table and positional overloads). The tint, sound and
+        // custom ones default their easing to Linear; the kick ones force Kick; TintTo and
+        // TintFrom tween every descendant too unless `withChildren` is false.
+        static void TurnTo(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 angles, float time);
+        static void TurnTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TurnPlus(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void TurnPlus(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TurnTimes(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void TurnTimes(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void FaceTo(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 point, float time);
+        static void FaceTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void JitterLocation(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void JitterLocation(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void JitterResize(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void JitterResize(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void JitterOrientation(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void JitterOrientation(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void KickLocation(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void KickLocation(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void KickOrientation(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void KickOrientation(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void KickResize(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 amount, float time);
+        static void KickResize(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TintTo(Ref<KolviEngine::GameObject> target, KolviEngine::Color colour, float time);
+        static void TintTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void OpacityTo(Ref<KolviEngine::GameObject> target, float alpha, float time);
+        static void OpacityTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void SoundTo(Ref<KolviEngine::GameObject> target, float volume, float pitch, float time);
+        static void SoundTo(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void PlayBlip(Ref<KolviEngine::GameObject> target, Ref<System::Object> clip, float delay);
+        static void PlayBlip(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        // A free value from `origin` to `goal`, handed to `stepCallback` at every step; the
+        // variant follows the type of `origin`.
+        static void TweenCustom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+
+        // Start-from operations: the target takes the given state at once and a goal tween
+        // brings it back to the state it had.
+        static void TravelFrom(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 position, float time);
+        static void TravelFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ResizeFrom(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 scale, float time);
+        static void ResizeFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TurnFrom(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 angles, float time);
+        static void TurnFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void FaceFrom(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 point, float time);
+        static void FaceFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void TintFrom(Ref<KolviEngine::GameObject> target, KolviEngine::Color colour, float time);
+        static void TintFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void OpacityFrom(Ref<KolviEngine::GameObject> target, float alpha, float time);
+        static void OpacityFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void SoundFrom(Ref<KolviEngine::GameObject> target, float volume, float pitch, float time);
+        static void SoundFrom(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+
+        // Control. A kind text selects the tweens whose kind followed by variant starts with
+        // it (letter case ignored); an empty one selects all, a null one none.
+        static void StopTweens();
+        static void StopTweens(Ref<System::String> kindText);
+        static void StopTweens(Ref<KolviEngine::GameObject> target);
+        static void StopTweens(Ref<KolviEngine::GameObject> target, bool withChildren);
+        static void StopTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText);
+        static void StopTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText, bool withChildren);
+        static void StopTweensByLabel(Ref<System::String> label);
+        static void StopTweensByLabel(Ref<KolviEngine::GameObject> target, Ref<System::String> label);
+        static void StopTweensByLabel(Ref<KolviEngine::GameObject> target, Ref<System::String> label,
+                                      bool withChildren);
+        static void PauseTweens();
+        static void PauseTweens(Ref<System::String> kindText);
+        static void PauseTweens(Ref<KolviEngine::GameObject> target);
+        static void PauseTweens(Ref<KolviEngine::GameObject> target, bool withChildren);
+        static void PauseTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText);
+        static void PauseTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText, bool withChildren);
+        static void ResumeTweens();
+        static void ResumeTweens(Ref<System::String> kindText);
+        static void ResumeTweens(Ref<KolviEngine::GameObject> target);
+        static void ResumeTweens(Ref<KolviEngine::GameObject> target, bool withChildren);
+        static void ResumeTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText);
+        static void ResumeTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText, bool withChildren);
+        static int32_t CountTweens();
+        static int32_t CountTweens(Ref<System::String> kindText);
+        static int32_t CountTweens(Ref<KolviEngine::GameObject> target);
+        static int32_t CountTweens(Ref<KolviEngine::GameObject> target, Ref<System::String> kindText);
+        // Whether the tween's kind and variant match the kind text.
+        bool MatchesKindText(Ref<System::String> kindText);
+
+        // Utilities: a no-op tween that gets the engine's first tween out of the way, and
+        // steps of current + (target - current) * speed * deltaTime, unclamped.
+        static void WarmUp(Ref<KolviEngine::GameObject> target);
+        static float StepTowardFloat(float current, float target, float speed);
+        static KolviEngine::Vector2 StepTowardVector2(KolviEngine::Vector2 current, KolviEngine::Vector2 target,
+                                                      float speed);
+        static KolviEngine::Vector3 StepTowardVector3(KolviEngine::Vector3 current, KolviEngine::Vector3 target,
+                                                      float speed);
+        static KolviEngine::Rect StepTowardRect(KolviEngine::Rect current, KolviEngine::Rect target, float speed);
+        // Operations the player cannot offer (editor and path-asset ones): each only warns.
+        static void DrawPathHandles(Ref<KolviEngine::GameObject> target);
+        static void SelectPathInEditor(Ref<System::String> pathName);
+        static void FocusSceneViewOn(Ref<KolviEngine::GameObject> target);
+        static void RecordUndo(Ref<KolviEngine::GameObject> target);
+        static void LoadPathAsset(Ref<System::String> pathName);
+        static void SavePathAsset(Ref<System::String> pathName);
+        static void ShowTweenInspector(Ref<KolviEngine::GameObject> target);
+        static void PreviewInEditor(Ref<KolviEngine::GameObject> target);
+        static void BakePathToCurve(Ref<System::String> pathName);
+        static void OpenTweenDocs();
+
+        // Smoothing steps a script calls every frame: one damped step of the property toward
+        // its target over the frame's delta time, no state kept between calls.
+        static void ApproachOpacity(Ref<KolviEngine::GameObject> target, float alpha, float time);
+        static void ApproachOpacity(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ApproachTint(Ref<KolviEngine::GameObject> target, KolviEngine::Color colour, float time);
+        static void ApproachTint(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ApproachSound(Ref<KolviEngine::GameObject> target, float volume, float pitch, float time);
+        static void ApproachSound(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ApproachRotation(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 angles, float time);
+        static void ApproachRotation(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ApproachScale(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 scale, float time);
+        static void ApproachScale(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ApproachPosition(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 position, float time);
+        static void ApproachPosition(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+        static void ApproachFacing(Ref<KolviEngine::GameObject> target, KolviEngine::Vector3 point, float time);
+        static void ApproachFacing(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
+
+        // Paths given as points or as transforms (read when the call runs). Fewer than two
+        // points: an error is logged once and nothing is placed or drawn (measure gives 0,
+        // sample the zero vector).
+        static Ref<xk::Array<KolviEngine::Vector3>> PointsOf(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static float MeasurePath(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static KolviEngine::Vector3 SamplePath(Ref<xk::Array<KolviEngine::Vector3>> path, float fraction);
+        static KolviEngine::Vector3 SamplePath(Ref<xk::Array<Ref<KolviEngine::Transform>>> path, float fraction);
+        static void PlaceOnPath(Ref<KolviEngine::GameObject> target, Ref<xk::Array<KolviEngine::Vector3>> path,
+                                float fraction);
+        static void PlaceOnPath(Ref<KolviEngine::Transform> target, Ref<xk::Array<KolviEngine::Vector3>> path,
+                                float fraction);
+        static void PlaceOnPath(Ref<KolviEngine::GameObject> target, Ref<xk::Array<Ref<KolviEngine::Transform>>> path,
+                                float fraction);
+        static void PlaceOnPath(Ref<KolviEngine::Transform> target, Ref<xk::Array<Ref<KolviEngine::Transform>>> path,
+                                float fraction);
+        // A screen-sized texture of one colour.
+        static Ref<KolviEngine::Texture2D> MakeScreenTexture(KolviEngine::Color colour);
+        // Drawing through the engine's gizmos (which the player does not show); the
+        // `editorHandle` mode is not available at run time and logs an error a segment.
+        static void DrawPolyline(Ref<xk::Array<KolviEngine::Vector3>> points, KolviEngine::Color colour,
+                                 Ref<System::String> mode);
+        static void DrawSmoothPath(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour,
+                                   Ref<System::String> mode);
+        static void DrawWaypointLines(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static void DrawWaypointLines(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour);
+        static void DrawWaypointLines(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static void DrawWaypointLines(Ref<xk::Array<Ref<KolviEngine::Transform>>> path, KolviEngine::Color colour);
+        static void DrawWaypointLinesGizmo(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static void DrawWaypointLinesGizmo(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour);
+        static void DrawWaypointLinesGizmo(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static void DrawWaypointLinesGizmo(Ref<xk::Array<Ref<KolviEngine::Transform>>> path, KolviEngine::Color colour);
+        static void DrawWaypointLinesEditorHandle(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static void DrawWaypointLinesEditorHandle(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour);
+        static void DrawWaypointLinesEditorHandle(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static void DrawWaypointLinesEditorHandle(Ref<xk::Array<Ref<KolviEngine::Transform>>> path,
+                                                  KolviEngine::Color colour);
+        static void DrawWaypointPath(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static void DrawWaypointPath(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour);
+        static void DrawWaypointPath(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static void DrawWaypointPath(Ref<xk::Array<Ref<KolviEngine::Transform>>> path, KolviEngine::Color colour);
+        static void DrawWaypointPathGizmo(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static void DrawWaypointPathGizmo(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour);
+        static void DrawWaypointPathGizmo(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static void DrawWaypointPathGizmo(Ref<xk::Array<Ref<KolviEngine::Transform>>> path, KolviEngine::Color colour);
+        static void DrawWaypointPathEditorHandle(Ref<xk::Array<KolviEngine::Vector3>> path);
+        static void DrawWaypointPathEditorHandle(Ref<xk::Array<KolviEngine::Vector3>> path, KolviEngine::Color colour);
+        static void DrawWaypointPathEditorHandle(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
+        static void DrawWaypointPathEditorHandle(Ref<xk::Array<Ref<KolviEngine::Transform>>> path,
+                                                 KolviEngine::Color colour);
+
         // Engine messages.
         void Awake();
         xk::Iterator Start();
         void Update();
         void FixedUpdate();
+        void LateUpdate();
         void OnEnable();
 
         // Lifecycle.
@@ -225,6 +429,45 @@ namespace TestBundle
         void PrepareResizeTimes();
         void PrepareResizePlus();
         void ApplyResize();
+        void PrepareTurnGoal();
+        void PrepareTurnTimes();
+        void PrepareTurnPlus();
+        void ApplyTurnGoal();
+        void ApplyTurnRelative();
+        void PrepareFaceGoal();
+        void ApplyFaceGoal();
+        void PrepareJitterPosition();
+        void PrepareJitterScale();
+        void PrepareJitterRotation();
+        void PrepareKickPosition();
+        void PrepareKickRotation();
+        void PrepareKickScale();
+        void ApplyJitterPosition();
+        void ApplyJitterScale();
+        void ApplyJitterRotation();
+        void ApplyKickPosition();
+        void ApplyKickRotation();
+        void ApplyKickScale();
+        void PrepareCustomSingle();
+        void PrepareCustomVec2();
+        void PrepareCustomVec3();
+        void PrepareCustomTint();
+        void PrepareCustomRectangle();
+        void ApplyCustomSingle();
+        void ApplyCustomVec2();
+        void ApplyCustomVec3();
+        void ApplyCustomTint();
+        void ApplyCustomRectangle();
+        void PrepareTintGoal();
+        void ApplyTintGoal();
+        void PrepareSoundGoal();
+        void ApplySoundGoal();
+        void PrepareBlip();
+        void ApplyBlip();
+        // The physics hand-over: with a rigid body the transform gets its value before the
+        // step back and the body is moved (or turned) to the value after it.
+        void HandOverPosition();
+        void HandOverRotation();
 
         // Argument tables. A table maps each key's text to a boxed value.
         //
@@ -280,8 +523,24 @@ namespace TestBundle
         // Degrees, the short way round; the result is not wrapped into 0..360.
         static float AngleLerp(float start, float end, float t);
     };
+
+    // Sample behaviours: each starts one repeating tween on its own object, its keys written
+    // in a letter case of its own.
+    class SampleSlide : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SampleSlide, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
+    class SampleSpin : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SampleSpin, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
 } // namespace TestBundle
 
 XK_ENUM_DECL(TestBundle::EaseKind)
 XK_ENUM_DECL(TestBundle::RepeatMode)
 XK_ENUM_DECL(TestBundle::MoveSpace)
+XK_ENUM_DECL(TestBundle::ColorProperty)

@@ -2,11 +2,14 @@
 // behaviour wakes, the delay, the passes and their repeats, the callbacks, the conflict check
 // between tweens of one object, and the travel kind with its paths.
 #include "HashtableTween.h"
+#include "HashtableTweenArgs.h"
 
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/Time.h"
+#include "KolviEngine/AudioSource.h"
+#include "KolviEngine/Rigidbody.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/corlib.h"
 #include "xk/format.h"
@@ -22,21 +25,13 @@ namespace TestBundle
     using KolviEngine::Vector3;
     using System::Collections::Hashtable;
     using namespace xk::literals;
+    using namespace TweenArgs;
 
     Ref<xk::List<Ref<Hashtable>>> HashtableTween::activeTweens;
 
     namespace
     {
         using Points = xk::Array<Vector3>;
-
-        Ref<System::String> Text(const char16_t* text)
-        {
-            return xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text)));
-        }
-        void LogTweenError(const char16_t* message)
-        {
-            KolviEngine::Debug::LogError(Text(message));
-        }
 
         constexpr const char16_t* kMsgShortPath = u"HashtableTween: a path needs at least two points";
         constexpr const char16_t* kMsgCallbackNotName =
@@ -56,6 +51,9 @@ namespace TestBundle
         static_assert(std::size(kEaseNames) == size_t(EaseKind::Kick) + 1);
         constexpr const char* kRepeatNames[] = {"Once", "Restart", "BackAndForth"};
         constexpr const char* kSpaceNames[] = {"WorldAxes", "OwnAxes"};
+        constexpr const char* kColorPropertyNames[] = {"_Color", "_SpecColor", "_EmissionColor", "_TintColor"};
+        constexpr const char16_t* kMsgBadColorPropertyName =
+            u"HashtableTween: unknown colour property name; the main colour is used";
 
         // The member of `names` the text names, in any letter case; -1 when none.
         template <size_t N> int32_t MemberNamed(Ref<System::String> text, const char* const (&names)[N])
@@ -96,41 +94,6 @@ namespace TestBundle
             return fallback;
         }
 
-        bool Has(Ref<Hashtable> table, const char16_t* key)
-        {
-            return table && table->ContainsKey(Text(key));
-        }
-        Ref<System::Object> Get(Ref<Hashtable> table, const char16_t* key)
-        {
-            return table ? table->get_Item(Text(key)) : nullptr;
-        }
-        // A typed value; another type is the caller's invalid cast.
-        template <class T> T GetValue(Ref<Hashtable> table, const char16_t* key)
-        {
-            Ref<System::Object> value = Get(table, key);
-            if (!xk::Is<T>(value))
-                xk::ThrowInvalidCast();
-            return xk::Unbox<T>(value);
-        }
-        template <class T> T GetValueOr(Ref<Hashtable> table, const char16_t* key, T absent)
-        {
-            return Has(table, key) ? GetValue<T>(table, key) : absent;
-        }
-        Ref<System::String> GetText(Ref<Hashtable> table, const char16_t* key)
-        {
-            return xk::As<System::String>(Get(table, key));
-        }
-        bool TextIs(Ref<System::String> text, const char16_t* literal)
-        {
-            return text && std::u16string_view(text->data(), size_t(text->get_Length())) == literal;
-        }
-        bool SameText(Ref<System::String> a, Ref<System::String> b)
-        {
-            if (!a || !b)
-                return !a && !b;
-            return std::u16string_view(a->data(), size_t(a->get_Length())) ==
-                   std::u16string_view(b->data(), size_t(b->get_Length()));
-        }
         // Two values alike for the conflict check: values by their own equality, engine
         // objects and arrays by identity (their Equals), two nulls alike.
         bool SameValue(Ref<System::Object> a, Ref<System::Object> b)
@@ -140,6 +103,19 @@ namespace TestBundle
             return a->Equals(b);
         }
     } // namespace
+
+    void TweenArgs::LogTweenError(const char16_t* message)
+    {
+        KolviEngine::Debug::LogError(Text(message));
+    }
+    void TweenArgs::LogTweenWarning(const char16_t* message)
+    {
+        KolviEngine::Debug::LogWarning(Text(message));
+    }
+    bool TweenArgs::IsExactlyTransform(Ref<System::Object> value)
+    {
+        return value && xk::ClassOfObject(value) == xk::ClassOf<KolviEngine::Transform>();
+    }
 
     // ---- paths ----
 
@@ -329,6 +305,7 @@ namespace TestBundle
         easing = TweenDefaults::easing;
         moveSpace = TweenDefaults::moveSpace;
         repeatMode = RepeatMode::Once;
+        colorProperty = TweenDefaults::colorProperty;
         if (!arguments)
             return;
         tweenId = GetText(arguments, u"tweenid");
@@ -336,10 +313,10 @@ namespace TestBundle
         label = GetText(arguments, u"label");
         variant = GetText(arguments, u"variant");
         duration = GetValueOr(arguments, u"duration", TweenDefaults::duration);
-        // Stepping in the fixed phase with a rigid body is not built: every tween steps in
-        // the frame's update.
-        usesPhysics = false;
+        usesPhysics = bool(GetComponent<KolviEngine::Rigidbody>());
         startDelay = GetValueOr(arguments, u"startdelay", TweenDefaults::startDelay);
+        colorProperty = ReadEnum(arguments, u"colorproperty", kColorPropertyNames, ColorProperty::_Color,
+                                 TweenDefaults::colorProperty, kMsgBadColorPropertyName);
         repeatMode =
             ReadEnum(arguments, u"repeatmode", kRepeatNames, RepeatMode::Once, RepeatMode::Once, kMsgBadRepeatName);
         easing =
@@ -407,6 +384,8 @@ namespace TestBundle
             ResolveConflicts();
             PrepareKind();
         }
+        if (TextIs(kind, u"blip") && soundSource)
+            soundSource->PlayOneShot(soundSource->get_clip(), 1.0f);
         // A pass without time is over at once: its first step lands on the end.
         if (!(duration > 0.0f))
             progress = reversed ? 0.0f : 1.0f;
@@ -440,6 +419,13 @@ namespace TestBundle
             StepOrFinish(*this);
     }
 
+    void HashtableTween::LateUpdate()
+    {
+        if (isRunning && Has(arguments, Keys::faceTarget) &&
+            (TextIs(kind, u"travel") || TextIs(kind, u"jitter") || TextIs(kind, u"kick")))
+            ApproachFacing(get_gameObject(), arguments);
+    }
+
     void HashtableTween::StepTween()
     {
         if (applyStep)
@@ -466,6 +452,8 @@ namespace TestBundle
         progress = progress > 0.5f ? 1.0f : 0.0f;
         if (applyStep)
             applyStep->Invoke();
+        if (TextIs(kind, u"custom"))
+            FireCallback(u"stepcallback"_s);
         if (repeatMode != RepeatMode::Once)
             RepeatTween();
         else
@@ -560,57 +548,80 @@ namespace TestBundle
 
     // ---- kinds ----
 
+    namespace
+    {
+        using Operation = void (HashtableTween::*)();
+        // One row a kind and variant: the preparation and the apply operation it binds. A
+        // null variant matches any (blip); the waypoints row is chosen by its key.
+        struct KindRow
+        {
+            const char16_t* kind;
+            const char16_t* variant;
+            Operation prepare;
+            Operation apply;
+        };
+        constexpr KindRow kKindRows[] = {
+            {u"travel", u"goal", &HashtableTween::PrepareTravelGoal, &HashtableTween::ApplyTravelGoal},
+            {u"travel", u"times", &HashtableTween::PrepareTravelRelative, &HashtableTween::ApplyTravelRelative},
+            {u"travel", u"plus", &HashtableTween::PrepareTravelRelative, &HashtableTween::ApplyTravelRelative},
+            {u"resize", u"goal", &HashtableTween::PrepareResizeGoal, &HashtableTween::ApplyResize},
+            {u"resize", u"times", &HashtableTween::PrepareResizeTimes, &HashtableTween::ApplyResize},
+            {u"resize", u"plus", &HashtableTween::PrepareResizePlus, &HashtableTween::ApplyResize},
+            {u"turn", u"goal", &HashtableTween::PrepareTurnGoal, &HashtableTween::ApplyTurnGoal},
+            {u"turn", u"plus", &HashtableTween::PrepareTurnPlus, &HashtableTween::ApplyTurnRelative},
+            {u"turn", u"times", &HashtableTween::PrepareTurnTimes, &HashtableTween::ApplyTurnRelative},
+            {u"face", u"goal", &HashtableTween::PrepareFaceGoal, &HashtableTween::ApplyFaceGoal},
+            {u"jitter", u"location", &HashtableTween::PrepareJitterPosition, &HashtableTween::ApplyJitterPosition},
+            {u"jitter", u"resize", &HashtableTween::PrepareJitterScale, &HashtableTween::ApplyJitterScale},
+            {u"jitter", u"orientation", &HashtableTween::PrepareJitterRotation, &HashtableTween::ApplyJitterRotation},
+            {u"kick", u"location", &HashtableTween::PrepareKickPosition, &HashtableTween::ApplyKickPosition},
+            {u"kick", u"orientation", &HashtableTween::PrepareKickRotation, &HashtableTween::ApplyKickRotation},
+            {u"kick", u"resize", &HashtableTween::PrepareKickScale, &HashtableTween::ApplyKickScale},
+            {u"tint", u"goal", &HashtableTween::PrepareTintGoal, &HashtableTween::ApplyTintGoal},
+            {u"sound", u"goal", &HashtableTween::PrepareSoundGoal, &HashtableTween::ApplySoundGoal},
+            {u"blip", nullptr, &HashtableTween::PrepareBlip, &HashtableTween::ApplyBlip},
+            {u"custom", u"single", &HashtableTween::PrepareCustomSingle, &HashtableTween::ApplyCustomSingle},
+            {u"custom", u"vec2", &HashtableTween::PrepareCustomVec2, &HashtableTween::ApplyCustomVec2},
+            {u"custom", u"vec3", &HashtableTween::PrepareCustomVec3, &HashtableTween::ApplyCustomVec3},
+            {u"custom", u"tint", &HashtableTween::PrepareCustomTint, &HashtableTween::ApplyCustomTint},
+            {u"custom", u"rectangle", &HashtableTween::PrepareCustomRectangle, &HashtableTween::ApplyCustomRectangle},
+        };
+    } // namespace
+
     void HashtableTween::PrepareKind()
     {
-        using Apply = void (HashtableTween::*)();
-        Apply apply = nullptr;
-        if (TextIs(kind, u"travel"))
+        for (const KindRow& row : kKindRows)
         {
-            if (TextIs(variant, u"goal") && Has(arguments, u"waypoints"))
+            if (!TextIs(kind, row.kind) || (row.variant && !TextIs(variant, row.variant)))
+                continue;
+            Operation prepare = row.prepare;
+            Operation apply = row.apply;
+            if (prepare == &HashtableTween::PrepareTravelGoal && Has(arguments, u"waypoints"))
             {
-                PrepareTravelWaypoints();
+                prepare = &HashtableTween::PrepareTravelWaypoints;
                 apply = &HashtableTween::ApplyTravelWaypoints;
             }
-            else if (TextIs(variant, u"goal"))
-            {
-                PrepareTravelGoal();
-                apply = &HashtableTween::ApplyTravelGoal;
-            }
-            else if (TextIs(variant, u"times") || TextIs(variant, u"plus"))
-            {
-                PrepareTravelRelative();
-                apply = &HashtableTween::ApplyTravelRelative;
-            }
-        }
-        else if (TextIs(kind, u"resize"))
-        {
-            if (TextIs(variant, u"goal"))
-                PrepareResizeGoal();
-            else if (TextIs(variant, u"times"))
-                PrepareResizeTimes();
-            else if (TextIs(variant, u"plus"))
-                PrepareResizePlus();
-            if (TextIs(variant, u"goal") || TextIs(variant, u"times") || TextIs(variant, u"plus"))
-                apply = &HashtableTween::ApplyResize;
-        }
-        if (apply)
+            // A preparation that raises (a value of the wrong type) binds nothing.
+            (this->*prepare)();
             applyStep = xk::MakeDelegate<StepAction>(this, apply);
+            return;
+        }
+    }
+
+    void TweenArgs::ApplySpeed(HashtableTween& t, float distance)
+    {
+        if (Has(t.arguments, u"unitspersecond"))
+            t.duration = std::fabs(distance / GetValue<float>(t.arguments, u"unitspersecond"));
+    }
+    Vector3 TweenArgs::Eased(HashtableTween& t, Vector3 from, Vector3 to)
+    {
+        return Vector3(t.easeFunction->Invoke(from.x, to.x, t.progress),
+                       t.easeFunction->Invoke(from.y, to.y, t.progress),
+                       t.easeFunction->Invoke(from.z, to.z, t.progress));
     }
 
     namespace
     {
-        // The speed rule: with `unitsPerSecond` the distance sets the duration.
-        void ApplySpeed(HashtableTween& t, float distance)
-        {
-            if (Has(t.arguments, u"unitspersecond"))
-                t.duration = std::fabs(distance / GetValue<float>(t.arguments, u"unitspersecond"));
-        }
-        Vector3 Eased(HashtableTween& t, Vector3 from, Vector3 to)
-        {
-            return Vector3(t.easeFunction->Invoke(from.x, to.x, t.progress),
-                           t.easeFunction->Invoke(from.y, to.y, t.progress),
-                           t.easeFunction->Invoke(from.z, to.z, t.progress));
-        }
         void FaceEnd(HashtableTween& t)
         {
             if (Has(t.arguments, u"facealongpath") && GetValue<bool>(t.arguments, u"facealongpath"))
@@ -660,6 +671,7 @@ namespace TestBundle
         if (progress == 1.0f)
             write((*vector3Values)[1]);
         positionAfter = cachedTransform->get_position();
+        HandOverPosition();
     }
 
     void HashtableTween::PrepareTravelRelative()
@@ -696,6 +708,7 @@ namespace TestBundle
         if (hold)
             cachedTransform->set_eulerAngles(saved);
         positionAfter = cachedTransform->get_position();
+        HandOverPosition();
     }
 
     void HashtableTween::PrepareTravelWaypoints()
@@ -770,6 +783,7 @@ namespace TestBundle
             arguments->set_Item(u"facetarget"_s, xk::BoxArgument(spline->PointAt(t2)));
         }
         positionAfter = cachedTransform->get_position();
+        HandOverPosition();
     }
 
     // ---- resize ----

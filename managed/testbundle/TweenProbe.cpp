@@ -1,6 +1,8 @@
 #include "TweenProbe.h"
 
 #include "HashtableTween.h"
+#include "KolviEngine/Renderer.h"
+#include "KolviEngine/Shader.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
@@ -26,6 +28,7 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_METHOD(OnGrowDone, xk::MA_Public)
     XK_METHOD(OnSwingDone, xk::MA_Public)
     XK_METHOD(OnSnapDone, xk::MA_Public)
+    XK_METHOD(OnTintDone, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -161,6 +164,27 @@ namespace TestBundle
             .Fixed(s.y, 3)
             .Text(",")
             .Fixed(s.z, 3)
+            .Post();
+        Ref<Hashtable> tint = xk::New<Hashtable>();
+        tint->Add(u"tint"_s, xk::BoxArgument(KolviEngine::Color(0, 0, 1, 1)));
+        tint->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        CallBack(tint, u"doneCallback"_s, u"OnTintDone", get_gameObject());
+        HashtableTween::TintTo(cube, tint);
+    }
+
+    void TweenProbe::OnTintDone()
+    {
+        const KolviEngine::Color c = cube->GetComponent<KolviEngine::Renderer>()->GetMaterial()->get_color();
+        LogLine("[Tween] tint done frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" colour=")
+            .Fixed(c.r, 3)
+            .Text(",")
+            .Fixed(c.g, 3)
+            .Text(",")
+            .Fixed(c.b, 3)
+            .Text(",")
+            .Fixed(c.a, 3)
             .Post();
     }
 

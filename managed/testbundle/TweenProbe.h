@@ -12,9 +12,11 @@
 // the linear curve, counting the steps; the path's done callback lifts the cube by one unit
 // over 0.5 s after a delay of 0.5 s, and the lift's grows it to twice its size over 0.5 s with
 // an overshooting curve:
-//   [Tween] grow done frame=<n> scale=<x>,<y>,<z> `swing` goes back and forth by 2 along x every 0.5 s; after its
-//   fourth pass (two
-// round trips) the probe disposes of that tween. `stray` is sent along an empty path, which
+//   [Tween] grow done frame=<n> scale=<x>,<y>,<z>
+// and the growth's done callback tints it blue over 0.5 s (every material, linear):
+//   [Tween] tint done frame=<n> colour=<r>,<g>,<b>,<a>
+// `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two round
+// trips) the probe disposes of that tween. `stray` is sent along an empty path, which
 // the tween refuses; `snap` is sent one unit along x in no time, and lands at once:
 //   [Tween] snap done frame=<n> at=<x>,<y>
 
@@ -44,5 +46,6 @@ namespace TestBundle
         void OnGrowDone();
         void OnSwingDone();
         void OnSnapDone();
+        void OnTintDone();
     };
 } // namespace TestBundle

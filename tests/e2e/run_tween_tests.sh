@@ -17,15 +17,16 @@
 # x = 1, -1, 1, -1. The delay (15 frames) ends in frame 18, where
 # the path tween begins; its 30 steps take frames 19-48 and it is done in frame 49 at (2, 0);
 # the lift launched then waits from frame 50 to 65, steps in frames 66-80 and is done in frame
-# 81 at (2, 1); the growth launched then is done in frame 98 at scale (2, 2, 1).
+# 81 at (2, 1); the growth launched then is done in frame 98 at scale (2, 2, 1), and the tint
+# launched then turns the cube's material from red to blue over 15 steps, done in frame 115.
 #
 # The portrait screen of 100 x 160 shows 10 units of height: 16 pixels a unit, the origin at
 # pixel (50, 80). The host numbers its screenshots by the frames it presented, a few behind the
-# engine's frame count, so they are taken while the cube rests: at host frames 10 (before the
-# path), 55 (between the path and the lift) and 120 (after the growth) they show the red cube
-# at (-2, 0) and (2, 0), 16 pixels square, and at (2, 1), 32 pixels square: red one pixel
-# inside each edge, black one pixel outside; the last also shows the green swing at rest at
-# (-1, -3).
+# engine's frame count: at host frames 10 (before the path) and 55 (between the path and the
+# lift) they show the red cube at (-2, 0) and (2, 0), 16 pixels square; at 105, in the eighth of
+# the tint's 15 steps, the grown cube at (2, 1), 32 pixels square, in (119, 0, 136) (8/15 of the
+# way from red to blue); at 140 the cube blue and the green swing at rest at (-1, -3): the
+# colour one pixel inside each edge, black one pixel outside.
 # usage: run_tween_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -44,8 +45,9 @@ square() {
         "$cx $((cy + h))=0 0 0"
 }
 
-if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 120 \
-    --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "120:$WORK/f120.png"; then
+if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 140 \
+    --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "105:$WORK/f105.png" \
+    --screenshot "140:$WORK/f140.png"; then
     # The one error is the empty path's.
     expect_line "errors=1"
     expect_count "HashtableTween: a path needs at least two points" 1
@@ -57,12 +59,14 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     expect_count "[Tween] swing done" 4
     expect_line "[Tween] start frame=18 at=-2.000,0.000"
     expect_order "[Tween] start frame=18" "[Tween] steps=30 " "[Tween] travel done frame=49 at=2.000,0.000" \
-        "[Tween] lift done frame=81 at=2.000,1.000" "[Tween] grow done frame=98 scale=2.000,2.000,1.000"
+        "[Tween] lift done frame=81 at=2.000,1.000" "[Tween] grow done frame=98 scale=2.000,2.000,1.000" \
+        "[Tween] tint done frame=115 colour=0.000,0.000,1.000,1.000"
     expect_count "[Tween] start" 1
     square "frame 10" "$WORK/f10.png" -2 0 1 "255 0 0"
     square "frame 55" "$WORK/f55.png" 2 0 1 "255 0 0"
-    square "frame 120" "$WORK/f120.png" 2 1 2 "255 0 0"
-    square "swing at rest" "$WORK/f120.png" -1 -3 1 "0 255 0"
+    square "frame 105" "$WORK/f105.png" 2 1 2 "119 0 136"
+    square "frame 140" "$WORK/f140.png" 2 1 2 "0 0 255"
+    square "swing at rest" "$WORK/f140.png" -1 -3 1 "0 255 0"
 fi
 
 finish_cases "all tween cases passed"

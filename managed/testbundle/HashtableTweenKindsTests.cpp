@@ -1,0 +1,626 @@
+// The tween kinds on real game objects, stepped frame by frame on the engine clock of 1/30 s:
+// the values each kind writes at chosen frames, delays, repeats, local space, children,
+// pausing, stopping by kind and label, conflicts, the smoothing steps and the path helpers.
+#include "HashtableTween.h"
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Light.h"
+#include "KolviEngine/Mathf.h"
+#include "KolviEngine/Quaternion.h"
+#include "KolviEngine/Transform.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightScriptBindings.h"
+#include "Runtime/Transform/TransformBindings.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Utilities/ProcessClock.h"
+#include "xk/corlib.h"
+#include "xk/format.h"
+#include "xk/string.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hashtable_tween_kinds_tests
+{
+    using KolviEngine::Color;
+    using KolviEngine::GameObject;
+    using KolviEngine::Rect;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+    using System::Collections::Hashtable;
+    using TestBundle::EaseKind;
+    using TestBundle::HashtableTween;
+    using TestBundle::RepeatMode;
+    using xk::Ref;
+
+    constexpr double kFrame = 1.0 / 30.0;
+
+    Ref<System::String> S(const char* text)
+    {
+        return xk::NewStringUtf8(text);
+    }
+
+    // Key and value pairs into a caller's table (the entry points clean it).
+    Ref<Hashtable> Table(std::initializer_list<std::pair<const char*, Ref<System::Object>>> entries)
+    {
+        Ref<Hashtable> table = xk::New<Hashtable>();
+        for (const auto& [key, value] : entries)
+            table->Add(S(key), value);
+        return table;
+    }
+    std::u16string Shown(Ref<System::Object> value)
+    {
+        Ref<System::String> text = value ? value->ToString() : nullptr;
+        return text ? std::u16string(text->data(), size_t(text->get_Length())) : u"(none)";
+    }
+    std::string Utf8(const std::u16string& text)
+    {
+        return std::string(text.begin(), text.end());
+    }
+    // The largest component difference of two boxed values of one type.
+    float Gap(Ref<System::Object> a, Ref<System::Object> b)
+    {
+        std::vector<float> x, y;
+        auto parts = [](Ref<System::Object> v, std::vector<float>& out)
+        {
+            if (xk::Is<float>(v))
+                out = {xk::Unbox<float>(v)};
+            else if (xk::Is<Vector2>(v))
+                out = {xk::Unbox<Vector2>(v).x, xk::Unbox<Vector2>(v).y};
+            else if (xk::Is<Vector3>(v))
+                out = {xk::Unbox<Vector3>(v).x, xk::Unbox<Vector3>(v).y, xk::Unbox<Vector3>(v).z};
+            else if (xk::Is<Color>(v))
+            {
+                const Color c = xk::Unbox<Color>(v);
+                out = {c.r, c.g, c.b, c.a};
+            }
+            else if (xk::Is<Rect>(v))
+            {
+                const Rect r = xk::Unbox<Rect>(v);
+                out = {r.m_XMin, r.m_YMin, r.m_Width, r.m_Height};
+            }
+        };
+        parts(a, x);
+        parts(b, y);
+        if (x.size() != y.size() || x.empty())
+            return 1e9f;
+        float gap = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+            gap = std::max(gap, std::fabs(x[i] - y[i]));
+        return gap;
+    }
+    template <class T> Ref<System::Object> Box(T value)
+    {
+        return xk::BoxArgument(value);
+    }
+
+    struct GizmoLine
+    {
+        Vector3 from, to;
+        Color colour;
+    };
+    std::vector<GizmoLine> g_GizmoLines;
+    Color g_GizmoColour;
+    void RecordGizmoLine(const Vector3* from, const Vector3* to)
+    {
+        g_GizmoLines.push_back({*from, *to, g_GizmoColour});
+    }
+    void RecordGizmoColour(const Color* colour)
+    {
+        g_GizmoColour = *colour;
+    }
+
+    class HashtableTweenKinds : public ScriptingTest
+    {
+      protected:
+        static void SetUpTestSuite()
+        {
+            ScriptingTest::SetUpTestSuite();
+            RegisterClass_TimeManager();
+            RegisterDebugBindings();
+            RegisterTimeBindings();
+            RegisterObjectBindings();
+            RegisterGameObjectBindings();
+            RegisterMathBindings();
+            RegisterTransformBindings();
+            RegisterLightClass();
+            RegisterLightInternalCalls();
+            // The player's gizmos draw nothing; here they are recorded.
+            Scripting::RegisterInternalCall("KolviEngine.Gizmos::DrawLine_Injected", &RecordGizmoLine);
+            Scripting::RegisterInternalCall("KolviEngine.Gizmos::set_color_Injected", &RecordGizmoColour);
+        }
+
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            SetProcessClock(&m_Clock);
+            m_Time = Object::Produce<TimeManager>();
+            m_Time->Reset();
+            SetManagerInContext(kTimeManager, m_Time);
+            // Past the clock's short first frames: every later frame lasts 1/30 s.
+            for (int i = 0; i < 3; ++i)
+                Frame();
+        }
+
+        void TearDown() override
+        {
+            HashtableTween::StopTweens();
+            for (const Ref<GameObject>& go : m_Objects)
+                KolviEngine::Object::DestroyImmediate(go);
+            m_Objects.clear();
+            RunFrame(0.0);
+            ScriptingTest::TearDown();
+            SetManagerInContext(kTimeManager, nullptr);
+            Object::DestroyAndFree(m_Time);
+            SetProcessClock(nullptr);
+        }
+
+        void Frame()
+        {
+            m_Clock.AdvanceSeconds(kFrame);
+            m_Time->OnFrameBoundary(0);
+            m_Time->AdvanceFrameTime();
+            int steps = 0;
+            while (m_Time->NextFixedStep() && steps < 100)
+            {
+                GetFixedBehaviourManager().Update();
+                ++steps;
+            }
+            RunFrame(kFrame);
+        }
+        void Frames(int n)
+        {
+            for (int i = 0; i < n; ++i)
+                Frame();
+        }
+
+        Ref<GameObject> Make(const char* name, Vector3 position = Vector3(0, 0, 0))
+        {
+            Ref<GameObject> go = xk::New<GameObject>(S(name));
+            go->get_transform()->set_position(position);
+            m_Objects.push_back(go);
+            return go;
+        }
+        static Ref<HashtableTween> TweenOn(Ref<GameObject> go) { return go->GetComponent<HashtableTween>(); }
+
+        VirtualProcessClock m_Clock;
+        TimeManager* m_Time = nullptr;
+        std::vector<Ref<GameObject>> m_Objects;
+    };
+
+    void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const std::string& what)
+    {
+        EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+        EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+        EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+    }
+
+    // A launch and the value the kind writes, read at chosen frames after the launch. With a
+    // delay of 0 the first step applies progress 0; after frame k progress is (k - 1) / 30 s
+    // over the duration, so a 1 s Linear tween is half way after frame 16 and done in frame 32.
+    struct KindCase
+    {
+        const char* name;
+        std::function<void(Ref<GameObject>)> launch;
+        std::function<Vector3(Ref<GameObject>)> read;
+        std::vector<std::pair<int, Vector3>> at;
+    };
+
+    Vector3 Position(Ref<GameObject> go)
+    {
+        return go->get_transform()->get_position();
+    }
+    Vector3 Scale(Ref<GameObject> go)
+    {
+        return go->get_transform()->get_localScale();
+    }
+    Vector3 Angles(Ref<GameObject> go)
+    {
+        return go->get_transform()->get_eulerAngles();
+    }
+    Ref<System::Object> Linear()
+    {
+        return Box(EaseKind::Linear);
+    }
+
+    TEST_F(HashtableTweenKinds, EachKindWritesItsValueAtChosenFrames)
+    {
+        const KindCase cases[] = {
+            {"move",
+             [](Ref<GameObject> go) {
+                 HashtableTween::TravelTo(go, Table({{"location", Box(Vector3(3, 0, 0))}, {"easing", Linear()}}));
+             },
+             Position,
+             {{1, {0, 0, 0}}, {16, {1.5f, 0, 0}}, {31, {3, 0, 0}}, {32, {3, 0, 0}}}},
+            {"move by, own axes of a turned object",
+             [](Ref<GameObject> go)
+             {
+                 go->get_transform()->set_eulerAngles(Vector3(0, 90, 0));
+                 HashtableTween::TravelPlus(go, Table({{"delta", Box(Vector3(0, 0, 2))}, {"easing", Linear()}}));
+             },
+             Position,
+             {{16, {1, 0, 0}}, {32, {2, 0, 0}}}},
+            {"scale",
+             [](Ref<GameObject> go) {
+                 HashtableTween::ResizeTo(go, Table({{"resize", Box(Vector3(3, 3, 1))}, {"easing", Linear()}}));
+             },
+             Scale,
+             {{16, {2, 2, 1}}, {32, {3, 3, 1}}}},
+            {"rotate to",
+             [](Ref<GameObject> go) {
+                 HashtableTween::TurnTo(go, Table({{"orientation", Box(Vector3(0, 90, 0))}, {"easing", Linear()}}));
+             },
+             Angles,
+             {{16, {0, 45, 0}}, {32, {0, 90, 0}}}},
+            {"rotate the short way through 360",
+             [](Ref<GameObject> go)
+             {
+                 go->get_transform()->set_eulerAngles(Vector3(0, 350, 0));
+                 HashtableTween::TurnTo(go, Table({{"y", Box(10.0f)}, {"easing", Linear()}}));
+             },
+             Angles,
+             {{9, {0, 355.3333f, 0}}, {32, {0, 10, 0}}}},
+            {"rotate by half a turn",
+             [](Ref<GameObject> go) {
+                 HashtableTween::TurnTimes(go, Table({{"y", Box(0.5f)}, {"easing", Linear()}}));
+             },
+             Angles,
+             {{16, {0, 90, 0}}, {32, {0, 180, 0}}}},
+            {"face a point",
+             [](Ref<GameObject> go) {
+                 HashtableTween::FaceTo(go, Table({{"faceTarget", Box(Vector3(1, 0, 0))}, {"easing", Linear()}}));
+             },
+             Angles,
+             {{16, {0, 45, 0}}, {31, {0, 90, 0}}}},
+            {"kick ends where it started",
+             [](Ref<GameObject> go) {
+                 HashtableTween::KickLocation(go, Table({{"delta", Box(Vector3(0, -2, 0))}}));
+             },
+             Position,
+             {{1, {0, 0, 0}}, {32, {0, 0, 0}}}},
+            {"jitter ends where it started",
+             [](Ref<GameObject> go) {
+                 HashtableTween::JitterResize(go, Table({{"delta", Box(Vector3(1, 1, 1))}}));
+             },
+             Scale,
+             {{32, {1, 1, 1}}}},
+        };
+        for (const KindCase& c : cases)
+        {
+            Ref<GameObject> go = Make(c.name);
+            c.launch(go);
+            int frame = 0;
+            for (const auto& [at, expected] : c.at)
+            {
+                Frames(at - frame);
+                frame = at;
+                ExpectNear(c.read(go), expected, 2e-3f, std::string(c.name) + " at frame " + std::to_string(at));
+            }
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    TEST_F(HashtableTweenKinds, KickSwingsTheWayItsAmountPointsAndJitterStaysInsideItsShrinkingBound)
+    {
+        Ref<GameObject> kicked = Make("kicked");
+        HashtableTween::KickLocation(kicked, Vector3(0, -2, 0), 1.0f);
+        Ref<GameObject> shaken = Make("shaken");
+        HashtableTween::JitterLocation(shaken, Vector3(1, 0, 0), 1.0f);
+        Frames(2);
+        // After the step at progress 1/30: -2 * 2^(-1/3) * sin(2 pi / 9).
+        EXPECT_NEAR(Position(kicked).y, -2.0 * std::pow(2.0, -1.0 / 3.0) * std::sin(2 * 3.14159265358979 / 9), 1e-3);
+        float lowest = 0.0f;
+        for (int frame = 2; frame < 31; ++frame)
+        {
+            const float bound = 1.0f - float(frame - 2) / 30.0f;
+            EXPECT_LE(std::fabs(Position(shaken).x), bound + 1e-4f) << frame;
+            EXPECT_EQ(Position(shaken).y, 0.0f);
+            lowest = std::min(lowest, Position(kicked).y);
+            Frame();
+        }
+        EXPECT_LT(lowest, -1.0f);
+        Frames(2);
+        ExpectNear(Position(kicked), Vector3(0, 0, 0), 1e-4f, "kick at rest");
+        ExpectNear(Position(shaken), Vector3(0, 0, 0), 1e-4f, "jitter at rest");
+    }
+
+    TEST_F(HashtableTweenKinds, CustomValuesOfEachTypeArePublishedToTheStepCallbackAndEndExactly)
+    {
+        struct CustomCase
+        {
+            const char* name;
+            Ref<System::Object> origin, goal, half;
+        };
+        const CustomCase cases[] = {
+            {"float", Box(0.0f), Box(10.0f), Box(5.0f)},
+            {"vector 2", Box(Vector2(0, 0)), Box(Vector2(4, -2)), Box(Vector2(2, -1))},
+            {"vector 3", Box(Vector3(0, 0, 0)), Box(Vector3(2, 4, 6)), Box(Vector3(1, 2, 3))},
+            {"colour", Box(Color(0, 0, 0, 0)), Box(Color(1, 0.5f, 0, 1)), Box(Color(0.5f, 0.25f, 0, 0.5f))},
+            {"rectangle", Box(Rect(0, 0, 10, 10)), Box(Rect(10, 10, 0, 0)), Box(Rect(5, 5, 5, 5))},
+        };
+        for (const CustomCase& c : cases)
+        {
+            Ref<GameObject> go = Make(c.name);
+            HashtableTween::TweenCustom(
+                go, Table({{"origin", c.origin}, {"goal", c.goal}, {"stepCallback", S("OnValue")}}));
+            Ref<Hashtable> table = TweenOn(go)->arguments;
+            Frames(16);
+            Ref<System::Object> half = table->get_Item(S("stepcallbackargument"));
+            // Text forms round to the display precision the test needs.
+            EXPECT_LT(Gap(half, c.half), 1e-5f)
+                << c.name << ": " << Utf8(Shown(half)) << " against " << Utf8(Shown(c.half));
+            Frames(16);
+            EXPECT_TRUE(table->get_Item(S("stepcallbackargument"))->Equals(c.goal)) << c.name;
+        }
+        // A missing key or an origin of another type starts nothing.
+        Ref<GameObject> none = Make("none");
+        HashtableTween::TweenCustom(none, Table({{"origin", Box(0.0f)}, {"goal", Box(1.0f)}}));
+        HashtableTween::TweenCustom(none,
+                                    Table({{"origin", S("text")}, {"goal", Box(1.0f)}, {"stepCallback", S("x")}}));
+        EXPECT_EQ(HashtableTween::CountTweens(none), 0);
+        EXPECT_EQ(CountLogsContaining("a custom tween needs"), 1);
+        EXPECT_EQ(CountLogsContaining("a custom tween's origin must be"), 1);
+    }
+
+    TEST_F(HashtableTweenKinds, TintOfALightAndItsChildrenFadesEachFromItsOwnColour)
+    {
+        Ref<GameObject> parent = Make("parent");
+        Ref<GameObject> child = Make("child");
+        Ref<GameObject> grandchild = Make("grandchild");
+        child->get_transform()->SetParent(parent->get_transform(), true);
+        grandchild->get_transform()->SetParent(child->get_transform(), true);
+        for (const Ref<GameObject>& go : {parent, child, grandchild})
+            go->AddComponent<KolviEngine::Light>();
+        parent->GetComponent<KolviEngine::Light>()->set_color(Color(1, 0, 0, 1));
+        child->GetComponent<KolviEngine::Light>()->set_color(Color(0, 0, 1, 1));
+        HashtableTween::TintTo(parent, Table({{"tint", Box(Color(0, 1, 0, 1))}, {"doneCallback", S("OnDone")}}));
+        EXPECT_EQ(HashtableTween::CountTweens(S("tint")), 3);
+        // Only the object the call was made on keeps its callbacks.
+        EXPECT_FALSE(TweenOn(parent)->arguments->ContainsKey(S("childcopy")));
+        EXPECT_TRUE(TweenOn(grandchild)->arguments->ContainsKey(S("childcopy")));
+        Frames(16);
+        const Color p = parent->GetComponent<KolviEngine::Light>()->get_color();
+        const Color c = child->GetComponent<KolviEngine::Light>()->get_color();
+        EXPECT_NEAR(p.r, 0.5f, 2e-3f);
+        EXPECT_NEAR(p.g, 0.5f, 2e-3f);
+        EXPECT_NEAR(c.b, 0.5f, 2e-3f);
+        EXPECT_NEAR(c.g, 0.5f, 2e-3f);
+        Frames(16);
+        const Color end = grandchild->GetComponent<KolviEngine::Light>()->get_color();
+        EXPECT_EQ(end.g, 1.0f);
+        EXPECT_EQ(end.r, 0.0f);
+        // Without children: only the parent.
+        HashtableTween::TintTo(parent, Table({{"tint", Box(Color(1, 1, 1, 1))}, {"withChildren", Box(false)}}));
+        EXPECT_EQ(HashtableTween::CountTweens(S("tint")), 1);
+    }
+
+    TEST_F(HashtableTweenKinds, DelaysRepeatsAndLocalSpaceShapeTheFrames)
+    {
+        // A delay of 0.5 s: nothing moves for 15 frames.
+        Ref<GameObject> late = Make("late");
+        HashtableTween::TravelTo(
+            late, Table({{"x", Box(1.0f)}, {"duration", Box(0.5f)}, {"startDelay", Box(0.5)}, {"easing", Linear()}}));
+        // Restart: back to the start after each pass; BackAndForth: alternating directions.
+        Ref<GameObject> loop = Make("loop");
+        HashtableTween::TravelTo(loop, Table({{"x", Box(1.0f)},
+                                              {"duration", Box(0.5f)},
+                                              {"repeatMode", Box(RepeatMode::Restart)},
+                                              {"easing", Linear()}}));
+        Ref<GameObject> swing = Make("swing");
+        HashtableTween::TravelTo(swing, Table({{"x", Box(1.0f)},
+                                               {"duration", Box(0.5f)},
+                                               {"repeatMode", S("pingpong-is-not-a-mode")},
+                                               {"easing", Linear()}}));
+        Ref<GameObject> pong = Make("pong");
+        HashtableTween::TravelTo(
+            pong,
+            Table(
+                {{"x", Box(1.0f)}, {"duration", Box(0.5f)}, {"repeatMode", S("backandforth")}, {"easing", Linear()}}));
+        // Local space under a moved parent.
+        Ref<GameObject> parent = Make("parent", Vector3(10, 0, 0));
+        Ref<GameObject> local = Make("local", Vector3(10, 0, 0));
+        local->get_transform()->SetParent(parent->get_transform(), true);
+        HashtableTween::TravelTo(local, Table({{"location", Box(Vector3(0, 2, 0))},
+                                               {"useLocal", Box(true)},
+                                               {"duration", Box(0.5f)},
+                                               {"easing", Linear()}}));
+        Frames(15);
+        EXPECT_EQ(Position(late).x, 0.0f);
+        Frames(1);
+        EXPECT_EQ(Position(late).x, 0.0f) << "the first step applies the start";
+        // A pass of 15 steps: the last in frame 16, the finish (exactly on the end) in frame 17,
+        // where a repeat begins again.
+        EXPECT_NEAR(Position(loop).x, 1.0f, 1e-5f);
+        ExpectNear(Position(local), Vector3(10, 2, 0), 1e-5f, "local end");
+        Frames(1);
+        EXPECT_EQ(Position(loop).x, 0.0f) << "a restart goes back to the start at once";
+        EXPECT_EQ(Position(pong).x, 1.0f) << "the pass lands on its end";
+        Frames(7);
+        EXPECT_NEAR(Position(loop).x, 6.0f / 15.0f, 2e-3f) << "restarted from 0";
+        EXPECT_NEAR(Position(pong).x, 9.0f / 15.0f, 2e-3f) << "coming back";
+        EXPECT_NEAR(Position(late).x, 8.0f / 15.0f, 2e-3f);
+        Frames(10);
+        EXPECT_EQ(Position(pong).x, 0.0f) << "the reversed pass lands on the start";
+        EXPECT_FALSE(TweenOn(pong)->reversed) << "and turns again";
+        // An unknown repeat mode name is warned about and runs once.
+        EXPECT_EQ(CountLogsContaining("unknown repeat mode name"), 1);
+        EXPECT_FALSE(KolviEngine::Object::op_Implicit(TweenOn(swing)));
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    TEST_F(HashtableTweenKinds, PauseResumeStopAndConflictsSelectTheirTweens)
+    {
+        Ref<GameObject> a = Make("a");
+        Ref<GameObject> b = Make("b");
+        Ref<GameObject> child = Make("child");
+        child->get_transform()->SetParent(b->get_transform(), true);
+        HashtableTween::TravelTo(a, Table({{"x", Box(1.0f)}, {"easing", Linear()}, {"label", S("lift")}}));
+        HashtableTween::ResizeTo(a, Table({{"resize", Box(Vector3(2, 2, 2))}, {"easing", Linear()}}));
+        HashtableTween::TravelPlus(b, Table({{"x", Box(1.0f)}, {"easing", Linear()}}));
+        HashtableTween::TravelPlus(child, Table({{"y", Box(1.0f)}, {"easing", Linear()}, {"label", S("lift")}}));
+        EXPECT_EQ(HashtableTween::CountTweens(), 4);
+        EXPECT_EQ(HashtableTween::CountTweens(S("travel")), 3);
+        EXPECT_EQ(HashtableTween::CountTweens(S("TRAVELgoal")), 1);
+        EXPECT_EQ(HashtableTween::CountTweens(S("travelgoalandmore")), 0);
+        EXPECT_EQ(HashtableTween::CountTweens(S("")), 4);
+        Frames(6);
+        HashtableTween::PauseTweens(b, true);
+        const Vector3 held = Position(child);
+        Frames(5);
+        EXPECT_EQ(Position(child), held);
+        HashtableTween::ResumeTweens(b, true);
+        Frames(1);
+        EXPECT_GT(Position(child).y, held.y);
+        // Stop by kind on one target, then by label everywhere.
+        HashtableTween::StopTweens(a, S("resize"));
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(a), 1);
+        HashtableTween::StopTweensByLabel(S("lift"));
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(a), 0);
+        EXPECT_EQ(HashtableTween::CountTweens(child), 0);
+        EXPECT_EQ(HashtableTween::CountTweens(b), 1);
+        // The same launch again while it runs: the newcomer goes; a changed one replaces it.
+        HashtableTween::TravelPlus(b, Table({{"x", Box(1.0f)}, {"easing", Linear()}}));
+        Frames(2);
+        EXPECT_EQ(HashtableTween::CountTweens(b), 1);
+        Ref<HashtableTween> first = TweenOn(b);
+        HashtableTween::TravelPlus(b, Table({{"x", Box(2.0f)}, {"easing", Linear()}}));
+        Frames(2);
+        EXPECT_EQ(HashtableTween::CountTweens(b), 1);
+        EXPECT_NE(TweenOn(b).get(), first.get());
+        HashtableTween::StopTweens();
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(), 0);
+        EXPECT_EQ(HashtableTween::CountTweens(b), 0);
+    }
+
+    TEST_F(HashtableTweenKinds, PausingInTheDelayBeginsTheRestOfItAfterTheResume)
+    {
+        Ref<GameObject> go = Make("delayed");
+        HashtableTween::TravelTo(
+            go, Table({{"x", Box(1.0f)}, {"duration", Box(0.5f)}, {"startDelay", Box(2.0f)}, {"easing", Linear()}}));
+        Frames(45); // 1.5 s of the 2 s
+        HashtableTween::PauseTweens(go);
+        EXPECT_NEAR(TweenOn(go)->startDelay, 0.5f, 0.04f);
+        Frames(30);
+        HashtableTween::ResumeTweens(go);
+        Frames(15);
+        EXPECT_EQ(Position(go).x, 0.0f);
+        Frames(17);
+        EXPECT_NEAR(Position(go).x, 1.0f, 1e-5f);
+        Frames(1);
+        EXPECT_EQ(Position(go).x, 1.0f);
+    }
+
+    TEST_F(HashtableTweenKinds, StartFromOperationsJumpAndComeBack)
+    {
+        Ref<GameObject> go = Make("from", Vector3(1, 0, 0));
+        HashtableTween::TravelFrom(go, Vector3(-1, 0, 0), 1.0f);
+        EXPECT_EQ(Position(go), Vector3(-1, 0, 0));
+        Ref<GameObject> grown = Make("grown");
+        HashtableTween::ResizeFrom(grown, Table({{"x", Box(3.0f)}}));
+        EXPECT_EQ(Scale(grown), Vector3(3, 1, 1));
+        Ref<GameObject> lamp = Make("lamp");
+        lamp->AddComponent<KolviEngine::Light>()->set_color(Color(1, 0.5f, 0, 1));
+        HashtableTween::OpacityFrom(lamp, 0.0f, 1.0f);
+        const Color at = lamp->GetComponent<KolviEngine::Light>()->get_color();
+        EXPECT_EQ(at.a, 0.0f);
+        EXPECT_EQ(at.g, 0.5f);
+        // An empty path changes nothing and starts nothing.
+        Ref<GameObject> still = Make("still", Vector3(5, 5, 0));
+        HashtableTween::TravelFrom(still, Table({{"waypoints", xk::Array<Vector3>::New(0)}}));
+        EXPECT_EQ(Position(still), Vector3(5, 5, 0));
+        EXPECT_EQ(HashtableTween::CountTweens(still), 0);
+        Frames(33);
+        EXPECT_EQ(Position(go), Vector3(1, 0, 0));
+        EXPECT_EQ(Scale(grown), Vector3(1, 1, 1));
+        EXPECT_EQ(lamp->GetComponent<KolviEngine::Light>()->get_color().a, 1.0f);
+        // A sound start-from on an object without a source: an error, nothing launched.
+        HashtableTween::SoundFrom(still, 0.0f, 1.0f, 1.0f);
+        EXPECT_EQ(CountLogsContaining("no audio source to start a sound tween from"), 1);
+        EXPECT_EQ(HashtableTween::CountTweens(still), 0);
+    }
+
+    TEST_F(HashtableTweenKinds, SmoothingStepsKeepNoVelocityAndOpacityWithoutAValueKeepsAlpha)
+    {
+        Ref<GameObject> go = Make("smooth");
+        float velocity = 0.0f;
+        const float expected = KolviEngine::Mathf::SmoothDamp(0.0f, 10.0f, velocity, 0.1f);
+        HashtableTween::ApproachPosition(go, Vector3(10, 0, 0), 2.0f);
+        EXPECT_NEAR(Position(go).x, expected, 1e-5f);
+        // A second call from the new position starts from rest again.
+        velocity = 0.0f;
+        const float next = KolviEngine::Mathf::SmoothDamp(expected, 10.0f, velocity, 0.1f);
+        HashtableTween::ApproachPosition(go, Vector3(10, 0, 0), 2.0f);
+        EXPECT_NEAR(Position(go).x, next, 1e-5f);
+        Ref<GameObject> lamp = Make("lamp");
+        lamp->AddComponent<KolviEngine::Light>()->set_color(Color(1, 1, 1, 0.25f));
+        HashtableTween::ApproachOpacity(lamp, Table({{"duration", Box(1.0f)}}));
+        EXPECT_EQ(lamp->GetComponent<KolviEngine::Light>()->get_color().a, 0.25f);
+        EXPECT_EQ(CountExceptionLogs(), 0);
+        HashtableTween::ApproachFacing(go, Table({{"duration", Box(1.0f)}}));
+        EXPECT_EQ(CountLogsContaining("a facing step needs a faceTarget"), 1);
+    }
+
+    TEST_F(HashtableTweenKinds, PathHelpersMeasureSampleAndPlaceAndRefuseShortPaths)
+    {
+        Ref<xk::Array<Vector3>> path = xk::Array<Vector3>::New(4);
+        (*path)[0] = Vector3(-2, 0, 0);
+        (*path)[1] = Vector3(-1, 2, 0);
+        (*path)[2] = Vector3(1, 2, 0);
+        (*path)[3] = Vector3(2, 0, 0);
+        ExpectNear(HashtableTween::SamplePath(path, 0.0f), Vector3(-2, 0, 0), 1e-6f, "start");
+        ExpectNear(HashtableTween::SamplePath(path, 1.0f / 3.0f), Vector3(-1, 2, 0), 1e-5f, "second point");
+        ExpectNear(HashtableTween::SamplePath(path, 0.5f), Vector3(0, 2.25f, 0), 1e-5f, "middle");
+        ExpectNear(HashtableTween::SamplePath(path, 1.0f), Vector3(2, 0, 0), 1e-6f, "end");
+        Ref<xk::Array<Ref<KolviEngine::Transform>>> marks = xk::Array<Ref<KolviEngine::Transform>>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+            (*marks)[i] = Make("mark", (*path)[i])->get_transform();
+        EXPECT_FLOAT_EQ(HashtableTween::MeasurePath(marks), HashtableTween::MeasurePath(path));
+        Ref<GameObject> go = Make("placed");
+        HashtableTween::PlaceOnPath(go, marks, 0.5f);
+        ExpectNear(Position(go), Vector3(0, 2.25f, 0), 1e-5f, "placed");
+        // One point: nothing placed, one error, no index error.
+        Ref<xk::Array<Vector3>> one = xk::Array<Vector3>::New(1);
+        HashtableTween::PlaceOnPath(go, one, 0.5f);
+        EXPECT_EQ(HashtableTween::SamplePath(one, 0.5f), Vector3(0, 0, 0));
+        ExpectNear(Position(go), Vector3(0, 2.25f, 0), 1e-5f, "not moved");
+        EXPECT_EQ(CountLogsContaining("a path needs at least two points"), 2);
+        EXPECT_EQ(CountExceptionLogs(), 0);
+        // Editor handles: one error a segment; an unknown mode draws nothing and says nothing.
+        HashtableTween::DrawWaypointLinesEditorHandle(path);
+        EXPECT_EQ(CountLogsContaining("a line was not drawn"), 3);
+        HashtableTween::DrawSmoothPath(path, Color(1, 1, 1, 1), S("editorHandle"));
+        EXPECT_EQ(CountLogsContaining("a path segment was not drawn"), 80);
+        EXPECT_TRUE(g_GizmoLines.empty());
+        HashtableTween::DrawPolyline(path, Color(1, 1, 1, 1), S("other"));
+        EXPECT_EQ(CountLogsContaining("was not drawn"), 83);
+        EXPECT_TRUE(g_GizmoLines.empty());
+        // Gizmo mode: straight segments in the given colour, the smooth path in 20 a point in
+        // the default white.
+        HashtableTween::DrawWaypointLines(marks, Color(1, 0, 0, 1));
+        ASSERT_EQ(g_GizmoLines.size(), 3u);
+        EXPECT_EQ(g_GizmoLines[2].from, Vector3(1, 2, 0));
+        EXPECT_EQ(g_GizmoLines[2].to, Vector3(2, 0, 0));
+        EXPECT_EQ(g_GizmoLines[2].colour.g, 0.0f);
+        g_GizmoLines.clear();
+        HashtableTween::DrawWaypointPathGizmo(path);
+        ASSERT_EQ(g_GizmoLines.size(), 80u);
+        EXPECT_EQ(g_GizmoLines[0].colour.g, 1.0f);
+        ExpectNear(g_GizmoLines[79].from, Vector3(2, 0, 0), 1e-6f, "last segment");
+        g_GizmoLines.clear();
+        HashtableTween::DrawWaypointPath(xk::Array<Vector3>::New(0));
+        EXPECT_TRUE(g_GizmoLines.empty());
+    }
+} // namespace hashtable_tween_kinds_tests
