@@ -230,11 +230,11 @@ namespace studio
         return ShowFromFirstFrame();
     }
 
-    void StudioEditor::SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture)
+    void StudioEditor::SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture, ThumbnailOf of)
     {
         if (IsStandIn(thumbnail))
         {
-            m_PendingThumbs.push_back({std::move(thumbnail), n, picture});
+            m_PendingThumbs.push_back({std::move(thumbnail), n, picture, of});
             return;
         }
         m_Thumbnails[static_cast<size_t>(n - 1)] = std::move(thumbnail);
@@ -297,11 +297,15 @@ namespace studio
             }
             if (!t.thumbnail)
                 continue;
-            // The frame it was made for, or where that picture went since.
+            // The frame it was made for, or where that picture went since. A thumbnail of the
+            // canvas shows strokes only its own frame had: another frame holding the picture
+            // (every blank frame holds the same one) is not where it went, and a frame whose
+            // picture changed since has a newer thumbnail on its way.
+            const bool ofPicture = t.of == ThumbnailOf::Picture;
             int32_t frame = 0;
             if (m_Doc.HasFrame(t.frame) && m_Doc.GetFrame(t.frame)->image == t.picture)
                 frame = t.frame;
-            for (int32_t n = 1; frame == 0 && n <= m_Doc.frameCount(); ++n)
+            for (int32_t n = 1; ofPicture && frame == 0 && n <= m_Doc.frameCount(); ++n)
                 if (m_Doc.GetFrame(n)->image == t.picture)
                     frame = n;
             if (frame == 0)
@@ -309,7 +313,8 @@ namespace studio
             // Duplicates made meanwhile share the frame's thumbnail, and take the new one too.
             const PngBytes old = m_Thumbnails[static_cast<size_t>(frame - 1)];
             for (int32_t n = 1; n <= m_Doc.frameCount(); ++n)
-                if (n == frame || (m_Doc.GetFrame(n)->image == t.picture && m_Thumbnails[size_t(n - 1)] == old))
+                if (n == frame ||
+                    (ofPicture && m_Doc.GetFrame(n)->image == t.picture && m_Thumbnails[size_t(n - 1)] == old))
                 {
                     m_Thumbnails[static_cast<size_t>(n - 1)] = t.thumbnail;
                     m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
@@ -344,8 +349,10 @@ namespace studio
                 m_PendingPictures.emplace_back(c.picture, m_Doc.GetFrame(m_Current)->image);
             m_Doc.SetImage(m_Current, c.picture);
         }
+        // Unless the store failed, the canvas shows the frame's picture now.
         if (c.thumbnail)
-            SetThumbnail(m_Current, std::move(c.thumbnail), m_Doc.GetFrame(m_Current)->image);
+            SetThumbnail(m_Current, std::move(c.thumbnail), m_Doc.GetFrame(m_Current)->image,
+                         store && !c.picture ? ThumbnailOf::Canvas : ThumbnailOf::Picture);
         // While the store saves, the strokes stay so editing goes on after the save.
         if (!m_StoreBusy)
         {
@@ -812,7 +819,7 @@ namespace studio
         CanvasCapture c = m_Canvas.Capture(false, true);
         if (!c.thumbnail)
             return EditStatus::NothingToDo;
-        SetThumbnail(n, std::move(c.thumbnail), m_Doc.GetFrame(n)->image);
+        SetThumbnail(n, std::move(c.thumbnail), m_Doc.GetFrame(n)->image, ThumbnailOf::Canvas);
         return EditStatus::Done;
     }
 

@@ -181,6 +181,7 @@ namespace studio
         void SettleEncodes(bool wait);
         // Pictures and thumbnails still being encoded.
         size_t encodesPending() const { return m_PendingThumbs.size() + m_PendingPictures.size(); }
+        bool thumbnailsPending() const { return !m_PendingThumbs.empty(); }
         // An add, copy, paste, insert or delete waits for its strip animation: an editing command
         // now is refused though it would run a moment later.
         bool settling() const { return m_Copying || m_Pasting || m_Inserting || m_Deleting || m_Adding; }
@@ -294,8 +295,15 @@ namespace studio
         EditStatus InsertAt(int32_t position, PngBytes picture, InsertMode mode);
         EditStatus RefreshThumbnail(int32_t n);
         PngBytes BlankThumbnail();
-        // The thumbnail of frame n's picture, now or (for a stand-in) once it is encoded.
-        void SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture);
+        // What a thumbnail shows: the frame's stored picture, or the canvas as it stood (the
+        // picture with live strokes over it, which no other frame holding that picture shows).
+        enum class ThumbnailOf
+        {
+            Picture,
+            Canvas,
+        };
+        // The thumbnail of frame n (holding `picture`), now or (for a stand-in) once it is encoded.
+        void SetThumbnail(int32_t n, PngBytes thumbnail, const PngBytes& picture, ThumbnailOf of);
         // The picture itself for a stand-in, waiting for the encodes (anything else as it is).
         PngBytes Settled(PngBytes picture);
         // The strip's commands refuse during the demonstration, an edit and playback.
@@ -314,6 +322,7 @@ namespace studio
             PngBytes thumbnail; // a stand-in
             int32_t frame;      // the frame it was made for ...
             PngBytes picture;   // ... while it held this picture
+            ThumbnailOf of;
         };
         std::vector<PendingThumbnail> m_PendingThumbs;
         // A stored stand-in and the picture it replaced, kept should its encode fail.

@@ -710,6 +710,55 @@ TEST(StudioEditorTest, BlankFramesShareOneThumbnail)
     EXPECT_TRUE(CheckStudioInvariants(editor).empty());
 }
 
+// The screen refreshes the thumbnail after every stroke, from the canvas with the stroke live
+// over the frame's stored picture; blank frames all hold one picture. Finished one encode at a
+// time, that thumbnail must land on its own frame only: neither on the blank frame added
+// while it was encoding, nor on the other blank frames.
+TEST(StudioEditorTest, AStrokesThumbnailStaysOnItsFrame)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t blankFramesFirst; // added (and left) before drawing on frame 1
+        bool addAfter;            // the Return key right after the stroke
+        const char* strip;        // the thumbnails once every encode is in
+    };
+    const Case cases[] = {
+        {"a frame added while the thumbnail encodes", 0, true, "t:w+1 t:w"},
+        {"other blank frames", 2, false, "t:w+1 t:w t:w"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        canvas.deferred = true;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.NewProject(), kDone);
+        for (int32_t i = 0; i < c.blankFramesFirst; ++i)
+        {
+            ASSERT_EQ(editor.AddFrame(), kDone);
+            editor.SlideFinished();
+        }
+        ASSERT_EQ(editor.GoTo(1), kDone);
+        editor.SettleEncodes(true);
+        ASSERT_EQ(DrawStroke(editor, canvas), kDone);
+        ASSERT_EQ(editor.RefreshCurrentThumbnail(), kDone);
+        if (c.addAfter)
+            ASSERT_EQ(editor.AddFrame(), kDone);
+        while (!canvas.encoding.empty())
+        {
+            canvas.finishing = 1;
+            editor.SettleEncodes(false);
+        }
+        std::string strip;
+        for (const PngBytes& t : editor.thumbnails())
+            strip += (strip.empty() ? "" : " ") + Text(t);
+        EXPECT_EQ(strip, c.strip);
+        EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+    }
+}
+
 // A new project or an open rebuilds the strip while an add may still be sliding: the slide's
 // finish never comes, and the editor must not wait for it.
 TEST(StudioEditorTest, ARebuiltStripEndsTheSlideInFlight)

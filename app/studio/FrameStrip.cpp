@@ -416,7 +416,10 @@ namespace Studio
             const Vector2 to(slideTarget, at.y);
             const Vector2 next = Vector2::MoveTowards(at, to, kSlideStep);
             tile->set_anchoredPosition(next);
-            if (next == to)
+            // Settled means the strip shows what the frames hold: the frame just left has its
+            // thumbnail encoding for a frame or two (longer on a busy machine), and a strip
+            // settled before it came showed that frame blank for a while.
+            if (next == to && !screen->ThumbnailsPending())
             {
                 sliding = false;
                 if (spacer)

@@ -1078,6 +1078,11 @@ namespace Studio
         Log("[Studio] strip settled");
     }
 
+    bool StudioScreen::ThumbnailsPending()
+    {
+        return s_Session && s_Session->editor.thumbnailsPending();
+    }
+
     bool StudioScreen::ClipboardHoldsImage()
     {
         return s_Session && s_Session->editor.clipboardImage() != nullptr && s_Session->editor.clipboardFull();

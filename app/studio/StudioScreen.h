@@ -258,6 +258,8 @@ namespace Studio
         void SelectStripFrame(int32_t frame, int32_t tapCount);
         void StripSlideFinished();
         bool ClipboardHoldsImage();
+        // A thumbnail still encoding (the frame just left's, a stroke's).
+        bool ThumbnailsPending();
         int32_t CurrentFrame();
         // Whether the screen point hits an interface object (a button, panel or overlay).
         bool OverInterface(KolviEngine::Vector2 screen);
