@@ -1,25 +1,29 @@
 #include "Modules/ParticleSystem/CollisionModule.h"
 
+#include "Modules/ParticleSystem/CollisionVoxelCache.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
 namespace
 {
     constexpr float kCollisionRandomScale = 1.19209304e-07f;
+    // The age a collision gives a particle it kills: just past the end of its life.
+    constexpr float kCollisionKilledAge = 100.00001f;
+    // The hit list's first room.
+    constexpr size_t kCollisionHitReserve = 32;
 
-    // One candidate: the particle, the plane's normal and the contact point.
-    struct PlaneHit
+    size_t RoundUpToFour(size_t n)
     {
-        size_t particle;
-        Vector3f normal;
-        Vector3f contact;
-    };
+        return (n + 3) & ~size_t(3);
+    }
 
     Vector3f TotalVelocity(const ParticleSystemParticles& p, size_t i)
     {
@@ -42,6 +46,8 @@ CollisionModule::CollisionModule(MemLabelId label)
     m_Random.InitState(0);
     ResetToDefaults();
 }
+
+CollisionModule::~CollisionModule() = default;
 
 void CollisionModule::ResetToDefaults()
 {
@@ -159,16 +165,59 @@ void CollisionModule::TransformPlanesToSimulationSpace(const ParticleModuleSpace
     }
 }
 
+CollisionParameters CollisionModule::GatherParameters(const ParticleModuleSpace* space, int sceneHandle) const
+{
+    CollisionParameters parameters;
+    parameters.bounce = &bounce;
+    parameters.energyLoss = &energyLossOnCollision;
+    parameters.dampen = &dampen;
+    parameters.minKillSpeed2 = minKillSpeed * minKillSpeed;
+    parameters.maxKillSpeed2 = maxKillSpeed * maxKillSpeed;
+    parameters.radiusScale = radiusScale * 0.5f;
+    parameters.worldMode = type == ParticleCollisionType::World;
+    parameters.cache = parameters.worldMode && quality > 0 ? m_Cache.get() : nullptr;
+    parameters.sceneHandle = sceneHandle;
+    parameters.world2D = collisionMode == 1;
+    parameters.budget = int32_t(RoundUpToFour(size_t(std::max(m_Budget.budget, 0))));
+    parameters.voxelSize = voxelSize;
+    parameters.settings.collidesWith = collidesWith;
+    parameters.settings.maxCollisionShapes = maxCollisionShapes;
+    parameters.settings.colliderForce = colliderForce;
+    parameters.settings.collidesWithDynamic = collidesWithDynamic && quality == 0;
+    parameters.settings.multiplyColliderForceByParticleSize = multiplyColliderForceByParticleSize;
+    parameters.settings.multiplyColliderForceByParticleSpeed = multiplyColliderForceByParticleSpeed;
+    parameters.settings.multiplyColliderForceByCollisionAngle = multiplyColliderForceByCollisionAngle;
+    parameters.space = space;
+    return parameters;
+}
+
 void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane>& planeList,
                                         ParticleSystemParticles& p, size_t first, size_t end, float dt,
                                         std::vector<ParticleCollisionEvent>* events)
 {
     end = std::min(end, p.array_size());
-    if (first >= end || planeList.empty() || dt < 0.000001f)
+    if (!collisionMessages)
+        m_Events.clear();
+    if (first >= end || planeList.empty())
         return;
-    std::vector<PlaneHit> hits;
+    const CollisionParameters parameters = GatherParameters(nullptr, -1);
+    const CollisionSteps steps{dt, nullptr, first};
+    std::vector<ParticleCollisionHit> hits;
+    hits.reserve(std::min(end - first, kCollisionHitReserve));
+    FindPlaneCollisions(planeList, p, first, end, steps, hits);
+    if (!hits.empty())
+        ResolveCollisions(parameters, hits, p, steps, events);
+}
+
+void CollisionModule::FindPlaneCollisions(const std::vector<ParticleCollisionPlane>& planeList,
+                                          const ParticleSystemParticles& p, size_t first, size_t end,
+                                          const CollisionSteps& steps, std::vector<ParticleCollisionHit>& hits) const
+{
+    end = std::min(end, p.array_size());
     for (size_t i = first; i < end; ++i)
     {
+        if (steps(i) < 0.000001f)
+            continue;
         const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
         const Vector3f v = TotalVelocity(p, i);
         const float radius = ParticleLargestSize(p, i) * radiusScale * 0.5f;
@@ -179,13 +228,217 @@ void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane
             if (distance > radius || approach == 0.0f)
                 continue;
             const float t = (radius - distance) / approach;
-            hits.push_back(PlaneHit{i, plane.normal, position + v * t});
+            ParticleCollisionHit hit;
+            hit.particleIndex = int32_t(i);
+            hit.start = position;
+            hit.direction = v;
+            hit.normal = plane.normal;
+            hit.position = position + v * t;
+            hit.collider = hit.rigidbody = plane.instanceID;
+            hits.push_back(hit);
             break;
         }
     }
-    if (hits.empty())
-        return;
+}
 
+void CollisionModule::ProcessWorldCollisions(const CollisionWorldContext& context, ParticleSystemParticles& p,
+                                             size_t first, size_t end)
+{
+    end = std::min(end, p.array_size());
+    if (!collisionMessages)
+        m_Events.clear();
+    if (first >= end || type != ParticleCollisionType::World || context.space == nullptr)
+        return;
+    if (quality > 0 && m_Cache == nullptr)
+        m_Cache = std::make_unique<CollisionVoxelCache>();
+    const int handle = collisionMode == 1 ? Physics2DService::Get().SceneHandle2D(context.inSceneOf)
+                                          : PhysicsService::Get().SceneHandle3D(context.inSceneOf);
+    CollisionParameters parameters = GatherParameters(context.space, handle);
+    const size_t next = m_Budget.nextFreshIndex;
+    parameters.freshStart = first <= next && next < end ? next : first;
+
+    // The pass runs after the frame's update: a particle sweeps back over the frame's step, or
+    // over its age when it was born during it; one that died this frame sweeps nowhere.
+    std::vector<float> perParticle(end - first);
+    for (size_t i = first; i < end; ++i)
+    {
+        float step = context.deltaTime;
+        if (!(p.agePercent[i] <= 100.0f))
+            step = 0.0f;
+        else if (p.invStartLifetime[i] > 0.0f)
+            step = std::min(step, p.agePercent[i] * 0.01f / p.invStartLifetime[i]);
+        perParticle[i - first] = step;
+    }
+    const CollisionSteps steps{context.deltaTime, perParticle.data(), first};
+    std::vector<ParticleCollisionHit> hits;
+    hits.reserve(std::min(end - first, kCollisionHitReserve));
+    FindWorldCollisions(parameters, p, first, end, steps, hits);
+    if (!hits.empty())
+        ResolveCollisions(parameters, hits, p, steps, context.subEmitterEvents);
+}
+
+void CollisionModule::FindWorldCollisions(CollisionParameters& parameters, const ParticleSystemParticles& p,
+                                          size_t first, size_t end, const CollisionSteps& steps,
+                                          std::vector<ParticleCollisionHit>& hits)
+{
+    end = std::min(end, p.array_size());
+    const size_t budget = size_t(std::max(parameters.budget, 0));
+    size_t s = first, e = end;
+    if (parameters.cache != nullptr)
+    {
+        s = std::max(parameters.freshStart, first);
+        e = std::min(s + budget, end);
+    }
+    const size_t n = e > s ? e - s : 0;
+    m_Budget.nextFreshIndex = s + budget;
+    m_Budget.budget = budget > n ? int32_t(RoundUpToFour(budget - n)) : 0;
+    parameters.budget = m_Budget.budget;
+
+    if (n > 0)
+    {
+        const float sweepLength = std::max(parameters.voxelSize, 4.0f * parameters.voxelSize);
+        const ParticleModuleSpace* space = parameters.space;
+        const bool toWorld = space != nullptr && !space->worldSimulation;
+        std::vector<CollisionQueryBlock> blocks((n + 3) / 4);
+        std::vector<std::array<float, 4>> blockSteps(blocks.size());
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            CollisionQueryBlock& block = blocks[b];
+            for (int k = 0; k < 4; ++k)
+            {
+                const size_t i = s + b * 4 + size_t(k);
+                if (i >= e)
+                {
+                    // Padding: a copy of the block's first element under an index the query ignores.
+                    block.index[k] = int32_t(e);
+                    block.startX[k] = block.startX[0];
+                    block.startY[k] = block.startY[0];
+                    block.startZ[k] = block.startZ[0];
+                    block.endX[k] = block.endX[0];
+                    block.endY[k] = block.endY[0];
+                    block.endZ[k] = block.endZ[0];
+                    block.radius[k] = block.radius[0];
+                    blockSteps[b][size_t(k)] = blockSteps[b][0];
+                    continue;
+                }
+                const float step = steps(i);
+                const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                Vector3f start = position - TotalVelocity(p, i) * step;
+                Vector3f stop = position;
+                if (parameters.cache != nullptr)
+                {
+                    const Vector3f travel = position - start;
+                    const float length2 = SqrMagnitude(travel);
+                    stop = length2 <= 1e-30f ? start : start + travel * (sweepLength / std::sqrt(length2));
+                }
+                if (toWorld)
+                {
+                    start = space->localToWorld.MultiplyPoint3(start);
+                    stop = space->localToWorld.MultiplyPoint3(stop);
+                }
+                block.index[k] = int32_t(i);
+                block.startX[k] = start.x;
+                block.startY[k] = start.y;
+                block.startZ[k] = start.z;
+                block.endX[k] = stop.x;
+                block.endY[k] = stop.y;
+                block.endZ[k] = stop.z;
+                block.radius[k] = ParticleLargestSize(p, i) * parameters.radiusScale;
+                blockSteps[b][size_t(k)] = step;
+            }
+        }
+
+        // The query takes one step per column for all its blocks: consecutive blocks with the
+        // same steps (all of them, but for the particles born this frame) go in one call.
+        dynamic_array<ParticleCollisionRecord> found;
+        dynamic_array<ParticleCollisionForce> forces;
+        for (size_t b = 0; b < blocks.size();)
+        {
+            size_t run = b + 1;
+            while (run < blocks.size() && blockSteps[run] == blockSteps[b])
+                ++run;
+            if (parameters.world2D)
+                Physics2DService::Get().FindParticleCollisions(parameters.sceneHandle, blockSteps[b].data(),
+                                                              &blocks[b], int(run - b), int(e), parameters.settings,
+                                                              found, forces);
+            else
+                PhysicsService::Get().BatchParticleCollide(parameters.sceneHandle, blockSteps[b].data(), &blocks[b],
+                                                           int(run - b), int(e), parameters.settings, found, forces);
+            b = run;
+        }
+        if (forces.size() != 0)
+        {
+            if (parameters.world2D)
+                Physics2DService::Get().ApplyParticleForces(forces);
+            else
+                PhysicsService::Get().ApplyParticleCollisionForces(forces);
+        }
+        for (size_t h = 0; h < found.size(); ++h)
+        {
+            ParticleCollisionHit hit = found[h];
+            if (hit.particleIndex < int32_t(s) || hit.particleIndex >= int32_t(e))
+                continue;
+            if (toWorld)
+            {
+                hit.position = space->worldToLocal.MultiplyPoint3(hit.position);
+                const Vector3f normal = space->worldToLocal.MultiplyVector3(hit.normal);
+                const float length2 = SqrMagnitude(normal);
+                hit.normal = length2 <= 1e-30f ? Vector3f(0.0f, 0.0f, 1.0f) : normal / std::sqrt(length2);
+            }
+            if (parameters.cache != nullptr)
+                parameters.cache->Insert(hit.start, hit.direction, hit.normal, hit.position, hit.collider,
+                                         hit.rigidbody, parameters.voxelSize);
+            hits.push_back(hit);
+        }
+    }
+    if (parameters.cache != nullptr)
+    {
+        if (s > first)
+            FindCachedCollisions(parameters, p, first, s, steps, hits);
+        if (e < end)
+            FindCachedCollisions(parameters, p, e, end, steps, hits);
+    }
+}
+
+void CollisionModule::FindCachedCollisions(const CollisionParameters& parameters, const ParticleSystemParticles& p,
+                                           size_t from, size_t to, const CollisionSteps& steps,
+                                           std::vector<ParticleCollisionHit>& hits) const
+{
+    if (parameters.cache == nullptr)
+        return;
+    const ParticleModuleSpace* space = parameters.space;
+    const bool toWorld = space != nullptr && !space->worldSimulation;
+    to = std::min(to, p.array_size());
+    for (size_t i = from; i < to; ++i)
+    {
+        const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
+        Vector3f previous = position - TotalVelocity(p, i) * steps(i);
+        Vector3f current = position;
+        if (toWorld)
+        {
+            previous = space->localToWorld.MultiplyPoint3(previous);
+            current = space->localToWorld.MultiplyPoint3(current);
+        }
+        CollisionVoxelCache::Hit cached;
+        if (!parameters.cache->Lookup(previous, current - previous, parameters.voxelSize, cached))
+            continue;
+        ParticleCollisionHit hit;
+        hit.particleIndex = int32_t(i);
+        hit.start = previous;
+        hit.direction = current - previous;
+        hit.normal = cached.normal;
+        hit.position = cached.position;
+        hit.collider = cached.collider;
+        hit.rigidbody = cached.rigidbody;
+        hits.push_back(hit);
+    }
+}
+
+void CollisionModule::ResolveCollisions(const CollisionParameters& parameters,
+                                        const std::vector<ParticleCollisionHit>& hits, ParticleSystemParticles& p,
+                                        const CollisionSteps& steps,
+                                        std::vector<ParticleCollisionEvent>* subEmitterEvents)
+{
     // Three draws per group of four hits: bounce, lifetime loss, dampen.
     const size_t groups = (hits.size() + 3) / 4;
     std::vector<float> normalLoss(groups * 4), loss(groups * 4), keep(groups * 4);
@@ -201,22 +454,41 @@ void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane
         }
         for (int k = 0; k < 4; ++k)
         {
-            normalLoss[g * 4 + k] = 1.0f - bounce.Evaluate(0.0f, u[0][k]);
-            loss[g * 4 + k] = energyLossOnCollision.Evaluate(0.0f, u[1][k]);
-            keep[g * 4 + k] = 1.0f - dampen.Evaluate(0.0f, u[2][k]);
+            normalLoss[g * 4 + k] = 1.0f - parameters.bounce->Evaluate(0.0f, u[0][k]);
+            loss[g * 4 + k] = parameters.energyLoss->Evaluate(0.0f, u[1][k]);
+            keep[g * 4 + k] = 1.0f - parameters.dampen->Evaluate(0.0f, u[2][k]);
         }
     }
-    const float minKill2 = minKillSpeed * minKillSpeed, maxKill2 = maxKillSpeed * maxKillSpeed;
+    const bool validate = parameters.cache != nullptr;
     for (size_t h = hits.size(); h-- > 0;)
     {
-        const PlaneHit& hit = hits[h];
-        const size_t i = hit.particle;
-        const Vector3f n = hit.normal, c = hit.contact;
+        const ParticleCollisionHit& hit = hits[h];
+        const size_t i = size_t(hit.particleIndex);
+        if (hit.particleIndex < 0 || i >= p.array_size())
+            continue;
+        const Vector3f n = hit.normal;
+        Vector3f c = hit.position;
         const Vector3f position(p.positionX[i], p.positionY[i], p.positionZ[i]);
         const Vector3f v = TotalVelocity(p, i);
+        if (validate)
+        {
+            // A cached plane counts only when this step's segment crosses it towards it.
+            const Vector3f travel = v * steps(i);
+            const float q = Dot(n, travel);
+            if (q >= 0.0f || std::fabs(q) < 1.1920929e-07f)
+                continue;
+            const Vector3f previous = position - travel;
+            const float t = (Dot(n, c) - Dot(n, previous)) / q;
+            if (t < 0.0f || t > 1.0f)
+                continue;
+            c = previous + travel * t;
+        }
         const float speed2 = SqrMagnitude(v);
-        const float age = p.agePercent[i] + loss[h] * 100.0f;
-        p.agePercent[i] = age > 100.0f || speed2 < minKill2 || speed2 > maxKill2 ? 100.00001f : age;
+        const float ageBefore = p.agePercent[i];
+        const float age = ageBefore + loss[h] * 100.0f;
+        p.agePercent[i] =
+            age > 100.0f || speed2 < parameters.minKillSpeed2 || speed2 > parameters.maxKillSpeed2 ? kCollisionKilledAge
+                                                                                                   : age;
         const Vector3f o = position - c;
         const Vector3f r = (o - n * (2.0f * Dot(o, n))) * keep[h];
         const Vector3f placed = c + r - n * (normalLoss[h] * Dot(n, r));
@@ -233,7 +505,84 @@ void CollisionModule::ProcessCollisions(const std::vector<ParticleCollisionPlane
         p.velocityX[i] = out.x - p.animatedVelocityX[i];
         p.velocityY[i] = out.y - p.animatedVelocityY[i];
         p.velocityZ[i] = out.z - p.animatedVelocityZ[i];
-        if (events != nullptr)
-            events->push_back(ParticleCollisionEvent{i, c, out});
+        // A particle that was already dead fires nothing and records nothing.
+        if (!(ageBefore <= 100.0f))
+            continue;
+        ParticleCollisionEvent event;
+        event.particle = i;
+        event.position = c;
+        event.velocity = out;
+        event.normal = n;
+        event.incomingVelocity = v;
+        event.colliderInstanceID = hit.collider;
+        event.rigidbodyInstanceID = hit.rigidbody;
+        if (subEmitterEvents != nullptr)
+            subEmitterEvents->push_back(event);
+        if (collisionMessages && hit.collider != 0)
+            m_Events.push_back(event);
+    }
+}
+
+std::vector<ParticleCollisionEvent> CollisionModule::TakeCollisionEvents(const ParticleModuleSpace& space)
+{
+    std::vector<ParticleCollisionEvent> events;
+    events.swap(m_Events);
+    if (!space.worldSimulation)
+        for (ParticleCollisionEvent& event : events)
+        {
+            event.position = space.localToWorld.MultiplyPoint3(event.position);
+            event.velocity = space.localToWorld.MultiplyVector3(event.velocity);
+            event.normal = space.localToWorld.MultiplyVector3(event.normal);
+            event.incomingVelocity = space.localToWorld.MultiplyVector3(event.incomingVelocity);
+        }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b)
+                     { return a.rigidbodyInstanceID < b.rigidbodyInstanceID; });
+    return events;
+}
+
+void CollisionModule::GrantWorldBudgets(const std::vector<CollisionBudgetRequest>& requests, int32_t raycastBudget)
+{
+    std::vector<const CollisionBudgetRequest*> shared;
+    for (const CollisionBudgetRequest& request : requests)
+    {
+        CollisionModule& module = *request.module;
+        CollisionBudgetState& state = module.m_Budget;
+        if (module.quality != state.cachedQuality)
+        {
+            state.cachedQuality = module.quality;
+            state.frameInterval = state.countdown = module.quality == 2 ? 4 : 0;
+        }
+        state.budget = 0;
+        if (module.UsesWorld() && state.countdown == 0 && request.active)
+        {
+            if (module.quality == 0)
+                state.budget = std::max(request.particleCount, 0);
+            else
+                shared.push_back(&request);
+        }
+        if (state.countdown > 0)
+            --state.countdown;
+        else
+            state.countdown = state.frameInterval;
+    }
+    if (shared.empty())
+        return;
+    int64_t left = raycastBudget;
+    const int64_t share = std::max<int64_t>(left / int64_t(shared.size()), 0);
+    for (const CollisionBudgetRequest* request : shared)
+    {
+        const int64_t given = std::min<int64_t>(share, std::max(request->particleCount, 0));
+        request->module->m_Budget.budget = int32_t(given);
+        left = std::max<int64_t>(left - given, 0);
+    }
+    for (const CollisionBudgetRequest* request : shared)
+    {
+        CollisionBudgetState& state = request->module->m_Budget;
+        const int64_t more = std::min<int64_t>(std::max(request->particleCount, 0) - state.budget, left);
+        if (more <= 0)
+            continue;
+        state.budget += int32_t(more);
+        left -= more;
     }
 }

@@ -1400,29 +1400,36 @@ void ParticleSystem::SyncJobs()
 void ParticleSystem::FinishUpdateOnMainThread(float dt)
 {
     m_State->previousEmitterPosition = m_State->emitterWorldMatrix.GetPosition();
+    if (m_Modules->collision.UsesWorld())
+        RunWorldCollisions(dt);
+    SendCollisionMessages();
     if (m_Modules->trigger.GetEnabled())
         RunTriggerTest(dt);
+}
+
+void ParticleSystem::CollectMainThreadSubEmitters(ParticleSystemUpdateData& data, SubEmitterType type)
+{
+    if (!m_Modules->sub.GetEnabled())
+        return;
+    m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);
+    int32_t start = 0;
+    for (int t = 0; t < int(SubEmitterType::Count); ++t)
+    {
+        data.subEmitterStart[t] = start;
+        start += data.subEmitterCounts[t];
+    }
+    // A sub-emitter's update may still run after this system's: it takes the new particles
+    // once it is done.
+    const int32_t first = data.subEmitterStart[int(type)];
+    for (int32_t j = first; j < first + data.subEmitterCounts[int(type)]; ++j)
+        data.subEmitters[size_t(j)].system->SyncJobs();
 }
 
 void ParticleSystem::RunTriggerTest(float dt)
 {
     ParticleSystemUpdateData data;
     data.system = this;
-    if (m_Modules->sub.GetEnabled())
-    {
-        m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);
-        int32_t start = 0;
-        for (int t = 0; t < int(SubEmitterType::Count); ++t)
-        {
-            data.subEmitterStart[t] = start;
-            start += data.subEmitterCounts[t];
-        }
-        // A sub-emitter's update may still run after this system's: it takes the new
-        // particles once it is done.
-        const int32_t first = data.subEmitterStart[int(SubEmitterType::Trigger)];
-        for (int32_t j = first; j < first + data.subEmitterCounts[int(SubEmitterType::Trigger)]; ++j)
-            data.subEmitters[size_t(j)].system->SyncJobs();
-    }
+    CollectMainThreadSubEmitters(data, SubEmitterType::Trigger);
     TriggerTestContext context;
     context.deltaTime = dt;
     context.worldSimulation = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);

@@ -354,6 +354,9 @@ class ParticleSystem : public Kolvi::Component
     static void ScheduleUpdates(float scaledDelta, float unscaledDelta);
     // One update of dt on the calling thread.
     static void UpdateImmediate(ParticleSystem& system, int32_t flags, float dt);
+    // The frame's world-collision query budgets of the systems (main thread, before their
+    // updates are scheduled).
+    static void GrantCollisionBudgets(const std::vector<ParticleSystem*>& systems);
     // The whole update of one system (the job's body).
     static void UpdateBody(ParticleSystemUpdateData& data);
 
@@ -472,6 +475,14 @@ class ParticleSystem : public Kolvi::Component
     // sub-emitters of the particles it reports, then "OnParticleTrigger" to the game object
     // and the lists emptied (main thread, jobs synced).
     void RunTriggerTest(float dt);
+    // The sub-emitters of `type` for a main-thread pass, each one's own update synced.
+    void CollectMainThreadSubEmitters(ParticleSystemUpdateData& data, SubEmitterType type);
+    // The collision module's world collisions of the particles as the update of dt left them,
+    // with their collision sub-emitters (main thread, jobs synced).
+    void RunWorldCollisions(float dt);
+    // "OnParticleCollision" to this game object and each collider's of the events recorded
+    // since the last call (main thread).
+    void SendCollisionMessages();
     // The shape module's mesh for this frame's emissions (main thread, jobs synced).
     void PrepareShapeSources();
     // What the lights module's update reads of the system.

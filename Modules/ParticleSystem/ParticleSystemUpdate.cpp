@@ -285,6 +285,7 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
         system->UpdateEmitterTransform();
         system->m_State->refreshTransform = false;
     }
+    GrantCollisionBudgets(systems);
     ParticleSystemPipeline::Flaggers flaggers;
     for (ParticleSystem* system : systems)
         if (system->m_Modules->sub.GetEnabled())

@@ -25,6 +25,12 @@
 #                second towards the box collider Gate at (-1.4, -0.5) (rows 160 to 192), which
 #                their trigger module names: each dies as it touches the box, so at frame 60
 #                they rise below the box and none is inside or above it
+#   Resting      white particles of size 0.25 born at (1.8, -2.4) (pixel (147, 237)) four a
+#                second, falling onto the box collider Shelf at (1.8, -3.8) (rows 266 to 297)
+#                through the collision module's world mode: the first bounces up off the box
+#                by frame 20, and from then on they rest on its top (their lowest row 265)
+#                with no pixel inside or below it; the system and the box each log their
+#                first "OnParticleCollision", naming the other
 # usage: run_particle_module_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -65,7 +71,7 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
     width "size at frame 15" "$WORK/f15.png" 16
     width "size at frame 30" "$WORK/f30.png" 32
     for f in 30 45 60; do
-        below=$(ink "$WORK/f$f.png" 0 224 179 319 "0 0 0")
+        below=$(ink "$WORK/f$f.png" 0 224 110 319 "0 0 0")
         [ "$below" -eq 0 ] || fail "frame $f: $below lit pixels below the collision plane"
         near=$(lit_run "$WORK/f$f.png" y 200 223 90)
         [ "$near" -gt 0 ] || fail "frame $f: no particle has reached the collision plane"
@@ -74,6 +80,15 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
     [ "$(lit_run "$WORK/f30.png" x 100 130 176)" -eq 0 ] || fail "wind: particles left of the emitter"
     [ "$(lit_run "$WORK/f30.png" y 140 180 16)" -gt 0 ] || fail "force field: no particle pushed up"
     [ "$(lit_run "$WORK/f30.png" y 200 222 16)" -eq 0 ] || fail "force field: particles below the emitter"
+    [ "$(lit_run "$WORK/f20.png" y 258 265 147)" -gt 0 ] || fail "world collision: no particle near the box at frame 20"
+    [ "$(lit_run "$WORK/f20.png" y 263 265 147)" -eq 0 ] || fail "world collision: the first particle did not bounce up"
+    for f in 20 30 45 60; do
+        inside=$(ink "$WORK/f$f.png" 120 266 179 319 "0 0 0")
+        [ "$inside" -eq 0 ] || fail "frame $f: $inside lit pixels inside or below the box collider"
+    done
+    [ "$(lit_run "$WORK/f60.png" y 264 265 147)" -eq 2 ] || fail "world collision: no particle resting on the box"
+    expect_line "[ParticleEvents] Resting OnParticleCollision other=Shelf"
+    expect_line "[ParticleEvents] Shelf OnParticleCollision other=Resting"
     [ "$(lit_run "$WORK/f60.png" y 194 215 45)" -gt 0 ] || fail "trigger: no particle rising towards the gate"
     [ "$(lit_run "$WORK/f60.png" y 110 190 45)" -eq 0 ] || fail "trigger: particles inside or past the gate"
 fi
