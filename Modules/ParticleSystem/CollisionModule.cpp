@@ -358,9 +358,9 @@ void CollisionModule::FindWorldCollisions(CollisionParameters& parameters, const
             while (run < blocks.size() && blockSteps[run] == blockSteps[b])
                 ++run;
             if (parameters.world2D)
-                Physics2DService::Get().FindParticleCollisions(parameters.sceneHandle, blockSteps[b].data(),
-                                                              &blocks[b], int(run - b), int(e), parameters.settings,
-                                                              found, forces);
+                Physics2DService::Get().FindParticleCollisions(parameters.sceneHandle, blockSteps[b].data(), &blocks[b],
+                                                               int(run - b), int(e), parameters.settings, found,
+                                                               forces);
             else
                 PhysicsService::Get().BatchParticleCollide(parameters.sceneHandle, blockSteps[b].data(), &blocks[b],
                                                            int(run - b), int(e), parameters.settings, found, forces);
@@ -486,9 +486,9 @@ void CollisionModule::ResolveCollisions(const CollisionParameters& parameters,
         const float speed2 = SqrMagnitude(v);
         const float ageBefore = p.agePercent[i];
         const float age = ageBefore + loss[h] * 100.0f;
-        p.agePercent[i] =
-            age > 100.0f || speed2 < parameters.minKillSpeed2 || speed2 > parameters.maxKillSpeed2 ? kCollisionKilledAge
-                                                                                                   : age;
+        p.agePercent[i] = age > 100.0f || speed2 < parameters.minKillSpeed2 || speed2 > parameters.maxKillSpeed2
+                              ? kCollisionKilledAge
+                              : age;
         const Vector3f o = position - c;
         const Vector3f r = (o - n * (2.0f * Dot(o, n))) * keep[h];
         const Vector3f placed = c + r - n * (normalLoss[h] * Dot(n, r));

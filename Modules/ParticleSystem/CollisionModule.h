@@ -161,8 +161,8 @@ class CollisionModule : public ParticleSystemModule
     bool UsesWorld() const { return GetEnabled() && type == ParticleCollisionType::World; }
     // The world collisions of [first, end) (main thread, after the system's update job): each
     // particle sweeps back over the frame's step or, born this frame, over its age.
-    void ProcessWorldCollisions(const CollisionWorldContext& context, ParticleSystemParticles& particles,
-                                size_t first, size_t end);
+    void ProcessWorldCollisions(const CollisionWorldContext& context, ParticleSystemParticles& particles, size_t first,
+                                size_t end);
     // The frame's fresh-query budgets of the world-colliding systems (main thread, before the
     // updates): High gets its particle count; Medium and Low share `raycastBudget`, Low only
     // every fifth frame; everything else gets 0.
@@ -178,9 +178,9 @@ class CollisionModule : public ParticleSystemModule
 
     // The steps of a pass, exposed for the tests: the candidates against the planes and the
     // world (with the cache's lookups), and their response.
-    void FindPlaneCollisions(const std::vector<ParticleCollisionPlane>& planes, const ParticleSystemParticles& particles,
-                             size_t first, size_t end, const CollisionSteps& steps,
-                             std::vector<ParticleCollisionHit>& hits) const;
+    void FindPlaneCollisions(const std::vector<ParticleCollisionPlane>& planes,
+                             const ParticleSystemParticles& particles, size_t first, size_t end,
+                             const CollisionSteps& steps, std::vector<ParticleCollisionHit>& hits) const;
     void FindWorldCollisions(CollisionParameters& parameters, const ParticleSystemParticles& particles, size_t first,
                              size_t end, const CollisionSteps& steps, std::vector<ParticleCollisionHit>& hits);
     void FindCachedCollisions(const CollisionParameters& parameters, const ParticleSystemParticles& particles,

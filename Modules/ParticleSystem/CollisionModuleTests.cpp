@@ -160,9 +160,9 @@ namespace
         ScopedService<PhysicsService> installed{&physics};
         CollisionModule module;
         MakeWorldModule(module, 0);
-        ParticleSystemParticles p = FallingParticles(
-            {{0, -0.1f, 0}, {5, 3, 0}, {2, -0.1f, 0}, {3, -0.1f, 0}, {1, -0.05f, 0}});
-        p.agePercent[3] = 100.00001f;           // died this frame
+        ParticleSystemParticles p =
+            FallingParticles({{0, -0.1f, 0}, {5, 3, 0}, {2, -0.1f, 0}, {3, -0.1f, 0}, {1, -0.05f, 0}});
+        p.agePercent[3] = 100.00001f;            // died this frame
         p.agePercent[4] = 0.05f * 0.5f * 100.0f; // born 0.05 s ago
         ParticleModuleSpace space;
         space.worldSimulation = true;
@@ -354,9 +354,9 @@ namespace
         MakeWorldModule(low, 2);
         MakeWorldModule(idle, 1);
         planes.enabled = true;
-        const std::vector<CollisionBudgetRequest> requests = {
-            {&high, 100, true}, {&small, 3, true},  {&large, 50, true},
-            {&low, 10, true},   {&idle, 10, false}, {&planes, 10, true}};
+        const std::vector<CollisionBudgetRequest> requests = {{&high, 100, true}, {&small, 3, true},
+                                                              {&large, 50, true}, {&low, 10, true},
+                                                              {&idle, 10, false}, {&planes, 10, true}};
         struct
         {
             int32_t high, small, large, low;

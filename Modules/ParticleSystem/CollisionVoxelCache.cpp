@@ -42,8 +42,7 @@ void CollisionVoxelCache::Insert(const Vector3f& position, const Vector3f& direc
     m_Hits[Key(position, direction, voxelSize)] = Hit{normal, contact, collider, rigidbody};
 }
 
-bool CollisionVoxelCache::Lookup(const Vector3f& position, const Vector3f& direction, float voxelSize,
-                                 Hit& out) const
+bool CollisionVoxelCache::Lookup(const Vector3f& position, const Vector3f& direction, float voxelSize, Hit& out) const
 {
     auto it = m_Hits.find(Key(position, direction, voxelSize));
     if (it == m_Hits.end())

@@ -26,8 +26,8 @@ class CollisionVoxelCache
     // The key of a sweep starting at `position` along `direction`.
     static uint64_t Key(const Vector3f& position, const Vector3f& direction, float voxelSize);
 
-    void Insert(const Vector3f& position, const Vector3f& direction, const Vector3f& normal,
-                const Vector3f& contact, int32_t collider, int32_t rigidbody, float voxelSize);
+    void Insert(const Vector3f& position, const Vector3f& direction, const Vector3f& normal, const Vector3f& contact,
+                int32_t collider, int32_t rigidbody, float voxelSize);
     // True with the stored hit when the sweep's key is present.
     bool Lookup(const Vector3f& position, const Vector3f& direction, float voxelSize, Hit& out) const;
     size_t size() const { return m_Hits.size(); }
