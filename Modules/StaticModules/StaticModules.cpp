@@ -18,6 +18,7 @@
 #include "Modules/UI/UIModule.h"
 #include "Modules/Velto/VeltoUtility.h"
 #include "Modules/Video/VideoModule.h"
+#include "Modules/VR/VRModule.h"
 #include "Modules/XR/XRModule.h"
 #include "Modules/StaticModules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Modules/ModuleTable.h"
@@ -66,6 +67,7 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
     SetStaticModuleHooks("Video", &VideoModule::Register, &VideoModule::Initialize, &VideoModule::Cleanup);
     SetStaticModuleHooks("XR", nullptr, &XRModule::Initialize, &XRModule::Cleanup);
+    SetStaticModuleHooks("VR", nullptr, &VRModule::Initialize, &VRModule::Cleanup);
 }
 
 void InstallStaticModules()

@@ -54,6 +54,11 @@ namespace
     }
 } // namespace
 
+XRService& XRModule::GetService()
+{
+    return g_XRModuleService;
+}
+
 void XRModule::Initialize()
 {
     if (g_XRModuleStarted)

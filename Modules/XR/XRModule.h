@@ -9,11 +9,14 @@
 //
 // Threading: main thread, during start-up.
 class XRSubsystemManager;
+class XRService;
 
 namespace XRModule
 {
     void Initialize();
     void Cleanup();
+    // The service the module installs (the VR module puts it back when it stops).
+    XRService& GetService();
     // The twelve prototypes, in the order kinds publish their tables and read manifests.
     void RegisterDescriptorPrototypes(XRSubsystemManager& manager);
 } // namespace XRModule

@@ -378,6 +378,8 @@ class Camera : public Behaviour
     int GetRenderingPath() const { return m_RenderingPath; }
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     int GetTargetEye() const { return m_TargetEye; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetHDR() const { return m_HDR; }
     // Whether the target the last SetupRender found current has a floating-point format
     // (the HDR keyword follows it).

@@ -19,6 +19,7 @@ XK_BEGIN_CLASS(TestBundle::XRInputProbe, "Assembly-CSharp.dll", "", "XRInputProb
     XK_FIELD(m_Mesh, xk::FA_Private)
     XK_FIELD(m_Display, xk::FA_Private)
     XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
@@ -35,6 +36,10 @@ namespace TestBundle
             LogLine(connected ? "[XRInput] connected device=" : "[XRInput] disconnected device=")
                 .Int(int64_t(device.m_DeviceId))
                 .Post();
+        }
+        void XRProbeDeviceLoaded(Ref<System::String> name)
+        {
+            LogLine("[XRDevice] loaded name=").Str(name).Post();
         }
         void XRProbeConnected(InputDevice device)
         {
@@ -132,6 +137,12 @@ namespace TestBundle
             return descriptors->get_Item(0)->Create();
         }
     } // namespace
+
+    // The engine tells of its VR device in the first frame's early update, before Start.
+    void XRInputProbe::Awake()
+    {
+        XRDevice::deviceLoaded = xk::MakeDelegate<System::Action1<Ref<System::String>>>(&XRProbeDeviceLoaded);
+    }
 
     void XRInputProbe::Start()
     {

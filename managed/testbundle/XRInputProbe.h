@@ -23,6 +23,8 @@
 //   [XRPlane] added id=<first half> alignment=<n> size=<w> <h> frame=<frame>
 //   [XRMesh] started running=<bool>
 //   [XRDisplay] started running=<bool>
+// and, subscribed at Awake, the VR device the engine loaded:
+//   [XRDevice] loaded name=<device name>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/XRGesture.h"
@@ -40,6 +42,7 @@ namespace TestBundle
         XK_CLASS(XRInputProbe, KolviEngine::MonoBehaviour)
       public:
         int32_t poseFrame = 10;
+        void Awake();
         void Start();
         void Update();
 

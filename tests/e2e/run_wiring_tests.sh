@@ -48,8 +48,9 @@ fi
 # record, a culling pass's extension records, name queries that fall back to the
 # runtime's own answer, the service registry's own record, and the TLS table
 # with its stream callbacks (handed to the managed class library; every entry filled at
-# build time), the VR device shim's table entry (its owner installs each one), and the
-# Vuforia plug-in table its integration class fills.
+# build time), the VR device shim's table entry (its owner installs each one), the
+# Vuforia plug-in table its integration class fills, and a VR back end's two records with
+# the device registry and render hooks the engine hands it.
 reviewed="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
 ClassNames ServiceRecord TlsInterface TlsStreamCallbacks KolviLifecycleProvider IKolviXRSubsystemInterface
@@ -61,7 +62,8 @@ KolviXRPlaneProvider KolviXRReferencePointProvider KolviXRRaycastProvider IKolvi
 XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvider KolviXRMeshProviderV1 IKolviXRMeshingTable
 VRIntegrationClass XRDisplayMainThreadProvider XRDisplayGraphicsThreadProvider XRDisplayProviderInterface
 VRDeviceShimCallback VuforiaPluginTable XRDisplayMainThreadProviderV1 XRDisplayGraphicsThreadProviderV2
-XRDisplayGraphicsThreadProviderV3 XRDisplayLegacyInterfaceBase XRDisplayLegacyInterfaceWithLog"
+XRDisplayGraphicsThreadProviderV3 XRDisplayLegacyInterfaceBase XRDisplayLegacyInterfaceWithLog
+VRDeviceDefinition VRDeviceContext IVRDeviceRegistry VRRenderHooks"
 case=hook-tables
 out="$WORK/hook-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").

@@ -7,8 +7,10 @@
 # one whose library name leaves its folder (accepted as a descriptor; its library is never
 # looked for outside the folder: a script creating its subsystem is refused). A bundle
 # without the folder only says where it looked, and without the XR image no XR call is missed.
-# The display renders the bundle's camera in stereo into eye textures in each of the plug-in's
-# layouts; the plug-in writes each submitted frame's eyes as PNGs.
+# The bundle's build settings enable the plug-in (named "TestXR") as the VR device: the VR
+# module loads it before the first scene and it starts the plug-in's display. The display
+# renders the bundle's camera in stereo into eye textures in each of the plug-in's layouts;
+# the plug-in writes each submitted frame's eyes as PNGs.
 # usage: run_xr_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -99,6 +101,12 @@ for layout in separate double-wide array; do
         --screenshot "8:$eyes/screen.png"; then
         expect_line "errors=0"
         expect_line "[XR] TestXR display asked for $layout eye textures"
+        # The bundle enables the plug-in's display as its VR device: the VR module loads it
+        # before the first scene, and the device names the stereo mode the player settings
+        # ask for (multi-pass into separate textures).
+        expect_count 'Created eye textures with a "separate" layout.  The "multi-pass" stereo mode will be used.' 1
+        expect_count "[XRDevice] loaded name=TestXR" 1
+        expect_order 'Created eye textures with a "separate" layout.' "[XR] Subsystem TestXR-Display already instantiated"
         expect_line "[XR] TestXR display wrote the eyes of submitted frame"
         expect_no_line "Error on graphics thread"
         read -r left_min left_max left_centre <<<"$(red_span "$eyes/eye-left.png")"

@@ -430,6 +430,7 @@ namespace
         using FramebufferTexture2D = void (*)(unsigned, unsigned, unsigned, unsigned, int);
         using FramebufferTextureLayer = void (*)(unsigned, unsigned, unsigned, int, int);
         using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+        using CheckFramebufferStatus = unsigned (*)(unsigned);
         using GetIntegerv = void (*)(unsigned, int*);
         using PixelStorei = void (*)(unsigned, int);
         GenFramebuffers genFramebuffers = nullptr;
@@ -438,6 +439,7 @@ namespace
         FramebufferTexture2D framebufferTexture2D = nullptr;
         FramebufferTextureLayer framebufferTextureLayer = nullptr;
         ReadPixels readPixels = nullptr;
+        CheckFramebufferStatus checkFramebufferStatus = nullptr;
         GetIntegerv getIntegerv = nullptr;
         PixelStorei pixelStorei = nullptr;
 
@@ -453,10 +455,11 @@ namespace
             framebufferTexture2D = reinterpret_cast<FramebufferTexture2D>(getProc("glFramebufferTexture2D"));
             framebufferTextureLayer = reinterpret_cast<FramebufferTextureLayer>(getProc("glFramebufferTextureLayer"));
             readPixels = reinterpret_cast<ReadPixels>(getProc("glReadPixels"));
+            checkFramebufferStatus = reinterpret_cast<CheckFramebufferStatus>(getProc("glCheckFramebufferStatus"));
             getIntegerv = reinterpret_cast<GetIntegerv>(getProc("glGetIntegerv"));
             pixelStorei = reinterpret_cast<PixelStorei>(getProc("glPixelStorei"));
             return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D &&
-                   framebufferTextureLayer && readPixels && getIntegerv && pixelStorei;
+                   framebufferTextureLayer && readPixels && checkFramebufferStatus && getIntegerv && pixelStorei;
         }
 
         // RGBA rows of the texture's region (slice `layer` of an array), top row first.
@@ -464,7 +467,7 @@ namespace
         {
             constexpr unsigned kFramebuffer = 0x8D40, kColorAttachment0 = 0x8CE0, kTexture2D = 0x0DE1;
             constexpr unsigned kFramebufferBinding = 0x8CA6, kPackAlignment = 0x0D05;
-            constexpr unsigned kRGBA = 0x1908, kUnsignedByte = 0x1401;
+            constexpr unsigned kRGBA = 0x1908, kUnsignedByte = 0x1401, kFramebufferComplete = 0x8CD5;
             int previous = 0;
             getIntegerv(kFramebufferBinding, &previous);
             unsigned framebuffer = 0;
@@ -474,6 +477,14 @@ namespace
                 framebufferTextureLayer(kFramebuffer, kColorAttachment0, texture, 0, layer);
             else
                 framebufferTexture2D(kFramebuffer, kColorAttachment0, kTexture2D, texture, 0);
+            // A frame submitted before anything drew into the eyes has textures without
+            // storage yet: nothing to read.
+            if (checkFramebufferStatus(kFramebuffer) != kFramebufferComplete)
+            {
+                bindFramebuffer(kFramebuffer, unsigned(previous));
+                deleteFramebuffers(1, &framebuffer);
+                return false;
+            }
             std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
             pixelStorei(kPackAlignment, 1);
             readPixels(x, 0, width, height, kRGBA, kUnsignedByte, rows.data());
@@ -528,8 +539,9 @@ namespace
                 return;
             const int x = g_EyeLayout == EyeLayout::kDoubleWide ? eye * int(kEyeSize) : 0;
             std::vector<uint8_t> rgba;
-            gl.Read(unsigned(descriptor.nativeColorTexture), eye, g_EyeLayout == EyeLayout::kArray, x, int(kEyeSize),
-                    int(kEyeSize), rgba);
+            if (!gl.Read(unsigned(descriptor.nativeColorTexture), eye, g_EyeLayout == EyeLayout::kArray, x,
+                         int(kEyeSize), int(kEyeSize), rgba))
+                return;
             const std::string path = std::string(folder) + (eye == 0 ? "/eye-left.png" : "/eye-right.png");
             if (!WritePng(path, int(kEyeSize), int(kEyeSize), rgba))
                 return;

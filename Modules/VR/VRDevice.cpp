@@ -1,0 +1,956 @@
+#include "Modules/VR/VRDevice.h"
+
+#include "Modules/VR/VRModule.h"
+#include "Modules/XR/VRDeviceShim.h"
+#include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/ScreenOrientation.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+    constexpr float kScaleEpsilon = 1e-6f;
+
+    // The device render events reach, on the render thread. Set while a device is
+    // initialised; the device waits for the GPU before it goes, so no event is in flight.
+    std::atomic<VRDevice*> g_RenderEventDevice{nullptr};
+
+    void RunVRRenderEvent(int eventId, void* data)
+    {
+        if (VRDevice* device = g_RenderEventDevice.load(std::memory_order_acquire))
+            device->OnRenderThreadEvent(eventId, reinterpret_cast<intptr_t>(data));
+    }
+
+    // Frame points: each looks up the current device, as a device may be replaced between
+    // frames.
+    VRDevice* CurrentDevice()
+    {
+        return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
+    }
+    void FrameUpdateInput()
+    {
+        if (VRDevice* device = CurrentDevice())
+            device->UpdateInput();
+    }
+    void FrameAfterScriptUpdate()
+    {
+        if (!IsPlayingThisFrame())
+            return;
+        if (VRDevice* device = CurrentDevice())
+            device->AfterScriptUpdate();
+    }
+    void FrameBegin()
+    {
+        if (VRDevice* device = CurrentDevice())
+            device->BeginFrame();
+    }
+    void FrameSubmit()
+    {
+        if (VRDevice* device = CurrentDevice())
+            device->SubmitFrame();
+    }
+    void FrameEnd()
+    {
+        if (VRDevice* device = CurrentDevice())
+            device->EndFrame();
+    }
+
+    bool IsLandscape(int orientation)
+    {
+        return orientation == kLandscapeLeft || orientation == kLandscapeRight;
+    }
+
+    void CallBeforePluginRender()
+    {
+        if (GfxDevice* device = GetRealGfxDeviceAlt())
+            device->BeforePluginRender();
+    }
+    void CallAfterPluginRender()
+    {
+        if (GfxDevice* device = GetRealGfxDeviceAlt())
+            device->AfterPluginRender();
+    }
+    const VRRenderHooks kRenderHooks = {&CallBeforePluginRender, &CallAfterPluginRender};
+
+    // Scales travel to the back end as the bits of the float.
+    intptr_t FloatBits(float value)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        return intptr_t(word);
+    }
+} // namespace
+
+const char* VRStereoModeName(int mode)
+{
+    switch (mode)
+    {
+    case int(VRStereoMode::kMultiPass):
+        return "multi-pass";
+    case int(VRStereoMode::kSinglePass):
+        return "single-pass";
+    case int(VRStereoMode::kSinglePassInstancing):
+        return "single-pass instancing";
+    case int(VRStereoMode::kMultiview):
+        return "multiview";
+    default:
+        return "unknown";
+    }
+}
+
+const char* VREyeTextureLayoutName(int layout)
+{
+    switch (layout)
+    {
+    case kVREyeLayoutFrameBuffer:
+        return "frame buffer";
+    case kVREyeLayoutSeparate:
+        return "separate";
+    case kVREyeLayoutDoubleWide:
+        return "double wide";
+    case kVREyeLayoutTextureArray:
+        return "texture array";
+    default:
+        return "unknown";
+    }
+}
+
+int ResolveVRStereoMode(int requestedPath, bool supportsInstancing, int singlePassImplementation)
+{
+    if (requestedPath == kStereoRenderingInstancing)
+        return supportsInstancing ? int(VRStereoMode::kSinglePassInstancing) : int(VRStereoMode::kMultiPass);
+    if (requestedPath == kStereoRenderingSinglePass)
+        return singlePassImplementation;
+    return int(VRStereoMode::kMultiPass);
+}
+
+int VREyeLayoutForMode(int mode, uint32_t renderFlags)
+{
+    switch (mode)
+    {
+    case int(VRStereoMode::kMultiPass):
+        return kVREyeLayoutSeparate;
+    case int(VRStereoMode::kSinglePass):
+        return kVREyeLayoutDoubleWide;
+    case int(VRStereoMode::kSinglePassInstancing):
+        return kVREyeLayoutTextureArray;
+    case int(VRStereoMode::kMultiview):
+        // Bit 1: the device lets multiview render into a texture array.
+        return (renderFlags & 2u) != 0 ? kVREyeLayoutTextureArray : kVREyeLayoutSeparate;
+    default:
+        return kVREyeLayoutFrameBuffer;
+    }
+}
+
+VRDevice::VRDevice(const VRDeviceDefinition* definition) : m_Definition(definition)
+{
+    std::memset(&m_Context, 0, sizeof(m_Context));
+}
+
+VRDevice::~VRDevice()
+{
+    UnregisterFrameCallbacks();
+    VRDevice* self = this;
+    g_RenderEventDevice.compare_exchange_strong(self, nullptr);
+}
+
+void VRDevice::SendEvent(VRDeviceEvent code, intptr_t argument)
+{
+    if (m_Context.OnEvent != nullptr)
+        m_Context.OnEvent(int(code), argument);
+}
+
+void VRDevice::SendRenderEvent(VRDeviceRenderEvent code, intptr_t argument)
+{
+    // Only the render thread may run the back end's graphics work: the event travels in
+    // the device's command stream.
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr || m_Context.OnRenderEvent == nullptr)
+        return;
+    device->IssuePluginEventAndData(&RunVRRenderEvent, int(code), reinterpret_cast<void*>(argument));
+}
+
+void VRDevice::OnRenderThreadEvent(int code, intptr_t argument)
+{
+    if (m_Context.OnRenderEvent != nullptr)
+        m_Context.OnRenderEvent(code, argument, &kRenderHooks);
+}
+
+void VRDevice::WaitForGPU()
+{
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+        device->WaitOnCPUFence(device->InsertCPUFence());
+    SendEvent(VRDeviceEvent::kGPUWaited);
+}
+
+void VRDevice::ReportDeviceStatus(const char* key, float value)
+{
+    // Through the XR layer's analytics hand-off, which drops it when no analytics runs.
+    GetXRAnalyticsSink().Send("deviceStatus", {{core::string(key), Format("%g", value)}});
+}
+
+bool VRDevice::Initialize(bool enableStereo)
+{
+    XRSubsystemManager& subsystems = XRSubsystemManager::Get();
+    m_SubsystemKinds = subsystems.CreateSubsystemsForVRDevice(m_Definition->deviceName, m_Definition->subsystemMask);
+    if (m_Definition->Initialize != nullptr && !m_Definition->Initialize(&m_Context))
+    {
+        subsystems.DestroyVRDeviceSubsystems();
+        m_SubsystemKinds = 0;
+        return false;
+    }
+    g_RenderEventDevice.store(this, std::memory_order_release);
+    SetRenderScale(1.0f + m_Context.renderScaleOffset);
+    SetStereoEnabled(enableStereo);
+    RegisterFrameCallbacks();
+    m_CameraTrackingOverrides.clear();
+    m_Initialized = true;
+    return true;
+}
+
+void VRDevice::RegisterFrameCallbacks()
+{
+    if (m_CallbacksRegistered)
+        return;
+    XREngineCallbacks& points = XREngineCallbacks::Get();
+    // The input update runs before the VR module's frame update (the early-update list);
+    // the script hook and the frame start after the scripts' late update.
+    points.beforeEarlyUpdate.Register(&FrameUpdateInput);
+    points.frameStarted.Register(&FrameAfterScriptUpdate);
+    points.frameStarted.Register(&FrameBegin);
+    points.frameComplete.Register(&FrameSubmit);
+    points.framePostPresent.Register(&FrameEnd);
+    m_CallbacksRegistered = true;
+}
+
+void VRDevice::UnregisterFrameCallbacks()
+{
+    if (!m_CallbacksRegistered)
+        return;
+    m_CallbacksRegistered = false;
+    XREngineCallbacks* points = XREngineCallbacks::Existing();
+    if (points == nullptr)
+        return;
+    points->beforeEarlyUpdate.Unregister(&FrameUpdateInput);
+    points->frameStarted.Unregister(&FrameAfterScriptUpdate);
+    points->frameStarted.Unregister(&FrameBegin);
+    points->frameComplete.Unregister(&FrameSubmit);
+    points->framePostPresent.Unregister(&FrameEnd);
+}
+
+void VRDevice::Shutdown()
+{
+    UnregisterFrameCallbacks();
+    SetStereoEnabled(false);
+    if (GetGfxDeviceUnchecked() != nullptr)
+    {
+        SendRenderEvent(VRDeviceRenderEvent::kShutdown);
+        WaitForGPU();
+    }
+    DestroyEyeTextures();
+    if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
+        subsystems->DestroyVRDeviceSubsystems();
+    m_SubsystemKinds = 0;
+    SendEvent(VRDeviceEvent::kShutdown);
+    VRDevice* self = this;
+    g_RenderEventDevice.compare_exchange_strong(self, nullptr);
+    m_Initialized = false;
+    if (m_Definition->Shutdown != nullptr)
+        m_Definition->Shutdown();
+}
+
+void VRDevice::SetStereoEnabled(bool on)
+{
+    if (on == m_StereoEnabled)
+        return;
+    m_StereoEnabled = on;
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (on)
+    {
+        // The screen turns to landscape when it is the headset's display, that is when the
+        // engine renders into the device's eye textures. A device that renders its eyes
+        // itself (an XR display) leaves the screen, which only mirrors it, as it is.
+        if (screen != nullptr && m_Context.eyeTextureMode != 0)
+        {
+            const int requested = screen->GetRequestedOrientation();
+            m_SavedOrientation = requested != 0 ? requested : screen->GetScreenOrientation();
+            if (!IsLandscape(m_SavedOrientation))
+                screen->RequestOrientation(kLandscapeLeft);
+        }
+        StartRendering();
+    }
+    else
+    {
+        StopRendering();
+        if (screen != nullptr && m_SavedOrientation != 0 && screen->GetRequestedOrientation() != m_SavedOrientation)
+            screen->RequestOrientation(m_SavedOrientation);
+    }
+}
+
+void VRDevice::UpdateUserPresence()
+{
+    m_UserPresent = m_Definition->GetUserPresent != nullptr && m_Definition->GetUserPresent(this);
+    const int previous = m_UserPresence;
+    m_UserPresence = m_Context.GetUserPresence != nullptr ? m_Context.GetUserPresence() : -1;
+    if (previous != -1 && previous != m_UserPresence)
+        ReportDeviceStatus("vr_user_presence", float(m_UserPresence));
+}
+
+bool VRDevice::StartRendering()
+{
+    if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
+        if (!subsystems->StartVRDeviceSubsystems())
+            return false;
+    UpdateUserPresence();
+    m_MirrorModeChanged = true;
+    m_Context.frameIndex = 0;
+    if (!m_StereoEnabled)
+        return false;
+    if (!m_UserPresent)
+        return false;
+    if (m_Definition->CheckGraphicsAdapter != nullptr && m_AdapterMismatch)
+        WarningString("If your machine has multiple graphics adapters, Kolvi may have created a WindowContext on the "
+                      "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    SendEvent(VRDeviceEvent::kRenderingStarting);
+    SendRenderEvent(VRDeviceRenderEvent::kRenderingStarts);
+    WaitForGPU();
+    SendEvent(VRDeviceEvent::kRenderingStarted);
+    if (m_Context.UpdateDeviceInfo != nullptr)
+    {
+        const float aspect = m_Context.aspectRatio;
+        m_Context.UpdateDeviceInfo(&m_Context);
+        if (m_Context.aspectRatio != aspect)
+            ReportDeviceStatus("vr_aspect_ratio", m_Context.aspectRatio);
+    }
+    const bool created = CreateEyeTextures();
+    m_Active = true;
+    if (!created)
+    {
+        StopRendering();
+        return false;
+    }
+    return true;
+}
+
+void VRDevice::StopRendering()
+{
+    DestroyEyeTextures();
+    if (GetGfxDeviceUnchecked() != nullptr && m_Active)
+    {
+        SendRenderEvent(VRDeviceRenderEvent::kRenderingStops);
+        WaitForGPU();
+        SendEvent(VRDeviceEvent::kRenderingStopped);
+        m_Active = false;
+        // Cameras drop the device's field of view and take their own aspect again.
+        if (RenderManager* cameras = GetRenderManagerIfExists())
+            for (int32_t id : cameras->GetOnScreenCameras())
+                if (Camera* camera = CameraFromInstanceID(id))
+                    if (camera->IsImplicitAspect())
+                        camera->ResetAspect();
+    }
+    m_Active = false;
+    m_EyeTexturesAllowed = true;
+    if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
+        subsystems->StopVRDeviceSubsystems();
+}
+
+void VRDevice::StopIfActive()
+{
+    if (m_Active)
+        StopRendering();
+}
+
+void VRDevice::ChooseStereoModeAndLayout()
+{
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    const int requested = settings != nullptr ? settings->m_StereoRenderingPath : 0;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int mode = ResolveVRStereoMode(requested, caps.supportsInstancedStereo, caps.singlePassStereoMode);
+    const int layout = VREyeLayoutForMode(mode, m_Context.renderFlags);
+    if (!m_ModeLogged || layout != m_EyeTextureLayout || mode != m_StereoRenderingMode)
+    {
+        LogStringFormat("Created eye textures with a \"%s\" layout.  The \"%s\" stereo mode will be used.\n",
+                        VREyeTextureLayoutName(layout), VRStereoModeName(mode));
+        m_ModeLogged = true;
+    }
+    m_EyeTextureLayout = layout;
+    m_StereoRenderingMode = mode;
+}
+
+bool VRDevice::CreateEyeTextures()
+{
+    ChooseStereoModeAndLayout();
+    if (m_Context.eyeTextureMode == 0)
+        return true;
+    ScreenManager* screen = GetScreenManagerPtr();
+    if ((m_Context.eyeTextureWidth == 0 || m_Context.eyeTextureHeight == 0) && screen != nullptr)
+    {
+        m_Context.eyeTextureWidth = uint32_t(screen->GetWidth() / 2);
+        m_Context.eyeTextureHeight = uint32_t(screen->GetHeight());
+    }
+    // The textures must fit the device's largest texture: halve the render scale until
+    // they do, as long as it stays above 1.
+    const int maximum = GetGraphicsCaps().maxTextureSize;
+    auto width = [&] { return int(float(m_Context.eyeTextureWidth) * m_RenderScale * 2.0f); };
+    auto height = [&] { return int(m_RenderScale * float(m_Context.eyeTextureHeight)); };
+    while (width() > maximum || height() > maximum)
+    {
+        if (m_RenderScale <= 1.0f)
+        {
+            ErrorStringFormat("Failure creating VR textures of size (%d, %d) for requested render scale %0.2f.",
+                              width(), height(), m_RenderScale);
+            WaitForGPU();
+            return false;
+        }
+        ErrorStringFormat("Requested VR texture of dimensions (%d,%d) at render scale %0.2f exceeds max texture size "
+                          "%d on one or both dimensions. Reducing render scale to %0.2f and retrying...",
+                          width(), height(), m_RenderScale, maximum, m_RenderScale * 0.5f);
+        m_RenderScale *= 0.5f;
+    }
+    m_HasEyeTextures = true;
+    WaitForGPU();
+    return true;
+}
+
+void VRDevice::DestroyEyeTextures()
+{
+    if (!m_HasEyeTextures)
+        return;
+    m_HasEyeTextures = false;
+    WaitForGPU();
+}
+
+void VRDevice::UpdateInput()
+{
+    if (m_Active || m_Context.alwaysSubmitInput != 0)
+        SendEvent(VRDeviceEvent::kInputFrameStart, intptr_t(m_Context.frameIndex));
+}
+
+void VRDevice::AfterScriptUpdate()
+{
+    if (m_Active)
+        SendEvent(VRDeviceEvent::kAfterScriptUpdate);
+}
+
+void VRDevice::BeginFrame()
+{
+    if (!m_Active)
+        return;
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (m_MirrorModeChanged)
+    {
+        // The screen, whatever target the last frame left current.
+        if (device != nullptr && RenderTexture::SetActive(nullptr))
+            device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_MirrorModeChanged = false;
+    }
+    if (m_Context.gpuSyncMode == 2 && m_FrameFence != 0)
+    {
+        if (device != nullptr)
+            device->WaitOnCPUFence(m_FrameFence);
+        m_FrameFence = 0;
+        SendEvent(VRDeviceEvent::kGPUWaited);
+    }
+    SendRenderEvent(VRDeviceRenderEvent::kFrameStart, intptr_t(m_Context.frameIndex));
+    SendEvent(VRDeviceEvent::kFrameStart, intptr_t(m_Context.frameIndex));
+    if (m_RebuildEyeTextures && m_HasEyeTextures)
+    {
+        DestroyEyeTextures();
+        if (!CreateEyeTextures())
+            StopRendering();
+    }
+    m_RebuildEyeTextures = false;
+    SendEvent(VRDeviceEvent::kFrameStartFinished);
+}
+
+void VRDevice::SubmitFrame()
+{
+    if (!m_Active)
+        return;
+    SendRenderEvent(VRDeviceRenderEvent::kPresent, intptr_t(m_Context.frameIndex));
+    if (m_Context.gpuSyncMode == 1)
+        WaitForGPU();
+    SendEvent(VRDeviceEvent::kFrameSubmitted, intptr_t(m_Context.frameIndex));
+    m_CameraRenderPending = true;
+}
+
+void VRDevice::EndFrame()
+{
+    if (!m_Active)
+        return;
+    SendRenderEvent(VRDeviceRenderEvent::kFrameEnd, intptr_t(m_Context.frameIndex));
+    SendEvent(VRDeviceEvent::kFrameEnd, intptr_t(m_Context.frameIndex));
+    if (m_Context.gpuSyncMode == 2)
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            m_FrameFence = device->InsertCPUFence();
+    ++m_Context.frameIndex;
+}
+
+void VRDevice::UpdateDeviceState()
+{
+    const bool wasPresent = m_UserPresent;
+    const bool present = m_Definition->GetUserPresent != nullptr && m_Definition->GetUserPresent(this);
+    if (m_Context.HasDeviceChanged != nullptr && m_Context.HasDeviceChanged(present))
+    {
+        StopRendering();
+        StartRendering();
+    }
+    UpdateUserPresence();
+    if (m_UserPresent != wasPresent)
+    {
+        if (!m_UserPresent)
+            std::memset(m_Context.model, 0, sizeof(m_Context.model));
+        else if (m_Context.UpdateDeviceInfo != nullptr)
+            m_Context.UpdateDeviceInfo(&m_Context);
+    }
+    if (!m_UserPresent)
+    {
+        if (m_Active)
+            StopRendering();
+        if (m_StereoEnabled)
+            m_DeviceChangePending = true;
+    }
+    else if (m_DeviceChangePending)
+    {
+        VRModule::RequestDeviceLoad({core::string(m_Definition->deviceName)}, m_StereoEnabled, false);
+        m_DeviceChangePending = false;
+    }
+}
+
+void VRDevice::UpdatePauseState()
+{
+    if (m_Context.ShouldPause == nullptr)
+        return;
+    const bool pause = m_Context.ShouldPause();
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    if (settings != nullptr && settings->GetRunInBackground() && m_Context.noBackgroundRendering == 0)
+    {
+        if (pause && m_EyeTexturesAllowed)
+        {
+            if (GfxDevice* device = GetGfxDeviceUnchecked())
+                device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            m_EyeTexturesAllowed = false;
+            DestroyEyeTextures();
+        }
+        else if (!pause && !m_EyeTexturesAllowed)
+        {
+            CreateEyeTextures();
+            m_EyeTexturesAllowed = true;
+        }
+        return;
+    }
+    m_PausingPlayer = true;
+    SetPlayerPause(pause ? 1 : 0, true);
+    m_PausingPlayer = false;
+    if (pause)
+    {
+        if (m_Context.WaitWhilePaused != nullptr)
+            m_Context.WaitWhilePaused();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool VRDevice::IsQuitRequested() const
+{
+    return m_Active && m_Context.ShouldQuit != nullptr && m_Context.ShouldQuit();
+}
+
+void VRDevice::Recenter()
+{
+    if (m_Active)
+        SendEvent(VRDeviceEvent::kRecenter);
+}
+
+bool VRDevice::CanChangePause(int current, int requested)
+{
+    if (m_PausingPlayer)
+    {
+        m_PauseStateA = requested;
+        return requested >= std::max(m_PauseStateA, m_PauseStateB);
+    }
+    if (current == 1 && requested == 2)
+        return true;
+    if (m_Active && m_Context.blocksPauseWhileActive != 0)
+        return false;
+    m_PauseStateB = requested;
+    return requested >= std::max(m_PauseStateA, m_PauseStateB);
+}
+
+int VRDevice::AllowPauseStateChange(int currentState, int newState) const
+{
+    // The pause logic asks through the const interface; the rule keeps its two states.
+    return const_cast<VRDevice*>(this)->CanChangePause(currentState, newState) ? 1 : 0;
+}
+
+void VRDevice::OnPauseChanged(bool paused)
+{
+    if (!m_Active)
+        return;
+    if (!paused)
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            if (!device->IsValidState())
+                LogString("Could not recreate VR window because GfxDevice is in an invalid state (device lost)");
+    SendEvent(VRDeviceEvent::kPauseChanged, paused ? 1 : 0);
+    SendRenderEvent(VRDeviceRenderEvent::kPauseChanged, paused ? 1 : 0);
+}
+
+bool VRDevice::GetBlocksPause() const
+{
+    return m_Active && m_Context.blocksPauseWhileActive != 0;
+}
+
+bool VRDevice::ShouldPause() const
+{
+    return m_Context.ShouldPause != nullptr && m_Context.ShouldPause();
+}
+
+bool VRDevice::GetPresentsFrames() const
+{
+    return m_Active && !ShouldPause() && m_Context.presentsFrames != 0;
+}
+
+bool VRDevice::GetSkipsPlayerPresent() const
+{
+    return m_Active && m_Context.skipsPlayerPresent != 0;
+}
+
+std::string VRDevice::GetDeviceName() const
+{
+    return std::string(m_Definition->deviceName, strnlen(m_Definition->deviceName, kVRDeviceNameSize));
+}
+
+std::string VRDevice::GetDeviceModel() const
+{
+    return std::string(m_Context.model, strnlen(m_Context.model, kVRDeviceNameSize));
+}
+
+void VRDevice::SetMirrorMode(int mode)
+{
+    if (mode == m_MirrorMode)
+        return;
+    m_MirrorMode = mode;
+    m_MirrorModeChanged = true;
+    if (m_Active)
+    {
+        SendEvent(VRDeviceEvent::kMirrorMode, mode);
+        ReportDeviceStatus("vr_device_mirror_mode", float(mode));
+    }
+}
+
+int VRDevice::GetMirrorViewMode() const
+{
+    return m_Active ? m_Context.mirrorViewMode : 1;
+}
+
+bool VRDevice::SetMirrorViewMode(int mode)
+{
+    if (!m_Active || mode < 0 || mode > 5 || m_Context.mirrorViewModeLocked != 0)
+        return false;
+    m_Context.mirrorViewMode = mode;
+    return true;
+}
+
+Vector3f VRDevice::BoundaryDimensions(int area) const
+{
+    float dimensions[3] = {0, 0, 0};
+    if (m_Context.TryGetBoundaryDimensions != nullptr && !m_Context.TryGetBoundaryDimensions(dimensions, area))
+        return Vector3f(0, 0, 0);
+    return Vector3f(dimensions[0], dimensions[1], dimensions[2]);
+}
+
+bool VRDevice::BoundaryGeometry(int area, std::vector<Vector3f>& points) const
+{
+    return m_Context.TryGetBoundaryGeometry != nullptr && m_Context.TryGetBoundaryGeometry(area, &points);
+}
+
+void VRDevice::DisableAutoXRCameraTracking(Camera* camera, bool disabled)
+{
+    if (camera == nullptr)
+        return;
+    if (disabled)
+        m_CameraTrackingOverrides[camera->GetInstanceID()] = 1;
+    else
+        m_CameraTrackingOverrides.erase(camera->GetInstanceID());
+}
+
+int VRDevice::GetCameraTrackingOverride(int cameraInstanceID) const
+{
+    auto found = m_CameraTrackingOverrides.find(cameraInstanceID);
+    return found != m_CameraTrackingOverrides.end() ? found->second : 0;
+}
+
+int VRDevice::GetEyeTextureWidth() const
+{
+    if (m_Context.eyeTextureWidth == 0)
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        return screen != nullptr ? screen->GetWidth() : 0;
+    }
+    return int(std::lround(m_RenderScale * float(m_Context.eyeTextureWidth)));
+}
+
+int VRDevice::GetEyeTextureHeight() const
+{
+    if (m_Context.eyeTextureHeight == 0)
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        return screen != nullptr ? screen->GetHeight() : 0;
+    }
+    return int(std::lround(m_RenderScale * float(m_Context.eyeTextureHeight)));
+}
+
+int VRDevice::GetEyeTextureDimension() const
+{
+    return (m_EyeTextureLayout & kVREyeLayoutTextureArray) != 0 ? int(kTexDim2DArray) : int(kTexDim2D);
+}
+
+int VRDevice::GetEyeTextureDimensionFor(int) const
+{
+    return GetEyeTextureDimension();
+}
+
+RenderTextureDesc VRDevice::GetEyeTextureDesc() const
+{
+    RenderTextureDesc desc;
+    desc.width = GetEyeTextureWidth();
+    desc.height = GetEyeTextureHeight();
+    return desc;
+}
+
+int VRDevice::GetStereoRenderingPath(const Camera*) const
+{
+    switch (m_StereoRenderingMode)
+    {
+    case int(VRStereoMode::kSinglePass):
+        return kStereoRenderingSinglePass;
+    case int(VRStereoMode::kSinglePassInstancing):
+        return kStereoRenderingInstancing;
+    default:
+        return kStereoRenderingMultiPass;
+    }
+}
+
+float VRDevice::GetEffectiveViewportScale() const
+{
+    if (m_Context.GetEyeViewportOverride != nullptr)
+    {
+        float rect[4] = {0, 0, 1, 1};
+        float projection[4] = {};
+        if (m_Context.GetEyeViewportOverride(0, rect, projection))
+            return rect[2];
+    }
+    return m_RenderViewportScale;
+}
+
+bool VRDevice::IsEyeViewportFull() const
+{
+    const float scale = GetEffectiveViewportScale();
+    return std::fabs(scale - 1.0f) <= kScaleEpsilon;
+}
+
+bool VRDevice::GetEyeViewportRect(int eye, Rectf& rect) const
+{
+    if (eye < 0 || eye > 1)
+        return false;
+    const float scale = GetEffectiveViewportScale();
+    rect = Rectf(0, 0, scale, scale);
+    if (m_EyeTextureLayout == kVREyeLayoutDoubleWide ||
+        (m_Definition->rendersPerEyeToBackBuffer == 0 && !m_HasEyeTextures))
+    {
+        rect.x = float(eye) * 0.5f + 0.5f * rect.x;
+        rect.width = 0.5f * rect.width;
+    }
+    return true;
+}
+
+void VRDevice::BeginEyeRendering(Camera*, int eye)
+{
+    if (!m_Active)
+        return;
+    if (m_CameraRenderPending)
+    {
+        SendEvent(VRDeviceEvent::kViewportScale, FloatBits(m_RenderViewportScale));
+        SendEvent(VRDeviceEvent::kFirstEye, intptr_t(m_Context.frameIndex));
+        SendRenderEvent(VRDeviceRenderEvent::kViewportScaleApplied, FloatBits(m_RenderViewportScale));
+        SendRenderEvent(VRDeviceRenderEvent::kFirstEye, intptr_t(m_Context.frameIndex));
+        m_CameraRenderPending = false;
+    }
+    m_CurrentEye = eye;
+}
+
+void VRDevice::EndEyeRendering()
+{
+    if (!m_Active)
+        return;
+    const int eye = m_CurrentEye;
+    m_CurrentEye = -1;
+    SendRenderEvent(VRDeviceRenderEvent::kEyeEnd, eye);
+}
+
+Matrix4x4f VRDevice::GetEyeViewMatrix(Camera* camera, int eye) const
+{
+    if (camera == nullptr)
+        return Matrix4x4f::identity;
+    Matrix4x4f view = camera->GetWorldToCameraMatrix();
+    if (eye == 0 || eye == 1)
+    {
+        float shift = camera->GetStereoSeparation() * (eye == 0 ? -0.5f : 0.5f);
+        if (m_Context.invertEyeOffset != 0)
+            shift = -shift;
+        view.Get(0, 3) -= shift;
+    }
+    return view;
+}
+
+Matrix4x4f VRDevice::EyeProjection(Camera* camera, int eye, float extraNear, float extraFar) const
+{
+    const float nearClip = camera->GetNear() + extraNear;
+    const float farClip = camera->GetFar() + extraFar;
+    Matrix4x4f matrix;
+    if (m_Context.GetProjection != nullptr && m_Context.GetProjection(eye, &matrix, nearClip, farClip))
+        return matrix;
+    const float fov = m_Context.usesDeviceFieldOfView != 0 && m_Active ? m_Context.fieldOfView : camera->GetFieldOfView();
+    float aspect = camera->GetAspect();
+    if (m_Active && m_Context.useDeviceAspect != 0)
+        aspect = m_Context.aspectRatio;
+    const float top = nearClip * std::tan(fov * 0.5f * float(M_PI) / 180.0f);
+    float right = aspect * top;
+    float left = -right;
+    if (eye == 0 || eye == 1)
+    {
+        const float shift = nearClip * (eye == 0 ? -0.5f : 0.5f) * camera->GetStereoSeparation() /
+                            camera->GetStereoConvergence();
+        left -= shift;
+        right -= shift;
+    }
+    matrix.SetFrustum(left, right, -top, top, nearClip, farClip);
+    return matrix;
+}
+
+Matrix4x4f VRDevice::GetEyeProjectionMatrix(Camera* camera, int eye) const
+{
+    if (camera == nullptr)
+        return Matrix4x4f::identity;
+    Matrix4x4f matrix = EyeProjection(camera, eye, 0.0f, 0.0f);
+    if (std::fabs(m_ProjectionZoom - 1.0f) <= kScaleEpsilon)
+        return matrix;
+    // Zoom narrows each edge's angle; the frustum is rebuilt from the new edges.
+    const float nearClip = camera->GetNear();
+    const float m00 = matrix.Get(0, 0), m02 = matrix.Get(0, 2), m11 = matrix.Get(1, 1), m12 = matrix.Get(1, 2);
+    float left = nearClip * (m02 - 1.0f) / m00, right = nearClip * (m02 + 1.0f) / m00;
+    float bottom = nearClip * (m12 - 1.0f) / m11, top = nearClip * (m12 + 1.0f) / m11;
+    auto zoom = [&](float extent) { return nearClip * std::tan(std::atan2(extent, nearClip) / m_ProjectionZoom); };
+    left = zoom(left);
+    right = zoom(right);
+    bottom = zoom(bottom);
+    top = zoom(top);
+    matrix.SetFrustum(left, right, bottom, top, nearClip, camera->GetFar());
+    return matrix;
+}
+
+void VRDevice::GetCullingParameters(Camera* camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) const
+{
+    if (camera == nullptr)
+        return;
+    view = GetEyeViewMatrix(camera, 2);
+    separation = camera->GetStereoSeparation();
+    if (m_Context.GetViewMatrix != nullptr && m_Context.GetViewMatrix(&view, &projection))
+        return;
+    // Both eyes' frusta fit in one moved back along the view axis far enough that its
+    // sides pass through the two eyes.
+    const float halfAngle = camera->GetFieldOfView() * 0.5f * camera->GetAspect() * float(M_PI) / 180.0f;
+    const float d = separation * 0.5f / std::tan(halfAngle);
+    Vector3f offset(d, d, d);
+    if (Transform* transform =
+            camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+        if (transform->GetParent() != nullptr)
+            offset = Scale(offset, transform->GetWorldScaleLossy());
+    const Vector3f forward(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
+    view.Translate(Vector3f(-forward.x * offset.x, -forward.y * offset.y, -forward.z * offset.z));
+    const float distance = Magnitude(offset);
+    projection = EyeProjection(camera, 2, distance, distance);
+}
+
+void VRDevice::SetRenderViewportScale(float scale)
+{
+    if (!m_CameraRenderPending)
+    {
+        ErrorString("Cannot change renderViewportScale while cameras are rendering!");
+        return;
+    }
+    if (!m_ViewportScaleEnabled)
+    {
+        ErrorString("RenderViewportScale is not supported on this rendering path");
+        return;
+    }
+    float v = std::clamp(scale, 0.0f, 1.0f);
+    if (std::fabs(v - m_RenderViewportScale) <= kScaleEpsilon)
+        return;
+    if (m_Active && m_HasEyeTextures)
+    {
+        const float width = float(GetEyeTextureWidth());
+        if (width > 0.0f)
+            v = std::floor(v * width + 0.5f) / width;
+    }
+    m_RenderViewportScale = v;
+    SendEvent(VRDeviceEvent::kViewportScale, FloatBits(v));
+}
+
+void VRDevice::SetRenderViewportScaleEnabled(bool on)
+{
+    if (!on && m_RenderViewportScale != 1.0f)
+    {
+        ErrorString("RenderViewportScale is not supported on this rendering path");
+        m_RenderViewportScale = 1.0f;
+    }
+    m_ViewportScaleEnabled = on;
+}
+
+void VRDevice::SetOcclusionMaskScale(float scale)
+{
+    const float clamped = std::max(scale, 1.0f);
+    if (std::fabs(clamped - m_OcclusionMaskScale) <= kScaleEpsilon)
+        return;
+    m_OcclusionMaskScale = clamped;
+    if (m_Active && m_Context.SetOcclusionMaskScale != nullptr)
+        m_Context.SetOcclusionMaskScale(clamped);
+}
+
+void VRDevice::SetProjectionZoom(float zoom)
+{
+    m_ProjectionZoom = std::max(zoom, 1.0f);
+}
+
+void VRDevice::SetRenderScale(float scale)
+{
+    if (std::fabs(scale - m_RenderScale) <= kScaleEpsilon)
+        return;
+    m_RenderScale = scale;
+    if (m_Active)
+    {
+        SendEvent(VRDeviceEvent::kRenderScale, FloatBits(scale));
+        m_RebuildEyeTextures = true;
+    }
+}

@@ -1,0 +1,215 @@
+#pragma once
+// VRDevice: the engine's one object for a loaded VR back end. The VR module creates it for
+// a registered definition, initialises it and registers it as the process-wide IVRDevice;
+// the back end fills its context in Initialize and is driven through it once per frame
+// (the five XR frame points), told of every stereo start and stop, pause and shutdown by
+// event codes, and asked for its eye layout, scales, matrices and presence.
+//
+// Contract:
+// - Initialize creates the definition's XR subsystems, calls the back end's Initialize
+//   (false: the subsystems go and Initialize answers false), sets the render scale from the
+//   context, enables stereo when asked and registers the frame callbacks. Shutdown undoes
+//   all of it and calls the back end's Shutdown last; the destructor does not.
+// - StartRendering runs only while every XR subsystem made for the device starts and the
+//   user is present; it chooses the stereo mode and eye layout (logging them when they
+//   change) and makes the eye textures. A device whose context asks for no eye texture
+//   renders itself.
+// - Every answer that needs the device running says "not active" while it is not.
+// Threading: main thread, except OnRenderThreadEvent, which the graphics device calls on
+// its render thread in command order (render events travel as plug-in events).
+
+#include "Modules/VR/VRDeviceRecords.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class Camera;
+
+// Stereo rendering modes, as the eye-texture log names them.
+enum class VRStereoMode : int
+{
+    kMultiPass = 0,
+    kSinglePass = 1,
+    kSinglePassInstancing = 2,
+    kMultiview = 3,
+};
+
+// Eye-texture layouts, a bit set.
+enum VREyeTextureLayout : int
+{
+    kVREyeLayoutFrameBuffer = 0,
+    kVREyeLayoutSeparate = 1,
+    kVREyeLayoutDoubleWide = 2,
+    kVREyeLayoutTextureArray = 4,
+};
+
+const char* VRStereoModeName(int mode);
+const char* VREyeTextureLayoutName(int layout);
+// The stereo mode the requested rendering path resolves to on this device, and its layout.
+int ResolveVRStereoMode(int requestedPath, bool supportsInstancing, int singlePassImplementation);
+int VREyeLayoutForMode(int mode, uint32_t renderFlags);
+
+class VRDevice final : public IVRDevice
+{
+  public:
+    explicit VRDevice(const VRDeviceDefinition* definition);
+    ~VRDevice() override;
+    VRDevice(const VRDevice&) = delete;
+    VRDevice& operator=(const VRDevice&) = delete;
+
+    // ---- Lifecycle ----
+    bool Initialize(bool enableStereo);
+    void Shutdown();
+    bool StartRendering();
+    void StopRendering();
+    void StopIfActive();
+    void SetStereoEnabled(bool on);
+    bool GetStereoEnabledState() const { return m_StereoEnabled; }
+    bool IsInitialized() const { return m_Initialized; }
+
+    // ---- Per frame (the XR frame points call these in this order) ----
+    void UpdateInput();
+    void AfterScriptUpdate();
+    void BeginFrame();
+    void SubmitFrame();
+    void EndFrame();
+    // From the VR module every frame.
+    void UpdateDeviceState();
+    void UpdatePauseState();
+    bool IsQuitRequested() const;
+    void Recenter();
+
+    // ---- Pause ----
+    bool CanChangePause(int current, int requested);
+    void OnPauseChanged(bool paused);
+    bool GetBlocksPause() const;
+    bool ShouldPause() const;
+
+    // ---- Presence ----
+    bool GetUserPresentState() const { return m_UserPresent; }
+    int GetUserPresence() const { return m_UserPresence; }
+    bool GetPresentsFrames() const;
+    bool GetSkipsPlayerPresent() const;
+    bool GetCannotUnload() const { return m_Context.cannotUnload != 0; }
+
+    // ---- Scales ----
+    float GetOcclusionMaskScale() const { return m_OcclusionMaskScale; }
+    void SetOcclusionMaskScale(float scale);
+    void SetRenderViewportScaleEnabled(bool on);
+    bool GetRenderViewportScaleEnabled() const { return m_ViewportScaleEnabled; }
+    float GetEffectiveViewportScale() const;
+    void SetProjectionZoom(float zoom);
+    float GetProjectionZoom() const { return m_ProjectionZoom; }
+    int GetMirrorViewMode() const;
+    bool SetMirrorViewMode(int mode);
+    void SetMirrorTarget(RenderTexture* target) { m_MirrorTarget = target; }
+
+    const VRDeviceDefinition* GetDefinition() const { return m_Definition; }
+    VRDeviceContext& GetContext() { return m_Context; }
+    const VRDeviceContext& GetContextForReading() const { return m_Context; }
+    int GetEyeTextureLayout() const { return m_EyeTextureLayout; }
+    uint32_t GetSubsystemKinds() const { return m_SubsystemKinds; }
+    bool HasSubsystemKinds(uint32_t mask) const { return (m_SubsystemKinds & mask) == mask; }
+    void RequestEyeTextureRebuild() { m_RebuildEyeTextures = true; }
+    // The camera-tracking override of a camera instance: 1 = automatic tracking off.
+    int GetCameraTrackingOverride(int cameraInstanceID) const;
+    void OnRenderThreadEvent(int code, intptr_t argument);
+
+    // ---- IVRDevice ----
+    bool GetActive() const override { return m_Active; }
+    bool GetEnabled() const override { return m_StereoEnabled; }
+    void* GetNativeHandle() const override { return m_Context.nativeDevicePtr; }
+    bool OverridesFramePacing() const override { return GetPresentsFrames(); }
+    bool SuppressMainScreenPresent() const override { return GetSkipsPlayerPresent(); }
+    int AllowPauseStateChange(int currentState, int newState) const override;
+    std::string GetDeviceName() const override;
+    std::string GetDeviceModel() const override;
+    float GetRefreshRate() const override { return m_Active ? m_Context.refreshRate : 0.0f; }
+    float GetFieldOfView() const override { return m_Context.fieldOfView; }
+    float GetAspectRatio() const override { return m_Context.aspectRatio; }
+    float GetUserDeviceIPD() const override { return 0.0f; }
+    int GetStereoRenderingMode() const override { return m_StereoRenderingMode; }
+    int GetMirrorMode() const override { return m_MirrorMode; }
+    void SetMirrorMode(int mode) override;
+    Vector3f GetPlayAreaDimensions() const override { return BoundaryDimensions(0); }
+    Vector3f GetTrackedAreaDimensions() const override { return BoundaryDimensions(1); }
+    bool GetPlayAreaGeometry(std::vector<Vector3f>& points) const override { return BoundaryGeometry(0, points); }
+    bool GetTrackedAreaGeometry(std::vector<Vector3f>& points) const override { return BoundaryGeometry(1, points); }
+    void DisableAutoXRCameraTracking(Camera* camera, bool disabled) override;
+    int GetEyeTextureWidth() const override;
+    int GetEyeTextureHeight() const override;
+    int GetEyeTextureDimension() const override;
+    int GetEyeTextureDimensionFor(int value) const override;
+    RenderTextureDesc GetEyeTextureDesc() const override;
+    int GetStereoRenderingPath(const Camera* camera) const override;
+    void BeginEyeRendering(Camera* camera, int eye) override;
+    void EndEyeRendering() override;
+    bool IsRenderingEye() const override { return m_CurrentEye >= 0; }
+    bool IsEyeViewportFull() const override;
+    bool GetEyeViewportRect(int eye, Rectf& rect) const override;
+    Matrix4x4f GetEyeViewMatrix(Camera* camera, int eye) const override;
+    Matrix4x4f GetEyeProjectionMatrix(Camera* camera, int eye) const override;
+    void GetCullingParameters(Camera* camera, Matrix4x4f& view, Matrix4x4f& projection,
+                              float& separation) const override;
+    float GetRenderViewportScale() const override { return m_RenderViewportScale; }
+    void SetRenderViewportScale(float scale) override;
+    float GetRenderScale() const override { return m_RenderScale; }
+    void SetRenderScale(float scale) override;
+
+  private:
+    void SendEvent(VRDeviceEvent code, intptr_t argument = 0);
+    void SendRenderEvent(VRDeviceRenderEvent code, intptr_t argument = 0);
+    void WaitForGPU();
+    void UpdateUserPresence();
+    bool CreateEyeTextures();
+    void DestroyEyeTextures();
+    void ChooseStereoModeAndLayout();
+    void RegisterFrameCallbacks();
+    void UnregisterFrameCallbacks();
+    void ReportDeviceStatus(const char* key, float value);
+    Vector3f BoundaryDimensions(int area) const;
+    bool BoundaryGeometry(int area, std::vector<Vector3f>& points) const;
+    // The eye's projection frustum with extra near and far distances, before the zoom.
+    Matrix4x4f EyeProjection(Camera* camera, int eye, float extraNear, float extraFar) const;
+
+    const VRDeviceDefinition* m_Definition;
+    VRDeviceContext m_Context;
+    int m_SavedOrientation = 0;
+    bool m_StereoEnabled = false;
+    bool m_UserPresent = false;
+    int m_UserPresence = -1;
+    bool m_DeviceChangePending = false;
+    bool m_Active = false;
+    bool m_EyeTexturesAllowed = true;
+    bool m_MirrorModeChanged = false;
+    int m_MirrorMode = 1;
+    bool m_RebuildEyeTextures = false;
+    RenderTexture* m_MirrorTarget = nullptr;
+    float m_RenderScale = 1.0f;
+    float m_RenderViewportScale = 1.0f;
+    float m_OcclusionMaskScale = 1.0f;
+    int m_CurrentEye = -1;
+    uint32_t m_FrameFence = 0;
+    bool m_PausingPlayer = false;
+    int m_PauseStateA = 0;
+    int m_PauseStateB = 0;
+    bool m_AdapterMismatch = false;
+    bool m_CameraRenderPending = false;
+    bool m_ViewportScaleEnabled = true;
+    bool m_OcclusionMeshEnabled = true;
+    bool m_RenderFlagGate = true;
+    bool m_PositionalTracking = true;
+    int m_EyeTextureLayout = 0;
+    int m_StereoRenderingMode = 0;
+    // The stereo mode and layout are logged when they differ from the last logged pair.
+    bool m_ModeLogged = false;
+    // The eye textures exist (a device whose context asks for none has none).
+    bool m_HasEyeTextures = false;
+    float m_ProjectionZoom = 1.0f;
+    std::unordered_map<int, int> m_CameraTrackingOverrides;
+    uint32_t m_SubsystemKinds = 0;
+    bool m_Initialized = false;
+    bool m_CallbacksRegistered = false;
+};

@@ -1,0 +1,525 @@
+#include "Modules/VR/VRDevice.h"
+#include "Modules/VR/VRModule.h"
+
+#include "Modules/XR/VRDeviceShim.h"
+#include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // What the fake back ends saw, and what they answer.
+    struct VRBackEndLog
+    {
+        std::vector<std::string> calls;
+        std::vector<int> events;
+        bool initializeResult = true;
+        int presence = -1;
+        bool cannotUnload = false;
+        float refreshRate = 0.0f;
+        bool shouldPause = false;
+        bool blocksPause = false;
+        int eyeTextureMode = 0;
+        uint32_t eyeSize = 0;
+        float renderScaleOffset = 0.0f;
+    };
+    VRBackEndLog g_VRBackEnd;
+
+    std::vector<std::string>& VRLogged()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    void KeepVRModuleLog(const LogEntry& entry, LogType, bool)
+    {
+        VRLogged().push_back(entry.message);
+    }
+    bool VRLogContains(const std::string& needle)
+    {
+        for (const std::string& line : VRLogged())
+            if (line.find(needle) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    void RecordVREvent(int code, intptr_t)
+    {
+        g_VRBackEnd.events.push_back(code);
+    }
+    int AnswerVRPresence()
+    {
+        return g_VRBackEnd.presence;
+    }
+    bool AnswerVRShouldPause()
+    {
+        return g_VRBackEnd.shouldPause;
+    }
+    bool FakeVRInitialize(VRDeviceContext* context)
+    {
+        g_VRBackEnd.calls.push_back("init");
+        context->OnEvent = &RecordVREvent;
+        context->GetUserPresence = &AnswerVRPresence;
+        context->cannotUnload = g_VRBackEnd.cannotUnload ? 1 : 0;
+        context->refreshRate = g_VRBackEnd.refreshRate;
+        context->ShouldPause = &AnswerVRShouldPause;
+        context->blocksPauseWhileActive = g_VRBackEnd.blocksPause ? 1 : 0;
+        context->eyeTextureMode = g_VRBackEnd.eyeTextureMode;
+        context->eyeTextureWidth = g_VRBackEnd.eyeSize;
+        context->eyeTextureHeight = g_VRBackEnd.eyeSize;
+        context->renderScaleOffset = g_VRBackEnd.renderScaleOffset;
+        std::strcpy(context->model, "Fake HMD");
+        return g_VRBackEnd.initializeResult;
+    }
+    int FakeVRShutdown()
+    {
+        g_VRBackEnd.calls.push_back("shutdown");
+        return 0;
+    }
+    bool VRUserPresent(VRDevice*)
+    {
+        return true;
+    }
+
+    VRDeviceDefinition FakeVRDevice(const char* name, bool present = true)
+    {
+        VRDeviceDefinition definition = MakeVRDeviceDefinition(name, name);
+        definition.Initialize = &FakeVRInitialize;
+        definition.Shutdown = &FakeVRShutdown;
+        definition.GetUserPresent = present ? &VRUserPresent : nullptr;
+        return definition;
+    }
+
+    // A VR module of its own, with build settings enabling the given devices; the engine's
+    // device slot, frame rate and command line come back as they were.
+    class VRModuleFixture : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            m_SavedBuildSettings = GetBuildSettingsOrNull();
+            m_BuildSettings = &GetBuildSettings();
+            m_SavedEnabled = m_BuildSettings->enabledVRDevices;
+            m_SavedFrameRate = GetTargetFrameRate();
+            m_PreviousDevice = GetIVRDevice();
+            SetIVRDevice(nullptr);
+            g_VRBackEnd = VRBackEndLog();
+            VRLogged().clear();
+            VRModule::ClearRegisteredDevices();
+            SetCommandLine({});
+            m_OwnsModule = VRModule::Get() == nullptr;
+            if (m_OwnsModule)
+                VRModule::Initialize();
+        }
+        void TearDown() override
+        {
+            Module().UnloadDevice();
+            if (m_OwnsModule)
+                VRModule::Cleanup();
+            VRModule::ClearRegisteredDevices();
+            SetIVRDevice(m_PreviousDevice);
+            SetTargetFrameRate(m_SavedFrameRate);
+            m_BuildSettings->enabledVRDevices = m_SavedEnabled;
+            SetManagerInContext(kBuildSettings, m_SavedBuildSettings);
+            if (m_SavedBuildSettings == nullptr)
+                Object::DestroyAndFree(m_BuildSettings);
+            SetCommandLine({});
+        }
+        void Enable(std::vector<core::string> names) { m_BuildSettings->enabledVRDevices = std::move(names); }
+        void SetCommandLine(std::vector<const char*> options)
+        {
+            m_Arguments = {"kolvi-player"};
+            m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
+            CommandLine::Initialize(int(m_Arguments.size()), m_Arguments.data());
+        }
+        VRModule& Module() { return *VRModule::Get(); }
+        VRDevice* Loaded() { return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice()); }
+
+        BuildSettings* m_BuildSettings = nullptr;
+        bool m_OwnsModule = false;
+
+      private:
+        BuildSettings* m_SavedBuildSettings = nullptr;
+        std::vector<core::string> m_SavedEnabled;
+        int32_t m_SavedFrameRate = -1;
+        IVRDevice* m_PreviousDevice = nullptr;
+        std::vector<const char*> m_Arguments;
+        ScopedLogCallback m_Log{&KeepVRModuleLog};
+    };
+
+    std::vector<std::string> VRDeviceNames(const std::vector<core::string>& names)
+    {
+        std::vector<std::string> out;
+        for (const core::string& name : names)
+            out.push_back(name.c_str());
+        return out;
+    }
+} // namespace
+
+TEST_F(VRModuleFixture, RequestedListComesFromTheBuildSettingsAndTheCommandLine)
+{
+    struct Case
+    {
+        std::vector<core::string> enabled;
+        std::vector<const char*> options;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // Nothing enabled: "None" alone, the option ignored.
+        {{}, {"-vrmode", "cardboard"}, {"None"}},
+        {{"cardboard"}, {}, {"cardboard"}},
+        {{"cardboard"}, {"-vrmode", "Vuforia,cardboard"}, {"Vuforia", "cardboard", "cardboard"}},
+        // Option names ignore case; an empty part gives an empty name.
+        {{"None"}, {"-VRMODE", "a,,b"}, {"a", "", "b", "None"}},
+    };
+    for (const Case& c : cases)
+    {
+        Enable(c.enabled);
+        SetCommandLine(c.options);
+        EXPECT_EQ(c.expected, VRDeviceNames(Module().GetRequestedDeviceList()));
+    }
+}
+
+TEST_F(VRModuleFixture, RegistrationKeepsOnlyEnabledDevicesAndALaterNameReplacesTheEarlier)
+{
+    Enable({"cardboard", "Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Vuforia")); // not enabled: ignored
+    VRDeviceDefinition first = FakeVRDevice("cardboard");
+    first.flag787 = 1;
+    VRModule::RegisterDevice(first);
+    VRModule::RegisterDevice(FakeVRDevice("fake"));
+    VRDeviceDefinition second = FakeVRDevice("Cardboard");
+    second.flag787 = 2;
+    VRModule::RegisterDevice(second);
+    const std::vector<VRDeviceDefinition>& devices = VRModule::GetRegisteredDevices();
+    ASSERT_EQ(2u, devices.size());
+    EXPECT_STREQ("fake", devices[0].deviceName);
+    EXPECT_STREQ("Cardboard", devices[1].deviceName);
+    EXPECT_EQ(2, devices[1].flag787);
+}
+
+TEST_F(VRModuleFixture, TheRegistryIsPublishedUnderItsIdentifierAndRegistersThroughIt)
+{
+    // The player makes the registry at start-up, before the modules; here the test does.
+    PluginInterfaceRegistry* interfaces = GetPluginInterfaceRegistry();
+    const bool madeHere = interfaces->GetInterface(kGraphicsEventsInterfaceGUID) == nullptr;
+    if (madeHere)
+        InitializePluginInterfaceRegistry();
+    if (m_OwnsModule)
+    {
+        VRModule::Cleanup();
+        VRModule::Initialize();
+    }
+    Enable({"Fake"});
+    const IVRDeviceRegistry* registry = reinterpret_cast<const IVRDeviceRegistry*>(
+        GetPluginInterfaceRegistry()->GetInterfaceSplit(kVRDeviceRegistryGUIDHigh, kVRDeviceRegistryGUIDLow));
+    ASSERT_NE(nullptr, registry);
+    EXPECT_EQ(&VRModule::GetDeviceRegistry(), registry);
+    registry->RegisterDevice(FakeVRDevice("Fake"));
+    ASSERT_EQ(1u, VRModule::GetRegisteredDevices().size());
+    EXPECT_FALSE(registry->HasSubsystemKinds(1)); // no device loaded
+    if (madeHere)
+        CleanupPluginInterfaceRegistry();
+}
+
+TEST_F(VRModuleFixture, NamesAreCutToTheirSlotsAndAlwaysTerminated)
+{
+    const std::string longName(100, 'x');
+    VRDeviceDefinition definition = MakeVRDeviceDefinition(longName.c_str(), longName.c_str());
+    EXPECT_EQ(63u, std::strlen(definition.deviceName));
+    EXPECT_EQ(63u, std::strlen(definition.productName));
+}
+
+TEST_F(VRModuleFixture, LoadingStopsAtNoneOrAtTheFirstDeviceThatInitialises)
+{
+    Enable({"Broken", "Fake", "None"});
+    VRDeviceDefinition broken = FakeVRDevice("Broken");
+    broken.Initialize = [](VRDeviceContext*) { return false; };
+    VRModule::RegisterDevice(broken);
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    VRModule::RegisterDevice(MakeVRDeviceDefinition("None", "None"));
+
+    // An unregistered name is skipped, a failing device is shut down before the next.
+    Module().LoadFirstDevice({"Missing", "Broken", "Fake"}, true);
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_EQ("Fake", std::string(Module().GetLoadedDeviceName().c_str()));
+    EXPECT_TRUE(Module().IsDeviceInitialised());
+    EXPECT_EQ((std::vector<std::string>{"shutdown", "init"}), g_VRBackEnd.calls);
+
+    // "None" first: no device, even with a later registered one.
+    Module().LoadFirstDevice({"None", "Fake"}, true);
+    EXPECT_EQ(nullptr, GetIVRDevice());
+    EXPECT_EQ("None", std::string(Module().GetLoadedDeviceName().c_str()));
+    EXPECT_EQ((std::vector<std::string>{"shutdown", "init", "shutdown"}), g_VRBackEnd.calls);
+
+    // Created only: no back-end call until it is initialised before the first scene.
+    Module().LoadFirstDevice({"Fake"}, false);
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_FALSE(Module().IsDeviceInitialised());
+    EXPECT_EQ(3u, g_VRBackEnd.calls.size());
+    Enable({"Fake"});
+    Module().EnsureDevice();
+    EXPECT_TRUE(Module().IsDeviceInitialised());
+    EXPECT_EQ("init", g_VRBackEnd.calls.back());
+}
+
+TEST_F(VRModuleFixture, RenderScalesAreKeptAcrossAnUnloadAndReload)
+{
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    ASSERT_NE(nullptr, Loaded());
+    Loaded()->SetRenderScale(1.5f);
+    Module().UnloadDevice();
+    float scale = 0, viewport = 0;
+    ASSERT_TRUE(Module().GetSavedDeviceSettings("Fake", scale, viewport));
+    EXPECT_FLOAT_EQ(1.5f, scale);
+    Module().LoadFirstDevice({"Fake"}, true);
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_FLOAT_EQ(1.5f, Loaded()->GetRenderScale());
+}
+
+TEST_F(VRModuleFixture, AnUnloadPutsBackOnlyAFrameRateTheLoadReplaced)
+{
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    SetTargetFrameRate(45);
+    // Only created: unloading leaves the rate (it used to become 0).
+    Module().LoadFirstDevice({"Fake"}, false);
+    Module().UnloadDevice();
+    EXPECT_EQ(45, GetTargetFrameRate());
+
+    g_VRBackEnd.refreshRate = 72.0f;
+    Module().LoadFirstDevice({"Fake"}, true);
+    EXPECT_EQ(72, GetTargetFrameRate());
+    Module().UnloadDevice();
+    EXPECT_EQ(45, GetTargetFrameRate());
+}
+
+TEST_F(VRModuleFixture, ALoadRequestWhileAnUnloadableDeviceRunsIsRefused)
+{
+    Enable({"Fake", "Other"});
+    g_VRBackEnd.cannotUnload = true;
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRModule::RequestDeviceLoad({"Other"}, true, false);
+    EXPECT_FALSE(Module().IsLoadRequested());
+    EXPECT_TRUE(VRLogContains("VRDevice Fake cannot be unloaded on this platform. Requested VRDevice Other will not be loaded."));
+}
+
+TEST_F(VRModuleFixture, ReloadingTheLoadedDeviceWarnsWhenAsked)
+{
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRModule::RequestDeviceLoad({"fake"}, true, true);
+    EXPECT_TRUE(Module().IsLoadRequested());
+    Module().LoadFirstDevice({"fake"}, true);
+    EXPECT_TRUE(VRLogContains("Invalid request to load VR Device fake that is already loaded."));
+    EXPECT_NE(nullptr, Loaded());
+}
+
+TEST_F(VRModuleFixture, ADeviceWithoutPresenceNeverStartsRendering)
+{
+    Enable({"Absent"});
+    VRModule::RegisterDevice(FakeVRDevice("Absent", false));
+    Module().LoadFirstDevice({"Absent"}, true);
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_TRUE(Loaded()->GetStereoEnabledState());
+    EXPECT_FALSE(Loaded()->GetActive());
+    EXPECT_FALSE(Loaded()->StartRendering());
+}
+
+TEST_F(VRModuleFixture, StartingRenderingChoosesAndLogsTheLayoutOnceAndSendsTheStartEvents)
+{
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    EXPECT_TRUE(device->GetActive());
+    EXPECT_TRUE(VRLogContains("Created eye textures with a \"separate\" layout.  The \"multi-pass\" stereo mode will be used."));
+    // Starting (10) before started (11); the GPU waited (2) in between. A device that asks
+    // for no eye textures waits for nothing more.
+    const std::vector<int> expected = {int(VRDeviceEvent::kRenderingStarting), int(VRDeviceEvent::kGPUWaited),
+                                       int(VRDeviceEvent::kRenderingStarted)};
+    EXPECT_EQ(expected, g_VRBackEnd.events);
+    VRLogged().clear();
+    device->StopRendering();
+    EXPECT_FALSE(device->GetActive());
+    device->StartRendering();
+    EXPECT_FALSE(VRLogContains("Created eye textures")); // the same pair again: not logged
+}
+
+TEST_F(VRModuleFixture, PauseRules)
+{
+    Enable({"Fake"});
+    g_VRBackEnd.blocksPause = true;
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->GetActive());
+    EXPECT_TRUE(device->CanChangePause(1, 2)); // always, even while blocking
+    EXPECT_FALSE(device->CanChangePause(0, 1));
+    EXPECT_EQ(0, device->AllowPauseStateChange(0, 1));
+    device->StopRendering();
+    EXPECT_TRUE(device->CanChangePause(0, 1));
+}
+
+TEST_F(VRModuleFixture, MirrorModeAndScalesFollowTheirLimits)
+{
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    g_VRBackEnd.events.clear();
+    device->SetMirrorMode(device->GetMirrorMode()); // unchanged: nothing sent
+    EXPECT_TRUE(g_VRBackEnd.events.empty());
+    device->SetMirrorMode(3);
+    EXPECT_EQ((std::vector<int>{int(VRDeviceEvent::kMirrorMode)}), g_VRBackEnd.events);
+
+    // The viewport scale may change only between a submit and the first eye.
+    VRLogged().clear();
+    device->SetRenderViewportScale(0.5f);
+    EXPECT_TRUE(VRLogContains("Cannot change renderViewportScale while cameras are rendering!"));
+    device->SubmitFrame();
+    struct Case
+    {
+        float requested, stored;
+    };
+    for (Case c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}})
+    {
+        device->SetRenderViewportScale(c.requested);
+        EXPECT_FLOAT_EQ(c.stored, device->GetRenderViewportScale()) << c.requested;
+    }
+    g_VRBackEnd.events.clear();
+    device->SetRenderViewportScale(0.25f + 1e-7f); // within 1e-6: no change, no event
+    EXPECT_TRUE(g_VRBackEnd.events.empty());
+    device->SetRenderViewportScaleEnabled(false);
+    EXPECT_FLOAT_EQ(1.0f, device->GetRenderViewportScale());
+    VRLogged().clear();
+    device->SetRenderViewportScale(0.5f);
+    EXPECT_TRUE(VRLogContains("RenderViewportScale is not supported on this rendering path"));
+
+    device->SetOcclusionMaskScale(0.5f);
+    EXPECT_FLOAT_EQ(1.0f, device->GetOcclusionMaskScale());
+    device->SetProjectionZoom(0.3f);
+    EXPECT_FLOAT_EQ(1.0f, device->GetProjectionZoom());
+    EXPECT_FALSE(device->SetMirrorViewMode(6));
+    EXPECT_TRUE(device->SetMirrorViewMode(2));
+    device->GetContext().mirrorViewModeLocked = 1;
+    EXPECT_FALSE(device->SetMirrorViewMode(3));
+    EXPECT_EQ(2, device->GetMirrorViewMode());
+}
+
+TEST_F(VRModuleFixture, EyeTexturesTooLargeHalveTheRenderScaleUntilTheyFitOrFail)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int savedMaximum = caps.maxTextureSize;
+    caps.maxTextureSize = 256;
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    g_VRBackEnd.eyeTextureMode = 1;
+    g_VRBackEnd.eyeSize = 100;
+    g_VRBackEnd.renderScaleOffset = 3.0f; // starts at render scale 4
+    Module().LoadFirstDevice({"Fake"}, true);
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_TRUE(Loaded()->GetActive());
+    EXPECT_FLOAT_EQ(1.0f, Loaded()->GetRenderScale());
+    EXPECT_TRUE(VRLogContains("Requested VR texture of dimensions (800,400) at render scale 4.00 exceeds max texture size "
+                         "256 on one or both dimensions. Reducing render scale to 2.00 and retrying..."));
+    EXPECT_TRUE(VRLogContains("Reducing render scale to 1.00 and retrying..."));
+
+    // At scale 1 a texture that still does not fit fails, and rendering stops.
+    Module().UnloadDevice();
+    VRModule::ClearRegisteredDevices();
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    g_VRBackEnd.eyeSize = 200;
+    g_VRBackEnd.renderScaleOffset = 0.0f;
+    VRLogged().clear();
+    Module().LoadFirstDevice({"Fake"}, true);
+    caps.maxTextureSize = savedMaximum;
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_FALSE(Loaded()->GetActive());
+    EXPECT_TRUE(VRLogContains("Failure creating VR textures of size (400, 200) for requested render scale 1.00."));
+}
+
+namespace
+{
+    struct DeviceStatusSink : XRAnalyticsSink
+    {
+        std::vector<std::string> sent;
+        void Send(const char* eventName, const std::vector<std::pair<core::string, core::string>>& fields) override
+        {
+            for (const auto& field : fields)
+                sent.push_back(std::string(eventName) + " " + field.first.c_str() + "=" + field.second.c_str());
+        }
+    };
+} // namespace
+
+TEST_F(VRModuleFixture, APresenceChangeAndAMirrorModeChangeAreReportedOnce)
+{
+    DeviceStatusSink sink;
+    SetXRAnalyticsSink(&sink);
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    g_VRBackEnd.presence = 0;
+    Module().LoadFirstDevice({"Fake"}, true); // the first answer (-1 before) is not reported
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    g_VRBackEnd.presence = 1;
+    device->UpdateDeviceState();
+    device->UpdateDeviceState();
+    device->SetMirrorMode(2);
+    device->SetMirrorMode(2);
+    SetXRAnalyticsSink(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"deviceStatus vr_user_presence=1", "deviceStatus vr_device_mirror_mode=2"}),
+              sink.sent);
+}
+
+TEST(VRStereoMode, RequestedPathsResolveToAModeAndALayout)
+{
+    struct Case
+    {
+        int requested;
+        bool instancing;
+        int singlePass;
+        uint32_t renderFlags;
+        const char* mode;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {0, true, 1, 0, "multi-pass", "separate"},
+        {1, false, 1, 0, "single-pass", "double wide"},
+        {2, true, 1, 0, "single-pass instancing", "texture array"},
+        // Instancing asked for without support: multi-pass into separate textures.
+        {2, false, 1, 0, "multi-pass", "separate"},
+        {1, false, 3, 0, "multiview", "separate"},
+        {1, false, 3, 2, "multiview", "texture array"},
+        {7, true, 1, 0, "multi-pass", "separate"},
+    };
+    for (const Case& c : cases)
+    {
+        const int mode = ResolveVRStereoMode(c.requested, c.instancing, c.singlePass);
+        EXPECT_STREQ(c.mode, VRStereoModeName(mode)) << c.requested;
+        EXPECT_STREQ(c.layout, VREyeTextureLayoutName(VREyeLayoutForMode(mode, c.renderFlags))) << c.requested;
+    }
+    EXPECT_STREQ("unknown", VRStereoModeName(9));
+    EXPECT_STREQ("unknown", VREyeTextureLayoutName(3));
+    EXPECT_STREQ("frame buffer", VREyeTextureLayoutName(VREyeLayoutForMode(9, 0)));
+}
