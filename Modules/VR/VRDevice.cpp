@@ -831,7 +831,8 @@ Matrix4x4f VRDevice::EyeProjection(Camera* camera, int eye, float extraNear, flo
     Matrix4x4f matrix;
     if (m_Context.GetProjection != nullptr && m_Context.GetProjection(eye, &matrix, nearClip, farClip))
         return matrix;
-    const float fov = m_Context.usesDeviceFieldOfView != 0 && m_Active ? m_Context.fieldOfView : camera->GetFieldOfView();
+    const float fov =
+        m_Context.usesDeviceFieldOfView != 0 && m_Active ? m_Context.fieldOfView : camera->GetFieldOfView();
     float aspect = camera->GetAspect();
     if (m_Active && m_Context.useDeviceAspect != 0)
         aspect = m_Context.aspectRatio;
@@ -840,8 +841,8 @@ Matrix4x4f VRDevice::EyeProjection(Camera* camera, int eye, float extraNear, flo
     float left = -right;
     if (eye == 0 || eye == 1)
     {
-        const float shift = nearClip * (eye == 0 ? -0.5f : 0.5f) * camera->GetStereoSeparation() /
-                            camera->GetStereoConvergence();
+        const float shift =
+            nearClip * (eye == 0 ? -0.5f : 0.5f) * camera->GetStereoSeparation() / camera->GetStereoConvergence();
         left -= shift;
         right -= shift;
     }

@@ -138,7 +138,8 @@ struct VRDeviceContext
     bool (*ShouldPause)();
     bool (*ShouldQuit)();
     void (*WaitWhilePaused)();
-    void (*GetOcclusionMesh)(int eye, void* vertices, int* vertexCount, int* indexCount, const VRDeviceViewport* viewport);
+    void (*GetOcclusionMesh)(int eye, void* vertices, int* vertexCount, int* indexCount,
+                             const VRDeviceViewport* viewport);
     void (*GetDistortionMesh)(void* mesh);
     bool (*SetupDistortionMaterial)(void* material);
     void (*SetOcclusionMaskScale)(float scale);

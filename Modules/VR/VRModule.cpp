@@ -290,7 +290,8 @@ void VRModule::RegisterDevice(const VRDeviceDefinition& definition)
         return;
     std::vector<VRDeviceDefinition>& devices = RegisteredDevices();
     devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                 [&](const VRDeviceDefinition& d) { return SameNameIgnoringCase(DefinitionName(d), name); }),
+                                 [&](const VRDeviceDefinition& d)
+                                 { return SameNameIgnoringCase(DefinitionName(d), name); }),
                   devices.end());
     VRDeviceDefinition copy = definition;
     // Names are terminated whatever the back end wrote.
@@ -361,8 +362,9 @@ void VRModule::RequestDeviceLoad(const std::vector<core::string>& names, bool en
         return;
     if (VRDevice* device = module->LegacyDevice(); device != nullptr && device->GetCannotUnload())
     {
-        WarningStringFormat("VRDevice %s cannot be unloaded on this platform. Requested VRDevice %s will not be loaded.",
-                            device->GetDeviceName().c_str(), names.empty() ? "" : names.front().c_str());
+        WarningStringFormat(
+            "VRDevice %s cannot be unloaded on this platform. Requested VRDevice %s will not be loaded.",
+            device->GetDeviceName().c_str(), names.empty() ? "" : names.front().c_str());
         return;
     }
     module->m_LoadRequested = true;

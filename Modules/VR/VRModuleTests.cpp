@@ -317,7 +317,8 @@ TEST_F(VRModuleFixture, ALoadRequestWhileAnUnloadableDeviceRunsIsRefused)
     Module().LoadFirstDevice({"Fake"}, true);
     VRModule::RequestDeviceLoad({"Other"}, true, false);
     EXPECT_FALSE(Module().IsLoadRequested());
-    EXPECT_TRUE(VRLogContains("VRDevice Fake cannot be unloaded on this platform. Requested VRDevice Other will not be loaded."));
+    EXPECT_TRUE(VRLogContains(
+        "VRDevice Fake cannot be unloaded on this platform. Requested VRDevice Other will not be loaded."));
 }
 
 TEST_F(VRModuleFixture, ReloadingTheLoadedDeviceWarnsWhenAsked)
@@ -351,7 +352,8 @@ TEST_F(VRModuleFixture, StartingRenderingChoosesAndLogsTheLayoutOnceAndSendsTheS
     VRDevice* device = Loaded();
     ASSERT_NE(nullptr, device);
     EXPECT_TRUE(device->GetActive());
-    EXPECT_TRUE(VRLogContains("Created eye textures with a \"separate\" layout.  The \"multi-pass\" stereo mode will be used."));
+    EXPECT_TRUE(VRLogContains(
+        "Created eye textures with a \"separate\" layout.  The \"multi-pass\" stereo mode will be used."));
     // Starting (10) before started (11); the GPU waited (2) in between. A device that asks
     // for no eye textures waits for nothing more.
     const std::vector<int> expected = {int(VRDeviceEvent::kRenderingStarting), int(VRDeviceEvent::kGPUWaited),
@@ -441,8 +443,9 @@ TEST_F(VRModuleFixture, EyeTexturesTooLargeHalveTheRenderScaleUntilTheyFitOrFail
     ASSERT_NE(nullptr, Loaded());
     EXPECT_TRUE(Loaded()->GetActive());
     EXPECT_FLOAT_EQ(1.0f, Loaded()->GetRenderScale());
-    EXPECT_TRUE(VRLogContains("Requested VR texture of dimensions (800,400) at render scale 4.00 exceeds max texture size "
-                         "256 on one or both dimensions. Reducing render scale to 2.00 and retrying..."));
+    EXPECT_TRUE(
+        VRLogContains("Requested VR texture of dimensions (800,400) at render scale 4.00 exceeds max texture size "
+                      "256 on one or both dimensions. Reducing render scale to 2.00 and retrying..."));
     EXPECT_TRUE(VRLogContains("Reducing render scale to 1.00 and retrying..."));
 
     // At scale 1 a texture that still does not fit fails, and rendering stops.
