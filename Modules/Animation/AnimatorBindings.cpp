@@ -1010,43 +1010,92 @@ void ReadAnimatorValues(const AnimatorBindings& b, ravelon::ValueArray& values)
             values.m_IntValues[b.discreteCount + i] = GenericAnimationBindingCache::GetPPtrValue(b.pptrs[i]);
 }
 
+namespace
+{
+    // The transform writes of WriteAnimatorTransformValues, each target's value from
+    // `valueOf(kind, index, value)`.
+    template <class ValueOf>
+    bool WriteBoundTransforms(const AnimatorBindings& b, uint64_t extra, const Transform* skipRoot, bool skipRootScale,
+                              const ValueOf& valueOf)
+    {
+        // The targets' record slots, read from the transforms once per change of any transform's
+        // storage instead of once per curve and frame.
+        const uint64_t version = TransformHierarchy::GetAccessVersion();
+        if (b.transformAccess != nullptr && b.accessVersion != version)
+        {
+            for (uint32_t i = 0; i < b.transformCount; ++i)
+            {
+                const Transform* t = static_cast<const Transform*>(b.transforms[i].targetObject);
+                b.transformAccess[i] = t != nullptr ? t->GetTransformAccessUnsynced() : TransformAccess();
+            }
+            b.accessVersion = version;
+        }
+        // Every target's slot is known before the first write: fetching them all at once overlaps
+        // their waits (only live targets: a destroyed one's record may be gone).
+        for (uint32_t i = 0; b.transformAccess != nullptr && i < b.transformCount; ++i)
+            if (const TransformHierarchy* record = b.transformAccess[i].hierarchy;
+                record != nullptr && b.transforms[i].targetObject != nullptr)
+                __builtin_prefetch(&record->localTRS[b.transformAccess[i].index], 1);
+        bool changed = false;
+        for (uint32_t i = 0; i < b.transformCount; ++i)
+        {
+            const BoundCurve& bound = b.transforms[i];
+            Transform* t = static_cast<Transform*>(bound.targetObject);
+            const int32_t index = b.transformValueIndex[i];
+            // Root motion owns the root's position and rotation; in a frame's pose its scale
+            // stays the curves'.
+            if (t == nullptr || bound.targetType == kUnbound || index < 0 ||
+                (t == skipRoot && (skipRootScale || bound.targetType != kBindTransformScale)))
+                continue;
+            ravelon::float4 value;
+            if (valueOf(bound.targetType, index, value))
+                changed = WriteTransformPart(*t, b.transformAccess[i], bound.targetType, value, extra) || changed;
+        }
+        return changed;
+    }
+} // namespace
+
 bool WriteAnimatorTransformValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,
                                   const Transform* skipRoot, bool skipRootScale)
 {
-    // The targets' record slots, read from the transforms once per change of any transform's
-    // storage instead of once per curve and frame.
-    const uint64_t version = TransformHierarchy::GetAccessVersion();
-    if (b.transformAccess != nullptr && b.accessVersion != version)
-    {
-        for (uint32_t i = 0; i < b.transformCount; ++i)
+    return WriteBoundTransforms(b, extra, skipRoot, skipRootScale,
+                                [&values](uint32_t kind, int32_t index, ravelon::float4& value)
+                                { return TransformValue(values, kind, index, value); });
+}
+
+bool WriteAnimatorTransformValuesFromClip(const AnimatorBindings& b, const ravelon::ValueArray& shape,
+                                          const ravelon::ValueArray& defaults, const float* sampled,
+                                          const ravelon::animation::ClipTransformCurveIndex& curves, uint64_t extra)
+{
+    return WriteBoundTransforms(
+        b, extra, nullptr, false,
+        [&](uint32_t kind, int32_t index, ravelon::float4& value)
         {
-            const Transform* t = static_cast<const Transform*>(b.transforms[i].targetObject);
-            b.transformAccess[i] = t != nullptr ? t->GetTransformAccessUnsynced() : TransformAccess();
-        }
-        b.accessVersion = version;
-    }
-    // Every target's slot is known before the first write: fetching them all at once overlaps
-    // their waits (only live targets: a destroyed one's record may be gone).
-    for (uint32_t i = 0; b.transformAccess != nullptr && i < b.transformCount; ++i)
-        if (const TransformHierarchy* record = b.transformAccess[i].hierarchy;
-            record != nullptr && b.transforms[i].targetObject != nullptr)
-            __builtin_prefetch(&record->localTRS[b.transformAccess[i].index], 1);
-    bool changed = false;
-    for (uint32_t i = 0; i < b.transformCount; ++i)
-    {
-        const BoundCurve& bound = b.transforms[i];
-        Transform* t = static_cast<Transform*>(bound.targetObject);
-        const int32_t index = b.transformValueIndex[i];
-        // Root motion owns the root's position and rotation; in a frame's pose its scale
-        // stays the curves'.
-        if (t == nullptr || bound.targetType == kUnbound || index < 0 ||
-            (t == skipRoot && (skipRootScale || bound.targetType != kBindTransformScale)))
-            continue;
-        ravelon::float4 value;
-        if (TransformValue(values, bound.targetType, index, value))
-            changed = WriteTransformPart(*t, b.transformAccess[i], bound.targetType, value, extra) || changed;
-    }
-    return changed;
+            // The element ValuesFromClip would have put at `index`, as TransformValue reads it.
+            const uint32_t k = uint32_t(index);
+            bool fromCurve;
+            switch (kind)
+            {
+            case kBindTransformPosition:
+                if (k >= shape.m_PositionCount)
+                    return false;
+                value = ToFloat4(ravelon::animation::PositionFromClip(defaults, sampled, curves, k, fromCurve));
+                return true;
+            case kBindTransformRotation:
+            case kBindTransformEuler:
+                if (k >= shape.m_QuaternionCount)
+                    return false;
+                value = ravelon::animation::QuaternionFromClip(defaults, sampled, curves, k, fromCurve);
+                return true;
+            case kBindTransformScale:
+                if (k >= shape.m_ScaleCount)
+                    return false;
+                value = ToFloat4(ravelon::animation::ScaleFromClip(defaults, sampled, curves, k, fromCurve));
+                return true;
+            default:
+                return false;
+            }
+        });
 }
 
 bool WriteAnimatorRootValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,

@@ -44,6 +44,7 @@ namespace ravelon
         struct AnimationSetBindings;
         struct AvatarConstant;
         struct BindingValueSet;
+        struct ClipTransformCurveIndex;
     } // namespace animation
 } // namespace ravelon
 
@@ -242,6 +243,13 @@ void ReadAnimatorValues(const AnimatorBindings& bindings, ravelon::ValueArray& v
 // Runs on the main thread or in a job that owns the hierarchy (the caller completed its fence).
 bool WriteAnimatorTransformValues(const AnimatorBindings& bindings, const ravelon::ValueArray& values,
                                   uint64_t extraSystems, const Transform* skipRoot, bool skipRootScale = true);
+// The same writes (no root skipped) with the values one clip's samples give through its curve
+// table (`sampled`, `curves`), the defaults for what it has no curve of, as ValuesFromClip would
+// put them into values shaped like `shape`; the values themselves are not written.
+bool WriteAnimatorTransformValuesFromClip(const AnimatorBindings& bindings, const ravelon::ValueArray& shape,
+                                          const ravelon::ValueArray& defaults, const float* sampled,
+                                          const ravelon::animation::ClipTransformCurveIndex& curves,
+                                          uint64_t extraSystems);
 
 // Floats, then integers, then object references (main thread). Appends every object that got
 // an AwakeFromLoad to `notified`, in call order, when given.

@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
@@ -43,6 +44,8 @@ namespace AnimatorEvaluation
     namespace
     {
         bool g_UseJobs = true;
+        bool g_UseFlatPose = true;
+        size_t g_LastFlatPoseCount = 0;
 
         struct SourceEntry
         {
@@ -125,6 +128,8 @@ namespace AnimatorEvaluation
             bool activeAfterWrite = false;
             // The pose pass's playables asked for a humanoid's feet to be held (foot IK).
             bool ikOnFeet = false;
+            // The pose came by the one-clip path (FlatPoseStep).
+            bool flatPose = false;
         };
 
         // The animator of a record while it still lives and is bound.
@@ -431,7 +436,9 @@ namespace AnimatorEvaluation
             {
                 if (mode != 0)
                     return;
-                if (statePass)
+                // The state step reset the animator's own output right before (nothing here
+                // writes a motion before the walk).
+                if (statePass && &out != &result)
                     ravelon::animation::ResetEvaluationMotion(out);
                 if (out.m_ValueMask != nullptr && (!statePass || context.m_HasRootTransform))
                     ravelon::ValueArrayMaskClear(*out.m_ValueMask);
@@ -595,6 +602,7 @@ namespace AnimatorEvaluation
             if (result == nullptr)
                 return;
             AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true, true);
+            // EvaluateSourceEntries counts on this reset.
             ravelon::animation::ResetEvaluationMotion(*result);
             EvaluateSourceEntries(record, *animator, evaluation, *result, true);
             if (AnimatorHumanState* human = animator->GetHumanState())
@@ -992,13 +1000,62 @@ namespace AnimatorEvaluation
             return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
         }
 
+        // The pose step and transform write of an animator whose pose is one clip played as it
+        // is: its own controller alone at full weight, no human, no root motion or root curves,
+        // and a controller whose walk would only pass that clip's values through
+        // (AnimatorControllerPlayable::GetSoleClipLeaf). The clip is sampled as its value pass
+        // would and its samples go straight into the bound transforms, with the defaults where
+        // it has no curve: the values the walk, the defaults fill and the write would give. What
+        // the walk keeps besides (the animator's output, its layer's kept output) only a
+        // transition's pose capture reads, and none runs: the next frame in a transition takes
+        // the whole walk first. False, with nothing done, when the animator needs the walk.
+        bool FlatPoseStep(Record& record)
+        {
+            Animator& animator = *record.animator;
+            const AnimationEvaluationContext& context = animator.GetEvaluationContext();
+            AnimatorControllerPlayable* controller = animator.GetControllerPlayable();
+            ravelon::animation::EvaluationOutput* result = animator.GetAvatarOutput();
+            if (!g_UseFlatPose || record.rootOnly || record.entries.size() != 1 || record.entries[0].weight != 1.0f ||
+                record.entries[0].mode != 0 || controller == nullptr ||
+                EvaluatedPlayable(record.entries[0]) != controller || result == nullptr ||
+                result->m_Values == nullptr || result->m_ValueMask == nullptr || animator.GetHumanState() != nullptr ||
+                !animator.GetHasTransformHierarchy() || animator.GetApplyRootMotion() || context.m_Human ||
+                context.m_HasRootTransform || context.m_DefaultValues == nullptr || controller->AreBindingsDirty() ||
+                !controller->IsMemoryAllocated() || controller->NeedsRebinding())
+                return false;
+            AnimationClipPlayable* leaf = controller->GetSoleClipLeaf(*result->m_ValueMask);
+            if (leaf == nullptr || !leaf->HasMuscleClip())
+                return false;
+            AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, animator, false, false);
+            if (evaluation.m_ApplyRootMotion)
+                return false;
+            evaluation.m_ValuesFlag = true;
+            StartRecordJob(record);
+            record.ikOnFeet = false;
+            AnimationPassOutput pass;
+            pass.m_Output = result;
+            ravelon::animation::ClipCurveIndexTable table;
+            const float* sampled = leaf->SampleOnlyClip(context, evaluation, pass, table);
+            if (sampled == nullptr)
+                return false;
+            animator.SetStateWalkAwaitingPose(false);
+            record.transformsChanged = WriteAnimatorTransformValuesFromClip(*animator.GetBindings(), *result->m_Values,
+                                                                            *context.m_DefaultValues, sampled,
+                                                                            table.transforms, record.physicsMask);
+            record.flatPose = true;
+            return true;
+        }
+
         // The pose step, the transform write and what the main-thread step would do after it
         // when that step has no outside code to run: its active check and the first-evaluation
         // flag (the hierarchy is queued for dispatch on the main thread).
         void PoseAndWriteStep(Record& record)
         {
-            PoseStep(record);
-            WriteRecordTransforms(record);
+            if (!FlatPoseStep(record))
+            {
+                PoseStep(record);
+                WriteRecordTransforms(record);
+            }
             GameObject* go = record.animator->GetGameObjectPtr();
             record.activeAfterWrite = go != nullptr && go->IsActive();
             if (record.activeAfterWrite && record.deltaTime != 0.0f)
@@ -1021,6 +1078,7 @@ namespace AnimatorEvaluation
 
         void RunPosePass(std::vector<Record>& records)
         {
+            g_LastFlatPoseCount = 0;
             std::vector<Record*> jobs;
             jobs.reserve(records.size());
             // A pass with no humanoid (no IK between pose and write), every hierarchy with storage
@@ -1040,6 +1098,8 @@ namespace AnimatorEvaluation
             if (writeInPoseJob && quiet)
             {
                 ForEachRecord(jobs, [](Record& r) { PoseAndWriteStep(r); });
+                g_LastFlatPoseCount =
+                    size_t(std::count_if(jobs.begin(), jobs.end(), [](const Record* r) { return r->flatPose; }));
                 // In record order, as the step after the writes queues them. The roots' hierarchies
                 // are still the collected ones: no code that could move a root ran since.
                 TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
@@ -1199,5 +1259,15 @@ namespace AnimatorEvaluation
     void SetUseJobs(bool useJobs)
     {
         g_UseJobs = useJobs;
+    }
+
+    void SetUseFlatPose(bool useFlatPose)
+    {
+        g_UseFlatPose = useFlatPose;
+    }
+
+    size_t GetLastFlatPoseCount()
+    {
+        return g_LastFlatPoseCount;
     }
 } // namespace AnimatorEvaluation

@@ -27,6 +27,8 @@
 
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstddef>
+
 class Animator;
 class PlayableOutput;
 
@@ -39,4 +41,9 @@ namespace AnimatorEvaluation
     void EvaluateAnimatorNow(Animator& animator);
     // Jobs (the default) or every step on the calling thread (benchmarks, tests).
     void SetUseJobs(bool useJobs);
+    // Off: animators whose pose is one clip played as it is take the whole playable walk too
+    // (tests and benchmarks compare the two); on by default.
+    void SetUseFlatPose(bool useFlatPose);
+    // How many records of the last pose pass took the one-clip path.
+    size_t GetLastFlatPoseCount();
 } // namespace AnimatorEvaluation

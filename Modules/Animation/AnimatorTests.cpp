@@ -112,6 +112,7 @@ namespace animator_tests
                 Object::DestroyAndFree(o);
             m_Assets.clear();
             AnimatorEvaluation::SetUseJobs(true);
+            AnimatorEvaluation::SetUseFlatPose(true);
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureAnimationLog);
             TransformTest::Fixture::TearDown();
@@ -2685,6 +2686,143 @@ namespace animator_tests
         EXPECT_EQ(handles.GetTransformReferences()[1].transform, panel);
         EXPECT_EQ(handles.GetPropertyReferences()[1].target, panel);
         handles.Release();
+    }
+
+    // An animator whose pose is one clip played as it is takes the clip's samples straight into
+    // its transforms. Over a table of controllers each frame's transforms equal, bit for bit,
+    // what the whole playable walk writes; the one-clip path is left while a transition runs
+    // (and taken again after it), and never taken with a second layer, a parameter driven by a
+    // curve or a script playable between the controller and the output. (This fixture gives the
+    // script playable.)
+    TEST_F(StreamHandleFixture, TheOneClipPoseWritesWhatTheWholeWalkWrites)
+    {
+        Transform* arm = Make("Arm", root);
+        arm->SetLocalScale(Vector3f(1, 2, 3));
+        // Turn moves Panel, turns and grows Arm; Tilt turns Arm by Euler angles. Up (Shown's clip
+        // in most controllers) animates Panel alone: Arm then takes its defaults.
+        AnimationClip* turn = MovingClip("Turn", {"Panel"}, Vector3f(1, 2, 3), Vector3f(-1, 0, 0.5f));
+        AnimationCurveQuaternion turning;
+        KeyframeTpl<Quaternionf> q0(0, Quaternionf(0, 0, 0, 1)), q1(1, AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.0f));
+        turning.AddKey(q0);
+        turning.AddKey(q1);
+        turn->AppendRotationCurve(turning, "Arm");
+        AnimationCurveVec3 growing;
+        KeyframeTpl<Vector3f> s0(0, Vector3f(1, 1, 1)), s1(1, Vector3f(2, 0.5f, 1));
+        s0.outSlope = s1.inSlope = Vector3f(1, -0.5f, 0);
+        growing.AddKey(s0);
+        growing.AddKey(s1);
+        turn->AppendScaleCurve(growing, "Arm");
+        turn->BuildMuscleClip();
+        AnimationClip* tilt = Produce<AnimationClip>("Tilt");
+        AnimationCurveVec3 tilting;
+        KeyframeTpl<Vector3f> e0(0, Vector3f(0, 0, 0)), e1(1, Vector3f(30, 45, 90));
+        e0.outSlope = e1.inSlope = Vector3f(30, 45, 90);
+        tilting.AddKey(e0);
+        tilting.AddKey(e1);
+        tilt->AppendEulerCurve(tilting, "Arm");
+        tilt->GetSettings().m_LoopTime = true;
+        tilt->BuildMuscleClip();
+        AnimationClip* dial = Produce<AnimationClip>("Dial");
+        dial->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", TypeOf<Animator>(), "Speed", nullptr);
+        dial->AppendPositionCurve(slide->GetPositionCurves()[0].curve, "Panel");
+        dial->GetSettings().m_LoopTime = true;
+        dial->BuildMuscleClip();
+        const HumanPoseMask overlay{1u, 0u, 0u};
+
+        enum class Path
+        {
+            kOneClipOutsideTransitions,
+            kWholeWalk
+        };
+        struct Case
+        {
+            const char* name;
+            AnimatorController* controller;
+            Path path;
+            float speed;
+            bool scriptPlayable;
+            // Hide, mid-way through the cross-fade to Shown, interrupts it.
+            bool interrupt;
+        };
+        const Case cases[] = {
+            {"slide, then up", controller, Path::kOneClipOutsideTransitions, 1.0f, false, false},
+            {"turn and grow, then Arm's defaults", MakeController(turn, up), Path::kOneClipOutsideTransitions, 1.0f,
+             false, false},
+            {"Euler tilt at twice the speed", MakeController(tilt, turn), Path::kOneClipOutsideTransitions, 2.0f, false,
+             false},
+            {"an interrupted cross-fade", MakeController(turn, up, true), Path::kOneClipOutsideTransitions, 1.0f, false,
+             true},
+            {"a second layer", MakeController(slide, turn, false, &overlay), Path::kWholeWalk, 1.0f, false, false},
+            {"a parameter driven by a curve", MakeController(dial, up), Path::kWholeWalk, 1.0f, false, false},
+            {"a script playable", controller, Path::kWholeWalk, 1.0f, true, false},
+        };
+        struct Shot
+        {
+            float values[13];
+            size_t oneClip;
+            bool inTransition;
+        };
+        const auto play = [&](const Case& c, bool oneClip)
+        {
+            AnimatorEvaluation::SetUseFlatPose(oneClip);
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            arm->SetLocalPosition(Vector3f(0, 0, 0));
+            arm->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+            arm->SetLocalScale(Vector3f(1, 2, 3));
+            Animator* animator = nullptr;
+            if (c.scriptPlayable)
+            {
+                LambdaJob* job = new LambdaJob;
+                job->process = [](AnimationStream&) {};
+                animator = AnimatorWithJob(job);
+            }
+            else
+                animator = AddAnimator(*root, c.controller);
+            std::vector<Shot> frames;
+            if (animator == nullptr)
+                return frames;
+            animator->SetSpeed(c.speed);
+            for (int k = 0; k < 14; ++k)
+            {
+                if (k == 4)
+                    animator->SetTrigger(Hash("Show"));
+                if (k == 6 && c.interrupt)
+                    animator->SetTrigger(Hash("Hide"));
+                Frame(0.1f);
+                const Vector3f p = panel->GetLocalPosition(), a = arm->GetLocalPosition(), s = arm->GetLocalScale();
+                const Quaternionf r = arm->GetLocalRotation();
+                frames.push_back(Shot{{p.x, p.y, p.z, a.x, a.y, a.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z},
+                                      AnimatorEvaluation::GetLastFlatPoseCount(),
+                                      animator->GetControllerPlayable()->IsInTransition(0)});
+            }
+            Object::DestroyAndFree(animator);
+            director->FlushCommands();
+            return frames;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::vector<Shot> walked = play(c, false);
+            const std::vector<Shot> flat = play(c, true);
+            ASSERT_EQ(walked.size(), 14u);
+            ASSERT_EQ(flat.size(), walked.size());
+            bool transitioned = false;
+            for (size_t k = 0; k < walked.size(); ++k)
+            {
+                for (size_t v = 0; v < 13; ++v)
+                    EXPECT_EQ(flat[k].values[v], walked[k].values[v]) << "frame " << k << ", value " << v;
+                EXPECT_EQ(walked[k].oneClip, 0u) << "frame " << k;
+                transitioned = transitioned || flat[k].inTransition;
+                const bool expected = c.path == Path::kOneClipOutsideTransitions && !flat[k].inTransition;
+                EXPECT_EQ(flat[k].oneClip, expected ? 1u : 0u) << "frame " << k;
+            }
+            EXPECT_TRUE(transitioned || c.scriptPlayable);
+            // The first frames play Idle, the last Shown: the path covers both states.
+            EXPECT_FALSE(flat.front().inTransition);
+            EXPECT_FALSE(flat.back().inTransition);
+        }
+        AnimatorEvaluation::SetUseFlatPose(true);
+        Destroy(arm);
     }
 } // namespace animator_tests
 

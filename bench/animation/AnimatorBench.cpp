@@ -6,6 +6,7 @@
 // BM_AnimatorsSideBySide: the two on one thread in pairs, one right after the other (order
 // swapped every pair), each pair 30 frames of each; the thread's processor time per frame as
 // medians and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 3x.
+// BM_OneClipPoseAgainstTheWholeWalk: the animators with and without the one-clip pose path.
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/Animator.h"
@@ -170,55 +171,80 @@ namespace
     }
     BENCHMARK(BM_HandLoopOverTheSameCurves)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+    // Pairs of `frames` frames of `ours` and of `reference` on this thread, the order swapped every
+    // pair; the thread's processor time per frame as medians and the pairs' ratio.
+    template <class Ours, class Reference>
+    void RunSideBySide(benchmark::State& state, const Ours& ours, const Reference& reference)
+    {
+        const int frames = int(kolvi::bench::Size(30, 2));
+        const auto perFrame = [frames](const auto& frame)
+        {
+            const double start = benchsupport::ThreadCpuMs();
+            for (int f = 0; f < frames; ++f)
+                frame();
+            return (benchsupport::ThreadCpuMs() - start) / frames;
+        };
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide cpu("cpu_ms");
+        bool oursFirst = true;
+        for (auto _ : state)
+        {
+            double mine = 0.0, theirs = 0.0;
+            if (oursFirst)
+            {
+                mine = perFrame(ours);
+                theirs = perFrame(reference);
+            }
+            else
+            {
+                theirs = perFrame(reference);
+                mine = perFrame(ours);
+            }
+            oursFirst = !oursFirst;
+            cpu.Add(mine, theirs);
+            state.SetIterationTime(mine / 1e3);
+        }
+        cpu.Report(state);
+        load.Report(state);
+    }
+
     void BM_AnimatorsSideBySide(benchmark::State& state)
     {
         AnimatorScene scene;
         AnimatorEvaluation::SetUseJobs(false);
         scene.director->SetUseJobs(false);
         scene.Frame();
-        const int frames = int(kolvi::bench::Size(30, 2));
         float time = 0.0f;
-        const auto animators = [&]
-        {
-            const double start = benchsupport::ThreadCpuMs();
-            for (int f = 0; f < frames; ++f)
-                scene.Frame();
-            return (benchsupport::ThreadCpuMs() - start) / frames;
-        };
-        const auto loop = [&]
-        {
-            const double start = benchsupport::ThreadCpuMs();
-            for (int f = 0; f < frames; ++f)
-                HandLoopFrame(scene, time);
-            return (benchsupport::ThreadCpuMs() - start) / frames;
-        };
-        benchsupport::LoadWindow load;
-        benchsupport::SideBySide cpu("cpu_ms");
-        bool animatorsFirst = true;
-        for (auto _ : state)
-        {
-            double ours = 0.0, reference = 0.0;
-            if (animatorsFirst)
-            {
-                ours = animators();
-                reference = loop();
-            }
-            else
-            {
-                reference = loop();
-                ours = animators();
-            }
-            animatorsFirst = !animatorsFirst;
-            cpu.Add(ours, reference);
-            state.SetIterationTime(ours / 1e3);
-        }
+        RunSideBySide(
+            state, [&] { scene.Frame(); }, [&] { HandLoopFrame(scene, time); });
         // The animators' last frame wrote after the loop's: their values landed.
         benchmark::DoNotOptimize(scene.children[0]->GetLocalPosition());
         AnimatorEvaluation::SetUseJobs(true);
-        cpu.Report(state);
-        load.Report(state);
     }
     BENCHMARK(BM_AnimatorsSideBySide)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(9))
+        ->Unit(benchmark::kMillisecond);
+
+    // The same animators on one thread with the one-clip pose path against the whole playable
+    // walk for every pose (cpu_ms_x below 1: the path saves that share of the frame).
+    void BM_OneClipPoseAgainstTheWholeWalk(benchmark::State& state)
+    {
+        AnimatorScene scene;
+        AnimatorEvaluation::SetUseJobs(false);
+        scene.director->SetUseJobs(false);
+        scene.Frame();
+        const auto frameWith = [&](bool oneClip)
+        {
+            AnimatorEvaluation::SetUseFlatPose(oneClip);
+            scene.Frame();
+        };
+        RunSideBySide(
+            state, [&] { frameWith(true); }, [&] { frameWith(false); });
+        AnimatorEvaluation::SetUseFlatPose(true);
+        AnimatorEvaluation::SetUseJobs(true);
+    }
+    BENCHMARK(BM_OneClipPoseAgainstTheWholeWalk)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(9))
         ->Unit(benchmark::kMillisecond);

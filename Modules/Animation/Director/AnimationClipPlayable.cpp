@@ -354,8 +354,8 @@ void AnimationClipPlayable::ComputeMotionRecord(const AnimationEvaluationRecord&
     out->m_MotionWritten = 1;
 }
 
-void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& context,
-                                           const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+void AnimationClipPlayable::SampleForValues(const AnimationEvaluationContext& context,
+                                            const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
     if (!m_Evaluated)
         EvaluateMotion(context, record, output);
@@ -366,6 +366,24 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
         m_NormalizedLocalTime =
             ravelon::animation::EvaluateClip(*m_MuscleClip, m_PendingInput, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
     }
+}
+
+const float* AnimationClipPlayable::SampleOnlyClip(const AnimationEvaluationContext& context,
+                                                   const AnimationEvaluationRecord& record, AnimationPassOutput& output,
+                                                   ravelon::animation::ClipCurveIndexTable& table)
+{
+    if (m_MuscleClip == nullptr || m_ClipOutput == nullptr || output.m_Output == nullptr ||
+        output.m_Output->m_Values == nullptr)
+        return nullptr;
+    SampleForValues(context, record, output);
+    table = output.m_Output->m_Values->m_IntCount != 0 ? MakeCurveTable() : m_CurveTable;
+    return m_ClipOutput->m_Values.Get();
+}
+
+void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& context,
+                                           const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    SampleForValues(context, record, output);
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     if (out != nullptr && out->m_HumanPose != nullptr && context.m_Human)
     {
@@ -518,38 +536,53 @@ void AnimationMixerPlayable::ReleaseEvaluationMemory()
     AnimationPlayable::ReleaseEvaluationMemory();
 }
 
-template <bool Values>
-void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
-                                   AnimationPassOutput& output)
+AnimationPlayable* AnimationMixerPlayable::ActiveInput(int32_t i, float& weight) const
 {
-    const int32_t inputCount = GetInputCount();
-    // The input that takes part through connection i (weight above 0, not delayed), or null.
-    const auto activeInput = [this](int32_t i, float& weight) -> AnimationPlayable*
-    {
-        // Each connection is read once; only a chain through other playables is followed.
-        const PlayableInput& connection = GetInput(i);
-        weight = connection.weight;
-        if (!(weight > 0.0f))
-            return nullptr;
-        AnimationPlayable* input = AsAnimationPlayable(connection.child);
-        if (input == nullptr && connection.child != nullptr)
-            input = GetAnimationInput(i);
-        return input == nullptr || input->GetDelay() > 0.0 ? nullptr : input;
-    };
-    // Most mixers have one input at full weight (a state's blend tree, a tree's one leaf): found
-    // without filling the active lists.
-    AnimationPlayable* first = nullptr;
-    float firstWeight = 0.0f;
+    // Each connection is read once; only a chain through other playables is followed.
+    const PlayableInput& connection = GetInput(i);
+    weight = connection.weight;
+    if (!(weight > 0.0f))
+        return nullptr;
+    AnimationPlayable* input = AsAnimationPlayable(connection.child);
+    if (input == nullptr && connection.child != nullptr)
+        input = GetAnimationInput(i);
+    return input == nullptr || input->GetDelay() > 0.0 ? nullptr : input;
+}
+
+int32_t AnimationMixerPlayable::FirstActiveInput(AnimationPlayable*& first, float& firstWeight) const
+{
+    first = nullptr;
+    firstWeight = 0.0f;
     int32_t activeCount = 0;
-    for (int32_t i = 0; i < inputCount && activeCount < 2; ++i)
+    for (int32_t i = 0; i < GetInputCount() && activeCount < 2; ++i)
     {
         float weight;
-        if (AnimationPlayable* input = activeInput(i, weight))
+        if (AnimationPlayable* input = ActiveInput(i, weight))
         {
             if (activeCount++ == 0)
                 first = input, firstWeight = weight;
         }
     }
+    return activeCount;
+}
+
+AnimationPlayable* AnimationMixerPlayable::GetSoleFullWeightInput() const
+{
+    AnimationPlayable* first;
+    float weight;
+    return FirstActiveInput(first, weight) == 1 && weight == 1.0f ? first : nullptr;
+}
+
+template <bool Values>
+void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                                   AnimationPassOutput& output)
+{
+    const int32_t inputCount = GetInputCount();
+    // Most mixers have one input at full weight (a state's blend tree, a tree's one leaf): found
+    // without filling the active lists.
+    AnimationPlayable* first = nullptr;
+    float firstWeight = 0.0f;
+    const int32_t activeCount = FirstActiveInput(first, firstWeight);
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     const auto pass = [&](AnimationPlayable& input, AnimationPassOutput& into)
     {
@@ -579,7 +612,7 @@ void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, co
     for (int32_t i = 0; i < inputCount; ++i)
     {
         float weight;
-        if (AnimationPlayable* input = activeInput(i, weight))
+        if (AnimationPlayable* input = ActiveInput(i, weight))
         {
             m_ActiveInputs.push_back(input);
             m_ActiveWeights.push_back(weight);

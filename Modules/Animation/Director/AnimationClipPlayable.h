@@ -66,11 +66,21 @@ class AnimationClipPlayable : public AnimationPlayable
     // 1 / rate), for a stepped look; -1 samples continuously.
     float m_SampleFrameRate = -1.0f;
 
+    // The value pass of a clip that is its animator's whole pose (no human pose, no root
+    // motion, not additive, nothing between it and the animator that changes its values), up
+    // to the point where EvaluateValues fills the output's values: the clip is sampled as
+    // there and its samples returned with the curve table the fill would read (null, and
+    // nothing done, without a bound muscle clip).
+    const float* SampleOnlyClip(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                                AnimationPassOutput& output, ravelon::animation::ClipCurveIndexTable& table);
     bool HasMuscleClip() const { return m_MuscleClip != nullptr; }
     void Prefetch(PrefetchStep step) const override;
     float GetNormalizedLocalTime() const { return m_NormalizedLocalTime; }
 
   private:
+    // The motion step when the motion pass did not run, and the sampling it left pending.
+    void SampleForValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                         AnimationPassOutput& output);
     ravelon::animation::ClipInput MakeClipInput() const;
     ravelon::animation::ClipCurveIndexTable MakeCurveTable() const;
     void AllocateAdditiveReference(const AnimationEvaluationContext& context);
@@ -150,8 +160,15 @@ class AnimationMixerPlayable : public AnimationPlayable
                         AnimationPassOutput& output) override;
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
     void ReleaseEvaluationMemory() override;
+    // The input that takes part alone at weight exactly 1 (its values pass through the mixer
+    // unchanged), or null.
+    AnimationPlayable* GetSoleFullWeightInput() const;
 
   private:
+    // The input that takes part through connection i (weight above 0, not delayed), or null.
+    AnimationPlayable* ActiveInput(int32_t i, float& weight) const;
+    // The first input taking part and how many take part (counted up to 2).
+    int32_t FirstActiveInput(AnimationPlayable*& first, float& firstWeight) const;
     template <bool Values>
     void Blend(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                AnimationPassOutput& output);

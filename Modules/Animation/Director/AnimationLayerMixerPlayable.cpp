@@ -225,6 +225,21 @@ void AnimationLayerMixerPlayable::ApplyLayerMask(const ValueArrayMask* layerMask
     ValueArrayMaskAnd(*layerMask, mask);
 }
 
+AnimationPlayable* AnimationLayerMixerPlayable::GetSoleUnmaskedLayerInput(const ValueArrayMask& output) const
+{
+    if (std::min(m_Layers.size(), m_LayerOutputs.size()) != 1 || m_Layers[0].additive ||
+        m_FirstLayerOutput == nullptr || !(GetInputWeight(0) > 0.0f))
+        return nullptr;
+    if (m_FirstLayerMask != nullptr)
+    {
+        uint32_t counts[5];
+        LayerMaskCounts(output, counts);
+        if (!m_FirstLayerMaskShape.passesAll || !std::equal(counts, counts + 5, m_FirstLayerMaskShape.counts))
+            return nullptr;
+    }
+    return GetAnimationInput(0);
+}
+
 template <bool Values>
 void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& context,
                                         const AnimationEvaluationRecord& record, AnimationPassOutput& output)

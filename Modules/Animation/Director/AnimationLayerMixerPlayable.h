@@ -40,6 +40,10 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     void SetLayerAdditive(int32_t layer, bool additive);
     // Keeps a copy of the skeleton mask (null: none) and asks for a rebinding.
     void SetLayerMask(int32_t layer, const ravelon::HumanPoseMask& body, const ravelon::skeleton::SkeletonMask* mask);
+    // The one layer's input when its values reach an output shaped like `output` unchanged (one
+    // layer, not additive, taking part, a mask that lets every value through), else null. The
+    // layer's kept output is then not rewritten by the caller, who evaluates the input itself.
+    AnimationPlayable* GetSoleUnmaskedLayerInput(const ravelon::ValueArrayMask& output) const;
 
   private:
     struct Layer

@@ -650,6 +650,26 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetLayerStateMac
                : nullptr;
 }
 
+AnimationClipPlayable* AnimatorControllerPlayable::GetSoleClipLeaf(const ValueArrayMask& output) const
+{
+    if (!IsValid() || m_LayerMixer == nullptr || m_ParameterPassMask != nullptr || GetLayerCount() != 1 ||
+        IsInTransition(0))
+        return nullptr;
+    AnimationStateMachineMixerPlayable* machine = GetLayerStateMachineMixer(0);
+    if (machine == nullptr || m_LayerMixer->GetSoleUnmaskedLayerInput(output) != machine)
+        return nullptr;
+    const AnimationPlayable* side = machine->GetSoleFullWeightInput();
+    AnimationBlendTreePlayable* tree = nullptr;
+    for (StateMachineSide s : {kStateMachineCurrentSide, kStateMachineNextSide})
+        if (side != nullptr && side == machine->GetSideBlendTree(s))
+            tree = machine->GetSideBlendTree(s);
+    const AnimationPlayable* leaf = tree != nullptr ? tree->GetSoleFullWeightInput() : nullptr;
+    for (int32_t k = 0; leaf != nullptr && k < tree->GetLeafCount(); ++k)
+        if (leaf == tree->GetLeaf(k))
+            return tree->GetLeaf(k);
+    return nullptr;
+}
+
 bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
 {
     const StateMachineMemory* memory = GetStateMachineMemory(layer);

@@ -116,6 +116,11 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     void GotoState(int32_t layer, uint32_t stateHash, bool fixedTime, float time, float transitionDuration,
                    float transitionTime);
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    // The clip leaf whose values are this playable's values unchanged (for an output shaped
+    // like `output`): one layer that passes its input through, out of transition, its
+    // state-machine mixer and the state's blend tree each with one input alone at weight 1,
+    // no parameter driven by a curve. Null when the walk through the sub-graph is needed.
+    AnimationClipPlayable* GetSoleClipLeaf(const ravelon::ValueArrayMask& output) const;
     AnimationStateMachineMixerPlayable* GetLayerStateMachineMixer(int32_t layer) const;
     void SetSelectorSender(ravelon::StateMachineSelectorSender* sender) { m_SelectorSender = sender; }
     // False makes the running evaluation stop at once (the animator changed under it).

@@ -82,6 +82,37 @@ namespace ravelon
             }
         } // namespace
 
+        float3 PositionFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
+                                uint32_t i, bool& sampledValue)
+        {
+            const int32_t k = t.position != nullptr ? t.position[i] : -1;
+            sampledValue = k != -1;
+            return sampledValue ? SampledFloat3(sampled, k)
+                                : DefaultOf(defaults.m_PositionValues, defaults.m_PositionCount, i, float3(0, 0, 0, 0));
+        }
+
+        float4 QuaternionFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
+                                  uint32_t i, bool& sampledValue)
+        {
+            const int32_t q = t.quaternion != nullptr ? t.quaternion[i] : -1;
+            const int32_t e = t.euler != nullptr ? t.euler[i] : -1;
+            sampledValue = q != -1 || e != -1;
+            if (q != -1)
+                return SampledQuaternion(sampled, q);
+            if (e != -1)
+                return EulerToQuaternion(SampledFloat3(sampled, e), t.eulerOrder[i]);
+            return DefaultOf(defaults.m_QuaternionValues, defaults.m_QuaternionCount, i, kQuaternionIdentity);
+        }
+
+        float3 ScaleFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
+                             uint32_t i, bool& sampledValue)
+        {
+            const int32_t k = t.scale != nullptr ? t.scale[i] : -1;
+            sampledValue = k != -1;
+            return sampledValue ? SampledFloat3(sampled, k)
+                                : DefaultOf(defaults.m_ScaleValues, defaults.m_ScaleCount, i, float3(1, 1, 1, 0));
+        }
+
         void ValuesFromClip(const ValueArray& defaults, const ClipOutput& clip, const ClipCurveIndexTable& table,
                             ValueArray& output, ValueArrayMask& mask, bool defaultFlag, const ValueArrayMask* restrict)
         {
@@ -91,36 +122,25 @@ namespace ravelon
             {
                 if (Restricted(restrict, &ValueArrayMask::m_PositionValues, i))
                     continue;
-                const int32_t k = t.position != nullptr ? t.position[i] : -1;
-                output.m_PositionValues[i] =
-                    k != -1 ? SampledFloat3(sampled, k)
-                            : DefaultOf(defaults.m_PositionValues, defaults.m_PositionCount, i, float3(0, 0, 0, 0));
-                mask.m_PositionValues[i] = k != -1 || defaultFlag;
+                bool sampledValue;
+                output.m_PositionValues[i] = PositionFromClip(defaults, sampled, t, i, sampledValue);
+                mask.m_PositionValues[i] = sampledValue || defaultFlag;
             }
             for (uint32_t i = 0; i < output.m_QuaternionCount; ++i)
             {
                 if (Restricted(restrict, &ValueArrayMask::m_QuaternionValues, i))
                     continue;
-                const int32_t q = t.quaternion != nullptr ? t.quaternion[i] : -1;
-                const int32_t e = t.euler != nullptr ? t.euler[i] : -1;
-                if (q != -1)
-                    output.m_QuaternionValues[i] = SampledQuaternion(sampled, q);
-                else if (e != -1)
-                    output.m_QuaternionValues[i] = EulerToQuaternion(SampledFloat3(sampled, e), t.eulerOrder[i]);
-                else
-                    output.m_QuaternionValues[i] =
-                        DefaultOf(defaults.m_QuaternionValues, defaults.m_QuaternionCount, i, kQuaternionIdentity);
-                mask.m_QuaternionValues[i] = q != -1 || e != -1 || defaultFlag;
+                bool sampledValue;
+                output.m_QuaternionValues[i] = QuaternionFromClip(defaults, sampled, t, i, sampledValue);
+                mask.m_QuaternionValues[i] = sampledValue || defaultFlag;
             }
             for (uint32_t i = 0; i < output.m_ScaleCount; ++i)
             {
                 if (Restricted(restrict, &ValueArrayMask::m_ScaleValues, i))
                     continue;
-                const int32_t k = t.scale != nullptr ? t.scale[i] : -1;
-                output.m_ScaleValues[i] =
-                    k != -1 ? SampledFloat3(sampled, k)
-                            : DefaultOf(defaults.m_ScaleValues, defaults.m_ScaleCount, i, float3(1, 1, 1, 0));
-                mask.m_ScaleValues[i] = k != -1 || defaultFlag;
+                bool sampledValue;
+                output.m_ScaleValues[i] = ScaleFromClip(defaults, sampled, t, i, sampledValue);
+                mask.m_ScaleValues[i] = sampledValue || defaultFlag;
             }
             for (uint32_t i = 0; i < output.m_IntCount; ++i)
             {

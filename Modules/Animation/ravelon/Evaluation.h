@@ -187,6 +187,14 @@ namespace ravelon
         void ValuesFromClip(const ValueArray& defaults, const ClipOutput& clip, const ClipCurveIndexTable& table,
                             ValueArray& output, ValueArrayMask& mask, bool defaultFlag,
                             const ValueArrayMask* restrict = nullptr);
+        // One element as ValuesFromClip gives it (`sampled`: the clip's sampled curves);
+        // `sampledValue` tells whether a curve gave it (else it is the default).
+        float3 PositionFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
+                                uint32_t i, bool& sampledValue);
+        float4 QuaternionFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
+                                  uint32_t i, bool& sampledValue);
+        float3 ScaleFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
+                             uint32_t i, bool& sampledValue);
         void FloatValuesFromClip(const ValueArray& defaults, const ClipOutput& clip, const ClipCurveIndexTable& table,
                                  ValueArray& output, ValueArrayMask& mask, bool defaultFlag,
                                  const ValueArrayMask* restrict = nullptr);
