@@ -1450,6 +1450,9 @@ void ParticleSystem::RunTriggerTest(float dt)
     {
         MessageData none;
         go->SendMessageAny(kParticleTriggerMessage, none);
+        // The handlers may have rewritten the particles.
+        for (float& age : m_Particles->agePercent)
+            age = std::min(age, 100.00001f);
     }
     m_TriggerLists.Clear();
 }

@@ -259,6 +259,16 @@ struct ScriptingParticle
 };
 static_assert(sizeof(ScriptingParticle) == 128, "the managed particle record is 128 bytes");
 
+// The trigger lists scripts read (KolviEngine.ParticleSystemTriggerEventType).
+enum class ParticleSystemTriggerEventType : int32_t
+{
+    Enter = 0,
+    Exit = 1,
+    Inside = 2,
+    Outside = 3
+};
+bool IsParticleSystemTriggerEventType(int32_t value);
+
 // Scripted emission with overrides (KolviEngine.ParticleSystem.EmitParams): the particle's
 // fields whose flag is set replace the system's own start values.
 struct ScriptingEmitParams
@@ -371,6 +381,15 @@ class ParticleSystem : public Kolvi::Component
     ParticleModuleSet& GetModules() { return *m_Modules; }
     // The trigger test's lists, filled while "OnParticleTrigger" is sent.
     const ParticleTriggerLists& GetTriggerLists() const { return m_TriggerLists; }
+    // The particles of one of those lists as script records, as many as `capacity` (in list
+    // order); returns the list's length. Outside the message the lists are empty.
+    size_t GetTriggerParticles(ParticleSystemTriggerEventType type, ScriptingParticle* out, size_t capacity) const;
+    // Writes the records back into the listed particles, the k-th into the k-th listed, as
+    // many as both have; returns how many. A record with no life left ends its particle.
+    size_t SetTriggerParticles(ParticleSystemTriggerEventType type, const ScriptingParticle* in, size_t count);
+    // Particle i as the script record and back (rotations in radians).
+    void ReadScriptingParticle(size_t i, ScriptingParticle& out) const;
+    void WriteScriptingParticle(size_t i, const ScriptingParticle& in);
     const ParticleModuleSet& GetModules() const { return *m_Modules; }
     bool IsPlaying() const { return m_State->playState == ParticleSystemPlayState::Playing; }
     bool IsUpdatePending() const { return m_UpdatePending; }

@@ -9,6 +9,8 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 
+#include <algorithm>
+
 #include <climits>
 
 namespace
@@ -52,6 +54,43 @@ namespace
         return count > size_t(INT32_MAX) ? INT32_MAX : int32_t(count);
     }
 
+    ParticleSystemTriggerEventType CheckedTriggerEventType(int32_t type)
+    {
+        if (!IsParticleSystemTriggerEventType(type))
+            Scripting::RaiseArgumentException("Unknown ParticleSystemTriggerEventType");
+        return ParticleSystemTriggerEventType(type);
+    }
+
+    int32_t ParticleSystem_GetTriggerParticles(ScriptingObjectPtr self, int32_t type, ScriptingArrayPtr particles)
+    {
+        const ParticleSystem& system = SelfSystem(self);
+        if (particles == nullptr)
+            Scripting::RaiseArgumentNullException("particles");
+        const ParticleSystemTriggerEventType list = CheckedTriggerEventType(type);
+        const int32_t length = ScriptingArrayLength(particles);
+        ScriptingParticle* out =
+            length > 0
+                ? static_cast<ScriptingParticle*>(ScriptingArrayElementPtr(particles, 0, sizeof(ScriptingParticle)))
+                : nullptr;
+        const size_t count = system.GetTriggerParticles(list, out, size_t(std::max(length, 0)));
+        return count > size_t(INT32_MAX) ? INT32_MAX : int32_t(count);
+    }
+
+    void ParticleSystem_SetTriggerParticles(ScriptingObjectPtr self, int32_t type, ScriptingArrayPtr particles)
+    {
+        ParticleSystem& system = SelfSystem(self);
+        if (particles == nullptr)
+            Scripting::RaiseArgumentNullException("particles");
+        const ParticleSystemTriggerEventType list = CheckedTriggerEventType(type);
+        const int32_t length = ScriptingArrayLength(particles);
+        if (length <= 0)
+            return;
+        system.SetTriggerParticles(
+            list,
+            static_cast<const ScriptingParticle*>(ScriptingArrayElementPtr(particles, 0, sizeof(ScriptingParticle))),
+            size_t(length));
+    }
+
     // The meshes of the renderer's slots that hold one, in slot order, into the given
     // array (as many as fit); the count written.
     int32_t ParticleSystemRenderer_GetMeshes(ScriptingObjectPtr self, ScriptingArrayPtr meshes)
@@ -80,5 +119,9 @@ void RegisterParticleSystemBindings()
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::EmitOld_Internal", &ParticleSystem_EmitOld_Internal);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::Emit_Injected", &ParticleSystem_Emit_Injected);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::get_particleCount", &ParticleSystem_get_particleCount);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::GetTriggerParticles",
+                                    &ParticleSystem_GetTriggerParticles);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::SetTriggerParticles",
+                                    &ParticleSystem_SetTriggerParticles);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystemRenderer::GetMeshes", &ParticleSystemRenderer_GetMeshes);
 }

@@ -1837,6 +1837,60 @@ namespace particle_system_tests
         EXPECT_EQ(0.0f, p.rotationX[0]);
     }
 
+    // The record a script reads of a particle (its trigger lists) gives back what was stored,
+    // and writing it back sets the particle; no life left ends it at the next update.
+    TEST_F(ParticleSystemFixture, ScriptRecordsOfParticlesReadAndWriteBack)
+    {
+        ParticleSystem* system = MakeSystem("Listed",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                            });
+        ScriptingParticle particle = {};
+        particle.position = Vector3f(1, 2, 3);
+        particle.velocity = Vector3f(0, 4, 0);
+        particle.startSize = Vector3f(0.5f, 0.5f, 0.5f);
+        particle.startColor = 0xFF00FF00u;
+        particle.randomSeed = 9;
+        particle.startLifetime = 4;
+        particle.remainingLifetime = 3;
+        particle.rotation = Vector3f(0.5f, 0.25f, 1.0f);
+        particle.flags = 2;
+        system->EmitParticleExternal(particle);
+        ASSERT_EQ(1u, system->GetParticleCount());
+        ScriptingParticle read;
+        system->ReadScriptingParticle(0, read);
+        EXPECT_EQ(Vector3f(1, 2, 3), read.position);
+        EXPECT_EQ(Vector3f(0, 4, 0), read.velocity);
+        EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), read.startSize);
+        EXPECT_EQ(Vector3f(0.5f, 0.25f, 1.0f), read.rotation);
+        EXPECT_EQ(2u, read.flags);
+        EXPECT_EQ(0xFF00FF00u, read.startColor);
+        EXPECT_EQ(9u, read.randomSeed);
+        EXPECT_NEAR(4.0f, read.startLifetime, 1e-5f);
+        EXPECT_NEAR(3.0f, read.remainingLifetime, 1e-5f);
+
+        read.position = Vector3f(-1, 0, 0);
+        read.remainingLifetime = 1;
+        read.startLifetime = 2;
+        system->WriteScriptingParticle(0, read);
+        const ParticleSystemParticles& p = system->GetParticles();
+        EXPECT_EQ(-1.0f, p.positionX[0]);
+        EXPECT_NEAR(50.0f, p.agePercent[0], 1e-4f);
+        EXPECT_NEAR(0.5f, p.invStartLifetime[0], 1e-6f);
+        read.remainingLifetime = 0;
+        system->WriteScriptingParticle(0, read);
+        EXPECT_GT(p.agePercent[0], 100.0f);
+        Frame();
+        EXPECT_EQ(0u, system->GetParticleCount());
+        // Outside "OnParticleTrigger" every list is empty.
+        EXPECT_EQ(0u, system->GetTriggerParticles(ParticleSystemTriggerEventType::Inside, &read, 1));
+        EXPECT_EQ(0u, system->SetTriggerParticles(ParticleSystemTriggerEventType::Enter, &read, 1));
+        EXPECT_FALSE(IsParticleSystemTriggerEventType(4));
+        EXPECT_TRUE(IsParticleSystemTriggerEventType(3));
+    }
+
     // 100 systems, each with a death sub-emitter, updated in jobs on four workers end with
     // the particles of the same updates run one by one on the main thread.
     TEST_F(ParticleSystemFixture, JobsGiveTheSameParticlesAsImmediateUpdates)

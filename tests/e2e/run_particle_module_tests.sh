@@ -23,8 +23,10 @@
 #                frame 30 they stand above the emitter and none below it
 #   Gated        orange particles born at (-1.4, -1.5) (pixel (45, 208)) rising at 2 units a
 #                second towards the box collider Gate at (-1.4, -0.5) (rows 160 to 192), which
-#                their trigger module names: each dies as it touches the box, so at frame 60
-#                they rise below the box and none is inside or above it
+#                their trigger module names and lists as inside: the script there reads them
+#                with GetTriggerParticles and ends each through SetTriggerParticles as it
+#                touches the box, so at frame 60 they rise below the box and none is inside
+#                or above it
 #   Resting      white particles of size 0.25 born at (1.8, -2.4) (pixel (147, 237)) four a
 #                second, falling onto the box collider Shelf at (1.8, -3.8) (rows 266 to 297)
 #                through the collision module's world mode: the first bounces up off the box
@@ -89,6 +91,7 @@ if run modules 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
     [ "$(lit_run "$WORK/f60.png" y 264 265 147)" -eq 2 ] || fail "world collision: no particle resting on the box"
     expect_line "[ParticleEvents] Resting OnParticleCollision other=Shelf"
     expect_line "[ParticleEvents] Shelf OnParticleCollision other=Resting"
+    expect_line "[ParticleEvents] Gated OnParticleTrigger inside=1"
     [ "$(lit_run "$WORK/f60.png" y 194 215 45)" -gt 0 ] || fail "trigger: no particle rising towards the gate"
     [ "$(lit_run "$WORK/f60.png" y 110 190 45)" -eq 0 ] || fail "trigger: particles inside or past the gate"
 fi

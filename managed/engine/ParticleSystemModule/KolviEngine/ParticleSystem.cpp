@@ -58,6 +58,9 @@ XK_BEGIN_STRUCT(KolviEngine::ParticleSystem::EmitParams, "KolviEngine.ParticleSy
     XK_METHOD(set_randomSeed, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_applyShapeToPosition, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::ParticleSystemTriggerEventType, "KolviEngine.ParticleSystemModule.dll", "KolviEngine", "ParticleSystemTriggerEventType", xk::TA_Public)
+    XK_ENUM_VALUE(Enter) XK_ENUM_VALUE(Exit) XK_ENUM_VALUE(Inside) XK_ENUM_VALUE(Outside)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::ParticleSystem, "KolviEngine.ParticleSystemModule.dll", "KolviEngine", "ParticleSystem", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
     XK_METHOD_SIG(Emit, void(int32_t), xk::MA_Public)
@@ -65,15 +68,19 @@ XK_BEGIN_CLASS(KolviEngine::ParticleSystem, "KolviEngine.ParticleSystemModule.dl
     XK_METHOD_SIG(Emit, void(EmitParams, int32_t), xk::MA_Public)
     XK_METHOD_SIG(Emit, void(KolviEngine::Vector3, KolviEngine::Vector3, float, float, KolviEngine::Color32), xk::MA_Public)
     XK_METHOD(get_particleCount, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(GetTriggerParticles, xk::MA_Public)
+    XK_METHOD(SetTriggerParticles, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Emit_Internal, "KolviEngine.ParticleSystem::Emit_Internal(System.Int32)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(Emit_Injected, "KolviEngine.ParticleSystem::Emit_Injected(KolviEngine.ParticleSystem/EmitParams&,System.Int32)", void(Ref<Self>, EmitParams*, int32_t))
     XK_INTERNAL_CALL(EmitOld_Internal, "KolviEngine.ParticleSystem::EmitOld_Internal(KolviEngine.ParticleSystem/Particle&)", void(Ref<Self>, Particle*))
     XK_INTERNAL_CALL(get_particleCount, "KolviEngine.ParticleSystem::get_particleCount()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(GetTriggerParticles, "KolviEngine.ParticleSystem::GetTriggerParticles(KolviEngine.ParticleSystemTriggerEventType,KolviEngine.ParticleSystem/Particle[])", int32_t(Ref<Self>, int32_t, Ref<xk::Array<Particle>>))
+    XK_INTERNAL_CALL(SetTriggerParticles, "KolviEngine.ParticleSystem::SetTriggerParticles(KolviEngine.ParticleSystemTriggerEventType,KolviEngine.ParticleSystem/Particle[])", void(Ref<Self>, int32_t, Ref<xk::Array<Particle>>))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     namespace
     {
@@ -129,5 +136,15 @@ namespace KolviEngine
     int32_t ParticleSystem::get_particleCount()
     {
         return XK_CALL(get_particleCount)(this);
+    }
+
+    int32_t ParticleSystem::GetTriggerParticles(ParticleSystemTriggerEventType type, Ref<xk::Array<Particle>> particles)
+    {
+        return XK_CALL(GetTriggerParticles)(this, int32_t(type), particles);
+    }
+
+    void ParticleSystem::SetTriggerParticles(ParticleSystemTriggerEventType type, Ref<xk::Array<Particle>> particles)
+    {
+        XK_CALL(SetTriggerParticles)(this, int32_t(type), particles);
     }
 } // namespace KolviEngine

@@ -1,7 +1,8 @@
 #pragma once
 // KolviEngine.ParticleSystem (image "KolviEngine.ParticleSystemModule.dll"): the managed face
 // of the particle system component: emission of a number of particles with the system's own
-// settings or of one given particle, and the number of live particles. Each waits for the
+// settings or of one given particle, the number of live particles, and the particles of the
+// trigger test's lists. Each waits for the
 // system's running update job first. A destroyed system raises NullReferenceException.
 // Main thread.
 
@@ -12,6 +13,15 @@
 namespace KolviEngine
 {
     using xk::Ref;
+
+    // The trigger test's lists a script reads while "OnParticleTrigger" is sent.
+    enum class ParticleSystemTriggerEventType : int32_t
+    {
+        Enter = 0,
+        Exit = 1,
+        Inside = 2,
+        Outside = 3,
+    };
 
     class ParticleSystem : public Component
     {
@@ -101,5 +111,12 @@ namespace KolviEngine
         // One particle with random seed 5 and no rotation.
         void Emit(Vector3 position, Vector3 velocity, float size, float lifetime, Color32 color);
         int32_t get_particleCount();
+        // The particles of one trigger list into the array (as many as it holds, in list order);
+        // returns the list's length. While "OnParticleTrigger" is sent only: the lists are empty
+        // otherwise. A null array raises ArgumentNullException, an unknown type ArgumentException.
+        int32_t GetTriggerParticles(ParticleSystemTriggerEventType type, Ref<xk::Array<Particle>> particles);
+        // Writes the array back into the listed particles, the k-th into the k-th listed, as many
+        // as both have; a particle given no remaining lifetime dies at the next update.
+        void SetTriggerParticles(ParticleSystemTriggerEventType type, Ref<xk::Array<Particle>> particles);
     };
 } // namespace KolviEngine
