@@ -355,11 +355,11 @@ screenshot $WORK/11-legacy.png
 wait 1
 quit
 SCRIPT
-if run legacy 0 --bundle "$APP" --home "$WORK/home-legacy" --screen 1920x1080@1 --script "$WORK/legacy.ks"; then
+if run legacy 0 --bundle "$APP" --home "$WORK/home-legacy" --screen 960x540@1 --script "$WORK/legacy.ks"; then
     expect_order "[Home] legacy last saved 19 Dec 2026 17:13" "[Home] legacy project previews 3 of 6" \
         "[Home] open legacy project" "[Project] opened $WORK/home-legacy/Documents/project.json frames=6"
     # Its first frame on the canvas: sample 1's red circle at the left.
-    [ -s "$WORK/11-legacy.png" ] && probe legacy "$WORK/11-legacy.png" "480 540=230 40 40"
+    [ -s "$WORK/11-legacy.png" ] && probe legacy "$WORK/11-legacy.png" "240 270=230 40 40"
     expect_line "errors=0"
 fi
 # Without the file the button stays off and shows its placeholder.
@@ -376,20 +376,20 @@ wait log "[Home] gate shows GateArrow"
 # The arrow is chosen at random: a swipe each way, one of them passes (the others are refused)
 # and the mail is written in the frame it passes, so the script gives the four swipes a few
 # frames rather than waiting for a line that may already have gone by.
-down 1 1700 565
-move 1 200 565 over 6
+down 1 850 282
+move 1 100 282 over 6
 up 1
 wait 3
-down 1 200 565
-move 1 1700 565 over 6
+down 1 100 282
+move 1 850 282 over 6
 up 1
 wait 3
-down 1 960 100
-move 1 960 1000 over 6
+down 1 480 50
+move 1 480 500 over 6
 up 1
 wait 3
-down 1 960 1000
-move 1 960 100 over 6
+down 1 480 500
+move 1 480 50 over 6
 up 1
 wait 10
 tap-object "Home Canvas/SupportMail"
@@ -411,7 +411,7 @@ wait log "[Home] age gate closed"
 wait 1
 quit
 SCRIPT
-if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen 1920x1080@1 --script "$WORK/mail.ks"; then
+if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen 960x540@1 --script "$WORK/mail.ks"; then
     outbox="$WORK/home-mail/Outbox"
     mails=$(ls "$outbox"/*.eml 2>/dev/null | wc -l)
     [ "$mails" -eq 2 ] || fail "expected 2 mails in the outbox, found $mails"
@@ -470,7 +470,7 @@ attachment_of() {
         on && !skip && /^(--|\r?$)/ { exit }
         on && !skip { sub(/\r$/, ""); print }' "$1" | base64 -d
 }
-if run attach 0 --bundle "$APP" --home "$ATTACH_HOME" --device iPad8,1 --screen 1920x1080@1 --script "$WORK/attach.ks"; then
+if run attach 0 --bundle "$APP" --home "$ATTACH_HOME" --device iPad8,1 --screen 960x540@1 --script "$WORK/attach.ks"; then
     expect_count "[Home] mail written" 3
     one=$(grep -l "^Subject: My animation$(printf '\r')\$" "$ATTACH_HOME"/Outbox/*.eml 2>/dev/null | head -1)
     two=$(grep -l '^Subject: My animations' "$ATTACH_HOME"/Outbox/*.eml 2>/dev/null | head -1)
