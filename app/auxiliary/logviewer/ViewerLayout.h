@@ -8,6 +8,7 @@
 // - CircleGesture is fed once a frame with the pointer's state; positions are bottom-up screen
 //   pixels, as the engine's input gives them. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

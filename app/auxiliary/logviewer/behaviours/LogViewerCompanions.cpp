@@ -1,4 +1,4 @@
-#include "app/auxiliary/logviewer/LogViewerCompanions.h"
+#include "app/auxiliary/logviewer/behaviours/LogViewerCompanions.h"
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Debug.h"
@@ -8,7 +8,7 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "app/auxiliary/logviewer/LogEntryStore.h"
-#include "app/auxiliary/logviewer/ViewerText.h"
+#include "app/auxiliary/logviewer/behaviours/ViewerText.h"
 #include "xk/register.h"
 
 #include <string>

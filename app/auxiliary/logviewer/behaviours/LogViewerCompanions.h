@@ -17,7 +17,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Rect.h"
 #include "KolviEngine/Vector3.h"
-#include "app/auxiliary/logviewer/LogViewer.h"
+#include "app/auxiliary/logviewer/behaviours/LogViewer.h"
 #include "xk/threading.h"
 
 namespace Auxiliary

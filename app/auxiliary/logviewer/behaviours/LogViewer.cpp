@@ -1,4 +1,4 @@
-#include "app/auxiliary/logviewer/LogViewer.h"
+#include "app/auxiliary/logviewer/behaviours/LogViewer.h"
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Debug.h"
@@ -11,9 +11,9 @@
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/WWW.h"
 #include "app/auxiliary/logviewer/LogEntryStore.h"
-#include "app/auxiliary/logviewer/LogViewerCompanions.h"
+#include "app/auxiliary/logviewer/behaviours/LogViewerCompanions.h"
 #include "app/auxiliary/logviewer/ViewerLayout.h"
-#include "app/auxiliary/logviewer/ViewerText.h"
+#include "app/auxiliary/logviewer/behaviours/ViewerText.h"
 #include "xk/embed/xenkap.h"
 #include "xk/exception.h"
 #include "xk/register.h"

@@ -1,6 +1,6 @@
 // The log viewer's drawing: its styles, the log page (toolbar, entry list, stack panel or
 // statistics strip, status bar) and the information page, all sized by the unit size.
-#include "app/auxiliary/logviewer/LogViewer.h"
+#include "app/auxiliary/logviewer/behaviours/LogViewer.h"
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/GUI.h"
@@ -12,7 +12,7 @@
 #include "KolviEngine/Time.h"
 #include "app/auxiliary/logviewer/LogEntryStore.h"
 #include "app/auxiliary/logviewer/ViewerLayout.h"
-#include "app/auxiliary/logviewer/ViewerText.h"
+#include "app/auxiliary/logviewer/behaviours/ViewerText.h"
 
 #include <algorithm>
 #include <ctime>
