@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -223,6 +224,11 @@ namespace ScreenCapture
             return nullptr;
         const RectInt rect =
             RoundRectToRectInt(Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight())));
+        // A VR device that renders eyes hands its own picture of them, in the stereo mode.
+        if (IVRDevice* device = GetIVRDevice(); device != nullptr && device->SupportsScreenCapture())
+            if (device->BeginScreenCapture(rect.width, rect.height, stereoMode))
+                if (Image* image = device->FinishScreenCapture())
+                    return image;
         int width = 0, height = 0;
         if (!SuperSize(rect.width, rect.height, superSize, GetGraphicsCaps().maxTextureSize, width, height))
             return nullptr;

@@ -1,5 +1,6 @@
 #include "Modules/VR/VRDevice.h"
 
+#include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRModule.h"
 #include "Modules/XR/VRDeviceShim.h"
 #include "Modules/XR/XREngineCallbacks.h"
@@ -9,12 +10,15 @@
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -954,4 +958,90 @@ void VRDevice::SetRenderScale(float scale)
         SendEvent(VRDeviceEvent::kRenderScale, FloatBits(scale));
         m_RebuildEyeTextures = true;
     }
+}
+
+namespace
+{
+    // The eyes the engine renders into, as the device the engine reaches gives them (an XR
+    // display's through the shim), with the layout they form.
+    VRMirrorSource EngineEyes()
+    {
+        VRMirrorSource eyes;
+        IVRDevice* device = GetIVRDevice();
+        if (device == nullptr)
+            return eyes;
+        eyes.left = device->GetEyeTexture(0);
+        eyes.right = device->GetEyeTexture(1);
+        if (eyes.left == nullptr)
+            return eyes;
+        if (eyes.left->GetDimension() == kTexDim2DArray)
+            eyes.layout = kVREyeLayoutTextureArray;
+        else if (eyes.right == nullptr || eyes.right == eyes.left)
+            eyes.layout = kVREyeLayoutDoubleWide;
+        else
+            eyes.layout = kVREyeLayoutSeparate;
+        return eyes;
+    }
+
+    Rectf EyeSourceRect(int eye, int layout)
+    {
+        Rectf rect(0, 0, 1, 1);
+        if (IVRDevice* device = GetIVRDevice(); device != nullptr && device->GetEyeViewportRect(eye, rect))
+            return rect;
+        if (layout == kVREyeLayoutDoubleWide)
+            return Rectf(eye == 0 ? 0.0f : 0.5f, 0.0f, 0.5f, 1.0f);
+        return Rectf(0, 0, 1, 1);
+    }
+} // namespace
+
+bool VRDevice::SupportsScreenCapture() const
+{
+    return m_Active && m_Definition->noScreenCapture == 0;
+}
+
+bool VRDevice::BeginScreenCapture(int width, int height, int mode)
+{
+    if (width <= 0 || height <= 0 || EngineEyes().left == nullptr)
+        return false;
+    if (m_CaptureTexture != 0)
+        if (RenderTexture* previous = dynamic_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+            GameObjectUtility::DestroyObjectHighLevel(previous);
+    RenderTexture* texture = CreateObjectFromCode<RenderTexture>(kMemBaseObject);
+    if (texture == nullptr)
+        return false;
+    texture->Reset();
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->SetHideFlags(kHideAndDontSave);
+    texture->SetWidth(width);
+    texture->SetHeight(height);
+    texture->SetMipMap(false);
+    texture->Create();
+    m_CaptureTexture = texture->GetInstanceID();
+    m_CaptureMode = mode;
+    return true;
+}
+
+Image* VRDevice::FinishScreenCapture()
+{
+    RenderTexture* texture =
+        m_CaptureTexture != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)) : nullptr;
+    m_CaptureTexture = 0;
+    if (texture == nullptr || !HasGfxDevice())
+        return nullptr;
+    const VRMirrorSource eyes = EngineEyes();
+    const int width = texture->GetRenderTextureDesc().width, height = texture->GetRenderTextureDesc().height;
+    VRMirrorBlit(eyes, m_CaptureMode, 0, EyeSourceRect(0, eyes.layout), EyeSourceRect(1, eyes.layout), texture,
+                 Vector2f(float(width), float(height)));
+    Image* image = KOLVI_NEW(Image, kMemImage)(width, height, kTexFormatRGBA32, kMemImage);
+    bool read = false;
+    if (image->IsValidImage() && RenderTexture::SetActive(texture))
+        read = GetGfxDevice().ReadbackImage(*image, 0, 0, width, height, 0, 0);
+    RenderTexture::SetActive(nullptr);
+    GameObjectUtility::DestroyObjectHighLevel(texture);
+    if (!read)
+    {
+        KOLVI_DELETE(image, kMemImage);
+        return nullptr;
+    }
+    return image;
 }

@@ -157,6 +157,9 @@ class VRDevice final : public IVRDevice
     void SetRenderViewportScale(float scale) override;
     float GetRenderScale() const override { return m_RenderScale; }
     void SetRenderScale(float scale) override;
+    bool SupportsScreenCapture() const override;
+    bool BeginScreenCapture(int width, int height, int mode) override;
+    Image* FinishScreenCapture() override;
 
   private:
     void SendEvent(VRDeviceEvent code, intptr_t argument = 0);
@@ -209,6 +212,9 @@ class VRDevice final : public IVRDevice
     bool m_HasEyeTextures = false;
     float m_ProjectionZoom = 1.0f;
     std::unordered_map<int, int> m_CameraTrackingOverrides;
+    // The render texture a screen capture draws into (none between captures), and its mode.
+    int32_t m_CaptureTexture = 0;
+    int m_CaptureMode = 0;
     uint32_t m_SubsystemKinds = 0;
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;

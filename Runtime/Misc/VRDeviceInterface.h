@@ -31,6 +31,7 @@
 #include <vector>
 
 class Camera;
+class Image;
 
 // How the cameras render both eyes (the player setting's stereo rendering path, and what a
 // device answers for a camera).
@@ -125,7 +126,15 @@ enum StereoRenderingPath : int
     /* ---- Statistics: true when the device keeps the value ---- */ \
     OP(bool, GetGpuLastFrameTime, (float& seconds), (seconds), const, false, false) \
     OP(bool, GetDroppedFrameCount, (int& count), (count), const, false, false) \
-    OP(bool, GetFramePresentCount, (int& count), (count), const, false, false)
+    OP(bool, GetFramePresentCount, (int& count), (count), const, false, false) \
+    /* ---- Screen capture from the eye textures ---- */ \
+    OP(bool, SupportsScreenCapture, (), (), const, false, false) \
+    /* A capture of width x height in a stereo capture mode (1 left eye, 2 right eye, 3 both \
+       side by side); false when the device has no eye textures to take it from. */ \
+    OP(bool, BeginScreenCapture, (int width, int height, int mode), (width, height, mode), , false, false) \
+    /* The begun capture's image, owned by the caller; null when none was begun or the \
+       read failed. */ \
+    OP(Image*, FinishScreenCapture, (), (), , nullptr, nullptr)
 // clang-format on
 
 class IVRDevice

@@ -1,5 +1,7 @@
 #include "XRInputProbe.h"
 
+#include "KolviEngine/ScreenCapture.h"
+#include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
 #include "xk/register.h"
@@ -36,6 +38,33 @@ namespace TestBundle
             LogLine(connected ? "[XRInput] connected device=" : "[XRInput] disconnected device=")
                 .Int(int64_t(device.m_DeviceId))
                 .Post();
+        }
+        // A stereo capture of one eye: its size and the red cube's first and last pixel on
+        // the middle row.
+        void LogEyeCapture(const char* eye, KolviEngine::ScreenCapture::StereoScreenCaptureMode mode)
+        {
+            Ref<KolviEngine::Texture2D> texture = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture(mode);
+            LogLine line("[XRCapture] eye=");
+            line.Text(eye);
+            if (!texture.raw())
+            {
+                line.Text(" none").Post();
+                return;
+            }
+            const int32_t width = texture->get_width(), height = texture->get_height();
+            int32_t first = -1, last = -1;
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const KolviEngine::Color c = texture->GetPixel(x, height / 2);
+                if (c.r > 0.8f && c.g < 0.25f && c.b < 0.25f)
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+            line.Text(" size=").Int(width).Text("x").Int(height).Text(" red=").Int(first).Text("-").Int(last).Post();
+            KolviEngine::Object::Destroy(texture);
         }
         void XRProbeDeviceLoaded(Ref<System::String> name)
         {
@@ -241,6 +270,12 @@ namespace TestBundle
     void XRInputProbe::Update()
     {
         const int32_t frame = KolviEngine::Time::get_frameCount();
+        if (frame == 5 && m_Display.raw())
+        {
+            using Mode = KolviEngine::ScreenCapture::StereoScreenCaptureMode;
+            LogEyeCapture("left", Mode::LeftEye);
+            LogEyeCapture("right", Mode::RightEye);
+        }
         if (frame != poseFrame || !m_Input.raw())
             return;
         const KolviEngine::Vector3 head = InputTracking::GetLocalPosition(XRNode::Head);

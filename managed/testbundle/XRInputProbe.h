@@ -25,6 +25,8 @@
 //   [XRDisplay] started running=<bool>
 // and, subscribed at Awake, the VR device the engine loaded:
 //   [XRDevice] loaded name=<device name>
+// and, at frame 5 while the display runs, a stereo screen capture of each eye:
+//   [XRCapture] eye=<left|right> size=<w>x<h> red=<first>-<last> (the cube on the middle row)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/XRGesture.h"

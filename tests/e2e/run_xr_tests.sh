@@ -120,6 +120,21 @@ for layout in separate double-wide array; do
         fi
         probe "stereo-$layout eye" "$eyes/eye-left.png" "128 128=255 0 0" "10 10=51 51 51"
         probe "stereo-$layout mirror" "$eyes/screen.png" "45 80=255 0 0" "2 2=51 51 51"
+        # A script's stereo screen captures come from the eyes, one each, at the screen's
+        # size: the cube (its middle row) lies further right in the left eye's, by the
+        # disparity scaled to the 90-pixel capture (5.5 x 144 / 256 / 1.6 = 3.4, +-1.5).
+        capture_centre() {
+            grep -o "^\[XRCapture\] eye=$1 size=90x160 red=[0-9]*-[0-9]*" "$WORK/stereo-$layout.log" |
+                sed 's/.*red=//' | awk -F- '{ print ($1 + $2) / 2 }'
+        }
+        left_capture=$(capture_centre left)
+        right_capture=$(capture_centre right)
+        if [ -z "$left_capture" ] || [ -z "$right_capture" ]; then
+            fail "$layout: no eye capture of the screen's size with the cube"
+        else
+            awk -v l="$left_capture" -v r="$right_capture" 'BEGIN { d = l - r; exit !(d >= 1.9 && d <= 4.9) }' ||
+                fail "$layout: the eye captures' cube centres are $left_capture (left) and $right_capture (right)"
+        fi
     fi
     unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
 done
