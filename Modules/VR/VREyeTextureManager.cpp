@@ -78,9 +78,9 @@ namespace
     void BlitEye(RenderTexture* texture, int slice, const VRBlitRects& rects, RenderTexture* target)
     {
         const bool array = texture->GetDimension() == kTexDim2DArray;
-        ImageFilters::BlitWithBuiltinMaterial(texture, rects.sourceMin, rects.sourceMax, target, rects.destinationMin,
-                                              rects.destinationMax, array ? kBlitMaterialTexArraySlice : kBlitMaterialCopy,
-                                              array ? slice : 0, 0);
+        ImageFilters::BlitWithBuiltinMaterial(
+            texture, rects.sourceMin, rects.sourceMax, target, rects.destinationMin, rects.destinationMax,
+            array ? kBlitMaterialTexArraySlice : kBlitMaterialCopy, array ? slice : 0, 0);
     }
 } // namespace
 
@@ -106,7 +106,8 @@ void VRMirrorBlit(const VRMirrorSource& eyes, int mode, int fitMode, const Rectf
     const bool leftEye = mode == 1;
     RenderTexture* texture = leftEye || eyes.layout != 1 ? left : right;
     const int slice = eyes.layout == 4 && !leftEye ? 1 : 0;
-    BlitEye(texture, slice,
-            LetterboxFit(eyeSize, leftEye ? leftRect : rightRect, destinationSize, Rectf(0.0f, 0.0f, 1.0f, 1.0f), fitMode),
-            target);
+    BlitEye(
+        texture, slice,
+        LetterboxFit(eyeSize, leftEye ? leftRect : rightRect, destinationSize, Rectf(0.0f, 0.0f, 1.0f, 1.0f), fitMode),
+        target);
 }

@@ -49,8 +49,8 @@ TEST(VREyeTextures, LetterboxFitKeepsTheEyeAspectByBarsOrByCutting)
     };
     for (const Case& c : cases)
     {
-        const VRBlitRects r = LetterboxFit(Vector2f(256, 256), Rectf(0, 0, 1, 1), c.destinationSize, c.destination,
-                                           c.fitMode);
+        const VRBlitRects r =
+            LetterboxFit(Vector2f(256, 256), Rectf(0, 0, 1, 1), c.destinationSize, c.destination, c.fitMode);
         EXPECT_NEAR(c.sourceMin.x, r.sourceMin.x, 1e-5f) << c.name;
         EXPECT_NEAR(c.sourceMin.y, r.sourceMin.y, 1e-5f) << c.name;
         EXPECT_NEAR(c.sourceMax.x, r.sourceMax.x, 1e-5f) << c.name;
