@@ -1,6 +1,8 @@
 // The Android bridge's lowest layer over its real registrations: this platform has no Android
 // runtime, so every call answers its neutral value through the managed class's own members.
 #include "KolviEngine/AndroidJNI.h"
+#include "KolviEngine/AndroidJNIHelper.h"
+#include "KolviEngine/CheckedJNI.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -77,5 +79,58 @@ namespace androidjni_bindings_tests
         EXPECT_EQ(reinterpret_cast<const char*>(&values->at_unchecked(1)) -
                       reinterpret_cast<const char*>(&values->at_unchecked(0)),
                   8);
+    }
+    // The bridge above the raw layer runs to its end on the stubs: every call of the chain
+    // answers its neutral value and no Java exception is ever raised.
+    TEST_F(AndroidJNIBindingsTest, TheBridgeRunsToCompletionOnTheStubs)
+    {
+        auto none = [] { return xk::Array<Ref<System::Object>>::New(0); };
+        Ref<System::String> name = xk::NewStringUtf8("com.kolvi.Widget");
+        Ref<JavaObjectWrapper> widget = xk::New<JavaObjectWrapper>(name, nullptr);
+        EXPECT_EQ(widget->GetObjectPointer(), nullptr);
+        EXPECT_EQ(widget->GetClassPointer(), nullptr);
+        Ref<JavaClassWrapper> gadget = xk::New<JavaClassWrapper>(name);
+        EXPECT_EQ(gadget->GetClassPointer(), nullptr);
+        Ref<System::String> size = xk::NewStringUtf8("size");
+        EXPECT_EQ(widget->CallJava<int32_t>(size, none()), 0);
+        EXPECT_FALSE(widget->CallJava<bool>(size, none()));
+        EXPECT_EQ(widget->CallJava<int16_t>(size, none()), 0);
+        EXPECT_EQ(widget->CallJava<int8_t>(size, none()), 0);
+        EXPECT_EQ(widget->CallJava<char16_t>(size, none()), u'\0');
+        EXPECT_EQ(widget->CallJava<int64_t>(size, none()), 0);
+        EXPECT_EQ(widget->CallJava<float>(size, none()), 0.0f);
+        EXPECT_EQ(widget->CallJava<double>(size, none()), 0.0);
+        Ref<System::String> text = widget->CallJava<Ref<System::String>>(size, none());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->get_Length(), 0);
+        EXPECT_FALSE(widget->CallJava<Ref<JavaObjectWrapper>>(size, none()));
+        EXPECT_FALSE(widget->CallJava<Ref<xk::Array<int32_t>>>(size, none()));
+        EXPECT_EQ(gadget->CallJavaStatic<int32_t>(size, none()), 0);
+        EXPECT_FALSE(gadget->CallJavaStatic<Ref<JavaObjectWrapper>>(size, none()));
+        // An unsigned result resolves and converts but calls nothing.
+        EXPECT_EQ(widget->CallJava<uint32_t>(size, none()), 0u);
+        // Arrays both ways.
+        EXPECT_FALSE(AndroidJNIHelper::FromJavaArray<Ref<xk::Array<int32_t>>>(nullptr));
+        Ref<xk::Array<Ref<System::String>>> strings =
+            AndroidJNIHelper::FromJavaArray<Ref<xk::Array<Ref<System::String>>>>(nullptr);
+        ASSERT_TRUE(strings);
+        EXPECT_EQ(strings->get_Length(), 0);
+        EXPECT_EQ(_AndroidJNIHelper::ToJavaArray(xk::Array<int32_t>::New(3)), nullptr);
+        EXPECT_EQ(_AndroidJNIHelper::ToJavaArray(xk::Array<uint32_t>::New(3)), nullptr);
+        // Resolution, proxies and helper classes.
+        EXPECT_EQ(AndroidJNIHelper::ResolveConstructorID(nullptr, xk::NewStringUtf8("()V")), nullptr);
+        EXPECT_EQ(AndroidJNIHelper::ResolveMethodID<int32_t>(nullptr, size, none(), true), nullptr);
+        Ref<JavaInterfaceProxy> proxy = xk::New<JavaInterfaceProxy>(xk::NewStringUtf8("java.lang.Runnable"));
+        EXPECT_EQ(proxy->GetProxyPointer(), nullptr);
+        EXPECT_EQ(proxy->GetProxyPointer(), nullptr) << "a new try each time";
+        EXPECT_EQ(proxy->proxyRef, nullptr);
+        EXPECT_EQ(AndroidJNIHelper::MakeJavaRunnable(xk::New<JavaRunnableCallback>()), nullptr);
+        // What needs a Java object to answer fails as a missing one would.
+        EXPECT_THROW(_AndroidJNIHelper::UnboxFromJava(widget), xk::Thrown<System::NullReferenceException>);
+        EXPECT_THROW(_AndroidJNIHelper::SignatureOf(proxy), xk::Thrown<System::Exception>);
+        CheckedJNI::RaisePendingJavaException();
+        widget->Dispose();
+        gadget->Dispose();
+        EXPECT_EQ(CountExceptionLogs(), 0);
     }
 } // namespace androidjni_bindings_tests

@@ -1,5 +1,6 @@
 // The exception family of the class library (one table per class).
 #include "xk/exception.h"
+#include "xk/invocation.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -73,6 +74,8 @@ namespace System
     XK_DEFINE_EXCEPTION(ObjectDisposedException, u"Cannot access a disposed object."_s)
     XK_DEFINE_EXCEPTION(Collections::Generic::KeyNotFoundException,
                         u"The given key was not present in the dictionary."_s)
+    XK_DEFINE_EXCEPTION(Reflection::TargetInvocationException,
+                        u"Exception has been thrown by the target of an invocation."_s)
     XK_DEFINE_EXCEPTION(IO::IOException, u"I/O error occurred."_s)
     XK_DEFINE_EXCEPTION(IO::FileNotFoundException, u"Unable to find the specified file."_s)
     XK_DEFINE_EXCEPTION(IO::DirectoryNotFoundException, u"Attempted to access a path that is not on the disk."_s)
@@ -174,6 +177,7 @@ XK_EXCEPTION_TABLE(System::MissingMemberException, "System", "MissingMemberExcep
 XK_EXCEPTION_TABLE(System::MissingMethodException, "System", "MissingMethodException")
 XK_EXCEPTION_TABLE(System::ObjectDisposedException, "System", "ObjectDisposedException")
 XK_EXCEPTION_TABLE(System::Collections::Generic::KeyNotFoundException, "System.Collections.Generic", "KeyNotFoundException")
+XK_EXCEPTION_TABLE(System::Reflection::TargetInvocationException, "System.Reflection", "TargetInvocationException")
 XK_EXCEPTION_TABLE(System::IO::IOException, "System.IO", "IOException")
 XK_EXCEPTION_TABLE(System::IO::FileNotFoundException, "System.IO", "FileNotFoundException")
 XK_EXCEPTION_TABLE(System::IO::DirectoryNotFoundException, "System.IO", "DirectoryNotFoundException")
