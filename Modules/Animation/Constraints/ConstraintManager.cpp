@@ -408,12 +408,16 @@ namespace
 
 // --- Collection ---
 
+// A constraint the manager evaluates: evaluation on, with sources.
+static bool IsEvaluatedConstraint(const BaseConstraint& c)
+{
+    return c.IsEvaluationEnabled() && !c.GetSources().empty();
+}
+
 bool IsValidConstraint(const Kolvi::Component& component)
 {
-    if (!component.IsDerivedFrom<BaseConstraint>())
-        return false;
-    const BaseConstraint& c = static_cast<const BaseConstraint&>(component);
-    return c.IsEvaluationEnabled() && !c.GetSources().empty();
+    return component.IsDerivedFrom<BaseConstraint>() &&
+           IsEvaluatedConstraint(static_cast<const BaseConstraint&>(component));
 }
 
 void CollectConstraintsInHierarchy(GameObject& root, ConstraintSet& out)
@@ -685,7 +689,9 @@ namespace
 
     void CollectRegisteredConstraint(Behaviour& behaviour)
     {
-        if (IsValidConstraint(behaviour))
+        // Only a constraint registers with this manager (BaseConstraint::AddToManager): no look
+        // into the type tree is needed to know it is one.
+        if (IsEvaluatedConstraint(static_cast<const BaseConstraint&>(behaviour)))
             s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
     }
 
