@@ -602,8 +602,14 @@ namespace AnimatorEvaluation
             if (result == nullptr)
                 return;
             AnimationEvaluationRecord evaluation = MakeEvaluationRecord(record, *animator, true, true);
-            // EvaluateSourceEntries counts on this reset.
-            ravelon::animation::ResetEvaluationMotion(*result);
+            // EvaluateSourceEntries counts on this reset. A motion record is read only once
+            // marked written, and only a walk writes one: a step that will not walk marks it
+            // unwritten, without clearing the whole record.
+            if (record.entries.size() == 1 && record.entries[0].weight == 1.0f &&
+                StatePassSkipsWalk(*animator, evaluation))
+                result->m_MotionWritten = 0;
+            else
+                ravelon::animation::ResetEvaluationMotion(*result);
             EvaluateSourceEntries(record, *animator, evaluation, *result, true);
             if (AnimatorHumanState* human = animator->GetHumanState())
             {
