@@ -4,6 +4,7 @@
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
+#include "ui/EventSystems/EventSystem.h"
 #include "xk/register.h"
 
 #include <cmath>
@@ -19,6 +20,8 @@ XK_BEGIN_CLASS(TestBundle::UIListener, "Assembly-CSharp.dll", "", "UIListener", 
     XK_FIELD(m_WasPressed, xk::FA_Private)
     XK_FIELD(m_WasInside, xk::FA_Private)
     XK_FIELD(m_TintShown, xk::FA_Private)
+    XK_FIELD(logSelection, xk::FA_Public)
+    XK_FIELD(m_LastSelected, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -134,6 +137,22 @@ namespace TestBundle
             m_WasPressed = pressed;
             m_WasInside = inside;
         }
+        if (logSelection)
+            if (xk::Ref<KolviEngine::EventSystems::EventSystem> events =
+                    KolviEngine::EventSystems::EventSystem::get_current())
+            {
+                xk::Ref<KolviEngine::GameObject> selected = events->get_currentSelectedGameObject();
+                if (!KolviEngine::Object::op_Equality(selected, m_LastSelected))
+                {
+                    m_LastSelected = selected;
+                    LogLine line("[UI] selected ");
+                    if (selected)
+                        line.Str(selected->get_name());
+                    else
+                        line.Text("none");
+                    Frame(line).Post();
+                }
+            }
         if (scroll && m_CameBack && scroll->get_velocity().get_sqrMagnitude() == 0.0f)
         {
             m_CameBack = false;

@@ -11,6 +11,8 @@
 //   [UI] pressed tint shown <button>          (its graphic reached the pressed colour)
 //   [UI] pointer left <button>                (the pressing pointer moved off it)
 //   [UI] released <button>                    (the pointer went up)
+//   [UI] selected <object>                    (with logSelection: the event system's
+//                                             selection changed; "none" for no selection)
 // Every line names the frame ("frame=<n>") so tests can order them.
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -34,6 +36,8 @@ namespace TestBundle
         bool m_WasPressed;
         bool m_WasInside;
         bool m_TintShown;
+        bool logSelection;
+        xk::Ref<KolviEngine::GameObject> m_LastSelected;
 
         void Start();
         void LateUpdate();
