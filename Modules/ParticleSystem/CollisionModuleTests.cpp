@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/CollisionModule.h"
 
 #include "Modules/ParticleSystem/CollisionVoxelCache.h"
+#include "Modules/ParticleSystem/ParticleCollisionTestSupport.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Core/Services/PhysicsService.h"
@@ -25,16 +26,11 @@ namespace
         ParticleWorldCollision settings;
     };
 
-    // The world as the collision tests see it: the floor y = 0 (normal up) that a sphere
-    // meets when its sweep starts at least its radius above it and ends less than that; the
-    // hits carry collider 31 and body 41, and a hit pushes the body while "colliderForce" is
-    // above 0. Columns whose step is below 0.000001 or whose index is the limit or more are
-    // skipped, as the physics modules do.
-    struct FloorWorld
+    // The world of the collision tests: the floor y = 0, with every call recorded.
+    struct FloorWorld : ParticleFloorWorld
     {
         std::vector<WorldQueryCall> calls;
         std::vector<ParticleCollisionForce> applied;
-        int32_t collider = 31, rigidbody = 41;
 
         void Answer(int handle, const float stepTimes[4], const ParticleCollisionBlock* blocks, int blockCount,
                     int particleCount, const ParticleWorldCollision& settings,
@@ -46,31 +42,7 @@ namespace
                                            std::vector<ParticleCollisionBlock>(blocks, blocks + blockCount),
                                            particleCount,
                                            settings});
-            for (int b = 0; b < blockCount; ++b)
-                for (int k = 0; k < 4; ++k)
-                {
-                    const ParticleCollisionBlock& q = blocks[b];
-                    if (!(stepTimes[k] >= 0.000001f) || q.index[k] >= particleCount)
-                        continue;
-                    const Vector3f start(q.startX[k], q.startY[k], q.startZ[k]);
-                    const Vector3f end(q.endX[k], q.endY[k], q.endZ[k]);
-                    const float r = q.radius[k];
-                    if (!(start.y - r >= 0.0f && end.y - r < 0.0f))
-                        continue;
-                    const float t = (start.y - r) / (start.y - end.y);
-                    ParticleCollisionRecord record;
-                    record.particleIndex = q.index[k];
-                    record.start = start;
-                    record.direction = NormalizeRobust(end - start);
-                    record.normal = Vector3f(0, 1, 0);
-                    record.position = start + (end - start) * t;
-                    record.collider = collider;
-                    record.rigidbody = rigidbody;
-                    collisions.push_back(record);
-                    if (settings.colliderForce > 0.0f)
-                        forces.push_back(ParticleCollisionForce{record.direction * settings.colliderForce,
-                                                                record.position, nullptr});
-                }
+            ParticleFloorWorld::Answer(stepTimes, blocks, blockCount, particleCount, settings, collisions, forces);
         }
     };
 

@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset)
@@ -14,11 +15,41 @@ void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset)
     offset = -(range.x * scale);
 }
 
+namespace
+{
+    [[gnu::noinline]] void ScaleAgesToFractions(const float* __restrict age, size_t count, float* __restrict out)
+    {
+        ForEachParticleInEights(count, [&](size_t k) { out[k] = age[k] * 0.01f; });
+    }
+} // namespace
+
 void ComputeNormalizedAges(const ParticleSystemParticles& particles, size_t first, size_t count, float* out)
 {
-    const float* age = particles.agePercent.data() + first;
-    for (size_t k = 0; k < count; ++k)
-        out[k] = age[k] * 0.01f;
+    ScaleAgesToFractions(particles.agePercent.data() + first, count, out);
+}
+
+namespace
+{
+    // Out of line, so that the __restrict of the parameters holds where the loop is compiled.
+    [[gnu::noinline]] void ScaleInPlaceByNonNegativeFactors(float* __restrict values, const float* __restrict factor,
+                                                            size_t count)
+    {
+        ForEachParticleInEights(count, [&](size_t k) { values[k] *= std::max(0.0f, factor[k]); });
+    }
+
+    [[gnu::noinline]] void ScaleIntoByNonNegativeFactors(const float* __restrict from, const float* __restrict factor,
+                                                         size_t count, float* __restrict out)
+    {
+        ForEachParticleInEights(count, [&](size_t k) { out[k] = from[k] * std::max(0.0f, factor[k]); });
+    }
+} // namespace
+
+void ScaleByNonNegativeFactors(const float* from, const float* factor, size_t count, float* out)
+{
+    if (from == out)
+        ScaleInPlaceByNonNegativeFactors(out, factor, count);
+    else
+        ScaleIntoByNonNegativeFactors(from, factor, count, out);
 }
 
 float ParticleLargestSize(const ParticleSystemParticles& p, size_t i)
@@ -103,13 +134,16 @@ namespace
 {
     // EvaluateOptimizedParticleCurve over a run, inlined so that the loop vectorises.
     // A two-segment form held in locals: both segments evaluated and one chosen, so that
-    // the loop has no branch and nothing it writes can change the coefficients.
+    // the loop has no branch and nothing it writes can change the coefficients. The second
+    // segment counts from `split` up to 0.99999: min(t, 0.99999) >= split is t >= split
+    // while 0.99999 >= split, and never otherwise, so the choice is the sign of t - split
+    // joined with that one test, taken as bits (a float comparison would be control flow).
     struct ParticlePoly
     {
         explicit ParticlePoly(const OptimizedPolyCurve& poly)
             : a0(poly.segments[0].x), a1(poly.segments[0].y), a2(poly.segments[0].z), a3(poly.segments[0].w),
               b0(poly.segments[1].x), b1(poly.segments[1].y), b2(poly.segments[1].z), b3(poly.segments[1].w),
-              split(poly.timeValue)
+              split(poly.timeValue), firstOnly(0.99999f >= poly.timeValue ? 0u : ~0u)
         {
         }
         float operator()(float t) const
@@ -117,9 +151,12 @@ namespace
             const float u = t - split;
             const float first = ((a0 * t + a1) * t + a2) * t + a3;
             const float second = ((b0 * u + b1) * u + b2) * u + b3;
-            return std::min(t, 0.99999f) >= split ? second : first;
+            const uint32_t useFirst = uint32_t(int32_t(std::bit_cast<uint32_t>(u)) >> 31) | firstOnly;
+            return std::bit_cast<float>((std::bit_cast<uint32_t>(first) & useFirst) |
+                                        (std::bit_cast<uint32_t>(second) & ~useFirst));
         }
         float a0, a1, a2, a3, b0, b1, b2, b3, split;
+        uint32_t firstOnly;
     };
 
     bool CurveModeIsRandom(MinMaxCurveMode mode)
@@ -142,27 +179,26 @@ void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* __r
     case ParticleCurveKernel::TwoConstants:
     {
         const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
-        for (size_t k = 0; k < count; ++k)
-            out[k] = lo + randoms[k] * (hi - lo);
+        ForEachParticleInEights(count, [&](size_t k) { out[k] = lo + randoms[k] * (hi - lo); });
         return;
     }
     case ParticleCurveKernel::FastCurve:
     {
         const ParticlePoly poly(curve.GetMaxPoly());
-        for (size_t k = 0; k < count; ++k)
-            out[k] = poly(input[k]);
+        ForEachParticleInEights(count, [&](size_t k) { out[k] = poly(input[k]); });
         return;
     }
     case ParticleCurveKernel::FastTwoCurves:
     {
         const ParticlePoly hiPoly(curve.GetMaxPoly());
         const ParticlePoly loPoly(curve.GetMinPoly());
-        for (size_t k = 0; k < count; ++k)
-        {
-            const float lo = loPoly(input[k]);
-            const float hi = hiPoly(input[k]);
-            out[k] = lo + randoms[k] * (hi - lo);
-        }
+        ForEachParticleInEights(count,
+                                [&](size_t k)
+                                {
+                                    const float lo = loPoly(input[k]);
+                                    const float hi = hiPoly(input[k]);
+                                    out[k] = lo + randoms[k] * (hi - lo);
+                                });
         return;
     }
     case ParticleCurveKernel::GeneralCurves:

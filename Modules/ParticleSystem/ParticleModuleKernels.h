@@ -21,6 +21,21 @@ class ParticleSystemParticles;
 
 constexpr size_t kParticleModuleChunk = 256;
 
+// body(k) for every k below n: whole groups of eight in an inner loop of a fixed count, then
+// the rest one by one. At -O2 the compiler only vectorises loops it need not version or
+// finish in scalar code, which a fixed count of eight is; the body must not branch on a
+// float comparison (with trapping maths that is control flow the vectoriser refuses), and the
+// arrays it touches should be __restrict pointers.
+template <class Body> [[gnu::always_inline]] inline void ForEachParticleInEights(size_t n, Body&& body)
+{
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (size_t j = 0; j < 8; ++j)
+            body(k + j);
+    for (; k < n; ++k)
+        body(k);
+}
+
 // The scale and offset that map range.x to 0 and range.y to 1; a range of no width keeps
 // x as its scale.
 void ComputeRangeScaleOffset(const Vector2f& range, float& scale, float& offset);
@@ -32,6 +47,9 @@ void ComputeNormalizedAges(const ParticleSystemParticles& particles, size_t firs
 // taken first. The length comes from a reciprocal square root refined by two Newton steps.
 void ComputeMappedSpeeds(const ParticleSystemParticles& particles, size_t first, size_t count, float scale,
                          float offset, float* out);
+
+// out[k] = from[k] × max(0, factor[k]) for k < count (from may be out itself).
+void ScaleByNonNegativeFactors(const float* from, const float* factor, size_t count, float* out);
 
 // A particle's size for collisions and drag: its current size when the buffers keep one,
 // else its start size; with 3D sizes the largest axis.

@@ -4,6 +4,7 @@
 
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/RavelonAnimation.h"
+#include "Modules/ParticleSystem/ParticleCollisionTestSupport.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
@@ -15,10 +16,14 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/ParticleCollisionRecords.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -740,6 +745,86 @@ namespace particle_system_tests
         const ParticleSystemParticles& p = child->GetParticles();
         for (size_t i = 0; i < p.array_size(); ++i)
             EXPECT_NEAR(p.positionY[i], -1.0f, 0.1f) << i;
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
+    // The physics world of the world-collision test: the floor y = -1; it counts the calls and
+    // the thread they came on (the physics answers on the main thread only).
+    class FloorWorldPhysics final : public NullPhysicsService
+    {
+      public:
+        FloorWorldPhysics() { floor.floorY = -1.0f; }
+        void BatchParticleCollide(int, const float stepTimes[4], const ParticleCollisionBlock* blocks, int blockCount,
+                                  int particleCount, const ParticleWorldCollision& settings,
+                                  dynamic_array<ParticleCollisionRecord, 0>& collisions,
+                                  dynamic_array<ParticleCollisionForce, 0>& forces) override
+        {
+            ++calls;
+            offMainThread += Thread::CurrentThreadIsMainThread() ? 0 : 1;
+            floor.Answer(stepTimes, blocks, blockCount, particleCount, settings, collisions, forces);
+        }
+        ParticleFloorWorld floor;
+        int calls = 0, offMainThread = 0;
+    };
+
+    // Particles falling in jobs onto the world's floor bounce off it on the main thread once
+    // their update is done: after every frame each stays at least its radius above the floor,
+    // and each hit makes the collision sub-emitter emit where it met the floor.
+    TEST_F(ParticleSystemFixture, ParticlesBounceOffThePhysicsWorldAfterTheirJobs)
+    {
+        FloorWorldPhysics physics;
+        ScopedService<PhysicsService> installed{&physics};
+        ShutdownJobSystem();
+        CreateJobSystem(2);
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
+        ParticleSystem* child = MakeSystem("Splash",
+                                           [](ParticleSystem& s)
+                                           {
+                                               NoBursts(s);
+                                               Rate(s, 100);
+                                               Burst(s, 0.0f, 1);
+                                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                               s.GetModules().shape.SetEnabled(false);
+                                           });
+        ParticleSystem* system =
+            MakeSystem("Falling",
+                       [](ParticleSystem& s)
+                       {
+                           Rate(s, 60);
+                           s.GetModules().shape.SetEnabled(false);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+                           s.GetModules().initial.startSpeed.SetMinScalar(-2.0f);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           s.GetModules().initial.startSize.Reset(MinMaxCurveMode::Constant, 0.4f);
+                           CollisionModule& c = s.GetModules().collision;
+                           c.enabled = true;
+                           c.type = ParticleCollisionType::World;
+                           c.bounce.Reset(MinMaxCurveMode::Constant, 0.6f);
+                       });
+        AddSubEmitter(*system, *child, SubEmitterType::Collision);
+        child->Clear();
+        size_t bounced = 0;
+        for (int frame = 0; frame < 45; ++frame)
+        {
+            Frame();
+            const ParticleSystemParticles& p = system->GetParticles();
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                EXPECT_GE(p.positionY[i], -0.8f - 1e-3f) << "frame " << frame << " particle " << i;
+                bounced += p.velocityY[i] > 0.0f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(physics.calls, 0);
+        EXPECT_EQ(physics.offMainThread, 0);
+        EXPECT_GT(bounced, 0u);
+        ASSERT_GT(child->GetParticleCount(), 0u);
+        const ParticleSystemParticles& splash = child->GetParticles();
+        for (size_t i = 0; i < splash.array_size(); ++i)
+            EXPECT_NEAR(splash.positionY[i], -1.0f, 0.25f) << i;
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 

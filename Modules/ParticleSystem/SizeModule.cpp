@@ -37,10 +37,7 @@ namespace
             for (int a = 0; a < axes; ++a)
             {
                 EvaluateParticleCurve(SizeCurveOfAxis(m, a), in, p.randomSeed.data() + at, randomOffset, n, factor);
-                float* out = dst[a]->data() + at;
-                const float* from = src[a]->data() + at;
-                for (size_t k = 0; k < n; ++k)
-                    out[k] = from[k] * std::max(0.0f, factor[k]);
+                ScaleByNonNegativeFactors(src[a]->data() + at, factor, n, dst[a]->data() + at);
             }
         }
     }

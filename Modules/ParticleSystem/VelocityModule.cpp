@@ -89,6 +89,26 @@ bool VelocityModule::UsesSpeedModifier() const
     return speedModifier.GetMode() != MinMaxCurveMode::Constant || speedModifier.GetScalar() != 1.0f;
 }
 
+namespace
+{
+    // animated velocity += columns × (x, y, z) over a run.
+    [[gnu::noinline]] void AddLinearVelocity(const Vector3f columns[3], const float* __restrict x,
+                                             const float* __restrict y, const float* __restrict z, size_t n,
+                                             float* __restrict outX, float* __restrict outY, float* __restrict outZ)
+    {
+        const float m00 = columns[0].x, m01 = columns[1].x, m02 = columns[2].x;
+        const float m10 = columns[0].y, m11 = columns[1].y, m12 = columns[2].y;
+        const float m20 = columns[0].z, m21 = columns[1].z, m22 = columns[2].z;
+        ForEachParticleInEights(n,
+                                [&](size_t k)
+                                {
+                                    outX[k] += m00 * x[k] + m01 * y[k] + m02 * z[k];
+                                    outY[k] += m10 * x[k] + m11 * y[k] + m12 * z[k];
+                                    outZ[k] += m20 * x[k] + m21 * y[k] + m22 * z[k];
+                                });
+    }
+} // namespace
+
 void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemParticles& p, size_t first, size_t end,
                             float dt) const
 {
@@ -126,13 +146,8 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
             EvaluateParticleCurve(x, t, seeds, kLinearVelocityRandomOffset, n, v[0], 0);
             EvaluateParticleCurve(y, t, seeds, kLinearVelocityRandomOffset, n, v[1], 1);
             EvaluateParticleCurve(z, t, seeds, kLinearVelocityRandomOffset, n, v[2], 2);
-            for (size_t k = 0; k < n; ++k)
-            {
-                const Vector3f add = columns[0] * v[0][k] + columns[1] * v[1][k] + columns[2] * v[2][k];
-                p.animatedVelocityX[at + k] += add.x;
-                p.animatedVelocityY[at + k] += add.y;
-                p.animatedVelocityZ[at + k] += add.z;
-            }
+            AddLinearVelocity(columns, v[0], v[1], v[2], n, p.animatedVelocityX.data() + at,
+                              p.animatedVelocityY.data() + at, p.animatedVelocityZ.data() + at);
         }
         if (!orbital || invDt == 0.0f)
             continue;
