@@ -1,0 +1,286 @@
+#include "app/auxiliary/linedemos/LineDemos.h"
+
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/GUI.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Mathf.h"
+#include "KolviEngine/Random.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Time.h"
+#include "xk/exception.h"
+#include "xk/register.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+// clang-format off
+XK_BEGIN_CLASS(LineDemos::RandomHeightLineDemo, "Assembly-CSharp.dll", "", "RandomHeightLineDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::CornerToCornerLineDemo, "Assembly-CSharp.dll", "", "CornerToCornerLineDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::FourPointBezierDemo, "Assembly-CSharp.dll", "", "FourPointBezierDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(curvePoints, xk::FA_Public)
+    XK_FIELD(segments, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::WireCubeOnObjectDemo, "Assembly-CSharp.dll", "", "WireCubeOnObjectDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::ShapeLibrary, "Assembly-CSharp.dll", "", "ShapeLibrary", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(lineTexture, xk::FA_Public)
+    XK_FIELD(lineWidth, xk::FA_Public)
+    XK_FIELD(shapes, xk::FA_Public)
+    XK_STATIC_FIELD(instance, xk::FA_Public)
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(FillTable, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::ShapeLibraryLine, "Assembly-CSharp.dll", "", "ShapeLibraryLine", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(shapeIndex, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::ArcGaugeDemo, "Assembly-CSharp.dll", "", "ArcGaugeDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(fillSpeed, xk::FA_Public)
+    XK_FIELD(ringWidth, xk::FA_Public)
+    XK_FIELD(radius, xk::FA_Public)
+    XK_FIELD(arcSegments, xk::FA_Public)
+    XK_FIELD(arc, xk::FA_Private)
+    XK_FIELD(centre, xk::FA_Private)
+    XK_FIELD(value, xk::FA_Private)
+    XK_FIELD(target, xk::FA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+    XK_METHOD(NewTarget, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace LineDemos
+{
+    using namespace KolviEngine;
+    using LineKit::Line;
+
+    namespace
+    {
+        Ref<System::String> DemoText(const std::string& text)
+        {
+            return xk::NewStringUtf8(text.c_str(), text.size());
+        }
+
+        void LogDrawn(const char* demo)
+        {
+            Debug::Log(DemoText(std::string("[LineDemo] ") + demo + " drawn"));
+        }
+
+        constexpr Color32 kWhite{255, 255, 255, 255};
+        constexpr Color32 kBlack{0, 0, 0, 255};
+        constexpr Color32 kRed{255, 0, 0, 255};
+        constexpr Color32 kGreen{0, 255, 0, 255};
+    } // namespace
+
+    Ref<xk::List<Vector3>> UnitWireCube()
+    {
+        static const float kEdges[12][6] = {
+            {-0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f},   {-0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f},
+            {0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f},     {0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f},
+            {-0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f},
+            {0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f},   {-0.5f, -0.5f, -0.5f, -0.5f, 0.5f, -0.5f},
+            {0.5f, 0.5f, -0.5f, 0.5f, -0.5f, -0.5f},   {0.5f, -0.5f, -0.5f, -0.5f, -0.5f, -0.5f},
+            {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f, 0.5f, -0.5f, 0.5f}};
+        Ref<xk::List<Vector3>> points = xk::New<xk::List<Vector3>>();
+        for (const auto& e : kEdges)
+        {
+            points->Add(Vector3(e[0], e[1], e[2]));
+            points->Add(Vector3(e[3], e[4], e[5]));
+        }
+        return points;
+    }
+
+    Ref<xk::List<Vector3>> WireSphere()
+    {
+        // Seven levels: the poles and five rings of eight vertices, coordinates to three decimals.
+        struct Ring
+        {
+            float y, r, d;
+        };
+        static const Ring kRings[5] = {{0.433f, 0.25f, 0.177f},
+                                       {0.25f, 0.433f, 0.306f},
+                                       {0, 0.5f, 0.354f},
+                                       {-0.25f, 0.433f, 0.306f},
+                                       {-0.433f, 0.25f, 0.177f}};
+        auto vertex = [](const Ring& ring, int32_t k)
+        {
+            const float xs[8] = {ring.r, ring.d, 0, -ring.d, -ring.r, -ring.d, 0, ring.d};
+            const float zs[8] = {0, ring.d, ring.r, ring.d, 0, -ring.d, -ring.r, -ring.d};
+            return Vector3(xs[k % 8], ring.y, zs[k % 8]);
+        };
+        Ref<xk::List<Vector3>> points = xk::New<xk::List<Vector3>>();
+        for (const Ring& ring : kRings)
+            for (int32_t k = 0; k < 8; ++k)
+            {
+                points->Add(vertex(ring, k));
+                points->Add(vertex(ring, k + 1));
+            }
+        for (int32_t k = 0; k < 8; ++k)
+        {
+            Vector3 previous(0, 0.5f, 0);
+            for (const Ring& ring : kRings)
+            {
+                points->Add(previous);
+                previous = vertex(ring, k);
+                points->Add(previous);
+            }
+            points->Add(previous);
+            points->Add(Vector3(0, -0.5f, 0));
+        }
+        return points;
+    }
+
+    void RandomHeightLineDemo::Start()
+    {
+        const int32_t W = Screen::get_width(), H = Screen::get_height();
+        Ref<xk::List<Vector2>> points = xk::New<xk::List<Vector2>>();
+        points->Add(Vector2(0, float(Random::Range(0, H))));
+        points->Add(Vector2(float(W - 1), float(Random::Range(0, H))));
+        Ref<Line> line = xk::New<Line>();
+        line->ctor_Screen(DemoText("RandomHeightLine"), points, 2);
+        line->Draw();
+        LogDrawn("RandomHeightLine");
+    }
+
+    void CornerToCornerLineDemo::Start()
+    {
+        const int32_t W = Screen::get_width(), H = Screen::get_height();
+        Ref<xk::Array<Vector2>> points = xk::Array<Vector2>::New(2);
+        (*points)[0] = Vector2(0, 0);
+        (*points)[1] = Vector2(float(W - 1), float(H - 1));
+        Line::QuickLine(points, kWhite);
+        LogDrawn("CornerToCornerLine");
+    }
+
+    void FourPointBezierDemo::Start()
+    {
+        if (!curvePoints)
+            xk::ThrowNullReference();
+        if (curvePoints->get_Length() != 4)
+        {
+            Debug::Log(DemoText("The curve needs exactly four points: anchor, control, anchor, control."));
+            return;
+        }
+        Ref<xk::List<Vector2>> points = xk::New<xk::List<Vector2>>(segments + 1);
+        Ref<Line> line = xk::New<Line>();
+        line->ctor_ScreenModeCorners(DemoText("FourPointBezier"), points, 2, LineKit::SegmentMode::Strip,
+                                     LineKit::CornerMode::Merged);
+        line->SetShapeBezier(curvePoints, segments);
+        line->Draw();
+        LogDrawn("FourPointBezier");
+    }
+
+    void WireCubeOnObjectDemo::Start()
+    {
+        Ref<Line> line = xk::New<Line>();
+        line->ctor_World(get_gameObject()->get_name(), UnitWireCube(), 2);
+        LineKit::ObjectLink::Attach(get_gameObject(), line, LineKit::RedrawPolicy::WhileSeen,
+                                    LineKit::DistanceShading::Off);
+        LogDrawn("WireCubeOnObject");
+    }
+
+    void ShapeLibrary::Awake()
+    {
+        FillTable();
+    }
+
+    void ShapeLibrary::FillTable()
+    {
+        instance = this;
+        shapes = xk::New<xk::List<Ref<xk::List<Vector3>>>>();
+        shapes->Add(UnitWireCube());
+        shapes->Add(WireSphere());
+    }
+
+    void ShapeLibraryLine::Start()
+    {
+        Ref<ShapeLibrary> library = ShapeLibrary::instance;
+        if (!library)
+            xk::ThrowNullReference();
+        Ref<xk::List<Vector3>> shape = library->shapes->get_Item(shapeIndex);
+        Ref<Line> line = xk::New<Line>();
+        line->ctor_WorldTex(DemoText("ShapeLine"), shape, library->lineTexture, library->lineWidth);
+        line->set_color(kGreen);
+        LineKit::ObjectLink::Attach(get_gameObject(), line, LineKit::RedrawPolicy::EveryFrame,
+                                    LineKit::DistanceShading::Off);
+        LogDrawn("ShapeLibraryLine");
+    }
+
+    void ArcGaugeDemo::Start()
+    {
+        const int32_t H = Screen::get_height();
+        centre = Vector2(radius + 20, float(H) - (radius + 20));
+        Ref<Line> ring = xk::New<Line>();
+        ring->ctor_ScreenTexModeCorners(DemoText("GaugeRing"), xk::New<xk::List<Vector2>>(50), nullptr,
+                                        float(ringWidth), LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        ring->SetShapeCircle(centre, radius, 49);
+        ring->Draw();
+        arc = xk::New<Line>();
+        arc->ctor_ScreenTexModeCorners(DemoText("GaugeArc"), xk::New<xk::List<Vector2>>(arcSegments + 1), nullptr,
+                                       float(ringWidth - 4), LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        arc->set_color(kBlack);
+        arc->SetShapeArc(centre, radius, radius, 0, 270, arcSegments);
+        arc->Draw();
+        value = Random::get_value();
+        target = Random::get_value();
+        arc->SetSegmentColor(kRed, 0, int32_t(Mathf::Lerp(0, float(arcSegments), value)));
+        LogDrawn("ArcGauge");
+    }
+
+    void ArcGaugeDemo::NewTarget()
+    {
+        target = Random::get_value();
+    }
+
+    void ArcGaugeDemo::Update()
+    {
+        if (!arc)
+            return;
+        const float step = fillSpeed * Time::get_deltaTime();
+        const float old = value;
+        auto index = [&](float v) { return int32_t(Mathf::Lerp(0, float(arcSegments), v)); };
+        if (target < value)
+        {
+            value -= step;
+            if (value < target)
+                NewTarget();
+            arc->SetSegmentColor(kBlack, std::max(index(value), 0), index(old));
+        }
+        else
+        {
+            value += step;
+            if (value > target)
+                NewTarget();
+            arc->SetSegmentColor(kRed, index(old), std::min(index(value), arcSegments - 1));
+        }
+    }
+
+    void ArcGaugeDemo::OnGUI()
+    {
+        const int32_t W = Screen::get_width(), H = Screen::get_height();
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f%%", double(value * 100));
+        GUI::Label(Rect(float(W / 2 - 40), float(H / 2 - 15), 80, 30), DemoText(std::string("Gauge ") + text));
+    }
+} // namespace LineDemos

@@ -1,0 +1,94 @@
+#pragma once
+// Demonstrations of the line-drawing kit (LineKit.h) that scenes carry:
+// - start-time lines: RandomHeightLineDemo (a line across the screen at two random heights),
+//   CornerToCornerLineDemo (a one-pixel white line from the bottom-left to the top-right
+//   pixel), FourPointBezierDemo (a curve through two anchors and their controls),
+//   WireCubeOnObjectDemo (the unit wire cube drawn through its object every frame);
+// - ShapeLibrary (the wire cube and a wire sphere, filled at wake-up) and ShapeLibraryLine (a
+//   green shape of the library on its object);
+// - ArcGaugeDemo: a ring and, inside it, a three-quarter arc whose red part follows a value
+//   wandering between random targets, shown as a label in the middle of the screen.
+// Each logs "[LineDemo] <name> drawn" once its line is first drawn, for the end-to-end test.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Texture.h"
+#include "KolviEngine/Vector2.h"
+#include "app/auxiliary/linedemos/LineKit.h"
+
+namespace LineDemos
+{
+    using xk::Ref;
+
+    class RandomHeightLineDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(RandomHeightLineDemo, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
+
+    class CornerToCornerLineDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CornerToCornerLineDemo, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
+
+    class FourPointBezierDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(FourPointBezierDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<xk::Array<KolviEngine::Vector2>> curvePoints;
+        int32_t segments = 50;
+        void Start();
+    };
+
+    class WireCubeOnObjectDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(WireCubeOnObjectDemo, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
+
+    class ShapeLibrary : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ShapeLibrary, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> lineTexture;
+        float lineWidth = 1.0f;
+        Ref<xk::List<Ref<xk::List<KolviEngine::Vector3>>>> shapes;
+        static inline constinit Ref<ShapeLibrary> instance;
+        void Awake();
+        void FillTable();
+    };
+
+    class ShapeLibraryLine : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ShapeLibraryLine, KolviEngine::MonoBehaviour)
+      public:
+        int32_t shapeIndex = 0;
+        void Start();
+    };
+
+    class ArcGaugeDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ArcGaugeDemo, KolviEngine::MonoBehaviour)
+      public:
+        float fillSpeed = 0.25f;
+        int32_t ringWidth = 25;
+        float radius = 60.0f;
+        int32_t arcSegments = 200;
+        Ref<LineKit::Line> arc;
+        KolviEngine::Vector2 centre;
+        float value = 0;
+        float target = 0;
+        void Start();
+        void Update();
+        void OnGUI();
+        void NewTarget();
+    };
+
+    // The 24 points (12 edges, two points each) of the cube of side 1 centred on the origin.
+    Ref<xk::List<KolviEngine::Vector3>> UnitWireCube();
+    // The 176 points (88 edges) of the latitude and longitude sphere of radius 0.5.
+    Ref<xk::List<KolviEngine::Vector3>> WireSphere();
+} // namespace LineDemos

@@ -1,0 +1,154 @@
+#pragma once
+// LineKit: the line-drawing kit the demonstrations draw through. A Line is a named line over
+// the caller's own point list (screen pixels from the bottom left, or world points), drawn as a
+// mesh on the kit's overlay: a child of the main camera just past its near plane, so it lies
+// over the scene, at the pixels the points name. World points are projected through the main
+// camera at every draw; a placement transform carries the points first (screen points as 2D
+// positions in its space). Segments are Strip, Pairs or Dots with Filled, Merged or Open
+// corners, one width and one colour per segment (platform/kits/LineMesh.h).
+//
+// Contract:
+// - Changes show at the next Draw; the colour setters recolour a drawn line at once.
+// - Wrong calls (no point list, the other point kind, too few points) log an error and change
+//   nothing. A line holds at most 16,383 points.
+// - ObjectLink.Attach keeps a line drawn through its object's transform every frame, until the
+//   object goes.
+// - Main thread.
+
+#include "KolviEngine/Color32.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Shader.h"
+#include "KolviEngine/Texture.h"
+#include "KolviEngine/Transform.h"
+#include "KolviEngine/Vector2.h"
+#include "KolviEngine/Vector3.h"
+#include "xk/collections.h"
+
+namespace LineKit
+{
+    using xk::Ref;
+
+    enum class SegmentMode : int32_t
+    {
+        Strip = 0,
+        Pairs = 1,
+        Dots = 2,
+    };
+
+    enum class CornerMode : int32_t
+    {
+        Filled = 0,
+        Merged = 1,
+        Open = 2,
+    };
+
+    enum class RedrawPolicy : int32_t
+    {
+        WhileSeen = 0,
+        EveryFrame = 1,
+    };
+
+    enum class DistanceShading : int32_t
+    {
+        Off = 0,
+        On = 1,
+    };
+
+    class Line : public System::Object
+    {
+        XK_CLASS(Line, System::Object)
+      public:
+        Ref<System::String> name;
+        Ref<xk::List<KolviEngine::Vector2>> screenPoints;
+        Ref<xk::List<KolviEngine::Vector3>> worldPoints;
+        Ref<xk::List<float>> segmentWidths;
+        Ref<xk::List<KolviEngine::Color32>> segmentColours;
+        float uniformWidth = 1.0f;
+        Ref<KolviEngine::Texture> texture;
+        Ref<KolviEngine::Material> material;
+        float textureRepeat = 1.0f;
+        int32_t segmentMode = int32_t(SegmentMode::Pairs);
+        int32_t cornerMode = int32_t(CornerMode::Open);
+        Ref<KolviEngine::Transform> placementTransform;
+        Ref<KolviEngine::GameObject> holder;
+        Ref<KolviEngine::Mesh> mesh;
+        int32_t serial = 0;
+        bool drawn = false;
+        bool warnedNoCamera = false;
+
+        // The constructor forms; a list with room for N points and none in it gets N zero points.
+        void ctor_Screen(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points, float width);
+        void ctor_ScreenTex(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points,
+                            Ref<KolviEngine::Texture> lineTexture, float width);
+        void ctor_ScreenModeCorners(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points,
+                                    float width, SegmentMode mode, CornerMode corners);
+        void ctor_ScreenTexModeCorners(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points,
+                                       Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode,
+                                       CornerMode corners);
+        void ctor_World(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points, float width);
+        void ctor_WorldTex(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points,
+                           Ref<KolviEngine::Texture> lineTexture, float width);
+        void ctor_WorldTexMode(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points,
+                               Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode);
+
+        void Draw();
+        static void Destroy(Ref<Line>& line);
+        int32_t CountSegments();
+        int32_t PointCount();
+
+        void set_color(KolviEngine::Color32 colour);
+        void SetSegmentColor(KolviEngine::Color32 colour, int32_t index);
+        void SetSegmentColor(KolviEngine::Color32 colour, int32_t from, int32_t to);
+        void SetSegmentColors(Ref<xk::List<KolviEngine::Color32>> colours);
+        void set_uniformWidth(float width);
+        void set_textureRepeat(float repeat);
+        void set_segmentMode(SegmentMode mode);
+        void set_cornerMode(CornerMode corners);
+        void set_placementTransform(Ref<KolviEngine::Transform> transform);
+
+        // Shapes, written into the screen points from `first`.
+        void SetShapeCircle(KolviEngine::Vector2 centre, float radius, int32_t segments, int32_t first = 0);
+        // Degrees measured from the top, clockwise.
+        void SetShapeArc(KolviEngine::Vector2 centre, float xRadius, float yRadius, float startDegrees,
+                         float endDegrees, int32_t segments, int32_t first = 0);
+        // Anchor, control, anchor, control; t = i / segments.
+        void SetShapeBezier(Ref<xk::Array<KolviEngine::Vector2>> curve, int32_t segments, int32_t first = 0);
+
+        // A one-pixel strip through the points, in the colour, drawn once.
+        static Ref<Line> QuickLine(Ref<xk::Array<KolviEngine::Vector2>> points, KolviEngine::Color32 colour);
+
+      private:
+        void Init(Ref<System::String> lineName, float width, SegmentMode mode, CornerMode corners,
+                  Ref<KolviEngine::Texture> lineTexture);
+        bool CheckPoints(const char* operation);
+        void ApplyColours();
+    };
+
+    class ObjectLink : public System::Object
+    {
+        XK_CLASS(ObjectLink, System::Object)
+      public:
+        static inline bool redrawInScene = false;
+        static void Attach(Ref<KolviEngine::GameObject> object, Ref<Line> line, RedrawPolicy policy,
+                           DistanceShading shading);
+        static void Attach(Ref<KolviEngine::GameObject> object, Ref<Line> line, RedrawPolicy policy,
+                           DistanceShading shading, bool fitBounds);
+    };
+
+    // Redraws the attached lines once a frame; the kit adds it to a hidden object of its own.
+    class LineKitRedraw : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(LineKitRedraw, KolviEngine::MonoBehaviour)
+      public:
+        Ref<xk::List<Ref<KolviEngine::GameObject>>> objects;
+        Ref<xk::List<Ref<Line>>> lines;
+        void LateUpdate();
+    };
+} // namespace LineKit
+
+XK_ENUM_DECL(LineKit::SegmentMode)
+XK_ENUM_DECL(LineKit::CornerMode)
+XK_ENUM_DECL(LineKit::RedrawPolicy)
+XK_ENUM_DECL(LineKit::DistanceShading)

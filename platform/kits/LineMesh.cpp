@@ -1,0 +1,147 @@
+#include "platform/kits/LineMesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kits::lines
+{
+    namespace
+    {
+        struct Quad
+        {
+            // Start left, start right, end right, end left (left is the normal's side).
+            LinePoint2 corner[4];
+            bool drawn = false;
+        };
+
+        LinePoint2 Add(LinePoint2 a, LinePoint2 b, float s = 1.0f)
+        {
+            return {a.x + b.x * s, a.y + b.y * s};
+        }
+
+        template <class T> T Nth(const std::vector<T>& values, int32_t i, T fallback)
+        {
+            if (values.empty())
+                return fallback;
+            return values[size_t(std::min<int32_t>(i, int32_t(values.size()) - 1))];
+        }
+
+        // The unit normal of a to b (its left side), or false for no length.
+        bool Normal(LinePoint2 a, LinePoint2 b, LinePoint2& normal)
+        {
+            const float dx = b.x - a.x, dy = b.y - a.y;
+            const float length = std::hypot(dx, dy);
+            if (!(length > 0.0f))
+                return false;
+            normal = {-dy / length, dx / length};
+            return true;
+        }
+
+        void Emit(LineMesh& mesh, const LinePoint2* corners, int32_t count, LineColour colour)
+        {
+            const int32_t base = int32_t(mesh.vertices.size());
+            static const LinePoint2 kQuadUv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            for (int32_t i = 0; i < count; ++i)
+            {
+                mesh.vertices.push_back(corners[i]);
+                mesh.colours.push_back(colour);
+                mesh.uvs.push_back(count == 4 ? kQuadUv[i] : LinePoint2{0.5f, 0.5f});
+            }
+            for (int32_t i = 1; i + 1 < count; ++i)
+            {
+                mesh.triangles.push_back(base);
+                mesh.triangles.push_back(base + i);
+                mesh.triangles.push_back(base + i + 1);
+            }
+        }
+    } // namespace
+
+    int32_t CountSegments(SegmentMode mode, int32_t pointCount)
+    {
+        if (pointCount <= 0)
+            return 0;
+        switch (mode)
+        {
+        case SegmentMode::Strip:
+            return pointCount - 1;
+        case SegmentMode::Pairs:
+            return pointCount / 2;
+        case SegmentMode::Dots:
+            return pointCount;
+        }
+        return 0;
+    }
+
+    LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
+                           const std::vector<float>& widths, const std::vector<LineColour>& colours)
+    {
+        LineMesh mesh;
+        const int32_t segments = CountSegments(mode, int32_t(points.size()));
+        if (mode == SegmentMode::Dots)
+        {
+            for (int32_t i = 0; i < segments; ++i)
+            {
+                const float h = Nth(widths, i, 1.0f) * 0.5f;
+                const LinePoint2 p = points[size_t(i)];
+                const LinePoint2 square[4] = {
+                    {p.x - h, p.y + h}, {p.x - h, p.y - h}, {p.x + h, p.y - h}, {p.x + h, p.y + h}};
+                Emit(mesh, square, 4, Nth(colours, i, LineColour{}));
+            }
+            return mesh;
+        }
+        std::vector<Quad> quads(size_t(std::max(segments, 0)));
+        std::vector<LinePoint2> normals(quads.size());
+        for (int32_t i = 0; i < segments; ++i)
+        {
+            const int32_t first = mode == SegmentMode::Strip ? i : 2 * i;
+            const LinePoint2 a = points[size_t(first)], b = points[size_t(first + 1)];
+            LinePoint2 n;
+            if (!Normal(a, b, n))
+                continue;
+            const float h = Nth(widths, i, 1.0f) * 0.5f;
+            Quad& q = quads[size_t(i)];
+            q.corner[0] = Add(a, n, h);
+            q.corner[1] = Add(a, n, -h);
+            q.corner[2] = Add(b, n, -h);
+            q.corner[3] = Add(b, n, h);
+            q.drawn = true;
+            normals[size_t(i)] = n;
+        }
+        if (mode == SegmentMode::Strip && corners == CornerMode::Merged)
+            for (int32_t i = 0; i + 1 < segments; ++i)
+            {
+                Quad &q = quads[size_t(i)], &next = quads[size_t(i + 1)];
+                if (!q.drawn || !next.drawn)
+                    continue;
+                const LinePoint2 n0 = normals[size_t(i)], n1 = normals[size_t(i + 1)];
+                LinePoint2 mitre = {n0.x + n1.x, n0.y + n1.y};
+                const float length = std::hypot(mitre.x, mitre.y);
+                if (!(length > 1e-6f))
+                    continue;
+                mitre = {mitre.x / length, mitre.y / length};
+                const float h = std::min(Nth(widths, i, 1.0f), Nth(widths, i + 1, 1.0f)) * 0.5f;
+                const float cosHalf = mitre.x * n0.x + mitre.y * n0.y;
+                const float reach = std::min(h / std::max(cosHalf, 1e-3f), 4.0f * h);
+                const LinePoint2 joint = points[size_t(i + 1)];
+                q.corner[3] = next.corner[0] = Add(joint, mitre, reach);
+                q.corner[2] = next.corner[1] = Add(joint, mitre, -reach);
+            }
+        for (int32_t i = 0; i < segments; ++i)
+            if (quads[size_t(i)].drawn)
+                Emit(mesh, quads[size_t(i)].corner, 4, Nth(colours, i, LineColour{}));
+        if (mode == SegmentMode::Strip && corners == CornerMode::Filled)
+            for (int32_t i = 0; i + 1 < segments; ++i)
+            {
+                const Quad &q = quads[size_t(i)], &next = quads[size_t(i + 1)];
+                if (!q.drawn || !next.drawn)
+                    continue;
+                const LinePoint2 joint = points[size_t(i + 1)];
+                const LineColour colour = Nth(colours, i, LineColour{});
+                const LinePoint2 left[3] = {joint, q.corner[3], next.corner[0]};
+                const LinePoint2 right[3] = {joint, next.corner[1], q.corner[2]};
+                Emit(mesh, left, 3, colour);
+                Emit(mesh, right, 3, colour);
+            }
+        return mesh;
+    }
+} // namespace kits::lines

@@ -1,0 +1,56 @@
+#pragma once
+// The line-drawing kit's geometry: the triangles of a line of 2D points (pixels), each segment
+// a quad as wide as its width and in its colour. Strip joins every point to the next, Pairs
+// takes the points two by two, Dots draws a square at every point. Open corners leave each quad
+// as it is; Merged moves the two quads' meeting ends to their mitre (at most twice the width
+// out, so a sharp turn does not spike); Filled (Strip only) adds the two triangles that close
+// the gap outside the turn.
+//
+// A segment of no length draws nothing; widths and colours come per segment (the last one
+// repeats when there are fewer). Thread: any; no state.
+
+#include <cstdint>
+#include <vector>
+
+namespace kits::lines
+{
+    enum class SegmentMode : int32_t
+    {
+        Strip = 0,
+        Pairs = 1,
+        Dots = 2,
+    };
+
+    enum class CornerMode : int32_t
+    {
+        Filled = 0,
+        Merged = 1,
+        Open = 2,
+    };
+
+    struct LinePoint2
+    {
+        float x = 0, y = 0;
+    };
+
+    struct LineColour
+    {
+        uint8_t r = 255, g = 255, b = 255, a = 255;
+    };
+
+    struct LineMesh
+    {
+        std::vector<LinePoint2> vertices;
+        std::vector<LineColour> colours;
+        // Along the segment 0..1 (u) and across it 0..1 (v), for a texture.
+        std::vector<LinePoint2> uvs;
+        std::vector<int32_t> triangles;
+    };
+
+    // The segments a mode makes of `pointCount` points.
+    int32_t CountSegments(SegmentMode mode, int32_t pointCount);
+
+    // `widths` and `colours` are per segment; empty means 1 pixel and opaque white.
+    LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
+                           const std::vector<float>& widths, const std::vector<LineColour>& colours);
+} // namespace kits::lines

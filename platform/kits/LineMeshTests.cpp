@@ -1,0 +1,73 @@
+#include "platform/kits/LineMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace line_mesh_tests
+{
+    using namespace kits::lines;
+
+    TEST(LineMesh, SegmentCountsByMode)
+    {
+        struct Case
+        {
+            SegmentMode mode;
+            int32_t points, segments;
+        };
+        for (const Case c :
+             {Case{SegmentMode::Strip, 5, 4}, Case{SegmentMode::Pairs, 5, 2}, Case{SegmentMode::Dots, 5, 5},
+              Case{SegmentMode::Strip, 1, 0}, Case{SegmentMode::Strip, 0, 0}, Case{SegmentMode::Pairs, 1, 0}})
+            EXPECT_EQ(CountSegments(c.mode, c.points), c.segments) << int(c.mode) << " " << c.points;
+    }
+
+    TEST(LineMesh, APairIsAQuadAsWideAsItsWidthInItsColour)
+    {
+        const LineColour red{255, 0, 0, 255};
+        const LineMesh mesh =
+            BuildLineMesh({{10, 20}, {50, 20}, {7, 7}}, SegmentMode::Pairs, CornerMode::Open, {6}, {red});
+        ASSERT_EQ(mesh.vertices.size(), 4u);
+        ASSERT_EQ(mesh.triangles.size(), 6u);
+        // Left of the direction (+x) is +y: the quad spans y 17..23.
+        const float expected[4][2] = {{10, 23}, {10, 17}, {50, 17}, {50, 23}};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(mesh.vertices[size_t(i)].x, expected[i][0]) << i;
+            EXPECT_FLOAT_EQ(mesh.vertices[size_t(i)].y, expected[i][1]) << i;
+            EXPECT_EQ(mesh.colours[size_t(i)].g, 0);
+        }
+    }
+
+    TEST(LineMesh, MergedCornersMeetAtTheMitreAndFilledOnesAddTwoTriangles)
+    {
+        // A right-angle turn at (10, 0): along +x, then up +y, 2 pixels wide.
+        const std::vector<LinePoint2> turn = {{0, 0}, {10, 0}, {10, 10}};
+        const LineMesh open = BuildLineMesh(turn, SegmentMode::Strip, CornerMode::Open, {2}, {});
+        const LineMesh merged = BuildLineMesh(turn, SegmentMode::Strip, CornerMode::Merged, {2}, {});
+        const LineMesh filled = BuildLineMesh(turn, SegmentMode::Strip, CornerMode::Filled, {2}, {});
+        EXPECT_EQ(open.triangles.size(), 12u);
+        EXPECT_EQ(merged.triangles.size(), 12u);
+        EXPECT_EQ(filled.triangles.size(), 18u);
+        // The first quad's end meets the second's start at the mitre: (9, 1) inside, (11, -1) outside.
+        EXPECT_FLOAT_EQ(merged.vertices[3].x, 9);
+        EXPECT_FLOAT_EQ(merged.vertices[3].y, 1);
+        EXPECT_FLOAT_EQ(merged.vertices[2].x, 11);
+        EXPECT_FLOAT_EQ(merged.vertices[2].y, -1);
+        EXPECT_FLOAT_EQ(merged.vertices[4].x, merged.vertices[3].x);
+        EXPECT_FLOAT_EQ(merged.vertices[5].y, merged.vertices[2].y);
+        // Open, the first quad ends square at x = 10.
+        EXPECT_FLOAT_EQ(open.vertices[2].x, 10);
+    }
+
+    TEST(LineMesh, ZeroLengthSegmentsDrawNothingAndDotsAreSquares)
+    {
+        const LineMesh still = BuildLineMesh({{5, 5}, {5, 5}, {9, 5}}, SegmentMode::Strip, CornerMode::Merged, {}, {});
+        EXPECT_EQ(still.vertices.size(), 4u);
+        const LineMesh dots = BuildLineMesh({{5, 5}, {20, 5}}, SegmentMode::Dots, CornerMode::Open, {4, 8}, {});
+        ASSERT_EQ(dots.vertices.size(), 8u);
+        EXPECT_FLOAT_EQ(dots.vertices[0].x, 3);
+        EXPECT_FLOAT_EQ(dots.vertices[4].x, 16);
+        EXPECT_FLOAT_EQ(dots.vertices[6].y, 1);
+    }
+} // namespace line_mesh_tests

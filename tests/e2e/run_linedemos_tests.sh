@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End-to-end test of the line-drawing kit's demonstrations on the LineDemos bundle
+# (content/LineDemosBundle), in one run on a 320 x 320 screen at scale 1 behind an
+# orthographic camera of half-height 5 (32 pixels a unit): the corner-to-corner line, a
+# four-point Bezier curve, the arc gauge (a white ring, a three-quarter arc red from its start
+# to a random value, black after it), the shape library's green wire cube and a white wire cube
+# drawn through their objects every frame. The screenshot shows each line's colour on its
+# centre and the black background just outside its width.
+# usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/LineDemosBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked LineDemos bundle at $APP"; exit 1; }
+
+cat >"$WORK/lines.ks" <<SCRIPT
+wait log "[LineDemo] CornerToCornerLine drawn" max 300
+wait 3
+screenshot $WORK/lines.png
+wait 1
+quit
+SCRIPT
+if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
+    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject; do
+        expect_count "[LineDemo] $demo drawn" 1
+    done
+    expect_no_line "LineKit.Line."
+    if [ -s "$WORK/lines.png" ]; then
+        # Image rows run from the top: screen pixel (x, y) from the bottom left is (x, 319 - y).
+        # The diagonal from (0, 0) to (319, 319), one pixel wide: on it at x = 100, off it 3 rows down.
+        probe diagonal "$WORK/lines.png" "100 219=255 255 255" "100 222=0 0 0"
+        # The curve's apex: the middle of anchors (180, 200), (300, 200) with controls 100 above
+        # them lies at (240, 275), 2 pixels wide.
+        probe bezier "$WORK/lines.png" "240 45=255 255 255" "240 50=0 0 0" "240 40=0 0 0"
+        # The gauge around (80, 80) of the image, radius 60: the ring alone above-left (the arc
+        # covers the top through the right and the bottom to the left), the arc's first segment
+        # red, black inside the ring and outside it.
+        probe gauge "$WORK/lines.png" "38 38=255 255 255" "83 20=255 0 0" "80 80=0 0 0" "23 23=0 0 0"
+        # The cubes face the camera as squares of 32 pixels around (240, 240) and (80, 240): the
+        # green one's left edge 3 pixels wide at x = 224, the white one's 2 wide at x = 64.
+        # (The diagonal crosses the white one at (80, 239).)
+        probe cubes "$WORK/lines.png" "224 239=0 255 0" "240 239=0 0 0" "219 239=0 0 0" \
+            "64 239=255 255 255" "85 230=0 0 0" "59 239=0 0 0"
+    else
+        fail "no screenshot of the lines"
+    fi
+fi
+
+finish_cases "all line demonstration cases passed"
