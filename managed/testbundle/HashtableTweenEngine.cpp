@@ -421,8 +421,9 @@ namespace TestBundle
 
     void HashtableTween::LateUpdate()
     {
-        if (isRunning && Has(arguments, Keys::faceTarget) &&
-            (TextIs(kind, u"travel") || TextIs(kind, u"jitter") || TextIs(kind, u"kick")))
+        // The kind first: its text is the tween's own, the table lookup costs a hash.
+        if (isRunning && (TextIs(kind, u"travel") || TextIs(kind, u"jitter") || TextIs(kind, u"kick")) && arguments &&
+            arguments->ContainsKey(u"facetarget"_s))
             ApproachFacing(get_gameObject(), arguments);
     }
 

@@ -1,6 +1,7 @@
 #include "TweenProbe.h"
 
 #include "HashtableTween.h"
+#include "KolviEngine/AudioSource.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/Time.h"
@@ -11,12 +12,16 @@
 #include "xk/register.h"
 #include "xk/string.h"
 
+#include <utility>
+
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", xk::TA_Public)
     XK_FIELD(cube, xk::FA_Public)
     XK_FIELD(swing, xk::FA_Public)
     XK_FIELD(stray, xk::FA_Public)
     XK_FIELD(snap, xk::FA_Public)
+    XK_FIELD(speaker, xk::FA_Public)
+    XK_FIELD(soundSteps, xk::FA_Public)
     XK_FIELD(steps, xk::FA_Public)
     XK_FIELD(swingPasses, xk::FA_Public)
     XK_CTOR()
@@ -29,6 +34,8 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_METHOD(OnSwingDone, xk::MA_Public)
     XK_METHOD(OnSnapDone, xk::MA_Public)
     XK_METHOD(OnTintDone, xk::MA_Public)
+    XK_METHOD(OnSoundStep, xk::MA_Public)
+    XK_METHOD(OnSoundDone, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -103,6 +110,32 @@ namespace TestBundle
         HashtableTween::TravelTo(snap, atOnce);
     }
 
+    namespace
+    {
+        void LogSound(LogLine&& line, Ref<KolviEngine::GameObject> speaker)
+        {
+            Ref<KolviEngine::AudioSource> source = speaker->GetComponent<KolviEngine::AudioSource>();
+            line.Text(" frame=")
+                .Int(KolviEngine::Time::get_frameCount())
+                .Text(" volume=")
+                .Fixed(source->get_volume(), 3)
+                .Text(" pitch=")
+                .Fixed(source->get_pitch(), 3)
+                .Post();
+        }
+    } // namespace
+
+    void TweenProbe::OnSoundStep()
+    {
+        if (++soundSteps == 8)
+            LogSound(std::move(LogLine("[Tween] sound step=").Int(soundSteps)), speaker);
+    }
+
+    void TweenProbe::OnSoundDone()
+    {
+        LogSound(LogLine("[Tween] sound done"), speaker);
+    }
+
     void TweenProbe::OnSnapDone()
     {
         LogAt("[Tween] snap done", snap);
@@ -130,6 +163,17 @@ namespace TestBundle
         lift->Add(u"easing"_s, u"Linear"_s);
         CallBack(lift, u"doneCallback"_s, u"OnLiftDone", get_gameObject());
         HashtableTween::TravelPlus(cube, lift);
+
+        if (!speaker)
+            return;
+        Ref<Hashtable> fade = xk::New<Hashtable>();
+        fade->Add(u"volume"_s, xk::BoxArgument(0.25f));
+        fade->Add(u"pitch"_s, xk::BoxArgument(2.0f));
+        fade->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        CallBack(fade, u"stepCallback"_s, u"OnSoundStep", get_gameObject());
+        CallBack(fade, u"doneCallback"_s, u"OnSoundDone", get_gameObject());
+        HashtableTween::SoundTo(speaker, fade);
+        HashtableTween::PlayBlip(speaker, xk::New<Hashtable>());
     }
 
     void TweenProbe::OnLiftDone()

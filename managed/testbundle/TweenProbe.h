@@ -15,6 +15,10 @@
 //   [Tween] grow done frame=<n> scale=<x>,<y>,<z>
 // and the growth's done callback tints it blue over 0.5 s (every material, linear):
 //   [Tween] tint done frame=<n> colour=<r>,<g>,<b>,<a>
+// When the path is done, `speaker` (an audio source at volume 1, pitch 1) fades to volume 0.25
+// and pitch 2 over 0.5 s with the linear curve, logging its eighth step and its end; a blip
+// without a clip on it is refused with an error:
+//   [Tween] sound step=8 frame=<n> volume=<v> pitch=<p>, [Tween] sound done frame=<n> volume=<v> pitch=<p>
 // `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two round
 // trips) the probe disposes of that tween. `stray` is sent along an empty path, which
 // the tween refuses; `snap` is sent one unit along x in no time, and lands at once:
@@ -35,6 +39,8 @@ namespace TestBundle
         Ref<KolviEngine::GameObject> swing;
         Ref<KolviEngine::GameObject> stray;
         Ref<KolviEngine::GameObject> snap;
+        Ref<KolviEngine::GameObject> speaker;
+        int32_t soundSteps;
         int32_t steps;
         int32_t swingPasses;
 
@@ -47,5 +53,7 @@ namespace TestBundle
         void OnSwingDone();
         void OnSnapDone();
         void OnTintDone();
+        void OnSoundStep();
+        void OnSoundDone();
     };
 } // namespace TestBundle

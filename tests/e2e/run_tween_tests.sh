@@ -8,7 +8,11 @@
 # pass disposes of its tween. "Stray" (at (2, -6), off screen) is sent along an empty path: the
 # tween refuses it with the short-path error, disposes of itself and moves nothing. "Snap" (at
 # (0, -6)) is sent to x = 1 in no time with an elastic curve: it lands there in its first step,
-# in the frame it was launched, and is done.
+# in the frame it was launched, and is done. When the path is done the probe fades the
+# "Speaker" audio source (volume 1, pitch 1) linearly to volume 0.25 and pitch 2 over 0.5 s, and
+# sends a blip without a clip there, which is refused with an error. "BridgeProbe" runs the
+# Android bridge on the player's stubs: everything answers zero, an empty string or nothing, and
+# the byte argument it passes logs the deprecation warnings.
 #
 # The frames are those of the player's virtual clock, the same in every run: 1/30 s a frame
 # once the scene runs (its first frames are shorter). A pass of n steps (15 for 0.5 s, 30 for
@@ -48,9 +52,15 @@ square() {
 if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 140 \
     --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "105:$WORK/f105.png" \
     --screenshot "140:$WORK/f140.png"; then
-    # The one error is the empty path's.
-    expect_line "errors=1"
+    # The two errors are the empty path's and the clipless blip's.
+    expect_line "errors=2"
     expect_count "HashtableTween: a path needs at least two points" 1
+    expect_count "HashtableTween: a blip needs a soundClip" 1
+    # The eighth of 15 steps applies 7/15 of the way.
+    expect_line "[Tween] sound step=8 frame=57 volume=0.650 pitch=1.467"
+    expect_line "[Tween] sound done frame=66 volume=0.250 pitch=2.000"
+    expect_line "[Bridge] object=0 class=0 int=0 text=0 wrapper=null proxy=0 runnable=0 error=none"
+    expect_line "AndroidJNIHelper: a byte argument is obsolete"
     expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
     expect_line "[Tween] snap done frame=1 at=1.000,-6.000"
     expect_line "[Tween] launch frame=1 "
