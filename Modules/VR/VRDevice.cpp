@@ -225,6 +225,7 @@ bool VRDevice::Initialize(bool enableStereo)
         return false;
     }
     g_RenderEventDevice.store(this, std::memory_order_release);
+    m_Haptics.reset(new VRHapticBuffers(&m_Context));
     SetRenderScale(1.0f + m_Context.renderScaleOffset);
     SetStereoEnabled(enableStereo);
     RegisterFrameCallbacks();
@@ -273,6 +274,7 @@ void VRDevice::Shutdown()
         WaitForGPU();
     }
     DestroyEyeTextures();
+    m_Haptics.reset();
     if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
         subsystems->DestroyVRDeviceSubsystems();
     m_SubsystemKinds = 0;
@@ -448,7 +450,11 @@ void VRDevice::DestroyEyeTextures()
 void VRDevice::UpdateInput()
 {
     if (m_Active || m_Context.alwaysSubmitInput != 0)
+    {
         SendEvent(VRDeviceEvent::kInputFrameStart, intptr_t(m_Context.frameIndex));
+        if (m_Haptics)
+            m_Haptics->Update();
+    }
 }
 
 void VRDevice::AfterScriptUpdate()

@@ -19,9 +19,11 @@
 // its render thread in command order (render events travel as plug-in events).
 
 #include "Modules/VR/VRDeviceRecords.h"
+#include "Modules/VR/VRHapticBuffers.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -115,6 +117,8 @@ class VRDevice final : public IVRDevice
     void RequestEyeTextureRebuild() { m_RebuildEyeTextures = true; }
     // The camera-tracking override of a camera instance: 1 = automatic tracking off.
     int GetCameraTrackingOverride(int cameraInstanceID) const;
+    // The controllers' vibration, made with the context at initialisation.
+    VRHapticBuffers* GetHaptics() const { return m_Haptics.get(); }
     void OnRenderThreadEvent(int code, intptr_t argument);
 
     // ---- IVRDevice ----
@@ -216,6 +220,7 @@ class VRDevice final : public IVRDevice
     int32_t m_CaptureTexture = 0;
     int m_CaptureMode = 0;
     uint32_t m_SubsystemKinds = 0;
+    std::unique_ptr<VRHapticBuffers> m_Haptics;
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;
 };
