@@ -16,7 +16,7 @@ namespace kits::lines
 
         LinePoint2 Add(LinePoint2 a, LinePoint2 b, float s = 1.0f)
         {
-            return {a.x + b.x * s, a.y + b.y * s};
+            return {a.x + b.x * s, a.y + b.y * s, a.z};
         }
 
         template <class T> T Nth(const std::vector<T>& values, int32_t i, T fallback)
@@ -33,7 +33,7 @@ namespace kits::lines
             const float length = std::hypot(dx, dy);
             if (!(length > 0.0f))
                 return false;
-            normal = {-dy / length, dx / length};
+            normal = {-dy / length, dx / length, 0};
             return true;
         }
 
@@ -84,7 +84,7 @@ namespace kits::lines
                 const float h = Nth(widths, i, 1.0f) * 0.5f;
                 const LinePoint2 p = points[size_t(i)];
                 const LinePoint2 square[4] = {
-                    {p.x - h, p.y + h}, {p.x - h, p.y - h}, {p.x + h, p.y - h}, {p.x + h, p.y + h}};
+                    {p.x - h, p.y + h, p.z}, {p.x - h, p.y - h, p.z}, {p.x + h, p.y - h, p.z}, {p.x + h, p.y + h, p.z}};
                 Emit(mesh, square, 4, Nth(colours, i, LineColour{}));
             }
             return mesh;
@@ -114,11 +114,11 @@ namespace kits::lines
                 if (!q.drawn || !next.drawn)
                     continue;
                 const LinePoint2 n0 = normals[size_t(i)], n1 = normals[size_t(i + 1)];
-                LinePoint2 mitre = {n0.x + n1.x, n0.y + n1.y};
+                LinePoint2 mitre = {n0.x + n1.x, n0.y + n1.y, 0};
                 const float length = std::hypot(mitre.x, mitre.y);
                 if (!(length > 1e-6f))
                     continue;
-                mitre = {mitre.x / length, mitre.y / length};
+                mitre = {mitre.x / length, mitre.y / length, 0};
                 const float h = std::min(Nth(widths, i, 1.0f), Nth(widths, i + 1, 1.0f)) * 0.5f;
                 const float cosHalf = mitre.x * n0.x + mitre.y * n0.y;
                 const float reach = std::min(h / std::max(cosHalf, 1e-3f), 4.0f * h);

@@ -28,9 +28,10 @@ namespace kits::lines
         Open = 2,
     };
 
+    // A point in pixels; z (a depth) rides along to the corners made from the point.
     struct LinePoint2
     {
-        float x = 0, y = 0;
+        float x = 0, y = 0, z = 0;
     };
 
     struct LineColour

@@ -26,7 +26,7 @@ namespace line_mesh_tests
     {
         const LineColour red{255, 0, 0, 255};
         const LineMesh mesh =
-            BuildLineMesh({{10, 20}, {50, 20}, {7, 7}}, SegmentMode::Pairs, CornerMode::Open, {6}, {red});
+            BuildLineMesh({{10, 20, 3}, {50, 20, 5}, {7, 7}}, SegmentMode::Pairs, CornerMode::Open, {6}, {red});
         ASSERT_EQ(mesh.vertices.size(), 4u);
         ASSERT_EQ(mesh.triangles.size(), 6u);
         // Left of the direction (+x) is +y: the quad spans y 17..23.
@@ -36,6 +36,8 @@ namespace line_mesh_tests
             EXPECT_FLOAT_EQ(mesh.vertices[size_t(i)].x, expected[i][0]) << i;
             EXPECT_FLOAT_EQ(mesh.vertices[size_t(i)].y, expected[i][1]) << i;
             EXPECT_EQ(mesh.colours[size_t(i)].g, 0);
+            // Each corner keeps the depth of the point it was made from.
+            EXPECT_FLOAT_EQ(mesh.vertices[size_t(i)].z, i < 2 ? 3 : 5) << i;
         }
     }
 

@@ -4,8 +4,9 @@
 # orthographic camera of half-height 5 (32 pixels a unit): the corner-to-corner line, a
 # four-point Bezier curve, the arc gauge (a white ring, a three-quarter arc red from its start
 # to a random value, black after it), the shape library's green wire cube and a white wire cube
-# drawn through their objects every frame. The screenshot shows each line's colour on its
-# centre and the black background just outside its width.
+# drawn through their objects every frame, a curve through three numbered waypoints drawn in the
+# scene, and a finger's stroke (a scripted drag) drawn as it moves. The screenshot shows each
+# line's colour on its centre and the black background just outside its width.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -17,13 +18,17 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 cat >"$WORK/lines.ks" <<SCRIPT
 wait log "[LineDemo] CornerToCornerLine drawn" max 300
+down 2 280 140
+move 2 280 200 over 6
+wait log "[LineDemo] TouchSketch stroke 1 drawn" max 300
+up 2
 wait 3
 screenshot $WORK/lines.png
 wait 1
 quit
 SCRIPT
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
-    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject; do
+    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject SplineThroughWaypoints; do
         expect_count "[LineDemo] $demo drawn" 1
     done
     expect_no_line "LineKit.Line."
@@ -43,6 +48,11 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         # (The diagonal crosses the white one at (80, 239).)
         probe cubes "$WORK/lines.png" "224 239=0 255 0" "240 239=0 0 0" "219 239=0 0 0" \
             "64 239=255 255 255" "85 230=0 0 0" "59 239=0 0 0"
+        # The curve through the waypoints at (120, 300), (200, 270) and (280, 300), drawn in the
+        # scene 2 pixels wide, passes through the middle one.
+        probe waypoints "$WORK/lines.png" "200 270=255 255 255" "200 264=0 0 0" "200 276=0 0 0"
+        # The finger's stroke from (280, 140) down to (280, 200), 20 pixels wide at pressure 1.
+        probe sketch "$WORK/lines.png" "280 170=255 255 255" "272 170=255 255 255" "295 170=0 0 0" "265 170=0 0 0"
     else
         fail "no screenshot of the lines"
     fi

@@ -87,6 +87,46 @@ namespace LineDemos
         void NewTarget();
     };
 
+    // A finger's stroke as a screen line whose width follows the touch's pressure (x 20): each
+    // touch that begins starts a new line; earlier strokes stay.
+    class TouchSketchDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TouchSketchDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> strokeTexture;
+        int32_t pointLimit = 5000;
+        float strokeWidth = 4;
+        int32_t minMovePixels = 2;
+        bool capsOn = false;
+        Ref<KolviEngine::Texture> capBodyTexture;
+        Ref<KolviEngine::Texture> capTexture;
+        float capStrokeWidth = 20;
+        Ref<LineKit::Line> stroke;
+        KolviEngine::Vector2 lastSample;
+        int32_t minMoveSquared = 0;
+        bool drawingAllowed = false;
+        Ref<KolviEngine::Texture> activeTexture;
+        float activeWidth = 4;
+        int32_t strokes = 0;
+        void Start();
+        void Update();
+
+      private:
+        void NewStroke();
+    };
+
+    // A curve through the scene's objects "Waypoint1", "Waypoint2", ... (up to the first
+    // missing number), drawn once in the scene, or as dots on the overlay.
+    class SplineThroughWaypointsDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SplineThroughWaypointsDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t segments = 250;
+        bool closed = true;
+        bool drawAsDots = false;
+        void Start();
+    };
+
     // The 24 points (12 edges, two points each) of the cube of side 1 centred on the origin.
     Ref<xk::List<KolviEngine::Vector3>> UnitWireCube();
     // The 176 points (88 edges) of the latitude and longitude sphere of radius 0.5.

@@ -55,6 +55,10 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(serial, xk::FA_Private)
     XK_FIELD(drawn, xk::FA_Private)
     XK_FIELD(warnedNoCamera, xk::FA_Private)
+    XK_FIELD(inScene, xk::FA_Private)
+    XK_FIELD(blendWidths, xk::FA_Private)
+    XK_FIELD(textureSpansLine, xk::FA_Private)
+    XK_FIELD(tailPointsToRedraw, xk::FA_Private)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(LineKit::ObjectLink, "Assembly-CSharp.dll", "LineKit", "ObjectLink", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
@@ -200,12 +204,29 @@ namespace LineKit
     {
         if (!CheckPoints("Draw"))
             return;
+        Build(false);
+    }
+
+    void Line::DrawInScene()
+    {
+        if (!CheckPoints("DrawInScene"))
+            return;
+        if (!worldPoints)
+        {
+            KitError("DrawInScene", "screen lines draw on the overlay");
+            return;
+        }
+        Build(true);
+    }
+
+    void Line::Build(bool scene)
+    {
         Ref<Camera> camera = Camera::get_main();
         if (!camera)
         {
             // Once a line: an attached line asks again every frame.
             if (!warnedNoCamera)
-                KitError("Draw", "no main camera to draw for");
+                KitError(scene ? "DrawInScene" : "Draw", "no main camera to draw for");
             warnedNoCamera = true;
             return;
         }
@@ -226,7 +247,7 @@ namespace LineKit
                 const Vector3 p = worldPoints->get_Item(i);
                 const Vector3 world = placementTransform ? placementTransform->TransformPoint(p) : p;
                 const Vector3 screen = camera->WorldToScreenPoint(world);
-                pixels[size_t(i)] = {screen.x, screen.y};
+                pixels[size_t(i)] = {screen.x, screen.y, screen.z};
             }
         }
         std::vector<float> widths;
@@ -259,9 +280,12 @@ namespace LineKit
             mesh = xk::New<Mesh>();
             holder->GetComponent<MeshFilter>()->set_sharedMesh(mesh);
         }
+        // On the overlay the mesh lies in the camera's space; in the scene, in the world's.
         Ref<Transform> t = holder->get_transform();
-        if (t->get_parent().raw() != eye.raw())
-            t->SetParent(eye, false);
+        Ref<Transform> parent = scene ? Ref<Transform>() : eye;
+        if (t->get_parent().raw() != parent.raw())
+            t->SetParent(parent, false);
+        inScene = scene;
         t->set_localPosition(Vector3(0, 0, 0));
         t->set_localRotation(Quaternion(0, 0, 0, 1));
         t->set_localScale(Vector3(1, 1, 1));
@@ -302,7 +326,7 @@ namespace LineKit
     {
         // A drawn line takes its new colours at once.
         if (drawn)
-            Draw();
+            Build(inScene);
     }
 
     void Line::set_color(Color32 colour)
@@ -354,6 +378,103 @@ namespace LineKit
     {
         uniformWidth = width;
         segmentWidths->Clear();
+    }
+
+    void Line::SetSegmentWidth(float width, int32_t index)
+    {
+        SetSegmentWidth(width, index, index);
+    }
+
+    void Line::SetSegmentWidth(float width, int32_t from, int32_t to)
+    {
+        const int32_t segments = CountSegments();
+        if (from < 0 || to < from || from >= segments)
+        {
+            KitError("SetSegmentWidth", "segment index outside the line");
+            return;
+        }
+        while (segmentWidths->get_Count() < segments)
+            segmentWidths->Add(uniformWidth);
+        for (int32_t i = from; i <= std::min(to, segments - 1); ++i)
+            segmentWidths->set_Item(i, width);
+    }
+
+    void Line::set_blendWidths(bool blend)
+    {
+        blendWidths = blend;
+    }
+
+    void Line::set_textureSpansLine(bool spans)
+    {
+        textureSpansLine = spans;
+    }
+
+    void Line::set_tailPointsToRedraw(int32_t count)
+    {
+        tailPointsToRedraw = count;
+    }
+
+    namespace
+    {
+        // Uniform Catmull-Rom through `through` (n of them), closed or not, at `count` evenly
+        // spaced parameters; `at(i, point)` receives each.
+        template <class P, class Out> void CatmullRom(const std::vector<P>& through, bool closed, int32_t count, Out at)
+        {
+            const int32_t n = int32_t(through.size());
+            const int32_t spans = closed ? n : n - 1;
+            auto point = [&](int32_t k)
+            {
+                if (closed)
+                    return through[size_t(((k % n) + n) % n)];
+                return through[size_t(std::clamp(k, 0, n - 1))];
+            };
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const float u = count > 1 ? float(i) / float(count - 1) * float(spans) : 0.0f;
+                int32_t span = std::min(int32_t(u), spans - 1);
+                const float t = u - float(span), t2 = t * t, t3 = t2 * t;
+                const P p0 = point(span - 1), p1 = point(span), p2 = point(span + 1), p3 = point(span + 2);
+                const float a = -0.5f * t3 + t2 - 0.5f * t, b = 1.5f * t3 - 2.5f * t2 + 1.0f,
+                            c = -1.5f * t3 + 2.0f * t2 + 0.5f * t, d = 0.5f * t3 - 0.5f * t2;
+                at(i, p0 * a + p1 * b + p2 * c + p3 * d);
+            }
+        }
+    } // namespace
+
+    void Line::SetShapeThroughPoints(Ref<xk::Array<Vector2>> through, int32_t segments, bool closed)
+    {
+        if (!screenPoints || !through || through->get_Length() < 2)
+        {
+            KitError("SetShapeThroughPoints", "needs screen points and two points to pass through");
+            return;
+        }
+        if (segments < 1 || segments + 1 > screenPoints->get_Count())
+        {
+            KitError("SetShapeThroughPoints", "too few points for the segments");
+            return;
+        }
+        std::vector<Vector2> points;
+        for (int32_t i = 0; i < through->get_Length(); ++i)
+            points.push_back((*through)[i]);
+        CatmullRom(points, closed, segments + 1, [&](int32_t i, Vector2 p) { screenPoints->set_Item(i, p); });
+    }
+
+    void Line::SetShapeThroughPoints(Ref<xk::Array<Vector3>> through, int32_t segments, bool closed)
+    {
+        if (!worldPoints || !through || through->get_Length() < 2)
+        {
+            KitError("SetShapeThroughPoints", "needs world points and two points to pass through");
+            return;
+        }
+        if (segments < 1 || segments + 1 > worldPoints->get_Count())
+        {
+            KitError("SetShapeThroughPoints", "too few points for the segments");
+            return;
+        }
+        std::vector<Vector3> points;
+        for (int32_t i = 0; i < through->get_Length(); ++i)
+            points.push_back((*through)[i]);
+        CatmullRom(points, closed, segments + 1, [&](int32_t i, Vector3 p) { worldPoints->set_Item(i, p); });
     }
 
     void Line::set_textureRepeat(float repeat)
@@ -486,7 +607,11 @@ namespace LineKit
                 lines->RemoveAt(i);
                 continue;
             }
-            lines->get_Item(i)->Draw();
+            Ref<Line> line = lines->get_Item(i);
+            if (ObjectLink::redrawInScene && line->worldPoints)
+                line->DrawInScene();
+            else
+                line->Draw();
         }
     }
 } // namespace LineKit

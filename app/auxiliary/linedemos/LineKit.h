@@ -77,6 +77,10 @@ namespace LineKit
         int32_t serial = 0;
         bool drawn = false;
         bool warnedNoCamera = false;
+        bool inScene = false;
+        bool blendWidths = false;
+        bool textureSpansLine = false;
+        int32_t tailPointsToRedraw = 0;
 
         // The constructor forms; a list with room for N points and none in it gets N zero points.
         void ctor_Screen(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points, float width);
@@ -94,6 +98,8 @@ namespace LineKit
                                Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode);
 
         void Draw();
+        // World lines as a mesh in the scene, each point at its own depth, widths in pixels.
+        void DrawInScene();
         static void Destroy(Ref<Line>& line);
         int32_t CountSegments();
         int32_t PointCount();
@@ -103,6 +109,11 @@ namespace LineKit
         void SetSegmentColor(KolviEngine::Color32 colour, int32_t from, int32_t to);
         void SetSegmentColors(Ref<xk::List<KolviEngine::Color32>> colours);
         void set_uniformWidth(float width);
+        void SetSegmentWidth(float width, int32_t index);
+        void SetSegmentWidth(float width, int32_t from, int32_t to);
+        void set_blendWidths(bool blend);
+        void set_textureSpansLine(bool spans);
+        void set_tailPointsToRedraw(int32_t count);
         void set_textureRepeat(float repeat);
         void set_segmentMode(SegmentMode mode);
         void set_cornerMode(CornerMode corners);
@@ -116,6 +127,11 @@ namespace LineKit
         // Anchor, control, anchor, control; t = i / segments.
         void SetShapeBezier(Ref<xk::Array<KolviEngine::Vector2>> curve, int32_t segments, int32_t first = 0);
 
+        // A Catmull-Rom curve through the points (and back to the first when closed), written
+        // into the line's points from 0: segments + 1 points evenly along the spans.
+        void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector2>> through, int32_t segments, bool closed);
+        void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector3>> through, int32_t segments, bool closed);
+
         // A one-pixel strip through the points, in the colour, drawn once.
         static Ref<Line> QuickLine(Ref<xk::Array<KolviEngine::Vector2>> points, KolviEngine::Color32 colour);
 
@@ -123,6 +139,7 @@ namespace LineKit
         void Init(Ref<System::String> lineName, float width, SegmentMode mode, CornerMode corners,
                   Ref<KolviEngine::Texture> lineTexture);
         bool CheckPoints(const char* operation);
+        void Build(bool scene);
         void ApplyColours();
     };
 
