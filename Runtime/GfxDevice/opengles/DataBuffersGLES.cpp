@@ -144,6 +144,7 @@ void DataBufferGLES::CopyFrom(DataBufferGLES& source, uint64_t sourceOffset, uin
 void DataBufferGLES::SetLastUse()
 {
     m_LastUseFrame = m_Pool.GetCurrentFrame();
+    m_Pool.m_FrameOfLastUse = m_LastUseFrame;
 }
 
 void DataBufferGLES::Clear(uint64_t size)
@@ -281,7 +282,11 @@ void DataBufferPoolGLES::AdvanceFrame()
             api->gl.glDeleteSync(static_cast<GLsync>(m_Fences[done].sync));
         }
         m_Fences.erase(m_Fences.begin(), m_Fences.begin() + ptrdiff_t(done));
-        m_Fences.push_back(Fence{m_CurrentFrame, api->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
+        // A frame that handed no buffer to the GPU needs no fence: every buffer in flight
+        // waits for an earlier frame's. Each fence is a flush and a driver object the
+        // rasteriser's workers signal, so frames of no draws (a cleared screen) issue none.
+        if (m_FrameOfLastUse == m_CurrentFrame)
+            m_Fences.push_back(Fence{m_CurrentFrame, api->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
     }
     else
         ++m_CompletedFrame;

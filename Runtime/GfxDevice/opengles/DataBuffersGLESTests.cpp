@@ -124,6 +124,29 @@ TEST_F(DataBufferPoolTest, FencesReleaseBuffersOnceTheGPUFinished)
     Pool().Release(again);
 }
 
+TEST_F(DataBufferPoolTest, OnlyFramesThatUsedABufferIssueAFence)
+{
+    ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
+    GLCallCounter calls(*m_Api);
+    calls.InstallAll();
+    PassFrames(5);
+    EXPECT_EQ(0u, calls.Count("glFenceSync")) << "frames of no buffer use";
+    DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
+    Pool().AdvanceFrame();
+    EXPECT_EQ(1u, calls.Count("glFenceSync"));
+    glFinish();
+    // The used frame's fence alone still releases the buffer, with no fence after it.
+    PassFrames(3);
+    EXPECT_EQ(1u, calls.Count("glFenceSync"));
+    EXPECT_EQ(1u, calls.Count("glClientWaitSync"));
+    EXPECT_FALSE(b->IsInFlight());
+    EXPECT_EQ(0u, Pool().GetPendingCount());
+    // A buffer acquired but never handed to the GPU does not count as a use.
+    Pool().Release(Pool().Acquire(64, kDataBufferVertexDynamic));
+    PassFrames(1);
+    EXPECT_EQ(1u, calls.Count("glFenceSync"));
+}
+
 TEST_F(DataBufferPoolTest, IdleBuffersAreTrimmedByAgeAndSize)
 {
     GetGraphicsCapsGLES().hasSyncObjects = false;
