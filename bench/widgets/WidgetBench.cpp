@@ -11,6 +11,13 @@
 //     widgets' time over the hand-made one (the aim is at most 2).
 //   BM_GridLayoutRebuild: a grid layout group of 200 children marked for rebuild and laid
 //     out by the registry, each frame.
+//   BM_PackageModuleAgainstStandalone: 10 held fingers moving over a canvas of 200 buttons
+//     (the widget bundle's kind: image and button, a graphic raycaster), one event-system
+//     frame each: through the input package's UI input module (touch events into the
+//     package's touchscreen, its manager's update running the actions' callbacks, then the
+//     module's processing) against the standalone module (the same touches from the legacy
+//     input) on a second copy of the scene, in turn in one run; its counter "ratio" is the
+//     package module's time over the standalone one's (the aim is at most 1.5).
 // Each scene has a canvas of its own, all of them active: a frame rebuilds and batches only
 // the canvas it dirtied. Times are per frame.
 
@@ -51,6 +58,16 @@
 #include "ui/LayoutRebuilder.h"
 #include "ui/Text.h"
 #include "ui/VertexHelper.h"
+#include "Runtime/Input/Touch.h"
+#include "Runtime/Input/TouchSource.h"
+#include "input/Actions/InputActions.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/UI/InputSystemUIInputModule.h"
+#include "ui/EventSystems/EventSystem.h"
+#include "ui/EventSystems/StandaloneInputModule.h"
+#include "ui/GraphicRaycaster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,8 +94,9 @@ namespace
             InitializeScriptingRuntime("", "", 0, nullptr);
             MonoManager* manager = Object::Produce<MonoManager>();
             std::vector<core::string> names;
-            for (const char* name : {"KolviEngine.CoreModule.dll", "KolviEngine.UIModule.dll",
-                                     "KolviEngine.TextRenderingModule.dll", "KolviEngine.UI.dll"})
+            for (const char* name :
+                 {"KolviEngine.CoreModule.dll", "KolviEngine.UIModule.dll", "KolviEngine.TextRenderingModule.dll",
+                  "KolviEngine.UI.dll", "Kolvi.InputSystem.dll"})
                 names.push_back(core::string(name));
             manager->SetAssemblies(names, std::vector<int32_t>(names.size(), 0));
             manager->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -369,4 +387,179 @@ namespace
         }
     }
     BENCHMARK(BM_GridLayoutRebuild)->Unit(benchmark::kMicrosecond);
+
+    // The fingers' touches for the legacy input, as the platform's back end would give them.
+    std::vector<Touch> g_LegacyTouches;
+    struct BenchTouches : NullTouchSource
+    {
+        int32_t TouchCount() override { return int32_t(g_LegacyTouches.size()); }
+        bool GetTouch(int32_t index, Touch& destination) override
+        {
+            if (index < 0 || index >= int32_t(g_LegacyTouches.size()))
+                return false;
+            destination = g_LegacyTouches[size_t(index)];
+            return true;
+        }
+    };
+
+    constexpr int kFingers = 10;
+
+    // Finger i's position at frame n: each sweeps its own row of the grid back and forth.
+    KolviEngine::Vector2 FingerAt(int finger, int64_t frame)
+    {
+        const float phase = float(frame % 120) / 120.0f;
+        const float sweep = phase < 0.5f ? phase * 2 : 2 - phase * 2;
+        return KolviEngine::Vector2(60 + sweep * 1800, 100 + float(finger) * 90);
+    }
+
+    // 200 buttons with images in a 20 x 10 grid under a graphic raycaster, and an event system
+    // with one of the two modules.
+    struct PointerScene
+    {
+        Ref<KolviEngine::EventSystems::EventSystem> events;
+
+        explicit PointerScene(bool packageModule)
+        {
+            TheEngine();
+            GameObject* canvas = MakeCanvas();
+            AddScript<GraphicRaycaster>(canvas, "GraphicRaycaster");
+            for (int i = 0; i < 200; ++i)
+            {
+                const float x = float(i % 20) * 90 - 900, y = float(i / 20) * 100 - 450;
+                GameObject* go = MakeUI(("Button " + std::to_string(i)).c_str(), canvas, x, y, 80, 40);
+                GameObjectUtility::AddComponentByName(*go, "CanvasRenderer", nullptr);
+                AddScript<Image>(go, "Image");
+                AddScript<Button>(go, "Button");
+            }
+            GameObject* system = MakeUI("EventSystem", nullptr, 0, 0, 10, 10);
+            events = Ref<KolviEngine::EventSystems::EventSystem>::FromRaw(
+                AddScriptComponent(*system, GetScriptingClassFromAssembly("KolviEngine.UI.dll",
+                                                                          "KolviEngine.EventSystems", "EventSystem"))
+                    ->GetInstance());
+            if (!packageModule)
+            {
+                AddScriptComponent(*system,
+                                   GetScriptingClassFromAssembly("KolviEngine.UI.dll", "KolviEngine.EventSystems",
+                                                                 "StandaloneInputModule"));
+                return;
+            }
+            namespace kis = KolviEngine::InputSystem;
+            module = Ref<kis::UI::InputSystemUIInputModule>::FromRaw(
+                AddScriptComponent(*system,
+                                   GetScriptingClassFromAssembly("Kolvi.InputSystem.dll", "KolviEngine.InputSystem.UI",
+                                                                 "InputSystemUIInputModule"))
+                    ->GetInstance());
+            module->SetAction(kis::UI::UIAction::Point,
+                              kis::InputActionReference::Create(Package().asset->FindAction("UI/Point")));
+            module->SetAction(kis::UI::UIAction::LeftClick,
+                              kis::InputActionReference::Create(Package().asset->FindAction("UI/LeftClick")));
+            module->set_enabled(false);
+            module->set_enabled(true);
+        }
+        Ref<KolviEngine::InputSystem::UI::InputSystemUIInputModule> module;
+
+        // The package's manager, touchscreen and actions, made once.
+        struct PackageInput
+        {
+            KolviEngine::InputSystem::InputManager manager;
+            KolviEngine::InputSystem::Touchscreen* touchscreen = nullptr;
+            std::unique_ptr<KolviEngine::InputSystem::InputActionAsset> asset;
+            KolviEngine::InputSystem::LowLevel::InputEventBuffer pending;
+            double time = 1.0;
+            uint32_t eventId = 0;
+        };
+        static PackageInput& Package()
+        {
+            static PackageInput* s_Package = []
+            {
+                auto* package = new PackageInput();
+                package->touchscreen =
+                    &dynamic_cast<KolviEngine::InputSystem::Touchscreen&>(package->manager.AddDevice("Touchscreen"));
+                package->asset = KolviEngine::InputSystem::InputActionAsset::FromJson(
+                    R"json({"name": "Bench", "maps": [{"name": "UI", "actions": [
+                        {"name": "Point", "type": "PassThrough"}, {"name": "LeftClick", "type": "PassThrough"}],
+                      "bindings": [{"path": "<Touchscreen>/touch*/position", "action": "Point"},
+                                   {"path": "<Touchscreen>/touch*/press", "action": "LeftClick"}]}]})json");
+                return package;
+            }();
+            return *s_Package;
+        }
+
+        void Frame(int64_t frame)
+        {
+            KolviEngine::EventSystems::EventSystem::set_current(events);
+            if (module.raw())
+            {
+                namespace ll = KolviEngine::InputSystem::LowLevel;
+                PackageInput& package = Package();
+                for (int finger = 0; finger < kFingers; ++finger)
+                {
+                    KolviEngine::InputSystem::TouchState touch;
+                    touch.touchId = finger + 1;
+                    const KolviEngine::Vector2 at = FingerAt(finger, frame);
+                    touch.position = {at.x, at.y};
+                    touch.SetPhase(frame == 0 ? KolviEngine::InputSystem::TouchPhase::Began
+                                              : KolviEngine::InputSystem::TouchPhase::Moved);
+                    const uint32_t size = ll::StateEvent::kStateOffset + uint32_t(sizeof(touch));
+                    ll::InputEvent* event = package.pending.AllocateEvent(size);
+                    package.time += 0.001;
+                    *event =
+                        ll::InputEvent::Make(ll::StateEvent::Type, size, package.touchscreen->deviceId(), package.time);
+                    auto* state = reinterpret_cast<ll::StateEvent*>(event);
+                    state->stateFormat = KolviEngine::InputSystem::TouchState::kFormat;
+                    std::memcpy(state->state(), &touch, sizeof(touch));
+                    ll::InputEventPtr(event).SetId(++package.eventId);
+                }
+                package.manager.Update(KolviEngine::InputSystem::InputUpdateType::Dynamic, package.pending);
+                package.pending.Reset();
+            }
+            else
+            {
+                g_LegacyTouches.clear();
+                for (int finger = 0; finger < kFingers; ++finger)
+                {
+                    Touch touch;
+                    touch.fingerId = finger;
+                    touch.phase = frame == 0 ? kTouchPhaseBegan : kTouchPhaseMoved;
+                    const KolviEngine::Vector2 at = FingerAt(finger, frame);
+                    touch.position[0] = at.x;
+                    touch.position[1] = at.y;
+                    touch.tapCount = 1;
+                    g_LegacyTouches.push_back(touch);
+                }
+                GetInputManager().NewInputFrame();
+            }
+            events->Update();
+        }
+    };
+
+    void BM_PackageModuleAgainstStandalone(benchmark::State& state)
+    {
+        TheEngine();
+        static BenchTouches s_Touches;
+        TouchSource::Set(&s_Touches);
+        static PointerScene* s_Package = new PointerScene(true);
+        static PointerScene* s_Standalone = new PointerScene(false);
+        UpdateCanvases();
+        double packageSeconds = 0, standaloneSeconds = 0;
+        int64_t frame = 0;
+        for (auto _ : state)
+        {
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point a = Clock::now();
+            s_Package->Frame(frame);
+            const Clock::time_point b = Clock::now();
+            s_Standalone->Frame(frame);
+            const Clock::time_point c = Clock::now();
+            packageSeconds += std::chrono::duration<double>(b - a).count();
+            standaloneSeconds += std::chrono::duration<double>(c - b).count();
+            ++frame;
+        }
+        const double frames = double(state.iterations());
+        state.counters["packageUs"] = frames > 0 ? packageSeconds / frames * 1e6 : 0;
+        state.counters["standaloneUs"] = frames > 0 ? standaloneSeconds / frames * 1e6 : 0;
+        state.counters["ratio"] = standaloneSeconds > 0 ? packageSeconds / standaloneSeconds : 0;
+        state.counters["pointers"] = s_Package->module->get_pointerCount();
+    }
+    BENCHMARK(BM_PackageModuleAgainstStandalone)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -444,6 +444,30 @@ namespace KolviEngine::InputSystem
                                 m_UpdateListeners.end());
     }
 
+    int32_t InputManager::AddEventListener(EventListener listener)
+    {
+        m_EventListeners.emplace_back(m_NextListenerId, std::move(listener));
+        return m_NextListenerId++;
+    }
+
+    void InputManager::RemoveEventListener(int32_t id)
+    {
+        m_EventListeners.erase(std::remove_if(m_EventListeners.begin(), m_EventListeners.end(),
+                                              [id](const auto& entry) { return entry.first == id; }),
+                               m_EventListeners.end());
+    }
+
+    void InputManager::QueueEvent(const LowLevel::InputEvent& event)
+    {
+        if (event.sizeInBytes < sizeof(LowLevel::InputEvent))
+            throw ArgumentException("an event of " + std::to_string(event.sizeInBytes) +
+                                    " bytes is smaller than its header");
+        if (m_QueuedEvents == nullptr)
+            m_QueuedEvents = std::make_unique<LowLevel::InputEventBuffer>();
+        LowLevel::InputEvent* copy = m_QueuedEvents->AllocateEvent(event.sizeInBytes);
+        std::memcpy(static_cast<void*>(copy), &event, event.sizeInBytes);
+    }
+
     void InputManager::CallUpdateListeners(bool before)
     {
         // A copy: listeners add and remove listeners (the action states hook and unhook).
@@ -575,65 +599,95 @@ namespace KolviEngine::InputSystem
         CallUpdateListeners(true);
 
         for (InputEventPtr eventPtr : events)
+            ProcessEvent(eventPtr);
+        // Events queued so far (before this update or in its before-update listeners) come
+        // after the runtime's; those queued while these are processed wait for the next.
+        if (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0)
         {
-            InputDevice* device = TryGetDeviceById(eventPtr.deviceId());
-            if (device == nullptr)
-                continue;
-            const LowLevel::FourCC type = eventPtr.type();
-            try
-            {
-                if (type == LowLevel::EventType::kState || type == LowLevel::EventType::kDelta)
-                {
-                    IInputStateCallbackReceiver* receiver = device->m_StateCallbacks;
-                    // An event older than the device's state is out of order: dropped, except
-                    // that a device reading its own state takes one of another format.
-                    if (eventPtr.internalTime() < device->m_LastUpdateTimeInternal &&
-                        (receiver == nullptr || eventPtr.stateFormat() == device->stateBlock().format))
-                        continue;
-                    if (receiver != nullptr)
-                        receiver->OnStateEvent(eventPtr);
-                    else if (eventPtr.stateFormat() == device->stateBlock().format)
-                        ApplyStateEvent(*device, eventPtr);
-                    else
-                        continue;
-                    device->MakeCurrent();
-                }
-                else if (type == LowLevel::EventType::kText)
-                {
-                    if (auto* receiver = dynamic_cast<ITextInputReceiver*>(device))
-                    {
-                        const int32_t character = LowLevel::TextEvent::From(eventPtr)->character;
-                        // Characters outside the basic plane arrive as their two surrogates.
-                        if (character > 0xFFFF)
-                        {
-                            const int32_t v = character - 0x10000;
-                            receiver->OnTextInput(char16_t(0xD800 + (v >> 10)));
-                            receiver->OnTextInput(char16_t(0xDC00 + (v & 0x3FF)));
-                        }
-                        else
-                            receiver->OnTextInput(char16_t(character));
-                    }
-                }
-                else if (type == LowLevel::EventType::kIMEComposition)
-                {
-                    if (auto* receiver = dynamic_cast<ITextInputReceiver*>(device))
-                        receiver->OnIMECompositionChanged(
-                            reinterpret_cast<const LowLevel::IMECompositionEvent*>(eventPtr.data())->compositionString);
-                }
-                else if (type == LowLevel::EventType::kDeviceConfiguration)
-                {
-                    device->NotifyConfigurationChanged();
-                    Notify(*device, InputDeviceChange::ConfigurationChanged);
-                }
-                else if (type == LowLevel::EventType::kDeviceRemove)
-                    RemoveDevice(*device);
-            }
-            catch (const std::exception& error)
-            {
-                InputLog::Error(std::string("input event ") + eventPtr.ToString() + " failed: " + error.what());
-            }
+            std::unique_ptr<LowLevel::InputEventBuffer> queued = std::move(m_QueuedEvents);
+            for (InputEventPtr eventPtr : *queued)
+                ProcessEvent(eventPtr);
+            queued->Reset();
+            if (m_QueuedEvents == nullptr)
+                m_QueuedEvents = std::move(queued);
         }
         ProcessStateChangeMonitorTimeouts();
         CallUpdateListeners(false);
+    }
+
+    void InputManager::ProcessEvent(InputEventPtr eventPtr)
+    {
+        InputDevice* device = TryGetDeviceById(eventPtr.deviceId());
+        if (!m_EventListeners.empty())
+        {
+            // A copy: a listener may remove itself (a trace that stops recording).
+            const auto listeners = m_EventListeners;
+            for (const auto& entry : listeners)
+            {
+                try
+                {
+                    entry.second(eventPtr, device);
+                }
+                catch (const std::exception& error)
+                {
+                    InputLog::Error(std::string("event listener failed: ") + error.what());
+                }
+            }
+        }
+        if (device == nullptr)
+            return;
+        const LowLevel::FourCC type = eventPtr.type();
+        try
+        {
+            if (type == LowLevel::EventType::kState || type == LowLevel::EventType::kDelta)
+            {
+                IInputStateCallbackReceiver* receiver = device->m_StateCallbacks;
+                // An event older than the device's state is out of order: dropped, except
+                // that a device reading its own state takes one of another format.
+                if (eventPtr.internalTime() < device->m_LastUpdateTimeInternal &&
+                    (receiver == nullptr || eventPtr.stateFormat() == device->stateBlock().format))
+                    return;
+                if (receiver != nullptr)
+                    receiver->OnStateEvent(eventPtr);
+                else if (eventPtr.stateFormat() == device->stateBlock().format)
+                    ApplyStateEvent(*device, eventPtr);
+                else
+                    return;
+                device->MakeCurrent();
+            }
+            else if (type == LowLevel::EventType::kText)
+            {
+                if (auto* receiver = dynamic_cast<ITextInputReceiver*>(device))
+                {
+                    const int32_t character = LowLevel::TextEvent::From(eventPtr)->character;
+                    // Characters outside the basic plane arrive as their two surrogates.
+                    if (character > 0xFFFF)
+                    {
+                        const int32_t v = character - 0x10000;
+                        receiver->OnTextInput(char16_t(0xD800 + (v >> 10)));
+                        receiver->OnTextInput(char16_t(0xDC00 + (v & 0x3FF)));
+                    }
+                    else
+                        receiver->OnTextInput(char16_t(character));
+                }
+            }
+            else if (type == LowLevel::EventType::kIMEComposition)
+            {
+                if (auto* receiver = dynamic_cast<ITextInputReceiver*>(device))
+                    receiver->OnIMECompositionChanged(
+                        reinterpret_cast<const LowLevel::IMECompositionEvent*>(eventPtr.data())->compositionString);
+            }
+            else if (type == LowLevel::EventType::kDeviceConfiguration)
+            {
+                device->NotifyConfigurationChanged();
+                Notify(*device, InputDeviceChange::ConfigurationChanged);
+            }
+            else if (type == LowLevel::EventType::kDeviceRemove)
+                RemoveDevice(*device);
+        }
+        catch (const std::exception& error)
+        {
+            InputLog::Error(std::string("input event ") + eventPtr.ToString() + " failed: " + error.what());
+        }
     }
 } // namespace KolviEngine::InputSystem

@@ -123,6 +123,16 @@ namespace KolviEngine::InputSystem
         int32_t AddBeforeUpdateListener(UpdateListener listener);
         int32_t AddAfterUpdateListener(UpdateListener listener);
         void RemoveUpdateListener(int32_t id);
+        // Event listeners: each event of an update, before the manager applies it, with its
+        // device (none for an event of no added device). Same rules as the update listeners.
+        using EventListener = std::function<void(LowLevel::InputEventPtr, InputDevice*)>;
+        int32_t AddEventListener(EventListener listener);
+        void RemoveEventListener(int32_t id);
+        // A copy of the event goes into the next update, after the runtime's events (a
+        // replay's events). Queued from inside an update's before-update listeners, into that
+        // update; from its event processing, into the next one. ArgumentException for an
+        // event whose size is under its header.
+        void QueueEvent(const LowLevel::InputEvent& event);
         // The manager the action system binds to: the latest one made that is still alive.
         static InputManager* current() { return s_Current; }
 
@@ -143,6 +153,7 @@ namespace KolviEngine::InputSystem
         void FireStateChangeNotifications(InputDevice& device, double internalTime, LowLevel::InputEventPtr eventPtr);
         void ProcessStateChangeMonitorTimeouts();
         void CallUpdateListeners(bool before);
+        void ProcessEvent(LowLevel::InputEventPtr eventPtr);
 
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
         void InitializeDefaultAndNoise(InputDevice& device);
@@ -172,6 +183,8 @@ namespace KolviEngine::InputSystem
             UpdateListener listener;
         };
         std::vector<UpdateListenerEntry> m_UpdateListeners;
+        std::vector<std::pair<int32_t, EventListener>> m_EventListeners;
+        std::unique_ptr<LowLevel::InputEventBuffer> m_QueuedEvents;
         int32_t m_NextListenerId = 1;
         InputManager* m_PreviousCurrent = nullptr;
         static InputManager* s_Current;

@@ -1,5 +1,7 @@
 #include "input/Traces/InputEventTrace.h"
 
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
@@ -108,6 +110,68 @@ namespace KolviEngine::InputSystem::LowLevel
         if (m_Buffer == nullptr)
             m_Buffer = std::make_unique<uint8_t[]>(size_t(m_EventBufferSize));
         m_Enabled = true;
+    }
+
+    InputEventTrace::~InputEventTrace()
+    {
+        Disable();
+    }
+
+    void InputEventTrace::Enable(InputManager& manager, bool recordFrameMarkers)
+    {
+        Disable();
+        Enable();
+        m_Manager = &manager;
+        m_EventListener = manager.AddEventListener(
+            [this](InputEventPtr eventPtr, InputDevice* device)
+            {
+                if (!m_Enabled)
+                    return;
+                if (device == nullptr)
+                    return RecordEvent(*eventPtr.data());
+                const DeviceInfo info = DescribeDevice(*device);
+                RecordEvent(*eventPtr.data(), &info);
+            });
+        if (recordFrameMarkers)
+            m_FrameListener = manager.AddBeforeUpdateListener(
+                [this]
+                {
+                    if (!m_Enabled)
+                        return;
+                    const InputEvent marker =
+                        InputEvent::Make(kFrameEvent, kHeader, 0, InputRuntimeClock::currentTime());
+                    RecordEvent(marker);
+                });
+    }
+
+    void InputEventTrace::Disable()
+    {
+        m_Enabled = false;
+        if (m_Manager == nullptr)
+            return;
+        m_Manager->RemoveEventListener(m_EventListener);
+        if (m_FrameListener != 0)
+            m_Manager->RemoveUpdateListener(m_FrameListener);
+        m_Manager = nullptr;
+        m_EventListener = m_FrameListener = 0;
+    }
+
+    const InputEventTrace::DeviceInfo* InputEventTrace::FindDeviceInfo(int32_t id) const
+    {
+        for (const DeviceInfo& info : m_DeviceInfos)
+            if (info.deviceId == id)
+                return &info;
+        return nullptr;
+    }
+
+    InputEventTrace::DeviceInfo InputEventTrace::DescribeDevice(const InputDevice& device)
+    {
+        DeviceInfo info;
+        info.deviceId = device.deviceId();
+        info.layout = device.layout();
+        info.stateFormat = device.stateBlock().format;
+        info.stateSizeInBytes = int32_t(device.stateBlock().alignedSizeInBytes());
+        return info;
     }
 
     void InputEventTrace::Clear()

@@ -27,6 +27,12 @@
 #include <string>
 #include <vector>
 
+namespace KolviEngine::InputSystem
+{
+    class InputDevice;
+    class InputManager;
+} // namespace KolviEngine::InputSystem
+
 namespace KolviEngine::InputSystem::LowLevel
 {
     class InputOutputError : public std::runtime_error
@@ -68,11 +74,22 @@ namespace KolviEngine::InputSystem::LowLevel
         int64_t maxSizeInBytes() const { return m_MaxEventBufferSize; }
         int32_t deviceId = 0; // when not 0, only this device's events (and frame events) are kept
         const std::vector<DeviceInfo>& deviceInfos() const { return m_DeviceInfos; }
+        // The recorded description of a device id; none when the trace holds none.
+        const DeviceInfo* FindDeviceInfo(int32_t id) const;
+        // A description of a device as the trace records it (no layout JSON for built-in ones).
+        static DeviceInfo DescribeDevice(const InputDevice& device);
         int32_t changeCounter() const { return m_ChangeCounter; }
+
+        ~InputEventTrace();
 
         // Allocates the ring on first use. Recording itself is RecordEvent.
         void Enable();
-        void Disable() { m_Enabled = false; }
+        // As Enable, and records what `manager` processes: every event of each update with its
+        // device's description and, with frame markers, a "FRME" event before each update,
+        // until Disable or the trace goes (the manager must outlive the recording).
+        void Enable(InputManager& manager, bool recordFrameMarkers = true);
+        // Stops recording (and leaves the manager's listener lists).
+        void Disable();
         bool enabled() const { return m_Enabled; }
 
         // One event the input system processed, with its device's description (null for none
@@ -104,5 +121,8 @@ namespace KolviEngine::InputSystem::LowLevel
         uint8_t* m_Tail = nullptr;
         bool m_HasWrapped = false;
         std::vector<DeviceInfo> m_DeviceInfos;
+        InputManager* m_Manager = nullptr;
+        int32_t m_EventListener = 0;
+        int32_t m_FrameListener = 0;
     };
 } // namespace KolviEngine::InputSystem::LowLevel

@@ -1,0 +1,95 @@
+#pragma once
+// Plays a recorded trace back into a manager: every event at once, one recorded frame per
+// update (the frames the trace's "FRME" markers open), or spaced as their recorded times were.
+// Each played event is a copy re-stamped with the runtime's time (in time order, the replay's
+// start plus its recorded offset) and mapped to a playback device, queued into the manager
+// (InputManager::QueueEvent); the trace itself stays as it was recorded.
+//
+// Recorded device ids map to playback ids explicitly (MapDevice) or, on demand, to devices the
+// controller adds from the trace's descriptions; a layout a trace carries as JSON goes through
+// the bounded layout reader first and is registered only when its name is the recorded one and
+// no layout of that name exists, so a trace never replaces a layout the manager knows. The
+// devices it added go with the controller (or at Dispose).
+//
+// Thread of the input updates; the trace must not change while a controller plays it.
+
+#include "input/Traces/InputEventTrace.h"
+
+#include <functional>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputDevice;
+    class InputManager;
+} // namespace KolviEngine::InputSystem
+
+namespace KolviEngine::InputSystem::LowLevel
+{
+    class ReplayController
+    {
+      public:
+        // Recording of the trace stops.
+        ReplayController(InputEventTrace& trace, InputManager& manager);
+        ~ReplayController();
+        ReplayController(const ReplayController&) = delete;
+        ReplayController& operator=(const ReplayController&) = delete;
+
+        bool isFinished() const { return m_IsFinished; }
+        bool isPaused() const { return m_IsPaused; }
+        void SetPaused(bool paused) { m_IsPaused = paused; }
+        int32_t eventsPlayed() const { return m_EventsPlayed; }
+        const std::vector<InputDevice*>& createdDevices() const { return m_CreatedDevices; }
+        const std::vector<std::pair<int32_t, int32_t>>& deviceIdMap() const { return m_DeviceIdMap; }
+
+        // A pair for the recorded id goes when both ids are equal and is replaced otherwise;
+        // a new one is added for differing ids.
+        ReplayController& MapDevice(int32_t recordedId, int32_t playbackId);
+        ReplayController& MapAllDevicesToNewInstances(bool value = true);
+        ReplayController& SetFinishedCallback(std::function<void()> callback);
+        ReplayController& SetEventCallback(std::function<void(InputEvent&)> callback);
+
+        // The next event that is not a frame marker; InvalidOperationException when none is left.
+        ReplayController& PlayNext();
+        ReplayController& PlayAll();
+        ReplayController& PlayFrameByFrame();
+        ReplayController& PlayByTimestamps();
+        ReplayController& Restart();
+        // Stops, and removes the devices the controller added.
+        void Dispose();
+
+      private:
+        const InputEvent* TakeNextEvent(bool skipFrameEvents);
+        void QueueReplayedEvent(const InputEvent& event);
+        int32_t MapDeviceId(int32_t recordedId);
+        void OnUpdateBegin();
+        void Subscribe();
+        void Unsubscribe();
+        void Finish();
+        bool AllTimeOrderedPlayed() const
+        {
+            return m_TimeOrdered && m_TimeOrderedIndex >= int32_t(m_TimeOrderedEvents.size());
+        }
+
+        bool m_IsFinished = false;
+        bool m_IsPaused = false;
+        int32_t m_EventsPlayed = 0;
+        InputEventTrace& m_SourceTrace;
+        InputManager& m_Manager;
+        // Recorded order: the last event taken (none before the first).
+        const InputEvent* m_Cursor = nullptr;
+        bool m_CursorExhausted = false;
+        std::vector<std::pair<int32_t, int32_t>> m_DeviceIdMap;
+        bool m_CreateDevicesOnDemand = false;
+        std::vector<InputDevice*> m_CreatedDevices;
+        std::function<void()> m_FinishedCallback;
+        std::function<void(InputEvent&)> m_EventCallback;
+        double m_FirstEventTime = -1;
+        double m_ReplayStartTime = 0;
+        int32_t m_TimeOrderedIndex = -1;
+        bool m_TimeOrdered = false;
+        std::vector<const InputEvent*> m_TimeOrderedEvents;
+        int32_t m_UpdateListener = 0;
+        std::vector<uint8_t> m_Scratch;
+    };
+} // namespace KolviEngine::InputSystem::LowLevel
