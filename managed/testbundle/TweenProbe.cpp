@@ -21,6 +21,8 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_FIELD(stray, xk::FA_Public)
     XK_FIELD(snap, xk::FA_Public)
     XK_FIELD(speaker, xk::FA_Public)
+    XK_FIELD(body, xk::FA_Public)
+    XK_FIELD(bodySteps, xk::FA_Public)
     XK_FIELD(soundSteps, xk::FA_Public)
     XK_FIELD(steps, xk::FA_Public)
     XK_FIELD(swingPasses, xk::FA_Public)
@@ -36,6 +38,8 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_METHOD(OnTintDone, xk::MA_Public)
     XK_METHOD(OnSoundStep, xk::MA_Public)
     XK_METHOD(OnSoundDone, xk::MA_Public)
+    XK_METHOD(OnBodyStep, xk::MA_Public)
+    XK_METHOD(OnBodyDone, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -108,6 +112,33 @@ namespace TestBundle
         atOnce->Add(u"easing"_s, u"ElasticOut"_s);
         CallBack(atOnce, u"doneCallback"_s, u"OnSnapDone", get_gameObject());
         HashtableTween::TravelTo(snap, atOnce);
+
+        if (!body)
+            return;
+        Ref<Hashtable> glide = xk::New<Hashtable>();
+        glide->Add(u"x"_s, xk::BoxArgument(1.0f));
+        glide->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        glide->Add(u"easing"_s, u"linear"_s);
+        CallBack(glide, u"stepCallback"_s, u"OnBodyStep", get_gameObject());
+        CallBack(glide, u"doneCallback"_s, u"OnBodyDone", get_gameObject());
+        HashtableTween::TravelTo(body, glide);
+    }
+
+    void TweenProbe::OnBodyStep()
+    {
+        ++bodySteps;
+    }
+
+    void TweenProbe::OnBodyDone()
+    {
+        Ref<HashtableTween> tween = body->GetComponent<HashtableTween>();
+        LogLine("[Tween] body done frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" steps=")
+            .Int(bodySteps)
+            .Text(" physics=")
+            .Int(tween && tween->usesPhysics ? 1 : 0)
+            .Post();
     }
 
     namespace
@@ -189,6 +220,7 @@ namespace TestBundle
             .Text(" tweens=")
             .Int(stray->GetComponents<HashtableTween>()->get_Length())
             .Post();
+
         Ref<Hashtable> grow = xk::New<Hashtable>();
         grow->Add(u"resize"_s, xk::BoxArgument(Vector3(2, 2, 1)));
         grow->Add(u"duration"_s, xk::BoxArgument(0.5f));

@@ -19,6 +19,9 @@
 // and pitch 2 over 0.5 s with the linear curve, logging its eighth step and its end; a blip
 // without a clip on it is refused with an error:
 //   [Tween] sound step=8 frame=<n> volume=<v> pitch=<p>, [Tween] sound done frame=<n> volume=<v> pitch=<p>
+// `body`, a kinematic rigid body, is sent to x = 1 over 0.5 s: it steps in the fixed physics
+// phase (0.02 s a step) and moves through the body:
+//   [Tween] body done frame=<n> steps=<k> physics=<0|1>
 // `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two round
 // trips) the probe disposes of that tween. `stray` is sent along an empty path, which
 // the tween refuses; `snap` is sent one unit along x in no time, and lands at once:
@@ -40,6 +43,8 @@ namespace TestBundle
         Ref<KolviEngine::GameObject> stray;
         Ref<KolviEngine::GameObject> snap;
         Ref<KolviEngine::GameObject> speaker;
+        Ref<KolviEngine::GameObject> body;
+        int32_t bodySteps;
         int32_t soundSteps;
         int32_t steps;
         int32_t swingPasses;
@@ -55,5 +60,7 @@ namespace TestBundle
         void OnTintDone();
         void OnSoundStep();
         void OnSoundDone();
+        void OnBodyStep();
+        void OnBodyDone();
     };
 } // namespace TestBundle

@@ -12,7 +12,8 @@
 # "Speaker" audio source (volume 1, pitch 1) linearly to volume 0.25 and pitch 2 over 0.5 s, and
 # sends a blip without a clip there, which is refused with an error. "BridgeProbe" runs the
 # Android bridge on the player's stubs: everything answers zero, an empty string or nothing, and
-# the byte argument it passes logs the deprecation warnings.
+# the byte argument it passes logs the deprecation warnings. "Body", a kinematic rigid body, is
+# sent to x = 1 over 0.5 s; its tween steps in the fixed physics phase.
 #
 # The frames are those of the player's virtual clock, the same in every run: 1/30 s a frame
 # once the scene runs (its first frames are shorter). A pass of n steps (15 for 0.5 s, 30 for
@@ -59,6 +60,8 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     # The eighth of 15 steps applies 7/15 of the way.
     expect_line "[Tween] sound step=8 frame=57 volume=0.650 pitch=1.467"
     expect_line "[Tween] sound done frame=66 volume=0.250 pitch=2.000"
+    # A tween on a rigid body steps in the fixed phase: 0.5 s in 25 steps of 0.02 s.
+    expect_line "[Tween] body done frame=18 steps=25 physics=1"
     expect_line "[Bridge] object=0 class=0 int=0 text=0 wrapper=null proxy=0 runnable=0 error=none"
     expect_line "AndroidJNIHelper: a byte argument is obsolete"
     expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
