@@ -6,6 +6,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
@@ -301,10 +302,34 @@ namespace AnimatorEvaluation
             std::vector<Record> m_Records;
         };
 
+        // Runs `body` over records [first, end) in order, with `ahead(record, step)` called for
+        // each of the next records one step further each time, steps 0 to kRecordsAhead - 1
+        // (each step may read what the one before asked the cache for).
+        constexpr unsigned kRecordsAhead = 4;
+        template <class Body, class Ahead>
+        void RunRecords(Record* const* records, unsigned first, unsigned end, const Body& body, const Ahead& ahead)
+        {
+            for (unsigned step = 0; step < kRecordsAhead; ++step)
+                for (unsigned j = first; j < first + kRecordsAhead - step && j < end; ++j)
+                    ahead(*records[j], int(step));
+            for (unsigned i = first; i < end; ++i)
+            {
+                for (unsigned k = 1; k <= kRecordsAhead && i + k < end; ++k)
+                    ahead(*records[i + k], int(kRecordsAhead - k));
+                body(*records[i]);
+            }
+        }
+
         // Runs `body(record)` for every record: a parallel for-each of batches of at least
         // ceil(sqrt(n)) records, or in order on this thread. A single batch runs here too: the
         // caller would only wait for it, and a worker woken for it adds its wake to the wait.
-        template <class Body> void ForEachRecord(std::vector<Record*>& records, Body body)
+        // `ahead`: as RunRecords.
+        struct NothingAhead
+        {
+            void operator()(const Record&, int) const {}
+        };
+        template <class Body, class Ahead = NothingAhead>
+        void ForEachRecord(std::vector<Record*>& records, Body body, Ahead ahead = Ahead())
         {
             if (records.empty())
                 return;
@@ -312,15 +337,15 @@ namespace AnimatorEvaluation
             {
                 std::vector<Record*>* records;
                 const Body* body;
+                const Ahead* ahead;
                 BlockRange ranges[kMaxBlockRangeJobs];
-            } batch{&records, &body, {}};
+            } batch{&records, &body, &ahead, {}};
             const int minimum = int(std::ceil(std::sqrt(double(records.size()))));
             const int jobs =
                 g_UseJobs ? ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), minimum) : 1;
             if (jobs <= 1)
             {
-                for (Record* r : records)
-                    body(*r);
+                RunRecords(records.data(), 0, unsigned(records.size()), body, ahead);
                 return;
             }
             JobFence fence;
@@ -330,8 +355,8 @@ namespace AnimatorEvaluation
                 {
                     Batch& b = *static_cast<Batch*>(data);
                     const BlockRange& range = b.ranges[index];
-                    for (unsigned i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
-                        (*b.body)(*(*b.records)[i]);
+                    RunRecords(b.records->data(), range.startIndex, range.startIndex + range.rangeSize, *b.body,
+                               *b.ahead);
                 },
                 &batch, unsigned(jobs));
             fence.Complete();
@@ -1052,6 +1077,42 @@ namespace AnimatorEvaluation
             return true;
         }
 
+        // What a record's pose step reads first, a step of the chain at a time: the animator;
+        // its controller, output and bindings; the controller's memory and first two mixers;
+        // their inputs. The records lie in the pass's order, their animators all over the heap.
+        void PrefetchPoseStep(const Record& record, int step)
+        {
+            const Animator* animator = record.animator;
+            if (step == 0)
+            {
+                __builtin_prefetch(animator);
+                __builtin_prefetch(reinterpret_cast<const char*>(animator) + 64);
+                return;
+            }
+            const AnimatorControllerPlayable* controller = animator->GetControllerPlayable();
+            if (step == 1)
+            {
+                __builtin_prefetch(controller);
+                __builtin_prefetch(animator->GetAvatarOutput());
+                __builtin_prefetch(animator->GetBindings());
+                return;
+            }
+            if (controller == nullptr)
+                return;
+            const Playable* layers = controller->GetLayerMixer();
+            const Playable* machine = controller->GetLayerStateMachineMixer(0);
+            if (step == 2)
+            {
+                __builtin_prefetch(layers);
+                __builtin_prefetch(controller->GetMemory());
+                __builtin_prefetch(machine);
+                return;
+            }
+            for (const Playable* p : {layers, machine})
+                if (p != nullptr && p->GetInputCount() > 0)
+                    __builtin_prefetch(&p->GetInput(0));
+        }
+
         // The pose step, the transform write and what the main-thread step would do after it
         // when that step has no outside code to run: its active check and the first-evaluation
         // flag (the hierarchy is queued for dispatch on the main thread).
@@ -1103,7 +1164,9 @@ namespace AnimatorEvaluation
             writeInPoseJob = writeInPoseJob && HierarchiesAreDistinct(jobs);
             if (writeInPoseJob && quiet)
             {
-                ForEachRecord(jobs, [](Record& r) { PoseAndWriteStep(r); });
+                ForEachRecord(
+                    jobs, [](Record& r) { PoseAndWriteStep(r); },
+                    [](const Record& r, int step) { PrefetchPoseStep(r, step); });
                 g_LastFlatPoseCount =
                     size_t(std::count_if(jobs.begin(), jobs.end(), [](const Record* r) { return r->flatPose; }));
                 // In record order, as the step after the writes queues them. The roots' hierarchies
