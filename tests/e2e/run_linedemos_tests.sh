@@ -6,7 +6,8 @@
 # to a random value, black after it), the shape library's green wire cube and a white wire cube
 # drawn through their objects every frame, a curve through three numbered waypoints drawn in the
 # scene, and a finger's stroke (a scripted drag) drawn as it moves. The screenshot shows each
-# line's colour on its centre and the black background just outside its width.
+# line's colour on its centre and the black background just outside its width; then the G key
+# turns on the camera's glow effect, which changes the frame only around the lines.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -24,6 +25,10 @@ wait log "[LineDemo] TouchSketch stroke 1 drawn" max 300
 up 2
 wait 3
 screenshot $WORK/lines.png
+wait 1
+key g
+wait log "[Glow] on" max 300
+screenshot $WORK/glow.png
 wait 1
 quit
 SCRIPT
@@ -55,6 +60,20 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         probe sketch "$WORK/lines.png" "280 170=255 255 255" "272 170=255 255 255" "295 170=0 0 0" "265 170=0 0 0"
     else
         fail "no screenshot of the lines"
+    fi
+    if [ -s "$WORK/lines.png" ] && [ -s "$WORK/glow.png" ]; then
+        # The camera's glow adds a blur of the bright parts: just outside the stroke and the ring
+        # the black turns grey, lines stay white, and far from every line nothing changes.
+        probe glow "$WORK/glow.png" "280 170=255 255 255" "38 38=255 255 255" "160 5=0 0 0" "315 315=0 0 0"
+        for point in "294 170" "296 170" "10 80"; do
+            level=$("$PNG_PROBE" "$WORK/glow.png" $point | sed -n 's/^[0-9]*,[0-9]*=\([0-9]*\) .*/\1/p')
+            [ "${level:-0}" -gt 0 ] || fail "glow: no glow at ($point) beside a white line"
+        done
+        [ "$(differing "$WORK/lines.png" "$WORK/glow.png" 260 130 300 200)" -gt 0 ] || fail "glow: the stroke's surroundings did not change"
+        [ "$(differing "$WORK/lines.png" "$WORK/glow.png" 170 0 230 20)" -eq 0 ] || fail "glow: the empty top changed"
+        [ "$(differing "$WORK/lines.png" "$WORK/glow.png" 300 308 318 318)" -eq 0 ] || fail "glow: the empty corner changed"
+    else
+        fail "no screenshots with the glow off and on"
     fi
 fi
 
