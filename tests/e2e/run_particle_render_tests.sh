@@ -45,10 +45,20 @@
 # cube, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
 # included), 400 for the mesh shape's quads, and 2 + 24 for the lit mesh and trail in each of
 # the base and the lamp's pass, and 2 × 2 for the sprite frames, 2112.
+# Then content/ParticleShapeBundle under the same camera: one system per shape type in a
+# 4 × 4 grid (columns at x -2.1875, -0.75, 0.6875, 2.125: pixels 20, 66, 112, 158; rows at
+# y 3.75, 1.25, -1.25, -3.75: pixels 40, 120, 200, 280), each bursting 200 additive particles
+# of size 0.1 (1.6 pixels either side) at 0 s without speed, radius 0.4 (12.8 pixels), boxes,
+# rectangles, meshes and sprites 0.8 wide, in the order Sphere, Hemisphere, Cone, Box / Mesh,
+# ConeVolume (angle 0, length 1), Circle, Edge / MeshRenderer, SkinnedMeshRenderer, BoxShell,
+# BoxEdge / Donut (radius 0.3, tube 0.1), Rectangle, Sprite, SpriteRenderer. The renderer
+# shapes read switched-off renderers of their own child, so only particles draw. Each
+# system's ParticleCounter logs its 200 particles at frame 1.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 APP=$2/ParticleRenderBundle.app
+SHAPES=$2/ParticleShapeBundle.app
 WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
@@ -115,6 +125,62 @@ if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 1
     footprint circle 42 240 round
     footprint rectangle 138 240 square
     footprint mesh 34 296 square 12 20
+fi
+
+# shape NAME CX CY HX HY [lit|dark X Y]...: within the shape's grid cell (CX ± 22, CY ± 36)
+# no pixel is lit outside CX ± HX, CY ± HY (the shape's projection plus one particle size,
+# rounded out); each lit point has a lit pixel within 2 pixels, each dark point is black.
+shape() {
+    local name=$1 cx=$2 cy=$3 hx=$4 hy=$5 image=$WORK/shapes.png points=() x y lit
+    shift 5
+    for ((y = cy - 36; y <= cy + 36; ++y)); do
+        for ((x = cx - 22; x <= cx + 22 && x < 180; ++x)); do
+            if ((x < cx - hx || x > cx + hx || y < cy - hy || y > cy + hy)); then
+                points+=("$x" "$y")
+            fi
+        done
+    done
+    lit=$("$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=0 0 0 255")
+    [ "$lit" -eq 0 ] || fail "$name: $lit lit pixels outside its footprint"
+    while [ $# -ge 3 ]; do
+        points=()
+        for ((y = $3 - 2; y <= $3 + 2; ++y)); do
+            for ((x = $2 - 2; x <= $2 + 2; ++x)); do
+                points+=("$x" "$y")
+            done
+        done
+        lit=$("$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=0 0 0 255")
+        case $1 in
+        lit) [ "$lit" -gt 0 ] || fail "$name: nothing lit around ($2, $3)" ;;
+        dark) probe "$name" "$image" "$2 $3=0 0 0" ;;
+        esac
+        shift 3
+    done
+}
+
+if run shapes 0 --bundle "$SHAPES" --home "$WORK/home" --screen 160x90@2 --frames 2 \
+    --screenshot "2:$WORK/shapes.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    for name in Sphere Hemisphere Cone Box Mesh ConeVolume Circle Edge MeshRenderer SkinnedMeshRenderer BoxShell \
+        BoxEdge Donut Rectangle Sprite SpriteRenderer; do
+        expect_line "[Particles] ${name}Shape frame=1 count=200"
+    done
+    # Round footprints: lit at the centre, black at the diagonals (17 pixels out).
+    for round in "sphere 20 40" "hemisphere 66 40" "cone 112 40" "cone-volume 66 120" "circle 112 120"; do
+        read -r name cx cy <<<"$round"
+        shape "$name" "$cx" "$cy" 15 15 lit "$cx" "$cy" dark $((cx - 12)) $((cy - 12)) \
+            dark $((cx + 12)) $((cy + 12)) dark $((cx - 12)) $((cy + 12)) dark $((cx + 12)) $((cy - 12))
+    done
+    for square in "box 158 40" "mesh 20 120" "mesh-renderer 20 200" "skinned-mesh-renderer 66 200" \
+        "box-shell 112 200" "rectangle 66 280" "sprite 112 280" "sprite-renderer 158 280"; do
+        read -r name cx cy <<<"$square"
+        shape "$name" "$cx" "$cy" 15 15 lit "$cx" "$cy" lit $((cx - 11)) $((cy - 11)) lit $((cx + 11)) $((cy + 11))
+    done
+    # A line along x; the box's edges (its hollow inside dark); the donut's ring about a hole.
+    shape edge 158 120 15 3 lit 158 120 lit 147 120 lit 169 120
+    shape box-edge 158 200 15 15 lit 147 200 lit 169 200 lit 158 189 lit 158 211 dark 158 200 dark 153 195 \
+        dark 163 205
+    shape donut 20 280 15 15 lit 30 280 lit 10 280 lit 20 270 lit 20 290 dark 20 280 dark 22 278
 fi
 
 finish_cases "all particle render cases passed"
