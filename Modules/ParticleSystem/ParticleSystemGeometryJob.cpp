@@ -814,7 +814,7 @@ void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mo
         const bool orthographic = (params.flags & kParticleGeometryOrthographic) != 0;
         for (size_t i = 0; i < count; ++i)
         {
-            const ParticleDrawInput& p = source.particles[i];
+            const ParticleDrawInput p = source.Particle(i);
             float key;
             if (mode == ParticleSortMode::Distance)
             {
@@ -856,7 +856,7 @@ void ComputeParticleQuadCorners(const ParticleGeometryParameters& params,
 {
     const QuadJobConstants constants = MakeQuadJobConstants(params, settings);
     ParticleQuad quad;
-    BuildQuad(params, settings, constants, source, source.particles[index], quad);
+    BuildQuad(params, settings, constants, source, source.Particle(index), quad);
     for (int k = 0; k < 4; ++k)
         corners[k] = quad.corners[k];
 }
@@ -881,26 +881,34 @@ void GenerateParticleQuads(const ParticleGeometryParameters& params, const Parti
     if (constantUVs)
     {
         ParticleQuad identity;
-        ComputeSheetUVs(params, source.particles[0], identity, constantSheet);
+        ComputeSheetUVs(params, source.Particle(0), identity, constantSheet);
     }
     uint8_t* out = vertices;
-    for (size_t n = 0; n < orderCount; ++n)
+    // One loop for each kind of source, so that reading a particle inlines.
+    const auto emit = [&](auto read)
     {
-        const uint32_t index = order != nullptr ? order[n] : uint32_t(std::min(n, source.count - 1));
-        const ParticleDrawInput& particle = source.particles[index];
-        ParticleQuad quad;
-        if (fixedPlane)
-            BuildFixedPlaneQuad(params, settings, constants, particle, source.separateAxes, quad);
-        else
-            BuildQuad(params, settings, constants, source, particle, quad);
-        // Corner UVs of the first two sets: the sheet's frame and the next one where the
-        // sheet animates the set, the whole texture otherwise.
-        SheetCoordinates particleSheet;
-        if (!constantUVs)
-            ComputeSheetUVs(params, particle, quad, particleSheet);
-        EmitParticleQuadVertices(format, params, source, particle, quad, constantUVs ? constantSheet : particleSheet,
-                                 out);
-    }
+        for (size_t n = 0; n < orderCount; ++n)
+        {
+            const uint32_t index = order != nullptr ? order[n] : uint32_t(std::min(n, source.count - 1));
+            const ParticleDrawInput particle = read(index);
+            ParticleQuad quad;
+            if (fixedPlane)
+                BuildFixedPlaneQuad(params, settings, constants, particle, source.separateAxes, quad);
+            else
+                BuildQuad(params, settings, constants, source, particle, quad);
+            // Corner UVs of the first two sets: the sheet's frame and the next one where the
+            // sheet animates the set, the whole texture otherwise.
+            SheetCoordinates particleSheet;
+            if (!constantUVs)
+                ComputeSheetUVs(params, particle, quad, particleSheet);
+            EmitParticleQuadVertices(format, params, source, particle, quad,
+                                     constantUVs ? constantSheet : particleSheet, out);
+        }
+    };
+    if (source.arrays != nullptr)
+        emit([&source](size_t i) { return source.arrays->Get(i); });
+    else
+        emit([&source](size_t i) { return source.particles[i]; });
 }
 
 void WriteParticleQuadIndices(uint16_t* indices, uint32_t quadCount)
@@ -941,50 +949,91 @@ void AppendParticleQuadRanges(uint32_t particleCount, uint32_t vertexByteOffset,
     }
 }
 
-void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vector<ParticleDrawInput>& out)
+uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings,
+                                  const ParticleGeometryParameters& params, const ParticleVertexLayout& layout)
+{
+    const bool mesh = settings.renderMode == ParticleRenderMode::Mesh;
+    // Mesh vertices carry no stream records.
+    const bool streams = settings.useCustomVertexStreams && !mesh;
+    const auto listed = [&](ParticleSystemVertexStream first, ParticleSystemVertexStream last)
+    {
+        for (int s = int(first); s <= int(last); ++s)
+            if (layout.Has(ParticleSystemVertexStream(s)))
+                return true;
+        return false;
+    };
+    uint32_t needs = 0;
+    if (settings.renderMode == ParticleRenderMode::Stretch ||
+        settings.renderAlignment == ParticleRenderAlignment::Velocity ||
+        (params.flags & kParticleGeometryAlignToDirection) != 0 ||
+        (streams && listed(ParticleSystemVertexStream::Velocity, ParticleSystemVertexStream::Speed)))
+        needs |= kParticleDrawVelocity;
+    if (streams && listed(ParticleSystemVertexStream::Spin1, ParticleSystemVertexStream::Spin3))
+        needs |= kParticleDrawSpin;
+    if (mesh)
+        needs |= kParticleDrawAxisOfRotation | kParticleDrawMeshIndex | kParticleDrawRandomSeed;
+    if ((params.flags & kParticleGeometryFlip) != 0 ||
+        (streams && listed(ParticleSystemVertexStream::FixedRandom1, ParticleSystemVertexStream::AgeRandom4)))
+        needs |= kParticleDrawRandomSeed;
+    if (settings.sortMode == ParticleSortMode::OldestInFront ||
+        settings.sortMode == ParticleSortMode::YoungestInFront ||
+        (streams && layout.Has(ParticleSystemVertexStream::InverseStartLifetime)))
+        needs |= kParticleDrawInverseLifetime;
+    return needs;
+}
+
+void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t needs, ParticleDrawArrays& out)
 {
     const size_t count = particles.array_size();
-    out.resize(count);
+    out.count = count;
+    const auto take = [count](auto& to, const auto& from, bool wanted)
+    {
+        if (wanted)
+            to.assign(from.begin(), from.begin() + count);
+        else
+            to.clear();
+    };
+    take(out.positionX, particles.positionX, true);
+    take(out.positionY, particles.positionY, true);
+    take(out.positionZ, particles.positionZ, true);
+    take(out.rotationX, particles.rotationX, particles.uses3DRotation);
+    take(out.rotationY, particles.rotationY, particles.uses3DRotation);
+    take(out.rotationZ, particles.rotationZ, true);
     const bool current = particles.usesCurrentSize;
+    take(out.sizeX, current ? particles.sizeX : particles.startSizeX, true);
+    take(out.sizeY, current ? particles.sizeY : particles.startSizeY, particles.uses3DSize);
+    take(out.sizeZ, current ? particles.sizeZ : particles.startSizeZ, particles.uses3DSize);
+    take(out.color, particles.color, true);
+    take(out.agePercent, particles.agePercent, true);
+    take(out.randomSeed, particles.randomSeed, (needs & kParticleDrawRandomSeed) != 0);
+    take(out.invStartLifetime, particles.invStartLifetime, (needs & kParticleDrawInverseLifetime) != 0);
+    const bool spin = (needs & kParticleDrawSpin) != 0 && particles.usesRotationalSpeed;
+    take(out.spinZ, particles.rotationalSpeedZ, spin);
+    take(out.spinX, particles.rotationalSpeedX, spin && particles.uses3DRotation);
+    take(out.spinY, particles.rotationalSpeedY, spin && particles.uses3DRotation);
+    const bool axis = (needs & kParticleDrawAxisOfRotation) != 0 && particles.usesAxisOfRotation;
+    take(out.axisX, particles.axisOfRotationX, axis);
+    take(out.axisY, particles.axisOfRotationY, axis);
+    take(out.axisZ, particles.axisOfRotationZ, axis);
+    take(out.meshIndex, particles.meshIndex, (needs & kParticleDrawMeshIndex) != 0 && particles.usesMeshIndex);
+    out.sheetPosition.clear();
+    if ((needs & kParticleDrawVelocity) == 0)
+    {
+        out.velocityX.clear();
+        out.velocityY.clear();
+        out.velocityZ.clear();
+        return;
+    }
+    // (velocity + animated velocity) × speed multiplier.
+    out.velocityX.resize(count);
+    out.velocityY.resize(count);
+    out.velocityZ.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
-        ParticleDrawInput& p = out[i];
-        p.position = Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]);
-        Vector3f v(particles.velocityX[i] + particles.animatedVelocityX[i],
-                   particles.velocityY[i] + particles.animatedVelocityY[i],
-                   particles.velocityZ[i] + particles.animatedVelocityZ[i]);
-        if (particles.usesSpeedMultiplier)
-            v = v * particles.speedMultiplier[i];
-        p.velocity = v;
-        p.rotation = particles.uses3DRotation
-                         ? Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i])
-                         : Vector3f(0, 0, particles.rotationZ[i]);
-        p.spin = Vector3f::zero;
-        if (particles.usesRotationalSpeed)
-        {
-            p.spin.z = particles.rotationalSpeedZ[i];
-            if (particles.uses3DRotation)
-            {
-                p.spin.x = particles.rotationalSpeedX[i];
-                p.spin.y = particles.rotationalSpeedY[i];
-            }
-        }
-        const float sx = current ? particles.sizeX[i] : particles.startSizeX[i];
-        if (particles.uses3DSize)
-            p.size = current ? Vector3f(sx, particles.sizeY[i], particles.sizeZ[i])
-                             : Vector3f(sx, particles.startSizeY[i], particles.startSizeZ[i]);
-        else
-            p.size = Vector3f(sx, sx, sx);
-        p.axisOfRotation =
-            particles.usesAxisOfRotation
-                ? Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i], particles.axisOfRotationZ[i])
-                : Vector3f::zero;
-        p.meshIndex = particles.usesMeshIndex ? particles.meshIndex[i] : -1;
-        p.sheetPosition = 0.0f;
-        p.color = particles.color[i];
-        p.randomSeed = particles.randomSeed[i];
-        p.agePercent = particles.agePercent[i];
-        p.invStartLifetime = particles.invStartLifetime[i];
+        const float m = particles.usesSpeedMultiplier ? particles.speedMultiplier[i] : 1.0f;
+        out.velocityX[i] = (particles.velocityX[i] + particles.animatedVelocityX[i]) * m;
+        out.velocityY[i] = (particles.velocityY[i] + particles.animatedVelocityY[i]) * m;
+        out.velocityZ[i] = (particles.velocityZ[i] + particles.animatedVelocityZ[i]) * m;
     }
 }
 
@@ -1265,7 +1314,7 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
         return;
     for (size_t i = 0; i < source.count; ++i)
     {
-        const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), source.particles[i])];
+        const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), source.Particle(i))];
         if (uint64_t(vertices) + mesh.positions.size() > 65535u)
             break;
         vertices += uint32_t(mesh.positions.size());
@@ -1283,7 +1332,7 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
     uint8_t* out = vertices;
     for (size_t n = 0; n < std::min(orderCount, source.count) && !meshes.empty(); ++n)
     {
-        const ParticleDrawInput& particle = source.particles[order != nullptr ? order[n] : n];
+        const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
         const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), particle)];
         const uint32_t meshVertices = uint32_t(mesh.positions.size());
         // The draw order may differ from the order the space was counted in: what does not

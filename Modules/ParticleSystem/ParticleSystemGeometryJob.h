@@ -3,16 +3,17 @@
 // turns particles into quads.
 //
 // Per camera pass the renderers' will-render callback (ScheduleParticleGeometryJobs) takes,
-// on the main thread, a snapshot of every listed system's particles (ParticleDrawInput, in
-// buffer order) together with the renderer's settings and the pass's camera
-// (ParticleGeometryParameters), and hands one geometry job per renderer to the device's
-// dynamic-buffer jobs. The job owns its snapshot, so a system may update, emit or be
-// destroyed while jobs of an earlier pass still run (the render thread may run them late).
-// Each job sorts its snapshot (ParticleSortMode), then writes four vertices per particle
-// (corners 0 (-x, +y), 1 (+x, +y), 2 (+x, -y), 3 (-x, -y)). One extra job writes the shared
-// quad indices: at most kMaxParticleQuadsPerDraw quads, so a draw of more particles is split
-// into ranges of that many quads, each from its own base vertex, and no index ever points
-// past the range it was written for.
+// on the main thread, a snapshot of every listed system's particles (ParticleDrawArrays, in
+// buffer order, read one particle at a time as a ParticleDrawInput) together with the
+// renderer's settings and the pass's camera (ParticleGeometryParameters), and hands one
+// geometry job per renderer to the device's dynamic-buffer jobs. The job owns its snapshot,
+// so a system may update, emit or be destroyed while jobs of an earlier pass still run (the
+// render thread may run them late). Each job sorts its snapshot (ParticleSortMode; unsorted
+// particles are drawn in buffer order), then writes four vertices per particle (corners
+// 0 (-x, +y), 1 (+x, +y), 2 (+x, -y), 3 (-x, -y)). One extra job writes the shared quad
+// indices: at most kMaxParticleQuadsPerDraw quads, so a draw of more particles is split into
+// ranges of that many quads, each from its own base vertex, and no index ever points past
+// the range it was written for.
 //
 // Vertex space is world space: the renderer draws with the identity matrix.
 //
@@ -234,17 +235,80 @@ struct ParticleDrawInput
     float sheetPosition;
 };
 
-// The quad input of one job: the particles, and what the buffer they came from carried.
+// The arrays of a snapshot beyond those every job reads (position, rotation, size, colour,
+// age): a job takes only what its settings read.
+enum ParticleDrawNeeds : uint32_t
+{
+    kParticleDrawVelocity = 1,
+    kParticleDrawSpin = 2,
+    kParticleDrawAxisOfRotation = 4,
+    kParticleDrawRandomSeed = 8,
+    kParticleDrawInverseLifetime = 16,
+    kParticleDrawMeshIndex = 32,
+    kParticleDrawAll = 63,
+};
+
+// A job's snapshot of a buffer, array by array in buffer order (each a straight copy, so
+// taking it costs little more than the bytes it holds). Arrays not taken are empty and
+// read as 0 (mesh index -1); rotation x, y and size y, z are taken only when the buffer
+// has them.
+struct ParticleDrawArrays
+{
+    size_t count = 0;
+    std::vector<float> positionX, positionY, positionZ;
+    std::vector<float> velocityX, velocityY, velocityZ;
+    std::vector<float> rotationX, rotationY, rotationZ;
+    std::vector<float> spinX, spinY, spinZ;
+    std::vector<float> sizeX, sizeY, sizeZ;
+    std::vector<float> axisX, axisY, axisZ;
+    std::vector<uint32_t> color, randomSeed;
+    std::vector<float> agePercent, invStartLifetime;
+    std::vector<int32_t> meshIndex;
+    std::vector<float> sheetPosition;
+
+    [[gnu::always_inline]] inline ParticleDrawInput Get(size_t i) const
+    {
+        const auto at = [i](const std::vector<float>& a) { return a.empty() ? 0.0f : a[i]; };
+        ParticleDrawInput p;
+        p.position = Vector3f(positionX[i], positionY[i], positionZ[i]);
+        p.velocity = Vector3f(at(velocityX), at(velocityY), at(velocityZ));
+        p.rotation = Vector3f(at(rotationX), at(rotationY), rotationZ[i]);
+        p.spin = Vector3f(at(spinX), at(spinY), at(spinZ));
+        p.size = sizeY.empty() ? Vector3f(sizeX[i], sizeX[i], sizeX[i]) : Vector3f(sizeX[i], sizeY[i], sizeZ[i]);
+        p.axisOfRotation = Vector3f(at(axisX), at(axisY), at(axisZ));
+        p.color = color[i];
+        p.randomSeed = randomSeed.empty() ? 0u : randomSeed[i];
+        p.agePercent = agePercent[i];
+        p.invStartLifetime = at(invStartLifetime);
+        p.meshIndex = meshIndex.empty() ? -1 : meshIndex[i];
+        p.sheetPosition = at(sheetPosition);
+        return p;
+    }
+};
+
+// The quad input of one job: the particles (a snapshot's arrays, else `particles`), and
+// what the buffer they came from carried.
 struct ParticleQuadSource
 {
     const ParticleDrawInput* particles = nullptr;
+    const ParticleDrawArrays* arrays = nullptr;
     size_t count = 0;
     bool rotation3D = false;
     bool separateAxes = false;
+
+    [[gnu::always_inline]] inline ParticleDrawInput Particle(size_t i) const
+    {
+        return arrays != nullptr ? arrays->Get(i) : particles[i];
+    }
 };
 
-// The particles of `particles` in buffer order, as the generators read them.
-void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, std::vector<ParticleDrawInput>& out);
+// The ParticleDrawNeeds of a job of these settings, pass and layout.
+uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings,
+                                  const ParticleGeometryParameters& params, const ParticleVertexLayout& layout);
+
+// The particles of `particles` in buffer order, as the generators read them: the arrays
+// every job reads and those of `needs`.
+void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t needs, ParticleDrawArrays& out);
 
 // The first output of the seeded xorshift128 generator, in [0, 1].
 float RandomFromSeed(uint32_t seed);

@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/UVModule.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Half.h"
@@ -641,5 +642,147 @@ namespace
         SharedMeshData* normalsOnly = MakeMesh(kShaderChannelNormalMask, 3);
         EXPECT_FALSE(ConvertParticleMesh(*normalsOnly, geometry));
         normalsOnly->Release();
+    }
+} // namespace
+
+namespace
+{
+    // A buffer with every optional array, each particle's values its own.
+    ParticleSystemParticles EveryArrayParticles()
+    {
+        ParticleSystemParticles p;
+        p.Resize(6);
+        p.SetUses3DRotation();
+        p.SetUses3DSize();
+        p.SetUsesCurrentSize();
+        p.SetUsesRotationalSpeed();
+        p.SetUsesAxisOfRotation();
+        p.SetUsesMeshIndex();
+        p.SetUsesSpeedMultiplier();
+        for (size_t i = 0; i < 6; ++i)
+        {
+            const float f = float(i + 1);
+            p.positionX[i] = f, p.positionY[i] = 2.0f * f, p.positionZ[i] = -f;
+            p.velocityX[i] = 0.5f * f, p.velocityY[i] = -f, p.velocityZ[i] = 0.25f;
+            p.animatedVelocityX[i] = 0.1f, p.animatedVelocityY[i] = 0.2f, p.animatedVelocityZ[i] = f;
+            p.speedMultiplier[i] = 1.5f;
+            p.rotationX[i] = 0.1f * f, p.rotationY[i] = 0.2f * f, p.rotationZ[i] = 0.3f * f;
+            p.rotationalSpeedX[i] = f, p.rotationalSpeedY[i] = 2.0f * f, p.rotationalSpeedZ[i] = 3.0f * f;
+            p.sizeX[i] = 0.5f * f, p.sizeY[i] = 0.25f * f, p.sizeZ[i] = 0.75f * f;
+            p.axisOfRotationX[i] = 0.0f, p.axisOfRotationY[i] = 1.0f, p.axisOfRotationZ[i] = f;
+            p.meshIndex[i] = int32_t(i % 2);
+            p.color[i] = 0xFF000000u | uint32_t(i * 0x10203);
+            p.randomSeed[i] = uint32_t(i) * 2654435761u;
+            p.agePercent[i] = 15.0f * f;
+            p.invStartLifetime[i] = 0.1f * f;
+        }
+        return p;
+    }
+
+    // A job reads from a snapshot of only the arrays its settings need exactly what it reads
+    // from one of every array: a need left out would show as differing vertices.
+    TEST(ParticleSnapshotTest, TheArraysAJobTakesGiveTheVerticesOfAFullSnapshot)
+    {
+        using S = ParticleSystemVertexStream;
+        struct Case
+        {
+            const char* name;
+            ParticleRenderMode mode;
+            ParticleRenderAlignment alignment;
+            ParticleSortMode sort;
+            uint32_t flags;
+            std::vector<uint8_t> streams; // empty: the default vertex
+        };
+        std::vector<uint8_t> every;
+        for (int s = 0; s < int(S::End); ++s)
+            every.push_back(uint8_t(s));
+        every.push_back(uint8_t(S::End));
+        const Case cases[] = {
+            {"billboard", ParticleRenderMode::Billboard, ParticleRenderAlignment::View, ParticleSortMode::None, 0, {}},
+            {"velocity aligned",
+             ParticleRenderMode::Billboard,
+             ParticleRenderAlignment::Velocity,
+             ParticleSortMode::None,
+             0,
+             {}},
+            {"aligned to direction",
+             ParticleRenderMode::Billboard,
+             ParticleRenderAlignment::View,
+             ParticleSortMode::None,
+             kParticleGeometryAlignToDirection,
+             {}},
+            {"stretched", ParticleRenderMode::Stretch, ParticleRenderAlignment::View, ParticleSortMode::None, 0, {}},
+            {"flipped",
+             ParticleRenderMode::Billboard,
+             ParticleRenderAlignment::World,
+             ParticleSortMode::None,
+             kParticleGeometryFlip,
+             {}},
+            {"every stream", ParticleRenderMode::Billboard, ParticleRenderAlignment::View, ParticleSortMode::None, 0,
+             every},
+            {"oldest in front",
+             ParticleRenderMode::Billboard,
+             ParticleRenderAlignment::View,
+             ParticleSortMode::OldestInFront,
+             0,
+             {}},
+            {"youngest in front",
+             ParticleRenderMode::Billboard,
+             ParticleRenderAlignment::View,
+             ParticleSortMode::YoungestInFront,
+             0,
+             {}},
+            {"mesh", ParticleRenderMode::Mesh, ParticleRenderAlignment::Local, ParticleSortMode::None, 0, {}},
+        };
+        const ParticleSystemParticles particles = EveryArrayParticles();
+        ParticleDrawArrays full;
+        SnapshotParticlesForDraw(particles, kParticleDrawAll, full);
+        const std::vector<ParticleMeshGeometry> meshes = TwoMeshes();
+        for (const Case& c : cases)
+        {
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = c.mode;
+            settings.renderAlignment = c.alignment;
+            settings.sortMode = c.sort;
+            settings.flip = Vector3f(0.5f, 0.5f, 0.0f);
+            settings.useCustomVertexStreams = !c.streams.empty();
+            const ParticleVertexLayout layout =
+                BuildVertexLayout(c.streams.empty() ? nullptr : c.streams.data(), settings.useCustomVertexStreams);
+            ParticleGeometryParameters params = SideCamera();
+            params.flags |= c.flags;
+            ParticleDrawArrays taken;
+            SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(settings, params, layout), taken);
+            std::vector<uint8_t> vertices[2];
+            std::vector<uint32_t> orders[2];
+            const ParticleDrawArrays* snapshots[2] = {&full, &taken};
+            for (int k = 0; k < 2; ++k)
+            {
+                ParticleQuadSource source;
+                source.arrays = snapshots[k];
+                source.count = snapshots[k]->count;
+                source.rotation3D = source.separateAxes = true;
+                SortParticles(params, c.sort, source, orders[k]);
+                vertices[k].assign(
+                    8 * 4 * size_t(std::max<uint32_t>(layout.vertexStride, kDefaultParticleVertexStride)), 0);
+                if (c.mode == ParticleRenderMode::Mesh)
+                {
+                    std::vector<uint16_t> indices(64);
+                    GenerateMeshParticles(params, settings, meshes, source, orders[k].data(), orders[k].size(), 32, 64,
+                                          vertices[k].data(), indices.data());
+                }
+                else
+                    GenerateParticleQuads(params, settings, layout, source, orders[k].data(), orders[k].size(),
+                                          vertices[k].data());
+            }
+            EXPECT_EQ(orders[0], orders[1]) << c.name;
+            EXPECT_TRUE(vertices[0] == vertices[1]) << c.name;
+        }
+        // The plain billboard takes none of the arrays it does not read.
+        ParticleDrawArrays plain;
+        SnapshotParticlesForDraw(particles, 0, plain);
+        EXPECT_TRUE(plain.velocityX.empty() && plain.spinZ.empty() && plain.axisX.empty() && plain.randomSeed.empty() &&
+                    plain.invStartLifetime.empty() && plain.meshIndex.empty());
+        EXPECT_EQ(plain.Get(3).size.y, particles.sizeY[3]);
+        EXPECT_EQ(plain.Get(3).meshIndex, -1);
     }
 } // namespace

@@ -56,7 +56,7 @@ namespace
         ParticleGeometryParameters params;
         ParticleSystemRendererSettings settings;
         ParticleVertexLayout layout;
-        std::vector<ParticleDrawInput> particles;
+        ParticleDrawArrays particles;
         // Mesh mode: the converted meshes, and the vertices and indices reserved for them.
         std::vector<ParticleMeshGeometry> meshes;
         // A sprite-list sheet's frames, which params point to while the job runs.
@@ -92,27 +92,31 @@ namespace
         params.spriteFrameCount = uint32_t(record.spriteFrames.size());
         uint8_t* vertices = static_cast<uint8_t*>(item.vertexWrite);
         ParticleQuadSource source;
-        source.particles = record.particles.data();
-        source.count = record.particles.size();
+        source.arrays = &record.particles;
+        source.count = record.particles.count;
         source.rotation3D = record.rotation3D;
         source.separateAxes = record.separateAxes;
+        // Unsorted particles are drawn in buffer order: no order to build.
         std::vector<uint32_t> order;
-        SortParticles(params, record.settings.sortMode, source, order);
+        if (record.settings.sortMode != ParticleSortMode::None)
+            SortParticles(params, record.settings.sortMode, source, order);
+        const uint32_t* drawOrder = order.empty() ? nullptr : order.data();
+        const size_t drawCount = order.empty() ? (source.count + 3) & ~size_t(3) : order.size();
         if (record.settings.renderMode == ParticleRenderMode::Mesh)
         {
             if (item.indexWrite != nullptr)
-                GenerateMeshParticles(params, record.settings, record.meshes, source, order.data(), order.size(),
+                GenerateMeshParticles(params, record.settings, record.meshes, source, drawOrder, drawCount,
                                       item.vertexCount, item.indexCount, vertices,
                                       static_cast<uint16_t*>(item.indexWrite));
             return;
         }
-        GenerateParticleQuads(params, record.settings, record.layout, source, order.data(), order.size(), vertices);
+        GenerateParticleQuads(params, record.settings, record.layout, source, drawOrder, drawCount, vertices);
     }
 
     // The snapshot goes as soon as its quads are written; the batch goes with the last job.
     void ReleaseParticleGeometryJobData(ParticleSystemGeometryJobData& record)
     {
-        std::vector<ParticleDrawInput>().swap(record.particles);
+        record.particles = ParticleDrawArrays();
         std::vector<ParticleMeshGeometry>().swap(record.meshes);
     }
 
@@ -217,14 +221,13 @@ namespace
         const ParticleSystemParticles& particles = system.GetParticles();
         record.rotation3D = particles.uses3DRotation;
         record.separateAxes = particles.uses3DSize;
-        SnapshotParticlesForDraw(particles, record.particles);
+        SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(record.settings, record.params, record.layout),
+                                 record.particles);
         const ParticleModuleSet& modules = system.GetModules();
         if (!modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled())
             return;
-        std::vector<uint32_t> colors(record.particles.size());
+        std::vector<uint32_t>& colors = record.particles.color;
         system.WriteParticleColors(colors.data(), colors.size());
-        for (size_t p = 0; p < colors.size(); ++p)
-            record.particles[p].color = colors[p];
     }
 
     void ScheduleBatch(ParticleGeometryBatch* batchPointer)
@@ -972,19 +975,18 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             record.spriteFrames = system->GetModules().uv.spriteFrames;
         if ((record.params.flags & kParticleGeometrySheet) != 0)
         {
-            std::vector<float> positions(record.particles.size());
+            std::vector<float>& positions = record.particles.sheetPosition;
+            positions.resize(record.particles.count);
             system->GetModules().uv.ComputeSheetPositions(system->GetParticles(), positions.size(), positions.data(),
                                                           meshMode ? int32_t(meshes.size()) : 0);
-            for (size_t p = 0; p < positions.size(); ++p)
-                record.particles[p].sheetPosition = positions[p];
         }
         uint32_t vertexCount = 0, indexCount = 0;
         size_t drawn = particleCount;
         if (meshMode)
         {
             ParticleQuadSource source;
-            source.particles = record.particles.data();
-            source.count = record.particles.size();
+            source.arrays = &record.particles;
+            source.count = record.particles.count;
             CountMeshParticleGeometry(meshes, source, vertexCount, indexCount, drawn);
             if (drawn < particleCount)
             {

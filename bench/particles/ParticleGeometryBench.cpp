@@ -1,6 +1,7 @@
 // 100,000 billboard particles turned into vertices (position, colour, UV0: 24 bytes, the
 // renderer's custom stream list 0, 3, 4): the geometry job's path (the snapshot the
-// scheduling takes of the particle buffer, the draw order, the quad generator) against a
+// scheduling takes of the particle buffer, the quad generator in buffer order, as for
+// unsorted particles) against a
 // hand-written loop writing the same four vertices per particle straight from the buffer
 // (billboard_x, aim at most 1.5). Both run on the calling thread; each pair is measured one
 // right after the other, the order swapped every pair, as thread processor time.
@@ -44,14 +45,15 @@ namespace
             params.viewPlane = Vector4f(0, 0, 1, 10);
         }
 
+        // As the renderer's job does it: unsorted particles are drawn in buffer order.
         void Ours()
         {
-            SnapshotParticlesForDraw(particles, snapshot);
+            SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(settings, params, layout), snapshot);
             ParticleQuadSource source;
-            source.particles = snapshot.data();
-            source.count = snapshot.size();
-            SortParticles(params, ParticleSortMode::None, source, order);
-            GenerateParticleQuads(params, settings, layout, source, order.data(), order.size(), vertices.data());
+            source.arrays = &snapshot;
+            source.count = snapshot.count;
+            GenerateParticleQuads(params, settings, layout, source, nullptr, (source.count + 3) & ~size_t(3),
+                                  vertices.data());
         }
 
         // The same vertices, written straight from the buffer with the camera's axes.
@@ -80,8 +82,7 @@ namespace
         ParticleVertexLayout layout;
         ParticleSystemRendererSettings settings;
         ParticleGeometryParameters params;
-        std::vector<ParticleDrawInput> snapshot;
-        std::vector<uint32_t> order;
+        ParticleDrawArrays snapshot;
         std::vector<uint8_t> vertices, referenceVertices;
     };
 
