@@ -168,6 +168,10 @@ enum GfxOpFlags : uint32_t
     OP(GfxBuffer*, GetDefaultVertexBuffer, (int kind, uint32_t vertexCount), (kind, vertexCount), , "kind, vertexCount", 0, BASE, NONE, 0, (INHERIT, ), (DEFINED, )) \
     OP(void, DrawBuffers, (GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl), (indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount, vertexDecl), , "indexBuffer, indexStride, vertexBuffers[streamCount], vertexStrides[streamCount], streamCount, ranges[rangeCount], rangeCount, vertexDecl", 10131, THR, GEN, kGfxOpPublish, (HOOK, ), (INLINE, { })) \
     OP(void, DrawBuffersIndirect, (GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl), (indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer, argsOffset, vertexDecl), , "indexBuffer, vertexBuffers[streamCount], vertexStrides[streamCount], streamCount, topology, argsBuffer, argsOffset, vertexDecl", 10132, THR, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { })) \
+    /* The vertex streams of the following draws that advance once per instance (bit s: \
+       stream s), the others once per vertex; 0, the start, for none. Only for devices with \
+       GraphicsCaps::hasInstancedVertexStreams; others leave every stream per vertex. */ \
+    OP(void, SetInstanceVertexStreams, (uint32_t streamMask), (streamMask), , "streamMask", 10234, SER, GEN, 0, (INHERIT, ), (INLINE, {})) \
     /* kind 1 vertices, 2 indices; through the dynamic geometry buffer. */ \
     OP(GeometryBufferRef, AllocateDynamicGeometrySpace, (int kind, uint32_t elementCount, uint32_t elementSize), (kind, elementCount, elementSize), , "kind, elementCount, elementSize", 0, FWD, NONE, 0, (INHERIT, ), (DEFINED, )) \
     /* Waits for the fence, then draws the job-written ranges (offsets of the references \

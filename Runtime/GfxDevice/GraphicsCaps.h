@@ -72,6 +72,8 @@ struct GraphicsCaps
     // buffer.
     bool hasNativeQuad = false;
     bool hasIndirectDraw = false;
+    // Vertex streams that advance once per instance (SetInstanceVertexStreams).
+    bool hasInstancedVertexStreams = false;
     // Instances one instanced draw may carry; 0: no limit of the device's own.
     int32_t maxInstancesPerBatch = 0;
     float maxAnisotropy = 1.0f;

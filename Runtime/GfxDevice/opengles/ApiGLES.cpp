@@ -331,11 +331,18 @@ void ApiGLES::UseProgram(uint32_t program, bool usesTessellation)
 }
 
 void ApiGLES::SetVertexAttrib(uint32_t attribute, uint32_t buffer, int vertexFormat, int dimension, uint32_t stride,
-                              uint64_t offset)
+                              uint64_t offset, uint32_t divisor)
 {
     if (attribute >= kMaxVertexAttributes)
         return;
     const uint32_t bit = 1u << attribute;
+    // Only this device sets divisors, so what it set last is what the vertex array holds.
+    const bool instanced = divisor != 0 && stride != 0;
+    if (instanced != ((m_InstancedAttribs & bit) != 0) && gl.glVertexAttribDivisor)
+    {
+        gl.glVertexAttribDivisor(attribute, instanced ? divisor : 0);
+        m_InstancedAttribs = instanced ? m_InstancedAttribs | bit : m_InstancedAttribs & ~bit;
+    }
     if (stride != 0)
     {
         if (!Cached() || !(m_EnabledAttribs & bit))
@@ -1487,6 +1494,9 @@ void ApiGLES::ResetVertexAttributes()
     for (uint32_t i = 0; i < attributes; ++i)
         gl.glDisableVertexAttribArray(i);
     m_EnabledAttribs = 0;
+    for (uint32_t bits = m_InstancedAttribs; bits != 0 && gl.glVertexAttribDivisor; bits &= bits - 1)
+        gl.glVertexAttribDivisor(uint32_t(__builtin_ctz(bits)), 0);
+    m_InstancedAttribs = 0;
 }
 
 void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES& defaultVertexArray)

@@ -195,9 +195,10 @@ class ApiGLES
     HandleGLES GetFramebufferBinding(FramebufferKindGLES kind) const { return m_Framebuffer[kind]; }
     void UseProgram(uint32_t program, bool usesTessellation = false);
     uint32_t GetCurrentProgram() const { return m_Program; }
-    // stride 0 sets a constant attribute and disables the array.
+    // stride 0 sets a constant attribute and disables the array. An array with a divisor of
+    // 1 advances once per instance, with 0 once per vertex.
     void SetVertexAttrib(uint32_t attribute, uint32_t buffer, int vertexFormat, int dimension, uint32_t stride,
-                         uint64_t offset);
+                         uint64_t offset, uint32_t divisor = 0);
     void DisableVertexAttrib(uint32_t attribute);
     // Arrays that may be enabled: the cached set, or all of them while caching is off.
     uint32_t MaybeEnabledVertexAttribs() const
@@ -382,6 +383,8 @@ class ApiGLES
     };
     VertexAttrib m_Attribs[kMaxVertexAttributes];
     uint32_t m_EnabledAttribs = 0;
+    // Attributes whose divisor is not 0 (the vertex array's state, kept across draws).
+    uint32_t m_InstancedAttribs = 0;
     int m_CullMode = 0;
     int m_PatchVertices = 0;
     const void* m_StencilIdentity = nullptr;

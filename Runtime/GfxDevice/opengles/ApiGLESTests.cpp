@@ -306,6 +306,31 @@ TEST_F(ApiGLESTest, ConstantVertexAttributesDisableTheArray)
     m_Api->DeleteBuffer(buffer);
 }
 
+TEST_F(ApiGLESTest, AttributeDivisorsAreSetOnlyWhenTheyChange)
+{
+    GLCallCounter calls(*m_Api);
+    calls.InstallAll();
+    GLuint buffer = m_Api->CreateBuffer(kBufferTargetArray, 64, nullptr, GL_STATIC_DRAW);
+    const auto divisorOf = [](GLuint attribute)
+    {
+        GLint divisor = -1;
+        glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+        return divisor;
+    };
+    calls.Reset();
+    m_Api->SetVertexAttrib(3, buffer, 0, 4, 16, 0, 1);
+    EXPECT_EQ(1, divisorOf(3));
+    m_Api->SetVertexAttrib(3, buffer, 0, 4, 16, 16, 1);
+    EXPECT_EQ(1u, calls.Count("glVertexAttribDivisor")) << "an unchanged divisor issues nothing";
+    m_Api->SetVertexAttrib(3, buffer, 0, 4, 16, 16);
+    EXPECT_EQ(0, divisorOf(3));
+    EXPECT_EQ(2u, calls.Count("glVertexAttribDivisor"));
+    calls.Reset();
+    m_Api->SetVertexAttrib(4, buffer, 0, 4, 16, 0);
+    EXPECT_EQ(0u, calls.Count("glVertexAttribDivisor")) << "a per-vertex attribute stays as it was";
+    m_Api->DeleteBuffer(buffer);
+}
+
 TEST_F(ApiGLESTest, DrawElementsRefusesWideIndicesWithoutSupportAndInstancesOnlyAboveOne)
 {
     GLCallCounter calls(*m_Api);

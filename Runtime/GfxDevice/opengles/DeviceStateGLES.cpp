@@ -481,6 +481,7 @@ void DeviceStateGLES::SetVertexAttributes(uint32_t channelMask, const VertexChan
             continue;
         GfxBuffer* buffer = nullptr;
         uint32_t stride = 0;
+        uint32_t divisor = 0;
         if (int(c.stream) == extraStream)
         {
             buffer = extraStreamBuffer;
@@ -492,6 +493,7 @@ void DeviceStateGLES::SetVertexAttributes(uint32_t channelMask, const VertexChan
         {
             buffer = vertexBuffers ? vertexBuffers[c.stream] : nullptr;
             stride = strides ? strides[c.stream] : (buffer ? buffer->GetStride() : 0);
+            divisor = (instanceStreams >> c.stream) & 1u;
         }
         if (attribute >= maxAttributes)
         {
@@ -501,7 +503,7 @@ void DeviceStateGLES::SetVertexAttributes(uint32_t channelMask, const VertexChan
         }
         const uint32_t name = buffer ? static_cast<BufferGLES*>(buffer)->GetNativeName() : 0;
         api->SetVertexAttrib(uint32_t(attribute), name, c.format, c.dimension & 0xF, stride,
-                             uint64_t(firstVertex) * stride + c.offset);
+                             (divisor != 0 ? 0 : uint64_t(firstVertex) * stride) + c.offset, divisor);
         set |= 1u << attribute;
     }
     // Attribute 0 is never disabled; only arrays GL may still have on are visited.

@@ -177,6 +177,9 @@ class DeviceStateGLES
     uint32_t enabledAttributes = 0;
     // The base vertex the attributes were last set up with (devices without base-vertex draws).
     uint32_t attributesFirstVertex = 0xFFFFFFFFu;
+    // The streams that advance once per instance (SetInstanceVertexStreams); the base vertex
+    // never moves them.
+    uint32_t instanceStreams = 0;
 
   private:
     std::set<DeviceBlendStateGLES, DescriptionLessGLES<DeviceBlendStateGLES>> m_BlendStates;

@@ -176,6 +176,7 @@ namespace glsig
     X(glInvalidateFramebuffer)                                                                                         \
     X(glDrawArraysInstanced)                                                                                           \
     X(glDrawElementsInstanced)                                                                                         \
+    X(glVertexAttribDivisor)                                                                                           \
     X(glCopyBufferSubData)                                                                                             \
     X(glDrawBuffers)                                                                                                   \
     X(glReadBuffer)                                                                                                    \

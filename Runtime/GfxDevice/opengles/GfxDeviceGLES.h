@@ -191,6 +191,7 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void SetInstanceVertexStreams(uint32_t streamMask) override;
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
                      const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration* vertexDecl) override;

@@ -389,6 +389,12 @@ void GfxDeviceGLES::RecordConstantBufferUse()
     m_State.constantBuffers.RecordFrameUse();
 }
 
+void GfxDeviceGLES::SetInstanceVertexStreams(uint32_t streamMask)
+{
+    m_State.instanceStreams = GetGraphicsCaps().hasInstancedVertexStreams ? streamMask : 0u;
+    m_State.attributesFirstVertex = 0xFFFFFFFFu;
+}
+
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
                                 const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
                                 int rangeCount, VertexDeclaration* vertexDecl)

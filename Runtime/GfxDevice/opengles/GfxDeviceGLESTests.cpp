@@ -1220,3 +1220,95 @@ TEST_F(GLESDrawTest, ARepeatedDrawIssuesOnlyTheDrawCall)
     }
     EXPECT_EQ(RGBA(0, 255, 0, 255), CenterPixel());
 }
+
+namespace
+{
+    // The position of a quad's vertex plus the offset of its copy (TEXCOORD0).
+    const char* const kOffsetProgramES3 =
+        "#ifdef VERTEX\n"
+        "#version 300 es\n"
+        "in highp vec4 in_POSITION0;\n"
+        "in highp vec2 in_TEXCOORD0;\n"
+        "void main() { gl_Position = vec4(in_POSITION0.xy + in_TEXCOORD0, 0.0, 1.0); }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "#version 300 es\n"
+        "precision mediump float;\n"
+        "uniform vec4 _Color;\n"
+        "layout(location = 0) out vec4 fragColor;\n"
+        "void main() { fragColor = _Color; }\n"
+        "#endif\n";
+} // namespace
+
+// A quad of the left quarter of the screen drawn twice, its offsets in a second stream: with
+// that stream per instance the copies stand side by side (quarters 1 and 3); per vertex, the
+// default and what a device without per-instance streams keeps, each vertex takes its own
+// offset (the first copy's quad spans quarters 1 to 3).
+TEST_F(GLESDrawTest, InstanceStreamsAdvanceOncePerInstance)
+{
+    const float quarter[] = {-1, -1, -0.5f, -1, -0.5f, 1, -1, 1};
+    // Offsets read per instance: (0, 0) and (1, 0); read per vertex, vertices 1 and 2 move by 1.
+    const float offsets[] = {0, 0, 1, 0, 1, 0, 0, 0};
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, quarter, sizeof(quarter), 8);
+    GfxBuffer* instances = MakeBuffer(kGfxBufferTargetVertex, offsets, sizeof(offsets), 8);
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kOffsetProgramES3, &record);
+    ASSERT_TRUE(program->IsSupported());
+    VertexChannelsInfo channels;
+    channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 2};
+    channels.channels[kShaderChannelTexCoord0] = ChannelInfo{1, 0, 0, 2};
+    VertexDeclaration* layout = m_Device->GetVertexDeclaration(channels);
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 1, 1, 1);
+    const uint32_t white = RGBA(255, 255, 255, 255), black = RGBA(0, 0, 0, 255);
+    struct Case
+    {
+        const char* name;
+        bool supported;
+        uint32_t mask;
+        uint32_t quarters[4];
+        GLint divisor;
+    } cases[] = {
+        {"per instance", true, 2u, {white, black, white, black}, 1},
+        {"per vertex", true, 0u, {white, white, white, black}, 0},
+        {"no per-instance streams", false, 2u, {white, white, white, black}, 0},
+    };
+    const bool had = GetGraphicsCaps().hasInstancedVertexStreams;
+    ASSERT_TRUE(had) << "an OpenGL ES 3 context has attribute divisors";
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasInstancedVertexStreams = c.supported;
+        ClearBackBuffer(0, 0, 0, 1);
+        UseProgram(program, record, properties);
+        m_Device->SetInstanceVertexStreams(c.mask);
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        range.instanceCount = 2;
+        GfxBuffer* streams[2] = {vertices, instances};
+        const uint32_t strides[2] = {8, 8};
+        m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
+        GLint divisor = -1;
+        glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+        EXPECT_EQ(c.divisor, divisor) << c.name;
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(c.quarters[q], ReadBackBuffer(m_Width * (2 * q + 1) / 8, m_Height / 2, 1, 1)[0])
+                << c.name << ", quarter " << q + 1;
+        m_Device->SetInstanceVertexStreams(0);
+    }
+    GetGraphicsCaps().hasInstancedVertexStreams = had;
+    // A later per-vertex draw of the attribute puts its divisor back.
+    m_Device->SetInstanceVertexStreams(2u);
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    GfxBuffer* streams[2] = {vertices, instances};
+    const uint32_t strides[2] = {8, 8};
+    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
+    m_Device->SetInstanceVertexStreams(0);
+    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
+    GLint divisor = -1;
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    EXPECT_EQ(0, divisor);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}

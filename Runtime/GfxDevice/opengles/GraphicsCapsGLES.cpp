@@ -744,6 +744,8 @@ namespace
         }
         caps.builtinBufferFlags = 5;
         caps.hasIndex32 = D || E3 || (E1 && !c && Ext(kGL_OES_element_index_uint));
+        // Attribute divisors are core from OpenGL ES 3.0 on.
+        caps.hasInstancedVertexStreams = (D || E3) && api.gl.glVertexAttribDivisor != nullptr;
         g.hasMapBufferRange = D || E3 || (E1 && !c && (Ext(kGL_EXT_map_buffer_range) || Ext(kGL_ARB_map_buffer_range)));
         g.hasCopyBuffer = D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer));
         g.hasProgramInterfaceQuery = level >= kGfxLevelES31;

@@ -31,7 +31,7 @@ enum GfxCommand : uint32_t
     kGfxCmd_ExecuteCommandStream = 10201,
     kGfxCmd_EndCommandStream = 10202,
     kGfxCmd_First = 10001,
-    kGfxCmd_Last = 10233,
+    kGfxCmd_Last = 10234,
 };
 
 // True for an id the worker has a handler for (false for the unused ones and anything out

@@ -49,7 +49,7 @@ TEST(GfxCommands, HandledIds)
         bool handled;
     } cases[] = {{10000, false}, {10001, true}, {10050, false}, {10130, false}, {10138, false},
                  {10144, false}, {10145, true}, {10152, false}, {10159, false}, {10160, true},
-                 {10191, false}, {10213, true}, {10215, true},  {10233, true},  {10234, false}};
+                 {10191, false}, {10213, true}, {10215, true},  {10234, true},  {10235, false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsHandledGfxCommand(c.id), c.handled) << c.id;
     EXPECT_EQ(kGfxCmd_CreateGpuProgram, 10203u);

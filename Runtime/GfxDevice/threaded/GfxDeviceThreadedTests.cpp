@@ -303,7 +303,7 @@ TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
                              kGfxCmd_DynamicVBODrawChunk, kGfxCmd_DynamicVBOResetBuffers})
         EXPECT_TRUE(IsHandledGfxCommand(control)) << control;
     // The classic table's unused ids, and ids outside every table.
-    for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10234u, 0u})
+    for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10235u, 0u})
         EXPECT_FALSE(IsHandledGfxCommand(unused)) << unused;
 }
 
