@@ -861,6 +861,95 @@ void ComputeParticleQuadCorners(const ParticleGeometryParameters& params,
         corners[k] = quad.corners[k];
 }
 
+namespace
+{
+    // Jobs whose quads all take the fixed plane with the same corner UVs, without a pivot,
+    // a shadow offset, normals or tangents: only the position, then the colour and UV0 as
+    // the format asks.
+    bool TakesPlainBillboards(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+                              const QuadVertexFormat& format, bool fixedPlane, bool constantUVs)
+    {
+        return fixedPlane && constantUVs && (params.flags & kParticleGeometryShadowPass) == 0 &&
+               settings.pivot.x == 0.0f && settings.pivot.y == 0.0f && settings.pivot.z == 0.0f && !format.hasNormal &&
+               !format.hasTangent && (!format.custom || format.records.uv0Only || format.records.count == 0);
+    }
+
+    // BuildFixedPlaneQuad and EmitParticleQuadVertices for the jobs TakesPlainBillboards
+    // accepts, read straight from the snapshot's arrays: the same operations in the same
+    // order (the size clamp's quotient is 0.5 exactly when the clamp leaves the size, and the
+    // zero pivot terms are left out), so the same vertices. One loop per vertex format.
+    template <bool WriteColor, bool WriteUV>
+    void EmitPlainBillboardsOf(const ParticleGeometryParameters& params, const QuadJobConstants& constants,
+                               const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
+                               const SheetCoordinates& sheet, uint8_t* out)
+    {
+        const ParticleDrawArrays& a = *source.arrays;
+        const bool identity =
+            std::memcmp(params.particleToVertex.m_Data, Matrix4x4f::identity.m_Data, sizeof(float) * 16) == 0;
+        const bool ownSizeY = source.separateAxes && !a.sizeY.empty();
+        const QuadFrame& frame = constants.frame;
+        const Vector4f& plane = params.viewPlane;
+        for (size_t n = 0; n < orderCount; ++n)
+        {
+            const size_t i = order != nullptr ? order[n] : std::min(n, source.count - 1);
+            const Vector3f position(a.positionX[i], a.positionY[i], a.positionZ[i]);
+            const Vector3f center = identity ? position : params.particleToVertex.MultiplyPoint3(position);
+            const float sizeX = a.sizeX[i];
+            const float sizeY = ownSizeY ? a.sizeY[i] : sizeX;
+            const float depth = plane.x * center.x + plane.y * center.y + plane.z * center.z + plane.w;
+            const float lo = depth * params.minSizePerDepth + params.minSizeConstant;
+            const float hi = depth * params.maxSizePerDepth + params.maxSizeConstant;
+            const float m = std::max(std::max(sizeX, sizeY), 0.000001f);
+            const float half = lo >= 0.0f ? std::max(m, lo) * 0.5f : 0.0f;
+            const float b = hi >= 0.0f ? std::min(half, hi * 0.5f) : half;
+            const float f = b == m * 0.5f ? 0.5f : b / m;
+            const bool dead = a.agePercent[i] >= 100.0f;
+            const float hx = dead ? 0.0f : sizeX * f;
+            const float hy = dead ? 0.0f : sizeY * f;
+            const float rz = a.rotationZ[i] + constants.roll;
+            Vector3f x = frame.axis0, y = frame.axis1;
+            if (rz != 0.0f)
+            {
+                const float c = std::cos(rz), sn = std::sin(rz);
+                x = frame.axis0 * c - frame.axis1 * sn;
+                y = frame.axis0 * sn + frame.axis1 * c;
+            }
+            const uint32_t color = a.color[i];
+            for (int k = 0; k < 4; ++k)
+            {
+                const Vector3f corner = center + x * (kCornerX[k] * hx) + y * (kCornerY[k] * hy);
+                std::memcpy(out, &corner, 12);
+                out += 12;
+                if constexpr (WriteColor)
+                {
+                    std::memcpy(out, &color, 4);
+                    out += 4;
+                }
+                if constexpr (WriteUV)
+                {
+                    std::memcpy(out, sheet.uv[0][k], 8);
+                    out += 8;
+                }
+            }
+        }
+    }
+
+    void EmitPlainBillboards(const ParticleGeometryParameters& params, const QuadJobConstants& constants,
+                             const QuadVertexFormat& format, const ParticleQuadSource& source, const uint32_t* order,
+                             size_t orderCount, const SheetCoordinates& sheet, uint8_t* out)
+    {
+        const bool uv = !format.custom || format.records.uv0Only;
+        if (format.hasColor && uv)
+            EmitPlainBillboardsOf<true, true>(params, constants, source, order, orderCount, sheet, out);
+        else if (format.hasColor)
+            EmitPlainBillboardsOf<true, false>(params, constants, source, order, orderCount, sheet, out);
+        else if (uv)
+            EmitPlainBillboardsOf<false, true>(params, constants, source, order, orderCount, sheet, out);
+        else
+            EmitPlainBillboardsOf<false, false>(params, constants, source, order, orderCount, sheet, out);
+    }
+} // namespace
+
 void GenerateParticleQuads(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                            const ParticleVertexLayout& layout, const ParticleQuadSource& source, const uint32_t* order,
                            size_t orderCount, uint8_t* vertices)
@@ -884,6 +973,11 @@ void GenerateParticleQuads(const ParticleGeometryParameters& params, const Parti
         ComputeSheetUVs(params, source.Particle(0), identity, constantSheet);
     }
     uint8_t* out = vertices;
+    if (source.arrays != nullptr && TakesPlainBillboards(params, settings, format, fixedPlane, constantUVs))
+    {
+        EmitPlainBillboards(params, constants, format, source, order, orderCount, constantSheet, out);
+        return;
+    }
     // One loop for each kind of source, so that reading a particle inlines.
     const auto emit = [&](auto read)
     {
@@ -1320,6 +1414,51 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
         vertices += uint32_t(mesh.positions.size());
         indices += uint32_t(mesh.indices.size());
         ++drawn;
+    }
+}
+
+void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+                                   const ParticleSystemRendererSettings& settings, uint32_t meshCount,
+                                   const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
+                                   std::vector<ParticleMeshInstance> perMesh[4])
+{
+    meshCount = std::min<uint32_t>(meshCount, 4);
+    for (uint32_t m = 0; m < meshCount; ++m)
+        perMesh[m].clear();
+    if (meshCount == 0)
+        return;
+    // The sheet's tile as GenerateMeshParticles maps the mesh's first UV set into it.
+    const bool sheet =
+        (params.flags & kParticleGeometrySheet) != 0 && ((params.flags >> kParticleGeometryUVChannelShift) & 1u) != 0;
+    const float tilesX = float(std::max<uint32_t>(params.flags & kParticleGeometryTilesXMask, 1));
+    const float tilesY =
+        float(std::max<uint32_t>((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask, 1));
+    for (size_t n = 0; n < std::min(orderCount, source.count); ++n)
+    {
+        const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
+        const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
+        ParticleMeshInstance r;
+        const Vector3f columns[4] = {t.axisX, t.axisY, t.axisZ, t.translation};
+        for (int c = 0; c < 4; ++c)
+        {
+            r.rows[0][c] = columns[c].x;
+            r.rows[1][c] = columns[c].y;
+            r.rows[2][c] = columns[c].z;
+        }
+        r.uvScaleOffset[0] = r.uvScaleOffset[1] = 1.0f;
+        r.uvScaleOffset[2] = r.uvScaleOffset[3] = 0.0f;
+        if (sheet)
+        {
+            const float tile = std::floor(particle.sheetPosition * params.sheetFrameCount);
+            const float row = std::floor(tile / tilesX);
+            const float column = tile - row * tilesX;
+            r.uvScaleOffset[0] = 1.0f / tilesX;
+            r.uvScaleOffset[1] = 1.0f / tilesY;
+            r.uvScaleOffset[2] = column / tilesX;
+            r.uvScaleOffset[3] = (1.0f - 1.0f / tilesY) - row / tilesY;
+        }
+        r.color = particle.color;
+        perMesh[GetParticleMeshIndex(meshCount, particle)].push_back(r);
     }
 }
 

@@ -386,6 +386,26 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
                                                  const ParticleSystemRendererSettings& settings,
                                                  const ParticleQuadSource& source, const ParticleDrawInput& particle);
 
+// One mesh particle drawn instanced, its record in the instance stream (68 bytes): the rows
+// of its mesh-to-vertex matrix (MeshParticleTransform's axes and translation), its sheet
+// tile as a scale and an offset of the mesh's first UV set, and its colour (red in the
+// lowest byte).
+struct ParticleMeshInstance
+{
+    float rows[3][4];
+    float uvScaleOffset[4];
+    uint32_t color;
+};
+static_assert(sizeof(ParticleMeshInstance) == 68, "an instance record is 68 bytes");
+
+// The instance records of the particles of `order` (buffer order when null), each in the
+// list of the mesh it draws (GetParticleMeshIndex over `meshCount` meshes, at most 4): the
+// instanced counterpart of GenerateMeshParticles, with no vertex limit.
+void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+                                   const ParticleSystemRendererSettings& settings, uint32_t meshCount,
+                                   const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
+                                   std::vector<ParticleMeshInstance> perMesh[4]);
+
 // The vertex and index counts of mesh particles drawn in buffer order, up to the 16-bit
 // vertex limit: `drawn` gets how many particles fit.
 void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,

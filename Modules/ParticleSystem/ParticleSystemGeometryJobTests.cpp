@@ -786,3 +786,127 @@ namespace
         EXPECT_EQ(plain.Get(3).meshIndex, -1);
     }
 } // namespace
+
+namespace
+{
+    // The billboards read straight from a snapshot's arrays are the quads the general
+    // generator builds from the same particles one record at a time: turned and unturned,
+    // dead, raised to the least size, held to the largest, moved by the system's matrix,
+    // with and without colour and UV0.
+    TEST(ParticleSnapshotTest, PlainBillboardsAreTheGeneralQuads)
+    {
+        ParticleSystemParticles particles = EveryArrayParticles();
+        particles.rotationZ[1] = 0.0f;
+        particles.rotationZ[2] = 0.0f;
+        particles.agePercent[3] = 100.0f;
+        struct Case
+        {
+            const char* name;
+            std::vector<uint8_t> streams;
+            bool moved;
+            float minSize, maxSize;
+        };
+        const Case cases[] = {
+            {"position colour uv", {0, 3, 4, 46}, false, 0.0f, -1.0f},
+            {"position uv", {0, 4, 46}, false, 0.0f, -1.0f},
+            {"position colour", {0, 3, 46}, false, 0.0f, -1.0f},
+            {"moved by the system", {0, 3, 4, 46}, true, 0.0f, -1.0f},
+            {"least and largest sizes", {0, 3, 4, 46}, false, 1.2f, 2.0f},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystemRendererSettings settings;
+            settings.useCustomVertexStreams = true;
+            const ParticleVertexLayout layout = BuildVertexLayout(c.streams.data(), true);
+            ParticleGeometryParameters params = SideCamera();
+            params.minSizeConstant = c.minSize;
+            params.maxSizeConstant = c.maxSize;
+            if (c.moved)
+                params.particleToVertex.SetTRS(Vector3f(1, -2, 0.5f), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));
+            ParticleDrawArrays arrays;
+            SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(settings, params, layout), arrays);
+            std::vector<ParticleDrawInput> records;
+            for (size_t i = 0; i < arrays.count; ++i)
+                records.push_back(arrays.Get(i));
+            const size_t quads = (arrays.count + 3) & ~size_t(3);
+            std::vector<float> out[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                ParticleQuadSource source;
+                if (k == 0)
+                    source.arrays = &arrays;
+                else
+                    source.particles = records.data();
+                source.count = arrays.count;
+                source.separateAxes = true;
+                out[k].assign(quads * 4 * layout.vertexStride / 4, -7.0f);
+                GenerateParticleQuads(params, settings, layout, source, nullptr, quads,
+                                      reinterpret_cast<uint8_t*>(out[k].data()));
+            }
+            // As floats: a zero may come out with either sign.
+            ASSERT_EQ(out[0].size(), out[1].size()) << c.name;
+            for (size_t w = 0; w < out[0].size(); ++w)
+                ASSERT_TRUE(out[0][w] == out[1][w] || (std::isnan(out[0][w]) && std::isnan(out[1][w])))
+                    << c.name << " word " << w << ": " << out[0][w] << " against " << out[1][w];
+        }
+    }
+} // namespace
+
+namespace
+{
+    // An instanced copy is the baked one: its record's rows place the mesh's vertices where
+    // GenerateMeshParticles writes them, its tile maps the UVs the same way, its colour is
+    // the particle's, and each copy goes to the list of the mesh it draws.
+    TEST(MeshParticlesTest, InstanceRecordsPlaceTheCopiesWhereTheBakedVerticesAre)
+    {
+        const std::vector<ParticleMeshGeometry> meshes = TwoMeshes();
+        ParticleSystemParticles particles = EveryArrayParticles();
+        ParticleDrawArrays arrays;
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Mesh;
+        settings.renderAlignment = ParticleRenderAlignment::Local;
+        ParticleGeometryParameters params = SideCamera();
+        params.particleToVertex.SetTRS(Vector3f(1, -2, 0.5f), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));
+        params.sheetFrameCount = 8.0f;
+        params.flags = 4u | (2u << kParticleGeometryTilesYShift) | (1u << kParticleGeometryUVChannelShift) |
+                       kParticleGeometrySheet;
+        SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(settings, params, ParticleVertexLayout()), arrays);
+        arrays.sheetPosition = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 0.95f};
+        ParticleQuadSource source;
+        source.arrays = &arrays;
+        source.count = arrays.count;
+        source.rotation3D = source.separateAxes = true;
+
+        std::vector<ParticleMeshInstance> perMesh[4];
+        GenerateMeshParticleInstances(params, settings, 2, source, nullptr, source.count, perMesh);
+        ASSERT_EQ(perMesh[0].size() + perMesh[1].size(), source.count);
+        size_t next[2] = {0, 0};
+        for (size_t i = 0; i < source.count; ++i)
+        {
+            // The baked vertices of this particle alone.
+            ParticleQuadSource one = source;
+            const uint32_t order[1] = {uint32_t(i)};
+            const ParticleMeshGeometry& mesh = meshes[size_t(arrays.meshIndex[i])];
+            std::vector<uint8_t> bytes(mesh.positions.size() * kDefaultParticleVertexStride);
+            std::vector<uint16_t> indices(mesh.indices.size());
+            ASSERT_EQ(GenerateMeshParticles(params, settings, meshes, one, order, 1, uint32_t(mesh.positions.size()),
+                                            uint32_t(indices.size()), bytes.data(), indices.data()),
+                      uint32_t(mesh.positions.size()));
+            const ParticleMeshInstance& r = perMesh[arrays.meshIndex[i]][next[arrays.meshIndex[i]]++];
+            EXPECT_EQ(r.color, arrays.color[i]) << i;
+            for (size_t v = 0; v < mesh.positions.size(); ++v)
+            {
+                const Vector3f& p = mesh.positions[v];
+                float baked[3], uv[2];
+                std::memcpy(baked, bytes.data() + v * kDefaultParticleVertexStride, 12);
+                std::memcpy(uv, bytes.data() + v * kDefaultParticleVertexStride + 28, 8);
+                for (int row = 0; row < 3; ++row)
+                    EXPECT_NEAR(r.rows[row][0] * p.x + r.rows[row][1] * p.y + r.rows[row][2] * p.z + r.rows[row][3],
+                                baked[row], 1e-5f)
+                        << "particle " << i << " vertex " << v << " row " << row;
+                EXPECT_NEAR(mesh.uvs[v * 2] * r.uvScaleOffset[0] + r.uvScaleOffset[2], uv[0], 1e-6f) << i;
+                EXPECT_NEAR(mesh.uvs[v * 2 + 1] * r.uvScaleOffset[1] + r.uvScaleOffset[3], uv[1], 1e-6f) << i;
+            }
+        }
+    }
+} // namespace
