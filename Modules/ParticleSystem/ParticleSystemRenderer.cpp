@@ -8,7 +8,15 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/RenderLoop/Batching/BatchRendering.h"
+#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -19,11 +27,16 @@
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -466,6 +479,11 @@ namespace
                                  data.draw.indexByteOffset, ranges);
     }
 
+    bool DrawsInstances(const ParticleNodeData* data)
+    {
+        return data != nullptr && data->draw.instancedMeshCount > 0 && data->draw.particleCount != 0;
+    }
+
     bool Drawable(const ParticleNodeData* data)
     {
         return data != nullptr && data->draw.particleCount != 0 && data->draw.vertexBuffer.buffer != nullptr &&
@@ -520,12 +538,74 @@ namespace
                                       TrailVertexDeclaration(device, data->draw.trailStride));
     }
 
-    void DrawParticleNode(const RenderNode& node, int materialIndex, uint32_t)
+    // The instance stream of instanced mesh particles (ParticleMeshInstance): the matrix rows
+    // in texture coordinates 4 to 6, the sheet tile in 7, the colour in 3.
+    VertexFormat* ParticleInstanceFormat()
+    {
+        VertexChannelsInfo channels;
+        for (int row = 0; row < 4; ++row)
+            channels.channels[kShaderChannelTexCoord0 + 4 + row] =
+                ChannelInfo{0, uint8_t(row * 16), kChannelFormatFloat32, 4};
+        channels.channels[kShaderChannelTexCoord0 + 3] =
+            ChannelInfo{0, uint8_t(offsetof(ParticleMeshInstance, color)), kChannelFormatUNorm8, 4};
+        return GetMeshVertexFormatManager().GetVertexFormat(channels);
+    }
+
+    // Each mesh's copies in one draw: the mesh's own streams, then the instance stream, which
+    // advances once per copy. The pass applied is the procedural instancing variant (the
+    // node asked for it), which places each copy by its record.
+    void DrawParticleInstances(const RenderNode& node, const ParticleNodeData& data, int materialIndex,
+                               uint32_t channelMask)
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
+        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
+            device.SetShaderPropertiesShared(*sheet);
+        VertexFormat* instanceFormat = ParticleInstanceFormat();
+        for (int m = 0; m < std::min(data.draw.instancedMeshCount, 4); ++m)
+        {
+            Mesh* mesh = data.draw.instancedMeshes[m];
+            GfxBuffer* instances = data.draw.instanceBuffers[m];
+            if (mesh == nullptr || instances == nullptr || data.draw.instanceCounts[m] == 0)
+                continue;
+            MeshRenderingData rendering = {};
+            if (!mesh->GetVertexStreamLayout(rendering.buffers, nullptr) || mesh->GetVertexFormat() == nullptr)
+                continue;
+            const int instanceStream = mesh->GetVertexFormat()->GetStreamCount();
+            if (instanceStream < rendering.buffers.vertexBufferCount ||
+                instanceStream >= MeshDrawBuffers::kMaxVertexBuffers - 1)
+                continue;
+            rendering.buffers.vertexBuffers[instanceStream] = instances;
+            rendering.buffers.vertexBufferCount = instanceStream + 1;
+            rendering.sharedMesh = mesh->AcquireSharedMeshData();
+            rendering.vertexFormat = mesh->GetVertexFormat();
+            rendering.additionalVertexFormat = instanceFormat;
+            rendering.indexStride = rendering.sharedMesh->GetIndexSize();
+            InstancingPreparedDraw prepared;
+            if (PrepareSubMeshDraw(rendering, device, channelMask, 0, prepared))
+            {
+                prepared.range.instanceCount = data.draw.instanceCounts[m];
+                device.SetInstanceVertexStreams(1u << instanceStream);
+                device.DrawBuffers(prepared.indexBuffer, prepared.indexStride, prepared.vertexBuffers,
+                                   prepared.vertexStrides, prepared.streamCount, &prepared.range, 1,
+                                   prepared.declaration);
+                device.SetInstanceVertexStreams(0);
+            }
+            device.ReleaseSharedMeshData(rendering.sharedMesh);
+        }
+    }
+
+    void DrawParticleNode(const RenderNode& node, int materialIndex, uint32_t channelMask)
     {
         const ParticleNodeData* data = ParticleNodeDataOf(node);
         if (materialIndex == 1)
         {
             DrawParticleTrails(node, data, materialIndex);
+            return;
+        }
+        if (DrawsInstances(data) && HasGfxDevice())
+        {
+            DrawParticleInstances(node, *data, materialIndex, channelMask);
             return;
         }
         if (!Drawable(data) || !HasGfxDevice())
@@ -561,6 +641,11 @@ namespace
             if (items[i].subMesh == 1)
             {
                 DrawParticleTrails(node, data, 1);
+                continue;
+            }
+            if (DrawsInstances(data))
+            {
+                DrawParticleNode(node, items[i].subMesh, channelMask);
                 continue;
             }
             if (!Drawable(data))
@@ -980,6 +1065,16 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             system->GetModules().uv.ComputeSheetPositions(system->GetParticles(), positions.size(), positions.data(),
                                                           meshMode ? int32_t(meshes.size()) : 0);
         }
+        if (meshMode && renderer.CanUseGPUInstancing())
+        {
+            ParticleQuadSource source;
+            source.arrays = &record.particles;
+            source.count = record.particles.count;
+            source.rotation3D = record.rotation3D;
+            source.separateAxes = record.separateAxes;
+            renderer.WriteParticleInstances(record.params, source, uint32_t(meshes.size()));
+            continue;
+        }
         uint32_t vertexCount = 0, indexCount = 0;
         size_t drawn = particleCount;
         if (meshMode)
@@ -1042,6 +1137,77 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
     }
 }
 
+// ---- instanced mesh particles ----
+
+ParticleInstanceBuffers::~ParticleInstanceBuffers()
+{
+    for (GfxBuffer*& buffer : m_Buffers)
+        ReleaseGfxBuffer(buffer);
+}
+
+GfxBuffer* ParticleInstanceBuffers::Upload(int mesh, const std::vector<ParticleMeshInstance>& records)
+{
+    if (mesh < 0 || mesh >= 4 || records.empty() || !HasGfxDevice())
+        return nullptr;
+    size_t capacity = 64;
+    while (capacity < records.size())
+        capacity *= 2;
+    m_Staging.assign(capacity, ParticleMeshInstance{});
+    std::copy(records.begin(), records.end(), m_Staging.begin());
+    GfxBufferDesc desc;
+    desc.size = uint64_t(capacity) * sizeof(ParticleMeshInstance);
+    desc.stride = sizeof(ParticleMeshInstance);
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeDynamic;
+    UploadBufferData(GetGfxDevice(), m_Buffers[mesh], desc, m_Staging.data(), 0, "Particle instances");
+    return m_Buffers[mesh];
+}
+
+bool ParticleSystemRenderer::CanUseGPUInstancing() const
+{
+    if (m_Settings.renderMode != ParticleRenderMode::Mesh || !m_Settings.enableGPUInstancing || !HasGfxDevice() ||
+        !GetGraphicsCaps().hasInstancedVertexStreams || GetParticleMesh(0) == nullptr)
+        return false;
+    Material* material = GetMaterial(0);
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (impl == nullptr || impl->GetSubShaderCount() == 0)
+        return false;
+    const SubShader& sub = impl->GetActiveSubShader();
+    if (sub.GetPassCount() == 0)
+        return false;
+    for (int p = 0; p < sub.GetPassCount(); ++p)
+        if (!sub.GetPass(p)->hasProceduralInstancingVariant)
+            return false;
+    return true;
+}
+
+void ParticleSystemRenderer::WriteParticleInstances(const ParticleGeometryParameters& params,
+                                                    const ParticleQuadSource& source, uint32_t meshCount)
+{
+    std::vector<uint32_t> order;
+    if (m_Settings.sortMode != ParticleSortMode::None)
+        SortParticles(params, m_Settings.sortMode, source, order);
+    std::vector<ParticleMeshInstance> perMesh[4];
+    meshCount = std::min<uint32_t>(meshCount, 4);
+    GenerateMeshParticleInstances(params, m_Settings, meshCount, source, order.empty() ? nullptr : order.data(),
+                                  order.empty() ? source.count : order.size(), perMesh);
+    ParticleRendererDrawData& draw = m_Draw;
+    draw.renderMode = ParticleRenderMode::Mesh;
+    draw.particleCount = 0;
+    for (uint32_t m = 0; m < meshCount; ++m)
+    {
+        GfxBuffer* buffer = m_InstanceBuffers.Upload(int(m), perMesh[m]);
+        if (buffer == nullptr)
+            continue;
+        draw.instanceBuffers[m] = buffer;
+        draw.instanceCounts[m] = uint32_t(perMesh[m].size());
+        draw.instancedMeshes[m] = GetParticleMesh(int(m));
+        draw.particleCount += uint32_t(perMesh[m].size());
+    }
+    draw.instancedMeshCount = draw.particleCount != 0 ? int32_t(meshCount) : 0;
+}
+
 // ---- render nodes ----
 
 void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded)
@@ -1062,7 +1228,9 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
     node.rendererTypeData = data;
     node.drawCallback = &DrawParticleNode;
     node.drawBatchCallback = &DrawParticleNodesBatched;
-    node.batchFlags = 1;
+    // Instanced mesh particles ask for the pass's procedural instancing variant.
+    node.batchFlags =
+        kBatchNodeBatchable | (data->draw.instancedMeshCount > 0 ? kBatchNodeProceduralInstancingRequest : 0u);
     // Nodes of one vertex layout share runs.
     node.batchKey = (uint32_t(data->draw.vertexStride) * 33u) ^ (data->customStreams ? 1u : 0u);
 }

@@ -29,6 +29,9 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/AABB.h"
 
+#include <vector>
+
+class GfxBuffer;
 class Mesh;
 class UVModule;
 class ParticleSystem;
@@ -66,8 +69,34 @@ struct ParticleRendererDrawData
     uint32_t trailVertexByteOffset = 0;
     uint32_t trailVertexCount = 0;
     uint32_t trailStride = 24;
+    // Mesh particles drawn instanced (ParticleSystemRenderer::CanUseGPUInstancing): for each
+    // of the first instancedMeshCount particle meshes, its copies in its buffer of instance
+    // records (ParticleMeshInstance); no vertices are written for them then.
+    int32_t instancedMeshCount = 0;
+    uint32_t instanceCounts[4] = {};
+    GfxBuffer* instanceBuffers[4] = {};
+    Mesh* instancedMeshes[4] = {};
 
     bool HasSomethingToDraw() const { return particleCount != 0 || trailVertexCount != 0; }
+};
+
+// A renderer's instance records of instanced mesh particles: one device buffer per mesh,
+// its size a power of two of records so that it is rarely made anew, freed with the renderer.
+class ParticleInstanceBuffers
+{
+  public:
+    ParticleInstanceBuffers() = default;
+    ~ParticleInstanceBuffers();
+    ParticleInstanceBuffers(const ParticleInstanceBuffers&) = delete;
+    ParticleInstanceBuffers& operator=(const ParticleInstanceBuffers&) = delete;
+
+    // Mesh k's buffer holding `records` (followed by zeroed ones); null when the device made
+    // none.
+    GfxBuffer* Upload(int mesh, const std::vector<ParticleMeshInstance>& records);
+
+  private:
+    GfxBuffer* m_Buffers[4] = {};
+    std::vector<ParticleMeshInstance> m_Staging;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -113,6 +142,11 @@ class ParticleSystemRenderer : public Renderer
 
     const ParticleRendererDrawData& GetDrawData() const { return m_Draw; }
 
+    // Mesh particles can be drawn instanced: mesh mode with "m_EnableGPUInstancing" on, a
+    // device with per-instance vertex streams, a particle mesh, and a material whose shader
+    // has the procedural instancing variant in every pass.
+    bool CanUseGPUInstancing() const;
+
     // Older data kept the random flip in the texture-sheet module: values there move to
     // m_Flip once, and the module's are cleared. Main thread, the system's jobs synced.
     void TakeLegacySheetFlip(UVModule& sheet);
@@ -146,6 +180,10 @@ class ParticleSystemRenderer : public Renderer
     // warning, one of more or fewer than one sub-mesh is left out with an error) and keeps
     // the usable ones for drawing.
     void PrepareParticleMeshes();
+    // This pass's instance records of the particles of `source`, drawn as the first
+    // `meshCount` particle meshes, into m_Draw.
+    void WriteParticleInstances(const ParticleGeometryParameters& params, const ParticleQuadSource& source,
+                                uint32_t meshCount);
 
     ParticleSystemRendererSettings m_Settings;
     ParticleMaskInteraction m_MaskInteraction = ParticleMaskInteraction::None;
@@ -158,6 +196,7 @@ class ParticleSystemRenderer : public Renderer
     bool m_LayoutValid = false;
     MinMaxAABB m_ParticleBounds;
     ParticleRendererDrawData m_Draw;
+    ParticleInstanceBuffers m_InstanceBuffers;
     int32_t m_SpriteTextureID = 0;
 };
 

@@ -15,8 +15,10 @@
 #   Rocket     one red particle of size 0.5 at (0, 2) living 0.3 s, whose death sub-emitter
 #              Ember bursts one blue particle there: red at frame 8 (0.27 s), blue from
 #              frame 10 (0.34 s), never both
-#   MeshParticle one yellow cube mesh particle of size 0.5 at (0, -4.25), world aligned,
-#              its positions stored as half floats: the square x 82..97, y 288..303
+#   MeshParticle two yellow cube mesh particles of size 0.5 at (0, -4.25), one over the
+#              other, world aligned, its positions stored as half floats, drawn instanced
+#              (one draw of the mesh's own buffers with two instance records): the square
+#              x 82..97, y 288..303
 #   SheetFrame0..3 one white particle each of size 0.5 at x -2.2, -1.4, 1.4 and 2.2, y 2,
 #              drawn with a 2 × 2 texture sheet of red, green (top row), blue and yellow, its
 #              frame over time held at frames 0, 1, 2 and 3: each quad shows its tile's colour
@@ -30,7 +32,8 @@
 #              lamp of range 2 one unit in front gives (the lit bundle's lamp), green 35 at
 #              its centre, no red or blue (the scene has no ambient light)
 #   LitMesh    one white mesh particle of size 0.3 at (1.8, -0.8) drawn as the lit quad mesh
-#              with the project's lit particle shader (x 143..151, rows 181..189), and
+#              with the project's lit particle shader, GPU instancing off (its vertices are
+#              written by the geometry job; x 143..151, rows 181..189), and
 #   LitTrail   one particle from (1.5, -1.3) along +x at 2 a second whose trail (width 0.3,
 #              lighting data on, rows 197..205, from x 138 to about 159) takes the lit
 #              shader too: both lit by the lamp alone, green of 255 × N·L / (1 + 25 d² / 2²)
@@ -41,10 +44,12 @@
 #              (blue, yellow; 2 × 1 texels, so half as high: x 34..49, rows 12..19), frame 1 the
 #              red texel (half the first sprite's width, pivot at its bottom edge: x 134..141,
 #              rows 8..15)
-# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 12 for the
-# cube, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
+# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 2 × 12 for
+# the cubes, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
 # included), 400 for the mesh shape's quads, and 2 + 24 for the lit mesh and trail in each of
-# the base and the lamp's pass, and 2 × 2 for the sprite frames, 2112.
+# the base and the lamp's pass, and 2 × 2 for the sprite frames, 2124; and the instances: one
+# for each of the 22 draws but the cubes', which draws two copies, 23. The instanced cubes
+# ask for their pass's instancing variant, so they take a batch of their own (15).
 # Then content/ParticleShapeBundle under the same camera: one system per shape type in a
 # 4 × 4 grid (columns at x -2.1875, -0.75, 0.6875, 2.125: pixels 20, 66, 112, 158; rows at
 # y 3.75, 1.25, -1.25, -3.75: pixels 40, 120, 200, 280), each bursting 200 additive particles
@@ -88,7 +93,7 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 22, batches 14, triangles 2112"
+    expect_line "frame 10: draw calls 22, batches 15, triangles 2124, vertices 4148, instances 23"
     probe "sprite frame 0" "$WORK/render.png" "35 16=0 0 255" "41 16=0 0 255" "42 16=255 255 0" "49 16=255 255 0" \
         "42 12=255 255 0" "42 19=255 255 0" "33 16=0 0 0" "50 16=0 0 0" "42 11=0 0 0" "42 20=0 0 0"
     probe "sprite frame 1" "$WORK/render.png" "138 12=255 0 0" "134 12=255 0 0" "141 12=255 0 0" "138 8=255 0 0" \

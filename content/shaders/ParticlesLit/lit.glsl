@@ -9,18 +9,39 @@ in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 in mediump vec4 in_COLOR0;
 in highp vec2 in_TEXCOORD0;
+#ifdef KOLVI_PARTICLE_INSTANCING
+// Instanced mesh particles: each copy's record in the instance stream, the rows of its
+// mesh-to-world matrix, its sheet tile (scale, offset of the mesh's UVs) and its colour.
+in highp vec4 in_TEXCOORD4;
+in highp vec4 in_TEXCOORD5;
+in highp vec4 in_TEXCOORD6;
+in highp vec4 in_TEXCOORD7;
+in mediump vec4 in_TEXCOORD3;
+#endif
 out mediump vec3 vs_NORMAL0;
 out highp vec3 vs_POSITION0;
 out mediump vec4 vs_COLOR0;
 out highp vec2 vs_TEXCOORD0;
 void main()
 {
+#ifdef KOLVI_PARTICLE_INSTANCING
+    highp vec4 p = vec4(in_POSITION0.xyz, 1.0);
+    highp vec4 world = vec4(dot(in_TEXCOORD4, p), dot(in_TEXCOORD5, p), dot(in_TEXCOORD6, p), 1.0);
+    // Normals through the inverse transpose of the linear part; a collapsed copy has none.
+    highp mat3 linear = transpose(mat3(in_TEXCOORD4.xyz, in_TEXCOORD5.xyz, in_TEXCOORD6.xyz));
+    highp float det = determinant(linear);
+    vs_NORMAL0 = abs(det) > 1e-12 ? transpose(inverse(linear)) * in_NORMAL0 : vec3(0.0);
+    vs_COLOR0 = in_COLOR0 * in_TEXCOORD3;
+    highp vec2 uv = in_TEXCOORD0 * in_TEXCOORD7.xy + in_TEXCOORD7.zw;
+#else
     highp vec4 world = kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
-    gl_Position = kolvi_MatrixVP * world;
-    vs_POSITION0 = world.xyz;
     vs_NORMAL0 = mat3(kolvi_ObjectToWorld) * in_NORMAL0;
     vs_COLOR0 = in_COLOR0;
-    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    highp vec2 uv = in_TEXCOORD0;
+#endif
+    gl_Position = kolvi_MatrixVP * world;
+    vs_POSITION0 = world.xyz;
+    vs_TEXCOORD0 = uv * _MainTex_ST.xy + _MainTex_ST.zw;
 }
 #endif
 #ifdef FRAGMENT
