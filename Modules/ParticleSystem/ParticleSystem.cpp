@@ -500,7 +500,7 @@ void ParticleSystem::Simulate(float t, uint32_t options)
             RemoveFromManager();
             return;
         }
-        UpdateImmediate(*this, fixed, simulated);
+        UpdateImmediate(*this, fixed | (UsesProceduralStepping() ? kParticleUpdateProcedural : 0), simulated);
         if ((options & kParticleSimulateExactStepping) != 0)
             UpdateImmediate(*this, fixed | kParticleUpdateExactStepping, t);
     }
@@ -534,6 +534,7 @@ void ParticleSystem::StopEmitting()
 void ParticleSystem::Clear()
 {
     m_Particles->Clear();
+    m_State->pendingEmissions.clear();
     m_State->ringBufferCursor = 0;
     m_State->culledTime = 0.0;
     m_State->proceduralAllowed = CanUseProceduralMode();
@@ -722,7 +723,7 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
 
     const float dt = data.deltaTime * std::max(ro.simulationSpeed, 0.0f);
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
-    const float step = GetParticleStepSize(fixed, data.fixedDeltaTime, data.maximumParticleTimestep, dt);
+    const float step = GetStepSize(fixed, data.fixedDeltaTime, data.maximumParticleTimestep, dt);
     if (step < 0.00001f)
     {
         system.UpdateBounds(data.gravity);
@@ -741,6 +742,8 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
         system.EmitParticles(data, count, count, t, dt, 0.0f);
     }
     system.StepSimulation(data, step);
+    if ((data.flags & kParticleUpdateProcedural) != 0)
+        system.CreateProceduralParticles(data);
     system.UpdateBounds(data.gravity);
 }
 
@@ -751,6 +754,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     const float duration = ro.lengthInSec;
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
     const bool exact = (data.flags & kParticleUpdateExactStepping) != 0;
+    const bool procedural = (data.flags & kParticleUpdateProcedural) != 0;
     float theta = fixed ? x : 0.000001f;
     float c = state.accumulatedTime;
     if (c < theta)
@@ -811,6 +815,19 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         ParticleSystemParticles& particles = *m_Particles;
         if (m_Modules->shape.GetEnabled())
             m_Modules->shape.UpdateMultiModeParameters(a / duration, g);
+        // A procedural catch-up starts from an empty buffer and makes its particles after the
+        // steps (CreateProceduralParticles): the steps below find none; the queued emissions
+        // age, and those older than the longest lifetime hold no living particle any more.
+        if (procedural)
+        {
+            const float longest = m_Modules->initial.startLifetime.GetValueRange().y;
+            std::vector<ProceduralEmission>& pending = state.pendingEmissions;
+            for (ProceduralEmission& e : pending)
+                e.elapsed += g;
+            pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                         [longest](const ProceduralEmission& e) { return e.elapsed > longest; }),
+                          pending.end());
+        }
         if (m_Modules->initial.GetEnabled())
             m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
         UpdateModuleVelocities(particles, 0, particles.array_size(), g, data.externalForces);
@@ -845,7 +862,10 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
                 const float start = cycleBefore + (g >= duration ? 0.000001f : 0.0f);
                 const int count = EmissionModule::ComputeEmitCountOverTime(state.emission, spread, emission.GetData(),
                                                                            start, a, duration);
-                EmitParticles(data, spread, count, a, b, std::max(c / g - 1.0f, 0.0f));
+                if (procedural)
+                    QueueProceduralEmission(spread, count, a, b);
+                else
+                    EmitParticles(data, spread, count, a, b, std::max(c / g - 1.0f, 0.0f));
             }
         }
         c = state.accumulatedTime - g;
@@ -855,6 +875,98 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     } while (c >= theta);
     if (!perStepSizes)
         UpdateSizes(*m_Particles, 0, m_Particles->array_size());
+}
+
+// --- Procedural catch-up ---
+
+bool ParticleSystem::UsesProceduralStepping() const
+{
+    const ParticleSystemState& state = *m_State;
+    const ParticleModuleSet& modules = *m_Modules;
+    return state.proceduralAllowed && !state.proceduralBroken && !state.isSubEmitter &&
+           m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) && !modules.trail.KeepsPoints() &&
+           !modules.customData.GetEnabled() && !modules.rotation.GetEnabled() && !modules.velocity.GetEnabled() &&
+           !modules.force.GetEnabled();
+}
+
+void ParticleSystem::QueueProceduralEmission(int spread, int count, float cycleTime, float span)
+{
+    if (count <= 0)
+        return;
+    ParticleSystemState& state = *m_State;
+    int64_t queued = 0;
+    for (const ProceduralEmission& e : state.pendingEmissions)
+        queued += e.count;
+    const int64_t room = int64_t(std::max(m_Modules->initial.maxNumParticles, 0)) - queued;
+    const int64_t n = std::min<int64_t>(count, room);
+    if (n <= 0)
+        return;
+    ProceduralEmission e;
+    e.time = cycleTime;
+    e.span = span;
+    e.firstIndex = state.emission.accumulator;
+    e.interval = state.emission.spacing * span;
+    e.count = int32_t(n);
+    e.spreadCount = uint64_t(std::clamp<int64_t>(spread, 0, n));
+    state.pendingEmissions.push_back(e);
+}
+
+void ParticleSystem::CreateProceduralParticles(ParticleSystemUpdateData& data)
+{
+    ParticleSystemState& state = *m_State;
+    std::vector<ProceduralEmission> pending;
+    pending.swap(state.pendingEmissions);
+    if (pending.empty())
+        return;
+    const InitialModule& initial = m_Modules->initial;
+    const Vector3f gravity =
+        initial.GetEnabled() ? data.gravity * initial.gravityModifier.GetScalar() : Vector3f(0.0f, 0.0f, 0.0f);
+    ParticleSystemParticles& p = *m_Particles;
+    // Each emission is made with the spacing it was queued with.
+    const ParticleSystemEmissionState emission = state.emission;
+    for (const ProceduralEmission& e : pending)
+    {
+        const size_t first = p.array_size();
+        const float spacing = e.span > 0.0f ? e.interval / e.span : 0.0f;
+        state.emission.spacing = spacing;
+        state.emission.accumulator = e.firstIndex;
+        EmitParticles(data, int(e.spreadCount), e.count, e.time, e.span, 0.0f);
+        // EmitParticles moved each by its time within the span; the time since the span's
+        // end moves it on, and gravity acts over the whole time since its birth.
+        const size_t end = p.array_size();
+        for (size_t i = first; i < end; ++i)
+        {
+            const size_t k = i - first;
+            const float h =
+                k < e.spreadCount ? std::clamp(spacing * (e.firstIndex + float(k)), 0.000001f, 1.0f) : 0.000001f;
+            const float tau = e.elapsed + e.span * h;
+            const float m = p.usesSpeedMultiplier ? p.speedMultiplier[i] : 1.0f;
+            p.positionX[i] += (p.velocityX[i] * e.elapsed + 0.5f * gravity.x * tau * tau) * m;
+            p.positionY[i] += (p.velocityY[i] * e.elapsed + 0.5f * gravity.y * tau * tau) * m;
+            p.positionZ[i] += (p.velocityZ[i] * e.elapsed + 0.5f * gravity.z * tau * tau) * m;
+            p.velocityX[i] += gravity.x * tau;
+            p.velocityY[i] += gravity.y * tau;
+            p.velocityZ[i] += gravity.z * tau;
+            if (p.usesRotationalSpeed)
+                p.rotationZ[i] += p.rotationalSpeedZ[i] * e.elapsed;
+            p.agePercent[i] += e.elapsed * 100.0f * p.invStartLifetime[i];
+        }
+        size_t live = end;
+        for (size_t i = first; i < live;)
+        {
+            if (p.agePercent[i] > 100.0f)
+            {
+                --live;
+                if (i != live)
+                    p.CopyParticle(i, live);
+            }
+            else
+                ++i;
+        }
+        p.Resize(live);
+    }
+    state.emission = emission;
+    UpdateSizes(p, 0, p.array_size());
 }
 
 void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,

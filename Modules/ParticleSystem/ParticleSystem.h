@@ -154,6 +154,25 @@ struct ParticleBoundsRendererInfo
     Vector3f meshReach{0.0f, 0.0f, 0.0f};
 };
 
+// An emission queued while a procedural system catches up (QueueProceduralEmission): its
+// particles are made once the steps are done, each placed by its time since birth.
+struct ProceduralEmission
+{
+    // The cycle time at the end of its span, and the time that has passed since then.
+    float time = 0.0f;
+    float elapsed = 0.0f;
+    // The index, in intervals, of its first particle (the emission's spacing offset), and the
+    // time between two successive particles (the emission's spacing times the span).
+    float firstIndex = 0.0f;
+    float interval = 0.0f;
+    // The span of the step that queued it.
+    float span = 0.0f;
+    int32_t count = 0;
+    // The first spreadCount particles are spread by the interval; the others share the
+    // record's time.
+    uint64_t spreadCount = 0;
+};
+
 // Run-time state; never stored.
 struct ParticleSystemState
 {
@@ -197,6 +216,8 @@ struct ParticleSystemState
     float maxExternalSize = 0.0f;
     // The settings make the particles' motion a closed form of their start (CanUseProceduralMode).
     bool proceduralAllowed = false;
+    // The emissions of a procedural catch-up, oldest first.
+    std::vector<ProceduralEmission> pendingEmissions;
     ParticleBoundsRendererInfo renderer;
 };
 
@@ -490,6 +511,17 @@ class ParticleSystem : public Kolvi::Component
     // After an update of dt: the emitter's position for the next travel, and the trigger
     // test with its message.
     void FinishUpdateOnMainThread(float dt);
+    // A restart's catch-up of this system queues its emissions instead of stepping particles
+    // and places them in closed form once the steps are done: procedural, not broken, no
+    // ring buffer, per-particle trail or custom data, and none of the rotation, velocity and
+    // force modules, whose effect over a particle's life is left to the steps.
+    bool UsesProceduralStepping() const;
+    // Queues `count` particles of the span ending at cycle time `cycleTime` (the first
+    // `spread` spread over it), within "maxNumParticles" of those queued.
+    void QueueProceduralEmission(int spread, int count, float cycleTime, float span);
+    // Makes the queued particles, oldest emission first: born as EmitParticles makes them,
+    // then moved by their time since birth (speed and gravity), the dead left out.
+    void CreateProceduralParticles(ParticleSystemUpdateData& data);
     // The trigger module's test of the particles as the update of dt left them, the trigger
     // sub-emitters of the particles it reports, then "OnParticleTrigger" to the game object
     // and the lists emptied (main thread, jobs synced).

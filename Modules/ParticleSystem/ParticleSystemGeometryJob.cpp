@@ -1420,7 +1420,7 @@ void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, 
 void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
                                    const ParticleSystemRendererSettings& settings, uint32_t meshCount,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
-                                   std::vector<ParticleMeshInstance> perMesh[4])
+                                   std::vector<MeshParticleInstance> perMesh[4])
 {
     meshCount = std::min<uint32_t>(meshCount, 4);
     for (uint32_t m = 0; m < meshCount; ++m)
@@ -1437,7 +1437,7 @@ void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
     {
         const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
         const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
-        ParticleMeshInstance r;
+        MeshParticleInstance r;
         const Vector3f columns[4] = {t.axisX, t.axisY, t.axisZ, t.translation};
         for (int c = 0; c < 4; ++c)
         {

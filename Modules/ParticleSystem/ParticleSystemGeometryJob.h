@@ -390,13 +390,13 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
 // of its mesh-to-vertex matrix (MeshParticleTransform's axes and translation), its sheet
 // tile as a scale and an offset of the mesh's first UV set, and its colour (red in the
 // lowest byte).
-struct ParticleMeshInstance
+struct MeshParticleInstance
 {
     float rows[3][4];
     float uvScaleOffset[4];
     uint32_t color;
 };
-static_assert(sizeof(ParticleMeshInstance) == 68, "an instance record is 68 bytes");
+static_assert(sizeof(MeshParticleInstance) == 68, "an instance record is 68 bytes");
 
 // The instance records of the particles of `order` (buffer order when null), each in the
 // list of the mesh it draws (GetParticleMeshIndex over `meshCount` meshes, at most 4): the
@@ -404,7 +404,7 @@ static_assert(sizeof(ParticleMeshInstance) == 68, "an instance record is 68 byte
 void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
                                    const ParticleSystemRendererSettings& settings, uint32_t meshCount,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
-                                   std::vector<ParticleMeshInstance> perMesh[4]);
+                                   std::vector<MeshParticleInstance> perMesh[4]);
 
 // The vertex and index counts of mesh particles drawn in buffer order, up to the 16-bit
 // vertex limit: `drawn` gets how many particles fit.

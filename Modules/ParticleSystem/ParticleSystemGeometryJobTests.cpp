@@ -877,7 +877,7 @@ namespace
         source.count = arrays.count;
         source.rotation3D = source.separateAxes = true;
 
-        std::vector<ParticleMeshInstance> perMesh[4];
+        std::vector<MeshParticleInstance> perMesh[4];
         GenerateMeshParticleInstances(params, settings, 2, source, nullptr, source.count, perMesh);
         ASSERT_EQ(perMesh[0].size() + perMesh[1].size(), source.count);
         size_t next[2] = {0, 0};
@@ -892,7 +892,7 @@ namespace
             ASSERT_EQ(GenerateMeshParticles(params, settings, meshes, one, order, 1, uint32_t(mesh.positions.size()),
                                             uint32_t(indices.size()), bytes.data(), indices.data()),
                       uint32_t(mesh.positions.size()));
-            const ParticleMeshInstance& r = perMesh[arrays.meshIndex[i]][next[arrays.meshIndex[i]]++];
+            const MeshParticleInstance& r = perMesh[arrays.meshIndex[i]][next[arrays.meshIndex[i]]++];
             EXPECT_EQ(r.color, arrays.color[i]) << i;
             for (size_t v = 0; v < mesh.positions.size(); ++v)
             {

@@ -538,7 +538,7 @@ namespace
                                       TrailVertexDeclaration(device, data->draw.trailStride));
     }
 
-    // The instance stream of instanced mesh particles (ParticleMeshInstance): the matrix rows
+    // The instance stream of instanced mesh particles (MeshParticleInstance): the matrix rows
     // in texture coordinates 4 to 6, the sheet tile in 7, the colour in 3.
     VertexFormat* ParticleInstanceFormat()
     {
@@ -547,7 +547,7 @@ namespace
             channels.channels[kShaderChannelTexCoord0 + 4 + row] =
                 ChannelInfo{0, uint8_t(row * 16), kChannelFormatFloat32, 4};
         channels.channels[kShaderChannelTexCoord0 + 3] =
-            ChannelInfo{0, uint8_t(offsetof(ParticleMeshInstance, color)), kChannelFormatUNorm8, 4};
+            ChannelInfo{0, uint8_t(offsetof(MeshParticleInstance, color)), kChannelFormatUNorm8, 4};
         return GetMeshVertexFormatManager().GetVertexFormat(channels);
     }
 
@@ -1065,14 +1065,14 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             system->GetModules().uv.ComputeSheetPositions(system->GetParticles(), positions.size(), positions.data(),
                                                           meshMode ? int32_t(meshes.size()) : 0);
         }
-        if (meshMode && renderer.CanUseGPUInstancing())
+        if (renderer.UsesGPUInstancing())
         {
             ParticleQuadSource source;
             source.arrays = &record.particles;
             source.count = record.particles.count;
             source.rotation3D = record.rotation3D;
             source.separateAxes = record.separateAxes;
-            renderer.WriteParticleInstances(record.params, source, uint32_t(meshes.size()));
+            renderer.PrepareInstanceData(record.params, source, uint32_t(meshes.size()));
             continue;
         }
         uint32_t vertexCount = 0, indexCount = 0;
@@ -1145,28 +1145,32 @@ ParticleInstanceBuffers::~ParticleInstanceBuffers()
         ReleaseGfxBuffer(buffer);
 }
 
-GfxBuffer* ParticleInstanceBuffers::Upload(int mesh, const std::vector<ParticleMeshInstance>& records)
+GfxBuffer* ParticleInstanceBuffers::Upload(int mesh, const std::vector<MeshParticleInstance>& records)
 {
     if (mesh < 0 || mesh >= 4 || records.empty() || !HasGfxDevice())
         return nullptr;
     size_t capacity = 64;
     while (capacity < records.size())
         capacity *= 2;
-    m_Staging.assign(capacity, ParticleMeshInstance{});
+    m_Staging.assign(capacity, MeshParticleInstance{});
     std::copy(records.begin(), records.end(), m_Staging.begin());
     GfxBufferDesc desc;
-    desc.size = uint64_t(capacity) * sizeof(ParticleMeshInstance);
-    desc.stride = sizeof(ParticleMeshInstance);
+    desc.size = uint64_t(capacity) * sizeof(MeshParticleInstance);
+    desc.stride = sizeof(MeshParticleInstance);
     desc.target = kGfxBufferTargetVertex;
     desc.mode = kGfxBufferModeDynamic;
     UploadBufferData(GetGfxDevice(), m_Buffers[mesh], desc, m_Staging.data(), 0, "Particle instances");
     return m_Buffers[mesh];
 }
 
+bool ParticleSystemRenderer::UsesGPUInstancing() const
+{
+    return m_Settings.renderMode == ParticleRenderMode::Mesh && m_Settings.enableGPUInstancing && CanUseGPUInstancing();
+}
+
 bool ParticleSystemRenderer::CanUseGPUInstancing() const
 {
-    if (m_Settings.renderMode != ParticleRenderMode::Mesh || !m_Settings.enableGPUInstancing || !HasGfxDevice() ||
-        !GetGraphicsCaps().hasInstancedVertexStreams || GetParticleMesh(0) == nullptr)
+    if (!HasGfxDevice() || !GetGraphicsCaps().hasInstancedVertexStreams || GetParticleMesh(0) == nullptr)
         return false;
     Material* material = GetMaterial(0);
     Shader* shader = material != nullptr ? material->GetShader() : nullptr;
@@ -1182,13 +1186,13 @@ bool ParticleSystemRenderer::CanUseGPUInstancing() const
     return true;
 }
 
-void ParticleSystemRenderer::WriteParticleInstances(const ParticleGeometryParameters& params,
-                                                    const ParticleQuadSource& source, uint32_t meshCount)
+void ParticleSystemRenderer::PrepareInstanceData(const ParticleGeometryParameters& params,
+                                                 const ParticleQuadSource& source, uint32_t meshCount)
 {
     std::vector<uint32_t> order;
     if (m_Settings.sortMode != ParticleSortMode::None)
         SortParticles(params, m_Settings.sortMode, source, order);
-    std::vector<ParticleMeshInstance> perMesh[4];
+    std::vector<MeshParticleInstance> perMesh[4];
     meshCount = std::min<uint32_t>(meshCount, 4);
     GenerateMeshParticleInstances(params, m_Settings, meshCount, source, order.empty() ? nullptr : order.data(),
                                   order.empty() ? source.count : order.size(), perMesh);

@@ -69,9 +69,9 @@ struct ParticleRendererDrawData
     uint32_t trailVertexByteOffset = 0;
     uint32_t trailVertexCount = 0;
     uint32_t trailStride = 24;
-    // Mesh particles drawn instanced (ParticleSystemRenderer::CanUseGPUInstancing): for each
+    // Mesh particles drawn instanced (ParticleSystemRenderer::UsesGPUInstancing): for each
     // of the first instancedMeshCount particle meshes, its copies in its buffer of instance
-    // records (ParticleMeshInstance); no vertices are written for them then.
+    // records (MeshParticleInstance); no vertices are written for them then.
     int32_t instancedMeshCount = 0;
     uint32_t instanceCounts[4] = {};
     GfxBuffer* instanceBuffers[4] = {};
@@ -92,11 +92,11 @@ class ParticleInstanceBuffers
 
     // Mesh k's buffer holding `records` (followed by zeroed ones); null when the device made
     // none.
-    GfxBuffer* Upload(int mesh, const std::vector<ParticleMeshInstance>& records);
+    GfxBuffer* Upload(int mesh, const std::vector<MeshParticleInstance>& records);
 
   private:
     GfxBuffer* m_Buffers[4] = {};
-    std::vector<ParticleMeshInstance> m_Staging;
+    std::vector<MeshParticleInstance> m_Staging;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -142,10 +142,12 @@ class ParticleSystemRenderer : public Renderer
 
     const ParticleRendererDrawData& GetDrawData() const { return m_Draw; }
 
-    // Mesh particles can be drawn instanced: mesh mode with "m_EnableGPUInstancing" on, a
-    // device with per-instance vertex streams, a particle mesh, and a material whose shader
-    // has the procedural instancing variant in every pass.
+    // Mesh particles can be drawn instanced: a device with per-instance vertex streams, a
+    // particle mesh, and a material whose shader has the procedural instancing variant in
+    // every pass.
     bool CanUseGPUInstancing() const;
+    // The instancing decision: mesh mode with "m_EnableGPUInstancing" on, where it can be used.
+    bool UsesGPUInstancing() const;
 
     // Older data kept the random flip in the texture-sheet module: values there move to
     // m_Flip once, and the module's are cleared. Main thread, the system's jobs synced.
@@ -182,8 +184,8 @@ class ParticleSystemRenderer : public Renderer
     void PrepareParticleMeshes();
     // This pass's instance records of the particles of `source`, drawn as the first
     // `meshCount` particle meshes, into m_Draw.
-    void WriteParticleInstances(const ParticleGeometryParameters& params, const ParticleQuadSource& source,
-                                uint32_t meshCount);
+    void PrepareInstanceData(const ParticleGeometryParameters& params, const ParticleQuadSource& source,
+                             uint32_t meshCount);
 
     ParticleSystemRendererSettings m_Settings;
     ParticleMaskInteraction m_MaskInteraction = ParticleMaskInteraction::None;

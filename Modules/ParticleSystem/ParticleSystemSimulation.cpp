@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-float GetParticleStepSize(bool fixed, float fixedStep, float maxStep, float dt)
+float GetStepSize(bool fixed, float fixedStep, float maxStep, float dt)
 {
     if (fixed)
         return fixedStep;

@@ -50,7 +50,7 @@ inline float MaxParticleAgePercent(ParticleRingBufferMode mode)
 
 // The step of a frame of dt: a long frame is cut into equal steps no longer than
 // maxStep. A fixed step uses fixedStep.
-float GetParticleStepSize(bool fixed, float fixedStep, float maxStep, float dt);
+float GetStepSize(bool fixed, float fixedStep, float maxStep, float dt);
 
 // delay -= t; t keeps what is left of it after the delay; only when delay > 0.
 void ConsumeStartDelay(float& delay, float& t);

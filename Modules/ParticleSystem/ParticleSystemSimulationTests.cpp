@@ -26,9 +26,9 @@ namespace
 
 TEST(ParticleSimulationTest, StepsCutLongFramesAndDelaysAreConsumed)
 {
-    EXPECT_FLOAT_EQ(GetParticleStepSize(false, 0.02f, 0.03f, 0.1f), 0.025f);
-    EXPECT_FLOAT_EQ(GetParticleStepSize(false, 0.02f, 0.03f, 0.02f), 0.02f);
-    EXPECT_FLOAT_EQ(GetParticleStepSize(true, 0.02f, 0.03f, 0.1f), 0.02f);
+    EXPECT_FLOAT_EQ(GetStepSize(false, 0.02f, 0.03f, 0.1f), 0.025f);
+    EXPECT_FLOAT_EQ(GetStepSize(false, 0.02f, 0.03f, 0.02f), 0.02f);
+    EXPECT_FLOAT_EQ(GetStepSize(true, 0.02f, 0.03f, 0.1f), 0.02f);
 
     // A delay of 0.5 with frames of 0.2: nothing, nothing, then 0.1 of emission.
     float delay = 0.5f;

@@ -1136,6 +1136,63 @@ namespace particle_system_tests
         EXPECT_GT(cycleErrors(), before);
     }
 
+    // A restart's catch-up of a procedural system makes its particles once, each placed by
+    // its time since birth: along +z at its speed and, under gravity, on the parabola exactly
+    // (the steps' sum drifts from it by about half of g × step × age). Without gravity the
+    // particles are where stepping puts them; a broken system steps.
+    TEST_F(ParticleSystemFixture, ProceduralCatchUpPlacesParticlesByTheirTimeSinceBirth)
+    {
+        const auto setUp = [](float gravity)
+        {
+            return [gravity](ParticleSystem& s)
+            {
+                NoBursts(s);
+                Rate(s, 20);
+                InitialModule& initial = s.GetModules().initial;
+                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, gravity);
+                s.GetModules().shape.SetEnabled(false);
+            };
+        };
+        for (const float gravity : {0.0f, 1.0f})
+        {
+            ParticleSystem* procedural = MakeSystem("Procedural", setUp(gravity));
+            ParticleSystem* stepped = MakeSystem("Stepped", setUp(gravity));
+            ASSERT_TRUE(procedural->GetState().proceduralAllowed);
+            stepped->GetState().proceduralBroken = true;
+            procedural->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
+            stepped->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
+            ASSERT_EQ(procedural->GetParticleCount(), stepped->GetParticleCount()) << gravity;
+            ASSERT_GT(procedural->GetParticleCount(), 30u) << gravity;
+            // Both youngest first, as stepping's kills may reorder its buffer.
+            const auto byAge = [](const ParticleSystemParticles& p)
+            {
+                std::vector<std::pair<float, Vector3f>> out;
+                for (size_t i = 0; i < p.array_size(); ++i)
+                    out.push_back({p.agePercent[i], Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i])});
+                std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                return out;
+            };
+            const auto made = byAge(procedural->GetParticles());
+            const auto steps = byAge(stepped->GetParticles());
+            float drift = 0.0f;
+            for (size_t i = 0; i < made.size(); ++i)
+            {
+                const float tau = made[i].first * 0.01f * 2.0f;
+                EXPECT_NEAR(made[i].second.z, 3.0f * tau, 1e-3f) << gravity << " particle " << i;
+                EXPECT_NEAR(made[i].second.y, -0.5f * 9.81f * gravity * tau * tau, 1e-3f)
+                    << gravity << " particle " << i;
+                EXPECT_NEAR(made[i].first, steps[i].first, 1e-3f) << gravity << " particle " << i;
+                drift = std::max(drift, Magnitude(made[i].second - steps[i].second));
+            }
+            if (gravity == 0.0f)
+                EXPECT_LT(drift, 1e-3f);
+            else
+                EXPECT_GT(drift, 1e-2f) << "the broken system was stepped";
+        }
+    }
+
     // Local-space particles keep their place relative to the emitter; world-space ones are
     // born at the emitter's world position, head along its turned +Z and stay in the world
     // when it moves. Frames of 0.02 s are one step each; the burst is born at the end of the
