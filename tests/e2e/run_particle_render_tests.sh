@@ -58,7 +58,8 @@
 # ConeVolume (angle 0, length 1), Circle, Edge / MeshRenderer, SkinnedMeshRenderer, BoxShell,
 # BoxEdge / Donut (radius 0.3, tube 0.1), Rectangle, Sprite, SpriteRenderer. The renderer
 # shapes read switched-off renderers of their own child, so only particles draw. Each
-# system's ParticleCounter logs its 200 particles at frame 1.
+# system's ParticleCounter logs its 200 particles (living 5 s) at frames 1, 10 and 30; the
+# screenshot is of frame 2.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -163,12 +164,14 @@ shape() {
     done
 }
 
-if run shapes 0 --bundle "$SHAPES" --home "$WORK/home" --screen 160x90@2 --frames 2 \
+if run shapes 0 --bundle "$SHAPES" --home "$WORK/home" --screen 160x90@2 --frames 30 \
     --screenshot "2:$WORK/shapes.png"; then
-    expect_line "host: frames=2 errors=0 exit=0"
+    expect_line "host: frames=30 errors=0 exit=0"
     for name in Sphere Hemisphere Cone Box Mesh ConeVolume Circle Edge MeshRenderer SkinnedMeshRenderer BoxShell \
         BoxEdge Donut Rectangle Sprite SpriteRenderer; do
-        expect_line "[Particles] ${name}Shape frame=1 count=200"
+        for frame in 1 10 30; do
+            expect_line "[Particles] ${name}Shape frame=$frame count=200"
+        done
     done
     # Round footprints: lit at the centre, black at the diagonals (17 pixels out).
     for round in "sphere 20 40" "hemisphere 66 40" "cone 112 40" "cone-volume 66 120" "circle 112 120"; do
