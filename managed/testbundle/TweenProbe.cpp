@@ -1,6 +1,7 @@
 #include "TweenProbe.h"
 
 #include "HashtableTween.h"
+#include "KolviEngine/AudioClip.h"
 #include "KolviEngine/AudioSource.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Shader.h"
@@ -22,6 +23,9 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_FIELD(snap, xk::FA_Public)
     XK_FIELD(speaker, xk::FA_Public)
     XK_FIELD(body, xk::FA_Public)
+    XK_FIELD(blipper, xk::FA_Public)
+    XK_FIELD(quiet, xk::FA_Public)
+    XK_FIELD(beep, xk::FA_Public)
     XK_FIELD(bodySteps, xk::FA_Public)
     XK_FIELD(soundSteps, xk::FA_Public)
     XK_FIELD(steps, xk::FA_Public)
@@ -40,6 +44,7 @@ XK_BEGIN_CLASS(TestBundle::TweenProbe, "Assembly-CSharp.dll", "", "TweenProbe", 
     XK_METHOD(OnSoundDone, xk::MA_Public)
     XK_METHOD(OnBodyStep, xk::MA_Public)
     XK_METHOD(OnBodyDone, xk::MA_Public)
+    XK_METHOD(OnBlipDone, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -205,6 +210,27 @@ namespace TestBundle
         CallBack(fade, u"doneCallback"_s, u"OnSoundDone", get_gameObject());
         HashtableTween::SoundTo(speaker, fade);
         HashtableTween::PlayBlip(speaker, xk::New<Hashtable>());
+        if (!blipper || !quiet || !beep)
+            return;
+        Ref<Hashtable> blip = xk::New<Hashtable>();
+        blip->Add(u"soundClip"_s, beep);
+        blip->Add(u"pitch"_s, xk::BoxArgument(2.0f));
+        CallBack(blip, u"doneCallback"_s, u"OnBlipDone", get_gameObject());
+        HashtableTween::PlayBlip(blipper, blip);
+        Ref<Hashtable> stuck = xk::New<Hashtable>();
+        stuck->Add(u"soundClip"_s, beep);
+        stuck->Add(u"pitch"_s, xk::BoxArgument(0.0f));
+        HashtableTween::PlayBlip(quiet, stuck);
+    }
+
+    void TweenProbe::OnBlipDone()
+    {
+        Ref<HashtableTween> tween = blipper->GetComponent<HashtableTween>();
+        LogLine("[Tween] blip done frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" duration=")
+            .Fixed(tween ? tween->duration : -1.0f, 3)
+            .Post();
     }
 
     void TweenProbe::OnLiftDone()

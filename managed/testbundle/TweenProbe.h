@@ -19,6 +19,9 @@
 // and pitch 2 over 0.5 s with the linear curve, logging its eighth step and its end; a blip
 // without a clip on it is refused with an error:
 //   [Tween] sound step=8 frame=<n> volume=<v> pitch=<p>, [Tween] sound done frame=<n> volume=<v> pitch=<p>
+// Then `blipper` plays the 0.25 s clip `beep` once at pitch 2, which lasts 0.125 s, and a blip
+// at pitch 0 on `quiet` is refused with an error:
+//   [Tween] blip done frame=<n> duration=<s>
 // `body`, a kinematic rigid body, is sent to x = 1 over 0.5 s: it steps in the fixed physics
 // phase (0.02 s a step) and moves through the body:
 //   [Tween] body done frame=<n> steps=<k> physics=<0|1>
@@ -29,6 +32,11 @@
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
+
+namespace KolviEngine
+{
+    class AudioClip;
+}
 
 namespace TestBundle
 {
@@ -44,6 +52,9 @@ namespace TestBundle
         Ref<KolviEngine::GameObject> snap;
         Ref<KolviEngine::GameObject> speaker;
         Ref<KolviEngine::GameObject> body;
+        Ref<KolviEngine::GameObject> blipper;
+        Ref<KolviEngine::GameObject> quiet;
+        Ref<KolviEngine::AudioClip> beep;
         int32_t bodySteps;
         int32_t soundSteps;
         int32_t steps;
@@ -62,5 +73,6 @@ namespace TestBundle
         void OnSoundDone();
         void OnBodyStep();
         void OnBodyDone();
+        void OnBlipDone();
     };
 } // namespace TestBundle

@@ -10,7 +10,8 @@
 # (0, -6)) is sent to x = 1 in no time with an elastic curve: it lands there in its first step,
 # in the frame it was launched, and is done. When the path is done the probe fades the
 # "Speaker" audio source (volume 1, pitch 1) linearly to volume 0.25 and pitch 2 over 0.5 s, and
-# sends a blip without a clip there, which is refused with an error. "BridgeProbe" runs the
+# sends a blip without a clip there, which is refused with an error; "Blipper" plays the 0.25 s
+# beep at pitch 2, and a blip at pitch 0 on "Quiet" is refused too. "BridgeProbe" runs the
 # Android bridge on the player's stubs: everything answers zero, an empty string or nothing, and
 # the byte argument it passes logs the deprecation warnings. "Body", a kinematic rigid body, is
 # sent to x = 1 over 0.5 s; its tween steps in the fixed physics phase.
@@ -53,8 +54,11 @@ square() {
 if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 140 \
     --screenshot "10:$WORK/f10.png" --screenshot "55:$WORK/f55.png" --screenshot "105:$WORK/f105.png" \
     --screenshot "140:$WORK/f140.png"; then
-    # The two errors are the empty path's and the clipless blip's.
-    expect_line "errors=2"
+    # The three errors are the empty path's and the blips' without a clip and at pitch 0.
+    expect_line "errors=3"
+    expect_count "HashtableTween: a blip's source has a pitch of 0" 1
+    # A 0.25 s clip at pitch 2 lasts 0.125 s: 4 steps from frame 50, done in frame 54.
+    expect_line "[Tween] blip done frame=54 duration=0.125"
     expect_count "HashtableTween: a path needs at least two points" 1
     expect_count "HashtableTween: a blip needs a soundClip" 1
     # The eighth of 15 steps applies 7/15 of the way.
