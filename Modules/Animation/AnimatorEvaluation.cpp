@@ -825,6 +825,37 @@ namespace AnimatorEvaluation
                 animator.SetWaitingForFirstEvaluation(false);
         }
 
+        // What a record's quiet state step reads first, a step of the chain at a time: the
+        // animator and its root; its controller, output and the root's slot; the output's motion
+        // record and the controller's memory.
+        void PrefetchStateStep(const Record& record, int step)
+        {
+            const Animator* animator = record.animator;
+            if (step == 0)
+            {
+                __builtin_prefetch(animator);
+                __builtin_prefetch(reinterpret_cast<const char*>(animator) + 64);
+                __builtin_prefetch(record.root);
+                return;
+            }
+            const AnimatorControllerPlayable* controller = animator->GetControllerPlayable();
+            const ravelon::animation::EvaluationOutput* output = animator->GetAvatarOutput();
+            if (step == 1)
+            {
+                __builtin_prefetch(controller);
+                __builtin_prefetch(output);
+                if (record.root != nullptr)
+                    if (const TransformAccess access = record.root->GetTransformAccessUnsynced();
+                        access.hierarchy != nullptr)
+                        __builtin_prefetch(&access.hierarchy->localTRS[access.index]);
+                return;
+            }
+            if (output != nullptr)
+                __builtin_prefetch(output->m_Motion);
+            if (controller != nullptr)
+                __builtin_prefetch(controller->GetMemory());
+        }
+
         // The evaluated root move becomes the animator's delta; a script's OnAnimatorMove or a
         // state behaviour's OnStateMove takes it over, else the animator applies it when asked.
         // Whether it sent a message (code that may have taken the animator away ran).
@@ -901,7 +932,9 @@ namespace AnimatorEvaluation
                 quiet = quiet && !record->stateNeedsMainThread;
             if (quiet)
             {
-                ForEachRecord(jobs, [](Record& r) { QuietStateStep(r); });
+                ForEachRecord(
+                    jobs, [](Record& r) { QuietStateStep(r); },
+                    [](const Record& r, int step) { PrefetchStateStep(r, step); });
                 return;
             }
             ForEachRecord(jobs, [](Record& r) { StateMachineStep(r); });
