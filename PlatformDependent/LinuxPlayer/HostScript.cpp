@@ -390,6 +390,21 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.op = Op::CheckControls;
             m_Commands.push_back(c);
         }
+        else if (op == "trace-start" || op == "trace-play")
+        {
+            if (w.size() != 2 || w[1].empty())
+                return fail("expected '" + op + " PATH'");
+            c.op = op == "trace-start" ? Op::TraceStart : Op::TracePlay;
+            c.path = w[1];
+            m_Commands.push_back(c);
+        }
+        else if (op == "trace-stop")
+        {
+            if (w.size() != 1)
+                return fail("expected 'trace-stop'");
+            c.op = Op::TraceStop;
+            m_Commands.push_back(c);
+        }
         else if (op == "screenshot")
         {
             if (w.size() != 2 || w[1].empty())
@@ -508,7 +523,8 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         hk::TouchSample sample;
         sample.finger = c.finger;
         if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown || c.op == Op::Scroll ||
-            c.op == Op::Type || c.op == Op::Close || c.op == Op::Pointer || c.op == Op::Accel || c.op == Op::Pad)
+            c.op == Op::Type || c.op == Op::Close || c.op == Op::Pointer || c.op == Op::Accel || c.op == Op::Pad ||
+            c.op == Op::TracePlay)
         {
             // New input: what a later wait may take as its answer starts here.
             std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -622,6 +638,16 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             if (!m_PadSink)
                 reason = "this build has no test game controller";
             else if (m_PadSink(c.pad, reason))
+                break;
+            error = "line " + std::to_string(c.line) + ": " + reason;
+            return false;
+        }
+        case Op::TraceStart:
+        case Op::TraceStop:
+        case Op::TracePlay:
+        {
+            std::string reason = "this build records no input traces";
+            if (m_TraceSink && m_TraceSink(c.op, c.path, reason))
                 break;
             error = "line " + std::to_string(c.line) + ": " + reason;
             return false;

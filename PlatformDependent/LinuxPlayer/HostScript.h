@@ -104,6 +104,9 @@ class HostScript
         Pointer,
         Accel,
         Pad,
+        TraceStart,
+        TraceStop,
+        TracePlay,
     };
     // What a `pad` line does to the test game controller: evdev key and axis codes
     // (linux/input.h) with their values, stick positions scaled to the controller's range.
@@ -157,6 +160,10 @@ class HostScript
     // Carries out `pad` lines; false with a one-line reason (no controller support).
     using PadSink = std::function<bool(const PadInput& input, std::string& error)>;
     void setPadSink(PadSink sink) { m_PadSink = std::move(sink); }
+    // Carries out `trace-start PATH`, `trace-stop` and `trace-play PATH` (the op and the
+    // path, empty for a stop); false with a one-line reason.
+    using TraceSink = std::function<bool(Op op, const std::string& path, std::string& error)>;
+    void setTraceSink(TraceSink sink) { m_TraceSink = std::move(sink); }
 
     bool parse(const std::string& text, std::string& error);
     const std::vector<Command>& commands() const { return m_Commands; }
@@ -183,6 +190,7 @@ class HostScript
     ObjectProbe m_Probe;
     ControlsProbe m_ControlsProbe;
     PadSink m_PadSink;
+    TraceSink m_TraceSink;
     bool m_Loaded = false;
     size_t m_Next = 0;
     std::pair<double, double> m_MoveStart{0, 0};

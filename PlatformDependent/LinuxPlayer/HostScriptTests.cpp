@@ -67,6 +67,9 @@ namespace hostscripttests
             {"tap 1 1e300\n", "expected 'tap X Y'"},
             {"screenshot \"unterminated\n", "unterminated quote"},
             {"tap-object\n", "expected 'tap-object PATH'"},
+            {"trace-start\n", "line 1: expected 'trace-start PATH'"},
+            {"trace-play a b\n", "line 1: expected 'trace-play PATH'"},
+            {"trace-stop now\n", "line 1: expected 'trace-stop'"},
             {"tap-object \"\"\n", "expected 'tap-object PATH'"},
             {"tap-object Home New\n", "expected 'tap-object PATH'"},
             {"quit now\n", "unsupported command 'quit'"},
@@ -560,6 +563,40 @@ namespace hostscripttests
 
     // Typed text and edit keys reach the text input that holds the keyboard, in script order; a
     // pasteboard line sets what ctrl+v pastes. Without a first responder, typing changes nothing.
+    TEST(HostScript, TraceLinesReachTheTraceSinkAndItsRefusalFailsTheLine)
+    {
+        HostScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("trace-start /tmp/a.ievt\nwait 1\ntrace-stop\ntrace-play /tmp/a.ievt\n"
+                                 "wait 1\ntrace-play /tmp/missing.ievt\n",
+                                 error))
+            << error;
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        std::vector<std::string> seen;
+        uint64_t frame = 0;
+        script.setTraceSink(
+            [&](HostScript::Op op, const std::string& path, std::string& why)
+            {
+                seen.push_back(std::to_string(frame) + " " + std::to_string(int(op)) + " " + path);
+                if (path == "/tmp/missing.ievt")
+                    return why = "trace-play: /tmp/missing.ievt: cannot open", false;
+                return true;
+            });
+        script.attach(app);
+        frame = 1;
+        ASSERT_TRUE(script.step(app, frame, error)) << error;
+        frame = 2;
+        EXPECT_FALSE(script.step(app, frame, error));
+        EXPECT_EQ(error, "line 6: trace-play: /tmp/missing.ievt: cannot open");
+        const auto op = [](HostScript::Op o) { return std::to_string(int(o)); };
+        EXPECT_EQ(seen, (std::vector<std::string>{"0 " + op(HostScript::Op::TraceStart) + " /tmp/a.ievt",
+                                                  "1 " + op(HostScript::Op::TraceStop) + " ",
+                                                  "1 " + op(HostScript::Op::TracePlay) + " /tmp/a.ievt",
+                                                  "2 " + op(HostScript::Op::TracePlay) + " /tmp/missing.ievt"}));
+        hk::Screen::RemoveAll();
+    }
+
     TEST(HostScript, TypeAndKeysEditTheFirstResponder)
     {
         HostScript script;

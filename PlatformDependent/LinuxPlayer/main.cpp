@@ -27,6 +27,7 @@
 #include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
+#include "input/System/InputPackage.h"
 
 #include "platform/kits/MailComposer.h"
 #include "platform/audiokit/Host.h"
@@ -590,6 +591,25 @@ int main(int argc, char** argv)
             app.setPointerSink([](float x, float y) { iphone::HandlePointer(x, y); });
             script.setPadSink([](const HostScript::PadInput& pad, std::string& why)
                               { return DriveTestController(pad, why); });
+            // Traces record and replay what the input package's manager processes.
+            script.setTraceSink(
+                [](HostScript::Op op, const std::string& path, std::string& why)
+                {
+                    namespace package = KolviEngine::InputSystem::InputPackage;
+                    if (op == HostScript::Op::TraceStart)
+                        return package::StartTrace(path, why);
+                    if (op == HostScript::Op::TraceStop)
+                        return package::StopTrace(why);
+                    return package::PlayTrace(
+                        path,
+                        [path](int32_t events)
+                        {
+                            const std::string line =
+                                "input: trace " + path + " played (" + std::to_string(events) + " events)";
+                            LogString(line.c_str());
+                        },
+                        why);
+                });
             // Closing the window or a script's `close` is the engine's quit request: a
             // behaviour may refuse it (the studio's quit guard, with unsaved changes).
             app.setCloseHandler(

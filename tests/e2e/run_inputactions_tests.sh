@@ -4,7 +4,10 @@
 # asset, enables it and logs each resolution and every phase change with its value. One
 # scripted run holds space past its hold, taps it, double-taps it, drives WASD and the test
 # pad's stick; each step waits for the logger's answer, and the logger's lines must be the
-# expected ones line for line (the headless frame clock stamps the events).
+# expected ones line for line (the headless frame clock stamps the events). The run records
+# what the input package processed (a tap, the keys, the pad) into a trace file; a second run
+# plays the file back frame by frame and its actions must go through the same phases with the
+# same values.
 # usage: run_inputactions_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -15,8 +18,9 @@ source "$(dirname "$0")/player_test_lib.sh"
 APP=$BUNDLES/InputActionsBundle.app
 [ -f "$APP/Data/level0" ] || { echo "no baked bundle at $APP"; exit 1; }
 
-cat >"$WORK/actions.ks" <<'SCRIPT'
+cat >"$WORK/actions.ks" <<SCRIPT
 wait log "[InputActions] enabled" max 60
+trace-start $WORK/actions.ievt
 key-down space
 wait 20
 key-up space
@@ -40,6 +44,9 @@ pad stick left 0.5 0
 wait log "Player/Move Performed value=(0.469, 0.000)" max 30
 pad stick left 0 0
 wait log "Player/Move Canceled" max 30
+tap 10 10
+wait 2
+trace-stop
 quit
 SCRIPT
 cat >"$WORK/expected.log" <<'LINES'
@@ -99,5 +106,34 @@ if run actions 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --script "
         sed -E 's/^.*(\[InputActions\] .*(value=\([^)]*\)|value=[-0-9.]+|controls=[0-9]+|actions=[0-9]+)).*$/\1/' \
             >"$WORK/actual.log"
     diff -u "$WORK/expected.log" "$WORK/actual.log" >"$WORK/diff.txt" || fail "the actions' log differs: $(cat "$WORK/diff.txt")"
+    [ -s "$WORK/actions.ievt" ] || fail "no trace written"
 fi
-finish_cases "e2e.inputactions: the actions log as expected"
+
+# The phases and values of a run's actions, without their frames.
+phases() { grep -oE '\[InputActions\] frame=[0-9]+ Player/[A-Za-z]+ [A-Za-z]+ value=(\([^)]*\)|[-0-9.]+)' "$1" | cut -d' ' -f3-; }
+phases "$WORK/actions.log" >"$WORK/recorded.phases"
+cat >"$WORK/replay.ks" <<SCRIPT
+wait log "[InputActions] enabled" max 60
+trace-play $WORK/actions.ievt
+wait log "input: trace $WORK/actions.ievt played" max 600
+quit
+SCRIPT
+if run replay 0 --bundle "$APP" --home "$WORK/home-replay" --screen 64x48@1 --script "$WORK/replay.ks"; then
+    expect_line "errors=0 exit=0"
+    phases "$out" >"$WORK/replayed.phases"
+    [ "$(wc -l <"$WORK/recorded.phases")" -ge 30 ] || fail "the recording's run logged too few phases"
+    diff -u "$WORK/recorded.phases" "$WORK/replayed.phases" >"$WORK/replay-diff.txt" ||
+        fail "the replay's actions differ: $(cat "$WORK/replay-diff.txt")"
+fi
+
+# A file that is no trace is refused with the line and the reason.
+printf 'not a trace' >"$WORK/bad.ievt"
+cat >"$WORK/bad.ks" <<SCRIPT
+wait log "[InputActions] enabled" max 60
+trace-play $WORK/bad.ievt
+quit
+SCRIPT
+if run bad 2 --bundle "$APP" --home "$WORK/home-bad" --screen 64x48@1 --script "$WORK/bad.ks"; then
+    expect_line "line 2: trace-play: $WORK/bad.ievt:"
+fi
+finish_cases "e2e.inputactions: the actions log as expected, and again from their trace"

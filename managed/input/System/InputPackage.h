@@ -8,6 +8,8 @@
 // Main thread, as the manager.
 #include "input/Devices/InputManager.h"
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace KolviEngine::InputSystem
@@ -23,5 +25,19 @@ namespace KolviEngine::InputSystem
         void OnUpdate(InputUpdateType updateType, const LowLevel::InputEventBuffer& events);
         // Drops the manager and its devices (player shutdown, tests).
         void Shutdown();
+
+        // The player's traces (its script's trace-start, trace-stop and trace-play): a
+        // recording of what the manager processes, written to `path` when it stops; and a
+        // trace file played back one recorded frame per update (each event as far from its
+        // update's time as it was recorded, so the actions' timers fire in the frames they
+        // did), its recorded devices mapped
+        // to the manager's devices of the same layout (the same id first) or to devices added
+        // for them. False with a one-line reason: no manager yet, a recording already running
+        // or none to stop, a file that cannot be written or read (a file is outside input:
+        // refused as the trace's reader refuses it). `finished` is called once a replay ends
+        // with the number of events it played.
+        bool StartTrace(const std::string& path, std::string& error);
+        bool StopTrace(std::string& error);
+        bool PlayTrace(const std::string& path, std::function<void(int32_t)> finished, std::string& error);
     } // namespace InputPackage
 } // namespace KolviEngine::InputSystem

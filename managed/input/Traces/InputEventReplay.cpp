@@ -99,6 +99,7 @@ namespace KolviEngine::InputSystem::LowLevel
                 m_CursorExhausted = true;
                 return nullptr;
             }
+            m_PreviousCursor = m_Cursor;
             m_Cursor = event;
             ++m_EventsPlayed;
             if (!skipFrameEvents || !IsFrameMarker(*event))
@@ -156,8 +157,13 @@ namespace KolviEngine::InputSystem::LowLevel
         m_Scratch.resize(event.sizeInBytes);
         std::memcpy(m_Scratch.data(), &event, event.sizeInBytes);
         auto* copy = reinterpret_cast<InputEvent*>(m_Scratch.data());
-        copy->internalTime = m_TimeOrdered ? m_ReplayStartTime + (event.internalTime - m_FirstEventTime)
-                                           : InputRuntimeClock::currentTime();
+        // In recorded order an event keeps its distance from its frame's marker (the update's
+        // time when it was recorded): stamped with the update's time alone, every event would
+        // move later within its frame and the interactions' timers would fire a frame late.
+        const double now = InputRuntimeClock::currentTime();
+        copy->internalTime = m_TimeOrdered            ? m_ReplayStartTime + (event.internalTime - m_FirstEventTime)
+                             : m_FrameMarkerTime >= 0 ? now + (event.internalTime - m_FrameMarkerTime)
+                                                      : now;
         copy->deviceId = uint16_t(MapDeviceId(event.deviceId));
         if (m_EventCallback)
             m_EventCallback(*copy);
@@ -204,7 +210,7 @@ namespace KolviEngine::InputSystem::LowLevel
             events.push_back(event);
         std::stable_sort(events.begin(), events.end(),
                          [](const InputEvent* a, const InputEvent* b) { return a->internalTime < b->internalTime; });
-        m_Cursor = nullptr;
+        m_Cursor = m_PreviousCursor = nullptr;
         m_CursorExhausted = false;
         m_TimeOrderedEvents = std::move(events);
         m_TimeOrdered = true;
@@ -218,7 +224,7 @@ namespace KolviEngine::InputSystem::LowLevel
 
     ReplayController& ReplayController::Restart()
     {
-        m_Cursor = nullptr;
+        m_Cursor = m_PreviousCursor = nullptr;
         m_CursorExhausted = false;
         m_TimeOrdered = false;
         m_TimeOrderedEvents.clear();
@@ -271,12 +277,19 @@ namespace KolviEngine::InputSystem::LowLevel
         if (IsFrameMarker(*event))
         {
             // The marker opens this update's frame.
+            m_FrameMarkerTime = event->internalTime;
             event = TakeNextEvent(false);
             if (event == nullptr)
                 return Finish();
-            // Two markers in a row: this update's frame was empty.
+            // Two markers in a row: this update's frame was empty, and the second marker opens
+            // the next update's (consumed here, a run of empty frames would replay at twice
+            // its speed).
             if (IsFrameMarker(*event))
+            {
+                m_Cursor = m_PreviousCursor;
+                --m_EventsPlayed;
                 return;
+            }
         }
         for (;;)
         {

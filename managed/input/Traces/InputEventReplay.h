@@ -1,7 +1,10 @@
 #pragma once
 // Plays a recorded trace back into a manager: every event at once, one recorded frame per
-// update (the frames the trace's "FRME" markers open), or spaced as their recorded times were.
-// Each played event is a copy re-stamped with the runtime's time (in time order, the replay's
+// update (the frames the trace's "FRME" markers open; an empty recorded frame is an update
+// without events, so a replay keeps the recording's pace), or spaced as their recorded times
+// were.
+// Each played event is a copy re-stamped with the runtime's time (frame by frame, the update's
+// time plus the event's recorded distance from its frame's marker; in time order, the replay's
 // start plus its recorded offset) and mapped to a playback device, queued into the manager
 // (InputManager::QueueEvent); the trace itself stays as it was recorded.
 //
@@ -78,12 +81,16 @@ namespace KolviEngine::InputSystem::LowLevel
         InputManager& m_Manager;
         // Recorded order: the last event taken (none before the first).
         const InputEvent* m_Cursor = nullptr;
+        // The one taken before it, where a frame marker read too early puts the cursor back.
+        const InputEvent* m_PreviousCursor = nullptr;
         bool m_CursorExhausted = false;
         std::vector<std::pair<int32_t, int32_t>> m_DeviceIdMap;
         bool m_CreateDevicesOnDemand = false;
         std::vector<InputDevice*> m_CreatedDevices;
         std::function<void()> m_FinishedCallback;
         std::function<void(InputEvent&)> m_EventCallback;
+        // The recorded time of the marker that opened the frame being played (-1: none).
+        double m_FrameMarkerTime = -1;
         double m_FirstEventTime = -1;
         double m_ReplayStartTime = 0;
         int32_t m_TimeOrderedIndex = -1;

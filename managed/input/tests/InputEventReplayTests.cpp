@@ -136,17 +136,31 @@ namespace input_replay_tests
             std::vector<int> recording;
             std::vector<std::vector<std::string>> updates;
         };
+        // Each event is recorded 0.25 s after its frame's marker: replayed, it keeps that
+        // distance from the update's time (100); without a marker it takes the update's time.
         const Case cases[] = {
-            {"three frames", {0, 1, 2, 0, 3, 0}, {{"7:1@100.00", "7:2@100.00"}, {"7:3@100.00"}, {}}},
-            {"an empty frame", {0, 0, 1, 0}, {{}, {"7:1@100.00"}, {}}},
+            {"three frames", {0, 1, 2, 0, 3, 0}, {{"7:1@100.25", "7:2@100.25"}, {"7:3@100.25"}, {}}},
+            {"an empty frame", {0, 0, 1, 0}, {{}, {"7:1@100.25"}, {}}},
+            // Each empty frame is one update: the replay keeps the recording's pace.
+            {"three empty frames", {0, 0, 0, 1}, {{}, {}, {"7:1@100.25"}}},
             {"no markers", {1, 2}, {{"7:1@100.00", "7:2@100.00"}}},
         };
         for (const Case& c : cases)
         {
             InputEventTrace trace;
             trace.Enable();
+            double frameTime = 5.0, firstEventTime = -1;
             for (int item : c.recording)
-                Record(trace, item == 0 ? Marker() : Event(7, uint8_t(item), 5.0 + item));
+            {
+                if (item == 0)
+                    Record(trace, Event(0, 0, frameTime += 1.0, EventType::kFrameBegin));
+                else
+                {
+                    Record(trace, Event(7, uint8_t(item), frameTime + 0.25));
+                    if (firstEventTime < 0)
+                        firstEventTime = frameTime + 0.25;
+                }
+            }
             int finished = 0;
             ReplayController replay(trace, manager);
             replay.SetFinishedCallback([&] { ++finished; }).PlayFrameByFrame();
@@ -163,7 +177,7 @@ namespace input_replay_tests
             }
             ASSERT_NE(first, nullptr) << c.name;
             EXPECT_EQ(first->deviceId, 7) << c.name;
-            EXPECT_EQ(first->internalTime, 6.0) << c.name;
+            EXPECT_EQ(first->internalTime, firstEventTime) << c.name;
             EXPECT_EQ(first->eventId(), 1u) << c.name;
         }
     }
