@@ -11,6 +11,11 @@
 //     finished with glFinish.
 //   BM_SubmitRawGL: the same strips from the same buffer drawn with glDrawArrays, the same
 //     program and vertex layout bound once by hand, finished with glFinish.
+//   BM_KitWorldLines: the line-drawing kit's world lines (platform/kits/LineMesh.h) for the
+//     same 1,000 lines rebuilt as a frame does: each line's points projected to pixels, its
+//     quads with merged corners built, and the vertices mapped back into the overlay's space.
+//     Compare it with BM_StripsSerialReference (the engine's line renderer building the same
+//     points on one thread): the ratio kit / line renderer.
 // Compare each half with its reference (the ratio engine / reference).
 
 #include "bench/support/GlesBenchShell.h"
@@ -35,6 +40,7 @@
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
+#include "platform/kits/LineMesh.h"
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -247,6 +253,44 @@ namespace
         }
     }
     BENCHMARK(BM_StripsSerialReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_KitWorldLines(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        // The pass maps world x, y to clip space: pixels are (x + 1) / 2 of the target.
+        const float halfWidth = kWidth * 0.5f, halfHeight = kHeight * 0.5f;
+        std::vector<kits::lines::LinePoint2> pixels;
+        std::vector<float> out;
+        const std::vector<float> widths = {4.0f};
+        const std::vector<kits::lines::LineColour> colours = {{255, 255, 255, 255}};
+        for (auto _ : state)
+        {
+            out.clear();
+            for (LineRenderer* line : scene.lines)
+            {
+                const Vector3f* points = line->GetPositions();
+                const int count = int(line->GetPositionsCount());
+                pixels.resize(size_t(count));
+                for (int i = 0; i < count; ++i)
+                    pixels[size_t(i)] = {(points[i].x + 1) * halfWidth, (points[i].y + 1) * halfHeight, points[i].z};
+                const kits::lines::LineMesh mesh = kits::lines::BuildLineMesh(
+                    pixels, kits::lines::SegmentMode::Strip, kits::lines::CornerMode::Merged, widths, colours);
+                for (const kits::lines::LinePoint2& v : mesh.vertices)
+                {
+                    out.push_back(v.x / halfWidth - 1);
+                    out.push_back(v.y / halfHeight - 1);
+                    out.push_back(v.z);
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    BENCHMARK(BM_KitWorldLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     void BM_SubmitThroughDevice(benchmark::State& state)
     {

@@ -7,7 +7,8 @@
 # drawn through their objects every frame, a curve through three numbered waypoints drawn in the
 # scene, and a finger's stroke (a scripted drag) drawn as it moves. The screenshot shows each
 # line's colour on its centre and the black background just outside its width; then the G key
-# turns on the camera's glow effect, which changes the frame only around the lines.
+# turns on the camera's glow effect, which changes the frame only around the lines, and the N
+# key opens the click polyline's scene, where scripted taps build a polyline.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -29,6 +30,19 @@ wait 1
 key g
 wait log "[Glow] on" max 300
 screenshot $WORK/glow.png
+wait 1
+key n
+wait log "[LineDemo] ClickPolyline ready" max 300
+tap 100 280
+wait log "[LineDemo] ClickPolyline points=2" max 300
+wait 2
+tap 200 300
+wait log "[LineDemo] ClickPolyline points=3" max 300
+wait 2
+tap 300 260
+wait log "[LineDemo] ClickPolyline points=4" max 300
+wait 3
+screenshot $WORK/polyline.png
 wait 1
 quit
 SCRIPT
@@ -74,6 +88,15 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         [ "$(differing "$WORK/lines.png" "$WORK/glow.png" 300 308 318 318)" -eq 0 ] || fail "glow: the empty corner changed"
     else
         fail "no screenshots with the glow off and on"
+    fi
+    # The click polyline's scene: three taps below its panel make the strip (100, 40), (200, 20),
+    # (300, 60) from the bottom left (its last point follows the pointer, which stays at the
+    # third tap): each segment white on its middle, the scene's grey 6 pixels off it. Each tap waits for the
+# one before to be released, as a mouse button is.
+    if [ -s "$WORK/polyline.png" ]; then
+        probe polyline "$WORK/polyline.png" "150 289=255 255 255" "250 279=255 255 255" "150 283=191 191 191" "250 273=191 191 191"
+    else
+        fail "no screenshot of the click polyline"
     fi
 fi
 

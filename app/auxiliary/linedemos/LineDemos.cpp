@@ -1,7 +1,10 @@
 #include "app/auxiliary/linedemos/LineDemos.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Event.h"
 #include "KolviEngine/GUI.h"
+#include "KolviEngine/GUILayout.h"
+#include "KolviEngine/SceneManagement/SceneManager.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Touch.h"
@@ -98,6 +101,31 @@ XK_BEGIN_CLASS(LineDemos::SplineThroughWaypointsDemo, "Assembly-CSharp.dll", "",
     XK_FIELD(closed, xk::FA_Public)
     XK_FIELD(drawAsDots, xk::FA_Public)
     XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::ClickPolylineDemo, "Assembly-CSharp.dll", "", "ClickPolylineDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(turnSpeed, xk::FA_Public)
+    XK_FIELD(clickLimit, xk::FA_Public)
+    XK_FIELD(polyline, xk::FA_Private)
+    XK_FIELD(limitReached, xk::FA_Private)
+    XK_FIELD(useStrip, xk::FA_Private)
+    XK_FIELD(previousStrip, xk::FA_Private)
+    XK_FIELD(useFilledCorners, xk::FA_Private)
+    XK_FIELD(previousFilled, xk::FA_Private)
+    XK_FIELD(useMergedCorners, xk::FA_Private)
+    XK_FIELD(previousMerged, xk::FA_Private)
+    XK_FIELD(useThickLine, xk::FA_Private)
+    XK_FIELD(clicksAllowed, xk::FA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+    XK_METHOD(StartOver, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::NextSceneKey, "Assembly-CSharp.dll", "", "NextSceneKey", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(nextScene, xk::FA_Public)
+    XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -329,6 +357,120 @@ namespace LineDemos
         else
             line->DrawInScene();
         LogDrawn("SplineThroughWaypoints");
+    }
+
+    void ClickPolylineDemo::Start()
+    {
+        StartOver();
+        Debug::Log(DemoText("[LineDemo] ClickPolyline ready"));
+    }
+
+    void ClickPolylineDemo::StartOver()
+    {
+        Line::Destroy(polyline);
+        if (!useStrip)
+            useFilledCorners = false;
+        const LineKit::CornerMode corners =
+            useStrip && useFilledCorners ? LineKit::CornerMode::Filled : LineKit::CornerMode::Open;
+        polyline = xk::New<Line>();
+        polyline->ctor_ScreenModeCorners(DemoText("ClickPolyline"), xk::New<xk::List<Vector2>>(),
+                                         useThickLine ? 24.0f : 2.0f,
+                                         useStrip ? LineKit::SegmentMode::Strip : LineKit::SegmentMode::Pairs, corners);
+        polyline->set_placementTransform(get_transform());
+        limitReached = false;
+    }
+
+    void ClickPolylineDemo::Update()
+    {
+        if (!polyline)
+            return;
+        const Vector3 p = get_transform()->InverseTransformPoint(Input::get_mousePosition());
+        Ref<xk::List<Vector2>> points = polyline->screenPoints;
+        if (Input::GetMouseButtonDown(0) && clicksAllowed && !limitReached)
+        {
+            points->Add(Vector2(p.x, p.y));
+            if (points->get_Count() == 1)
+                points->Add(Vector2(0, 0));
+            if (clickLimit == float(points->get_Count()))
+                limitReached = true;
+            Debug::Log(DemoText("[LineDemo] ClickPolyline points=" + std::to_string(points->get_Count())));
+        }
+        if (points->get_Count() > 1)
+        {
+            points->set_Item(points->get_Count() - 1, Vector2(p.x, p.y));
+            polyline->Draw();
+        }
+        const int32_t W = Screen::get_width(), H = Screen::get_height();
+        get_transform()->RotateAround(Vector3(float(W / 2), float(H / 2), 0), Vector3(0, 0, 1),
+                                      Time::get_deltaTime() * turnSpeed * Input::GetAxis(DemoText("Horizontal")));
+    }
+
+    void ClickPolylineDemo::OnGUI()
+    {
+        const Rect area(20, 20, 264, 220);
+        const Vector2 mouse = Event::get_current()->get_mousePosition();
+        clicksAllowed = !area.Contains(mouse);
+        GUILayout::BeginArea(area);
+        GUI::set_contentColor(Color(0, 0, 0, 1));
+        GUILayout::Label(DemoText("Click to add points"), nullptr);
+        GUILayout::Space(5);
+        useStrip = GUILayout::Toggle(useStrip, DemoText("Continuous line"), nullptr);
+        const bool thick = GUILayout::Toggle(useThickLine, DemoText("Thick line"), nullptr);
+        if (thick != useThickLine)
+        {
+            useThickLine = thick;
+            polyline->set_uniformWidth(useThickLine ? 24.0f : 2.0f);
+        }
+        useFilledCorners = GUILayout::Toggle(useFilledCorners, DemoText("Filled corners"), nullptr);
+        if (LineKit::SegmentMode(polyline->segmentMode) != LineKit::SegmentMode::Strip)
+            useFilledCorners = false;
+        useMergedCorners = GUILayout::Toggle(useMergedCorners, DemoText("Merged corners"), nullptr);
+        if (useStrip != previousStrip)
+        {
+            previousStrip = useStrip;
+            polyline->set_segmentMode(useStrip ? LineKit::SegmentMode::Strip : LineKit::SegmentMode::Pairs);
+        }
+        if (useFilledCorners != previousFilled)
+        {
+            if (useFilledCorners)
+                useMergedCorners = false;
+            previousFilled = useFilledCorners;
+            previousMerged = useMergedCorners;
+        }
+        else if (useMergedCorners != previousMerged)
+        {
+            if (useMergedCorners)
+                useFilledCorners = false;
+            previousMerged = useMergedCorners;
+            previousFilled = useFilledCorners;
+        }
+        polyline->set_cornerMode(useFilledCorners   ? LineKit::CornerMode::Filled
+                                 : useMergedCorners ? LineKit::CornerMode::Merged
+                                                    : LineKit::CornerMode::Open);
+        GUILayout::Space(10);
+        GUI::set_contentColor(Color(1, 1, 1, 1));
+        auto random = [] { return uint8_t(Random::get_value() * 255); };
+        GUILayoutOptions wide = xk::Array<Ref<GUILayoutOption>>::New(1);
+        (*wide)[0] = GUILayout::Width(150);
+        if (GUILayout::Button(DemoText("Random colour"), wide))
+            polyline->set_color(Color32{random(), random(), random(), 255});
+        if (GUILayout::Button(DemoText("Random segment colours"), wide))
+            for (int32_t i = 0, n = polyline->CountSegments(); i < n; ++i)
+                polyline->SetSegmentColor(Color32{random(), random(), random(), 255}, i);
+        if (GUILayout::Button(DemoText("Start over"), wide))
+            StartOver();
+        if (limitReached)
+        {
+            GUI::set_contentColor(Color(0, 0, 0, 1));
+            GUILayout::Label(DemoText("The point limit is reached."), nullptr);
+        }
+        GUILayout::EndArea();
+    }
+
+    void NextSceneKey::Update()
+    {
+        if (nextScene && Input::GetKeyDown(KeyCode(110)))
+            SceneManagement::SceneManager::LoadScene(nextScene);
     }
 
     void ArcGaugeDemo::Start()

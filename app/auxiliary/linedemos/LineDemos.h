@@ -127,6 +127,38 @@ namespace LineDemos
         void Start();
     };
 
+    // A screen polyline built by clicks (the newest point follows the mouse), turned about the
+    // screen's centre by the horizontal axis, with a panel that switches its mode, width and
+    // corners, recolours it and starts over. Logs "[LineDemo] ClickPolyline points=<n>" after
+    // each accepted click.
+    class ClickPolylineDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ClickPolylineDemo, KolviEngine::MonoBehaviour)
+      public:
+        float turnSpeed = 90;
+        float clickLimit = 500;
+        Ref<LineKit::Line> polyline;
+        bool limitReached = false;
+        bool useStrip = true, previousStrip = true;
+        bool useFilledCorners = false, previousFilled = false;
+        bool useMergedCorners = false, previousMerged = false;
+        bool useThickLine = false;
+        bool clicksAllowed = true;
+        void Start();
+        void Update();
+        void OnGUI();
+        void StartOver();
+    };
+
+    // For the end-to-end test: the N key loads the bundle's next scene.
+    class NextSceneKey : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(NextSceneKey, KolviEngine::MonoBehaviour)
+      public:
+        Ref<System::String> nextScene;
+        void Update();
+    };
+
     // The 24 points (12 edges, two points each) of the cube of side 1 centred on the origin.
     Ref<xk::List<KolviEngine::Vector3>> UnitWireCube();
     // The 176 points (88 edges) of the latitude and longitude sphere of radius 0.5.
