@@ -6,6 +6,9 @@
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/ParticleSystem/ParticleCollisionTestSupport.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
@@ -15,6 +18,7 @@
 #include "Modules/ParticleSystem/WindZone.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -930,6 +934,77 @@ namespace particle_system_tests
 
     // Manual entries are collected into their own list and counted, but no event of the
     // system fires them; a death entry beside them fires as usual.
+    // The physics of the trigger test: every particle is inside every collider.
+    class EverythingInsidePhysics final : public NullPhysicsService
+    {
+      public:
+        void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Object* const*, int) override
+        {
+            for (int b = 0; b < blockCount; ++b)
+                for (int k = 0; k < 4; ++k)
+                    blocks[b].inside[k] = 1;
+        }
+    };
+
+    // Particles the trigger module kills or lists inside a collider make the system's trigger
+    // sub-emitters emit their burst where they are: four particles inside a box give twelve
+    // children for a burst of three at the first test. Killed ones are gone by the next
+    // frame and fire no more; listed ones stay and fire again.
+    TEST_F(ParticleSystemFixture, TriggerSubEmittersFireForKilledAndListedParticles)
+    {
+        PhysicsModule::RegisterClasses();
+        Object* previous = GetManagerFromContext(kPhysicsManager);
+        PhysicsManager* manager = Object::Produce<PhysicsManager>();
+        manager->Reset();
+        SetManagerInContext(kPhysicsManager, manager);
+        PhysicsManager::InitializeModule();
+        {
+            EverythingInsidePhysics physics;
+            ScopedService<PhysicsService> installed{&physics};
+            Transform* gate = Make("Gate");
+            Kolvi::Component* box = GameObjectUtility::AddComponent(gate->GetGameObject(), TypeOf<BoxCollider>());
+            struct Case
+            {
+                TriggerAction inside;
+                size_t parents, children; // after the second frame
+            };
+            for (const Case& c : {Case{TriggerAction::Kill, 0, 12}, Case{TriggerAction::Callback, 4, 24}})
+            {
+                ParticleSystem* child = MakeSystem("Spark",
+                                                   [](ParticleSystem& s)
+                                                   {
+                                                       NoBursts(s);
+                                                       Rate(s, 0);
+                                                       Burst(s, 0.0f, 3);
+                                                       s.GetModules().shape.SetEnabled(false);
+                                                   });
+                ParticleSystem* parent = MakeSystem("Gated",
+                                                    [&](ParticleSystem& s)
+                                                    {
+                                                        NoBursts(s);
+                                                        Rate(s, 0);
+                                                        Burst(s, 0.0f, 4);
+                                                        s.GetModules().shape.SetEnabled(false);
+                                                        TriggerModule& trigger = s.GetModules().trigger;
+                                                        trigger.SetEnabled(true);
+                                                        trigger.collisionShapes[0] = box;
+                                                        trigger.inside = c.inside;
+                                                    });
+                AddSubEmitter(*parent, *child, SubEmitterType::Trigger);
+                Frame();
+                EXPECT_EQ(parent->GetParticleCount(), 4u) << int(c.inside);
+                EXPECT_EQ(child->GetParticleCount(), 12u) << int(c.inside);
+                Frame();
+                EXPECT_EQ(parent->GetParticleCount(), c.parents) << int(c.inside);
+                EXPECT_EQ(child->GetParticleCount(), c.children) << int(c.inside);
+            }
+        }
+        PhysicsModule::Cleanup();
+        PhysicsManager::CleanupModule();
+        SetManagerInContext(kPhysicsManager, previous);
+        Object::DestroyAndFree(manager);
+    }
+
     TEST_F(ParticleSystemFixture, ManualSubEmittersAreCollectedButNothingFiresThem)
     {
         const auto child = [](ParticleSystem& s)
