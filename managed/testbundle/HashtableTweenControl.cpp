@@ -498,23 +498,33 @@ namespace TestBundle
 
     // ---- control ----
 
+    namespace
+    {
+        // Kind followed by variant, cut to the length of the kind text, against it (letter case
+        // ignored).
+        bool KindTextMatches(Ref<System::String> kind, Ref<System::String> variant, Ref<System::String> kindText)
+        {
+            if (!kindText)
+                return false;
+            std::u16string whole;
+            for (const Ref<System::String>& part : {kind, variant})
+                if (part)
+                    whole.append(part->data(), size_t(part->get_Length()));
+            auto lower = [](std::u16string s)
+            {
+                for (char16_t& c : s)
+                    if (c >= u'A' && c <= u'Z')
+                        c = char16_t(c - u'A' + u'a');
+                return s;
+            };
+            const std::u16string wanted = lower(std::u16string(kindText->data(), size_t(kindText->get_Length())));
+            return wanted.size() <= whole.size() && lower(whole.substr(0, wanted.size())) == wanted;
+        }
+    } // namespace
+
     bool HashtableTween::MatchesKindText(Ref<System::String> kindText)
     {
-        if (!kindText)
-            return false;
-        std::u16string whole;
-        for (Ref<System::String> part : {kind, variant})
-            if (part)
-                whole.append(part->data(), size_t(part->get_Length()));
-        auto lower = [](std::u16string s)
-        {
-            for (char16_t& c : s)
-                if (c >= u'A' && c <= u'Z')
-                    c = char16_t(c - u'A' + u'a');
-            return s;
-        };
-        const std::u16string wanted = lower(std::u16string(kindText->data(), size_t(kindText->get_Length())));
-        return wanted.size() <= whole.size() && lower(whole.substr(0, wanted.size())) == wanted;
+        return KindTextMatches(kind, variant, kindText);
     }
 
     namespace
@@ -686,13 +696,10 @@ namespace TestBundle
         // By the tables' kind and variant entries, as a tween of them would match.
         int32_t count = 0;
         const int32_t n = CountTweens();
-        Ref<HashtableTween> probe = xk::New<HashtableTween>();
         for (int32_t i = 0; i < n; ++i)
         {
             Ref<Hashtable> table = activeTweens->get_Item(i);
-            probe->kind = GetText(table, u"kind");
-            probe->variant = GetText(table, u"variant");
-            count += probe->MatchesKindText(kindText) ? 1 : 0;
+            count += KindTextMatches(GetText(table, u"kind"), GetText(table, u"variant"), kindText) ? 1 : 0;
         }
         return count;
     }
