@@ -136,32 +136,41 @@ fi
 # shape NAME CX CY HX HY [lit|dark X Y]...: within the shape's grid cell (CX ± 22, CY ± 36)
 # no pixel is lit outside CX ± HX, CY ± HY (the shape's projection plus one particle size,
 # rounded out); each lit point has a lit pixel within 2 pixels, each dark point is black.
+# The checks are collected and read in one pass over every pixel of the screenshot.
+shape_checks=()
 shape() {
-    local name=$1 cx=$2 cy=$3 hx=$4 hy=$5 image=$WORK/shapes.png points=() x y lit
+    local name=$1 cx=$2 cy=$3 hx=$4 hy=$5
     shift 5
-    for ((y = cy - 36; y <= cy + 36; ++y)); do
-        for ((x = cx - 22; x <= cx + 22 && x < 180; ++x)); do
-            if ((x < cx - hx || x > cx + hx || y < cy - hy || y > cy + hy)); then
-                points+=("$x" "$y")
-            fi
-        done
-    done
-    lit=$("$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=0 0 0 255")
-    [ "$lit" -eq 0 ] || fail "$name: $lit lit pixels outside its footprint"
+    shape_checks+=("$name outside $cx $cy $hx $hy")
     while [ $# -ge 3 ]; do
-        points=()
-        for ((y = $3 - 2; y <= $3 + 2; ++y)); do
-            for ((x = $2 - 2; x <= $2 + 2; ++x)); do
-                points+=("$x" "$y")
-            done
-        done
-        lit=$("$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=0 0 0 255")
-        case $1 in
-        lit) [ "$lit" -gt 0 ] || fail "$name: nothing lit around ($2, $3)" ;;
-        dark) probe "$name" "$image" "$2 $3=0 0 0" ;;
-        esac
+        shape_checks+=("$name $1 $2 $3")
         shift 3
     done
+}
+
+# The failures among the collected checks, one line each, over the dump of every pixel.
+shape_failures() {
+    printf '%s\n' "${shape_checks[@]}" | awk -v width=180 '
+        NR == FNR {
+            if (split($0, f, /[,= ]/) >= 5) lit[f[1], f[2]] = !(f[3] == 0 && f[4] == 0 && f[5] == 0)
+            next
+        }
+        $2 == "outside" {
+            n = 0
+            for (y = $4 - 36; y <= $4 + 36; ++y)
+                for (x = $3 - 22; x <= $3 + 22 && x < width; ++x)
+                    if ((x < $3 - $5 || x > $3 + $5 || y < $4 - $6 || y > $4 + $6) && lit[x, y]) ++n
+            if (n > 0) print $1 ": " n " lit pixels outside its footprint"
+        }
+        $2 == "lit" {
+            n = 0
+            for (y = $4 - 2; y <= $4 + 2; ++y)
+                for (x = $3 - 2; x <= $3 + 2; ++x)
+                    if (lit[x, y]) ++n
+            if (n == 0) print $1 ": nothing lit around (" $3 ", " $4 ")"
+        }
+        $2 == "dark" && lit[$3, $4] { print $1 ": (" $3 ", " $4 ") is lit" }
+    ' "$WORK/shapes.txt" -
 }
 
 if run shapes 0 --bundle "$SHAPES" --home "$WORK/home" --screen 160x90@2 --frames 30 \
@@ -189,6 +198,13 @@ if run shapes 0 --bundle "$SHAPES" --home "$WORK/home" --screen 160x90@2 --frame
     shape box-edge 158 200 15 15 lit 147 200 lit 169 200 lit 158 189 lit 158 211 dark 158 200 dark 153 195 \
         dark 163 205
     shape donut 20 280 15 15 lit 30 280 lit 10 280 lit 20 270 lit 20 290 dark 20 280 dark 22 278
+    # shellcheck disable=SC2046
+    "$PNG_PROBE" "$WORK/shapes.png" $(awk 'BEGIN { for (y = 0; y < 320; ++y) for (x = 0; x < 180; ++x) printf "%d %d ", x, y }') \
+        >"$WORK/shapes.txt" || fail "the shapes' screenshot cannot be read"
+    while IFS= read -r failure; do
+        fail "$failure"
+    done < <(shape_failures)
+    [ "$(grep -c '=' "$WORK/shapes.txt")" -eq 57600 ] || fail "the shapes' screenshot is not 180 x 320"
 fi
 
 finish_cases "all particle render cases passed"
