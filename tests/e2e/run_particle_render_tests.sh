@@ -19,6 +19,8 @@
 #              other, world aligned, its positions stored as half floats, drawn instanced
 #              (one draw of the mesh's own buffers with two instance records): the square
 #              x 82..97, y 288..303
+#   BakedMesh  one cyan cube mesh particle like them at (1.75, -4.25), GPU instancing off (its
+#              vertices written by the geometry job): the square x 138..153, y 288..303
 #   SheetFrame0..3 one white particle each of size 0.5 at x -2.2, -1.4, 1.4 and 2.2, y 2,
 #              drawn with a 2 × 2 texture sheet of red, green (top row), blue and yellow, its
 #              frame over time held at frames 0, 1, 2 and 3: each quad shows its tile's colour
@@ -32,8 +34,8 @@
 #              lamp of range 2 one unit in front gives (the lit bundle's lamp), green 35 at
 #              its centre, no red or blue (the scene has no ambient light)
 #   LitMesh    one white mesh particle of size 0.3 at (1.8, -0.8) drawn as the lit quad mesh
-#              with the project's lit particle shader, GPU instancing off (its vertices are
-#              written by the geometry job; x 143..151, rows 181..189), and
+#              with the project's lit particle shader, instanced (x 143..151, rows 181..189),
+#              and
 #   LitTrail   one particle from (1.5, -1.3) along +x at 2 a second whose trail (width 0.3,
 #              lighting data on, rows 197..205, from x 138 to about 159) takes the lit
 #              shader too: both lit by the lamp alone, green of 255 × N·L / (1 + 25 d² / 2²)
@@ -44,12 +46,12 @@
 #              (blue, yellow; 2 × 1 texels, so half as high: x 34..49, rows 12..19), frame 1 the
 #              red texel (half the first sprite's width, pivot at its bottom edge: x 134..141,
 #              rows 8..15)
-# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 2 × 12 for
+# --frame-stats counts the triangles: (1 + 1 + 4 × 200 + 1 + 4) × 2 for the quads, 3 × 12 for
 # the cubes, 2 for the lit quad, 28 for the trail's strip of 14 points (2 × 14, the joins
 # included), 400 for the mesh shape's quads, and 2 + 24 for the lit mesh and trail in each of
-# the base and the lamp's pass, and 2 × 2 for the sprite frames, 2124; and the instances: one
-# for each of the 22 draws but the cubes', which draws two copies, 23. The instanced cubes
-# ask for their pass's instancing variant, so they take a batch of their own (15).
+# the base and the lamp's pass, and 2 × 2 for the sprite frames, 2136; and the instances: one
+# for each of the 23 draws but the instanced cubes', which draws two copies, 24. Instanced mesh
+# particles ask for their pass's instancing variant, so they take batches of their own (16).
 # Then content/ParticleShapeBundle under the same camera: one system per shape type in a
 # 4 × 4 grid (columns at x -2.1875, -0.75, 0.6875, 2.125: pixels 20, 66, 112, 158; rows at
 # y 3.75, 1.25, -1.25, -3.75: pixels 40, 120, 200, 280), each bursting 200 additive particles
@@ -94,7 +96,7 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 22, batches 15, triangles 2124, vertices 4148, instances 23"
+    expect_line "frame 10: draw calls 23, batches 16, triangles 2136, vertices 4156, instances 24"
     probe "sprite frame 0" "$WORK/render.png" "35 16=0 0 255" "41 16=0 0 255" "42 16=255 255 0" "49 16=255 255 0" \
         "42 12=255 255 0" "42 19=255 255 0" "33 16=0 0 0" "50 16=0 0 0" "42 11=0 0 0" "42 20=0 0 0"
     probe "sprite frame 1" "$WORK/render.png" "138 12=255 0 0" "134 12=255 0 0" "141 12=255 0 0" "138 8=255 0 0" \
@@ -122,6 +124,8 @@ if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 1
     probe "ember after the rocket's death" "$WORK/render.png" "90 96=0 0 255" "82 96=0 0 255" "81 96=0 0 0"
     probe "mesh particle" "$WORK/render.png" "90 296=255 255 0" "82 296=255 255 0" "97 296=255 255 0" \
         "90 288=255 255 0" "90 303=255 255 0" "81 296=0 0 0" "98 296=0 0 0" "90 287=0 0 0" "90 304=0 0 0"
+    probe "baked mesh particle" "$WORK/render.png" "146 296=0 255 255" "138 296=0 255 255" "153 296=0 255 255" \
+        "146 288=0 255 255" "146 303=0 255 255" "137 296=0 0 0" "154 296=0 0 0" "146 287=0 0 0" "146 304=0 0 0"
     probe billboard "$WORK/render.png" "42 48=255 0 0" "26 48=255 0 0" "57 48=255 0 0" "42 32=255 0 0" \
         "42 63=255 0 0" "25 48=0 0 0" "58 48=0 0 0" "42 31=0 0 0" "42 64=0 0 0"
     probe stretched "$WORK/render.png" "122 48=0 255 0" "106 48=0 255 0" "137 48=0 255 0" "122 40=0 255 0" \
