@@ -345,6 +345,13 @@ void CollisionModule::FindWorldCollisions(CollisionParameters& parameters, const
                 block.endZ[k] = stop.z;
                 block.radius[k] = ParticleLargestSize(p, i) * parameters.radiusScale;
                 blockSteps[b][size_t(k)] = step;
+                if (step < 0.000001f)
+                {
+                    // A particle that does not move this step is left out under the ignored
+                    // index with the common step, so that its block still joins the others' call.
+                    block.index[k] = int32_t(e);
+                    blockSteps[b][size_t(k)] = steps.uniform;
+                }
             }
         }
 

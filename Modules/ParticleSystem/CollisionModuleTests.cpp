@@ -150,7 +150,9 @@ namespace
         EXPECT_EQ(steady.sceneHandle, 3);
         EXPECT_EQ(steady.particleCount, 5);
         ASSERT_EQ(steady.blocks.size(), 1u);
-        EXPECT_EQ(steady.steps, (std::array<float, 4>{0.1f, 0.1f, 0.1f, 0.0f}));
+        // The dead particle sweeps nowhere: left out under the ignored index, with the common step.
+        EXPECT_EQ(steady.steps, (std::array<float, 4>{0.1f, 0.1f, 0.1f, 0.1f}));
+        EXPECT_EQ(steady.blocks[0].index[3], 5);
         EXPECT_FLOAT_EQ(steady.blocks[0].startY[0], 0.1f);
         EXPECT_FLOAT_EQ(steady.blocks[0].endY[0], -0.1f);
         const WorldQueryCall& newborn = physics.world.calls[1];
