@@ -340,11 +340,80 @@ namespace
             colors[k] = MultiplyColor32_Rounded(colors[k], Lookup(table, t[k]));
     }
 
-    // The blend lookup of a run: the entry a value falls before is the count of the sorted
-    // times at or before it, found without a branch; then the value blends its two entries.
+    // A gradient table as segments: segment s blends entry s into entry s + 1 from times[s];
+    // the last one holds the last entry (no blend).
+    struct GradientSegments
+    {
+        explicit GradientSegments(const OptimizedGradient& table, uint32_t n) : count(n)
+        {
+            for (uint32_t s = 0; s < n; ++s)
+            {
+                const bool last = s + 1 >= n;
+                from[s] = table.colors[s];
+                to[s] = table.colors[last ? s : s + 1];
+                start[s] = table.times[s];
+                inverse[s] = last ? 0.0f : table.invLengths[s + 1];
+            }
+        }
+        uint32_t count;
+        uint32_t from[OptimizedGradient::kMaxKeys], to[OptimizedGradient::kMaxKeys];
+        float start[OptimizedGradient::kMaxKeys], inverse[OptimizedGradient::kMaxKeys];
+    };
+
+    // All ones where t - time is not negative (t at or past the time), without a float
+    // comparison: the sign bit spread over the word.
+    inline uint32_t AtOrPastMask(float t, float time)
+    {
+        return ~uint32_t(int32_t(std::bit_cast<uint32_t>(t - time)) >> 31);
+    }
+
+    inline uint32_t SelectBits(uint32_t mask, uint32_t yes, uint32_t no)
+    {
+        return (yes & mask) | (no & ~mask);
+    }
+
+    // The blend lookup of eight particles: each moves on to the segment of every entry (after
+    // the first) it has reached, then blends that segment's colours by how far into it it is,
+    // in steps of 1/255, and multiplies its colour by the result.
+    [[gnu::noinline]] void MultiplyEightByBlendedSegments(const GradientSegments& segments, const float* __restrict t,
+                                                          uint32_t* __restrict colors)
+    {
+        uint32_t from[8], to[8], start[8], inverse[8];
+        for (size_t q = 0; q < 8; ++q)
+        {
+            from[q] = segments.from[0];
+            to[q] = segments.to[0];
+            start[q] = std::bit_cast<uint32_t>(segments.start[0]);
+            inverse[q] = std::bit_cast<uint32_t>(segments.inverse[0]);
+        }
+        for (uint32_t s = 1; s < segments.count; ++s)
+        {
+            const float time = segments.start[s];
+            const uint32_t sFrom = segments.from[s], sTo = segments.to[s];
+            const uint32_t sStart = std::bit_cast<uint32_t>(time),
+                           sInverse = std::bit_cast<uint32_t>(segments.inverse[s]);
+            for (size_t q = 0; q < 8; ++q)
+            {
+                const uint32_t m = AtOrPastMask(t[q], time);
+                from[q] = SelectBits(m, sFrom, from[q]);
+                to[q] = SelectBits(m, sTo, to[q]);
+                start[q] = SelectBits(m, sStart, start[q]);
+                inverse[q] = SelectBits(m, sInverse, inverse[q]);
+            }
+        }
+        for (size_t q = 0; q < 8; ++q)
+        {
+            const float d = std::min(std::max(t[q] - std::bit_cast<float>(start[q]), 0.0f), 1.0f);
+            const float w = d * std::bit_cast<float>(inverse[q]) * 255.0f;
+            const uint32_t weight = uint32_t(int32_t(std::min(255.0f, std::max(0.0f, w))));
+            colors[q] = MultiplyColor32_Rounded(colors[q], LerpColor32(from[q], to[q], weight));
+        }
+    }
+
+    // The blend lookup of a run, eight at a time and the rest one by one.
     template <>
     void MultiplyOneTable<&EvaluateOptimizedGradientBlend>(const OptimizedGradient& table, const float* t, size_t count,
-                                                           uint32_t* __restrict colors)
+                                                           uint32_t* colors)
     {
         const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
         if (n < 2)
@@ -353,33 +422,12 @@ namespace
                 colors[k] = MultiplyColor32_Rounded(colors[k], 0xFFFFFFFFu);
             return;
         }
-        for (size_t at = 0; at < count; at += kParticleModuleChunk)
-        {
-            const size_t m = std::min(kParticleModuleChunk, count - at);
-            const float* __restrict times = t + at;
-            float keys[OptimizedGradient::kMaxKeys];
-            std::copy(table.times, table.times + n, keys);
-            for (size_t k = 0; k < m; ++k)
-            {
-                // The entries at or before the value, counted in registers.
-                uint32_t e = 1;
-                for (uint32_t j = 1; j < n; ++j)
-                    e += keys[j] <= times[k] ? 1u : 0u;
-                uint32_t c;
-                if (e >= n)
-                    c = table.colors[n - 1];
-                else
-                {
-                    const float d = std::min(std::max(times[k] - table.times[e - 1], 0.0f), 1.0f);
-                    const float w = d * table.invLengths[e] * 255.0f;
-                    c = LerpColor32(table.colors[e - 1], table.colors[e],
-                                    w >= 255.0f ? 255u
-                                    : w > 0.0f  ? uint32_t(w)
-                                                : 0u);
-                }
-                colors[at + k] = MultiplyColor32_Rounded(colors[at + k], c);
-            }
-        }
+        const GradientSegments segments(table, n);
+        size_t k = 0;
+        for (; k + 8 <= count; k += 8)
+            MultiplyEightByBlendedSegments(segments, t + k, colors + k);
+        for (; k < count; ++k)
+            colors[k] = MultiplyColor32_Rounded(colors[k], EvaluateOptimizedGradientBlend(table, t[k]));
     }
 
     template <GradientTableLookup LookupMin, GradientTableLookup LookupMax>

@@ -213,6 +213,37 @@ namespace
         EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.725f), LerpColor32(table.colors[14], table.colors[15], 127));
     }
 
+    // A run through the colour kernel (eight at a time, then one by one) gives each particle
+    // exactly what the single lookup gives: at the keys, between them, past the last and
+    // before the first, for tables of two, five and sixteen entries.
+    TEST(ParticleModuleKernelsTest, BlendedRunsMatchTheSingleLookupExactly)
+    {
+        std::vector<float> t;
+        for (int k = 0; k <= 203; ++k)
+            t.push_back(float(k) / 200.0f - 0.01f);
+        for (uint32_t count : {2u, 5u, 16u})
+        {
+            OptimizedGradient table;
+            table.count = count;
+            for (uint32_t k = 0; k < count; ++k)
+            {
+                table.times[k] = count == 16 ? 0.05f * float(k) : float(k) / float(count - 1);
+                table.colors[k] = 0x10000000u * (k % 16u) + 0x00371F0Bu * (k + 1u);
+                table.invLengths[k] = k == 0 ? 0.0f : 1.0f / (table.times[k] - table.times[k - 1]);
+            }
+            MinMaxGradient gradient;
+            gradient.SetMode(MinMaxGradientMode::OneGradient);
+            gradient.EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1));
+            ParticleGradientTables tables(gradient);
+            tables.tables[0] = table;
+            std::vector<uint32_t> colors(t.size(), 0xC0FF80FFu), seeds(t.size(), 1u);
+            MultiplyColorsByGradient(tables, t.data(), seeds.data(), 0u, t.size(), colors.data());
+            for (size_t i = 0; i < t.size(); ++i)
+                ASSERT_EQ(colors[i], MultiplyColor32_Rounded(0xC0FF80FFu, EvaluateOptimizedGradientBlend(table, t[i])))
+                    << count << " entries at " << t[i];
+        }
+    }
+
     struct GradientModeCase
     {
         const char* name;
