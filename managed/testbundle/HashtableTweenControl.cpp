@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace TestBundle
 {
@@ -120,11 +119,13 @@ namespace TestBundle
                 return;
             Ref<Transform> transform = target->get_transform();
             const int32_t count = transform->get_childCount();
-            std::vector<Ref<Transform>> children;
+            // Held in a managed array, where the collector sees them, while the children run.
+            Ref<xk::Array<Ref<Transform>>> children = xk::Array<Ref<Transform>>::New(count);
             for (int32_t i = 0; i < count; ++i)
-                children.push_back(transform->GetChild(i));
-            for (const Ref<Transform>& child : children)
+                (*children)[i] = transform->GetChild(i);
+            for (int32_t c = 0; c < count; ++c)
             {
+                Ref<Transform> child = (*children)[c];
                 Ref<Hashtable> copy = xk::New<Hashtable>(table->get_Count());
                 table->ForEach([&](const Ref<System::Object>& key, const Ref<System::Object>& value)
                                { copy->Add(key, value); });
@@ -570,21 +571,22 @@ namespace TestBundle
                 OnTarget(transform->GetChild(i)->get_gameObject(), control, true, select);
         }
         // The host of every registered table, front to back (a host once per table).
-        std::vector<Ref<GameObject>> RegisteredHosts()
+        Ref<xk::List<Ref<GameObject>>> RegisteredHosts()
         {
-            std::vector<Ref<GameObject>> hosts;
+            Ref<xk::List<Ref<GameObject>>> hosts = xk::New<xk::List<Ref<GameObject>>>();
             Ref<xk::List<Ref<Hashtable>>> tables = HashtableTween::activeTweens;
             const int32_t count = tables ? tables->get_Count() : 0;
             for (int32_t i = 0; i < count; ++i)
                 if (Ref<GameObject> host = xk::As<GameObject>(tables->get_Item(i)->get_Item(u"host"_s)))
-                    hosts.push_back(host);
+                    hosts->Add(host);
             return hosts;
         }
         template <class Select> void OnRegistered(Control control, Select select)
         {
-            for (const Ref<GameObject>& host : RegisteredHosts())
-                if (KolviEngine::Object::op_Implicit(host))
-                    OnTarget(host, control, false, select);
+            Ref<xk::List<Ref<GameObject>>> hosts = RegisteredHosts();
+            for (int32_t i = 0; i < hosts->get_Count(); ++i)
+                if (KolviEngine::Object::op_Implicit(hosts->get_Item(i)))
+                    OnTarget(hosts->get_Item(i), control, false, select);
         }
         bool Every(HashtableTween&)
         {

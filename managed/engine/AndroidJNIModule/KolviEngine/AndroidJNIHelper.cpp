@@ -124,32 +124,33 @@ namespace KolviEngine
             void* reportException = nullptr;
             void* invokeDefault = nullptr;
         };
+        ReflectionTable MakeReflectionTable()
+        {
+            ReflectionTable table;
+            table.helperClass = xk::New<JavaGlobalRef>(CheckedJNI::FindClass(Utf8(kReflectionHelper)));
+            auto id = [](const char* name, const char* signature) {
+                return JavaReflectionBridge::StaticMethodIDByClassName(Utf8(kReflectionHelper), Utf8(name),
+                                                                       Utf8(signature));
+            };
+            table.reflectConstructor =
+                id("getConstructorID", "(Ljava/lang/Class;Ljava/lang/String;)Ljava/lang/reflect/Constructor;");
+            table.reflectMethod =
+                id("getMethodID", "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/reflect/Method;");
+            table.reflectField =
+                id("getFieldID", "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/reflect/Field;");
+            table.reflectStaticField = id("getFieldSignature", "(Ljava/lang/reflect/Field;)Ljava/lang/String;");
+            table.newProxyInstance = id("newProxyInstance", "(JLjava/lang/Class;)Ljava/lang/Object;");
+            table.reportException = id("setNativeExceptionOnProxy", "(Ljava/lang/Object;JZ)V");
+            table.invokeDefault = JavaReflectionBridge::MethodIDByClassName(
+                Utf8(kProxyClass), Utf8("invokeDefault"),
+                Utf8("(Ljava/lang/Object;Ljava/lang/reflect/Method;[Ljava/lang/Object;)Ljava/lang/Object;"));
+            return table;
+        }
+        // A static object, so that the collector sees the holder it keeps.
         ReflectionTable& Reflection()
         {
-            static ReflectionTable* s_Table = []
-            {
-                auto* table = new ReflectionTable();
-                table->helperClass = xk::New<JavaGlobalRef>(CheckedJNI::FindClass(Utf8(kReflectionHelper)));
-                auto id = [](const char* name, const char* signature) {
-                    return JavaReflectionBridge::StaticMethodIDByClassName(Utf8(kReflectionHelper), Utf8(name),
-                                                                           Utf8(signature));
-                };
-                table->reflectConstructor =
-                    id("getConstructorID", "(Ljava/lang/Class;Ljava/lang/String;)Ljava/lang/reflect/Constructor;");
-                table->reflectMethod =
-                    id("getMethodID",
-                       "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/reflect/Method;");
-                table->reflectField = id(
-                    "getFieldID", "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/reflect/Field;");
-                table->reflectStaticField = id("getFieldSignature", "(Ljava/lang/reflect/Field;)Ljava/lang/String;");
-                table->newProxyInstance = id("newProxyInstance", "(JLjava/lang/Class;)Ljava/lang/Object;");
-                table->reportException = id("setNativeExceptionOnProxy", "(Ljava/lang/Object;JZ)V");
-                table->invokeDefault = JavaReflectionBridge::MethodIDByClassName(
-                    Utf8(kProxyClass), Utf8("invokeDefault"),
-                    Utf8("(Ljava/lang/Object;Ljava/lang/reflect/Method;[Ljava/lang/Object;)Ljava/lang/Object;"));
-                return table;
-            }();
-            return *s_Table;
+            static ReflectionTable s_Table = MakeReflectionTable();
+            return s_Table;
         }
         void* HelperClass()
         {
@@ -779,23 +780,23 @@ namespace KolviEngine
     {
         // A managed array of the element type and length the Java component names; every
         // element stored through the element type's check.
-        template <class E> Ref<System::Object> FillArray(int32_t length, std::vector<Ref<System::Object>>& values)
+        template <class E> Ref<System::Object> FillArray(int32_t length, Ref<xk::Array<Ref<System::Object>>> values)
         {
             Ref<xk::Array<E>> array = xk::Array<E>::New(length);
             for (int32_t i = 0; i < length; ++i)
             {
                 if constexpr (javabridge_detail::RefTarget<E>::isRef)
                 {
-                    Ref<System::Object> v = values[size_t(i)];
+                    Ref<System::Object> v = (*values)[i];
                     if (v && !xk::Is<typename javabridge_detail::RefTarget<E>::type>(v))
                         xk::ThrowInvalidCast();
                     (*array)[i] = xk::Cast<typename javabridge_detail::RefTarget<E>::type>(v);
                 }
                 else
                 {
-                    if (!xk::Is<E>(values[size_t(i)]))
+                    if (!xk::Is<E>((*values)[i]))
                         xk::ThrowInvalidCast();
-                    (*array)[i] = xk::Unbox<E>(values[size_t(i)]);
+                    (*array)[i] = xk::Unbox<E>((*values)[i]);
                 }
             }
             return array;
@@ -852,11 +853,12 @@ namespace KolviEngine
             element = Element::String;
         else if (TextEquals(componentName, kClassClassName))
             element = Element::Class;
-        std::vector<Ref<System::Object>> values;
-        for (int32_t i = 0; i < length; ++i)
-            values.push_back(UnboxFromJava(arrayUtility->CallJavaStatic<Ref<JavaObjectWrapper>>(
-                Utf8("get"), Args({javaArray, xk::BoxArgument(i)}))));
         const int32_t n = length > 0 ? length : 0;
+        // A managed array keeps the unboxed elements where the collector sees them.
+        Ref<xk::Array<Ref<System::Object>>> values = xk::Array<Ref<System::Object>>::New(n);
+        for (int32_t i = 0; i < n; ++i)
+            (*values)[i] = UnboxFromJava(arrayUtility->CallJavaStatic<Ref<JavaObjectWrapper>>(
+                Utf8("get"), Args({javaArray, xk::BoxArgument(i)})));
         switch (element)
         {
         case Element::Int:
