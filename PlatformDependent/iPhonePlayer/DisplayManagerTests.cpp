@@ -748,9 +748,15 @@ namespace display_manager_tests
         {
             float r, g, b;
             bool triangle;
-        } cases[] = {{0, 0, 1, false}, {0.2f, 0.4f, 0.6f, true}, {0, 0, 0, true}};
+            bool delegate; // a render delegate attached: the device's GL state is set anew
+        } cases[] = {{0, 0, 1, false, true},         {0.2f, 0.4f, 0.6f, true, true},  {0, 0, 0, true, true},
+                     {0, 0, 1, false, false},        {0.2f, 0.4f, 0.6f, true, false}, {0, 0, 0, true, false},
+                     {0.2f, 0.4f, 0.6f, true, false}};
+        const std::shared_ptr<RenderPluginDelegate> delegate = m_Controller->renderDelegate;
+        ASSERT_NE(delegate, nullptr);
         for (const Case& c : cases)
         {
+            m_Controller->renderDelegate = c.delegate ? delegate : nullptr;
             SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
             m_Device->Clear(kGfxClearAll, ColorRGBAf(c.r, c.g, c.b, 1), 1.0f, 0);
             if (c.triangle)
@@ -773,6 +779,50 @@ namespace display_manager_tests
             EXPECT_EQ(0, std::memcmp(bottomLeft, c.triangle ? white : clear, 4))
                 << int(bottomLeft[0]) << "," << int(bottomLeft[1]) << "," << int(bottomLeft[2]);
         }
+        m_Controller->renderDelegate = delegate;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // Without a render delegate a present leaves the GL state the device set (nothing is
+    // sent again) and the device's caches true to it; a new frame still starts unscissored.
+    TEST_F(DisplayWithGLESDeviceTest, APresentKeepsTheDevicesGLStateAndStartsTheFrameUnscissored)
+    {
+        KolviDisplaySurfaceGLES* s = Surface();
+        const std::shared_ptr<RenderPluginDelegate> delegate = m_Controller->renderDelegate;
+        m_Controller->suppressPresent = false;
+        for (const bool attached : {false, true})
+        {
+            m_Controller->renderDelegate = attached ? delegate : nullptr;
+            SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+            m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            DrawWhiteTriangle();
+            m_Device->SetScissorRect(RectInt(0, 0, 16, 16));
+            // A capture reads the frame behind the device's back, and puts back what it bound.
+            s->layer->requestCapture();
+            PresentFrameHookGLES();
+            GLint program = 0, draw = 0, read = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+            EXPECT_EQ(attached, program == 0) << "the program stays bound unless the state was set anew";
+            EXPECT_EQ(GLuint(draw), m_Device->GetApi().GetFramebufferBinding(kFramebufferDraw).name) << attached;
+            EXPECT_EQ(GLuint(read), m_Device->GetApi().GetFramebufferBinding(kFramebufferRead).name) << attached;
+            EXPECT_FALSE(m_Device->IsScissorEnabled()) << attached;
+            EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << attached;
+            // The next frame's clear covers the whole target.
+            SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+            m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+            s->layer->requestCapture();
+            PresentFrameHookGLES();
+            eagl::Image image;
+            ASSERT_TRUE(s->layer->takeCapture(image));
+            ASSERT_EQ(image.width, 1024);
+            size_t blue = 0;
+            for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+                blue += image.rgba[i] == 0 && image.rgba[i + 1] == 0 && image.rgba[i + 2] == 255 ? 1 : 0;
+            EXPECT_EQ(size_t(1024 * 768), blue) << attached;
+        }
+        m_Controller->renderDelegate = delegate;
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 } // namespace display_manager_tests

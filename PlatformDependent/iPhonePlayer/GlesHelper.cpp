@@ -709,9 +709,15 @@ void PresentFrameHookGLES()
     KolviFrameStats stats;
     CollectFrameStatsGLES(&stats);
     KolviPresentCallback(&stats);
-    // Presenting bound framebuffers and renderbuffers behind the device's back.
+    // The present's own GL work keeps the device's caches true; a render delegate's is
+    // unknown to the device, so its GL state is then set anew.
     if (GfxDeviceGLES* device = GetRealGfxDeviceGLES())
-        device->InvalidateState();
+    {
+        if (KolviAppControllerInstance != nullptr && KolviAppControllerInstance->renderDelegate != nullptr)
+            device->InvalidateState();
+        else
+            device->InvalidateStateAfterPresent();
+    }
 }
 
 uint64_t PresentedFrameCountGLES()

@@ -263,6 +263,22 @@ void GfxDeviceGLES::InvalidateState()
         fb->InvalidateState();
 }
 
+void GfxDeviceGLES::InvalidateStateAfterPresent()
+{
+    GfxThreadableDevice::InvalidateState();
+    m_State.builtinMatricesDirty = true;
+    m_WorldChanged = true;
+    m_TransformDirtyBits = 3;
+    m_State.frontFaceFlipped = false;
+    m_Api.gl.glFrontFace(m_State.frontFaceFlipped == m_UserBackfaceMode ? GL_CW : GL_CCW);
+    DisableScissor();
+    SetSRGBWrite(m_State.requestedSRGBWrite);
+    if (m_CurrentProgram)
+        m_CurrentProgram->RequestRebind();
+    if (FrameBufferGLES* fb = m_Contexts->GetCurrentFrameBuffer())
+        fb->InvalidateState();
+}
+
 void GfxDeviceGLES::BeforePluginRender()
 {
     GetCurrentFrameBuffer().PrepareForDraw();

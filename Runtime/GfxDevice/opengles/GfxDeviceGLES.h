@@ -132,6 +132,12 @@ class GfxDeviceGLES : public GfxThreadableDevice,
 
     // ---- Device as a whole ----
     void InvalidateState() override;
+    // After a present the shell made: its GL work went through this device's caches (the
+    // shell binds framebuffers through them) or put back what it changed (the layer's
+    // capture, the window's copy), so the GL state the device knows still holds and is not
+    // sent again. What a new frame starts from is: the scissor off, the front face unflipped,
+    // the viewport, program and built-in matrices sent again, and the immediate mode reset.
+    void InvalidateStateAfterPresent();
     void BeforePluginRender() override;
     void AfterPluginRender() override;
     void* GetNativeDevicePointer() override;
