@@ -149,6 +149,24 @@ namespace LineKit
         screenPoints = points;
     }
 
+    void Line::ctor_ScreenMode(Ref<System::String> lineName, Ref<xk::List<Vector2>> points, float width,
+                               SegmentMode mode)
+    {
+        ctor_ScreenTexModeCorners(lineName, points, nullptr, width, mode, CornerMode::Open);
+    }
+
+    void Line::ctor_ScreenTexMode(Ref<System::String> lineName, Ref<xk::List<Vector2>> points, Ref<Texture> lineTexture,
+                                  float width, SegmentMode mode)
+    {
+        ctor_ScreenTexModeCorners(lineName, points, lineTexture, width, mode, CornerMode::Open);
+    }
+
+    void Line::ctor_WorldMode(Ref<System::String> lineName, Ref<xk::List<Vector3>> points, float width,
+                              SegmentMode mode)
+    {
+        ctor_WorldTexMode(lineName, points, nullptr, width, mode);
+    }
+
     void Line::ctor_World(Ref<System::String> lineName, Ref<xk::List<Vector3>> points, float width)
     {
         ctor_WorldTexMode(lineName, points, nullptr, width, SegmentMode::Pairs);
@@ -183,6 +201,117 @@ namespace LineKit
     int32_t Line::CountSegments()
     {
         return kl::CountSegments(kl::SegmentMode(segmentMode), PointCount());
+    }
+
+    Ref<xk::List<Vector2>> Line::get_screenPoints()
+    {
+        if (!screenPoints)
+            KitError("get_screenPoints", "the line holds world points");
+        return screenPoints;
+    }
+
+    void Line::set_screenPoints(Ref<xk::List<Vector2>> points)
+    {
+        if (!screenPoints || !points)
+        {
+            KitError("set_screenPoints", points ? "the line holds world points" : "no point list");
+            return;
+        }
+        screenPoints = points;
+    }
+
+    Ref<xk::List<Vector3>> Line::get_worldPoints()
+    {
+        if (!worldPoints)
+            KitError("get_worldPoints", "the line holds screen points");
+        return worldPoints;
+    }
+
+    void Line::set_worldPoints(Ref<xk::List<Vector3>> points)
+    {
+        if (!worldPoints || !points)
+        {
+            KitError("set_worldPoints", points ? "the line holds screen points" : "no point list");
+            return;
+        }
+        worldPoints = points;
+    }
+
+    namespace
+    {
+        template <class T> void ResizeList(Ref<xk::List<T>> points, int32_t count)
+        {
+            while (points->get_Count() > count)
+                points->RemoveAt(points->get_Count() - 1);
+            while (points->get_Count() < count)
+                points->Add(T());
+        }
+
+        float Distance(Vector2 a, Vector2 b)
+        {
+            return std::hypot(b.x - a.x, b.y - a.y);
+        }
+
+        float Distance(Vector3 a, Vector3 b)
+        {
+            return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        }
+
+        // The point a fraction of the way along the polyline (clamped to its ends).
+        template <class P> P PointAlong(Ref<xk::List<P>> points, float fraction)
+        {
+            const int32_t n = points->get_Count();
+            if (n == 0)
+                return P();
+            float total = 0;
+            for (int32_t i = 1; i < n; ++i)
+                total += Distance(points->get_Item(i - 1), points->get_Item(i));
+            float left = std::clamp(fraction, 0.0f, 1.0f) * total;
+            for (int32_t i = 1; i < n; ++i)
+            {
+                const P a = points->get_Item(i - 1), b = points->get_Item(i);
+                const float step = Distance(a, b);
+                if (left <= step && step > 0)
+                    return a + (b - a) * (left / step);
+                left -= step;
+            }
+            return points->get_Item(n - 1);
+        }
+    } // namespace
+
+    void Line::Resize(int32_t count)
+    {
+        if (count < 0 || size_t(count) > kl::kMaxLinePoints)
+        {
+            KitError("Resize", "a line holds 0 to 16383 points");
+            return;
+        }
+        if (screenPoints)
+            ResizeList(screenPoints, count);
+        else if (worldPoints)
+            ResizeList(worldPoints, count);
+        else
+            KitError("Resize", "the line has no point list");
+    }
+
+    Vector2 Line::ScreenPointAt(float fraction)
+    {
+        if (!screenPoints)
+        {
+            KitError("ScreenPointAt", "the line holds world points");
+            return Vector2(0, 0);
+        }
+        return PointAlong(screenPoints, fraction);
+    }
+
+    Vector3 Line::WorldPointAt(float fraction)
+    {
+        if (!worldPoints)
+        {
+            KitError("WorldPointAt", "the line holds screen points");
+            return Vector3(0, 0, 0);
+        }
+        return PointAlong(worldPoints, fraction);
     }
 
     bool Line::CheckPoints(const char* operation)
@@ -372,6 +501,44 @@ namespace LineKit
         for (int32_t i = 0, n = colours->get_Count(); i < n; ++i)
             segmentColours->Add(colours->get_Item(i));
         ApplyColours();
+    }
+
+    void Line::SetSegmentWidths(Ref<xk::List<float>> widths)
+    {
+        if (!widths || widths->get_Count() < CountSegments())
+        {
+            KitError("SetSegmentWidths", "fewer widths than segments");
+            return;
+        }
+        segmentWidths->Clear();
+        for (int32_t i = 0, n = widths->get_Count(); i < n; ++i)
+            segmentWidths->Add(widths->get_Item(i));
+    }
+
+    void Line::SetShapeRectangle(Rect rect, int32_t first)
+    {
+        if (!screenPoints)
+        {
+            KitError("SetShapeRectangle", "the line has no screen points");
+            return;
+        }
+        const float x0 = rect.get_x(), y0 = rect.get_y(), x1 = x0 + rect.get_width(), y1 = y0 + rect.get_height();
+        const bool pairs = SegmentMode(segmentMode) == SegmentMode::Pairs;
+        const Vector2 strip[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        const Vector2 edges[8] = {{x0, y0}, {x1, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y1}, {x0, y0}};
+        const int32_t count = pairs ? 8 : 5;
+        if (first < 0 || first + count > screenPoints->get_Count())
+        {
+            KitError("SetShapeRectangle", "too few points for the rectangle");
+            return;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            screenPoints->set_Item(first + i, pairs ? edges[i] : strip[i]);
+    }
+
+    void Line::SetShapeOval(Vector2 centre, float xRadius, float yRadius, int32_t segments, int32_t first)
+    {
+        SetShapeArc(centre, xRadius, yRadius, 0, 360, segments, first);
     }
 
     void Line::set_uniformWidth(float width)

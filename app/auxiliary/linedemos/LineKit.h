@@ -18,6 +18,7 @@
 #include "KolviEngine/Color32.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
+#include "KolviEngine/Rect.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/Texture.h"
@@ -91,7 +92,13 @@ namespace LineKit
         void ctor_ScreenTexModeCorners(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points,
                                        Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode,
                                        CornerMode corners);
+        void ctor_ScreenMode(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points, float width,
+                             SegmentMode mode);
+        void ctor_ScreenTexMode(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points,
+                                Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode);
         void ctor_World(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points, float width);
+        void ctor_WorldMode(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points, float width,
+                            SegmentMode mode);
         void ctor_WorldTex(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points,
                            Ref<KolviEngine::Texture> lineTexture, float width);
         void ctor_WorldTexMode(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points,
@@ -103,11 +110,22 @@ namespace LineKit
         static void Destroy(Ref<Line>& line);
         int32_t CountSegments();
         int32_t PointCount();
+        // The live lists; a list of the other kind is refused (logged, nothing changes).
+        Ref<xk::List<KolviEngine::Vector2>> get_screenPoints();
+        void set_screenPoints(Ref<xk::List<KolviEngine::Vector2>> points);
+        Ref<xk::List<KolviEngine::Vector3>> get_worldPoints();
+        void set_worldPoints(Ref<xk::List<KolviEngine::Vector3>> points);
+        // Grows the list with zero points or cuts it to `count`.
+        void Resize(int32_t count);
+        // The point at a fraction (0..1) of the line's length along its points.
+        KolviEngine::Vector2 ScreenPointAt(float fraction);
+        KolviEngine::Vector3 WorldPointAt(float fraction);
 
         void set_color(KolviEngine::Color32 colour);
         void SetSegmentColor(KolviEngine::Color32 colour, int32_t index);
         void SetSegmentColor(KolviEngine::Color32 colour, int32_t from, int32_t to);
         void SetSegmentColors(Ref<xk::List<KolviEngine::Color32>> colours);
+        void SetSegmentWidths(Ref<xk::List<float>> widths);
         void set_uniformWidth(float width);
         void SetSegmentWidth(float width, int32_t index);
         void SetSegmentWidth(float width, int32_t from, int32_t to);
@@ -120,6 +138,10 @@ namespace LineKit
         void set_placementTransform(Ref<KolviEngine::Transform> transform);
 
         // Shapes, written into the screen points from `first`.
+        // A rectangle's four edges: as pairs (8 points) or as a closed strip (5 points).
+        void SetShapeRectangle(KolviEngine::Rect rect, int32_t first = 0);
+        void SetShapeOval(KolviEngine::Vector2 centre, float xRadius, float yRadius, int32_t segments,
+                          int32_t first = 0);
         void SetShapeCircle(KolviEngine::Vector2 centre, float radius, int32_t segments, int32_t first = 0);
         // Degrees measured from the top, clockwise.
         void SetShapeArc(KolviEngine::Vector2 centre, float xRadius, float yRadius, float startDegrees,

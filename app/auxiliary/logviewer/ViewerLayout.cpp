@@ -36,7 +36,7 @@ namespace auxiliary
 
     void CircleGesture::Reset(bool zeroCount)
     {
-        points.clear();
+        gesturePoints.clear();
         if (zeroCount)
             circleCount = 0;
     }
@@ -60,19 +60,19 @@ namespace auxiliary
         if (taken)
         {
             const ViewerPoint p = pointer.position;
-            if (points.empty() || std::hypot(p.x - points.back().x, p.y - points.back().y) > 10.0f)
-                points.push_back(p);
+            if (gesturePoints.empty() || std::hypot(p.x - gesturePoints.back().x, p.y - gesturePoints.back().y) > 10.0f)
+                gesturePoints.push_back(p);
         }
-        if (points.size() < 10)
+        if (gesturePoints.size() < 10)
             return false;
 
         float netX = 0, netY = 0, length = 0;
         float previousX = 0, previousY = 0;
         // The last point takes no part in the sums.
-        for (size_t i = 0; i + 2 < points.size(); ++i)
+        for (size_t i = 0; i + 2 < gesturePoints.size(); ++i)
         {
-            const float stepX = points[i + 1].x - points[i].x;
-            const float stepY = points[i + 1].y - points[i].y;
+            const float stepX = gesturePoints[i + 1].x - gesturePoints[i].x;
+            const float stepY = gesturePoints[i + 1].y - gesturePoints[i].y;
             length += std::hypot(stepX, stepY);
             netX += stepX;
             netY += stepY;

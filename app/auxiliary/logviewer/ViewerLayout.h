@@ -76,13 +76,13 @@ namespace auxiliary
         // True in the frame the last circle needed closes.
         bool Feed(const PointerFrame& pointer, int32_t screenWidth, int32_t screenHeight);
 
-        size_t PointCount() const { return points.size(); }
+        size_t PointCount() const { return gesturePoints.size(); }
         int32_t CircleCount() const { return circleCount; }
 
       private:
         void Reset(bool zeroCount);
 
-        std::vector<ViewerPoint> points;
+        std::vector<ViewerPoint> gesturePoints;
         int32_t circleCount = 0;
     };
 } // namespace auxiliary

@@ -1,0 +1,152 @@
+// The line-drawing kit's managed lines without a camera: the shapes written into the caller's
+// list, points along a line, resizing, and wrong calls that log and change nothing.
+#include "KolviEngine/Debug.h"
+#include "app/auxiliary/linedemos/LineDemos.h"
+#include "app/auxiliary/linedemos/LineKit.h"
+#include "xk/register.h"
+#include "xk/test/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace LineKitTest
+{
+    using xk::Ref;
+
+    // Counts the errors the logger hands it.
+    class ErrorCounter : public System::Object, public KolviEngine::ILogHandler
+    {
+        XK_CLASS(ErrorCounter, System::Object)
+      public:
+        int32_t errors = 0;
+        void LogFormatted(KolviEngine::LogType type, Ref<KolviEngine::Object>, Ref<System::String>,
+                          Ref<xk::Array<Ref<System::Object>>>) override
+        {
+            if (type == KolviEngine::LogType::Error)
+                ++errors;
+        }
+        void LogException(Ref<System::Exception>, Ref<KolviEngine::Object>) override {}
+    };
+} // namespace LineKitTest
+
+// clang-format off
+XK_BEGIN_CLASS(LineKitTest::ErrorCounter, "LineKitTests.dll", "", "ErrorCounter", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::ILogHandler)
+    XK_FIELD(errors, xk::FA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace line_kit_tests
+{
+    using KolviEngine::Color32;
+    using KolviEngine::Debug;
+    using KolviEngine::ILogHandler;
+    using KolviEngine::Rect;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+    using LineKit::Line;
+    using LineKitTest::ErrorCounter;
+    using xk::Ref;
+
+    class LineKitLines : public ::testing::Test
+    {
+      protected:
+        Ref<ErrorCounter> errors;
+        void SetUp() override
+        {
+            xk::test::EnsureRuntime();
+            errors = xk::New<ErrorCounter>();
+            Debug::s_Logger = nullptr;
+            Debug::get_logger()->handler = Ref<ILogHandler>(errors);
+        }
+        void TearDown() override { Debug::s_Logger = nullptr; }
+
+        static Ref<Line> Screen(int32_t room, LineKit::SegmentMode mode)
+        {
+            Ref<Line> line = xk::New<Line>();
+            line->ctor_ScreenMode(xk::NewStringUtf8("test"), xk::New<xk::List<Vector2>>(room), 2, mode);
+            return line;
+        }
+    };
+
+    TEST_F(LineKitLines, AListWithRoomGetsThatManyZeroPointsAndShapesFillIt)
+    {
+        Ref<Line> circle = Screen(9, LineKit::SegmentMode::Strip);
+        ASSERT_EQ(circle->PointCount(), 9);
+        circle->SetShapeCircle(Vector2(100, 100), 50, 8);
+        // From the top, clockwise, back to the top.
+        const Vector2 top = circle->screenPoints->get_Item(0), right = circle->screenPoints->get_Item(2);
+        EXPECT_NEAR(top.x, 100, 1e-4);
+        EXPECT_NEAR(top.y, 150, 1e-4);
+        EXPECT_NEAR(right.x, 150, 1e-4);
+        EXPECT_NEAR(right.y, 100, 1e-4);
+        EXPECT_NEAR(circle->screenPoints->get_Item(8).y, 150, 1e-4);
+
+        Ref<Line> box = Screen(8, LineKit::SegmentMode::Pairs);
+        box->SetShapeRectangle(Rect(10, 20, 30, 40));
+        EXPECT_EQ(box->CountSegments(), 4);
+        EXPECT_EQ(box->screenPoints->get_Item(3).y, 60);
+        EXPECT_EQ(box->screenPoints->get_Item(7).x, 10);
+
+        Ref<Line> curve = Screen(51, LineKit::SegmentMode::Strip);
+        Ref<xk::Array<Vector2>> anchors = xk::Array<Vector2>::New(4);
+        (*anchors)[0] = Vector2(180, 200);
+        (*anchors)[1] = Vector2(180, 300);
+        (*anchors)[2] = Vector2(300, 200);
+        (*anchors)[3] = Vector2(300, 300);
+        curve->SetShapeBezier(anchors, 50);
+        EXPECT_NEAR(curve->screenPoints->get_Item(25).x, 240, 1e-3);
+        EXPECT_NEAR(curve->screenPoints->get_Item(25).y, 275, 1e-3);
+        EXPECT_NEAR(curve->screenPoints->get_Item(50).x, 300, 1e-3);
+        EXPECT_EQ(errors->errors, 0);
+    }
+
+    TEST_F(LineKitLines, PointsAlongTheLineAndThroughPoints)
+    {
+        Ref<Line> path = Screen(3, LineKit::SegmentMode::Strip);
+        path->screenPoints->set_Item(1, Vector2(30, 0));
+        path->screenPoints->set_Item(2, Vector2(30, 10));
+        // 40 long: a quarter is at 10 along the first leg, 0.9 at 6 up the second.
+        EXPECT_NEAR(path->ScreenPointAt(0.25f).x, 10, 1e-4);
+        EXPECT_NEAR(path->ScreenPointAt(0.9f).y, 6, 1e-4);
+        EXPECT_NEAR(path->ScreenPointAt(2.0f).y, 10, 1e-4);
+
+        Ref<xk::Array<Vector3>> through = xk::Array<Vector3>::New(3);
+        (*through)[0] = Vector3(0, 0, 0);
+        (*through)[1] = Vector3(1, 2, 0);
+        (*through)[2] = Vector3(3, 0, 1);
+        Ref<Line> curve = xk::New<Line>();
+        curve->ctor_WorldMode(xk::NewStringUtf8("curve"), xk::New<xk::List<Vector3>>(11), 2,
+                              LineKit::SegmentMode::Strip);
+        curve->SetShapeThroughPoints(through, 10, false);
+        // The curve passes through every point: the middle one at the middle parameter.
+        EXPECT_NEAR(curve->worldPoints->get_Item(5).y, 2, 1e-4);
+        EXPECT_NEAR(curve->worldPoints->get_Item(10).z, 1, 1e-4);
+        EXPECT_NEAR(curve->WorldPointAt(0).x, 0, 1e-4);
+    }
+
+    TEST_F(LineKitLines, WrongCallsLogAndChangeNothing)
+    {
+        Ref<Line> line = Screen(4, LineKit::SegmentMode::Strip);
+        line->set_worldPoints(xk::New<xk::List<Vector3>>());
+        line->SetShapeBezier(xk::Array<Vector2>::New(3), 3);
+        line->SetSegmentColor(Color32{255, 0, 0, 255}, 7);
+        line->Resize(16384);
+        line->SetShapeCircle(Vector2(0, 0), 10, 20);
+        EXPECT_EQ(errors->errors, 5);
+        EXPECT_EQ(line->PointCount(), 4);
+        EXPECT_FALSE(line->worldPoints);
+        EXPECT_EQ(line->screenPoints->get_Item(1).x, 0);
+
+        Ref<Line> none = xk::New<Line>();
+        none->ctor_Screen(xk::NewStringUtf8("none"), nullptr, 2);
+        EXPECT_EQ(errors->errors, 6);
+        EXPECT_EQ(none->PointCount(), 0);
+
+        line->Resize(2);
+        EXPECT_EQ(line->PointCount(), 2);
+        EXPECT_EQ(LineDemos::UnitWireCube()->get_Count(), 24);
+        EXPECT_EQ(LineDemos::WireSphere()->get_Count(), 176);
+    }
+} // namespace line_kit_tests
