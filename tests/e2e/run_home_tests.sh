@@ -275,8 +275,8 @@ $STUDIO_FROM_HOME
 wait log "[Studio] ready"
 tap-object SelectSwatch1
 wait log "[Studio] colour 0 0 255"
-down 1 700 700
-move 1 900 700 over 10
+down 1 350 350
+move 1 450 350 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 tap-object SelectSwatch0
@@ -284,25 +284,26 @@ wait log "[Studio] colour 255 0 0"
 tap-object StartEyedropper
 wait log "[Studio] eyedropper open"
 wait 2
-down 1 960 540
-move 1 800 700 over 10
+down 1 480 270
+move 1 400 350 over 10
 up 1
 wait log "[Studio] marker colour 0 0 255"
 wait 2
 screenshot $WORK/09-marker.png
 tap-object "UI Canvas/Eyedropper Panel/AcceptMarker"
 wait log "[Studio] eyedropper picked"
-down 1 700 400
-move 1 900 400 over 10
+down 1 350 200
+move 1 450 200 over 10
 up 1
 wait log "[Studio] stroke 2 ended"
 wait 1
 quit
 SCRIPT
-if run marker 0 --bundle "$APP" --home "$WORK/home-marker" --screen 1920x1080@1 --script "$WORK/marker.ks"; then
-    # The sampled square (64 x 64 about the finger) over white canvas above the stroke.
-    [ -s "$WORK/09-marker.png" ] && probe marker "$WORK/09-marker.png" "825 675=0 0 255" "775 725=0 0 255" \
-        "800 600=$WHITE"
+if run marker 0 --bundle "$APP" --home "$WORK/home-marker" --screen 960x540@1 --script "$WORK/marker.ks"; then
+    # The sampled square (32 x 32 about the finger at this size; its accept dot at the top right)
+    # over white canvas above the stroke.
+    [ -s "$WORK/09-marker.png" ] && probe marker "$WORK/09-marker.png" "408 342=0 0 255" "390 360=0 0 255" \
+        "400 300=$WHITE"
     expect_order "[Studio] marker colour 0 0 255" "[Studio] marker accepted 0 0 255" \
         "[Studio] eyedropper picked 0 0 255" "[Studio] stroke 2 began colour=0 0 255"
     expect_line "errors=0"
