@@ -1,0 +1,141 @@
+// A state history's records: their layout, the ring dropping the oldest, handles that notice a
+// reused slot, and recording a device's control through the manager's state-change monitors.
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/State/InputStateHistory.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace input_history_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using namespace KolviEngine::InputSystem::LowLevel;
+
+    class StateHistoryTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            InputRuntimeClock::Install([] { return 0.0; }, [] { return 0.0; });
+            gamepad = &dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+            m_State.assign(gamepad->stateBlock().alignedSizeInBytes(), 0);
+        }
+        void TearDown() override { InputRuntimeClock::Install(nullptr, nullptr); }
+
+        // The gamepad's left stick at (x, y), sent in an update of `type` at `time`.
+        void SendStick(float x, float y, double time, InputUpdateType type = InputUpdateType::Dynamic)
+        {
+            const uint32_t offset = gamepad->leftStick->stateOffsetRelativeToDeviceRoot();
+            std::memcpy(m_State.data() + offset, &x, 4);
+            std::memcpy(m_State.data() + offset + 4, &y, 4);
+            InputEventBuffer events;
+            const uint32_t size = StateEvent::kStateOffset + uint32_t(m_State.size());
+            InputEvent* event = events.AllocateEvent(size);
+            *event = InputEvent::Make(StateEvent::Type, size, gamepad->deviceId(), time);
+            reinterpret_cast<StateEvent*>(event)->stateFormat = gamepad->stateBlock().format;
+            std::memcpy(reinterpret_cast<StateEvent*>(event)->state(), m_State.data(), m_State.size());
+            manager.Update(type, events);
+        }
+
+        InputManager manager;
+        Gamepad* gamepad = nullptr;
+
+      private:
+        std::vector<uint8_t> m_State;
+    };
+
+    TEST_F(StateHistoryTest, RecordsAreLaidOutByTheHistorysForm)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t stateBytes;
+            int32_t extra;
+            int32_t header;
+        };
+        // One control: a 12-byte header; any other form keeps the control's index too.
+        InputStateHistory single(manager, gamepad->leftStick);
+        InputStateHistory two(manager, std::vector<InputControl*>{gamepad->leftStick, gamepad->rightStick});
+        InputStateHistory sized(manager, 10);
+        InputStateHistory singleExtra(manager, gamepad->leftStick);
+        singleExtra.SetExtraMemoryPerRecord(8);
+        for (InputStateHistory* history : {&single, &two, &singleExtra})
+            history->RecordStateChange(*gamepad->leftStick, gamepad->leftStick->currentStatePtr(), 1.0);
+        EXPECT_EQ(single.bytesPerRecord(), 12 + 8);
+        EXPECT_EQ(two.bytesPerRecord(), 16 + 8);
+        EXPECT_EQ(singleExtra.bytesPerRecord(), 12 + 8 + 8);
+        // A size of 10 keeps 12 state bytes.
+        EXPECT_EQ(sized.bytesPerRecord(), 16 + 12);
+        InputStateHistory::Record record = singleExtra[0];
+        EXPECT_EQ(static_cast<uint8_t*>(record.GetUnsafeExtraMemoryPtr()) -
+                      static_cast<const uint8_t*>(record.GetUnsafeMemoryPtr()),
+                  8);
+        EXPECT_THROW(single[0].GetUnsafeExtraMemoryPtr(), InvalidOperationException);
+        EXPECT_THROW(InputStateHistory(manager, 0), ArgumentException);
+        EXPECT_THROW(InputStateHistory(manager, static_cast<InputControl*>(nullptr)), ArgumentNullException);
+        // A control the history does not record is refused; one too large for a sized history too.
+        EXPECT_THROW(single.RecordStateChange(*gamepad->rightStick, gamepad->currentStatePtr(), 1.0),
+                     ArgumentException);
+        InputStateHistory tiny(manager, 4);
+        EXPECT_THROW(tiny.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 1.0),
+                     InvalidOperationException);
+        EXPECT_EQ(tiny.Count(), 0);
+    }
+
+    TEST_F(StateHistoryTest, AFullRingDropsTheOldestAndItsHandlesGoStale)
+    {
+        InputStateHistory history(manager, gamepad->leftStick);
+        history.SetHistoryDepth(3);
+        std::vector<InputStateHistory::Record> handles;
+        for (int i = 1; i <= 5; ++i)
+            handles.push_back(history.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), double(i)));
+        ASSERT_EQ(history.Count(), 3);
+        EXPECT_EQ(history[0].time(), 3.0);
+        EXPECT_EQ(history[2].time(), 5.0);
+        EXPECT_EQ(history[0].next().time(), 4.0);
+        EXPECT_FALSE(history[2].next().valid());
+        EXPECT_FALSE(history[0].previous().valid());
+        EXPECT_FALSE(handles[0].valid());
+        EXPECT_THROW(handles[0].time(), InvalidOperationException);
+        EXPECT_TRUE(handles[4].valid());
+        EXPECT_EQ(handles[4].index(), 2);
+        EXPECT_THROW(history[3], ArgumentOutOfRangeException);
+        EXPECT_THROW(history.SetHistoryDepth(10), NotImplementedException);
+        history.Clear();
+        EXPECT_EQ(history.Count(), 0);
+        EXPECT_FALSE(handles[4].valid());
+    }
+
+    TEST_F(StateHistoryTest, RecordingFollowsTheControlThroughTheManagersUpdates)
+    {
+        InputStateHistory history(manager, gamepad->leftStick);
+        history.SetUpdateMask(int32_t(InputUpdateType::Dynamic));
+        int added = 0;
+        history.onRecordAdded = [&](InputStateHistory::Record) { ++added; };
+        history.StartRecording();
+        SendStick(0.5f, 0.0f, 1.0);
+        SendStick(0.5f, 0.0f, 1.1);
+        SendStick(0.0f, 1.0f, 1.2);
+        history.StopRecording();
+        SendStick(0.0f, 0.0f, 1.4);
+        ASSERT_EQ(history.Count(), 2);
+        EXPECT_EQ(added, 2);
+        const Vector2 first = history[0].ReadValue<Vector2>();
+        const Vector2 second = history[1].ReadValue<Vector2>();
+        EXPECT_GT(first.x, 0.3f);
+        EXPECT_EQ(first.y, 0.0f);
+        EXPECT_EQ(second.x, 0.0f);
+        EXPECT_GT(second.y, 0.9f);
+        EXPECT_EQ(&history[1].control(), gamepad->leftStick);
+        // A copy into another history of the same control keeps the values under a new version.
+        InputStateHistory copy(manager, gamepad->leftStick);
+        InputStateHistory::Record copied = copy.AddRecord(history[1]);
+        EXPECT_EQ(copied.time(), history[1].time());
+        EXPECT_EQ(copied.ReadValue<Vector2>().y, second.y);
+    }
+} // namespace input_history_tests
