@@ -4,7 +4,8 @@
 # orthographic camera of half-height 5 (32 pixels a unit): the corner-to-corner line, a
 # four-point Bezier curve, the arc gauge (a white ring, a three-quarter arc red from its start
 # to a random value, black after it), the shape library's green wire cube and a white wire cube
-# drawn through their objects every frame, a curve through three numbered waypoints drawn in the
+# drawn through their objects every frame, a third cube drawn in the scene, a triangle read from a
+# points asset, a curve through three numbered waypoints drawn in the
 # scene, and a finger's stroke (a scripted drag) drawn as it moves. The screenshot shows each
 # line's colour on its centre and the black background just outside its width; then the G key
 # turns on the camera's glow effect, which changes the frame only around the lines, and the N
@@ -47,7 +48,8 @@ wait 1
 quit
 SCRIPT
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
-    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject SplineThroughWaypoints; do
+    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject SplineThroughWaypoints \
+        WireCubeInScene PointsAssetOnObject; do
         expect_count "[LineDemo] $demo drawn" 1
     done
     expect_no_line "LineKit.Line."
@@ -67,6 +69,11 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         # (The diagonal crosses the white one at (80, 239).)
         probe cubes "$WORK/lines.png" "224 239=0 255 0" "240 239=0 0 0" "219 239=0 0 0" \
             "64 239=255 255 255" "85 230=0 0 0" "59 239=0 0 0"
+        # The cube drawn in the scene (3 wide, its left edge at x = 149; once it has started every
+        # attached line is redrawn in the scene), and the points asset's triangle (its bottom edge
+        # at y = 185 from x 209 to 241).
+        probe scene-cube "$WORK/lines.png" "149 239=255 255 255" "165 239=0 0 0" "144 239=0 0 0"
+        probe triangle "$WORK/lines.png" "225 185=255 255 255" "225 180=0 0 0" "225 190=0 0 0"
         # The curve through the waypoints at (120, 300), (200, 270) and (280, 300), drawn in the
         # scene 2 pixels wide, passes through the middle one.
         probe waypoints "$WORK/lines.png" "200 270=255 255 255" "200 264=0 0 0" "200 276=0 0 0"

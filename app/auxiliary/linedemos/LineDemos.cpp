@@ -13,6 +13,7 @@
 #include "KolviEngine/Random.h"
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Time.h"
+#include "platform/kits/LinePoints.h"
 #include "xk/exception.h"
 #include "xk/register.h"
 
@@ -126,6 +127,16 @@ XK_BEGIN_CLASS(LineDemos::NextSceneKey, "Assembly-CSharp.dll", "", "NextSceneKey
     XK_CTOR()
     XK_FIELD(nextScene, xk::FA_Public)
     XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::WireCubeInSceneDemo, "Assembly-CSharp.dll", "", "WireCubeInSceneDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::PointsAssetOnObjectDemo, "Assembly-CSharp.dll", "", "PointsAssetOnObjectDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(pointsAsset, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -257,6 +268,46 @@ namespace LineDemos
         LineKit::ObjectLink::Attach(get_gameObject(), line, LineKit::RedrawPolicy::WhileSeen,
                                     LineKit::DistanceShading::Off);
         LogDrawn("WireCubeOnObject");
+    }
+
+    Ref<xk::List<Vector3>> WorldPointsFromBytes(Ref<xk::Array<uint8_t>> bytes)
+    {
+        std::string error;
+        const auto points = kits::lines::WorldPointsFromBytes(bytes && bytes->get_Length() > 0 ? &(*bytes)[0] : nullptr,
+                                                              bytes ? size_t(bytes->get_Length()) : 0, error);
+        if (!points)
+        {
+            Debug::LogError(DemoText("LineKit.Line.WorldPointsFromBytes: " + error));
+            return nullptr;
+        }
+        Ref<xk::List<Vector3>> list = xk::New<xk::List<Vector3>>(int32_t(points->size()));
+        for (const kits::lines::WorldPoint& p : *points)
+            list->Add(Vector3(p.x, p.y, p.z));
+        return list;
+    }
+
+    void WireCubeInSceneDemo::Start()
+    {
+        Ref<Line> line = xk::New<Line>();
+        line->ctor_World(get_gameObject()->get_name(), UnitWireCube(), 3);
+        LineKit::ObjectLink::redrawInScene = true;
+        LineKit::ObjectLink::Attach(get_gameObject(), line, LineKit::RedrawPolicy::WhileSeen,
+                                    LineKit::DistanceShading::Off, false);
+        LogDrawn("WireCubeInScene");
+    }
+
+    void PointsAssetOnObjectDemo::Start()
+    {
+        if (!pointsAsset)
+            xk::ThrowNullReference();
+        Ref<xk::List<Vector3>> points = WorldPointsFromBytes(pointsAsset->get_bytes());
+        Ref<Line> line = xk::New<Line>();
+        line->ctor_World(get_gameObject()->get_name(), points, 2);
+        if (!points)
+            return;
+        LineKit::ObjectLink::Attach(get_gameObject(), line, LineKit::RedrawPolicy::WhileSeen,
+                                    LineKit::DistanceShading::Off);
+        LogDrawn("PointsAssetOnObject");
     }
 
     void ShapeLibrary::Awake()

@@ -11,6 +11,7 @@
 // Each logs "[LineDemo] <name> drawn" once its line is first drawn, for the end-to-end test.
 
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/TextAsset.h"
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Vector2.h"
 #include "app/auxiliary/linedemos/LineKit.h"
@@ -46,6 +47,24 @@ namespace LineDemos
     {
         XK_CLASS(WireCubeOnObjectDemo, KolviEngine::MonoBehaviour)
       public:
+        void Start();
+    };
+
+    // The unit wire cube, 3 pixels wide, on its object; before attaching it switches every
+    // attached line (all of them, shared) to being redrawn in the scene.
+    class WireCubeInSceneDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(WireCubeInSceneDemo, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
+
+    // The points of a points asset (LinePoints.h: raw x, y, z floats) as pairs on its object.
+    class PointsAssetOnObjectDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PointsAssetOnObjectDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::TextAsset> pointsAsset;
         void Start();
     };
 
@@ -158,6 +177,9 @@ namespace LineDemos
         Ref<System::String> nextScene;
         void Update();
     };
+
+    // The points of raw little-endian x, y, z floats, or null with the kit's error logged.
+    Ref<xk::List<KolviEngine::Vector3>> WorldPointsFromBytes(Ref<xk::Array<uint8_t>> bytes);
 
     // The 24 points (12 edges, two points each) of the cube of side 1 centred on the origin.
     Ref<xk::List<KolviEngine::Vector3>> UnitWireCube();
