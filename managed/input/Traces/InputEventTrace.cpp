@@ -117,22 +117,14 @@ namespace KolviEngine::InputSystem::LowLevel
         Disable();
     }
 
-    void InputEventTrace::Enable(InputManager& manager, bool recordFrameMarkers)
+    void InputEventTrace::Enable(InputManager& manager, bool recordFrameEvents)
     {
         Disable();
         Enable();
         m_Manager = &manager;
-        m_EventListener = manager.AddEventListener(
-            [this](InputEventPtr eventPtr, InputDevice* device)
-            {
-                if (!m_Enabled)
-                    return;
-                if (device == nullptr)
-                    return RecordEvent(*eventPtr.data());
-                const DeviceInfo info = DescribeDevice(*device);
-                RecordEvent(*eventPtr.data(), &info);
-            });
-        if (recordFrameMarkers)
+        m_EventListener = manager.AddEventListener([this](InputEventPtr eventPtr, InputDevice* device)
+                                                   { OnInputEvent(eventPtr, device); });
+        if (recordFrameEvents)
             m_FrameListener = manager.AddBeforeUpdateListener(
                 [this]
                 {
@@ -142,6 +134,16 @@ namespace KolviEngine::InputSystem::LowLevel
                         InputEvent::Make(kFrameEvent, kHeader, 0, InputRuntimeClock::currentTime());
                     RecordEvent(marker);
                 });
+    }
+
+    void InputEventTrace::OnInputEvent(InputEventPtr eventPtr, InputDevice* device)
+    {
+        if (!m_Enabled)
+            return;
+        if (device == nullptr)
+            return RecordEvent(*eventPtr.data());
+        const DeviceInfo info = DescribeDevice(*device);
+        RecordEvent(*eventPtr.data(), &info);
     }
 
     void InputEventTrace::Disable()

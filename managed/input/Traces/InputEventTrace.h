@@ -87,7 +87,7 @@ namespace KolviEngine::InputSystem::LowLevel
         // As Enable, and records what `manager` processes: every event of each update with its
         // device's description and, with frame markers, a "FRME" event before each update,
         // until Disable or the trace goes (the manager must outlive the recording).
-        void Enable(InputManager& manager, bool recordFrameMarkers = true);
+        void Enable(InputManager& manager, bool recordFrameEvents = true);
         // Stops recording (and leaves the manager's listener lists).
         void Disable();
         bool enabled() const { return m_Enabled; }
@@ -107,6 +107,8 @@ namespace KolviEngine::InputSystem::LowLevel
         void ReadFrom(const std::string& path);
 
       private:
+        // The manager's event listener while recording.
+        void OnInputEvent(InputEventPtr eventPtr, InputDevice* device);
         uint8_t* BufferEnd() const { return m_Buffer.get() + m_EventBufferSize; }
 
         int32_t m_ChangeCounter = 0;
