@@ -268,6 +268,7 @@ namespace
         std::vector<float> out;
         const std::vector<float> widths = {4.0f};
         const std::vector<kits::lines::LineColour> colours = {{255, 255, 255, 255}};
+        kits::lines::LineMesh mesh;
         for (auto _ : state)
         {
             out.clear();
@@ -278,8 +279,8 @@ namespace
                 pixels.resize(size_t(count));
                 for (int i = 0; i < count; ++i)
                     pixels[size_t(i)] = {(points[i].x + 1) * halfWidth, (points[i].y + 1) * halfHeight, points[i].z};
-                const kits::lines::LineMesh mesh = kits::lines::BuildLineMesh(
-                    pixels, kits::lines::SegmentMode::Strip, kits::lines::CornerMode::Merged, widths, colours);
+                kits::lines::BuildLineMesh(pixels, kits::lines::SegmentMode::Strip, kits::lines::CornerMode::Merged,
+                                           widths, colours, mesh);
                 for (const kits::lines::LinePoint2& v : mesh.vertices)
                 {
                     out.push_back(v.x / halfWidth - 1);

@@ -30,7 +30,7 @@ namespace kits::lines
         bool Normal(LinePoint2 a, LinePoint2 b, LinePoint2& normal)
         {
             const float dx = b.x - a.x, dy = b.y - a.y;
-            const float length = std::hypot(dx, dy);
+            const float length = std::sqrt(dx * dx + dy * dy);
             if (!(length > 0.0f))
                 return false;
             normal = {-dy / length, dx / length, 0};
@@ -39,19 +39,22 @@ namespace kits::lines
 
         void Emit(LineMesh& mesh, const LinePoint2* corners, int32_t count, LineColour colour)
         {
-            const int32_t base = int32_t(mesh.vertices.size());
             static const LinePoint2 kQuadUv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-            for (int32_t i = 0; i < count; ++i)
+            const size_t base = mesh.vertices.size();
+            mesh.vertices.insert(mesh.vertices.end(), corners, corners + count);
+            mesh.colours.insert(mesh.colours.end(), size_t(count), colour);
+            if (count == 4)
+                mesh.uvs.insert(mesh.uvs.end(), kQuadUv, kQuadUv + 4);
+            else
+                mesh.uvs.insert(mesh.uvs.end(), size_t(count), LinePoint2{0.5f, 0.5f});
+            const size_t first = mesh.triangles.size();
+            mesh.triangles.resize(first + size_t(3 * (count - 2)));
+            int32_t* t = mesh.triangles.data() + first;
+            for (int32_t i = 1; i + 1 < count; ++i, t += 3)
             {
-                mesh.vertices.push_back(corners[i]);
-                mesh.colours.push_back(colour);
-                mesh.uvs.push_back(count == 4 ? kQuadUv[i] : LinePoint2{0.5f, 0.5f});
-            }
-            for (int32_t i = 1; i + 1 < count; ++i)
-            {
-                mesh.triangles.push_back(base);
-                mesh.triangles.push_back(base + i);
-                mesh.triangles.push_back(base + i + 1);
+                t[0] = int32_t(base);
+                t[1] = int32_t(base) + i;
+                t[2] = int32_t(base) + i + 1;
             }
         }
     } // namespace
@@ -76,7 +79,23 @@ namespace kits::lines
                            const std::vector<float>& widths, const std::vector<LineColour>& colours)
     {
         LineMesh mesh;
+        BuildLineMesh(points, mode, corners, widths, colours, mesh);
+        return mesh;
+    }
+
+    void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
+                       const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& mesh)
+    {
         const int32_t segments = CountSegments(mode, int32_t(points.size()));
+        mesh.vertices.clear();
+        mesh.colours.clear();
+        mesh.uvs.clear();
+        mesh.triangles.clear();
+        const size_t corners4 = size_t(std::max(segments, 0)) * (corners == CornerMode::Filled ? 10 : 4);
+        mesh.vertices.reserve(corners4);
+        mesh.colours.reserve(corners4);
+        mesh.uvs.reserve(corners4);
+        mesh.triangles.reserve(size_t(std::max(segments, 0)) * (corners == CornerMode::Filled ? 12 : 6));
         if (mode == SegmentMode::Dots)
         {
             for (int32_t i = 0; i < segments; ++i)
@@ -87,10 +106,13 @@ namespace kits::lines
                     {p.x - h, p.y + h, p.z}, {p.x - h, p.y - h, p.z}, {p.x + h, p.y - h, p.z}, {p.x + h, p.y + h, p.z}};
                 Emit(mesh, square, 4, Nth(colours, i, LineColour{}));
             }
-            return mesh;
+            return;
         }
-        std::vector<Quad> quads(size_t(std::max(segments, 0)));
-        std::vector<LinePoint2> normals(quads.size());
+        // Per thread, kept between calls: a line rebuilt every frame reuses them.
+        thread_local std::vector<Quad> quads;
+        thread_local std::vector<LinePoint2> normals;
+        quads.assign(size_t(std::max(segments, 0)), Quad{});
+        normals.assign(quads.size(), LinePoint2{});
         for (int32_t i = 0; i < segments; ++i)
         {
             const int32_t first = mode == SegmentMode::Strip ? i : 2 * i;
@@ -115,7 +137,7 @@ namespace kits::lines
                     continue;
                 const LinePoint2 n0 = normals[size_t(i)], n1 = normals[size_t(i + 1)];
                 LinePoint2 mitre = {n0.x + n1.x, n0.y + n1.y, 0};
-                const float length = std::hypot(mitre.x, mitre.y);
+                const float length = std::sqrt(mitre.x * mitre.x + mitre.y * mitre.y);
                 if (!(length > 1e-6f))
                     continue;
                 mitre = {mitre.x / length, mitre.y / length, 0};
@@ -142,6 +164,5 @@ namespace kits::lines
                 Emit(mesh, left, 3, colour);
                 Emit(mesh, right, 3, colour);
             }
-        return mesh;
     }
 } // namespace kits::lines

@@ -54,4 +54,8 @@ namespace kits::lines
     // `widths` and `colours` are per segment; empty means 1 pixel and opaque white.
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                            const std::vector<float>& widths, const std::vector<LineColour>& colours);
+    // The same into `out`, whose lists are emptied first and keep their room: a line rebuilt
+    // every frame allocates nothing once its lists have grown.
+    void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
+                       const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& out);
 } // namespace kits::lines
