@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -1070,6 +1071,21 @@ void ParticleSystem::WriteParticleColors(uint32_t* colors, size_t count) const
         m_Modules->color.Update(particles, count, colors);
     if (m_Modules->colorBySpeed.GetEnabled())
         m_Modules->colorBySpeed.Update(particles, count, colors);
+}
+
+void ParticleSystem::PrepareNoiseStreams()
+{
+    if (!m_Modules->noise.GetEnabled())
+        return;
+    GameObject* go = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr)
+        return;
+    const ParticleVertexLayout& layout = renderer->UpdateVertexLayout();
+    if (layout.noiseTotal)
+        m_Particles->SetUsesNoiseSum();
+    if (layout.noiseKick)
+        m_Particles->SetUsesNoiseImpulse();
 }
 
 void ParticleSystem::UpdateParticleLayout()

@@ -385,6 +385,9 @@ class ParticleSystem : public Kolvi::Component
     static void ScheduleUpdates(float scaledDelta, float unscaledDelta);
     // One update of dt on the calling thread.
     static void UpdateImmediate(ParticleSystem& system, int32_t flags, float dt);
+    // The noise sums and impulses the renderer's vertex streams draw, kept by the noise
+    // module from this update on (main thread, before the update).
+    void PrepareNoiseStreams();
     // The frame's world-collision query budgets of the systems (main thread, before their
     // updates are scheduled).
     static void GrantCollisionBudgets(const std::vector<ParticleSystem*>& systems);

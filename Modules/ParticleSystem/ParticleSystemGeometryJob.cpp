@@ -613,6 +613,20 @@ namespace
             case ParticleSystemVertexStream::InverseStartLifetime:
                 v[0] = particle.invStartLifetime;
                 break;
+            case ParticleSystemVertexStream::NoiseTotal1:
+            case ParticleSystemVertexStream::NoiseTotal2:
+            case ParticleSystemVertexStream::NoiseTotal3:
+                v[0] = particle.noiseSum.x;
+                v[1] = particle.noiseSum.y;
+                v[2] = particle.noiseSum.z;
+                break;
+            case ParticleSystemVertexStream::NoiseKick1:
+            case ParticleSystemVertexStream::NoiseKick2:
+            case ParticleSystemVertexStream::NoiseKick3:
+                v[0] = particle.noiseImpulse.x;
+                v[1] = particle.noiseImpulse.y;
+                v[2] = particle.noiseImpulse.z;
+                break;
             default:
                 if (stream >= uint32_t(ParticleSystemVertexStream::FixedRandom1) &&
                     stream <= uint32_t(ParticleSystemVertexStream::AgeRandom4))
@@ -623,8 +637,8 @@ namespace
                     for (int c = 0; c < components; ++c)
                         v[c] = RandomFromSeed(base + uint32_t(c));
                 }
-                // Custom data, noise and the mesh slot of a quad are 0; UV2 and UV3 are
-                // reserved and written as 0.
+                // Custom data and the mesh slot of a quad are 0; UV2 and UV3 are reserved and
+                // written as 0.
                 break;
             }
             StoreStream(out, v, bytes);
@@ -1073,6 +1087,8 @@ uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings
         settings.sortMode == ParticleSortMode::YoungestInFront ||
         (streams && layout.Has(ParticleSystemVertexStream::InverseStartLifetime)))
         needs |= kParticleDrawInverseLifetime;
+    if (streams && listed(ParticleSystemVertexStream::NoiseTotal1, ParticleSystemVertexStream::NoiseKick3))
+        needs |= kParticleDrawNoise;
     return needs;
 }
 
@@ -1110,6 +1126,14 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t
     take(out.axisY, particles.axisOfRotationY, axis);
     take(out.axisZ, particles.axisOfRotationZ, axis);
     take(out.meshIndex, particles.meshIndex, (needs & kParticleDrawMeshIndex) != 0 && particles.usesMeshIndex);
+    const bool noiseSum = (needs & kParticleDrawNoise) != 0 && particles.usesNoiseSum;
+    take(out.noiseSumX, particles.noiseSum[0], noiseSum);
+    take(out.noiseSumY, particles.noiseSum[1], noiseSum);
+    take(out.noiseSumZ, particles.noiseSum[2], noiseSum);
+    const bool noiseImpulse = (needs & kParticleDrawNoise) != 0 && particles.usesNoiseImpulse;
+    take(out.noiseImpulseX, particles.noiseImpulse[0], noiseImpulse);
+    take(out.noiseImpulseY, particles.noiseImpulse[1], noiseImpulse);
+    take(out.noiseImpulseZ, particles.noiseImpulse[2], noiseImpulse);
     out.sheetPosition.clear();
     if ((needs & kParticleDrawVelocity) == 0)
     {

@@ -233,6 +233,10 @@ struct ParticleDrawInput
     int32_t meshIndex;
     // Where the particle stands in the texture sheet's sequence, 0 .. 1 (0 without a sheet).
     float sheetPosition;
+    // The noise module's sum of its moves over the particle's life and its last push; zero
+    // when the buffer keeps none.
+    Vector3f noiseSum;
+    Vector3f noiseImpulse;
 };
 
 // The arrays of a snapshot beyond those every job reads (position, rotation, size, colour,
@@ -245,7 +249,8 @@ enum ParticleDrawNeeds : uint32_t
     kParticleDrawRandomSeed = 8,
     kParticleDrawInverseLifetime = 16,
     kParticleDrawMeshIndex = 32,
-    kParticleDrawAll = 63,
+    kParticleDrawNoise = 64,
+    kParticleDrawAll = 127,
 };
 
 // A job's snapshot of a buffer, array by array in buffer order (each a straight copy, so
@@ -265,6 +270,7 @@ struct ParticleDrawArrays
     std::vector<float> agePercent, invStartLifetime;
     std::vector<int32_t> meshIndex;
     std::vector<float> sheetPosition;
+    std::vector<float> noiseSumX, noiseSumY, noiseSumZ, noiseImpulseX, noiseImpulseY, noiseImpulseZ;
 
     [[gnu::always_inline]] inline ParticleDrawInput Get(size_t i) const
     {
@@ -282,6 +288,8 @@ struct ParticleDrawArrays
         p.invStartLifetime = at(invStartLifetime);
         p.meshIndex = meshIndex.empty() ? -1 : meshIndex[i];
         p.sheetPosition = at(sheetPosition);
+        p.noiseSum = Vector3f(at(noiseSumX), at(noiseSumY), at(noiseSumZ));
+        p.noiseImpulse = Vector3f(at(noiseImpulseX), at(noiseImpulseY), at(noiseImpulseZ));
         return p;
     }
 };

@@ -681,6 +681,61 @@ namespace
 
     // A job reads from a snapshot of only the arrays its settings need exactly what it reads
     // from one of every array: a need left out would show as differing vertices.
+    // The noise streams carry each particle's noise sum and last push from a snapshot that
+    // took them; a buffer that keeps none writes zeros.
+    TEST(ParticleSnapshotTest, NoiseStreamsCarryTheSumAndTheLastPush)
+    {
+        using S = ParticleSystemVertexStream;
+        const uint8_t streams[] = {uint8_t(S::Position), uint8_t(S::NoiseTotal3), uint8_t(S::NoiseKick2),
+                                   uint8_t(S::End)};
+        ParticleSystemRendererSettings settings;
+        settings.useCustomVertexStreams = true;
+        const ParticleVertexLayout layout = BuildVertexLayout(streams, true);
+        ASSERT_TRUE(layout.noiseTotal && layout.noiseKick);
+        const ParticleGeometryParameters params = SideCamera();
+        ASSERT_NE(ComputeParticleDrawNeeds(settings, params, layout) & kParticleDrawNoise, 0u);
+        for (bool kept : {true, false})
+        {
+            ParticleSystemParticles p;
+            p.Resize(1);
+            p.positionX[0] = 1.0f;
+            p.positionY[0] = 2.0f;
+            p.positionZ[0] = 12.0f;
+            p.startSizeX[0] = 1.0f;
+            p.color[0] = 0xFFFFFFFFu;
+            p.agePercent[0] = 10.0f;
+            if (kept)
+            {
+                p.SetUsesNoiseSum();
+                p.SetUsesNoiseImpulse();
+                p.noiseSum[0][0] = 1.0f;
+                p.noiseSum[1][0] = 2.0f;
+                p.noiseSum[2][0] = 3.0f;
+                p.noiseImpulse[0][0] = 4.0f;
+                p.noiseImpulse[1][0] = 5.0f;
+            }
+            ParticleDrawArrays arrays;
+            SnapshotParticlesForDraw(p, ComputeParticleDrawNeeds(settings, params, layout), arrays);
+            ParticleQuadSource source;
+            source.arrays = &arrays;
+            source.count = 1;
+            const uint32_t order[1] = {0};
+            std::vector<uint8_t> bytes(4 * size_t(layout.vertexStride));
+            GenerateParticleQuads(params, settings, layout, source, order, 1, bytes.data());
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const uint8_t* v = bytes.data() + size_t(corner) * layout.vertexStride;
+                float sum[3], kick[2];
+                std::memcpy(sum, v + layout.offsets[int(S::NoiseTotal3)], sizeof(sum));
+                std::memcpy(kick, v + layout.offsets[int(S::NoiseKick2)], sizeof(kick));
+                EXPECT_EQ(sum[0], kept ? 1.0f : 0.0f);
+                EXPECT_EQ(sum[2], kept ? 3.0f : 0.0f);
+                EXPECT_EQ(kick[0], kept ? 4.0f : 0.0f);
+                EXPECT_EQ(kick[1], kept ? 5.0f : 0.0f);
+            }
+        }
+    }
+
     TEST(ParticleSnapshotTest, TheArraysAJobTakesGiveTheVerticesOfAFullSnapshot)
     {
         using S = ParticleSystemVertexStream;

@@ -13,6 +13,7 @@
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/Public/IParticleSystem.h"
 #include "Modules/ParticleSystem/WindZone.h"
@@ -404,6 +405,34 @@ namespace particle_system_tests
             const float age = p.agePercent[i] * 0.01f * 10.0f;
             EXPECT_NEAR(p.positionX[i], 2.0f * age, 1e-3f);
         }
+    }
+
+    // A renderer whose vertex streams draw the noise makes the noise module keep each
+    // particle's sum and last push from the next update on.
+    TEST_F(ParticleSystemFixture, NoiseStreamsOfTheRendererKeepTheNoiseSums)
+    {
+        ParticleSystem* system = MakeSystem("Streamed",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 50);
+                                                s.GetModules().noise.SetEnabled(true);
+                                            });
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+            GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+        using S = ParticleSystemVertexStream;
+        const uint8_t streams[] = {uint8_t(S::Position), uint8_t(S::NoiseTotal3), uint8_t(S::NoiseKick3)};
+        renderer->SetVertexStreams(streams, 3);
+        renderer->GetWritableSettings().useCustomVertexStreams = true;
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_TRUE(p.usesNoiseSum && p.usesNoiseImpulse);
+        ASSERT_GT(p.array_size(), 1u);
+        float moved = 0.0f;
+        for (size_t i = 0; i < p.array_size(); ++i)
+            moved += std::fabs(p.noiseSum[0][i]) + std::fabs(p.noiseImpulse[1][i]);
+        EXPECT_GT(moved, 0.0f);
     }
 
     // The noise field is fixed by the system's seed and scrolls with the system's time: two
