@@ -311,14 +311,21 @@ namespace
     // by side) or "array" (a two-slice texture array, one pass with an eye per slice). When
     // TESTXR_EYE_FOLDER names a folder, every submitted frame's eyes are written there as
     // eye-left.png and eye-right.png (each through a temporary file and a rename, so a reader
-    // never sees half an image).
+    // never sees half an image). TESTXR_EYE_SIZE sets an eye's width and height in pixels
+    // (256 when unset or not a number from 16 to 4096).
     enum class EyeLayout
     {
         kSeparate,
         kDoubleWide,
         kArray,
     };
-    constexpr uint32_t kEyeSize = 256;
+    uint32_t EyeSizeFromEnvironment()
+    {
+        const char* text = std::getenv("TESTXR_EYE_SIZE");
+        const long size = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+        return size >= 16 && size <= 4096 ? uint32_t(size) : 256u;
+    }
+    const uint32_t kEyeSize = EyeSizeFromEnvironment();
     const XRDisplayProviderInterface* g_Display = nullptr;
     const XRDisplayProviderInterfaceV1* g_DisplayV1 = nullptr;
     uint32_t g_EyeTextures[2] = {0, 0};

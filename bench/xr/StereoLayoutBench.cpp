@@ -1,0 +1,96 @@
+// Stereo rendering into the XR display's eye textures, one layout against another.
+//   BM_StereoLayouts: kolvi-player headless on the XR bundle (a camera and a red cube), the
+//     test plug-in's display asking for two 1024 x 1024 eyes as two textures ("separate"), one
+//     double-wide texture or a two-slice array, run after one another in rounds (the order
+//     turned every round). Each run's main-thread processor time per frame as the player
+//     reports it (--frame-stats), averaged over the frames after the first ten; the medians
+//     per layout (separate_ms, double_wide_ms, array_ms) and each against separate. The aim:
+//     single-pass at 0.75x of separate or less. The player renders each eye as a pass of its
+//     own in every layout, so the layouts differ only in their targets.
+#include "bench/support/BenchOnce.h"
+#include "bench/support/ChildProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // The mean main-thread processor time of the frames after `skip`; negative when the run
+    // failed or reported too few frames.
+    double RunLayout(const std::string& layout, int frames, int skip)
+    {
+        const std::string work = std::filesystem::temp_directory_path().string() + "/kolvi-xr-stereo-bench-" + layout;
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        setenv("TESTXR_EYE_LAYOUT", layout.c_str(), 1);
+        setenv("TESTXR_EYE_SIZE", "1024", 1);
+        unsetenv("TESTXR_EYE_FOLDER");
+        const std::string log = work + "/run.log";
+        const std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle",     KOLVI_BENCH_XR,         "--home",
+                                               work + "/home",     "--frames",     std::to_string(frames), "--screen",
+                                               "160x90@1",         "--frame-stats"};
+        const int status = benchsupport::RunChild(args, log.c_str(), "/dev/null");
+        unsetenv("TESTXR_EYE_LAYOUT");
+        unsetenv("TESTXR_EYE_SIZE");
+        std::ifstream in(log);
+        double sum = 0;
+        int counted = 0;
+        for (std::string line; std::getline(in, line);)
+        {
+            unsigned long long frame = 0;
+            double cpu = 0, wall = 0;
+            if (std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &cpu,
+                            &wall) == 3 &&
+                int(frame) > skip)
+            {
+                sum += cpu;
+                ++counted;
+            }
+        }
+        std::filesystem::remove_all(work);
+        return status == 0 && counted > 0 ? sum / counted : -1.0;
+    }
+
+    double Median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    }
+
+    void BM_StereoLayouts(benchmark::State& state)
+    {
+        const int rounds = int(kolvi::bench::Size(5, 1));
+        const int frames = int(kolvi::bench::Size(70, 12));
+        const std::vector<std::string> layouts = {"separate", "double-wide", "array"};
+        std::vector<std::vector<double>> times(layouts.size());
+        for (auto _ : state)
+        {
+            for (int round = 0; round < rounds; ++round)
+                for (size_t k = 0; k < layouts.size(); ++k)
+                {
+                    const size_t i = round % 2 == 0 ? k : layouts.size() - 1 - k;
+                    const double ms = RunLayout(layouts[i], frames, 10);
+                    if (ms < 0)
+                    {
+                        state.SkipWithError(("the player failed on the " + layouts[i] + " layout").c_str());
+                        return;
+                    }
+                    times[i].push_back(ms);
+                }
+        }
+        const double separate = Median(times[0]), doubleWide = Median(times[1]), array = Median(times[2]);
+        state.counters["separate_ms"] = separate;
+        state.counters["double_wide_ms"] = doubleWide;
+        state.counters["array_ms"] = array;
+        state.counters["double_wide_x"] = separate > 0 ? doubleWide / separate : 0;
+        state.counters["array_x"] = separate > 0 ? array / separate : 0;
+    }
+    BENCHMARK(BM_StereoLayouts)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
