@@ -3,8 +3,10 @@
 //     test plug-in's display asking for two 1024 x 1024 eyes as two textures ("separate"), one
 //     double-wide texture or a two-slice array, run after one another in rounds (the order
 //     turned every round). Each run's main-thread processor time per frame as the player
-//     reports it (--frame-stats), averaged over the frames after the first ten; the medians
-//     per layout (separate_ms, double_wide_ms, array_ms) and each against separate. The aim:
+//     reports it (--frame-stats), averaged over the frames after the first ten, and the whole
+//     process's processor time (every thread, the rasteriser's too) over its frames; the
+//     medians per layout (separate_ms, double_wide_ms, array_ms; *_process_ms) and each
+//     against separate. The aim:
 //     single-pass at 0.75x of separate or less. The player renders each eye as a pass of its
 //     own in every layout, so the layouts differ only in their targets.
 #include "bench/support/BenchOnce.h"
@@ -18,13 +20,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
 {
-    // The mean main-thread processor time of the frames after `skip`; negative when the run
-    // failed or reported too few frames.
-    double RunLayout(const std::string& layout, int frames, int skip)
+    struct LayoutRun
+    {
+        double mainMs = -1.0;    // per frame after the skipped ones
+        double processMs = -1.0; // per frame, the whole run
+    };
+
+    // Negative figures when the run failed or reported no frame.
+    LayoutRun RunLayout(const std::string& layout, int frames, int skip)
     {
         const std::string work = std::filesystem::temp_directory_path().string() + "/kolvi-xr-stereo-bench-" + layout;
         std::filesystem::remove_all(work);
@@ -36,7 +44,8 @@ namespace
         const std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle",     KOLVI_BENCH_XR,         "--home",
                                                work + "/home",     "--frames",     std::to_string(frames), "--screen",
                                                "160x90@1",         "--frame-stats"};
-        const int status = benchsupport::RunChild(args, log.c_str(), "/dev/null");
+        struct rusage usage = {};
+        const int status = benchsupport::RunChild(args, log.c_str(), "/dev/null", &usage);
         unsetenv("TESTXR_EYE_LAYOUT");
         unsetenv("TESTXR_EYE_SIZE");
         std::ifstream in(log);
@@ -55,7 +64,14 @@ namespace
             }
         }
         std::filesystem::remove_all(work);
-        return status == 0 && counted > 0 ? sum / counted : -1.0;
+        LayoutRun run;
+        if (status != 0 || counted == 0)
+            return run;
+        const double processMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
+                                 (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) * 1e-3;
+        run.mainMs = sum / counted;
+        run.processMs = processMs / frames;
+        return run;
     }
 
     double Median(std::vector<double> values)
@@ -69,20 +85,21 @@ namespace
         const int rounds = int(kolvi::bench::Size(5, 1));
         const int frames = int(kolvi::bench::Size(70, 12));
         const std::vector<std::string> layouts = {"separate", "double-wide", "array"};
-        std::vector<std::vector<double>> times(layouts.size());
+        std::vector<std::vector<double>> times(layouts.size()), process(layouts.size());
         for (auto _ : state)
         {
             for (int round = 0; round < rounds; ++round)
                 for (size_t k = 0; k < layouts.size(); ++k)
                 {
                     const size_t i = round % 2 == 0 ? k : layouts.size() - 1 - k;
-                    const double ms = RunLayout(layouts[i], frames, 10);
-                    if (ms < 0)
+                    const LayoutRun run = RunLayout(layouts[i], frames, 10);
+                    if (run.mainMs < 0)
                     {
                         state.SkipWithError(("the player failed on the " + layouts[i] + " layout").c_str());
                         return;
                     }
-                    times[i].push_back(ms);
+                    times[i].push_back(run.mainMs);
+                    process[i].push_back(run.processMs);
                 }
         }
         const double separate = Median(times[0]), doubleWide = Median(times[1]), array = Median(times[2]);
@@ -91,6 +108,13 @@ namespace
         state.counters["array_ms"] = array;
         state.counters["double_wide_x"] = separate > 0 ? doubleWide / separate : 0;
         state.counters["array_x"] = separate > 0 ? array / separate : 0;
+        const double separateAll = Median(process[0]), doubleWideAll = Median(process[1]),
+                     arrayAll = Median(process[2]);
+        state.counters["separate_process_ms"] = separateAll;
+        state.counters["double_wide_process_ms"] = doubleWideAll;
+        state.counters["array_process_ms"] = arrayAll;
+        state.counters["double_wide_process_x"] = separateAll > 0 ? doubleWideAll / separateAll : 0;
+        state.counters["array_process_x"] = separateAll > 0 ? arrayAll / separateAll : 0;
     }
     BENCHMARK(BM_StereoLayouts)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
