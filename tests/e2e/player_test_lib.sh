@@ -241,3 +241,25 @@ near() {
         [ "${d#-}" -le "$7" ] || { echo "$2,$3=$got, expected $4 $5 $6 within $7"; return 1; }
     done
 }
+
+# driver_step LOG WHO: the step() function of a generated window driver (a script that starts
+# the player in the background as $player and drives it with xdotool): `step TEXT [N]` waits
+# for the Nth line of LOG holding TEXT (the first by default), and ends the driver, naming
+# WHO, when the player exits or E2E_WAIT_SECONDS pass first.
+driver_step() {
+    cat <<STEP
+# step TEXT [N]: waits for the Nth line holding TEXT (the first by default).
+step() {
+    local n=\${2:-1} deadline=\$((SECONDS + E2E_WAIT_SECONDS))
+    until [ "\$(grep -cF -- "\$1" "$1")" -ge "\$n" ]; do
+        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
+            echo "$2: the player never logged '\$1' \$n times"
+            kill \$player 2>/dev/null
+            wait \$player
+            exit 1
+        fi
+        sleep 0.02
+    done
+}
+STEP
+}

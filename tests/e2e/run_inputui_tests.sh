@@ -110,19 +110,7 @@ SCRIPT
         cat <<MOUSE
 "$PLAYER" --bundle "$APP" --home "$WORK/home-window" --window --screen 400x300@2 --script "$WORK/window.ks" &
 player=\$!
-# step TEXT [N]: waits for the Nth line holding TEXT (the first by default).
-step() {
-    local n=\${2:-1} deadline=\$((SECONDS + E2E_WAIT_SECONDS))
-    until [ "\$(grep -cF -- "\$1" "$out")" -ge "\$n" ]; do
-        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
-            echo "mouse: the player never logged '\$1' \$n times"
-            kill \$player 2>/dev/null
-            wait \$player
-            exit 1
-        fi
-        sleep 0.02
-    done
-}
+$(driver_step "$out" mouse)
 step "[UI] texts ready"
 xdotool keydown Tab
 step "[UI] selected Toggle"
