@@ -29,7 +29,13 @@ namespace
     std::atomic<ThreadTransientBuffers*> g_Records{nullptr};
     // Records made before the last shutdown are not reused.
     std::atomic<uint32_t> g_Generation{1};
-    thread_local ThreadTransientBuffers* t_Record = nullptr;
+    // A thread may draw through two live devices by turns (a direct client and the device it
+    // forwards to): each keeps its own record, so neither's buffers are dropped for the
+    // other's. A third device takes the older record, whose device is gone.
+    constexpr int kThreadDeviceRecords = 2;
+    thread_local ThreadTransientBuffers* t_Records[kThreadDeviceRecords] = {};
+    // The record used last: the one a handle without a matching buffer refers to.
+    thread_local int t_LastRecord = 0;
     thread_local uint32_t t_Generation = 0;
     std::atomic<int32_t> g_Mode{kTransientBufferUndecided};
 
@@ -53,16 +59,55 @@ namespace
         while (!g_Records.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
     }
 
-    ThreadTransientBuffers& GetThreadTransientBuffers()
+    ThreadTransientBuffers*& ThreadRecordSlot(int index)
     {
         const uint32_t generation = g_Generation.load(std::memory_order_acquire);
-        if (t_Record == nullptr || t_Generation != generation)
+        if (t_Generation != generation)
         {
-            t_Record = KOLVI_NEW(ThreadTransientBuffers, kMemGfxDevice)();
+            for (ThreadTransientBuffers*& record : t_Records)
+                record = nullptr;
+            t_LastRecord = 0;
             t_Generation = generation;
-            PushRecords(t_Record, t_Record);
         }
-        return *t_Record;
+        return t_Records[index];
+    }
+
+    ThreadTransientBuffers& NewThreadRecord(int index)
+    {
+        ThreadTransientBuffers*& record = ThreadRecordSlot(index);
+        if (record == nullptr)
+        {
+            record = KOLVI_NEW(ThreadTransientBuffers, kMemGfxDevice)();
+            PushRecords(record, record);
+        }
+        return *record;
+    }
+
+    // The calling thread's record for the device; a new or the older one when it has none.
+    ThreadTransientBuffers& GetThreadTransientBuffers(const GfxDevice& device)
+    {
+        int chosen = -1;
+        for (int i = 0; i < kThreadDeviceRecords && chosen < 0; ++i)
+            if (ThreadTransientBuffers* record = ThreadRecordSlot(i); record != nullptr && record->device == &device)
+                chosen = i;
+        for (int i = 0; i < kThreadDeviceRecords && chosen < 0; ++i)
+            if (ThreadTransientBuffers* record = ThreadRecordSlot(i); record == nullptr || record->device == nullptr)
+                chosen = i;
+        if (chosen < 0)
+            chosen = 1 - t_LastRecord;
+        t_LastRecord = chosen;
+        return NewThreadRecord(chosen);
+    }
+
+    // The record whose buffer a handle names, else the one used last.
+    ThreadTransientBuffers& GetThreadTransientBuffers(const TransientBufferHandle& handle)
+    {
+        const int slot = handle.target == kGfxBufferTargetVertex ? 0 : 1;
+        for (int i = 0; i < kThreadDeviceRecords; ++i)
+            if (ThreadTransientBuffers* record = ThreadRecordSlot(i);
+                record != nullptr && handle.buffer != nullptr && record->slot[slot].buffer == handle.buffer)
+                return *record;
+        return NewThreadRecord(t_LastRecord);
     }
 
     int SlotOf(uint32_t target)
@@ -203,7 +248,7 @@ namespace
 
 bool ReserveTransientBuffer(GfxDevice& device, uint32_t target, uint32_t count, uint32_t stride)
 {
-    ThreadTransientBuffers& record = GetThreadTransientBuffers();
+    ThreadTransientBuffers& record = GetThreadTransientBuffers(device);
     const int s = SlotOf(target);
     TransientBufferHandle& slot = record.slot[s];
     const uint64_t size = uint64_t(count) * stride;
@@ -248,7 +293,7 @@ TransientBufferHandle GetThreadTransientBuffer(GfxDevice& device, uint32_t targe
     TransientBufferHandle handle;
     if (!ReserveTransientBuffer(device, target, count, stride))
         return handle;
-    handle.buffer = GetThreadTransientBuffers().slot[SlotOf(target)].buffer;
+    handle.buffer = GetThreadTransientBuffers(device).slot[SlotOf(target)].buffer;
     handle.target = target;
     return handle;
 }
@@ -257,7 +302,7 @@ uint32_t GetTransientBufferOffset(const TransientBufferHandle& handle)
 {
     if (handle.realBuffer || handle.target == 0)
         return 0;
-    return uint32_t(GetThreadTransientBuffers().start[SlotOf(handle.target)]);
+    return uint32_t(GetThreadTransientBuffers(handle).start[SlotOf(handle.target)]);
 }
 
 TransientBufferHandle ResolveTransientBufferHandle(const TransientBufferHandle& handle)
@@ -265,7 +310,7 @@ TransientBufferHandle ResolveTransientBufferHandle(const TransientBufferHandle& 
     if (handle.realBuffer || handle.target == 0)
         return handle;
     TransientBufferHandle resolved;
-    resolved.buffer = GetThreadTransientBuffers().slot[SlotOf(handle.target)].buffer;
+    resolved.buffer = GetThreadTransientBuffers(handle).slot[SlotOf(handle.target)].buffer;
     resolved.target = handle.target;
     return resolved;
 }
@@ -590,5 +635,7 @@ void ShutdownDynamicVBO()
         KOLVI_DELETE(record, kMemGfxDevice);
         record = next;
     }
-    t_Record = nullptr;
+    for (ThreadTransientBuffers*& own : t_Records)
+        own = nullptr;
+    t_LastRecord = 0;
 }

@@ -272,6 +272,35 @@ TEST_F(DynamicVBOTest, ReleasingADevicesTransientBuffersKeepsThoseOfOtherDevices
     }
 }
 
+TEST_F(DynamicVBOTest, ADeviceDrawnThroughByTurnsWithAnotherKeepsItsBuffers)
+{
+    // A direct client and the device it forwards to reserve on one thread by turns: each
+    // keeps its buffers (no new ones every turn, none dropped), and each device's release
+    // deletes its own.
+    DrawCapturingDevice* other = KOLVI_NEW(DrawCapturingDevice, kMemGfxDevice)();
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        ASSERT_TRUE(ReserveTransientBuffer(*capturing, kGfxBufferTargetVertex, 10, 12));
+        ASSERT_TRUE(ReserveTransientBuffer(*other, kGfxBufferTargetVertex, 10, 12));
+        ASSERT_TRUE(ReserveTransientBuffer(*other, kGfxBufferTargetIndex, 6, 2));
+    }
+    const TransientBufferHandle mine = GetThreadTransientBuffer(*capturing, kGfxBufferTargetVertex, 4, 12);
+    const TransientBufferHandle theirs = GetThreadTransientBuffer(*other, kGfxBufferTargetVertex, 4, 12);
+    ASSERT_NE(nullptr, mine.buffer);
+    ASSERT_NE(nullptr, theirs.buffer);
+    EXPECT_NE(mine.buffer, theirs.buffer);
+    // A handle resolves to the buffer of the device it came from.
+    EXPECT_EQ(mine.buffer, ResolveTransientBufferHandle(mine).buffer);
+    EXPECT_EQ(theirs.buffer, ResolveTransientBufferHandle(theirs).buffer);
+    EXPECT_EQ(0, other->deletedBuffers);
+    ReleaseAllThreadTransientBuffers(*other);
+    EXPECT_EQ(2, other->deletedBuffers);
+    const int before = capturing->deletedBuffers;
+    ReleaseAllThreadTransientBuffers(*capturing);
+    EXPECT_EQ(before + 1, capturing->deletedBuffers);
+    KolviDeleteImpl(other, kMemGfxDevice);
+}
+
 TEST_F(DynamicVBOTest, FrameBuffersAreRoundedAndGoBackAtTheEndOfTheFrame)
 {
     RenderBufferManager::Initialize();
