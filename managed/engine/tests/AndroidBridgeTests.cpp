@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -257,10 +259,11 @@ namespace android_bridge_tests
 
     template <class F> void Fake(const char* method, F* function)
     {
-        const std::string name = std::string("KolviEngine.AndroidJNI::") + method;
-        static std::vector<std::string> s_Names;
-        s_Names.push_back(name);
-        xk::AddInternalCall(strdup(name.c_str()), reinterpret_cast<const void*>(function));
+        // The runtime keeps the name's pointer: the names stay where a deque put them (it
+        // never moves what it holds) until the process ends.
+        static std::deque<std::string> s_Names;
+        s_Names.push_back(std::string("KolviEngine.AndroidJNI::") + method);
+        xk::AddInternalCall(s_Names.back().c_str(), reinterpret_cast<const void*>(function));
     }
 
     class LogRecorder : public System::Object, public ILogHandler

@@ -177,7 +177,7 @@ namespace input_replay_tests
             }
             ASSERT_NE(first, nullptr) << c.name;
             EXPECT_EQ(first->deviceId, 7) << c.name;
-            EXPECT_EQ(first->internalTime, firstEventTime) << c.name;
+            EXPECT_EQ(double(first->internalTime), firstEventTime) << c.name;
             EXPECT_EQ(first->eventId(), 1u) << c.name;
         }
     }

@@ -61,10 +61,10 @@ namespace input_event_tests
         InputEvent event = InputEvent::Make(EventType::kText, 24, 1, 10.0);
         EXPECT_DOUBLE_EQ(event.time(), 7.5);
         event.SetTime(1.0);
-        EXPECT_DOUBLE_EQ(event.internalTime, 3.5);
+        EXPECT_DOUBLE_EQ(double(event.internalTime), 3.5);
         // A negative time stamps the runtime's clock, which already runs in the internal base.
-        EXPECT_DOUBLE_EQ(DeviceConfigurationEvent::Create(1, -1.0).baseEvent.internalTime, 40.0);
-        EXPECT_DOUBLE_EQ(DeviceConfigurationEvent::Create(1, 0.0).baseEvent.internalTime, 0.0);
+        EXPECT_DOUBLE_EQ(double(DeviceConfigurationEvent::Create(1, -1.0).baseEvent.internalTime), 40.0);
+        EXPECT_DOUBLE_EQ(double(DeviceConfigurationEvent::Create(1, 0.0).baseEvent.internalTime), 0.0);
     }
 
     TEST_F(InputEventTest, TypedAccessChecksTheKind)
