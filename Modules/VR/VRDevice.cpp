@@ -48,35 +48,31 @@ namespace
 
     // Frame points: each looks up the current device, as a device may be replaced between
     // frames.
-    VRDevice* CurrentDevice()
-    {
-        return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
-    }
     void FrameUpdateInput()
     {
-        if (VRDevice* device = CurrentDevice())
+        if (VRDevice* device = GetLoadedVRDevice())
             device->UpdateInput();
     }
     void FrameAfterScriptUpdate()
     {
         if (!IsPlayingThisFrame())
             return;
-        if (VRDevice* device = CurrentDevice())
+        if (VRDevice* device = GetLoadedVRDevice())
             device->AfterScriptUpdate();
     }
     void FrameBegin()
     {
-        if (VRDevice* device = CurrentDevice())
+        if (VRDevice* device = GetLoadedVRDevice())
             device->BeginFrame();
     }
     void FrameSubmit()
     {
-        if (VRDevice* device = CurrentDevice())
+        if (VRDevice* device = GetLoadedVRDevice())
             device->SubmitFrame();
     }
     void FrameEnd()
     {
-        if (VRDevice* device = CurrentDevice())
+        if (VRDevice* device = GetLoadedVRDevice())
             device->EndFrame();
     }
 
@@ -105,6 +101,11 @@ namespace
         return intptr_t(word);
     }
 } // namespace
+
+VRDevice* GetLoadedVRDevice()
+{
+    return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
+}
 
 const char* VRStereoModeName(int mode)
 {

@@ -224,3 +224,7 @@ class VRDevice final : public IVRDevice
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;
 };
+
+// The VR device the engine loaded (under the XR device shim when a display took operations
+// over), or null when none is loaded or the registered device is not one of ours.
+VRDevice* GetLoadedVRDevice();

@@ -79,12 +79,12 @@ namespace
     }
     void RegistryRequestEyeTextureRebuild()
     {
-        if (VRDevice* device = dynamic_cast<VRDevice*>(GetUnshimmedVRDevice()))
+        if (VRDevice* device = GetLoadedVRDevice())
             device->RequestEyeTextureRebuild();
     }
     bool RegistryHasSubsystemKinds(uint32_t mask)
     {
-        VRDevice* device = dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
+        VRDevice* device = GetLoadedVRDevice();
         return device != nullptr && device->HasSubsystemKinds(mask);
     }
     const IVRDeviceRegistry kDeviceRegistry = {&RegistryRegisterDevice, &RegistryRequestEyeTextureRebuild,
@@ -137,7 +137,7 @@ namespace
     }
     void HookPlayerCleanupStarted()
     {
-        if (VRDevice* device = dynamic_cast<VRDevice*>(GetUnshimmedVRDevice()))
+        if (VRDevice* device = GetLoadedVRDevice())
             device->StopIfActive();
     }
     void HookBeforeFirstScene()
@@ -145,23 +145,10 @@ namespace
         if (VRModule* module = VRModule::Get())
             module->EnsureDevice();
     }
-    void HookAudioConfigurationChanged()
-    {
-        // The device picks no audio driver of its own here: nothing to select again.
-    }
-    void HookSceneLoadCompleted(int32_t, int32_t)
-    {
-        // No input tracker keeps node records to reset.
-    }
     void HookFrameUpdate()
     {
         if (VRModule* module = VRModule::Get())
             module->FrameUpdate();
-    }
-
-    VRDevice* LoadedVRDevice()
-    {
-        return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
     }
 
     // What the engine asks of a VR device, answered by the loaded one (through the shim
@@ -179,12 +166,12 @@ namespace
         }
         void PauseChanged(bool paused) override
         {
-            if (VRDevice* device = LoadedVRDevice())
+            if (VRDevice* device = GetLoadedVRDevice())
                 device->OnPauseChanged(paused);
         }
         bool PresentFrame() override
         {
-            VRDevice* device = LoadedVRDevice();
+            VRDevice* device = GetLoadedVRDevice();
             return device != nullptr && device->GetPresentsFrames();
         }
         // The device starts the first scene itself only behind a splash screen of its own,
@@ -270,14 +257,11 @@ VRModule::VRModule()
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &HookFirstLoad);
     RegisterOnce(callbacks.playerCleanupStarted, &HookPlayerCleanupStarted);
     RegisterOnce(callbacks.beforeFirstSceneLoad, &HookBeforeFirstScene);
-    RegisterOnce(callbacks.audioConfigurationChanged, &HookAudioConfigurationChanged);
-    callbacks.sceneLoadCompleted.Register(&HookSceneLoadCompleted);
     XREngineCallbacks::Get().earlyUpdate.Register(&HookFrameUpdate);
 }
 
 VRModule::~VRModule()
 {
-    GlobalCallbacks::Get().sceneLoadCompleted.Unregister(&HookSceneLoadCompleted);
     if (XREngineCallbacks* points = XREngineCallbacks::Existing())
         points->earlyUpdate.Unregister(&HookFrameUpdate);
     UnloadDevice();
@@ -350,17 +334,12 @@ std::vector<core::string> VRModule::GetRequestedDeviceList() const
     return names;
 }
 
-VRDevice* VRModule::LegacyDevice() const
-{
-    return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
-}
-
 void VRModule::RequestDeviceLoad(const std::vector<core::string>& names, bool enable, bool warnIfLoaded)
 {
     VRModule* module = Get();
     if (module == nullptr)
         return;
-    if (VRDevice* device = module->LegacyDevice(); device != nullptr && device->GetCannotUnload())
+    if (VRDevice* device = GetLoadedVRDevice(); device != nullptr && device->GetCannotUnload())
     {
         WarningStringFormat(
             "VRDevice %s cannot be unloaded on this platform. Requested VRDevice %s will not be loaded.",
@@ -446,7 +425,7 @@ void VRModule::UnloadDevice()
     m_LoadedDeviceName = "None";
     m_DeviceInitialised = false;
     m_DeviceLoadedNotifyPending = false;
-    VRDevice* device = LegacyDevice();
+    VRDevice* device = GetLoadedVRDevice();
     if (device == nullptr)
         return;
     SavedSettings& saved = m_SavedDeviceSettings[core::string(device->GetDeviceName().c_str())];
@@ -467,11 +446,12 @@ void VRModule::UnloadDevice()
 void VRModule::EnsureDevice()
 {
     const std::vector<core::string> requested = GetRequestedDeviceList();
-    if (VRDevice* device = LegacyDevice(); device != nullptr && device->GetDeviceName() != requested.front().c_str())
+    if (VRDevice* device = GetLoadedVRDevice();
+        device != nullptr && device->GetDeviceName() != requested.front().c_str())
         UnloadDevice();
     if (m_DeviceInitialised)
         return;
-    if (VRDevice* device = LegacyDevice())
+    if (VRDevice* device = GetLoadedVRDevice())
     {
         m_DeviceInitialised = device->Initialize(!m_LoadRequested || m_EnableRequested);
         if (m_DeviceInitialised)
@@ -492,7 +472,7 @@ void VRModule::FirstLoad()
 
 void VRModule::FrameUpdate()
 {
-    if (VRDevice* device = LegacyDevice())
+    if (VRDevice* device = GetLoadedVRDevice())
     {
         if (device->IsQuitRequested())
         {
@@ -514,7 +494,7 @@ void VRModule::FrameUpdate()
     }
     m_LoadRequested = false;
     if (m_EnableRequested)
-        if (VRDevice* device = LegacyDevice())
+        if (VRDevice* device = GetLoadedVRDevice())
         {
             if (!device->GetActive())
                 device->StartRendering();

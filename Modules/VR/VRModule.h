@@ -77,7 +77,6 @@ class VRModule
         bool operator()(const core::string& a, const core::string& b) const { return a.compare(b) < 0; }
     };
 
-    VRDevice* LegacyDevice() const;
     void NotifyDeviceLoaded();
 
     bool m_LoadRequested = false;
