@@ -598,7 +598,9 @@ exec "$@"' "$size" "$fill" "$docs" "$@"
 WRAP
 chmod +x "$WORK/on-small-volume.sh"
 mkdir -p "$WORK/volume-probe"
+small_volumes=0
 if "$WORK/on-small-volume.sh" 64k 0 "$WORK/volume-probe" true 2>/dev/null; then
+    small_volumes=1
     cat >"$WORK/full.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -666,22 +668,46 @@ fi
 
 # The storage probe: the space of the Documents volume before, with and after a 5 MB file it
 # writes and deletes, in whole megabytes (free + used = total, each rounded down); the file reads back whole and
-# is gone afterwards.
+# is gone afterwards. The probe asks for free, used and total one after another, so the sum holds only on a
+# volume nothing else writes to meanwhile: where small volumes can be made, the probe gets its own; on the
+# shared volume (other tests writing) the sum is only held to a tenth of the total.
 DISK_APP="$2/DiskSpaceBundle.app"
 printf 'wait log "[Disk] done" max 600\nquit\n' >"$WORK/disk.ks"
+mkdir -p "$WORK/disk-home/Documents"
+real_player=$PLAYER
+disk_slack_percent=0
+if [ "$small_volumes" = 1 ]; then
+    printf '#!/bin/sh\nexec "%s" 64m 0 "%s" "%s" "$@"\n' "$WORK/on-small-volume.sh" "$WORK/disk-home/Documents" \
+        "$real_player" >"$WORK/player-disk.sh"
+    chmod +x "$WORK/player-disk.sh"
+    PLAYER="$WORK/player-disk.sh"
+else
+    disk_slack_percent=10
+fi
 if run disk 0 --bundle "$DISK_APP" --home "$WORK/disk-home" --script "$WORK/disk.ks"; then
     expect_order "[Disk] free" "[Disk] wrote 5242880 characters" "[Disk] read back whole" "[Disk] deleted the file" \
         "[Disk] done"
     expect_count "[Disk] total" 3
     expect_line "errors=0"
-    verdict=$(grep -oE '^\[Disk\] [a-z0-9]+' "$out" | awk '
+    verdict=$(grep -oE '^\[Disk\] [a-z0-9]+' "$out" | awk -v percent="$disk_slack_percent" '
         $2 == "free" || $2 == "used" || $2 == "total" { want = $2; next }
         want != "" && $2 ~ /^[0-9]+$/ { v[want] = $2; want = ""; if ("total" in v && "free" in v && "used" in v) {
-            d = v["free"] + v["used"] - v["total"]; if (d < -1 || d > 1) { print "free " v["free"] " + used " v["used"] " != total " v["total"]; exit }
+            d = v["free"] + v["used"] - v["total"]; s = 1 + percent * v["total"] / 100
+            if (d < -s || d > s) { print "free " v["free"] " + used " v["used"] " != total " v["total"]; exit }
             delete v } }')
     [ -z "$verdict" ] || fail "disk: $verdict"
-    [ ! -e "$WORK/disk-home/Documents/DiskProbe/payload.bin" ] || fail "the probe's file was not deleted"
+    if [ "$small_volumes" = 1 ]; then
+        # The volume went with the player: its free space shows the 5 MB file come and go.
+        frees=$(grep -oE '^\[Disk\] [a-z0-9]+' "$out" | awk '$2 == "free" { want = 1; next }
+            want && $2 ~ /^[0-9]+$/ { printf "%s ", $2; want = 0 }')
+        read -r before with after <<<"$frees"
+        [ -n "$after" ] && [ $((before - with)) -ge 4 ] && [ $((after - with)) -ge 4 ] ||
+            fail "disk: free space before, with and after the file: $frees"
+    else
+        [ ! -e "$WORK/disk-home/Documents/DiskProbe/payload.bin" ] || fail "the probe's file was not deleted"
+    fi
 fi
+PLAYER=$real_player
 
 # Long projects, made by the tests' own writer (kolvi_project_probe --make) as line art of the
 # canvas's 640 x 360 with stored thumbnails (and 5 frames at 1280 x 720 for the scaled case).
