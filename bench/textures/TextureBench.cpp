@@ -36,6 +36,7 @@
 #include "platform/eagl/EglDisplay.h"
 
 #include <GLES3/gl3.h>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -215,7 +216,8 @@ namespace
     constexpr int kStreamedCount = 16;
     constexpr uint32_t kStreamedBytes = uint32_t(kStreamedSide) * kStreamedSide * 4;
 
-    // A resource file holding the 16 textures one after the other, removed with the scene.
+    // A resource file holding the 16 textures one after the other, removed with the scene. The
+    // process id keeps it apart from another run's (two builds' stages may run side by side).
     struct StreamedFile
     {
         std::string path;
@@ -224,7 +226,8 @@ namespace
         {
             services.Acquire();
             const char* tmp = std::getenv("TMPDIR");
-            path = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/kolvi-streamed-bench.res";
+            path = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/kolvi-streamed-bench-" +
+                   std::to_string(getpid()) + ".res";
             const std::vector<ColorRGBA32> pixels = Pattern(size_t(kStreamedSide) * kStreamedSide);
             FileAccessor file;
             file.Open(path.c_str(), kFileModeWrite);

@@ -39,12 +39,20 @@ colour_at() {
     }'
 }
 
+# The movies on the camera's far plane play on a small portrait screen: the software
+# rasteriser's time grows with the pixels (a quarter of the side took a fifteenth of the
+# processor time), and these cases read only the screen's centre.
+FAR_PLANE_SCREEN=188x334@1
+FAR_PLANE_CENTRE="94 167"
+
 # The looping red WebM movie on the far plane, over two loops, with its sound.
 if run red-far-plane 0 --bundle "$BUNDLES/VideoBundle.app" --home "$WORK/red-home" --frames 60 \
-    --audio "wav:$WORK/red.wav" --screenshot 10:"$WORK/red10.png" --screenshot 59:"$WORK/red59.png"; then
+    --screen "$FAR_PLANE_SCREEN" --audio "wav:$WORK/red.wav" --screenshot 10:"$WORK/red10.png" \
+    --screenshot 59:"$WORK/red59.png"; then
     expect_line "errors=0"
     for f in 10 59; do
-        got=$(colour_at "$WORK/red$f.png")
+        # shellcheck disable=SC2086
+        got=$(colour_at "$WORK/red$f.png" $FAR_PLANE_CENTRE)
         [ "$got" = red ] || fail "frame $f: the screen centre is $got, expected red"
     done
     if probe=$("$WAV_PROBE" "$WORK/red.wav" peak:0.2:1.8 2>&1); then
@@ -63,14 +71,15 @@ for f in "${frames[@]}"; do
     args+=(--screenshot "$f:$WORK/colours$f.png")
 done
 if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WORK/colours-home" --frames 92 \
-    --audio "wav:$WORK/colours.wav" "${args[@]}"; then
+    --screen "$FAR_PLANE_SCREEN" --audio "wav:$WORK/colours.wav" "${args[@]}"; then
     expect_line "errors=0"
     expect_order "[Video] started at=1" "[Video] prepared frameCount=60 texture=True" "[Video] frame 0 at=" \
         "[Video] frame 59 at=" "[Video] loop point at=" "[Video] seek to=0.60 at=70" "[Video] seek completed at=" \
         "[Video] frame 18 at="
     expect_line "playing=False"
     for i in "${!frames[@]}"; do
-        got=$(colour_at "$WORK/colours${frames[$i]}.png")
+        # shellcheck disable=SC2086
+        got=$(colour_at "$WORK/colours${frames[$i]}.png" $FAR_PLANE_CENTRE)
         [ "$got" = "${want[$i]}" ] || fail "frame ${frames[$i]}: the screen centre is $got, expected ${want[$i]}"
     done
     if probe=$("$WAV_PROBE" "$WORK/colours.wav" onset:0:0.05 freq:0.2:1.8 2>&1); then
@@ -88,13 +97,14 @@ fi
 # sets its frame to 40. Each step shows the next frame at the next engine frame, nothing
 # moves in between (paused), and the set frame shows once its seek ran.
 if run step-and-set-frame 0 --bundle "$BUNDLES/VideoStepBundle.app" --home "$WORK/step-home" --frames 40 \
-    --screenshot 35:"$WORK/step35.png"; then
+    --screen "$FAR_PLANE_SCREEN" --screenshot 35:"$WORK/step35.png"; then
     expect_line "errors=0"
     expect_order "[Video] frame 17 at=20" "[Video] step from=17 at=20" "[Video] frame 18 at=21" \
         "[Video] step from=18 at=23" "[Video] frame 19 at=24" "[Video] set frame=40 at=26" "[Video] frame 40 at=28"
     expect_no_line "[Video] frame 20 "
     expect_no_line "[Video] frame 41 "
-    got=$(colour_at "$WORK/step35.png")
+    # shellcheck disable=SC2086
+    got=$(colour_at "$WORK/step35.png" $FAR_PLANE_CENTRE)
     [ "$got" = blue ] || fail "frame 40 (blue) should stay on screen: the screen centre is $got"
 fi
 
