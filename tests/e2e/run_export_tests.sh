@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the studio's video export on a 100-frame project that the tests write
-# (kolvi_make_project), at 480 x 270 on a 1920 x 1080 screen: the export panel shows which
+# (kolvi_make_project), at 480 x 270 on a 960 x 540 screen: the export panel shows which
 # frame it records of how many, the log says "[Export] progress N/M" along the way, and the
 # panel's cancel ends an export without a video: no MP4 is left under the export's name, and
 # an earlier export of that name stays as it was. In playback, a click at the start of the
@@ -53,7 +53,7 @@ screenshot $WORK/02-cancelled.png
 wait 1
 quit
 SCRIPT
-if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script "$WORK/export.ks"; then
+if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$WORK/export.ks"; then
     expect_line "errors=0"
     expect_order "[Export] progress 0/100" "[Export] cancelling" "[Export] cancelled" "[Export] started 480x270" \
         "[Export] progress 0/100" "[Export] progress 100/100" "[Export] finished" "[Picker] exported" \
@@ -78,8 +78,8 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 1920x1080@1 --script
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left besides the export"
     [ -s "$WORK/01-progress.png" ] || fail "no screenshot of the progress"
     # After the cancel the studio is back: the panel and the dimming are gone from the canvas.
-    [ -s "$WORK/02-cancelled.png" ] && probe cancelled "$WORK/02-cancelled.png" "960 560=255 255 255" \
-        "700 600=255 255 255"
+    [ -s "$WORK/02-cancelled.png" ] && probe cancelled "$WORK/02-cancelled.png" "480 280=255 255 255" \
+        "350 300=255 255 255"
 fi
 
 # The sound and the first frame start on the same tick. The picture a frame chooses is seen
@@ -166,7 +166,7 @@ wait 1
 quit
 SCRIPT
 if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WORK/no-libraries-home" \
-    --screen 1920x1080@1 --script "$WORK/no-libraries.ks"; then
+    --screen 960x540@1 --script "$WORK/no-libraries.ks"; then
     expect_count "[Export] error" 1
     expect_line "[Export] error: the recording did not start: the video libraries could not be loaded: $STUB/lib"
     expect_no_line "[Export] started"
