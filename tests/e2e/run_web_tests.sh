@@ -180,14 +180,16 @@ screenshot $WORK/clip-blue.png
 wait log "[Video] loop point" max 300
 quit
 SCRIPT
+# On a small portrait screen: the far plane's pixels are most of the run's time, and the
+# check reads the centre.
 if SSL_CERT_FILE=$WORK/ca.pem run web-clip 0 --bundle "$WORK/WebClip.app" --home "$WORK/clip-home" \
-    --script "$WORK/web-clip.txt"; then
+    --screen 188x334@1 --script "$WORK/web-clip.txt"; then
     expect_line "errors=0"
     expect_order "[Video] prepared frameCount=60 texture=True" "[Video] frame 0 at=" "[Video] frame 59 at=" \
         "[Video] loop point at="
     for shot in "red 255 0 0" "green 0 255 0" "blue 0 0 255"; do
         # shellcheck disable=SC2086
-        got=$(near "$WORK/clip-${shot%% *}.png" 375 667 ${shot#* } 12) || fail "web clip, ${shot%% *}: $got"
+        got=$(near "$WORK/clip-${shot%% *}.png" 94 167 ${shot#* } 12) || fail "web clip, ${shot%% *}: $got"
     done
 fi
 printf 'wait log "[Video] error" max 600\nquit\n' >"$WORK/web-clip-error.txt"
