@@ -202,13 +202,14 @@ screenshot $WORK/tutorial-still.png
 wait 2
 quit
 SCRIPT
-    if run tutorial 0 --bundle "$BUNDLES/Studio.app" --home "$WORK/studio-home" --script "$WORK/tutorial.txt"; then
+    if run tutorial 0 --bundle "$BUNDLES/Studio.app" --home "$WORK/studio-home" --screen 960x540@1 \
+        --script "$WORK/tutorial.txt"; then
         expect_line "errors=0"
         expect_order "[Studio] video panel shown" "[Studio] tutorial clip DRAWING COLOURS" \
             "[Studio] tutorial playing DRAWING COLOURS" "[Studio] tutorial paused" "[Studio] tutorial scrub begins" \
             "[Studio] tutorial scrub ends at 0.50"
         for shot in start:red later:green scrubbed:blue still:blue; do
-            got=$(colour_at "$WORK/tutorial-${shot%%:*}.png" 667 264)
+            got=$(colour_at "$WORK/tutorial-${shot%%:*}.png" 480 190)
             [ "$got" = "${shot#*:}" ] || fail "tutorial ${shot%%:*}: the video screen shows $got, expected ${shot#*:}"
         done
     fi
