@@ -193,6 +193,16 @@ namespace TestBundle
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
         Ref<StepAction> applyStep;
+        // Travel, jitter and kick may turn to a face target after each frame's steps.
+        bool facingKind;
+        // What the per-frame steps ask of the table, answered again only once the table has
+        // changed (a face target written while travelling changes it every step): a table
+        // lookup hashes its key, and a step asks every frame.
+        Ref<System::Collections::Hashtable> stepKeysTable;
+        int32_t stepKeysVersion;
+        bool hasStepCallback;
+        bool hasFaceTarget;
+        void RefreshStepKeys();
 
         // Launch: the table gets an id and a host when it has none, goes to the front of
         // activeTweens, and a new tween behaviour on the target finds it when it wakes.

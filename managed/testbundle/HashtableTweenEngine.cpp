@@ -310,6 +310,7 @@ namespace TestBundle
             return;
         tweenId = GetText(arguments, u"tweenid");
         kind = GetText(arguments, u"kind");
+        facingKind = TextIs(kind, u"travel") || TextIs(kind, u"jitter") || TextIs(kind, u"kick");
         label = GetText(arguments, u"label");
         variant = GetText(arguments, u"variant");
         duration = GetValueOr(arguments, u"duration", TweenDefaults::duration);
@@ -421,30 +422,55 @@ namespace TestBundle
 
     void HashtableTween::LateUpdate()
     {
-        // The kind first: its text is the tween's own, the table lookup costs a hash.
-        if (isRunning && (TextIs(kind, u"travel") || TextIs(kind, u"jitter") || TextIs(kind, u"kick")) && arguments &&
-            arguments->ContainsKey(u"facetarget"_s))
+        if (!isRunning || !facingKind)
+            return;
+        RefreshStepKeys();
+        if (hasFaceTarget)
             ApproachFacing(get_gameObject(), arguments);
+    }
+
+    void HashtableTween::RefreshStepKeys()
+    {
+        if (!arguments)
+        {
+            stepKeysTable = nullptr;
+            hasStepCallback = hasFaceTarget = false;
+            return;
+        }
+        if (stepKeysTable.get() == arguments.get() && stepKeysVersion == arguments->Version())
+            return;
+        stepKeysTable = arguments;
+        stepKeysVersion = arguments->Version();
+        hasStepCallback = arguments->ContainsKey(u"stepcallback"_s) && !arguments->ContainsKey(u"childcopy"_s);
+        hasFaceTarget = arguments->ContainsKey(u"facetarget"_s);
     }
 
     void HashtableTween::StepTween()
     {
         if (applyStep)
             applyStep->Invoke();
-        FireCallback(u"stepcallback"_s);
+        RefreshStepKeys();
+        if (hasStepCallback)
+            FireCallback(u"stepcallback"_s);
         AdvanceTime();
     }
 
     void HashtableTween::AdvanceTime()
     {
-        const float step = realTime ? KolviEngine::Time::get_realtimeSinceStartup() - lastRealTime
-                                    : KolviEngine::Time::get_deltaTime();
+        float step;
+        if (realTime)
+        {
+            const float now = KolviEngine::Time::get_realtimeSinceStartup();
+            step = now - lastRealTime;
+            lastRealTime = now;
+        }
+        else
+            step = KolviEngine::Time::get_deltaTime();
         elapsed += step;
         // A duration of 0 completes at once: the pass is over after its first step (an
         // infinite progress would reach the curves, and some give NaN from it).
         const float fraction = duration > 0.0f ? elapsed / duration : 1.0f;
         progress = reversed ? 1.0f - fraction : fraction;
-        lastRealTime = KolviEngine::Time::get_realtimeSinceStartup();
     }
 
     void HashtableTween::FinishTween()
@@ -659,7 +685,8 @@ namespace TestBundle
 
     void HashtableTween::ApplyTravelGoal()
     {
-        positionBefore = cachedTransform->get_position();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_position();
         (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
         auto write = [&](Vector3 p)
         {
@@ -671,7 +698,8 @@ namespace TestBundle
         write((*vector3Values)[2]);
         if (progress == 1.0f)
             write((*vector3Values)[1]);
-        positionAfter = cachedTransform->get_position();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_position();
         HandOverPosition();
     }
 
@@ -698,7 +726,8 @@ namespace TestBundle
 
     void HashtableTween::ApplyTravelRelative()
     {
-        positionBefore = cachedTransform->get_position();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_position();
         const bool hold = Has(arguments, u"facetarget");
         const Vector3 saved = cachedTransform->get_eulerAngles();
         if (hold)
@@ -708,7 +737,8 @@ namespace TestBundle
         (*vector3Values)[3] = (*vector3Values)[2];
         if (hold)
             cachedTransform->set_eulerAngles(saved);
-        positionAfter = cachedTransform->get_position();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_position();
         HandOverPosition();
     }
 
@@ -769,7 +799,8 @@ namespace TestBundle
     {
         if (!spline)
             return;
-        positionBefore = cachedTransform->get_position();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_position();
         const float t = KolviEngine::Mathf::Clamp(easeFunction->Invoke(0.0f, 1.0f, progress), 0.0f, 1.0f);
         const Vector3 p = spline->PointAt(t);
         if (useLocal)
@@ -783,7 +814,8 @@ namespace TestBundle
                 easeFunction->Invoke(0.0f, 1.0f, std::min(1.0f, progress + lead)), 0.0f, 1.0f);
             arguments->set_Item(u"facetarget"_s, xk::BoxArgument(spline->PointAt(t2)));
         }
-        positionAfter = cachedTransform->get_position();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_position();
         HandOverPosition();
     }
 

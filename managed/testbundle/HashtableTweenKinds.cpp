@@ -208,7 +208,8 @@ namespace TestBundle
 
     void HashtableTween::ApplyTurnGoal()
     {
-        positionBefore = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_eulerAngles();
         (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
         auto write = [&](Vector3 angles)
         {
@@ -220,17 +221,20 @@ namespace TestBundle
         write((*vector3Values)[2]);
         if (progress == 1.0f)
             write((*vector3Values)[1]);
-        positionAfter = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_eulerAngles();
         HandOverRotation();
     }
 
     void HashtableTween::ApplyTurnRelative()
     {
-        positionBefore = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_eulerAngles();
         (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
         cachedTransform->Rotate((*vector3Values)[2] - (*vector3Values)[3], KolviEngine::Space(int32_t(moveSpace)));
         (*vector3Values)[3] = (*vector3Values)[2];
-        positionAfter = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_eulerAngles();
         HandOverRotation();
     }
 
@@ -330,11 +334,13 @@ namespace TestBundle
 
     void HashtableTween::ApplyJitterPosition()
     {
-        positionBefore = cachedTransform->get_position();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_position();
         cachedTransform->set_position((*vector3Values)[0]);
         JitterOffsets(*this);
         cachedTransform->set_position(cachedTransform->get_position() + (*vector3Values)[2]);
-        positionAfter = cachedTransform->get_position();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_position();
         HandOverPosition();
     }
 
@@ -347,17 +353,20 @@ namespace TestBundle
 
     void HashtableTween::ApplyJitterRotation()
     {
-        positionBefore = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_eulerAngles();
         cachedTransform->set_eulerAngles((*vector3Values)[0]);
         JitterOffsets(*this);
         cachedTransform->Rotate((*vector3Values)[2], KolviEngine::Space(int32_t(moveSpace)));
-        positionAfter = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_eulerAngles();
         HandOverRotation();
     }
 
     void HashtableTween::ApplyKickPosition()
     {
-        positionBefore = cachedTransform->get_position();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_position();
         const bool hold = Has(arguments, Keys::faceTarget);
         const Vector3 saved = cachedTransform->get_eulerAngles();
         if (hold)
@@ -367,17 +376,20 @@ namespace TestBundle
         (*vector3Values)[3] = (*vector3Values)[2];
         if (hold)
             cachedTransform->set_eulerAngles(saved);
-        positionAfter = cachedTransform->get_position();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_position();
         HandOverPosition();
     }
 
     void HashtableTween::ApplyKickRotation()
     {
-        positionBefore = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionBefore = cachedTransform->get_eulerAngles();
         KickOffsets(*this);
         cachedTransform->Rotate((*vector3Values)[2] - (*vector3Values)[3], KolviEngine::Space(int32_t(moveSpace)));
         (*vector3Values)[3] = (*vector3Values)[2];
-        positionAfter = cachedTransform->get_eulerAngles();
+        if (usesPhysics)
+            positionAfter = cachedTransform->get_eulerAngles();
         HandOverRotation();
     }
 

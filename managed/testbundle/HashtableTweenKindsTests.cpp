@@ -310,6 +310,20 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
+    // The steps remember what they ask the tween's table, so a key written into the table of a
+    // running tween must still count from the next frame on.
+    TEST_F(HashtableTweenKinds, AFaceTargetWrittenIntoARunningTravelsTableTurnsItFromThenOn)
+    {
+        Ref<GameObject> go = Make("traveller");
+        HashtableTween::TravelTo(go, Table({{"location", Box(Vector3(0, 0, 6))}, {"easing", Linear()}}));
+        Frames(5);
+        ExpectNear(Angles(go), Vector3(0, 0, 0), 1e-4f, "before the face target");
+        TweenOn(go)->arguments->set_Item(S("facetarget"), Box(Vector3(100, 0, 0)));
+        Frames(20);
+        EXPECT_GT(Angles(go).y, 45.0f) << "the traveller never turned towards the target written into its table";
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
     TEST_F(HashtableTweenKinds, KickSwingsTheWayItsAmountPointsAndJitterStaysInsideItsShrinkingBound)
     {
         Ref<GameObject> kicked = Make("kicked");
