@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <thread>
 
 namespace
@@ -229,6 +230,7 @@ bool VRDevice::Initialize(bool enableStereo)
     m_Haptics.reset(new VRHapticBuffers(&m_Context));
     SetRenderScale(1.0f + m_Context.renderScaleOffset);
     SetStereoEnabled(enableStereo);
+    m_Input.reset(new VRInput(m_Definition, &m_Context, m_Haptics.get()));
     RegisterFrameCallbacks();
     m_CameraTrackingOverrides.clear();
     m_Initialized = true;
@@ -275,6 +277,7 @@ void VRDevice::Shutdown()
         WaitForGPU();
     }
     DestroyEyeTextures();
+    m_Input.reset();
     m_Haptics.reset();
     if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
         subsystems->DestroyVRDeviceSubsystems();
@@ -329,6 +332,7 @@ bool VRDevice::StartRendering()
     if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
         if (!subsystems->StartVRDeviceSubsystems())
             return false;
+    ResetInput();
     UpdateUserPresence();
     m_MirrorModeChanged = true;
     m_Context.frameIndex = 0;
@@ -362,6 +366,7 @@ bool VRDevice::StartRendering()
 
 void VRDevice::StopRendering()
 {
+    ResetInput();
     DestroyEyeTextures();
     if (GetGfxDeviceUnchecked() != nullptr && m_Active)
     {
@@ -453,8 +458,80 @@ void VRDevice::UpdateInput()
     if (m_Active || m_Context.alwaysSubmitInput != 0)
     {
         SendEvent(VRDeviceEvent::kInputFrameStart, intptr_t(m_Context.frameIndex));
-        if (m_Haptics)
-            m_Haptics->Update();
+        if (m_Input)
+        {
+            m_Input->UpdateNodes();
+            m_Input->UpdateControllers();
+            m_Input->UpdateHaptics();
+        }
+    }
+    if (m_Active)
+        ApplyCameraTracking();
+}
+
+void VRDevice::ResetInput()
+{
+    if (m_Input)
+        m_Input->Reset();
+}
+
+Vector3f VRDevice::GetNodeLocalPosition(int node) const
+{
+    return m_Input ? m_Input->GetNodeLocalPosition(node, 0) : Vector3f(0, 0, 0);
+}
+
+Quaternionf VRDevice::GetNodeLocalRotation(int node) const
+{
+    return m_Input ? m_Input->GetNodeLocalRotation(node, 0) : Quaternionf::identity();
+}
+
+float VRDevice::GetEyeSeparation() const
+{
+    if (m_Input && m_Context.tracksCameras != 0)
+        return m_Input->GetEyeSeparation();
+    return 0.064f;
+}
+
+void VRDevice::ApplyCameraTracking()
+{
+    RenderManager* cameras = GetRenderManagerIfExists();
+    if (m_Context.tracksCameras == 0 || cameras == nullptr || !m_Input)
+        return;
+    XRInputTracking* tracking = GetXRInputTracking();
+    // Copied: a camera moved here may leave or join the list.
+    const std::list<int32_t> ids = cameras->GetOnScreenCameras();
+    for (int32_t id : ids)
+    {
+        Camera* camera = CameraFromInstanceID(id);
+        if (camera == nullptr || camera->GetTargetEye() == 0)
+            continue;
+        Transform* transform =
+            camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        const int32_t transformID = transform != nullptr ? transform->GetInstanceID() : 0;
+        if (GetCameraTrackingOverride(camera->GetInstanceID()) == 1)
+        {
+            // Automatic tracking is off for it: the tracker only learns its base pose.
+            m_Input->TrackTransform(transformID);
+            continue;
+        }
+        if (!IsPlayingThisFrame() || transform == nullptr)
+            continue;
+        m_Input->TrackTransform(transformID);
+        const VRInput::Pose& base = m_Input->GetTrackedTransformPose(transformID);
+        float value[4];
+        if (m_PositionalTracking)
+        {
+            Vector3f centre = m_Input->GetNodeLocalPosition(int(XRNode::kCenterEye), 0);
+            if (tracking != nullptr && tracking->GetNodeLocalPosition(XRNode::kCenterEye, value))
+                centre = Vector3f(value[0], value[1], value[2]);
+            transform->SetLocalPosition(base.position + RotateVectorByQuat(base.rotation, centre));
+        }
+        Quaternionf turn = m_Input->GetNodeLocalRotation(int(XRNode::kCenterEye), 0);
+        if (tracking != nullptr && tracking->GetNodeLocalRotation(XRNode::kCenterEye, value))
+            turn = Quaternionf(value[0], value[1], value[2], value[3]);
+        transform->SetLocalRotation(base.rotation * turn);
+        if (m_Context.OnCameraClipPlanes != nullptr)
+            m_Context.OnCameraClipPlanes(GetGraphicsCaps().usesReverseZ, camera, camera->GetNear(), camera->GetFar());
     }
 }
 
@@ -492,6 +569,9 @@ void VRDevice::BeginFrame()
             StopRendering();
     }
     m_RebuildEyeTextures = false;
+    if (m_Input)
+        m_Input->UpdateNodes();
+    ApplyCameraTracking();
     SendEvent(VRDeviceEvent::kFrameStartFinished);
 }
 
@@ -824,6 +904,12 @@ Matrix4x4f VRDevice::GetEyeViewMatrix(Camera* camera, int eye) const
 {
     if (camera == nullptr)
         return Matrix4x4f::identity;
+    if (m_Input && m_Context.tracksCameras != 0)
+    {
+        Transform* transform =
+            camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        return m_Input->GetEyeViewMatrix(eye, transform != nullptr ? transform->GetInstanceID() : 0);
+    }
     Matrix4x4f view = camera->GetWorldToCameraMatrix();
     if (eye == 0 || eye == 1)
     {
@@ -887,7 +973,7 @@ void VRDevice::GetCullingParameters(Camera* camera, Matrix4x4f& view, Matrix4x4f
     if (camera == nullptr)
         return;
     view = GetEyeViewMatrix(camera, 2);
-    separation = camera->GetStereoSeparation();
+    separation = m_Input && m_Context.tracksCameras != 0 ? m_Input->GetEyeSeparation() : camera->GetStereoSeparation();
     if (m_Context.GetViewMatrix != nullptr && m_Context.GetViewMatrix(&view, &projection))
         return;
     // Both eyes' frusta fit in one moved back along the view axis far enough that its

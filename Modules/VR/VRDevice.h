@@ -20,6 +20,7 @@
 
 #include "Modules/VR/VRDeviceRecords.h"
 #include "Modules/VR/VRHapticBuffers.h"
+#include "Modules/VR/VRInput.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 
 #include <cstdint>
@@ -82,6 +83,19 @@ class VRDevice final : public IVRDevice
     void UpdatePauseState();
     bool IsQuitRequested() const;
     void Recenter();
+
+    // ---- Tracking ----
+    // The input tracker, from Initialize to Shutdown.
+    VRInput* GetInputTracker() const { return m_Input.get(); }
+    void ResetInput();
+    bool GetDisablePositionalTracking() const { return !m_PositionalTracking; }
+    void SetDisablePositionalTracking(bool disable) { m_PositionalTracking = !disable; }
+    Vector3f GetNodeLocalPosition(int node) const;
+    Quaternionf GetNodeLocalRotation(int node) const;
+    // The tracker's when it tracks cameras, else the default 0.064 m.
+    float GetEyeSeparation() const;
+    // Moves every stereo camera to the tracked head pose (when the context tracks cameras).
+    void ApplyCameraTracking();
 
     // ---- Pause ----
     bool CanChangePause(int current, int requested);
@@ -221,6 +235,7 @@ class VRDevice final : public IVRDevice
     int m_CaptureMode = 0;
     uint32_t m_SubsystemKinds = 0;
     std::unique_ptr<VRHapticBuffers> m_Haptics;
+    std::unique_ptr<VRInput> m_Input;
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;
 };

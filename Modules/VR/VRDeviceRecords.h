@@ -128,7 +128,7 @@ struct VRDeviceContext
     int32_t layerBufferCount;
     void (*OnEvent)(int code, intptr_t argument);
     void (*OnRenderEvent)(int code, intptr_t argument, const VRRenderHooks* hooks);
-    void (*UpdateTrackingNodes)(void* nodes);
+    void (*UpdateTrackingNodes)(void* nodes, int count);
     void (*UpdateDeviceInfo)(VRDeviceContext* context);
     void (*SubmitEyeTexture)(void* texture, int eye, int samples, const uint32_t* descriptor);
     bool (*PrepareEyeTexture)(int width, int height, int antiAliasing);
@@ -148,7 +148,8 @@ struct VRDeviceContext
     void (*OnTrackingReset)();
     int (*ShowSplashTexture)(void* texture, const float* position, float scale);
     void (*OnSplashScreenFinished)();
-    void (*RegisterInputFeatures)(uint32_t deviceId, void* features);
+    // Describes the device in place of the default feature lists (a KolviXRInputDeviceDefinition).
+    void (*RegisterInputFeatures)(uint32_t deviceId, void* definition);
     void (*UpdateControllerStates)(void* controllers, int count);
     bool (*HasDeviceChanged)(bool userPresent);
     void (*Callback432)(void* a, void* b);

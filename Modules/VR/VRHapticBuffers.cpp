@@ -89,6 +89,17 @@ bool VRHapticBuffers::GetChannelBuffer(uint32_t id, int channel, const std::vect
     return true;
 }
 
+bool VRHapticBuffers::GetChannelPlayback(uint32_t id, int channel, uint32_t& readPosition, uint32_t& bufferSize) const
+{
+    const std::vector<uint8_t>* samples = nullptr;
+    uint32_t sampleCount = 0;
+    if (!GetChannelBuffer(id, channel, samples, sampleCount))
+        return false;
+    readPosition = m_Devices.at(id).channels[size_t(channel)].readPosition;
+    bufferSize = uint32_t(samples->size());
+    return true;
+}
+
 void VRHapticBuffers::Update()
 {
     for (auto& [id, device] : m_Devices)

@@ -49,6 +49,8 @@ class VRHapticBuffers
     // The channel's samples and how many of them are to play.
     bool GetChannelBuffer(uint32_t device, int channel, const std::vector<uint8_t>*& samples,
                           uint32_t& sampleCount) const;
+    // How far the channel has played, and the size of its sample buffer.
+    bool GetChannelPlayback(uint32_t device, int channel, uint32_t& readPosition, uint32_t& bufferSize) const;
     void Stop(uint32_t device);
     void Update();
 

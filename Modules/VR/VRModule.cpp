@@ -1,6 +1,8 @@
 #include "Modules/VR/VRModule.h"
 
 #include "Modules/VR/VRDevice.h"
+#include "Modules/VR/VRInput.h"
+#include "Modules/XR/Subsystems/Input/XRInputDeviceDefinition.h"
 #include "Modules/XR/VRDeviceShim.h"
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRScriptingClasses.h"
@@ -101,11 +103,60 @@ namespace
         return true;
     }
 
+    // The head set of a display's device is its three eyes: the display's own input
+    // subsystems report the head and hands, which its eyes must not shadow.
+    constexpr uint32_t kXRDisplayHeadSetId = 100;
+    void XRDisplayDescribeHeadSet(uint32_t, void* definition)
+    {
+        auto* d = static_cast<KolviXRInputDeviceDefinition*>(definition);
+        d->SetName("XR Display");
+        d->SetRole(kKolviXRInputDeviceRoleGeneric);
+        for (const char* eye : {"LeftEye", "RightEye", "CenterEye"})
+        {
+            const core::string name(eye);
+            d->AddFeatureWithUsage((name + " - Position").c_str(), kKolviXRInputFeatureTypeAxis3D,
+                                   (name + "Position").c_str());
+            d->AddFeatureWithUsage((name + " - Rotation").c_str(), kKolviXRInputFeatureTypeRotation,
+                                   (name + "Rotation").c_str());
+        }
+    }
+    // The eyes where the display rendered its last frame (its node poses, through the shim).
+    void XRDisplayUpdateTrackingNodes(void* nodes, int count)
+    {
+        IVRDevice* display = GetIVRDevice();
+        if (display == nullptr)
+            return;
+        auto* records = static_cast<TrackedNodeState*>(nodes);
+        static const char* const kEyeNames[] = {"Left Eye", "Right Eye", "Center Eye"};
+        for (int node = 0; node < 3 && node < count; ++node)
+        {
+            TrackedNodeState& record = records[node];
+            record = MakeUnusedTrackedNode();
+            std::strncpy(record.name, kEyeNames[node], sizeof(record.name) - 1);
+            record.uniqueId = int32_t(kXRDisplayHeadSetId);
+            record.nodeType = node;
+            record.availableData = kVRNodePosition | kVRNodeRotation;
+            const Vector3f position = display->GetNodePosition(node);
+            const Quaternionf rotation = display->GetNodeRotation(node);
+            std::memcpy(record.position, &position, sizeof(record.position));
+            record.rotation[0] = rotation.x;
+            record.rotation[1] = rotation.y;
+            record.rotation[2] = rotation.z;
+            record.rotation[3] = rotation.w;
+            record.tracked = 1;
+        }
+    }
+
     // A display subsystem drives its own frames and eye textures through the device shim; its
-    // device only carries the device's lifecycle. A display renders whenever it runs.
+    // device carries the device's lifecycle and the display's eyes as tracked nodes, which
+    // move the cameras it renders. A display renders whenever it runs.
     bool XRDisplayDeviceInitialize(VRDeviceContext* context)
     {
         std::strncpy(context->model, "XR display", kVRDeviceNameSize - 1);
+        context->hmdDeviceId = kXRDisplayHeadSetId;
+        context->tracksCameras = 1;
+        context->UpdateTrackingNodes = &XRDisplayUpdateTrackingNodes;
+        context->RegisterInputFeatures = &XRDisplayDescribeHeadSet;
         return true;
     }
 
@@ -128,6 +179,15 @@ namespace
             definition.GetUserPresent = &AlwaysPresent;
             VRModule::RegisterDevice(definition);
         }
+    }
+
+    // A scene loaded alone (load mode 0) leaves no transform the tracker drove.
+    void HookSceneLoadCompleted(int32_t, int32_t loadMode)
+    {
+        if (loadMode != 0)
+            return;
+        if (VRDevice* device = GetLoadedVRDevice())
+            device->ResetInput();
     }
 
     void HookFirstLoad()
@@ -257,6 +317,7 @@ VRModule::VRModule()
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &HookFirstLoad);
     RegisterOnce(callbacks.playerCleanupStarted, &HookPlayerCleanupStarted);
     RegisterOnce(callbacks.beforeFirstSceneLoad, &HookBeforeFirstScene);
+    callbacks.sceneLoadCompleted.Register(&HookSceneLoadCompleted);
     XREngineCallbacks::Get().earlyUpdate.Register(&HookFrameUpdate);
 }
 
@@ -264,6 +325,7 @@ VRModule::~VRModule()
 {
     if (XREngineCallbacks* points = XREngineCallbacks::Existing())
         points->earlyUpdate.Unregister(&HookFrameUpdate);
+    GlobalCallbacks::Get().sceneLoadCompleted.Unregister(&HookSceneLoadCompleted);
     UnloadDevice();
 }
 

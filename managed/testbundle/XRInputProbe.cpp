@@ -1,8 +1,11 @@
 #include "XRInputProbe.h"
 
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/ScreenCapture.h"
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -65,6 +68,27 @@ namespace TestBundle
             }
             line.Text(" size=").Int(width).Text("x").Int(height).Text(" red=").Int(first).Text("-").Int(last).Post();
             KolviEngine::Object::Destroy(texture);
+        }
+        void AppendXRProbeVector(LogLine& line, const KolviEngine::Vector3& v)
+        {
+            line.Fixed(v.x, 4).Text(" ").Fixed(v.y, 4).Text(" ").Fixed(v.z, 4);
+        }
+        // Where the scene's one camera stands and where the tracking puts the centre eye.
+        void LogXRTracking(int32_t frame)
+        {
+            if (KolviEngine::Camera::get_allCamerasCount() < 1)
+                return;
+            Ref<xk::Array<Ref<KolviEngine::Camera>>> cameras = xk::Array<Ref<KolviEngine::Camera>>::New(1);
+            KolviEngine::Camera::GetAllCameras(cameras);
+            Ref<KolviEngine::Camera> camera = cameras->data()[0];
+            if (!camera.raw())
+                return;
+            LogLine line("[XRTracking] frame=");
+            line.Int(frame).Text(" camera=");
+            AppendXRProbeVector(line, camera->get_transform()->get_position());
+            line.Text(" centre=");
+            AppendXRProbeVector(line, InputTracking::GetLocalPosition(XRNode::CenterEye));
+            line.Post();
         }
         void XRProbeDeviceLoaded(Ref<System::String> name)
         {
@@ -270,6 +294,8 @@ namespace TestBundle
     void XRInputProbe::Update()
     {
         const int32_t frame = KolviEngine::Time::get_frameCount();
+        if (frame == 4 || frame == 7)
+            LogXRTracking(frame);
         if (frame == 5 && m_Display.raw())
         {
             using Mode = KolviEngine::ScreenCapture::StereoScreenCaptureMode;

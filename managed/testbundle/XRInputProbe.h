@@ -27,6 +27,8 @@
 //   [XRDevice] loaded name=<device name>
 // and, at frame 5 while the display runs, a stereo screen capture of each eye:
 //   [XRCapture] eye=<left|right> size=<w>x<h> red=<first>-<last> (the cube on the middle row)
+// and, at frames 4 and 7, the camera's world position and the tracked centre eye's:
+//   [XRTracking] frame=<n> camera=<x> <y> <z> centre=<x> <y> <z>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/XRGesture.h"

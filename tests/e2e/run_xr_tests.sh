@@ -37,16 +37,19 @@ fi
 
 # A script creates and starts the input subsystem from its descriptor; the plug-in's head set
 # and hands connect at the next update, and at frame 10 the head stands where the plug-in's
-# script put it after its ninth update: (0, 1.6, 0.09), turned 0.45 rad about y.
+# script put it after its ninth update: (0, 1.6, 0.09), turned 0.45 rad about y. The loaded
+# VR device's input provider took the registry's first slot before the first scene, so the
+# plug-in's devices carry slot 1 in their ids' high half.
+HEAD=$(((1 << 32) | 1)) LEFT=$(((1 << 32) | 2)) RIGHT=$(((1 << 32) | 3))
 if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     expect_line "errors=0"
     expect_line "[XRInput] descriptors=1 id=TestXR-Input"
     expect_line "[XRInput] started running=True"
-    for device in 1 2 3; do expect_line "[XRInput] connected device=$device"; done
-    expect_line "[XRInput] node added node=3 device=1"
-    expect_line "[XRInput] node added node=4 device=2"
-    expect_line "[XRInput] node added node=5 device=3"
-    expect_line "[XRInput] tracking acquired node=3 device=1"
+    for device in $HEAD $LEFT $RIGHT; do expect_line "[XRInput] connected device=$device"; done
+    expect_line "[XRInput] node added node=3 device=$HEAD"
+    expect_line "[XRInput] node added node=4 device=$LEFT"
+    expect_line "[XRInput] node added node=5 device=$RIGHT"
+    expect_line "[XRInput] tracking acquired node=3 device=$HEAD"
     expect_line "[XRInput] head frame=10 position=0.00000 1.60000 0.09000 rotation=0.00000 0.22311 0.00000 0.97479"
     expect_line "[XRInput] right hand frame=10 position=0.20000 1.29000 0.30000"
     expect_line "[XRInput] stopped running=False"
@@ -75,9 +78,9 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     expect_count "[XR] TestXR display populated a frame with 2 passes" 1
     expect_count "[XR] TestXR display submitted a frame" 1
     expect_no_line "Error on graphics thread"
-    expect_order "[XRInput] started running=True" "[XRInput] connected device=1" "[XRInput] head frame=10" \
-        "[XRInput] stopped running=False" "[XRInput] disconnected device=1" "[XRInput] tracking lost node=3 device=1" \
-        "[XRInput] node removed node=3 device=1"
+    expect_order "[XRInput] started running=True" "[XRInput] connected device=$HEAD" "[XRInput] head frame=10" \
+        "[XRInput] stopped running=False" "[XRInput] disconnected device=$HEAD" \
+        "[XRInput] tracking lost node=3 device=$HEAD" "[XRInput] node removed node=3 device=$HEAD"
 fi
 
 # red_span PNG: the first and last x of the red pixels on the middle row, and their centre.
@@ -144,6 +147,27 @@ for layout in double-wide array; do
         [ "$n" -eq 0 ] || fail "stereo: the $layout $eye eye differs from the separate one at $n points"
     done
 done
+
+# The display's eyes are the VR device's tracked nodes: they reach the XR input devices as the
+# device's head set (id 100 in the registry's first slot) and move the camera, whose base
+# pose is its scene position (0, 0, -10). With the plug-in's head walking 0.1 m forward per
+# frame, the script sees the camera stand where the centre eye's tracking puts it, further
+# forward at frame 7 than at frame 4.
+export TESTXR_HEAD_WALK=0.1
+if run tracking 0 --bundle "$APP" --home "$WORK/home-tracking" --frames 8 --screen 160x90@1; then
+    expect_line "errors=0"
+    expect_no_line "Error on graphics thread"
+    tracked() { grep -o "^\[XRTracking\] frame=$1 camera=[-0-9. ]* centre=[-0-9. ]*[0-9]" "$WORK/tracking.log"; }
+    for frame in 4 7; do
+        line=$(tracked $frame)
+        awk -v line="$line" 'BEGIN { n = split(line, f, "[= ]+"); cz = f[7]; ez = f[11]
+                                     exit !(n >= 11 && ez > 0.05 && cz - (-10 + ez) < 1e-3 && (-10 + ez) - cz < 1e-3) }' ||
+            fail "tracking: at frame $frame the camera does not stand at the tracked centre eye: '$line'"
+    done
+    z4=$(tracked 4 | sed 's/.* centre=[^ ]* [^ ]* //') z7=$(tracked 7 | sed 's/.* centre=[^ ]* [^ ]* //')
+    awk -v a="$z4" -v b="$z7" 'BEGIN { exit !(b > a + 0.2) }' || fail "tracking: the head did not walk ($z4 at frame 4, $z7 at frame 7)"
+fi
+unset TESTXR_HEAD_WALK
 
 REFUSE=$BUNDLES/XRRefusalBundle.app
 if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; then

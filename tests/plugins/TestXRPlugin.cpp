@@ -16,8 +16,8 @@
 // provider registers through the meshing table, whose RegisterLifecycleProvider is last.
 // Its display asks for 256x256 eye textures when its graphics start, in the layout its
 // environment names (two, one double-wide or a two-slice array), fills its render passes
-// (eyes 0.064 m apart, 90-degree frusta) in every frame, traces its first populated and
-// submitted frames, and can write each submitted frame's eyes as PNG files.
+// (eyes 0.064 m apart, 90-degree frusta, the head at the origin or walking forward) in every frame, traces its first
+// populated and submitted frames, and can write each submitted frame's eyes as PNG files.
 
 #include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRInputPluginInterface.h"
@@ -312,7 +312,8 @@ namespace
     // TESTXR_EYE_FOLDER names a folder, every submitted frame's eyes are written there as
     // eye-left.png and eye-right.png (each through a temporary file and a rename, so a reader
     // never sees half an image). TESTXR_EYE_SIZE sets an eye's width and height in pixels
-    // (256 when unset or not a number from 16 to 4096).
+    // (256 when unset or not a number from 16 to 4096). TESTXR_HEAD_WALK (metres) moves the
+    // head forward (+z) by that much at every populated frame after the first.
     enum class EyeLayout
     {
         kSeparate,
@@ -332,6 +333,13 @@ namespace
     EyeLayout g_EyeLayout = EyeLayout::kSeparate;
     bool g_DisplayPopulated = false;
     uint32_t g_DisplaySubmitted = 0;
+    uint32_t g_DisplayPopulateCount = 0;
+    float HeadWalkFromEnvironment()
+    {
+        const char* text = std::getenv("TESTXR_HEAD_WALK");
+        return text != nullptr ? std::strtof(text, nullptr) : 0.0f;
+    }
+    const float kHeadWalk = HeadWalkFromEnvironment();
 
     EyeLayout EyeLayoutFromEnvironment()
     {
@@ -384,6 +392,7 @@ namespace
     {
         params = XRRenderParams();
         params.position[0] = eye == 0 ? -0.032f : 0.032f;
+        params.position[2] = kHeadWalk * float(g_DisplayPopulateCount);
         params.rotation[3] = 1.0f;
         // A 90-degree frustum: tangents of the left, right, top and bottom half angles.
         params.projection.type = 0;
@@ -398,6 +407,8 @@ namespace
     }
     int32_t DisplayPopulate(KolviSubsystemHandle, void*, const XRDisplayHintsWithChanges*, XRFrameDescription* frame)
     {
+        if (g_DisplayPopulated)
+            ++g_DisplayPopulateCount;
         if (g_EyeLayout == EyeLayout::kSeparate)
         {
             frame->renderPassCount = 2;
