@@ -29,15 +29,45 @@ INSTANTIATE_TEMPLATE_TRANSFER(ColorModule)
 
 void ColorModule::Update(const ParticleSystemParticles& particles, size_t count, uint32_t* colors) const
 {
-    const ParticleGradientTables tables(gradient);
+    OptimizedGradient tables[2];
+    gradient.BuildOptimizedGradients(tables);
     float t[kParticleModuleChunk];
     for (size_t first = 0; first < count; first += kParticleModuleChunk)
     {
         const size_t n = std::min(kParticleModuleChunk, count - first);
         ComputeNormalizedAges(particles, first, n, t);
-        MultiplyColorsByGradient(tables, t, particles.randomSeed.data() + first, kColorModuleRandomOffset, n,
-                                 colors + first);
+        const uint32_t* seeds = particles.randomSeed.data() + first;
+        switch (gradient.GetMode())
+        {
+        case MinMaxGradientMode::OneGradient:
+            UpdateGradient(tables[0], t, n, colors + first);
+            break;
+        case MinMaxGradientMode::TwoGradients:
+            UpdateTwoGradients(tables, t, seeds, n, colors + first);
+            break;
+        default:
+            UpdateGeneric(t, seeds, n, colors + first);
+            break;
+        }
     }
+}
+
+void ColorModule::UpdateGradient(const OptimizedGradient& table, const float* t, size_t count, uint32_t* colors) const
+{
+    MultiplyColorsByOptimizedGradient(GradientLookupFor(*gradient.GetMaxGradient()), table, t, count, colors);
+}
+
+void ColorModule::UpdateTwoGradients(const OptimizedGradient tables[2], const float* t, const uint32_t* seeds,
+                                     size_t count, uint32_t* colors) const
+{
+    MultiplyColorsByTwoOptimizedGradients(GradientLookupFor(*gradient.GetMinGradient()),
+                                          GradientLookupFor(*gradient.GetMaxGradient()), tables[1], tables[0], t, seeds,
+                                          kColorModuleRandomOffset, count, colors);
+}
+
+void ColorModule::UpdateGeneric(const float* t, const uint32_t* seeds, size_t count, uint32_t* colors) const
+{
+    MultiplyColorsByGradientGeneric(gradient, t, seeds, kColorModuleRandomOffset, count, colors);
 }
 
 uint32_t ColorModule::MultiplyParticleColor(uint32_t seed, float remainingLifetime, float startLifetime,
@@ -76,15 +106,47 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, size_t
 {
     float scale, offset;
     ComputeRangeScaleOffset(range, scale, offset);
-    const ParticleGradientTables tables(gradient);
+    OptimizedGradient tables[2];
+    gradient.BuildOptimizedGradients(tables);
     float t[kParticleModuleChunk];
     for (size_t first = 0; first < count; first += kParticleModuleChunk)
     {
         const size_t n = std::min(kParticleModuleChunk, count - first);
         ComputeMappedSpeeds(particles, first, n, scale, offset, t);
-        MultiplyColorsByGradient(tables, t, particles.randomSeed.data() + first, kColorBySpeedRandomOffset, n,
-                                 colors + first);
+        const uint32_t* seeds = particles.randomSeed.data() + first;
+        switch (gradient.GetMode())
+        {
+        case MinMaxGradientMode::OneGradient:
+            UpdateOneGradient(tables[0], t, n, colors + first);
+            break;
+        case MinMaxGradientMode::TwoGradients:
+            UpdateTwoGradients(tables, t, seeds, n, colors + first);
+            break;
+        default:
+            MultiplyColorBySpeedGeneric(t, seeds, n, colors + first);
+            break;
+        }
     }
+}
+
+void ColorBySpeedModule::UpdateOneGradient(const OptimizedGradient& table, const float* t, size_t count,
+                                           uint32_t* colors) const
+{
+    MultiplyColorsByOptimizedGradient(GradientLookupFor(*gradient.GetMaxGradient()), table, t, count, colors);
+}
+
+void ColorBySpeedModule::UpdateTwoGradients(const OptimizedGradient tables[2], const float* t, const uint32_t* seeds,
+                                            size_t count, uint32_t* colors) const
+{
+    MultiplyColorsByTwoOptimizedGradients(GradientLookupFor(*gradient.GetMinGradient()),
+                                          GradientLookupFor(*gradient.GetMaxGradient()), tables[1], tables[0], t, seeds,
+                                          kColorBySpeedRandomOffset, count, colors);
+}
+
+void ColorBySpeedModule::MultiplyColorBySpeedGeneric(const float* t, const uint32_t* seeds, size_t count,
+                                                     uint32_t* colors) const
+{
+    MultiplyColorsByGradientGeneric(gradient, t, seeds, kColorBySpeedRandomOffset, count, colors);
 }
 
 uint32_t ColorBySpeedModule::MultiplyParticleColor(uint32_t seed, const Vector3f& velocity, uint32_t& color) const

@@ -38,6 +38,14 @@ class ColorModule : public ParticleSystemModule
     uint32_t MultiplyParticleColor(uint32_t seed, float remainingLifetime, float startLifetime, uint32_t& color) const;
 
     MinMaxGradient gradient;
+
+  private:
+    // The kernels of Update by mode, over normalised ages t: the max gradient's table; the two
+    // tables ([0] max, [1] min) mixed per particle; the modes without tables.
+    void UpdateGradient(const OptimizedGradient& table, const float* t, size_t count, uint32_t* colors) const;
+    void UpdateTwoGradients(const OptimizedGradient tables[2], const float* t, const uint32_t* seeds, size_t count,
+                            uint32_t* colors) const;
+    void UpdateGeneric(const float* t, const uint32_t* seeds, size_t count, uint32_t* colors) const;
 };
 
 class ColorBySpeedModule : public ParticleSystemModule
@@ -57,4 +65,11 @@ class ColorBySpeedModule : public ParticleSystemModule
 
     MinMaxGradient gradient;
     Vector2f range{0.0f, 1.0f};
+
+  private:
+    // The kernels of Update by mode, over mapped speeds t (as ColorModule's).
+    void UpdateOneGradient(const OptimizedGradient& table, const float* t, size_t count, uint32_t* colors) const;
+    void UpdateTwoGradients(const OptimizedGradient tables[2], const float* t, const uint32_t* seeds, size_t count,
+                            uint32_t* colors) const;
+    void MultiplyColorBySpeedGeneric(const float* t, const uint32_t* seeds, size_t count, uint32_t* colors) const;
 };

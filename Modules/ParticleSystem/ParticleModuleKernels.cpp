@@ -284,217 +284,109 @@ Vector3f ParticleModuleSpace::FromLocalVector(const Vector3f& v) const
     return worldSimulation ? localToWorld.MultiplyVector3(v) : v;
 }
 
-namespace
+Lanes4f ParticleRandom01_x4(Lanes4u seeds, uint32_t offset)
 {
-    // The first entry whose time exceeds t, from `from`; count when none does.
-    uint32_t FirstGradientEntryAfter(const OptimizedGradient& table, uint32_t from, uint32_t count, float t)
-    {
-        uint32_t k = from;
-        while (k < count && !(table.times[k] > t))
-            ++k;
-        return k;
-    }
-} // namespace
-
-uint32_t EvaluateOptimizedGradientBlend(const OptimizedGradient& table, float t)
-{
-    const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
-    if (n < 2)
-        return 0xFFFFFFFFu;
-    const uint32_t k = FirstGradientEntryAfter(table, 1, n, t);
-    if (k >= n)
-        return table.colors[n - 1];
-    const float d = std::min(std::max(t - table.times[k - 1], 0.0f), 1.0f);
-    const float w = d * table.invLengths[k] * 255.0f;
-    return LerpColor32(table.colors[k - 1], table.colors[k], w >= 255.0f ? 255u : w > 0.0f ? uint32_t(w) : 0u);
-}
-
-uint32_t EvaluateOptimizedGradientFixed(const OptimizedGradient& table, float t)
-{
-    const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
-    if (n == 0)
-        return 0xFFFFFFFFu;
-    const uint32_t k = FirstGradientEntryAfter(table, 0, n, t);
-    return table.colors[k >= n ? n - 1 : k];
-}
-
-ParticleGradientTables::ParticleGradientTables(const MinMaxGradient& g) : gradient(g)
-{
-    gradient.BakeGradients(tables);
+    const Lanes4u x = seeds + offset;
+    const Lanes4u w = x * 0x6AB51B9Du + 0x714ACB3Fu;
+    const Lanes4u t = x ^ (x << 11);
+    const Lanes4u r = w ^ (w >> 19) ^ t ^ (t >> 8);
+    const uint32_t multiplierBits = 0x34000001u;
+    return __builtin_convertvector((Lanes4i)(r & 0x7FFFFFu), Lanes4f) * std::bit_cast<float>(multiplierBits);
 }
 
 namespace
 {
-    typedef uint32_t (*GradientTableLookup)(const OptimizedGradient&, float);
-
-    GradientTableLookup ParticleGradientLookupFor(const Gradient& gradient)
+    // colour(t, seeds) is the four gradient colours of a group; each group's drawn colours
+    // are multiplied by them. A last partial group runs on zero-padded copies.
+    template <class GroupColour>
+    [[gnu::always_inline]] inline void MultiplyColorGroups(const float* t, const uint32_t* seeds, size_t count,
+                                                           uint32_t* colors, GroupColour&& colour)
     {
-        return gradient.m_Mode != kGradientModeBlend ? &EvaluateOptimizedGradientFixed
-                                                     : &EvaluateOptimizedGradientBlend;
-    }
-
-    template <GradientTableLookup Lookup>
-    void MultiplyOneTable(const OptimizedGradient& table, const float* t, size_t count, uint32_t* colors)
-    {
-        for (size_t k = 0; k < count; ++k)
-            colors[k] = MultiplyColor32_Rounded(colors[k], Lookup(table, t[k]));
-    }
-
-    // A gradient table as segments: segment s blends entry s into entry s + 1 from times[s];
-    // the last one holds the last entry (no blend).
-    struct GradientSegments
-    {
-        explicit GradientSegments(const OptimizedGradient& table, uint32_t n) : count(n)
-        {
-            for (uint32_t s = 0; s < n; ++s)
-            {
-                const bool last = s + 1 >= n;
-                from[s] = table.colors[s];
-                to[s] = table.colors[last ? s : s + 1];
-                start[s] = table.times[s];
-                inverse[s] = last ? 0.0f : table.invLengths[s + 1];
-            }
-        }
-        uint32_t count;
-        uint32_t from[OptimizedGradient::kMaxKeys], to[OptimizedGradient::kMaxKeys];
-        float start[OptimizedGradient::kMaxKeys], inverse[OptimizedGradient::kMaxKeys];
-    };
-
-    // All ones where t - time is not negative (t at or past the time), without a float
-    // comparison: the sign bit spread over the word.
-    inline uint32_t AtOrPastMask(float t, float time)
-    {
-        return ~uint32_t(int32_t(std::bit_cast<uint32_t>(t - time)) >> 31);
-    }
-
-    inline uint32_t SelectBits(uint32_t mask, uint32_t yes, uint32_t no)
-    {
-        return (yes & mask) | (no & ~mask);
-    }
-
-    // The blend lookup of eight particles: each moves on to the segment of every entry (after
-    // the first) it has reached, then blends that segment's colours by how far into it it is,
-    // in steps of 1/255, and multiplies its colour by the result.
-    [[gnu::noinline]] void MultiplyEightByBlendedSegments(const GradientSegments& segments, const float* __restrict t,
-                                                          uint32_t* __restrict colors)
-    {
-        uint32_t from[8], to[8], start[8], inverse[8];
-        for (size_t q = 0; q < 8; ++q)
-        {
-            from[q] = segments.from[0];
-            to[q] = segments.to[0];
-            start[q] = std::bit_cast<uint32_t>(segments.start[0]);
-            inverse[q] = std::bit_cast<uint32_t>(segments.inverse[0]);
-        }
-        for (uint32_t s = 1; s < segments.count; ++s)
-        {
-            const float time = segments.start[s];
-            const uint32_t sFrom = segments.from[s], sTo = segments.to[s];
-            const uint32_t sStart = std::bit_cast<uint32_t>(time),
-                           sInverse = std::bit_cast<uint32_t>(segments.inverse[s]);
-            for (size_t q = 0; q < 8; ++q)
-            {
-                const uint32_t m = AtOrPastMask(t[q], time);
-                from[q] = SelectBits(m, sFrom, from[q]);
-                to[q] = SelectBits(m, sTo, to[q]);
-                start[q] = SelectBits(m, sStart, start[q]);
-                inverse[q] = SelectBits(m, sInverse, inverse[q]);
-            }
-        }
-        for (size_t q = 0; q < 8; ++q)
-        {
-            const float d = std::min(std::max(t[q] - std::bit_cast<float>(start[q]), 0.0f), 1.0f);
-            const float w = d * std::bit_cast<float>(inverse[q]) * 255.0f;
-            const uint32_t weight = uint32_t(int32_t(std::min(255.0f, std::max(0.0f, w))));
-            colors[q] = MultiplyColor32_Rounded(colors[q], LerpColor32(from[q], to[q], weight));
-        }
-    }
-
-    // The blend lookup of a run, eight at a time and the rest one by one.
-    template <>
-    void MultiplyOneTable<&EvaluateOptimizedGradientBlend>(const OptimizedGradient& table, const float* t, size_t count,
-                                                           uint32_t* colors)
-    {
-        const uint32_t n = std::min<uint32_t>(table.count, OptimizedGradient::kMaxKeys);
-        if (n < 2)
-        {
-            for (size_t k = 0; k < count; ++k)
-                colors[k] = MultiplyColor32_Rounded(colors[k], 0xFFFFFFFFu);
-            return;
-        }
-        const GradientSegments segments(table, n);
         size_t k = 0;
-        for (; k + 8 <= count; k += 8)
-            MultiplyEightByBlendedSegments(segments, t + k, colors + k);
-        for (; k < count; ++k)
-            colors[k] = MultiplyColor32_Rounded(colors[k], EvaluateOptimizedGradientBlend(table, t[k]));
+        for (; k + 4 <= count; k += 4)
+            StoreLanes(colors + k, MultiplyColor32_Rounded_x4(LoadLanes(colors + k),
+                                                              colour(LoadLanes(t + k), LoadLanes(seeds + k))));
+        if (k == count)
+            return;
+        float restT[4] = {};
+        uint32_t restSeeds[4] = {}, restColors[4] = {};
+        const size_t rest = count - k;
+        std::copy(t + k, t + count, restT);
+        std::copy(seeds + k, seeds + count, restSeeds);
+        std::copy(colors + k, colors + count, restColors);
+        StoreLanes(restColors,
+                   MultiplyColor32_Rounded_x4(LoadLanes(restColors), colour(LoadLanes(restT), LoadLanes(restSeeds))));
+        std::copy(restColors, restColors + rest, colors + k);
     }
 
-    template <GradientTableLookup LookupMin, GradientTableLookup LookupMax>
-    void MultiplyTwoTables(const OptimizedGradient& max, const OptimizedGradient& min, const float* t,
-                           const uint32_t* seeds, uint32_t offset, size_t count, uint32_t* colors)
+    template <GradientLookup Lookup>
+    void MultiplyByTable(const OptimizedGradient& table, const float* t, size_t count, uint32_t* colors)
     {
-        for (size_t k = 0; k < count; ++k)
-        {
-            const uint32_t w = uint32_t(ParticleRandom01(seeds[k], offset) * 255.0f);
-            const uint32_t c = LerpColor32(LookupMin(min, t[k]), LookupMax(max, t[k]), w);
-            colors[k] = MultiplyColor32_Rounded(colors[k], c);
-        }
+        // The seeds are not read: the colours stand in for them.
+        MultiplyColorGroups(t, colors, count, colors,
+                            [&](Lanes4f times, Lanes4u) { return LookUpOptimizedGradient<Lookup>(table, times); });
+    }
+
+    template <GradientLookup MinLookup, GradientLookup MaxLookup>
+    void MultiplyByTwoTables(const OptimizedGradient& minTable, const OptimizedGradient& maxTable, const float* t,
+                             const uint32_t* seeds, uint32_t offset, size_t count, uint32_t* colors)
+    {
+        MultiplyColorGroups(t, seeds, count, colors,
+                            [&](Lanes4f times, Lanes4u s)
+                            {
+                                return EvaluateTwoOptimizedGradients<MinLookup, MaxLookup>(
+                                    minTable, maxTable, times, ParticleRandom01_x4(s, offset));
+                            });
     }
 } // namespace
 
-void MultiplyColorsByGradient(const ParticleGradientTables& tables, const float* t, const uint32_t* seeds,
-                              uint32_t randomOffset, size_t count, uint32_t* colors)
+void MultiplyColorsByOptimizedGradient(GradientLookup lookup, const OptimizedGradient& table, const float* t,
+                                       size_t count, uint32_t* colors)
 {
-    const MinMaxGradient& g = tables.gradient;
-    const OptimizedGradient& max = tables.tables[0];
-    const OptimizedGradient& min = tables.tables[1];
-    switch (g.GetMode())
-    {
-    case MinMaxGradientMode::OneGradient:
-        if (ParticleGradientLookupFor(*g.GetMaxGradient()) == &EvaluateOptimizedGradientFixed)
-            MultiplyOneTable<&EvaluateOptimizedGradientFixed>(max, t, count, colors);
-        else
-            MultiplyOneTable<&EvaluateOptimizedGradientBlend>(max, t, count, colors);
-        return;
-    case MinMaxGradientMode::TwoGradients:
-    {
-        const bool minFixed = ParticleGradientLookupFor(*g.GetMinGradient()) == &EvaluateOptimizedGradientFixed;
-        const bool maxFixed = ParticleGradientLookupFor(*g.GetMaxGradient()) == &EvaluateOptimizedGradientFixed;
-        if (minFixed && maxFixed)
-            MultiplyTwoTables<&EvaluateOptimizedGradientFixed, &EvaluateOptimizedGradientFixed>(
-                max, min, t, seeds, randomOffset, count, colors);
-        else if (minFixed)
-            MultiplyTwoTables<&EvaluateOptimizedGradientFixed, &EvaluateOptimizedGradientBlend>(
-                max, min, t, seeds, randomOffset, count, colors);
-        else if (maxFixed)
-            MultiplyTwoTables<&EvaluateOptimizedGradientBlend, &EvaluateOptimizedGradientFixed>(
-                max, min, t, seeds, randomOffset, count, colors);
-        else
-            MultiplyTwoTables<&EvaluateOptimizedGradientBlend, &EvaluateOptimizedGradientBlend>(
-                max, min, t, seeds, randomOffset, count, colors);
-        return;
-    }
-    case MinMaxGradientMode::Color:
-    {
-        const uint32_t c = PackColor32(g.maxColor);
-        for (size_t k = 0; k < count; ++k)
-            colors[k] = MultiplyColor32_Rounded(colors[k], c);
-        return;
-    }
-    case MinMaxGradientMode::TwoColors:
-        for (size_t k = 0; k < count; ++k)
-        {
-            const float r = ParticleRandom01(seeds[k], randomOffset);
-            colors[k] = MultiplyColor32_Rounded(colors[k], PackColor32(g.minColor + (g.maxColor - g.minColor) * r));
-        }
-        return;
-    case MinMaxGradientMode::RandomColor:
-        for (size_t k = 0; k < count; ++k)
-        {
-            const float r = ParticleRandom01(seeds[k], randomOffset);
-            colors[k] = MultiplyColor32_Rounded(colors[k], PackColor32(g.GetMaxGradient()->Evaluate(r)));
-        }
-        return;
-    }
+    if (lookup == GradientLookup::Fixed)
+        MultiplyByTable<GradientLookup::Fixed>(table, t, count, colors);
+    else
+        MultiplyByTable<GradientLookup::Blend>(table, t, count, colors);
+}
+
+void MultiplyColorsByTwoOptimizedGradients(GradientLookup minLookup, GradientLookup maxLookup,
+                                           const OptimizedGradient& minTable, const OptimizedGradient& maxTable,
+                                           const float* t, const uint32_t* seeds, uint32_t offset, size_t count,
+                                           uint32_t* colors)
+{
+    using L = GradientLookup;
+    if (minLookup == L::Fixed && maxLookup == L::Fixed)
+        MultiplyByTwoTables<L::Fixed, L::Fixed>(minTable, maxTable, t, seeds, offset, count, colors);
+    else if (minLookup == L::Fixed)
+        MultiplyByTwoTables<L::Fixed, L::Blend>(minTable, maxTable, t, seeds, offset, count, colors);
+    else if (maxLookup == L::Fixed)
+        MultiplyByTwoTables<L::Blend, L::Fixed>(minTable, maxTable, t, seeds, offset, count, colors);
+    else
+        MultiplyByTwoTables<L::Blend, L::Blend>(minTable, maxTable, t, seeds, offset, count, colors);
+}
+
+void MultiplyColorsByGradientGeneric(const MinMaxGradient& g, const float* t, const uint32_t* seeds, uint32_t offset,
+                                     size_t count, uint32_t* colors)
+{
+    const ColorRGBAf lo = g.minColor, span = g.maxColor - g.minColor;
+    const Lanes4u single = SplatLanes(PackColor32(g.maxColor));
+    const Gradient* random = g.GetMaxGradient();
+    const MinMaxGradientMode mode = g.GetMode();
+    MultiplyColorGroups(t, seeds, count, colors,
+                        [&](Lanes4f, Lanes4u s)
+                        {
+                            switch (mode)
+                            {
+                            case MinMaxGradientMode::TwoColors:
+                            {
+                                const Lanes4f r = ParticleRandom01_x4(s, offset);
+                                return PackColor32_x4(lo.r + span.r * r, lo.g + span.g * r, lo.b + span.b * r,
+                                                      lo.a + span.a * r);
+                            }
+                            case MinMaxGradientMode::RandomColor:
+                                return MinMaxGradient::EvaluateGradient(*random, ParticleRandom01_x4(s, offset));
+                            default:
+                                return single;
+                            }
+                        });
 }

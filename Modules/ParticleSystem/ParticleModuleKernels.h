@@ -125,14 +125,6 @@ inline uint32_t MultiplyColor32_Single(uint32_t a, uint32_t b)
     return out;
 }
 
-// The table lookups. Blend: the interpolation, in steps of 1/255, between the entry before t
-// and the first entry whose time exceeds t. Fixed: the first entry whose time exceeds t.
-// Fewer than two entries give white (blend) or the only entry (fixed). A t past the last
-// entry's time gives the last entry's colour: a table without an entry at 1 would otherwise
-// blend by a weight above 255.
-uint32_t EvaluateOptimizedGradientBlend(const OptimizedGradient& table, float t);
-uint32_t EvaluateOptimizedGradientFixed(const OptimizedGradient& table, float t);
-
 // A curve setting evaluated with caches of its own: the fast forms when present, else the
 // keys times the scalar (0 without keys). A curve's own caches belong to one thread, so
 // kernels that share a curve across jobs evaluate it through one of these per job.
@@ -178,17 +170,51 @@ class ParticleLocalCurve
 
 class MinMaxGradient;
 
-// The tables of a gradient value for a pass: [0] from the max gradient (one-gradient,
-// two-gradient and random-colour modes), [1] from the min gradient (two gradients).
-struct ParticleGradientTables
+// --- gradient kernels: four particles a step, one per lane ---
+
+// How a gradient's table is read: blend for a gradient in blend mode, fixed otherwise.
+enum class GradientLookup
 {
-    explicit ParticleGradientTables(const MinMaxGradient& gradient);
-    const MinMaxGradient& gradient;
-    OptimizedGradient tables[2];
+    Blend,
+    Fixed
 };
 
-// colors[k] = MultiplyColor32_Rounded(colors[k], the value's colour at t[k]) for the
-// particle of seeds[k] (random value ParticleRandom01(seed, randomOffset)). One and two
-// gradients go through the tables; the other modes evaluate the gradient itself.
-void MultiplyColorsByGradient(const ParticleGradientTables& tables, const float* t, const uint32_t* seeds,
-                              uint32_t randomOffset, size_t count, uint32_t* colors);
+inline GradientLookup GradientLookupFor(const Gradient& gradient)
+{
+    return gradient.m_Mode != kGradientModeBlend ? GradientLookup::Fixed : GradientLookup::Blend;
+}
+
+template <GradientLookup Lookup> inline Lanes4u LookUpOptimizedGradient(const OptimizedGradient& table, Lanes4f t)
+{
+    return Lookup == GradientLookup::Fixed ? table.EvaluateFixed_x4(t) : table.EvaluateBlend_x4(t);
+}
+
+// The random value ParticleRandom01(seed, offset) of four particles.
+Lanes4f ParticleRandom01_x4(Lanes4u seeds, uint32_t offset);
+
+// The mix of two gradients: LerpColor32 of the min table's and the max table's colours at t
+// by the weight trunc(r * 255).
+template <GradientLookup MinLookup, GradientLookup MaxLookup>
+inline Lanes4u EvaluateTwoOptimizedGradients(const OptimizedGradient& minTable, const OptimizedGradient& maxTable,
+                                             Lanes4f t, Lanes4f r)
+{
+    return LerpColor32_x4(LookUpOptimizedGradient<MinLookup>(minTable, t),
+                          LookUpOptimizedGradient<MaxLookup>(maxTable, t), TruncateToLanes4u(r * 255.0f));
+}
+
+// colors[k] = MultiplyColor32_Rounded(colors[k], the gradient's colour at t[k]) for k below
+// count, four at a time (a last partial group through padded copies, so nothing is read or
+// written past count). seeds[k] is particle k's seed, whose ParticleRandom01(seed,
+// randomOffset) picks between two gradients or two colours, or is the time of a random colour.
+// One table, read by `lookup`:
+void MultiplyColorsByOptimizedGradient(GradientLookup lookup, const OptimizedGradient& table, const float* t,
+                                       size_t count, uint32_t* colors);
+// The min table and the max table mixed by each particle's random value:
+void MultiplyColorsByTwoOptimizedGradients(GradientLookup minLookup, GradientLookup maxLookup,
+                                           const OptimizedGradient& minTable, const OptimizedGradient& maxTable,
+                                           const float* t, const uint32_t* seeds, uint32_t randomOffset, size_t count,
+                                           uint32_t* colors);
+// The modes without tables: one colour, a random mix of two colours (in float, then packed),
+// or the max gradient itself at each particle's random time.
+void MultiplyColorsByGradientGeneric(const MinMaxGradient& gradient, const float* t, const uint32_t* seeds,
+                                     uint32_t randomOffset, size_t count, uint32_t* colors);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -169,15 +170,53 @@ namespace
         return g;
     }
 
+    // The table lookups for one time, as the rules read: blend between the entry before t and
+    // the first entry whose time exceeds t; fixed takes that entry; at or past the last
+    // entry's time, the last colour.
+    uint32_t OneBlendLookup(const OptimizedGradient& table, float t)
+    {
+        if (table.count < 2)
+            return 0xFFFFFFFFu;
+        for (uint32_t k = 1; k < table.count; ++k)
+            if (table.times[k] > t)
+            {
+                const float d = std::min(std::max(t - table.times[k - 1], 0.0f), 1.0f);
+                return LerpColor32(table.colors[k - 1], table.colors[k],
+                                   uint32_t(std::min(d * table.invLengths[k] * 255.0f, 255.0f)));
+            }
+        return table.colors[table.count - 1];
+    }
+    uint32_t OneFixedLookup(const OptimizedGradient& table, float t)
+    {
+        if (table.count == 0)
+            return 0xFFFFFFFFu;
+        for (uint32_t k = 0; k < table.count; ++k)
+            if (table.times[k] > t)
+                return table.colors[k];
+        return table.colors[table.count - 1];
+    }
+    uint32_t CheckedBlendLookup(const OptimizedGradient& table, float t)
+    {
+        const uint32_t got = table.EvaluateBlend_x4(SplatLanes(t))[0];
+        EXPECT_EQ(got, OneBlendLookup(table, t)) << t;
+        return got;
+    }
+    uint32_t CheckedFixedLookup(const OptimizedGradient& table, float t)
+    {
+        const uint32_t got = table.EvaluateFixed_x4(SplatLanes(t))[0];
+        EXPECT_EQ(got, OneFixedLookup(table, t)) << t;
+        return got;
+    }
+
     TEST(ParticleModuleKernelsTest, GradientTablesInterpolateEightBitKeys)
     {
         OptimizedGradient table;
         table.Build(TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1)));
-        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.0f) & 0xFFu, 0u);
-        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.5f) & 0xFFu, 127u);
-        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.999f) & 0xFFu, 253u);
-        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 1.0f) & 0xFFu, 255u); // the appended key at 1
-        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, -1.0f) & 0xFFu, 0u);
+        EXPECT_EQ(CheckedBlendLookup(table, 0.0f) & 0xFFu, 0u);
+        EXPECT_EQ(CheckedBlendLookup(table, 0.5f) & 0xFFu, 127u);
+        EXPECT_EQ(CheckedBlendLookup(table, 0.999f) & 0xFFu, 253u);
+        EXPECT_EQ(CheckedBlendLookup(table, 1.0f) & 0xFFu, 255u); // the appended key at 1
+        EXPECT_EQ(CheckedBlendLookup(table, -1.0f) & 0xFFu, 0u);
 
         // Fixed keys red at 0, green at 32768, blue at 1; the table's times are 1/65535 early.
         Gradient fixed;
@@ -187,10 +226,10 @@ namespace
         fixed.SetColorKeys(keys, 3);
         fixed.m_Mode = kGradientModeFixed;
         table.Build(fixed);
-        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 0.0f), 0xFF00FF00u);
-        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 32766.0f / 65535.0f), 0xFF00FF00u);
-        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 32767.0f / 65535.0f), 0xFFFF0000u);
-        EXPECT_EQ(EvaluateOptimizedGradientFixed(table, 1.0f), 0xFFFF0000u);
+        EXPECT_EQ(CheckedFixedLookup(table, 0.0f), 0xFF00FF00u);
+        EXPECT_EQ(CheckedFixedLookup(table, 32766.0f / 65535.0f), 0xFF00FF00u);
+        EXPECT_EQ(CheckedFixedLookup(table, 32767.0f / 65535.0f), 0xFFFF0000u);
+        EXPECT_EQ(CheckedFixedLookup(table, 1.0f), 0xFFFF0000u);
     }
 
     // A table of 16 keys none at 1: past the last key both lookups give its colour (the
@@ -207,41 +246,80 @@ namespace
         }
         for (float t : {0.76f, 0.9f, 1.0f})
         {
-            EXPECT_EQ(EvaluateOptimizedGradientBlend(table, t), table.colors[15]) << t;
-            EXPECT_EQ(EvaluateOptimizedGradientFixed(table, t), table.colors[15]) << t;
+            EXPECT_EQ(CheckedBlendLookup(table, t), table.colors[15]) << t;
+            EXPECT_EQ(CheckedFixedLookup(table, t), table.colors[15]) << t;
         }
-        EXPECT_EQ(EvaluateOptimizedGradientBlend(table, 0.725f), LerpColor32(table.colors[14], table.colors[15], 127));
+        EXPECT_EQ(CheckedBlendLookup(table, 0.725f), LerpColor32(table.colors[14], table.colors[15], 127));
     }
 
-    // A run through the colour kernel (eight at a time, then one by one) gives each particle
-    // exactly what the single lookup gives: at the keys, between them, past the last and
-    // before the first, for tables of two, five and sixteen entries.
-    TEST(ParticleModuleKernelsTest, BlendedRunsMatchTheSingleLookupExactly)
+    OptimizedGradient TestTable(uint32_t count)
+    {
+        OptimizedGradient table;
+        table.count = count;
+        for (uint32_t k = 0; k < OptimizedGradient::kMaxKeys; ++k)
+        {
+            const bool used = k < count;
+            table.times[k] = !used ? 1.0f : count == 16 ? 0.05f * float(k) : float(k) / float(count - 1);
+            table.colors[k] = 0x10000000u * (k % 16u) + 0x00371F0Bu * (k + 1u);
+            table.invLengths[k] = k == 0 || !used ? 0.0f : 1.0f / (table.times[k] - table.times[k - 1]);
+        }
+        return table;
+    }
+
+    // Times at and between the keys, before the first and past the last, scattered so that the
+    // four lanes of a group fall into different segments.
+    std::vector<float> ScatteredTimes()
     {
         std::vector<float> t;
         for (int k = 0; k <= 203; ++k)
-            t.push_back(float(k) / 200.0f - 0.01f);
-        for (uint32_t count : {2u, 5u, 16u})
+            t.push_back(float((k * 67) % 204) / 200.0f - 0.01f);
+        return t;
+    }
+
+    // A run through the colour kernels gives each particle exactly what the one-time lookups
+    // give, for tables of one, two, five and sixteen entries and a run that ends in a partial
+    // group (nothing past the run is written); two tables mix by each particle's random value.
+    TEST(ParticleModuleKernelsTest, KernelRunsMatchTheOneTimeLookupsExactly)
+    {
+        const std::vector<float> t = ScatteredTimes();
+        std::vector<uint32_t> seeds(t.size());
+        for (size_t i = 0; i < seeds.size(); ++i)
+            seeds[i] = uint32_t(i) * 2654435761u;
+        const uint32_t base = 0xC0FF80FFu, sentinel = 0x12345678u;
+        const size_t n = t.size() - 1; // 203: fifty groups and three
+        for (uint32_t count : {1u, 2u, 5u, 16u})
         {
-            OptimizedGradient table;
-            table.count = count;
-            for (uint32_t k = 0; k < count; ++k)
+            const OptimizedGradient table = TestTable(count), other = TestTable(count == 16 ? 5 : 16);
+            for (GradientLookup lookup : {GradientLookup::Blend, GradientLookup::Fixed})
             {
-                table.times[k] = count == 16 ? 0.05f * float(k) : float(k) / float(count - 1);
-                table.colors[k] = 0x10000000u * (k % 16u) + 0x00371F0Bu * (k + 1u);
-                table.invLengths[k] = k == 0 ? 0.0f : 1.0f / (table.times[k] - table.times[k - 1]);
+                auto one = [&](const OptimizedGradient& g, float at)
+                { return lookup == GradientLookup::Blend ? OneBlendLookup(g, at) : OneFixedLookup(g, at); };
+                std::vector<uint32_t> colors(t.size(), base);
+                colors[n] = sentinel;
+                MultiplyColorsByOptimizedGradient(lookup, table, t.data(), n, colors.data());
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(colors[i], MultiplyColor32_Rounded(base, one(table, t[i])))
+                        << count << " entries at " << t[i];
+                EXPECT_EQ(colors[n], sentinel);
+
+                colors.assign(t.size(), base);
+                colors[n] = sentinel;
+                MultiplyColorsByTwoOptimizedGradients(GradientLookup::Fixed, lookup, other, table, t.data(),
+                                                      seeds.data(), 7u, n, colors.data());
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const uint32_t w = uint32_t(ParticleRandom01(seeds[i], 7u) * 255.0f);
+                    ASSERT_EQ(colors[i], MultiplyColor32_Rounded(
+                                             base, LerpColor32(OneFixedLookup(other, t[i]), one(table, t[i]), w)))
+                        << count << " entries at " << t[i];
+                }
+                EXPECT_EQ(colors[n], sentinel);
             }
-            MinMaxGradient gradient;
-            gradient.SetMode(MinMaxGradientMode::OneGradient);
-            gradient.EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1));
-            ParticleGradientTables tables(gradient);
-            tables.tables[0] = table;
-            std::vector<uint32_t> colors(t.size(), 0xC0FF80FFu), seeds(t.size(), 1u);
-            MultiplyColorsByGradient(tables, t.data(), seeds.data(), 0u, t.size(), colors.data());
-            for (size_t i = 0; i < t.size(); ++i)
-                ASSERT_EQ(colors[i], MultiplyColor32_Rounded(0xC0FF80FFu, EvaluateOptimizedGradientBlend(table, t[i])))
-                    << count << " entries at " << t[i];
         }
+        const Lanes4u seedLanes = {1u, 0xFFFFFFFFu, 0x80000000u, 12345u};
+        const Lanes4f randoms = ParticleRandom01_x4(seedLanes, kColorModuleRandomOffset);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(randoms[lane], ParticleRandom01(seedLanes[lane], kColorModuleRandomOffset));
     }
 
     struct GradientModeCase

@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/ParticleSystemTransferFields.h"
 
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -375,4 +376,27 @@ TEST(MinMaxGradientTest, StoredFormRoundTripsAndFirstFormColoursUpgrade)
     EXPECT_NEAR(upgraded.minColor.a, 0.50196f, 1e-5f);
     // The missing max colour reads as opaque white.
     EXPECT_TRUE(upgraded.maxColor == ColorRGBAf(1, 1, 1, 1));
+}
+
+// The reference remap pass of a loaded value frees the gradients its mode does not use and
+// makes those it does; a pass that only looks changes nothing.
+TEST(MinMaxGradientTest, RemapPassKeepsOnlyTheGradientsTheModeUses)
+{
+    MinMaxGradient value;
+    value.SetMode(MinMaxGradientMode::TwoGradients);
+    value.SetMode(MinMaxGradientMode::Color);
+    ASSERT_NE(value.GetMinGradient(), nullptr);
+    RemapPPtrTransfer looking(0, false);
+    looking.Transfer(value, "value");
+    EXPECT_NE(value.GetMaxGradient(), nullptr);
+    RemapPPtrTransfer remap(0, true);
+    remap.Transfer(value, "value");
+    EXPECT_EQ(value.GetMaxGradient(), nullptr);
+    EXPECT_EQ(value.GetMinGradient(), nullptr);
+    EXPECT_EQ(value.Evaluate(0.5f, 0.5f), ColorRGBA32(255, 255, 255, 255));
+
+    value.SetMode(MinMaxGradientMode::OneGradient);
+    remap.Transfer(value, "value");
+    EXPECT_NE(value.GetMaxGradient(), nullptr);
+    EXPECT_EQ(value.GetMinGradient(), nullptr);
 }

@@ -129,7 +129,22 @@ ColorRGBA32 MinMaxGradient::Evaluate(float t, float r) const
     return ColorRGBA32(maxColor);
 }
 
-void MinMaxGradient::BakeGradients(OptimizedGradient out[2]) const
+Lanes4u MinMaxGradient::EvaluateGradient(const Gradient& gradient, Lanes4f t)
+{
+    return gradient.m_Mode != kGradientModeBlend ? gradient.EvaluateFixedPacked_x4(t)
+                                                 : gradient.EvaluateBlendPacked_x4(t);
+}
+
+void MinMaxGradient::ReleaseUnusedGradients()
+{
+    if (!IsGradientMode(m_Mode))
+        KOLVI_DELETE(m_MaxGradient, m_Label);
+    if (m_Mode != MinMaxGradientMode::TwoGradients)
+        KOLVI_DELETE(m_MinGradient, m_Label);
+    SetMode(m_Mode);
+}
+
+void MinMaxGradient::BuildOptimizedGradients(OptimizedGradient out[2]) const
 {
     if (IsGradientMode(m_Mode))
         out[0].Build(*m_MaxGradient);
@@ -175,6 +190,11 @@ template <class TransferFunction> void MinMaxGradient::Transfer(TransferFunction
     transfer.Transfer(maxField, "maxGradient");
     ParticleGradientField minField{m_Mode == MinMaxGradientMode::TwoGradients ? EnsureMinGradient() : scratchMin};
     transfer.Transfer(minField, "minGradient");
+    // Only a pass that writes references back (a loaded or cloned object, before it runs):
+    // a looking pass may visit a system whose update job reads the gradients.
+    if constexpr (requires { transfer.IsWriteBack(); })
+        if (transfer.IsWriteBack())
+            ReleaseUnusedGradients();
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(MinMaxGradient)

@@ -241,3 +241,176 @@ void OptimizedGradient::Build(const Gradient& gradient)
         invLengths[i] = 0.0f;
     }
 }
+
+namespace
+{
+    // Times scaled to the 16-bit key scale; NaN gives 0, as in the one-time forms.
+    Lanes4f GradientKeyScale(Lanes4f time)
+    {
+        return SelectLanes(time == time, time * 65535.0f, SplatLanes(0.0f));
+    }
+
+    Lanes4f ClampToKeyRange_x4(Lanes4f s, const uint16_t* times, int count)
+    {
+        const Lanes4f lo = SplatLanes((float)times[0]), hi = SplatLanes((float)times[count - 1]);
+        s = SelectLanes(s < lo, lo, s);
+        return SelectLanes(s > hi, hi, s);
+    }
+
+    // The first key index from `first` at which some lane has s <= time; count - 1 when
+    // none has (only corrupt, unsorted times get there).
+    int FirstKeyAnyLaneReaches(const uint16_t* times, int first, int count, Lanes4f s)
+    {
+        for (int j = first; j < count; ++j)
+            if (AnyLane(s <= SplatLanes((float)times[j])))
+                return j;
+        return count - 1;
+    }
+
+    // One channel set of the blend: `channel(j)` reads key j's values into the lanes'
+    // outputs for the lanes in `take`, blended by f.
+    template <class Blend> void WalkBlendKeys(const uint16_t* times, int count, Lanes4f s, Blend&& blend)
+    {
+        const Lanes4f sc = ClampToKeyRange_x4(s, times, count);
+        Lanes4i active = Lanes4i{-1, -1, -1, -1};
+        for (int j = FirstKeyAnyLaneReaches(times, 1, count, sc); j < count && AnyLane(active); ++j)
+        {
+            const float t0 = times[j - 1], t1 = times[j];
+            const Lanes4f f = MinLanes((sc - t0) / std::max(t1 - t0, 0.000001f), SplatLanes(1.0f));
+            blend(j, f, active);
+            // The last key ends every lane (the one-time form falls back to it).
+            active = j + 1 < count ? active & (SplatLanes(t1) < sc) : Lanes4i{0, 0, 0, 0};
+        }
+    }
+
+    template <class Take> void WalkFixedKeys(const uint16_t* times, int count, Lanes4f s, Take&& take)
+    {
+        const Lanes4f sc = ClampToKeyRange_x4(s, times, count);
+        Lanes4i active = Lanes4i{-1, -1, -1, -1};
+        for (int j = FirstKeyAnyLaneReaches(times, 0, count, sc); j < count && AnyLane(active); ++j)
+        {
+            const Lanes4i stops = j + 1 < count ? sc <= SplatLanes((float)times[j]) : Lanes4i{-1, -1, -1, -1};
+            take(j, active & stops);
+            active &= ~stops;
+        }
+    }
+} // namespace
+
+ColorRGBAf_x4 Gradient::EvaluateBlend_x4(Lanes4f time) const
+{
+    const Lanes4f one = SplatLanes(1.0f);
+    ColorRGBAf_x4 out{one, one, one, one};
+    const Lanes4f s = GradientKeyScale(time);
+    const int n = ClampedKeyCount(m_NumColorKeys);
+    if (n >= 2)
+        WalkBlendKeys(m_ColorTimes, n, s,
+                      [&](int j, Lanes4f f, Lanes4i active)
+                      {
+                          const ColorRGBAf& a = m_Keys[j - 1];
+                          const ColorRGBAf& b = m_Keys[j];
+                          out.r = SelectLanes(active, a.r + f * (b.r - a.r), out.r);
+                          out.g = SelectLanes(active, a.g + f * (b.g - a.g), out.g);
+                          out.b = SelectLanes(active, a.b + f * (b.b - a.b), out.b);
+                      });
+    const int m = ClampedKeyCount(m_NumAlphaKeys);
+    if (m >= 2)
+        WalkBlendKeys(m_AlphaTimes, m, s,
+                      [&](int j, Lanes4f f, Lanes4i active)
+                      {
+                          const float a = m_Keys[j - 1].a, b = m_Keys[j].a;
+                          out.a = SelectLanes(active, a + f * (b - a), out.a);
+                      });
+    return out;
+}
+
+ColorRGBAf_x4 Gradient::EvaluateFixed_x4(Lanes4f time) const
+{
+    const Lanes4f one = SplatLanes(1.0f);
+    ColorRGBAf_x4 out{one, one, one, one};
+    const Lanes4f s = GradientKeyScale(time);
+    const int n = ClampedKeyCount(m_NumColorKeys);
+    if (n >= 2)
+        WalkFixedKeys(m_ColorTimes, n, s,
+                      [&](int k, Lanes4i take)
+                      {
+                          out.r = SelectLanes(take, SplatLanes(m_Keys[k].r), out.r);
+                          out.g = SelectLanes(take, SplatLanes(m_Keys[k].g), out.g);
+                          out.b = SelectLanes(take, SplatLanes(m_Keys[k].b), out.b);
+                      });
+    const int m = ClampedKeyCount(m_NumAlphaKeys);
+    if (m >= 2)
+        WalkFixedKeys(m_AlphaTimes, m, s,
+                      [&](int k, Lanes4i take) { out.a = SelectLanes(take, SplatLanes(m_Keys[k].a), out.a); });
+    return out;
+}
+
+ColorRGBAf_x4 Gradient::Evaluate_x4(Lanes4f time) const
+{
+    return m_Mode != kGradientModeBlend ? EvaluateFixed_x4(time) : EvaluateBlend_x4(time);
+}
+
+Lanes4u Gradient::EvaluateBlendPacked_x4(Lanes4f time) const
+{
+    const ColorRGBAf_x4 c = EvaluateBlend_x4(time);
+    return PackColor32_x4(c.r, c.g, c.b, c.a);
+}
+
+Lanes4u Gradient::EvaluateFixedPacked_x4(Lanes4f time) const
+{
+    const ColorRGBAf_x4 c = EvaluateFixed_x4(time);
+    return PackColor32_x4(c.r, c.g, c.b, c.a);
+}
+
+namespace
+{
+    uint32_t OptimizedGradientCount(const OptimizedGradient& table)
+    {
+        return table.count < (uint32_t)OptimizedGradient::kMaxKeys ? table.count
+                                                                   : (uint32_t)OptimizedGradient::kMaxKeys;
+    }
+} // namespace
+
+Lanes4u OptimizedGradient::EvaluateBlend_x4(Lanes4f t) const
+{
+    const uint32_t n = OptimizedGradientCount(*this);
+    if (n < 2)
+        return SplatLanes(0xFFFFFFFFu);
+    // Lanes that no entry's time exceeds keep the last entry.
+    Lanes4u out = SplatLanes(colors[n - 1]);
+    uint32_t j = 1;
+    while (j < n && !AnyLane(t <= SplatLanes(times[j])))
+        ++j;
+    Lanes4i active = Lanes4i{-1, -1, -1, -1};
+    const Lanes4f zero = SplatLanes(0.0f), one = SplatLanes(1.0f), most = SplatLanes(255.0f);
+    for (; j < n && AnyLane(active); ++j)
+    {
+        const Lanes4i done = active & (SplatLanes(times[j]) > t);
+        if (AnyLane(done))
+        {
+            const Lanes4f d = MinLanes(MaxLanes(t - times[j - 1], zero), one);
+            const Lanes4u w = TruncateToLanes4u(MinLanes(d * invLengths[j] * 255.0f, most));
+            out = SelectLanes(done, LerpColor32_x4(SplatLanes(colors[j - 1]), SplatLanes(colors[j]), w), out);
+        }
+        active &= ~done;
+    }
+    return out;
+}
+
+Lanes4u OptimizedGradient::EvaluateFixed_x4(Lanes4f t) const
+{
+    const uint32_t n = OptimizedGradientCount(*this);
+    if (n == 0)
+        return SplatLanes(0xFFFFFFFFu);
+    Lanes4u out = SplatLanes(colors[n - 1]);
+    uint32_t j = 0;
+    while (j < n && !AnyLane(t < SplatLanes(times[j])))
+        ++j;
+    Lanes4i active = Lanes4i{-1, -1, -1, -1};
+    for (; j < n && AnyLane(active); ++j)
+    {
+        const Lanes4i done = active & (SplatLanes(times[j]) > t);
+        out = SelectLanes(done, SplatLanes(colors[j]), out);
+        active &= ~done;
+    }
+    return out;
+}

@@ -11,10 +11,17 @@
 // data) are treated as eight.
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/FourLanes.h"
 
 #include <cstdint>
 
 struct OptimizedGradient;
+
+// Four float colours, one per lane of each channel.
+struct ColorRGBAf_x4
+{
+    Lanes4f r, g, b, a;
+};
 
 enum GradientMode
 {
@@ -51,6 +58,16 @@ class Gradient
     ColorRGBAf EvaluateBlend(float time) const;
     // The first key at or after the time, no blending.
     ColorRGBAf EvaluateFixed(float time) const;
+
+    // The same for four times at once, lane by lane equal to the one-time forms: the walk
+    // over the keys starts at the first key at which any lane stops and ends when every
+    // lane has found its key.
+    ColorRGBAf_x4 Evaluate_x4(Lanes4f time) const;
+    ColorRGBAf_x4 EvaluateBlend_x4(Lanes4f time) const;
+    ColorRGBAf_x4 EvaluateFixed_x4(Lanes4f time) const;
+    // Packed with PackColor32 per lane.
+    Lanes4u EvaluateBlendPacked_x4(Lanes4f time) const;
+    Lanes4u EvaluateFixedPacked_x4(Lanes4f time) const;
 
     // Sets up to eight keys (more are ignored); each time is clamped to 0..1
     // and stored as time * 65535 + 0.5; the keys are sorted by time.
@@ -99,4 +116,13 @@ struct OptimizedGradient
     uint32_t count;
 
     void Build(const Gradient& gradient);
+
+    // The lookups of four times t (in [0, 1]) in 8-bit arithmetic. Blend: the interpolation,
+    // in steps of 1/255, between the entry before t and the first entry whose time exceeds t.
+    // Fixed: the first entry whose time exceeds t. Fewer than two entries give white (blend)
+    // or the only entry (fixed). A t at or past the last entry's time gives the last entry's
+    // colour: a table of sixteen distinct times has no entry at 1 and would otherwise blend
+    // by a weight above 255.
+    Lanes4u EvaluateBlend_x4(Lanes4f t) const;
+    Lanes4u EvaluateFixed_x4(Lanes4f t) const;
 };
