@@ -532,9 +532,15 @@ void ParticleSystem::StopEmitting()
         Clear();
 }
 
-void ParticleSystem::Clear()
+void ParticleSystem::ClearParticles()
 {
     m_Particles->Clear();
+    m_TriggerLists.Clear();
+}
+
+void ParticleSystem::Clear()
+{
+    ClearParticles();
     m_State->pendingEmissions.clear();
     m_State->ringBufferCursor = 0;
     m_State->culledTime = 0.0;
@@ -1062,7 +1068,37 @@ void ParticleSystem::UpdateSizes(ParticleSystemParticles& particles, size_t firs
         modules.noise.MultiplySize(particles, size || bySpeed, first, end);
 }
 
-void ParticleSystem::WriteParticleColors(uint32_t* colors, size_t count) const
+namespace
+{
+    // An 8-bit sRGB channel in linear space: c / 12.92 up to 0.04045, else
+    // ((c + 0.055) / 1.055)^2.4, clamped to [0, 1], times 255, plus 0.5, truncated.
+    struct SRGBToLinearBytes
+    {
+        SRGBToLinearBytes()
+        {
+            for (int v = 0; v < 256; ++v)
+            {
+                const float c = float(v) / 255.0f;
+                const float l = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+                bytes[v] = uint8_t(std::clamp(l, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        }
+        uint8_t bytes[256];
+    };
+
+    void ConvertDrawnColorsToLinear(uint32_t* colors, size_t count)
+    {
+        static const SRGBToLinearBytes table;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t c = colors[i];
+            colors[i] = uint32_t(table.bytes[c & 0xFFu]) | uint32_t(table.bytes[(c >> 8) & 0xFFu]) << 8 |
+                        uint32_t(table.bytes[(c >> 16) & 0xFFu]) << 16 | (c & 0xFF000000u);
+        }
+    }
+} // namespace
+
+void ParticleSystem::ComputeRenderColors(uint32_t* colors, size_t count, bool linear) const
 {
     const ParticleSystemParticles& particles = *m_Particles;
     count = std::min(count, particles.array_size());
@@ -1071,6 +1107,8 @@ void ParticleSystem::WriteParticleColors(uint32_t* colors, size_t count) const
         m_Modules->color.Update(particles, count, colors);
     if (m_Modules->colorBySpeed.GetEnabled())
         m_Modules->colorBySpeed.Update(particles, count, colors);
+    if (linear)
+        ConvertDrawnColorsToLinear(colors, count);
 }
 
 void ParticleSystem::PrepareNoiseStreams()

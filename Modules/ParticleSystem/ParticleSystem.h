@@ -356,6 +356,8 @@ class ParticleSystem : public Kolvi::Component
     void StopEmitting();
     // Every particle removed; a system whose emission stopped is stopped.
     void Clear();
+    // The particles alone: none left, no trigger lists, no particle inside a trigger.
+    void ClearParticles();
     // Emits count particles with the system's own settings (scripted emission); nothing for
     // count <= 0.
     void Emit(int count);
@@ -421,8 +423,9 @@ class ParticleSystem : public Kolvi::Component
     void SetActiveIndex(int32_t index) { m_ActiveIndex = index; }
 
     // The drawn colours of the first `count` particles: each particle's colour times the
-    // enabled colour modules (over lifetime, then by speed).
-    void WriteParticleColors(uint32_t* colors, size_t count) const;
+    // enabled colour modules (over lifetime, then by speed), then with `linear` red, green
+    // and blue taken from sRGB to linear (alpha kept), as a linear colour space draws them.
+    void ComputeRenderColors(uint32_t* colors, size_t count, bool linear) const;
     // The optional particle arrays the enabled modules need: current sizes for the size
     // modules, angular velocities (3D with separate axes) for the rotation modules, speed
     // factors for a velocity module whose factor is not 1, the emitter velocity at birth for

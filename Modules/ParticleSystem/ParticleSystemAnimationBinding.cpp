@@ -540,6 +540,67 @@ namespace
             0.0001f);
     }
 
+    void FillUVTable(ModulePropertyTable& t)
+    {
+        const auto of = [](ParticleSystem& s) -> UVModule& { return s.GetModules().uv; };
+        t.AddEnabled("UVModule", [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
+        // Frames are fractions of the sheet: below 1.
+        t.AddCurve(
+            "UVModule.frameOverTime", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).frameOverTime; }, 0.0f,
+            0.9999f);
+        t.AddCurve(
+            "UVModule.startFrame", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).startFrame; }, 0.0f, 0.9999f);
+        t.AddFloat(
+            "UVModule.fps", [of](ParticleSystem& s) -> float& { return of(s).fps; }, 0.0001f, 100000.0f);
+        t.AddRange("UVModule.speedRange", [of](ParticleSystem& s) -> Vector2f& { return of(s).speedRange; });
+    }
+
+    void FillTrailTable(ModulePropertyTable& t)
+    {
+        const auto of = [](ParticleSystem& s) -> TrailModule& { return s.GetModules().trail; };
+        t.AddEnabled("TrailModule", [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
+        t.AddFloat(
+            "TrailModule.ratio", [of](ParticleSystem& s) -> float& { return of(s).ratio; }, 0.0f, 1.0f);
+        t.AddCurve(
+            "TrailModule.lifetime", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).lifetime; }, 0.0f, 1.0f);
+        t.AddFloat(
+            "TrailModule.minVertexDistance", [of](ParticleSystem& s) -> float& { return of(s).minVertexDistance; },
+            0.0f);
+        t.AddBool("TrailModule.dieWithParticles", [of](ParticleSystem& s) -> bool& { return of(s).dieWithParticles; });
+        t.AddBool("TrailModule.sizeAffectsWidth", [of](ParticleSystem& s) -> bool& { return of(s).sizeAffectsWidth; });
+        t.AddBool("TrailModule.sizeAffectsLifetime",
+                  [of](ParticleSystem& s) -> bool& { return of(s).sizeAffectsLifetime; });
+        t.AddBool("TrailModule.inheritParticleColor",
+                  [of](ParticleSystem& s) -> bool& { return of(s).inheritParticleColor; });
+        t.AddGradientColors("TrailModule.colorOverLifetime",
+                            [of](ParticleSystem& s) -> MinMaxGradient& { return of(s).colorOverLifetime; });
+        t.AddCurve(
+            "TrailModule.widthOverTrail", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).widthOverTrail; },
+            0.0f);
+        t.AddGradientColors("TrailModule.colorOverTrail",
+                            [of](ParticleSystem& s) -> MinMaxGradient& { return of(s).colorOverTrail; });
+        t.AddFloat(
+            "TrailModule.shadowBias", [of](ParticleSystem& s) -> float& { return of(s).shadowBias; }, 0.0f);
+    }
+
+    void FillLightsTable(ModulePropertyTable& t)
+    {
+        const auto of = [](ParticleSystem& s) -> LightsModule& { return s.GetModules().lights; };
+        t.AddEnabled("LightsModule", [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
+        t.AddFloat(
+            "LightsModule.ratio", [of](ParticleSystem& s) -> float& { return of(s).ratio; }, 0.0f, 1.0f);
+        t.AddBool("LightsModule.randomDistribution",
+                  [of](ParticleSystem& s) -> bool& { return of(s).randomDistribution; });
+        t.AddBool("LightsModule.useParticleColor", [of](ParticleSystem& s) -> bool& { return of(s).color; });
+        t.AddBool("LightsModule.sizeAffectsRange", [of](ParticleSystem& s) -> bool& { return of(s).range; });
+        t.AddBool("LightsModule.alphaAffectsIntensity", [of](ParticleSystem& s) -> bool& { return of(s).intensity; });
+        t.AddCurve(
+            "LightsModule.rangeCurve", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).rangeCurve; }, 0.0f);
+        t.AddCurve(
+            "LightsModule.intensityCurve", [of](ParticleSystem& s) -> MinMaxCurve& { return of(s).intensityCurve; },
+            0.0f);
+    }
+
     // Each module's table under its own name.
     class EmissionModulePropertyBindings final : public ModulePropertyTable
     {
@@ -595,6 +656,15 @@ namespace
     class TriggerModulePropertyBindings final : public ModulePropertyTable
     {
     };
+    class UVModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class TrailModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
+    class LightsModulePropertyBindings final : public ModulePropertyTable
+    {
+    };
 
     // The tables in binding order: emission, initial, shape, then the per-particle modules.
     struct ModuleTables
@@ -617,6 +687,9 @@ namespace
         NoiseModulePropertyBindings noise;
         ExternalForcesModulePropertyBindings externalForces;
         TriggerModulePropertyBindings trigger;
+        UVModulePropertyBindings uv;
+        TrailModulePropertyBindings trail;
+        LightsModulePropertyBindings lights;
 
         ModuleTables()
         {
@@ -633,12 +706,17 @@ namespace
             FillNoiseTable(noise);
             FillExternalForcesTable(externalForces);
             FillTriggerTable(trigger);
+            FillUVTable(uv);
+            FillTrailTable(trail);
+            FillLightsTable(lights);
         }
         std::vector<const ModulePropertyTable*> InOrder() const
         {
-            return {&emission,        &initial,    &shape,        &size,     &sizeBySpeed,    &rotation,
-                    &rotationBySpeed, &color,      &colorBySpeed, &velocity, &force,          &clampVelocity,
-                    &inheritVelocity, &customData, &collision,    &noise,    &externalForces, &trigger};
+            return {&emission, &initial,         &shape,           &size,         &sizeBySpeed,
+                    &rotation, &rotationBySpeed, &color,           &colorBySpeed, &velocity,
+                    &force,    &clampVelocity,   &inheritVelocity, &customData,   &collision,
+                    &noise,    &externalForces,  &trigger,         &uv,           &trail,
+                    &lights};
         }
     };
 

@@ -61,7 +61,7 @@ namespace ParticleSystemFuzz
             ParticleSystem::UpdateImmediate(*system, 0, dt);
         system->Emit(3);
         std::vector<uint32_t> colors(system->GetParticleCount());
-        system->WriteParticleColors(colors.data(), colors.size());
+        system->ComputeRenderColors(colors.data(), colors.size(), false);
         Object::DestroyAndFree(system);
     }
 

@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
@@ -228,6 +229,9 @@ namespace
         params.normalBend = bend * (settings.renderMode == ParticleRenderMode::Billboard ? 0.70710677f : 1.0f);
     }
 
+    // The player settings' active colour space when the project draws in linear space.
+    constexpr int32_t kParticleLinearColorSpace = 1;
+
     // The particles as drawn: their colours through the system's colour pass.
     void SnapshotParticles(const ParticleSystem& system, ParticleSystemGeometryJobData& record)
     {
@@ -237,10 +241,11 @@ namespace
         SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(record.settings, record.params, record.layout),
                                  record.particles);
         const ParticleModuleSet& modules = system.GetModules();
-        if (!modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled())
+        const bool linear = GetActiveColorSpace() == kParticleLinearColorSpace;
+        if (!modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled() && !linear)
             return;
         std::vector<uint32_t>& colors = record.particles.color;
-        system.WriteParticleColors(colors.data(), colors.size());
+        system.ComputeRenderColors(colors.data(), colors.size(), linear);
     }
 
     void ScheduleBatch(ParticleGeometryBatch* batchPointer)
@@ -345,7 +350,7 @@ namespace
         if (trail.inheritParticleColor && (modules.color.GetEnabled() || modules.colorBySpeed.GetEnabled()))
         {
             drawn.resize(system.GetParticleCount());
-            system.WriteParticleColors(drawn.data(), drawn.size());
+            system.ComputeRenderColors(drawn.data(), drawn.size(), false);
             collect.drawnColors = drawn.data();
         }
         CollectParticleTrails(trail, system.GetParticles(), collect, out);

@@ -350,7 +350,9 @@ namespace particle_system_tests
         ASSERT_EQ(4u, p.array_size());
         ASSERT_TRUE(p.usesCurrentSize && p.usesRotationalSpeed);
         std::vector<uint32_t> colors(p.array_size());
-        system->WriteParticleColors(colors.data(), colors.size());
+        system->ComputeRenderColors(colors.data(), colors.size(), false);
+        std::vector<uint32_t> linear(p.array_size());
+        system->ComputeRenderColors(linear.data(), linear.size(), true);
         for (size_t i = 0; i < 4; ++i)
         {
             const float age = p.agePercent[i] * 0.01f;
@@ -360,6 +362,8 @@ namespace particle_system_tests
             EXPECT_NEAR(std::fabs(p.rotationZ[i]), 2.0f * age * 2.0f, 1e-3f);
             EXPECT_EQ(p.color[i], 0xFFFFFFFFu);
             EXPECT_EQ(colors[i], 0xFF00FF80u);
+            // In linear space 128 is ((128 / 255 + 0.055) / 1.055)^2.4 * 255 = 55; alpha stays.
+            EXPECT_EQ(linear[i], 0xFF00FF37u);
         }
     }
 
@@ -1727,6 +1731,20 @@ namespace particle_system_tests
             {"NoiseModule.remapZ.scalar", -3.0f, -3.0f},
             {"ExternalForcesModule.multiplierCurve.minScalar", -2.0f, 0.0f},
             {"TriggerModule.radiusScale", -1.0f, 0.0001f},
+            {"UVModule.frameOverTime.scalar", 1.5f, 0.9999f},
+            {"UVModule.startFrame.minScalar", -1.0f, 0.0f},
+            {"UVModule.fps", 0.0f, 0.0001f},
+            {"UVModule.speedRange.x", -1.0f, 0.0f},
+            {"TrailModule.ratio", 1.5f, 1.0f},
+            {"TrailModule.lifetime.scalar", 2.0f, 1.0f},
+            {"TrailModule.minVertexDistance", -1.0f, 0.0f},
+            {"TrailModule.inheritParticleColor", 0.0005f, 0.0f},
+            {"TrailModule.colorOverTrail.minColor.g", 0.25f, 0.25f},
+            {"TrailModule.widthOverTrail.minScalar", -2.0f, 0.0f},
+            {"TrailModule.shadowBias", 3.0f, 3.0f},
+            {"LightsModule.ratio", 1.5f, 1.0f},
+            {"LightsModule.alphaAffectsIntensity", 0.0f, 0.0f},
+            {"LightsModule.rangeCurve.minScalar", -1.0f, 0.0f},
         };
         for (const Case& c : cases)
         {
@@ -1757,8 +1775,8 @@ namespace particle_system_tests
         // shape (30 + 54 + 37), size and size by speed (7 + 9), rotation and rotation by
         // speed (7 + 9), colour and colour by speed (9 + 11), velocity, force and limit
         // velocity (23 + 8 + 12), inherit velocity (3), custom data (33), collision (12),
-        // noise (25), external forces (3), trigger (2).
-        EXPECT_EQ(294u, binding.GetEntries().size());
+        // noise (25), external forces (3), trigger (2), texture sheet (8), trail (28), lights (10).
+        EXPECT_EQ(340u, binding.GetEntries().size());
         for (size_t i = 1; i < binding.GetEntries().size(); ++i)
             EXPECT_NE(binding.GetEntries()[i - 1].hash, binding.GetEntries()[i].hash);
 
