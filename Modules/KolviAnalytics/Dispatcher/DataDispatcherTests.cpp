@@ -423,7 +423,10 @@ namespace KolviEngine::Analytics
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_TRUE(dispatcher.Shutdown());
         const auto took = std::chrono::steady_clock::now() - begin;
-        EXPECT_LT(took, std::chrono::seconds(5));
+        // The shutdown aborts the request after its 2-second interval; waiting for the stalled
+        // request would take the session's 60-second idle limit. A bound between them leaves a
+        // sanitizer build on a busy two-core machine room for the abort and the join.
+        EXPECT_LT(took, std::chrono::seconds(30));
         EXPECT_EQ(dispatcher.Step(), DispatchStep::kFinished);
         EXPECT_EQ(ArchivedCount(), 1u); // unsent, kept for the next run
     }
@@ -487,7 +490,8 @@ namespace KolviEngine::Analytics
         ASSERT_TRUE(Settled());
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_TRUE(dispatcher.Shutdown());
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        // The wait for it ends after the 2-second abort interval (the bound as above).
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
         EXPECT_EQ(dispatcher.Step(), DispatchStep::kFinished);
         EXPECT_EQ(1, stats.asked.load());
     }

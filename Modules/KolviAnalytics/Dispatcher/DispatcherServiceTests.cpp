@@ -201,7 +201,9 @@ namespace KolviEngine::Analytics
         ASSERT_TRUE(WaitForService([&] { return service.Dispatcher().Step() == DispatchStep::kInFlight; }));
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_TRUE(service.Stop());
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        // The stop aborts the request after the dispatcher's 2-second interval; waiting for the
+        // stalled request would take the session's 60-second idle limit.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
         EXPECT_FALSE(service.Stop());
         EXPECT_EQ(EventContainer::ListArchive(root + "/Kolvi/app/Analytics/ArchivedEvents").size(), 1u);
     }
