@@ -277,6 +277,7 @@ void VRDevice::Shutdown()
         WaitForGPU();
     }
     DestroyEyeTextures();
+    m_Layers.Reset();
     m_Input.reset();
     m_Haptics.reset();
     if (XRSubsystemManager* subsystems = XRSubsystemManager::Existing())
@@ -355,6 +356,9 @@ bool VRDevice::StartRendering()
             ReportDeviceStatus("vr_aspect_ratio", m_Context.aspectRatio);
     }
     const bool created = CreateEyeTextures();
+    m_Layers.Reset();
+    if (m_Context.layerCount > 0)
+        m_Layers.Size(m_Context);
     m_Active = true;
     if (!created)
     {
@@ -466,7 +470,10 @@ void VRDevice::UpdateInput()
         }
     }
     if (m_Active)
+    {
         ApplyCameraTracking();
+        m_Layers.SetRegistrationOpen(true);
+    }
 }
 
 void VRDevice::ResetInput()
@@ -569,6 +576,7 @@ void VRDevice::BeginFrame()
             StopRendering();
     }
     m_RebuildEyeTextures = false;
+    m_Layers.SetRegistrationOpen(false);
     if (m_Input)
         m_Input->UpdateNodes();
     ApplyCameraTracking();
@@ -579,6 +587,7 @@ void VRDevice::SubmitFrame()
 {
     if (!m_Active)
         return;
+    m_Layers.Submit(m_Context);
     SendRenderEvent(VRDeviceRenderEvent::kPresent, intptr_t(m_Context.frameIndex));
     if (m_Context.gpuSyncMode == 1)
         WaitForGPU();

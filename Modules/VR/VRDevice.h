@@ -21,6 +21,7 @@
 #include "Modules/VR/VRDeviceRecords.h"
 #include "Modules/VR/VRHapticBuffers.h"
 #include "Modules/VR/VRInput.h"
+#include "Modules/VR/XRCompositorLayerManager.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 
 #include <cstdint>
@@ -109,6 +110,17 @@ class VRDevice final : public IVRDevice
     bool GetPresentsFrames() const;
     bool GetSkipsPlayerPresent() const;
     bool GetCannotUnload() const { return m_Context.cannotUnload != 0; }
+
+    // ---- Compositor layers (sized from the context when rendering starts) ----
+    void GetLayerLimits(int32_t out[2]) const { m_Layers.GetLayerLimits(out); }
+    bool GetLayerRegistrationOpen() const { return m_Layers.GetLayerRegistrationOpen(); }
+    bool RegisterLayers(const XRLayerRegistration* list, int listLength, int count)
+    {
+        return m_Layers.RegisterLayers(list, listLength, count, m_Context);
+    }
+    void UpdateLayer(int index, const XRLayerUpdate& request) { m_Layers.UpdateLayer(index, request); }
+    RenderTexture* GetLayerTexture(int index) { return m_Layers.GetLayerTexture(index); }
+    XRCompositorLayerManager& GetCompositorLayers() { return m_Layers; }
 
     // ---- Scales ----
     float GetOcclusionMaskScale() const { return m_OcclusionMaskScale; }
@@ -236,6 +248,7 @@ class VRDevice final : public IVRDevice
     uint32_t m_SubsystemKinds = 0;
     std::unique_ptr<VRHapticBuffers> m_Haptics;
     std::unique_ptr<VRInput> m_Input;
+    XRCompositorLayerManager m_Layers;
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;
 };

@@ -35,6 +35,7 @@ namespace
         int eyeTextureMode = 0;
         uint32_t eyeSize = 0;
         float renderScaleOffset = 0.0f;
+        int layerCount = 0;
     };
     VRBackEndLog g_VRBackEnd;
 
@@ -80,6 +81,7 @@ namespace
         context->eyeTextureWidth = g_VRBackEnd.eyeSize;
         context->eyeTextureHeight = g_VRBackEnd.eyeSize;
         context->renderScaleOffset = g_VRBackEnd.renderScaleOffset;
+        context->layerCount = g_VRBackEnd.layerCount;
         std::strcpy(context->model, "Fake HMD");
         return g_VRBackEnd.initializeResult;
     }
@@ -364,6 +366,28 @@ TEST_F(VRModuleFixture, StartingRenderingChoosesAndLogsTheLayoutOnceAndSendsTheS
     EXPECT_FALSE(device->GetActive());
     device->StartRendering();
     EXPECT_FALSE(VRLogContains("Created eye textures")); // the same pair again: not logged
+}
+
+TEST_F(VRModuleFixture, CompositorLayersAreSizedAtTheStartAndRegisterOnlyBetweenInputAndFrameStart)
+{
+    Enable({"Fake"});
+    g_VRBackEnd.layerCount = 2;
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->GetActive());
+    int32_t limits[2] = {};
+    device->GetLayerLimits(limits);
+    EXPECT_EQ(limits[0], 2);
+    EXPECT_EQ(limits[1], 8);
+    EXPECT_FALSE(device->RegisterLayers(nullptr, 0, 0));
+    device->UpdateInput();
+    EXPECT_TRUE(device->GetLayerRegistrationOpen());
+    EXPECT_TRUE(device->RegisterLayers(nullptr, 0, 0));
+    device->BeginFrame();
+    EXPECT_FALSE(device->GetLayerRegistrationOpen());
+    EXPECT_TRUE(VRLogContains("XRCompositorLayerManager: Not valid time for layer registration."));
 }
 
 TEST_F(VRModuleFixture, PauseRules)
