@@ -228,9 +228,9 @@ fi
 
 # A first-time user's first new project plays the demonstration: the pointer draws two strokes,
 # adds a frame, duplicates it and plays the three frames; at its end the editor is a blank
-# one-frame project again and takes the user's strokes. At 960 x 540 (a quarter of the pixels
-# to draw, and a screen other than the layout's own: the canvas covers 160..800 x 90..450) the
-# steps land where they do at 1920 x 1080, halved.
+# one-frame project again and takes the user's strokes. At 480 x 270 (a sixteenth of the pixels
+# to draw over the demonstration's 1,150 frames, and a screen other than the layout's own: the
+# canvas covers 80..400 x 45..225) the steps land where they do at 1920 x 1080, quartered.
 mkdir -p "$WORK/home-demo/Library/Preferences"
 version=$(grep -o '"requiredDataVersion": *[0-9]*' "$(dirname "$0")/../../content/Studio/Boot.scene.json" | grep -o '[0-9]*$')
 printf '{"DataVersion":%s}\n' "$version" >"$WORK/home-demo/Library/Preferences/com.kolvi.studio.json"
@@ -241,14 +241,14 @@ wait log "[Studio] playing frame 3"
 screenshot $WORK/10-demo-playing.png
 wait log "[Demo] ended" max 3000
 wait log "[Demo] editor restored frames=1"
-down 1 350 225
-move 1 450 225 over 10
+down 1 175 112
+move 1 225 112 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 wait 1
 quit
 SCRIPT
-if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 960x540@1 --script "$WORK/demo.ks"; then
+if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 480x270@1 --script "$WORK/demo.ks"; then
     expect_order "[Intro] done mode=Mode:New demonstration" "[Demo] started steps=16" "[Demo] step 2 StrokeStart" \
         "[Studio] stroke 1 began" "[Demo] committed frame 1" "[Studio] add frame: done frame=2/2" \
         "[Demo] committed frame 2" "[Studio] duplicate: done frame=3/3" "[Studio] previous frame: done frame=2/3" \
@@ -257,11 +257,11 @@ if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 960x540@1 --scri
     # The pointer's hand is a UI image showing the sprite its animator plays on a hidden renderer.
     expect_line "[Panels] Pointer shows HandSpriteA"
     expect_line "[Panels] Pointer shows HandSpriteB"
-    # Frame 3 (a copy of frame 2) plays: the second stroke, near the step at (400, 300), shows
-    # and the first one, through (480, 215), does not.
+    # Frame 3 (a copy of frame 2) plays: the second stroke, near the step at (200, 150), shows
+    # and the first one, through (240, 107), does not.
     if [ -s "$WORK/10-demo-playing.png" ]; then
-        red_in_column "$WORK/10-demo-playing.png" 400 292 330 || fail "frame 3 does not show the second stroke"
-        probe demo "$WORK/10-demo-playing.png" "480 215=255 255 255"
+        red_in_column "$WORK/10-demo-playing.png" 200 146 165 || fail "frame 3 does not show the second stroke"
+        probe demo "$WORK/10-demo-playing.png" "240 107=255 255 255"
     fi
     grep -q '"NewProjectsOpened": *1' "$WORK/home-demo/Library/Preferences/com.kolvi.studio.json" ||
         fail "the new-project counter was not counted"
@@ -332,7 +332,7 @@ if run stop 0 --bundle "$APP" --home "$WORK/home-stop" --screen 960x540@1 --scri
     expect_order "[Demo] step 3 Point1" "[Demo] stopped" "[Demo] editor restored frames=1" "[Studio] stroke 1 ended"
     expect_no_line "[Demo] step 4"
     expect_no_line "[Demo] ended"
-    # At 960 x 540, as the demonstration case: the user's stroke along y 225 shows; the
+    # At 960 x 540 (the steps of 1920 x 1080 halved): the user's stroke along y 225 shows; the
     # demonstration's stroke, begun at (270, 210), does not.
     [ -s "$WORK/12-after-stop.png" ] && probe stop "$WORK/12-after-stop.png" "400 225=255 0 0" "270 210=$WHITE"
     expect_line "errors=0"
