@@ -3,8 +3,9 @@
 # bakes Controls.inputactions as a text asset; InputActionsLogger reads it into an actions
 # asset, enables it and logs each resolution and every phase change with its value. One
 # scripted run holds space past its hold, taps it, double-taps it, drives WASD and the test
-# pad's stick; each step waits for the logger's answer, and the logger's lines must be the
-# expected ones line for line (the headless frame clock stamps the events). The run records
+# pad's stick (its dead zone, 0.1 to 0.9, comes from the bundle's input settings asset: the
+# stick at 0.5 reads 0.5, where the defaults, 0.125 to 0.925, would give 0.469); each step
+# waits for the logger's answer, and the logger's lines must be the expected ones line for line (the headless frame clock stamps the events). The run records
 # what the input package processed (a tap, the keys, the pad) into a trace file; a second run
 # plays the file back frame by frame and its actions must go through the same phases with the
 # same values.
@@ -41,7 +42,7 @@ wait log "Player/Move Canceled" max 30
 pad connect
 wait log "bound Player/Move controls=9" max 30
 pad stick left 0.5 0
-wait log "Player/Move Performed value=(0.469, 0.000)" max 30
+wait log "Player/Move Performed value=(0.500, 0.000)" max 30
 pad stick left 0 0
 wait log "Player/Move Canceled" max 30
 tap 10 10
@@ -95,8 +96,8 @@ cat >"$WORK/expected.log" <<'LINES'
 [InputActions] frame=46 bound Player/Tap controls=2
 [InputActions] frame=46 bound Player/DoubleTap controls=2
 [InputActions] frame=46 bound Player/Move controls=9
-[InputActions] frame=47 Player/Move Started value=(0.469, 0.000)
-[InputActions] frame=47 Player/Move Performed value=(0.469, 0.000)
+[InputActions] frame=47 Player/Move Started value=(0.500, 0.000)
+[InputActions] frame=47 Player/Move Performed value=(0.500, 0.000)
 [InputActions] frame=48 Player/Move Canceled value=(0.000, 0.000)
 LINES
 if run actions 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --script "$WORK/actions.ks"; then

@@ -128,6 +128,18 @@ namespace KolviEngine::InputSystem
         return ExecuteCommand(command) >= 0;
     }
 
+    bool InputDevice::CanRunInBackground()
+    {
+#pragma pack(push, 4)
+        struct QueryCanRunInBackground
+        {
+            InputDeviceCommand baseCommand{Utilities::FourCC('Q', 'R', 'I', 'B'), 9};
+            uint8_t canRunInBackground = 0;
+        } command;
+#pragma pack(pop)
+        return ExecuteCommand(command.baseCommand) >= 0 && command.canRunInBackground != 0;
+    }
+
     // ---- Gamepad ----
 
     Gamepad* Gamepad::s_Current = nullptr;

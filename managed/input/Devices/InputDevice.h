@@ -125,6 +125,8 @@ namespace KolviEngine::InputSystem
         // The command handlers the manager installed, else -1 (failure).
         int64_t ExecuteCommand(InputDeviceCommand& command);
         bool RequestReset();
+        // Asks the device ('QRIB'); no answer is no.
+        bool CanRunInBackground();
 
       protected:
         InputManager* manager() const { return m_Manager; }

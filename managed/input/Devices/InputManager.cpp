@@ -9,6 +9,7 @@
 #include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace KolviEngine::InputSystem
@@ -102,10 +103,165 @@ namespace KolviEngine::InputSystem
                                         " is none of dynamic (1), fixed (2) and manual (3)");
         }
         m_UpdateMask = mask | (m_UpdateMask & int32_t(InputUpdateType::BeforeRender));
-        ButtonControl::s_GlobalDefaultButtonPressPoint = settings.defaultButtonPressPoint;
+        AddAvailableDevicesThatAreNowRecognized();
+        if (!settings.supportedDevices.empty())
+            for (size_t i = 0; i < m_DeviceList.size();)
+            {
+                InputDevice& device = *m_DeviceList[i];
+                if (FindAvailableDevice(device.deviceId()) != nullptr &&
+                    !IsDeviceLayoutSupportedBySettings(device.internedLayout()))
+                    RemoveDevice(device, true);
+                else
+                    ++i;
+            }
+        ButtonControl::s_GlobalDefaultButtonPressPoint = settings.defaultPressPoint;
         Touchscreen::s_TapTime = settings.defaultTapTime;
         Touchscreen::s_TapDelayTime = settings.multiTapDelayTime;
         Touchscreen::s_TapRadiusSquared = settings.tapRadius * settings.tapRadius;
+        // A copy: a listener may remove itself.
+        const auto listeners = m_SettingsChangedListeners;
+        for (const auto& entry : listeners)
+        {
+            try
+            {
+                entry.second();
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error(std::string("settings-change listener failed: ") + error.what());
+            }
+        }
+    }
+
+    bool InputManager::IsDeviceLayoutSupportedBySettings(const InternedString& layout) const
+    {
+        const std::vector<std::string>& supported = InputSettings::current().supportedDevices;
+        if (supported.empty())
+            return true;
+        // The layout and each it is based on (a bounded walk: a broken chain cannot loop).
+        InternedString name = layout;
+        for (int32_t depth = 0; depth < 64 && !name.isEmpty(); ++depth)
+        {
+            for (const std::string& entry : supported)
+                if (InternedString(entry) == name)
+                    return true;
+            name = m_Layouts.GetBaseLayoutName(name);
+        }
+        return false;
+    }
+
+    int32_t InputManager::AddSettingsChangeListener(SettingsListener listener)
+    {
+        m_SettingsChangedListeners.emplace_back(m_NextListenerId, std::move(listener));
+        return m_NextListenerId++;
+    }
+
+    void InputManager::RemoveSettingsChangeListener(int32_t id)
+    {
+        std::erase_if(m_SettingsChangedListeners, [id](const auto& entry) { return entry.first == id; });
+    }
+
+    AvailableDevice* InputManager::FindAvailableDevice(int32_t deviceId)
+    {
+        for (AvailableDevice& record : m_AvailableDevices)
+            if (record.deviceId == deviceId)
+                return &record;
+        return nullptr;
+    }
+
+    void InputManager::AddAvailableDevicesThatAreNowRecognized()
+    {
+        // By index: adding a device appends nothing to the list, but a listener might.
+        for (size_t i = 0; i < m_AvailableDevices.size(); ++i)
+        {
+            const AvailableDevice record = m_AvailableDevices[i];
+            if (TryGetDeviceById(record.deviceId) != nullptr)
+                continue;
+            const InternedString layout = FindLayoutForDevice(record.description);
+            if (layout.isEmpty() || !IsDeviceLayoutSupportedBySettings(layout))
+                continue;
+            try
+            {
+                AddDevice(layout.ToString(), record.description, record.deviceId);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error("could not add input device " + std::to_string(record.deviceId) + " (" +
+                                record.description.ToString() + "): " + error.what());
+            }
+        }
+    }
+
+    InputDevice* InputManager::OnNativeDeviceDiscovered(int32_t deviceId, std::string_view descriptorJson)
+    {
+        // A disconnected device each of whose interface, product, manufacturer and class is
+        // empty or equal to the report's comes back.
+        InputDevice* matched = nullptr;
+        for (auto it = m_DisconnectedDevices.begin(); it != m_DisconnectedDevices.end(); ++it)
+        {
+            const InputDeviceDescription& known = (*it)->description();
+            if (InputDeviceDescription::ComparePropertyToDeviceDescriptor("interface", known.interfaceName,
+                                                                          descriptorJson) &&
+                InputDeviceDescription::ComparePropertyToDeviceDescriptor("product", known.product, descriptorJson) &&
+                InputDeviceDescription::ComparePropertyToDeviceDescriptor("manufacturer", known.manufacturer,
+                                                                          descriptorJson) &&
+                InputDeviceDescription::ComparePropertyToDeviceDescriptor("type", known.deviceClass, descriptorJson))
+            {
+                matched = *it;
+                m_DisconnectedDevices.erase(it);
+                break;
+            }
+        }
+        AvailableDevice record;
+        record.deviceId = deviceId;
+        record.isNative = true;
+        InputDevice* added = nullptr;
+        try
+        {
+            record.description = matched != nullptr ? matched->description()
+                                                    : InputDeviceDescription::FromJson(descriptorJson);
+            const InternedString layout =
+                matched != nullptr ? matched->internedLayout() : FindLayoutForDevice(record.description);
+            if (!layout.isEmpty() && !IsDeviceLayoutSupportedBySettings(layout))
+                record.isRemoved = true;
+            else if (matched != nullptr)
+            {
+                matched->m_DeviceId = deviceId;
+                AddRemovedDevice(*matched);
+                added = matched;
+                NotifyListeners(*matched, InputDeviceChange::Reconnected);
+            }
+            else if (layout.isEmpty())
+            {
+                InputLog::Error("no layout for input device " + std::to_string(deviceId) + " (" +
+                                record.description.ToString() + ")");
+                InputDeviceCommand disable{Utilities::FourCC('D', 'S', 'B', 'L'), 8};
+                if (m_CommandHandler)
+                    m_CommandHandler(deviceId, disable);
+            }
+            else
+                added = &AddDevice(layout.ToString(), record.description, deviceId);
+        }
+        catch (const std::exception& error)
+        {
+            InputLog::Error("could not add input device " + std::to_string(deviceId) + " (" +
+                            record.description.ToString() + "): " + error.what());
+            added = nullptr;
+        }
+        m_AvailableDevices.push_back(std::move(record));
+        return added;
+    }
+
+    int32_t InputManager::GetUnsupportedDevices(std::vector<InputDeviceDescription>& descriptions) const
+    {
+        int32_t count = 0;
+        for (const AvailableDevice& record : m_AvailableDevices)
+            if (TryGetDeviceById(record.deviceId) == nullptr)
+            {
+                descriptions.push_back(record.description);
+                ++count;
+            }
+        return count;
     }
 
     InputManager::~InputManager()
@@ -126,6 +282,27 @@ namespace KolviEngine::InputSystem
         InputDevice& added = *device;
         if (!description.product.empty())
             added.SetRuntimeDisplayName(description.product);
+        added.m_DeviceId = deviceId != 0 ? deviceId : m_NextLocalDeviceId--;
+        if (deviceId != 0)
+            added.m_DeviceFlags |= InputDevice::kNative;
+        m_Devices.push_back(std::move(device));
+        AddOwnedDevice(added);
+        return added;
+    }
+
+    void InputManager::AddRemovedDevice(InputDevice& device)
+    {
+        auto owned = std::find_if(m_RemovedDevices.begin(), m_RemovedDevices.end(),
+                                  [&](const std::unique_ptr<InputDevice>& d) { return d.get() == &device; });
+        if (owned == m_RemovedDevices.end())
+            return;
+        m_Devices.push_back(std::move(*owned));
+        m_RemovedDevices.erase(owned);
+        AddOwnedDevice(device);
+    }
+
+    void InputManager::AddOwnedDevice(InputDevice& added)
+    {
         std::vector<std::string> names;
         for (const InputDevice* other : m_DeviceList)
             names.push_back(other->name());
@@ -133,17 +310,13 @@ namespace KolviEngine::InputSystem
         if (unique != added.name())
             added.Rename(unique);
         added.m_Manager = this;
-        added.m_DeviceId = deviceId != 0 ? deviceId : m_NextLocalDeviceId--;
-        if (deviceId != 0)
-            added.m_DeviceFlags |= InputDevice::kNative;
         added.m_StateCallbacks = dynamic_cast<IInputStateCallbackReceiver*>(&added);
         if (added.m_StateCallbacks != nullptr)
             added.m_DeviceFlags |= InputDevice::kHasStateCallbacks;
-        // Laid out from 0 by the builder; placed by the migration.
+        // Laid out from 0 (by the builder, or when it was removed); placed by the migration.
         added.m_StateBlock.byteOffset = InputStateBlock::InvalidOffset;
         std::vector<InputDevice*> list = m_DeviceList;
         list.push_back(&added);
-        m_Devices.push_back(std::move(device));
         ReallocateStateBuffers(std::move(list));
         try
         {
@@ -153,17 +326,23 @@ namespace KolviEngine::InputSystem
         {
             // A default value its control cannot hold: the device is not added.
             std::vector<InputDevice*> without(m_DeviceList.begin(), m_DeviceList.end() - 1);
+            added.m_StateBlock.byteOffset = 0;
             ReallocateStateBuffers(std::move(without));
+            added.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
             m_Devices.pop_back();
             throw;
         }
+        m_Metrics.maxNumDevices = std::max(m_Metrics.maxNumDevices, int32_t(m_DeviceList.size()));
+        m_Metrics.maxStateSizeInBytes = std::max(m_Metrics.maxStateSizeInBytes, int32_t(m_StateBuffers.totalSize()));
+        for (AvailableDevice& record : m_AvailableDevices)
+            if (record.deviceId == added.m_DeviceId)
+                record.isRemoved = false;
         added.OnAdded();
         added.MakeCurrent();
         Notify(added, InputDeviceChange::Added);
-        return added;
     }
 
-    void InputManager::RemoveDevice(InputDevice& device)
+    void InputManager::RemoveDevice(InputDevice& device, bool keepOnListOfAvailableDevices)
     {
         auto owned = std::find_if(m_Devices.begin(), m_Devices.end(),
                                   [&](const std::unique_ptr<InputDevice>& d) { return d.get() == &device; });
@@ -179,6 +358,18 @@ namespace KolviEngine::InputSystem
         for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
             if (timeout.control != nullptr && timeout.control->device() == &device)
                 timeout = MonitorTimeout{};
+        for (auto record = m_AvailableDevices.begin(); record != m_AvailableDevices.end(); ++record)
+            if (record->deviceId == device.m_DeviceId)
+            {
+                if (keepOnListOfAvailableDevices)
+                    record->isRemoved = true;
+                else
+                    m_AvailableDevices.erase(record);
+                break;
+            }
+        // Its tree starts at 0 again, ready to be added anew.
+        if (device.m_StateBlock.byteOffset != 0 && device.m_StateBlock.byteOffset != InputStateBlock::InvalidOffset)
+            device.BakeOffsetIntoStateBlockRecursive(0u - device.m_StateBlock.byteOffset);
         device.OnRemoved();
         Notify(device, InputDeviceChange::Removed);
         m_RemovedDevices.push_back(std::move(*owned));
@@ -254,6 +445,11 @@ namespace KolviEngine::InputSystem
             InputLog::Error(std::string("actions could not follow the change of '") + device.path() +
                             "': " + error.what());
         }
+        NotifyListeners(device, change);
+    }
+
+    void InputManager::NotifyListeners(InputDevice& device, InputDeviceChange change)
+    {
         // By index: a listener may add another.
         for (size_t i = 0; i < m_DeviceListeners.size(); ++i)
         {
@@ -582,9 +778,29 @@ namespace KolviEngine::InputSystem
 
     void InputManager::Update(InputUpdateType updateType, const LowLevel::InputEventBuffer& events)
     {
+        // Over the same events, left as they are: nothing is held back.
+        LowLevel::InputEventBuffer borrowed(events.bufferPtr(), events.eventCount(), events.sizeInBytes(),
+                                            events.capacityInBytes());
+        RunUpdate(updateType, borrowed, false);
+    }
+
+    void InputManager::Update(InputUpdateType updateType, LowLevel::InputEventBuffer& events)
+    {
+        RunUpdate(updateType, events, true);
+    }
+
+    void InputManager::RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain)
+    {
         // Types the settings do not run leave everything as it is.
         if ((int32_t(updateType) & m_UpdateMask) == 0)
             return;
+        // Events held back by the last update are still at the buffer's start: not counted twice.
+        m_Metrics.totalEventCount += events.eventCount() - InputUpdate::s_LastUpdateRetainedEventCount;
+        m_Metrics.totalEventBytes +=
+            int32_t(std::max<int64_t>(events.sizeInBytes(), 0)) - InputUpdate::s_LastUpdateRetainedEventBytes;
+        ++m_Metrics.totalUpdateCount;
+        InputUpdate::s_LastUpdateRetainedEventCount = 0;
+        InputUpdate::s_LastUpdateRetainedEventBytes = 0;
         m_CurrentUpdateType = updateType;
         InputUpdate::s_LatestUpdateType = updateType;
         if (updateType != InputUpdateType::BeforeRender)
@@ -598,21 +814,132 @@ namespace KolviEngine::InputSystem
                     receiver->OnNextUpdate();
         CallUpdateListeners(true);
 
-        for (InputEventPtr eventPtr : events)
-            ProcessEvent(eventPtr);
+        // A fixed update runs the events up to its own time; later ones wait for the next.
+        const bool retainLate = canRetain && updateType == InputUpdateType::Fixed &&
+                                InputSettings::current().updateMode == EventProcessingMode::InFixedUpdate;
+        const double currentTime = updateType == InputUpdateType::Fixed ? InputRuntimeClock::currentTimeForFixedUpdate()
+                                                                        : InputRuntimeClock::currentTime();
+        const auto start = std::chrono::steady_clock::now();
+        double totalLag = 0.0;
+        const bool any = events.eventCount() > 0 || (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0);
+        ProcessEvents(events, retainLate, currentTime, totalLag);
+        InputUpdate::s_LastUpdateRetainedEventCount = events.eventCount();
+        InputUpdate::s_LastUpdateRetainedEventBytes = int32_t(std::max<int64_t>(events.sizeInBytes(), 0));
         // Events queued so far (before this update or in its before-update listeners) come
         // after the runtime's; those queued while these are processed wait for the next.
         if (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0)
         {
             std::unique_ptr<LowLevel::InputEventBuffer> queued = std::move(m_QueuedEvents);
-            for (InputEventPtr eventPtr : *queued)
-                ProcessEvent(eventPtr);
-            queued->Reset();
-            if (m_QueuedEvents == nullptr)
-                m_QueuedEvents = std::move(queued);
+            ProcessEvents(*queued, retainLate, currentTime, totalLag);
+            if (m_QueuedEvents != nullptr)
+                for (InputEventPtr eventPtr : *m_QueuedEvents)
+                    queued->AppendEvent(eventPtr.data());
+            m_QueuedEvents = std::move(queued);
+        }
+        if (any)
+        {
+            m_Metrics.totalEventProcessingTime +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            m_Metrics.totalEventLagTime += totalLag;
         }
         ProcessStateChangeMonitorTimeouts();
         CallUpdateListeners(false);
+    }
+
+    void InputManager::ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime,
+                                     double& totalLag)
+    {
+        if (events.eventCount() <= 0 || events.bufferPtr() == nullptr)
+        {
+            events.Reset();
+            return;
+        }
+        LowLevel::InputEvent* read = events.bufferPtr();
+        LowLevel::InputEvent* write = read;
+        int32_t retained = 0;
+        int32_t remaining = events.eventCount();
+        while (remaining > 0)
+        {
+            if (LowLevel::EventSizeEndsWalk(read) ||
+                (events.sizeInBytes() >= 0 && !events.Contains(reinterpret_cast<uint8_t*>(read) + read->sizeInBytes - 1)))
+                break;
+            const double time = read->internalTime;
+            const bool retain = retainLate && time >= currentTime;
+            if (!retain)
+            {
+                if (time <= currentTime)
+                    totalLag += currentTime - time;
+                ProcessEvent(InputEventPtr(read));
+            }
+            try
+            {
+                events.AdvanceToNextEvent(read, write, retained, remaining, retain);
+            }
+            catch (const std::exception& error)
+            {
+                // The rest of the buffer cannot be walked: it goes.
+                InputLog::Error(std::string("input events after a broken one were dropped: ") + error.what());
+                break;
+            }
+        }
+        events.KeepRetained(retained, reinterpret_cast<uint8_t*>(write) -
+                                          reinterpret_cast<uint8_t*>(events.bufferPtr()));
+    }
+
+    void InputManager::OnFocusChanged(bool focus, bool runInBackground)
+    {
+        if (focus)
+        {
+            m_HasFocus = true;
+            return;
+        }
+        struct FocusFlag
+        {
+            InputManager& manager;
+            ~FocusFlag() { manager.m_HasFocus = false; }
+        } lost{*this};
+        const uint8_t* defaults = m_StateBuffers.defaultStateBuffer();
+        const uint8_t* noise = m_StateBuffers.noiseMaskBuffer();
+        if (defaults == nullptr)
+            return;
+        const double now = InputRuntimeClock::currentTime();
+        std::vector<uint8_t> state;
+        for (InputDevice* device : std::vector<InputDevice*>(m_DeviceList))
+        {
+            if (!device->added() || !device->enabled())
+                continue;
+            if (runInBackground && device->CanRunInBackground())
+                continue;
+            const InputStateBlock& block = device->stateBlock();
+            const uint32_t size = block.alignedSizeInBytes();
+            state.assign(defaults + block.byteOffset, defaults + block.byteOffset + size);
+            if (device->noisy())
+            {
+                // Noisy controls (0 bits of the mask) keep what they read now.
+                state.assign(static_cast<const uint8_t*>(InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(
+                                 device->deviceIndex())) +
+                                 block.byteOffset,
+                             static_cast<const uint8_t*>(InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(
+                                 device->deviceIndex())) +
+                                 block.byteOffset + size);
+                Utilities::MemoryHelpers::MemCpyMasked(state.data(), defaults + block.byteOffset, int32_t(size),
+                                                       noise + block.byteOffset);
+            }
+            WriteState(*device, 0, state.data(), size, now);
+            device->RequestReset();
+        }
+    }
+
+    InputMetrics InputManager::metrics() const
+    {
+        InputMetrics snapshot = m_Metrics;
+        snapshot.currentNumDevices = int32_t(m_DeviceList.size());
+        snapshot.currentStateSizeInBytes = int32_t(m_StateBuffers.totalSize());
+        snapshot.currentControlCount = int32_t(m_DeviceList.size());
+        for (const InputDevice* device : m_DeviceList)
+            snapshot.currentControlCount += device->allControls().Count();
+        snapshot.currentLayoutCount = m_Layouts.layoutCount();
+        return snapshot;
     }
 
     void InputManager::ProcessEvent(InputEventPtr eventPtr)
@@ -633,6 +960,9 @@ namespace KolviEngine::InputSystem
                     InputLog::Error(std::string("event listener failed: ") + error.what());
                 }
             }
+            // A listener that handled the event keeps it from its device.
+            if (eventPtr.handled())
+                return;
         }
         if (device == nullptr)
             return;
@@ -683,7 +1013,15 @@ namespace KolviEngine::InputSystem
                 Notify(*device, InputDeviceChange::ConfigurationChanged);
             }
             else if (type == LowLevel::EventType::kDeviceRemove)
+            {
                 RemoveDevice(*device);
+                // A native device may come back: the back end reports it again.
+                if (device->native() && !device->description().empty())
+                {
+                    m_DisconnectedDevices.push_back(device);
+                    NotifyListeners(*device, InputDeviceChange::Disconnected);
+                }
+            }
         }
         catch (const std::exception& error)
         {

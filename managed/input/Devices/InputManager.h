@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -25,7 +26,50 @@ namespace KolviEngine::InputSystem
     {
         Added = 0,
         Removed = 1,
+        // A native device the back end removed; kept for reconnection.
+        Disconnected = 2,
+        // A disconnected device the back end reported again: the same object, a new id.
+        Reconnected = 3,
+        Enabled = 4,
+        Disabled = 5,
+        UsageChanged = 6,
         ConfigurationChanged = 7,
+    };
+
+    // The manager's statistics: maxima and totals it keeps, current values from a snapshot.
+    struct InputMetrics
+    {
+        int32_t maxNumDevices = 0;
+        int32_t currentNumDevices = 0;
+        int32_t maxStateSizeInBytes = 0;
+        int32_t currentStateSizeInBytes = 0;
+        int32_t currentControlCount = 0;
+        int32_t currentLayoutCount = 0;
+        int32_t totalEventBytes = 0;
+        int32_t totalEventCount = 0;
+        int32_t totalUpdateCount = 0;
+        double totalEventProcessingTime = 0.0;
+        double totalEventLagTime = 0.0;
+        double averageEventBytesPerFrame() const
+        {
+            return totalUpdateCount > 0 ? double(totalEventBytes) / totalUpdateCount : 0.0;
+        }
+        double averageProcessingTimePerEvent() const
+        {
+            return totalEventCount > 0 ? totalEventProcessingTime / totalEventCount : 0.0;
+        }
+        double averageLagTimePerEvent() const { return totalEventCount > 0 ? totalEventLagTime / totalEventCount : 0.0; }
+    };
+
+    // A device the back end reported, whether or not a device exists for it: none when no
+    // layout fits (a later layout or settings change may still make one), none while the
+    // settings' supported devices leave it out (`isRemoved`).
+    struct AvailableDevice
+    {
+        InputDeviceDescription description;
+        int32_t deviceId = 0;
+        bool isNative = false;
+        bool isRemoved = false;
     };
 
     // Hears when the state of a watched control changes, and when a timer it set runs out.
@@ -52,8 +96,16 @@ namespace KolviEngine::InputSystem
         Layouts::InputControlLayoutCollection& layouts() { return m_Layouts; }
         // Copies the input settings' press point and tap settings to the controls that read
         // them and sets the update types that run from the update mode (NotSupportedException
-        // for a mode outside 1..3; the mask is then unchanged).
+        // for a mode outside 1..3; the mask is then unchanged). With supported devices named,
+        // devices of other layouts leave (kept on the available list) and reported devices of
+        // those layouts are added; then the settings-change listeners run.
         void ApplySettings();
+        // Empty settings support every layout; otherwise the layout or one it is based on
+        // must be named (ignoring case).
+        bool IsDeviceLayoutSupportedBySettings(const InternedString& layout) const;
+        using SettingsListener = std::function<void()>;
+        int32_t AddSettingsChangeListener(SettingsListener listener);
+        void RemoveSettingsChangeListener(int32_t id);
         // The InputUpdateType bits the manager runs: 3 until settings are applied, then 9, 10
         // or 24 (dynamic, fixed or manual, each with the editor bit; before-render kept).
         int32_t updateMask() const { return m_UpdateMask; }
@@ -67,8 +119,21 @@ namespace KolviEngine::InputSystem
         // LayoutNotFoundException, InvalidOperationException from the builder.
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
                                int32_t deviceId = 0);
-        // The device stays valid (not added: its controls have no state) while the manager lives.
-        void RemoveDevice(InputDevice& device);
+        // The device stays valid (not added: its controls have no state) while the manager
+        // lives. Its available-device record is marked removed when kept, else dropped.
+        void RemoveDevice(InputDevice& device, bool keepOnListOfAvailableDevices = false);
+        // A device the back end reports (its JSON description): a disconnected device whose
+        // description fits comes back (same object, the new id, `Reconnected`); else a device
+        // of the layout that fits is added. Null when none is added: no layout (the back end
+        // is told to disable it: 'DSBL'), a layout the settings do not support, or a failure
+        // (logged). Either way the report joins the available devices.
+        InputDevice* OnNativeDeviceDiscovered(int32_t deviceId, std::string_view descriptorJson);
+        const std::vector<AvailableDevice>& availableDevices() const { return m_AvailableDevices; }
+        // Native devices the back end removed ('DREM'), oldest first, until reported again.
+        const std::vector<InputDevice*>& disconnectedDevices() const { return m_DisconnectedDevices; }
+        void FlushDisconnectedDevices() { m_DisconnectedDevices.clear(); }
+        // Appends the descriptions of reported devices no device exists for; their number.
+        int32_t GetUnsupportedDevices(std::vector<InputDeviceDescription>& descriptions) const;
         // Sends 'ENBL' or 'DSBL' to the device and keeps the answer as its enabled state.
         void EnableDevice(InputDevice& device, bool enable);
         // A layout for devices the matcher fits; the best fit wins, then the layout named by
@@ -79,8 +144,19 @@ namespace KolviEngine::InputSystem
         InputDevice* TryGetDeviceById(int32_t deviceId) const;
         const std::vector<InputDevice*>& devices() const { return m_DeviceList; }
 
-        // Walks the events of one update. Events of unknown devices are skipped.
+        // Walks the events of one update. Events of unknown devices are skipped. With the
+        // fixed update mode, events stamped at or after the fixed update's time are held back:
+        // `events` then holds them, packed at its start, for the next update (the back end
+        // keeps them and puts new events behind them); otherwise it is emptied.
+        void Update(InputUpdateType updateType, LowLevel::InputEventBuffer& events);
+        // The same over events nobody keeps: what a fixed update would hold back is dropped.
         void Update(InputUpdateType updateType, const LowLevel::InputEventBuffer& events);
+        // Losing focus puts every enabled device back to its default state (noisy controls
+        // keep theirs) and asks it to reset, except, when the application runs in the
+        // background, devices that say they can run there. Gaining focus changes nothing.
+        void OnFocusChanged(bool focus, bool runInBackground = false);
+        bool hasFocus() const { return m_HasFocus; }
+        InputMetrics metrics() const;
         // Writes `size` bytes of state at `offsetInDevice` of a device (a state event's payload,
         // a part of it, or a control's value), with the exchange rules of an update.
         void WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
@@ -154,6 +230,16 @@ namespace KolviEngine::InputSystem
         void ProcessStateChangeMonitorTimeouts();
         void CallUpdateListeners(bool before);
         void ProcessEvent(LowLevel::InputEventPtr eventPtr);
+        void RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
+        void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime,
+                           double& totalLag);
+        // The core of adding: the device is already in m_Devices (last).
+        void AddOwnedDevice(InputDevice& device);
+        // A removed device comes back (reconnection).
+        void AddRemovedDevice(InputDevice& device);
+        void NotifyListeners(InputDevice& device, InputDeviceChange change);
+        void AddAvailableDevicesThatAreNowRecognized();
+        AvailableDevice* FindAvailableDevice(int32_t deviceId);
 
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
         void InitializeDefaultAndNoise(InputDevice& device);
@@ -184,6 +270,11 @@ namespace KolviEngine::InputSystem
         };
         std::vector<UpdateListenerEntry> m_UpdateListeners;
         std::vector<std::pair<int32_t, EventListener>> m_EventListeners;
+        std::vector<std::pair<int32_t, SettingsListener>> m_SettingsChangedListeners;
+        std::vector<AvailableDevice> m_AvailableDevices;
+        std::vector<InputDevice*> m_DisconnectedDevices;
+        InputMetrics m_Metrics;
+        bool m_HasFocus = true;
         std::unique_ptr<LowLevel::InputEventBuffer> m_QueuedEvents;
         int32_t m_NextListenerId = 1;
         InputManager* m_PreviousCurrent = nullptr;

@@ -120,6 +120,15 @@ namespace KolviEngine::InputSystem::LowLevel
             m_SizeInBytes = 0;
     }
 
+    void InputEventBuffer::KeepRetained(int32_t eventCount, int64_t sizeInBytes)
+    {
+        if (eventCount <= 0)
+            return Reset();
+        m_EventCount = eventCount;
+        if (m_SizeInBytes != kUnknownSize)
+            m_SizeInBytes = sizeInBytes;
+    }
+
     InputEvent* InputEventBuffer::GetNextInMemoryWithinBuffer(InputEvent* event) const
     {
         InputEvent* next = InputEvent::GetNextInMemory(event);

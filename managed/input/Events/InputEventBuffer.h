@@ -46,6 +46,9 @@ namespace KolviEngine::InputSystem::LowLevel
         void AppendEvent(const InputEvent* event, uint32_t capacityIncrementInBytes = kDefaultIncrement);
         bool Contains(const void* address) const;
         void Reset();
+        // After an in-place pass: the buffer holds the first `eventCount` events, `sizeInBytes`
+        // bytes (its memory and capacity stay).
+        void KeepRetained(int32_t eventCount, int64_t sizeInBytes);
         // One step of an in-place pass that keeps some events compacted at the front.
         // InvalidOperationException (positions unchanged) when the next event lies outside.
         void AdvanceToNextEvent(InputEvent*& currentReadPos, InputEvent*& currentWritePos,

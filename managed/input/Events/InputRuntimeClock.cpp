@@ -6,6 +6,7 @@ namespace KolviEngine::InputSystem::InputRuntimeClock
     {
         double (*g_CurrentTime)() = nullptr;
         double (*g_Offset)() = nullptr;
+        double (*g_TimeForFixedUpdate)() = nullptr;
     } // namespace
 
     double currentTime()
@@ -18,9 +19,15 @@ namespace KolviEngine::InputSystem::InputRuntimeClock
         return g_Offset != nullptr ? g_Offset() : 0.0;
     }
 
-    void Install(double (*time)(), double (*offset)())
+    double currentTimeForFixedUpdate()
+    {
+        return g_TimeForFixedUpdate != nullptr ? g_TimeForFixedUpdate() : currentTime();
+    }
+
+    void Install(double (*time)(), double (*offset)(), double (*timeForFixedUpdate)())
     {
         g_CurrentTime = time;
         g_Offset = offset;
+        g_TimeForFixedUpdate = timeForFixedUpdate;
     }
 } // namespace KolviEngine::InputSystem::InputRuntimeClock

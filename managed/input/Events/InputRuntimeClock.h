@@ -12,7 +12,10 @@ namespace KolviEngine::InputSystem
         // The native clock's current reading (internal time base).
         double currentTime();
         double currentTimeOffsetToRealtimeSinceStartup();
+        // The time a fixed update runs to (internal time base): the fixed step's time where
+        // the runtime knows it, else the current time.
+        double currentTimeForFixedUpdate();
 
-        void Install(double (*currentTime)(), double (*offset)());
+        void Install(double (*currentTime)(), double (*offset)(), double (*timeForFixedUpdate)() = nullptr);
     } // namespace InputRuntimeClock
 } // namespace KolviEngine::InputSystem

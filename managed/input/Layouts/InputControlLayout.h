@@ -133,6 +133,10 @@ namespace KolviEngine::InputSystem::Layouts
         InternedString RegisterLayout(std::string_view json);
         bool HasLayout(const InternedString& name) const;
         InternedString GetBaseLayoutName(const InternedString& name) const;
+        // How many base steps lie between two layouts when one is the other (0) or extends
+        // it; none when they are unrelated.
+        std::optional<int32_t> ComputeInheritanceDistance(const InternedString& first,
+                                                          const InternedString& second) const;
         // The merged layout, from the cache when it holds it. LayoutNotFoundException for a
         // missing base; InvalidOperationException when the base chain comes back to a layout
         // it is loading. Null when the name is registered nowhere.
@@ -140,6 +144,7 @@ namespace KolviEngine::InputSystem::Layouts
         // As TryLoadLayout, but LayoutNotFoundException for an unknown name.
         std::shared_ptr<InputControlLayout> FindOrLoadLayout(const InternedString& name);
         void ClearCache() { m_Cache.clear(); }
+        int32_t layoutCount() const { return int32_t(m_Layouts.size()); }
 
       private:
         std::shared_ptr<InputControlLayout> Load(const InternedString& name, std::vector<InternedString>& loading);

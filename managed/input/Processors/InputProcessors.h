@@ -9,6 +9,7 @@
 #include "input/Utilities/NameAndParameters.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,13 +39,15 @@ namespace KolviEngine::InputSystem
     // The package-wide tunables; the manager applies them (InputManager::ApplySettings).
     struct InputSettings
     {
+        // Layout names of the devices the application uses; empty for every device.
+        std::vector<std::string> supportedDevices;
         // 0 is corrected to InDynamicUpdate when applied; other values outside 1..3 are refused.
         EventProcessingMode updateMode = EventProcessingMode::InDynamicUpdate;
         bool noiseFilterEnabled = false;
         float defaultDeadzoneMin = 0.125f;
         float defaultDeadzoneMax = 0.925f;
         bool compensateForScreenOrientation = true;
-        float defaultButtonPressPoint = 0.5f;
+        float defaultPressPoint = 0.5f;
         float defaultTapTime = 0.2f;
         float multiTapDelayTime = 0.75f;
         float tapRadius = 5.0f;

@@ -13,6 +13,8 @@ namespace KolviEngine::InputSystem::LowLevel
     uint8_t* InputStateBuffers::s_NoiseMaskBuffer = nullptr;
     InputUpdateType InputUpdate::s_LatestUpdateType = InputUpdateType::None;
     uint32_t InputUpdate::s_UpdateStepCount = 0;
+    int32_t InputUpdate::s_LastUpdateRetainedEventBytes = 0;
+    int32_t InputUpdate::s_LastUpdateRetainedEventCount = 0;
 
     void DoubleBuffers::SwapBuffers(int32_t deviceIndex)
     {

@@ -91,5 +91,8 @@ namespace KolviEngine::InputSystem::LowLevel
     {
         static InputUpdateType s_LatestUpdateType;
         static uint32_t s_UpdateStepCount;
+        // The events the last update held back, packed at the start of its buffer.
+        static int32_t s_LastUpdateRetainedEventBytes;
+        static int32_t s_LastUpdateRetainedEventCount;
     };
 } // namespace KolviEngine::InputSystem::LowLevel

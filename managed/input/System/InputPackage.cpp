@@ -67,27 +67,10 @@ namespace KolviEngine::InputSystem::InputPackage
 
     InputDevice* OnDeviceDiscovered(int32_t deviceId, std::string_view descriptionJson)
     {
-        InputManager& input = manager();
-        try
-        {
-            const InputDeviceDescription description = InputDeviceDescription::FromJson(descriptionJson);
-            const InternedString layout = input.FindLayoutForDevice(description);
-            if (layout.isEmpty())
-            {
-                InputLog::Error("no layout for input device " + std::to_string(deviceId) + " (" +
-                                description.ToString() + ")");
-                return nullptr;
-            }
-            return &input.AddDevice(layout.ToString(), description, deviceId);
-        }
-        catch (const std::exception& error)
-        {
-            InputLog::Error("could not add input device " + std::to_string(deviceId) + ": " + error.what());
-            return nullptr;
-        }
+        return manager().OnNativeDeviceDiscovered(deviceId, descriptionJson);
     }
 
-    void OnUpdate(InputUpdateType updateType, const LowLevel::InputEventBuffer& events)
+    void OnUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events)
     {
         manager().Update(updateType, events);
     }

@@ -22,7 +22,8 @@ namespace KolviEngine::InputSystem
         void SetCommandHandler(InputDevice::CommandHandler handler);
         // Null when no device was added for the description (logged with the reason).
         InputDevice* OnDeviceDiscovered(int32_t deviceId, std::string_view descriptionJson);
-        void OnUpdate(InputUpdateType updateType, const LowLevel::InputEventBuffer& events);
+        // `events` keeps what the update holds back (see InputManager::Update).
+        void OnUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events);
         // Drops the manager and its devices (player shutdown, tests).
         void Shutdown();
 

@@ -739,6 +739,8 @@ namespace input_device_state_tests
             {EventProcessingMode::Manually, 24, InputUpdateType::Manual, InputUpdateType::Dynamic},
         };
         InputSettings& settings = InputSettings::current();
+        // The fixed update's time is past the events' (a fixed update holds back later ones).
+        InputRuntimeClock::Install([] { return 5.0; }, [] { return 0.0; });
         for (const Row& row : rows)
         {
             SCOPED_TRACE(int32_t(row.mode));
@@ -759,6 +761,7 @@ namespace input_device_state_tests
             manager.Update(row.runs, runs.buffer);
             EXPECT_TRUE(pad.buttonSouth->isPressed());
         }
+        InputRuntimeClock::Install(nullptr, nullptr);
         settings.updateMode = EventProcessingMode(7);
         EXPECT_THROW(InputManager{}, NotSupportedException);
         settings.updateMode = EventProcessingMode::InDynamicUpdate;

@@ -1,0 +1,107 @@
+// The settings object scripts and bundles hold: which changes reach the package (only on the
+// active object, only when a value differs, a NaN always), and what applying corrects or
+// refuses. On the widget tests' fixture, where engine data objects can be made.
+#include "KolviEngine/ScriptableObject.h"
+#include "Scripting/ManagedInputSettings.h"
+#include "input/System/InputPackage.h"
+#include "input/Utilities/InputErrors.h"
+#include "managed/ui/tests/WidgetTestFixture.h"
+#include "xk/string.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace input_settings_tests
+{
+    namespace kis = KolviEngine::InputSystem;
+    using xk::Ref;
+
+    class InputSettingsObject : public widget_tests::WidgetTest
+    {
+      protected:
+        void SetUp() override
+        {
+            WidgetTest::SetUp();
+            m_Listener = kis::InputPackage::manager().AddSettingsChangeListener([this] { ++m_Applied; });
+        }
+        void TearDown() override
+        {
+            kis::InputPackage::Shutdown();
+            kis::InputSettings::current() = kis::InputSettings();
+            WidgetTest::TearDown();
+        }
+        static Ref<kis::ManagedInputSettings> Make()
+        {
+            return KolviEngine::ScriptableObject::CreateInstance<kis::ManagedInputSettings>();
+        }
+        static Ref<xk::Array<Ref<System::String>>> Names(std::initializer_list<const char*> names)
+        {
+            Ref<xk::Array<Ref<System::String>>> array = xk::Array<Ref<System::String>>::New(int32_t(names.size()));
+            int32_t i = 0;
+            for (const char* name : names)
+                (*array)[i++] = xk::NewStringUtf8(name);
+            return array;
+        }
+        int32_t m_Listener = 0;
+        int m_Applied = 0;
+    };
+
+    TEST_F(InputSettingsObject, OnlyRealChangesOfTheActiveObjectApply)
+    {
+        Ref<kis::ManagedInputSettings> active = Make();
+        ASSERT_TRUE(active.raw());
+        kis::ManagedInputSettings::set_active(active);
+        EXPECT_EQ(m_Applied, 1) << "installing applies";
+        kis::ManagedInputSettings::set_active(active);
+        EXPECT_EQ(m_Applied, 1) << "the same object again does nothing";
+
+        active->set_defaultHoldTime(0.4f);
+        EXPECT_EQ(m_Applied, 1) << "the value it has";
+        active->set_defaultHoldTime(0.25f);
+        EXPECT_EQ(m_Applied, 2);
+        EXPECT_FLOAT_EQ(kis::InputSettings::current().defaultHoldTime, 0.25f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        active->set_defaultDeadzoneMin(nan);
+        active->set_defaultDeadzoneMin(nan);
+        EXPECT_EQ(m_Applied, 4) << "NaN never equals what is stored";
+        EXPECT_TRUE(std::isnan(kis::InputSettings::current().defaultDeadzoneMin));
+
+        active->set_supportedDevices(Names({"Gamepad", "Keyboard"}));
+        EXPECT_EQ(m_Applied, 5);
+        active->set_supportedDevices(Names({"Gamepad", "Keyboard"}));
+        EXPECT_EQ(m_Applied, 5) << "same names, same order";
+        active->set_supportedDevices(Names({"gamepad", "Keyboard"}));
+        EXPECT_EQ(m_Applied, 6) << "case counts";
+        ASSERT_EQ(kis::InputSettings::current().supportedDevices.size(), 2u);
+        EXPECT_EQ(kis::InputSettings::current().supportedDevices[0], "gamepad");
+
+        // Another object's edits stay its own.
+        Ref<kis::ManagedInputSettings> other = Make();
+        other->set_defaultHoldTime(0.9f);
+        other->set_updateMode(kis::EventProcessingMode::Manually);
+        EXPECT_EQ(m_Applied, 6);
+        EXPECT_FLOAT_EQ(kis::InputSettings::current().defaultHoldTime, 0.25f);
+        EXPECT_EQ(kis::InputPackage::manager().updateMask(), 9);
+        // Made active, they all apply at once.
+        kis::ManagedInputSettings::set_active(other);
+        EXPECT_EQ(m_Applied, 7);
+        EXPECT_EQ(kis::InputPackage::manager().updateMask(), 24);
+        EXPECT_TRUE(kis::InputSettings::current().supportedDevices.empty());
+        EXPECT_THROW(kis::ManagedInputSettings::set_active(nullptr), kis::ArgumentNullException);
+    }
+
+    TEST_F(InputSettingsObject, AppliedUpdateModesAreCorrectedOrRefused)
+    {
+        Ref<kis::ManagedInputSettings> active = Make();
+        kis::ManagedInputSettings::set_active(active);
+        active->set_updateMode(kis::EventProcessingMode::InFixedUpdate);
+        EXPECT_EQ(kis::InputPackage::manager().updateMask(), 10);
+        active->set_updateMode(kis::EventProcessingMode(0));
+        EXPECT_EQ(active->get_updateMode(), kis::EventProcessingMode::InDynamicUpdate) << "0 stands for dynamic";
+        EXPECT_EQ(kis::InputPackage::manager().updateMask(), 9);
+        EXPECT_THROW(active->set_updateMode(kis::EventProcessingMode(7)), kis::NotSupportedException);
+        EXPECT_EQ(kis::InputPackage::manager().updateMask(), 9) << "a refused mode leaves the mask";
+    }
+} // namespace input_settings_tests

@@ -1,0 +1,290 @@
+// The manager's life beyond single events: fixed updates holding back events stamped at or
+// after their time, the statistics it keeps, devices the back end reports, removes and
+// reports again (available and disconnected lists, supported-device settings), and focus
+// loss putting devices back to their defaults.
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace input_manager_lifecycle_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using LowLevel::InputEvent;
+    using LowLevel::InputEventBuffer;
+    using Utilities::FourCC;
+
+    double g_Now = 0.0;
+    double g_FixedTime = 0.0;
+
+    // A manager on a test clock, with every device command recorded; the settings go back
+    // to their defaults afterwards.
+    class ManagerLifecycle : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_Now = 0.0;
+            g_FixedTime = 0.0;
+            InputRuntimeClock::Install([] { return g_Now; }, [] { return 0.0; }, [] { return g_FixedTime; });
+            manager.SetCommandHandler(
+                [this](int32_t deviceId, InputDeviceCommand& command) -> int64_t
+                {
+                    commands.emplace_back(deviceId, command.type.ToString());
+                    if (command.type == FourCC('Q', 'R', 'I', 'B'))
+                    {
+                        // The device of id 7 can run in the background.
+                        reinterpret_cast<uint8_t*>(&command)[sizeof(InputDeviceCommand)] = deviceId == 7 ? 1 : 0;
+                        return 0;
+                    }
+                    return command.type == FourCC('R', 'S', 'E', 'T') ? 0 : -1;
+                });
+        }
+        void TearDown() override
+        {
+            InputSettings::current() = InputSettings();
+            InputRuntimeClock::Install(nullptr, nullptr);
+        }
+
+        static void AppendState(InputEventBuffer& buffer, const InputDevice& device, const GamepadState& state,
+                                double time)
+        {
+            const uint32_t size = LowLevel::StateEvent::kStateOffset + sizeof(GamepadState);
+            InputEvent* event = buffer.AllocateEvent(size);
+            *event = InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), time);
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+            stateEvent->stateFormat = GamepadState::kFormat;
+            std::memcpy(stateEvent->state(), &state, sizeof(state));
+        }
+        static std::vector<double> Times(const InputEventBuffer& buffer)
+        {
+            std::vector<double> times;
+            for (LowLevel::InputEventPtr event : buffer)
+                times.push_back(event.internalTime());
+            return times;
+        }
+        int32_t Count(const std::string& command) const
+        {
+            int32_t count = 0;
+            for (const auto& sent : commands)
+                count += sent.second == command ? 1 : 0;
+            return count;
+        }
+
+        InputManager manager;
+        std::vector<std::pair<int32_t, std::string>> commands;
+    };
+
+    TEST_F(ManagerLifecycle, AFixedUpdateHoldsBackEventsStampedAtOrAfterItsTime)
+    {
+        InputSettings::current().updateMode = EventProcessingMode::InFixedUpdate;
+        manager.ApplySettings();
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 0.5);
+        AppendState(events, pad, GamepadState({GamepadButton::East}), 1.0);
+        AppendState(events, pad, GamepadState({GamepadButton::North}), 1.5);
+        g_FixedTime = 1.0;
+        g_Now = 3.0; // the dynamic clock is ahead: only the fixed time counts
+        manager.Update(InputUpdateType::Fixed, events);
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_FALSE(pad.buttonEast->isPressed());
+        EXPECT_EQ(Times(events), (std::vector<double>{1.0, 1.5})) << "held back, packed at the start, in order";
+        EXPECT_EQ(LowLevel::InputUpdate::s_LastUpdateRetainedEventCount, 2);
+        EXPECT_EQ(manager.metrics().totalEventCount, 3);
+
+        // The back end puts new events behind the held ones; the next fixed step reaches 1.5.
+        AppendState(events, pad, GamepadState({GamepadButton::West}), 2.0);
+        g_FixedTime = 1.5;
+        manager.Update(InputUpdateType::Fixed, events);
+        EXPECT_TRUE(pad.buttonEast->isPressed());
+        EXPECT_FALSE(pad.buttonNorth->isPressed()) << "1.5 is not before the fixed time 1.5";
+        EXPECT_EQ(Times(events), (std::vector<double>{1.5, 2.0}));
+        EXPECT_EQ(manager.metrics().totalEventCount, 4) << "held events are not counted twice";
+
+        g_FixedTime = 10.0;
+        manager.Update(InputUpdateType::Fixed, events);
+        EXPECT_TRUE(pad.buttonWest->isPressed());
+        EXPECT_EQ(events.eventCount(), 0);
+        EXPECT_EQ(events.sizeInBytes(), 0);
+        EXPECT_EQ(LowLevel::InputUpdate::s_LastUpdateRetainedEventCount, 0);
+        const InputMetrics metrics = manager.metrics();
+        EXPECT_EQ(metrics.totalEventCount, 4);
+        EXPECT_EQ(metrics.totalUpdateCount, 3);
+    }
+
+    TEST_F(ManagerLifecycle, DynamicUpdatesAndUpdatesOutsideTheMaskHoldNothingBack)
+    {
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 5.0);
+        // Dynamic mode: a fixed update does not run and leaves buffer and statistics alone.
+        manager.Update(InputUpdateType::Fixed, events);
+        EXPECT_EQ(events.eventCount(), 1);
+        EXPECT_EQ(manager.metrics().totalUpdateCount, 0);
+        // An event stamped after the clock still applies in a dynamic update.
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_EQ(events.eventCount(), 0);
+        const InputMetrics metrics = manager.metrics();
+        EXPECT_EQ(metrics.totalUpdateCount, 1);
+        EXPECT_EQ(metrics.totalEventCount, 1);
+        EXPECT_EQ(metrics.totalEventBytes, int32_t(LowLevel::StateEvent::kStateOffset + sizeof(GamepadState)));
+        EXPECT_DOUBLE_EQ(metrics.totalEventLagTime, 0.0) << "an event from the future adds no lag";
+    }
+
+    TEST_F(ManagerLifecycle, TheStatisticsSnapshotCountsDevicesControlsAndMaxima)
+    {
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        InputDevice& keyboard = manager.AddDevice("Keyboard");
+        InputMetrics metrics = manager.metrics();
+        EXPECT_EQ(metrics.currentNumDevices, 2);
+        EXPECT_EQ(metrics.maxNumDevices, 2);
+        EXPECT_EQ(metrics.currentControlCount, 2 + pad.allControls().Count() + keyboard.allControls().Count());
+        EXPECT_EQ(metrics.currentStateSizeInBytes, int32_t(manager.stateBuffers().totalSize()));
+        EXPECT_EQ(metrics.maxStateSizeInBytes, metrics.currentStateSizeInBytes);
+        const int32_t layouts = metrics.currentLayoutCount;
+        EXPECT_GT(layouts, 0);
+        manager.layouts().RegisterLayout(R"({"name": "TestStick", "extend": "Joystick"})");
+        EXPECT_EQ(manager.metrics().currentLayoutCount, layouts + 1);
+        manager.RemoveDevice(keyboard);
+        metrics = manager.metrics();
+        EXPECT_EQ(metrics.currentNumDevices, 1);
+        EXPECT_EQ(metrics.maxNumDevices, 2) << "maxima stay";
+        EXPECT_LT(metrics.currentStateSizeInBytes, metrics.maxStateSizeInBytes);
+    }
+
+    TEST_F(ManagerLifecycle, AnEventAListenerHandledNeverReachesItsDevice)
+    {
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        manager.AddEventListener([](LowLevel::InputEventPtr event, InputDevice*) { event.SetHandled(true); });
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 0.0);
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_FALSE(pad.buttonSouth->isPressed());
+    }
+
+    TEST_F(ManagerLifecycle, ReportedDevicesComeGoAndComeBack)
+    {
+        std::vector<std::string> changes;
+        manager.AddDeviceChangeListener([&](InputDevice& device, InputDeviceChange change)
+                                        { changes.push_back(device.name() + " " + std::to_string(int32_t(change))); });
+        const char* const padJson = R"({"interface": "Test", "type": "Gamepad", "product": "Pad One"})";
+        // No layout: recorded, listed as unsupported, disabled in the back end once.
+        EXPECT_EQ(manager.OnNativeDeviceDiscovered(3, R"({"interface": "Test", "type": "Toaster"})"), nullptr);
+        ASSERT_EQ(manager.availableDevices().size(), 1u);
+        EXPECT_FALSE(manager.availableDevices()[0].isRemoved);
+        EXPECT_EQ(Count("DSBL"), 1);
+        std::vector<InputDeviceDescription> unsupported;
+        EXPECT_EQ(manager.GetUnsupportedDevices(unsupported), 1);
+        EXPECT_EQ(unsupported[0].deviceClass, "Toaster");
+
+        InputDevice* pad = manager.OnNativeDeviceDiscovered(4, padJson);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_TRUE(pad->native());
+        EXPECT_EQ(manager.availableDevices().size(), 2u);
+
+        // The back end removes it: gone, on the disconnected list, the record dropped.
+        InputEventBuffer events;
+        InputEvent* removal = events.AllocateEvent(sizeof(InputEvent));
+        *removal = InputEvent::Make(LowLevel::EventType::kDeviceRemove, sizeof(InputEvent), 4, 0.0);
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_FALSE(pad->added());
+        ASSERT_EQ(manager.disconnectedDevices().size(), 1u);
+        EXPECT_EQ(manager.disconnectedDevices()[0], pad);
+        EXPECT_EQ(manager.availableDevices().size(), 1u);
+
+        // Reported again under a new id: the same object, reconnected.
+        EXPECT_EQ(manager.OnNativeDeviceDiscovered(9, padJson), pad);
+        EXPECT_TRUE(pad->added());
+        EXPECT_EQ(pad->deviceId(), 9);
+        EXPECT_EQ(manager.TryGetDeviceById(9), pad);
+        EXPECT_TRUE(manager.disconnectedDevices().empty());
+        EXPECT_EQ(changes, (std::vector<std::string>{"Gamepad 0", "Gamepad 1", "Gamepad 2", "Gamepad 0", "Gamepad 3"}));
+
+        // Its state works again where the buffers put it.
+        InputEventBuffer press;
+        AppendState(press, *pad, GamepadState({GamepadButton::South}), 1.0);
+        manager.Update(InputUpdateType::Dynamic, press);
+        EXPECT_TRUE(dynamic_cast<Gamepad*>(pad)->buttonSouth->isPressed());
+    }
+
+    TEST_F(ManagerLifecycle, SupportedDevicesDecideWhichReportedDevicesExist)
+    {
+        InputSettings::current().supportedDevices = {"Keyboard"};
+        manager.ApplySettings();
+        // A layout outside the list: no device, no disable command, the record marked removed.
+        EXPECT_EQ(manager.OnNativeDeviceDiscovered(5, R"({"interface": "Test", "type": "Gamepad"})"), nullptr);
+        ASSERT_EQ(manager.availableDevices().size(), 1u);
+        EXPECT_TRUE(manager.availableDevices()[0].isRemoved);
+        EXPECT_EQ(Count("DSBL"), 0);
+        InputDevice* keyboard = manager.OnNativeDeviceDiscovered(6, R"({"interface": "Test", "type": "Keyboard"})");
+        ASSERT_NE(keyboard, nullptr);
+        // A device added by a script has no record: settings never remove it.
+        manager.AddDevice("Mouse");
+
+        int applied = 0;
+        const int32_t listener = manager.AddSettingsChangeListener([&] { ++applied; });
+        // Every device supported again: the reported pad is made now.
+        InputSettings::current().supportedDevices = {"gamepad"};
+        manager.ApplySettings();
+        EXPECT_EQ(applied, 1);
+        ASSERT_NE(manager.TryGetDeviceById(5), nullptr) << "names compare ignoring case";
+        EXPECT_FALSE(manager.availableDevices()[0].isRemoved);
+        EXPECT_EQ(manager.TryGetDeviceById(6), nullptr) << "the keyboard left";
+        EXPECT_TRUE(manager.availableDevices()[1].isRemoved) << "but stays reported";
+        EXPECT_EQ(manager.devices().size(), 2u);
+
+        manager.RemoveSettingsChangeListener(listener);
+        InputSettings::current().supportedDevices.clear();
+        manager.ApplySettings();
+        EXPECT_EQ(applied, 1);
+        EXPECT_NE(manager.TryGetDeviceById(6), nullptr) << "an empty list supports every device";
+        EXPECT_EQ(manager.devices().size(), 3u);
+    }
+
+    TEST_F(ManagerLifecycle, LosingFocusPutsDevicesBackToTheirDefaults)
+    {
+        struct Row
+        {
+            bool runInBackground;
+            bool firstKept;
+            bool secondKept;
+        };
+        const Row rows[] = {{false, false, false}, {true, false, true}};
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.runInBackground);
+            InputManager local;
+            commands.clear();
+            local.SetCommandHandler(
+                [this](int32_t deviceId, InputDeviceCommand& command) -> int64_t
+                {
+                    commands.emplace_back(deviceId, command.type.ToString());
+                    if (command.type == FourCC('Q', 'R', 'I', 'B'))
+                        reinterpret_cast<uint8_t*>(&command)[sizeof(InputDeviceCommand)] = deviceId == 7 ? 1 : 0;
+                    // Other queries unanswered: the devices count as enabled.
+                    return command.type == FourCC('Q', 'E', 'N', 'B') ? -1 : 0;
+                });
+            auto& first = dynamic_cast<Gamepad&>(local.AddDevice("Gamepad", {}, 6));
+            auto& second = dynamic_cast<Gamepad&>(local.AddDevice("Gamepad", {}, 7));
+            InputEventBuffer events;
+            AppendState(events, first, GamepadState({GamepadButton::South}), 0.0);
+            AppendState(events, second, GamepadState({GamepadButton::South}), 0.0);
+            local.Update(InputUpdateType::Dynamic, events);
+            local.OnFocusChanged(false, row.runInBackground);
+            EXPECT_FALSE(local.hasFocus());
+            EXPECT_EQ(first.buttonSouth->isPressed(), row.firstKept);
+            EXPECT_EQ(second.buttonSouth->isPressed(), row.secondKept);
+            EXPECT_EQ(Count("RSET"), row.runInBackground ? 1 : 2);
+            local.OnFocusChanged(true);
+            EXPECT_TRUE(local.hasFocus());
+            EXPECT_EQ(second.buttonSouth->isPressed(), row.secondKept) << "gaining focus changes nothing";
+        }
+    }
+} // namespace input_manager_lifecycle_tests
