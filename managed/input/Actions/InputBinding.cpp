@@ -2,11 +2,14 @@
 
 #include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputDevice.h"
+#include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/NameAndParameters.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 
 namespace KolviEngine::InputSystem
@@ -196,6 +199,138 @@ namespace KolviEngine::InputSystem
             if (!requirement.controlPath.empty() && InputControlPath::TryFindControl(device, requirement.controlPath))
                 return true;
         return false;
+    }
+
+    std::vector<InputDevice*> InputControlScheme::MatchResult::devices() const
+    {
+        std::vector<InputDevice*> found;
+        if (!isSuccessfulMatch())
+            return found;
+        for (InputControl* control : m_Controls)
+            if (control != nullptr && std::find(found.begin(), found.end(), control->device()) == found.end())
+                found.push_back(control->device());
+        return found;
+    }
+
+    InputControlScheme::MatchResult InputControlScheme::PickDevicesFrom(const std::vector<InputDevice*>& devices,
+                                                                        InputDevice* favoredDevice) const
+    {
+        MatchResult result;
+        if (deviceRequirements.empty())
+        {
+            result.m_Score = 0.5f;
+            return result;
+        }
+        InputManager* manager = InputManager::current();
+        bool missingRequired = false;
+        bool missingOptional = false;
+        // The chain of alternatives the current requirement belongs to.
+        bool chainMatched = false;
+        bool chainHasRequired = false;
+        const size_t favoredAt =
+            favoredDevice != nullptr
+                ? size_t(std::find(devices.begin(), devices.end(), favoredDevice) - devices.begin())
+                : devices.size();
+        for (size_t i = 0; i < deviceRequirements.size(); ++i)
+        {
+            const DeviceRequirement& requirement = deviceRequirements[i];
+            if (i == 0 || !requirement.isOR())
+            {
+                chainMatched = false;
+                chainHasRequired = false;
+            }
+            chainHasRequired = chainHasRequired || !requirement.isOptional();
+            InputControl* taken = nullptr;
+            if (!chainMatched && requirement.controlPath.empty())
+            {
+                result.m_Score += 1.0f;
+                chainMatched = true;
+            }
+            else if (!chainMatched)
+            {
+                for (size_t j = 0; j < devices.size() && taken == nullptr; ++j)
+                {
+                    InputDevice* device = devices[j];
+                    if (favoredDevice != nullptr)
+                        device = j == 0 ? favoredDevice : j == favoredAt ? devices[0] : devices[j];
+                    if (device == nullptr)
+                        continue;
+                    InputControl* control = InputControlPath::TryFindControl(*device, requirement.controlPath);
+                    if (control == nullptr ||
+                        std::find(result.m_Controls.begin(), result.m_Controls.end(), control) !=
+                            result.m_Controls.end())
+                        continue;
+                    taken = control;
+                }
+                if (taken != nullptr)
+                {
+                    chainMatched = true;
+                    std::optional<int32_t> distance;
+                    const std::optional<std::string> layout = InputControlPath::TryGetDeviceLayout(requirement.controlPath);
+                    if (layout && !layout->empty() && manager != nullptr)
+                        distance = manager->layouts().ComputeInheritanceDistance(
+                            InternedString(*layout), taken->device()->internedLayout());
+                    result.m_Score += distance ? 1.0f + 1.0f / float(std::abs(*distance) + 1) : 1.0f;
+                }
+            }
+            result.m_Controls.push_back(taken);
+            const bool chainEnds = i + 1 == deviceRequirements.size() || !deviceRequirements[i + 1].isOR();
+            if (chainEnds && !chainMatched)
+                (chainHasRequired ? missingRequired : missingOptional) = true;
+        }
+        result.m_Result = missingRequired   ? MatchOutcome::MissingRequired
+                          : missingOptional ? MatchOutcome::MissingOptional
+                                            : MatchOutcome::AllSatisfied;
+        result.m_Requirements = deviceRequirements;
+        return result;
+    }
+
+    bool InputControlScheme::FindControlSchemeForDevices(const std::vector<InputDevice*>& devices,
+                                                         const std::vector<InputControlScheme>& schemes,
+                                                         const InputControlScheme*& scheme, MatchResult& match,
+                                                         InputDevice* mustIncludeDevice, bool allowIncompleteMatch)
+    {
+        const InputControlScheme* best = nullptr;
+        MatchResult bestMatch;
+        for (const InputControlScheme& candidate : schemes)
+        {
+            MatchResult result = candidate.PickDevicesFrom(devices, mustIncludeDevice);
+            if (!result.isSuccessfulMatch() && (!allowIncompleteMatch || result.m_Score <= 0.0f))
+                continue;
+            if (mustIncludeDevice != nullptr)
+            {
+                const std::vector<InputDevice*> used = result.devices();
+                if (std::find(used.begin(), used.end(), mustIncludeDevice) == used.end())
+                    continue;
+            }
+            if (best != nullptr && bestMatch.m_Score >= result.m_Score)
+                continue;
+            best = &candidate;
+            bestMatch = std::move(result);
+        }
+        if (best == nullptr)
+            return false;
+        scheme = best;
+        match = std::move(bestMatch);
+        return true;
+    }
+
+    const InputControlScheme* InputControlScheme::FindSchemeForDevices(const std::vector<InputDevice*>& devices,
+                                                                       const std::vector<InputControlScheme>& schemes,
+                                                                       InputDevice* mustIncludeDevice,
+                                                                       bool allowIncompleteMatch)
+    {
+        const InputControlScheme* scheme = nullptr;
+        MatchResult match;
+        return FindControlSchemeForDevices(devices, schemes, scheme, match, mustIncludeDevice, allowIncompleteMatch)
+                   ? scheme
+                   : nullptr;
+    }
+
+    const InputControlScheme* InputControlScheme::FindSchemeForDevice(InputDevice& device,
+                                                                      const std::vector<InputControlScheme>& schemes)
+    {
+        return FindSchemeForDevices({&device}, schemes);
     }
 
     bool operator==(const InputControlScheme& a, const InputControlScheme& b)

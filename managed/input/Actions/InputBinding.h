@@ -13,6 +13,7 @@
 
 namespace KolviEngine::InputSystem
 {
+    class InputControl;
     class InputDevice;
 
     namespace ActionText
@@ -115,6 +116,53 @@ namespace KolviEngine::InputSystem
         void SetNameAndBindingGroup(std::string name, std::string bindingGroup = {});
         // True when a requirement's path finds a control on the device; none: false.
         bool SupportsDevice(InputDevice& device) const;
+
+        enum class MatchOutcome : int32_t
+        {
+            AllSatisfied = 0,
+            MissingRequired = 1,
+            MissingOptional = 2,
+        };
+        // How well a set of devices serves the scheme: one control per requirement (none
+        // where it took none), an outcome and a score (higher is better).
+        struct MatchResult
+        {
+            MatchOutcome m_Result = MatchOutcome::AllSatisfied;
+            float m_Score = 0.0f;
+            std::vector<InputControl*> m_Controls;
+            std::vector<DeviceRequirement> m_Requirements;
+
+            bool isSuccessfulMatch() const { return m_Result != MatchOutcome::MissingRequired; }
+            bool hasMissingRequiredDevices() const { return m_Result == MatchOutcome::MissingRequired; }
+            bool hasMissingOptionalDevices() const { return m_Result == MatchOutcome::MissingOptional; }
+            float score() const { return m_Score; }
+            // The devices of the controls taken, first seen first; none for an unsuccessful match.
+            std::vector<InputDevice*> devices() const;
+        };
+        // Each requirement takes the first device, in list order, that has a control for its
+        // path no earlier requirement took; a favoured device is tried first (the list's
+        // first device then takes its place). Alternatives ("OR" requirements) after one that
+        // matched take nothing. A control scores 2 on a device of the path's layout, 1 +
+        // 1 / (d + 1) on one d base steps away, 1 without a layout in the path or for
+        // unrelated layouts; a requirement without a path scores 1. No requirements: all
+        // satisfied with 0.5.
+        MatchResult PickDevicesFrom(const std::vector<InputDevice*>& devices,
+                                    InputDevice* favoredDevice = nullptr) const;
+        // The scheme whose match scores highest (ties keep the earlier one); unsuccessful
+        // matches only when allowed and scoring above 0; with `mustIncludeDevice`, only
+        // matches that use it. False (outputs untouched) when none fits.
+        static bool FindControlSchemeForDevices(const std::vector<InputDevice*>& devices,
+                                                const std::vector<InputControlScheme>& schemes,
+                                                const InputControlScheme*& scheme, MatchResult& match,
+                                                InputDevice* mustIncludeDevice = nullptr,
+                                                bool allowIncompleteMatch = false);
+        // The scheme only; none when no scheme fits.
+        static const InputControlScheme* FindSchemeForDevices(const std::vector<InputDevice*>& devices,
+                                                              const std::vector<InputControlScheme>& schemes,
+                                                              InputDevice* mustIncludeDevice = nullptr,
+                                                              bool allowIncompleteMatch = false);
+        static const InputControlScheme* FindSchemeForDevice(InputDevice& device,
+                                                             const std::vector<InputControlScheme>& schemes);
         friend bool operator==(const InputControlScheme& a, const InputControlScheme& b);
         std::string ToString() const;
     };

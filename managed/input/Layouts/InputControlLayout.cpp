@@ -437,6 +437,25 @@ namespace KolviEngine::InputSystem::Layouts
         return InternedString();
     }
 
+    std::optional<int32_t> InputControlLayoutCollection::ComputeInheritanceDistance(const InternedString& first,
+                                                                                      const InternedString& second) const
+    {
+        // Up from each towards the other; the chain is bounded by the registrations (a
+        // broken chain that loops cannot run away).
+        const size_t limit = m_Layouts.size() + 1;
+        for (const auto& [from, to] : {std::pair(first, second), std::pair(second, first)})
+        {
+            InternedString name = from;
+            for (size_t distance = 0; distance <= limit && !name.isEmpty(); ++distance)
+            {
+                if (name == to)
+                    return int32_t(distance);
+                name = GetBaseLayoutName(name);
+            }
+        }
+        return std::nullopt;
+    }
+
     std::shared_ptr<InputControlLayout> InputControlLayoutCollection::TryLoadLayout(const InternedString& name)
     {
         std::vector<InternedString> loading;

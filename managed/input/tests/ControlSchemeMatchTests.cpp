@@ -1,0 +1,157 @@
+// Which devices serve a control scheme and how well: each requirement takes its own
+// control, alternatives stop at the first that matched, scores follow how close the
+// device's layout is to the path's, and the search over schemes keeps the best (the
+// earlier on ties), honours a device that must be included and refuses empty failures.
+#include "input/Actions/InputBinding.h"
+#include "input/Devices/InputManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace input_scheme_match_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using Requirement = InputControlScheme::DeviceRequirement;
+    using Outcome = InputControlScheme::MatchOutcome;
+
+    constexpr int32_t kOptional = Requirement::kIsOptional;
+    constexpr int32_t kOr = Requirement::kIsOR;
+
+    class SchemeMatch : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            manager.layouts().RegisterLayout(R"({"name": "TestPad", "extend": "Gamepad"})");
+            pad = &manager.AddDevice("Gamepad");
+            keyboard = &manager.AddDevice("Keyboard");
+            testPad = &manager.AddDevice("TestPad");
+        }
+        // Which device each requirement's control is on ("-" for none).
+        static std::string Taken(const InputControlScheme::MatchResult& match)
+        {
+            std::string text;
+            for (InputControl* control : match.m_Controls)
+                text += (text.empty() ? "" : " ") + (control != nullptr ? control->device()->name() : std::string("-"));
+            return text;
+        }
+
+        InputManager manager;
+        InputDevice* pad = nullptr;
+        InputDevice* keyboard = nullptr;
+        InputDevice* testPad = nullptr;
+    };
+
+    TEST_F(SchemeMatch, RequirementsTakeTheirOwnControlsAndScoreByLayoutDistance)
+    {
+        struct Row
+        {
+            const char* what;
+            std::vector<Requirement> requirements;
+            int devices; // 1: pad only, 2: pad and keyboard, 3: test pad then pad
+            Outcome outcome;
+            float score;
+            const char* taken;
+        };
+        const Row rows[] = {
+            {"no requirements", {}, 0, Outcome::AllSatisfied, 0.5f, ""},
+            {"exact layout", {{"<Gamepad>/leftStick", 0}}, 1, Outcome::AllSatisfied, 2.0f, "Gamepad"},
+            {"a layout one base away", {{"<Gamepad>/leftStick", 0}}, 3, Outcome::AllSatisfied, 1.5f,
+             "TestPad"},
+            {"no layout in the path", {{"*/leftStick", 0}}, 1, Outcome::AllSatisfied, 1.0f, "Gamepad"},
+            {"no path", {{"", 0}}, 0, Outcome::AllSatisfied, 1.0f, "-"},
+            {"one stick for two requirements",
+             {{"<Gamepad>/leftStick", 0}, {"<Gamepad>/leftStick", 0}},
+             2,
+             Outcome::MissingRequired,
+             2.0f,
+             "Gamepad -"},
+            {"two sticks on two pads",
+             {{"<Gamepad>/leftStick", 0}, {"<Gamepad>/leftStick", 0}},
+             3,
+             Outcome::AllSatisfied,
+             3.5f,
+             "TestPad Gamepad"},
+            {"a missing optional one",
+             {{"<Keyboard>", 0}, {"<Mouse>", kOptional}},
+             2,
+             Outcome::MissingOptional,
+             2.0f,
+             "Keyboard -"},
+            {"the second alternative matches",
+             {{"<Mouse>", 0}, {"<Keyboard>", kOr}, {"<Gamepad>", 0}},
+             2,
+             Outcome::AllSatisfied,
+             4.0f,
+             "- Keyboard Gamepad"},
+            {"the first alternative matched: the next takes nothing",
+             {{"<Keyboard>", 0}, {"<Gamepad>", kOr}},
+             2,
+             Outcome::AllSatisfied,
+             2.0f,
+             "Keyboard -"},
+            {"no alternative matches", {{"<Mouse>", 0}, {"<Touchscreen>", kOr}}, 2, Outcome::MissingRequired,
+             0.0f, "- -"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            std::vector<InputDevice*> devices;
+            if (row.devices == 1)
+                devices = {pad};
+            else if (row.devices == 2)
+                devices = {pad, keyboard};
+            else if (row.devices == 3)
+                devices = {testPad, pad};
+            const InputControlScheme scheme = row.requirements.empty()
+                                                  ? InputControlScheme("Empty")
+                                                  : InputControlScheme("Scheme", row.requirements);
+            const InputControlScheme::MatchResult match = scheme.PickDevicesFrom(devices);
+            EXPECT_EQ(match.m_Result, row.outcome);
+            EXPECT_FLOAT_EQ(match.score(), row.score);
+            EXPECT_EQ(Taken(match), row.taken);
+            EXPECT_EQ(match.isSuccessfulMatch(), row.outcome != Outcome::MissingRequired);
+        }
+    }
+
+    TEST_F(SchemeMatch, AFavoredDeviceIsTriedFirstAndTheFirstDeviceTakesItsPlace)
+    {
+        InputDevice& third = manager.AddDevice("Gamepad");
+        const InputControlScheme twoPads("TwoPads", {{"<Gamepad>", 0}, {"<Gamepad>", 0}});
+        // Tried in the order: third (favoured), the keyboard, then the first device in third's place.
+        const InputControlScheme::MatchResult match = twoPads.PickDevicesFrom({pad, keyboard, &third}, &third);
+        EXPECT_EQ(Taken(match), third.name() + " " + pad->name());
+        EXPECT_EQ(match.devices(), (std::vector<InputDevice*>{&third, pad}));
+        EXPECT_TRUE(twoPads.PickDevicesFrom({pad}).devices().empty()) << "an unsuccessful match lists no devices";
+    }
+
+    TEST_F(SchemeMatch, TheSearchKeepsTheBestSchemeUnderItsRules)
+    {
+        const std::vector<InputControlScheme> schemes = {
+            InputControlScheme("Keyboard", {{"<Keyboard>", 0}}),
+            InputControlScheme("AlsoKeyboard", {{"<Keyboard>", 0}}),
+            InputControlScheme("PadAndKeyboard", {{"<Gamepad>", 0}, {"<Keyboard>", 0}}),
+            InputControlScheme("Touch", {{"<Touchscreen>", 0}}),
+        };
+        const InputControlScheme* scheme = nullptr;
+        InputControlScheme::MatchResult match;
+        ASSERT_TRUE(InputControlScheme::FindControlSchemeForDevices({pad, keyboard}, schemes, scheme, match));
+        EXPECT_EQ(scheme->name, "PadAndKeyboard");
+        EXPECT_FLOAT_EQ(match.score(), 4.0f);
+        // Ties keep the earlier scheme.
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevice(*keyboard, schemes)->name, "Keyboard");
+        // A device that must be included rules out a higher score without it.
+        const std::vector<InputControlScheme> sticksOrKeys = {
+            InputControlScheme("Sticks", {{"<Gamepad>/leftStick", 0}, {"<Gamepad>/rightStick", 0}}), schemes[0]};
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad, keyboard}, sticksOrKeys)->name, "Sticks");
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad, keyboard}, sticksOrKeys, keyboard)->name, "Keyboard");
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes, pad), nullptr)
+            << "no successful match uses the pad alone";
+        // Incomplete matches only when allowed, and never with a score of 0.
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes), nullptr);
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes, nullptr, true)->name, "PadAndKeyboard");
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, {schemes[3]}, nullptr, true), nullptr);
+    }
+} // namespace input_scheme_match_tests
