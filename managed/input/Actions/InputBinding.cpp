@@ -256,9 +256,8 @@ namespace KolviEngine::InputSystem
                     if (device == nullptr)
                         continue;
                     InputControl* control = InputControlPath::TryFindControl(*device, requirement.controlPath);
-                    if (control == nullptr ||
-                        std::find(result.m_Controls.begin(), result.m_Controls.end(), control) !=
-                            result.m_Controls.end())
+                    if (control == nullptr || std::find(result.m_Controls.begin(), result.m_Controls.end(), control) !=
+                                                  result.m_Controls.end())
                         continue;
                     taken = control;
                 }
@@ -266,10 +265,11 @@ namespace KolviEngine::InputSystem
                 {
                     chainMatched = true;
                     std::optional<int32_t> distance;
-                    const std::optional<std::string> layout = InputControlPath::TryGetDeviceLayout(requirement.controlPath);
+                    const std::optional<std::string> layout =
+                        InputControlPath::TryGetDeviceLayout(requirement.controlPath);
                     if (layout && !layout->empty() && manager != nullptr)
-                        distance = manager->layouts().ComputeInheritanceDistance(
-                            InternedString(*layout), taken->device()->internedLayout());
+                        distance = manager->layouts().ComputeInheritanceDistance(InternedString(*layout),
+                                                                                 taken->device()->internedLayout());
                     result.m_Score += distance ? 1.0f + 1.0f / float(std::abs(*distance) + 1) : 1.0f;
                 }
             }

@@ -218,8 +218,8 @@ namespace KolviEngine::InputSystem
         InputDevice* added = nullptr;
         try
         {
-            record.description = matched != nullptr ? matched->description()
-                                                    : InputDeviceDescription::FromJson(descriptorJson);
+            record.description =
+                matched != nullptr ? matched->description() : InputDeviceDescription::FromJson(descriptorJson);
             const InternedString layout =
                 matched != nullptr ? matched->internedLayout() : FindLayoutForDevice(record.description);
             if (!layout.isEmpty() && !IsDeviceLayoutSupportedBySettings(layout))
@@ -861,7 +861,8 @@ namespace KolviEngine::InputSystem
         while (remaining > 0)
         {
             if (LowLevel::EventSizeEndsWalk(read) ||
-                (events.sizeInBytes() >= 0 && !events.Contains(reinterpret_cast<uint8_t*>(read) + read->sizeInBytes - 1)))
+                (events.sizeInBytes() >= 0 &&
+                 !events.Contains(reinterpret_cast<uint8_t*>(read) + read->sizeInBytes - 1)))
                 break;
             const double time = read->internalTime;
             const bool retain = retainLate && time >= currentTime;
@@ -882,8 +883,8 @@ namespace KolviEngine::InputSystem
                 break;
             }
         }
-        events.KeepRetained(retained, reinterpret_cast<uint8_t*>(write) -
-                                          reinterpret_cast<uint8_t*>(events.bufferPtr()));
+        events.KeepRetained(retained,
+                            reinterpret_cast<uint8_t*>(write) - reinterpret_cast<uint8_t*>(events.bufferPtr()));
     }
 
     void InputManager::OnFocusChanged(bool focus, bool runInBackground)
@@ -916,11 +917,11 @@ namespace KolviEngine::InputSystem
             if (device->noisy())
             {
                 // Noisy controls (0 bits of the mask) keep what they read now.
-                state.assign(static_cast<const uint8_t*>(InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(
-                                 device->deviceIndex())) +
+                state.assign(static_cast<const uint8_t*>(
+                                 InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(device->deviceIndex())) +
                                  block.byteOffset,
-                             static_cast<const uint8_t*>(InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(
-                                 device->deviceIndex())) +
+                             static_cast<const uint8_t*>(
+                                 InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(device->deviceIndex())) +
                                  block.byteOffset + size);
                 Utilities::MemoryHelpers::MemCpyMasked(state.data(), defaults + block.byteOffset, int32_t(size),
                                                        noise + block.byteOffset);

@@ -58,7 +58,10 @@ namespace KolviEngine::InputSystem
         {
             return totalEventCount > 0 ? totalEventProcessingTime / totalEventCount : 0.0;
         }
-        double averageLagTimePerEvent() const { return totalEventCount > 0 ? totalEventLagTime / totalEventCount : 0.0; }
+        double averageLagTimePerEvent() const
+        {
+            return totalEventCount > 0 ? totalEventLagTime / totalEventCount : 0.0;
+        }
     };
 
     // A device the back end reported, whether or not a device exists for it: none when no
@@ -231,8 +234,7 @@ namespace KolviEngine::InputSystem
         void CallUpdateListeners(bool before);
         void ProcessEvent(LowLevel::InputEventPtr eventPtr);
         void RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
-        void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime,
-                           double& totalLag);
+        void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime, double& totalLag);
         // The core of adding: the device is already in m_Devices (last).
         void AddOwnedDevice(InputDevice& device);
         // A removed device comes back (reconnection).

@@ -438,7 +438,7 @@ namespace KolviEngine::InputSystem::Layouts
     }
 
     std::optional<int32_t> InputControlLayoutCollection::ComputeInheritanceDistance(const InternedString& first,
-                                                                                      const InternedString& second) const
+                                                                                    const InternedString& second) const
     {
         // Up from each towards the other; the chain is bounded by the registrations (a
         // broken chain that loops cannot run away).

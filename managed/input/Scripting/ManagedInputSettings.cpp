@@ -55,16 +55,16 @@ XK_BEGIN_CLASS(KolviEngine::InputSystem::ManagedInputSettings, "Kolvi.InputSyste
     XK_METHOD(get_active, xk::MA_Assembly | xk::MA_Static | xk::MA_SpecialName)
     XK_METHOD(set_active, xk::MA_Assembly | xk::MA_Static | xk::MA_SpecialName)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::InputSystem
+    namespace KolviEngine::InputSystem
 {
     void ManagedInputSettings::ctor()
     {
         ScriptableObject::ctor();
     }
 
-    template <class T> void ManagedInputSettings::Set(T& field, T value)
+    template <class T> void ManagedInputSettings::Set(T & field, T value)
     {
         // Floats by exact inequality, so NaN always counts as a change.
         if (!(field != value))
@@ -144,7 +144,7 @@ namespace KolviEngine::InputSystem
         Set(m_MultiTapDelayTime, value);
     }
 
-    void ManagedInputSettings::CopyTo(InputSettings& settings)
+    void ManagedInputSettings::CopyTo(InputSettings & settings)
     {
         settings.supportedDevices.clear();
         const xk::Ref<xk::Array<xk::Ref<System::String>>> names = get_supportedDevices();

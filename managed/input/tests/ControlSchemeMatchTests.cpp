@@ -58,8 +58,7 @@ namespace input_scheme_match_tests
         const Row rows[] = {
             {"no requirements", {}, 0, Outcome::AllSatisfied, 0.5f, ""},
             {"exact layout", {{"<Gamepad>/leftStick", 0}}, 1, Outcome::AllSatisfied, 2.0f, "Gamepad"},
-            {"a layout one base away", {{"<Gamepad>/leftStick", 0}}, 3, Outcome::AllSatisfied, 1.5f,
-             "TestPad"},
+            {"a layout one base away", {{"<Gamepad>/leftStick", 0}}, 3, Outcome::AllSatisfied, 1.5f, "TestPad"},
             {"no layout in the path", {{"*/leftStick", 0}}, 1, Outcome::AllSatisfied, 1.0f, "Gamepad"},
             {"no path", {{"", 0}}, 0, Outcome::AllSatisfied, 1.0f, "-"},
             {"one stick for two requirements",
@@ -92,8 +91,12 @@ namespace input_scheme_match_tests
              Outcome::AllSatisfied,
              2.0f,
              "Keyboard -"},
-            {"no alternative matches", {{"<Mouse>", 0}, {"<Touchscreen>", kOr}}, 2, Outcome::MissingRequired,
-             0.0f, "- -"},
+            {"no alternative matches",
+             {{"<Mouse>", 0}, {"<Touchscreen>", kOr}},
+             2,
+             Outcome::MissingRequired,
+             0.0f,
+             "- -"},
         };
         for (const Row& row : rows)
         {
@@ -105,9 +108,8 @@ namespace input_scheme_match_tests
                 devices = {pad, keyboard};
             else if (row.devices == 3)
                 devices = {testPad, pad};
-            const InputControlScheme scheme = row.requirements.empty()
-                                                  ? InputControlScheme("Empty")
-                                                  : InputControlScheme("Scheme", row.requirements);
+            const InputControlScheme scheme =
+                row.requirements.empty() ? InputControlScheme("Empty") : InputControlScheme("Scheme", row.requirements);
             const InputControlScheme::MatchResult match = scheme.PickDevicesFrom(devices);
             EXPECT_EQ(match.m_Result, row.outcome);
             EXPECT_FLOAT_EQ(match.score(), row.score);
