@@ -751,34 +751,34 @@ check_play() {
     expect_line "errors=0"
 }
 
-# The safe area: with 60 points at the top taken (a notch, there before the studio opens) the
-# main camera's viewport shrinks to the 1920 x 1020 pixels left, so the canvas shows 1208 x 680
-# pixels at 356..1564 x 230..910 from the top, and a stroke lands under its drag; the panels
-# fitted to the safe area move down by half the inset (swatch 0, marked, from y 215..265 to
-# 245..295).
+# The safe area, at 960 x 540: with 30 points at the top taken (a notch, there before the
+# studio opens) the main camera's viewport shrinks to the 960 x 510 pixels left, so the canvas
+# shows 604 x 340 pixels at 178..782 x 115..455 from the top, and a stroke lands under its
+# drag; the panels fitted to the safe area move down by half the inset (swatch 0, marked, from
+# y 107..132 to 122..147).
 GREY="89 89 97"
 cat >"$WORK/safe.ks" <<SCRIPT
 wait log "[Home] ready" max 600
-safe-area 60 0 0 0
+safe-area 30 0 0 0
 tap-object "Home Canvas/Gallery/NewProject"
-wait log "[Studio] ready canvas=356,170 1208x680"
+wait log "[Studio] ready canvas=178,85 604x340"
 screenshot $WORK/safe-blank.png
 wait 1
-down 1 700 400
-move 1 900 450 over 10
+down 1 350 200
+move 1 450 225 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 screenshot $WORK/safe-stroke.png
 wait 1
 quit
 SCRIPT
-if run safe 0 --bundle "$APP" --home "$WORK/home-safe" --screen 1920x1080@1 --script "$WORK/safe.ks"; then
+if run safe 0 --bundle "$APP" --home "$WORK/home-safe" --screen 960x540@1 --script "$WORK/safe.ks"; then
     expect_line "[Studio] safe area camera Main Camera 0.0000,0.0000 1.0000,0.9444"
-    expect_line "[Studio] safe area panels 5 0.0000,0.0000 1920.0000,1020.0000"
+    expect_line "[Studio] safe area panels 5 0.0000,0.0000 960.0000,510.0000"
     expect_line "[Project] panels fitted 1"
-    probe safe-blank "$WORK/safe-blank.png" "960 215=$GREY" "960 235=$WHITE" "960 905=$WHITE" "340 540=$GREY" \
-        "360 540=$WHITE" "80 292=$MARKED_RED"
-    probe safe-stroke "$WORK/safe-stroke.png" "800 425=$RED" "960 540=$WHITE"
+    probe safe-blank "$WORK/safe-blank.png" "480 107=$GREY" "480 117=$WHITE" "480 452=$WHITE" "170 270=$GREY" \
+        "180 270=$WHITE" "40 146=$MARKED_RED"
+    probe safe-stroke "$WORK/safe-stroke.png" "400 212=$RED" "480 270=$WHITE"
 fi
 
 # Leaving the studio: SaveAndGoHome saves the project (its file in Documents), plays the
