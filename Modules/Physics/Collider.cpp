@@ -11,7 +11,10 @@
 #include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 IMPLEMENT_REGISTER_CLASS_FULL(Collider, "Collider", "", "Physics", 56, nullptr, nullptr, nullptr, nullptr, nullptr, 0)
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -34,7 +37,69 @@ Collider::Collider(MemLabelId label, ObjectCreationMode mode) : Super(label, mod
 
 Collider::~Collider()
 {
+    ClearIgnoreSet();
     Cleanup();
+}
+
+bool ColliderIgnoreSet::Contains(const Collider* collider) const
+{
+    return std::binary_search(m_Items.begin(), m_Items.end(), collider, std::less<const Collider*>());
+}
+
+bool ColliderIgnoreSet::Insert(Collider* collider)
+{
+    auto at = std::lower_bound(m_Items.begin(), m_Items.end(), collider, std::less<const Collider*>());
+    if (at != m_Items.end() && *at == collider)
+        return false;
+    m_Items.insert(at, collider);
+    return true;
+}
+
+bool ColliderIgnoreSet::Erase(Collider* collider)
+{
+    auto at = std::lower_bound(m_Items.begin(), m_Items.end(), collider, std::less<const Collider*>());
+    if (at == m_Items.end() || *at != collider)
+        return false;
+    m_Items.erase(at);
+    return true;
+}
+
+void Collider::IgnoreCollision(Collider& other, bool ignore)
+{
+    if (&other == this)
+        return;
+    const bool changed = ignore ? m_IgnoreSet.Insert(&other) : m_IgnoreSet.Erase(&other);
+    if (ignore)
+        other.m_IgnoreSet.Insert(this);
+    else
+        other.m_IgnoreSet.Erase(this);
+    if (changed)
+    {
+        RefilterPairs();
+        other.RefilterPairs();
+    }
+}
+
+void Collider::ClearIgnoreSet()
+{
+    const std::vector<Collider*> others = m_IgnoreSet.Items();
+    m_IgnoreSet.Clear();
+    for (Collider* other : others)
+        if (other->m_IgnoreSet.Erase(this))
+            other->RefilterPairs();
+}
+
+Collider* Collider::FromFilter(const p3::FilterData& filter)
+{
+    const uintptr_t address = uintptr_t(filter.word1) | (uintptr_t(uint64_t(filter.word3) << 32));
+    return reinterpret_cast<Collider*>(address);
+}
+
+void Collider::RefilterPairs()
+{
+    if (!m_Shape || m_Shape->actor() == nullptr || !PhysicsManager::HasPhysicsScene(m_Scene))
+        return;
+    m_Scene->GetKitScene().resetFiltering(*m_Shape->actor());
 }
 
 void Collider::Reset()
@@ -163,7 +228,9 @@ void Collider::WriteFilter()
     const uint32_t layer = GetGameObject().GetLayer();
     p3::FilterData filter;
     filter.word0 = 1u << (layer & 31u);
-    filter.word1 = layer;
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(this));
+    filter.word1 = uint32_t(address);
+    filter.word3 = uint32_t(address >> 32);
     filter.word2 = (m_Body != nullptr ? kDynamicActor : kStaticActor) |
                    (m_Shape->geometry().kind == p3::GeometryKind::TriangleMesh ? kMeshLike : 0u);
     m_Shape->setFilterData(filter);

@@ -2,8 +2,9 @@
 // Collider: the abstract base of the 3D collider components. It owns one shape of the
 // physics layer and puts it on the actor of the nearest active Rigidbody on its game object
 // or an ancestor, or else on a static actor of its own. The shape carries the game object's
-// layer (filter word 0 the layer's bit, word 1 the layer number, word 2 the collider flags)
-// and this collider as its user data, which the collision filter and the queries read.
+// layer (filter word 0 the layer's bit, word 2 the collider flags, words 1 and 3 this
+// collider's address, low and high half) and this collider as its user data, which the
+// collision filter and the queries read.
 //
 // The concrete classes give the geometry at the transform's scale (Geometry); a collider
 // whose geometry cannot be made has no shape, and tries again at the next change.
@@ -15,14 +16,31 @@
 #include "platform/physics3d/Shape.h"
 
 #include <memory>
+#include <vector>
 
 namespace p3
 {
     class Actor;
 }
+class Collider;
 class PhysicsScene;
 class Rigidbody;
 class Transform;
+
+// The colliders one collider does not collide with, sorted by address, without duplicates.
+class ColliderIgnoreSet
+{
+  public:
+    bool Contains(const Collider* collider) const;
+    // False when already there (insert) or not there (erase).
+    bool Insert(Collider* collider);
+    bool Erase(Collider* collider);
+    const std::vector<Collider*>& Items() const { return m_Items; }
+    void Clear() { m_Items.clear(); }
+
+  private:
+    std::vector<Collider*> m_Items;
+};
 
 class Collider : public Kolvi::Component
 {
@@ -72,6 +90,17 @@ class Collider : public Kolvi::Component
 
     Rigidbody* FindNewAttachedRigidbody(Rigidbody* leaveOut) const;
 
+    // The pair never collides (ignore) or collides again. Both colliders keep the other in
+    // their sets, so the answer does not hang on the order the world hands a pair in, and a
+    // destroyed collider leaves no address behind in another's set. Their pairs are filtered
+    // again at the next step; a collider and itself are never a pair.
+    void IgnoreCollision(Collider& other, bool ignore);
+    bool IsIgnoring(const Collider& other) const { return m_IgnoreSet.Contains(&other); }
+    // Every pair of the set collides again (on destruction).
+    void ClearIgnoreSet();
+    // The collider a shape's filter words name (words 1 and 3), null for none.
+    static Collider* FromFilter(const p3::FilterData& filter);
+
   protected:
     ~Collider() override;
     // The geometry at the transform's world scale; false when there is none to make (an
@@ -85,6 +114,7 @@ class Collider : public Kolvi::Component
   private:
     bool ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const;
     void WriteFilter();
+    void RefilterPairs();
     void SetWatch(bool on);
 
     std::unique_ptr<p3::Shape> m_Shape;
@@ -94,6 +124,7 @@ class Collider : public Kolvi::Component
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     bool m_WatchRegistered = false;
+    ColliderIgnoreSet m_IgnoreSet;
 };
 
 DECLARE_REGISTER_CLASS(Collider)

@@ -18,6 +18,7 @@
 #include "Runtime/Transform/TransformSystemInterest.h"
 #include "Runtime/Utilities/LayerCollisionMatrix.h"
 
+#include <bit>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -75,7 +76,7 @@ namespace
 
     int PhysicsLayerOf(const p3::FilterData& data)
     {
-        return int(data.word1);
+        return data.word0 != 0 ? std::countr_zero(data.word0) : 0;
     }
 
     p3::PairAction PhysicsFilterPair(const p3::FilterData& a, bool, const p3::FilterData& b, bool)
@@ -84,6 +85,8 @@ namespace
             return p3::PairAction::Kill;
         const PhysicsManager* manager = GetPhysicsManagerPtr();
         if (manager != nullptr && manager->GetIgnoreLayerCollision(PhysicsLayerOf(a), PhysicsLayerOf(b)))
+            return p3::PairAction::Kill;
+        if (PhysicsManager::IsCollisionIgnored(a, b))
             return p3::PairAction::Kill;
         return p3::PairAction::Collide;
     }
@@ -111,6 +114,12 @@ namespace
             if (index >= 0)
                 mask |= uint64_t(1) << index;
         return mask;
+    }
+
+    uint64_t BodyWatchMask()
+    {
+        const PhysicsStatics& s = PhysicsModuleStatics();
+        return (s.bodyT >= 0 ? uint64_t(1) << s.bodyT : 0) | (s.bodyR >= 0 ? uint64_t(1) << s.bodyR : 0);
     }
 
     void ConsumePhysicsWatchedChanges()
@@ -459,7 +468,10 @@ void PhysicsManager::Simulate(int handle, float step)
     }
     SyncTransforms();
     p3::Scene& kit = scene->GetKitScene();
-    if (kit.actorCount(p3::ActorKind::Static) == 0 && kit.actorCount(p3::ActorKind::Dynamic) == 0)
+    // Kinematic bodies count as the dynamic ones they are: a scene of them alone still steps,
+    // so bodies moved by MovePosition get their transforms written back.
+    if (kit.actorCount(p3::ActorKind::Static) == 0 && kit.actorCount(p3::ActorKind::Dynamic) == 0 &&
+        kit.actorCount(p3::ActorKind::Kinematic) == 0)
         return;
     scene->SetSimulating(true);
     const TimeManager* time = GetTimeManagerPtr();
@@ -489,8 +501,7 @@ void PhysicsManager::SyncTransforms()
         return;
     dynamic_array<TransformAccess> accesses;
     dynamic_array<uint64_t> masks;
-    const uint64_t bodyMask = (s.bodyT >= 0 ? uint64_t(1) << s.bodyT : 0) | (s.bodyR >= 0 ? uint64_t(1) << s.bodyR : 0);
-    dispatch->GetChangedTransformsWithIndices(bodyMask, accesses, masks);
+    dispatch->GetChangedTransformsWithIndices(BodyWatchMask(), accesses, masks);
     for (const TransformAccess& access : accesses)
     {
         Transform* transform = access.hierarchy->transforms[access.index];
@@ -516,6 +527,29 @@ void PhysicsManager::SyncTransforms()
             if (Collider* collider = dynamic_kolvi_object_cast<Collider>(go.GetComponentPtrAtIndex(c)))
                 collider->HandleTransformChange(moved, scaled);
     }
+}
+
+bool PhysicsManager::TakeBodyTransformChange(Transform& transform)
+{
+    if (!PhysicsModuleStatics().initialized)
+        return false;
+    const TransformAccess access = transform.GetTransformAccess();
+    if (access.hierarchy == nullptr)
+        return false;
+    uint64_t& changed = access.hierarchy->changedMasks[access.index];
+    const uint64_t mask = BodyWatchMask();
+    if ((changed & mask) == 0)
+        return false;
+    // The record may stay queued with its combined mask set; the next walk drops it.
+    changed &= ~mask;
+    return true;
+}
+
+bool PhysicsManager::IsCollisionIgnored(const p3::FilterData& a, const p3::FilterData& b)
+{
+    const Collider* first = Collider::FromFilter(a);
+    const Collider* second = Collider::FromFilter(b);
+    return first != nullptr && second != nullptr && first->IsIgnoring(*second);
 }
 
 void PhysicsManager::SyncTransformsIfAuto()

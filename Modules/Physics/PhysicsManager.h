@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+namespace p3
+{
+    struct FilterData;
+}
 class GameObject;
 class PhysicsScene;
 class Transform;
@@ -59,6 +63,9 @@ class PhysicsManager : public GlobalGameManager
     // Pushes every watched transform change into the worlds.
     static void SyncTransforms();
     static void SyncTransformsIfAuto();
+    // Takes the transform's pending change for its rigid body off the watch systems: true
+    // when there was one (the caller pushes it into the world itself).
+    static bool TakeBodyTransformChange(Transform& transform);
     // Between fixed steps: interpolated bodies move from the last step's start pose towards
     // its end pose by the time since it began, extrapolated ones ahead by their velocities.
     static void InterpolateBodies();
@@ -87,6 +94,9 @@ class PhysicsManager : public GlobalGameManager
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
     void SetReuseCollisionCallbacks(bool on) { m_ReuseCollisionCallbacks = on; }
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+
+    // The colliders the two shapes' filter words name ignore each other (Collider::IgnoreCollision).
+    static bool IsCollisionIgnored(const p3::FilterData& a, const p3::FilterData& b);
 
     // Layers outside 0..31 log "layer numbers must be between 0 and 31" and answer false.
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;

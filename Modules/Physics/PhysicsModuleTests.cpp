@@ -172,6 +172,48 @@ namespace physics_module_tests
         EXPECT_EQ("layer numbers must be between 0 and 31", LoggedErrors()[0]);
     }
 
+    // Pairs of colliders told to ignore each other pass through, whichever of the two was
+    // told and whatever order the world hands the pair in; a pair already touching parts at
+    // the next step; a pair let go again collides.
+    TEST_F(PhysicsModuleTest, CollidersIgnoringEachOtherPassThroughEachOther)
+    {
+        Transform* ground = Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 10));
+        BoxCollider* floor = ground->GetGameObject().QueryComponent<BoxCollider>();
+        auto collider = [](Transform* t) { return t->GetGameObject().QueryComponent<BoxCollider>(); };
+        Transform* told = Box("Told", Vector3f(-9, 1, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* telling = Box("Telling", Vector3f(-6, 1, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* rests = Box("Rests", Vector3f(-3, 1, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* later = Box("Later", Vector3f(0, 1, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* again = Box("Again", Vector3f(3, 1, 0), Vector3f(1, 1, 1), 0, true);
+        collider(told)->IgnoreCollision(*floor, true);
+        floor->IgnoreCollision(*collider(telling), true);
+        collider(again)->IgnoreCollision(*floor, true);
+        floor->IgnoreCollision(*collider(again), false);
+        floor->IgnoreCollision(*floor, true);
+        EXPECT_FALSE(floor->IsIgnoring(*floor));
+        EXPECT_TRUE(floor->IsIgnoring(*collider(told)));
+        EXPECT_TRUE(collider(telling)->IsIgnoring(*floor));
+        EXPECT_FALSE(collider(again)->IsIgnoring(*floor));
+        Step(60);
+        EXPECT_LT(told->GetPosition().y, -2.0f);
+        EXPECT_LT(telling->GetPosition().y, -2.0f);
+        EXPECT_NEAR(0.5f, rests->GetPosition().y, 0.005f);
+        EXPECT_NEAR(0.5f, later->GetPosition().y, 0.005f);
+        EXPECT_NEAR(0.5f, again->GetPosition().y, 0.005f);
+
+        collider(later)->IgnoreCollision(*floor, true);
+        BodyOf(later)->WakeUp();
+        Step(60);
+        EXPECT_LT(later->GetPosition().y, -2.0f) << "a touching pair parts once ignored";
+
+        // A destroyed collider leaves nothing behind in the other's set.
+        const Collider* gone = collider(told);
+        GameObjectUtility::DestroyObjectHighLevel(&told->GetGameObject());
+        EXPECT_FALSE(floor->IsIgnoring(*gone));
+        EXPECT_TRUE(floor->IsIgnoring(*collider(telling)));
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // Older data may carry fewer layers: the missing ones collide with everything.
     TEST_F(PhysicsModuleTest, AShortLayerMatrixIsCompletedWithAllLayers)
     {
@@ -197,6 +239,81 @@ namespace physics_module_tests
         Step();
         EXPECT_GT(cube->GetPosition().y, 2.9f);
         EXPECT_LT(cube->GetPosition().y, 3.0f);
+    }
+
+    // A body follows the later of a transform write and a move of the body within a step: a
+    // tween writes the transform, puts it back and hands the step to MovePosition, so the
+    // sync before the step must not put the body back where the transform was.
+    TEST_F(PhysicsModuleTest, TheLaterOfATransformWriteAndABodyMoveWins)
+    {
+        enum class Order
+        {
+            WriteThenMove,
+            MoveThenWrite,
+            WriteBackThenMove,
+        };
+        struct Case
+        {
+            const char* name;
+            bool kinematic;
+            Order order;
+            float expectedX;
+        };
+        for (Case c : {Case{"kinematic, write then move", true, Order::WriteThenMove, 2.0f},
+                       Case{"kinematic, move then write", true, Order::MoveThenWrite, 3.0f},
+                       Case{"kinematic, the tween's hand-over", true, Order::WriteBackThenMove, 2.0f},
+                       Case{"dynamic, write then move", false, Order::WriteThenMove, 2.0f},
+                       Case{"dynamic, move then write", false, Order::MoveThenWrite, 3.0f}})
+        {
+            Transform* t = Box(c.name, Vector3f(0, 10, 0), Vector3f(1, 1, 1), 0, true);
+            Rigidbody* body = BodyOf(t);
+            body->SetUseGravity(false);
+            body->SetIsKinematic(c.kinematic);
+            switch (c.order)
+            {
+            case Order::WriteThenMove:
+                t->SetPosition(Vector3f(3, 10, 0));
+                EXPECT_TRUE(body->MovePosition(Vector3f(2, 10, 0)));
+                break;
+            case Order::MoveThenWrite:
+                EXPECT_TRUE(body->MovePosition(Vector3f(2, 10, 0)));
+                t->SetPosition(Vector3f(3, 10, 0));
+                break;
+            case Order::WriteBackThenMove:
+                t->SetPosition(Vector3f(2, 10, 0));
+                t->SetPosition(Vector3f(0, 10, 0));
+                EXPECT_TRUE(body->MovePosition(Vector3f(2, 10, 0)));
+                break;
+            }
+            Step();
+            EXPECT_NEAR(c.expectedX, body->GetPosition().x, 1e-4f) << c.name;
+            EXPECT_NEAR(c.expectedX, t->GetPosition().x, 1e-4f) << c.name << ": the transform follows";
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
+
+        // The tween's steps on a kinematic body: 25 fixed steps carry it from 0 to 1, the
+        // transform with it, and a rotation handed over the same way turns it.
+        Transform* t = Box("Glide", Vector3f(0, -7, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(t);
+        body->SetIsKinematic(true);
+        for (int step = 1; step <= 25; ++step)
+        {
+            const Vector3f before = t->GetPosition();
+            const Vector3f after(step / 25.0f, -7, 0);
+            t->SetPosition(after);
+            t->SetPosition(before);
+            ASSERT_TRUE(body->MovePosition(after));
+            Step();
+            ASSERT_NEAR(after.x, t->GetPosition().x, 1e-4f) << "step " << step;
+        }
+        const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f);
+        t->SetRotation(turned);
+        t->SetRotation(Quaternionf::identity());
+        ASSERT_TRUE(body->MoveRotation(turned));
+        Step();
+        EXPECT_NEAR(1.0f, std::fabs(Dot(turned, t->GetRotation())), 1e-5f);
+        EXPECT_NEAR(1.0f, t->GetPosition().x, 1e-4f);
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 
     TEST_F(PhysicsModuleTest, ABodyAboveTakesItsChildrensCollidersAndGivesThemBack)
@@ -548,6 +665,25 @@ namespace physics_module_tests
         PhysicsQuery::ApplyParticleCollisionForces(pushes);
         Step();
         EXPECT_LT(BodyOf(crate)->GetVelocity().y, 0.0f);
+
+        // A body of two offset colliders: the candidate box of each is its own, so a particle
+        // over the second one stops on its top.
+        Transform* pair = Make("Pair");
+        pair->SetPosition(Vector3f(6, 2, 0));
+        for (float x : {0.0f, 1.5f})
+        {
+            Transform* part = Make("Part", pair);
+            part->SetLocalPosition(Vector3f(x, 0, 0));
+            GameObjectUtility::AddComponent(part->GetGameObject(), TypeOf<BoxCollider>());
+        }
+        static_cast<Rigidbody*>(GameObjectUtility::AddComponent(pair->GetGameObject(), TypeOf<Rigidbody>()))
+            ->SetUseGravity(false);
+        const ParticleCollisionBlock onPair = ParticleBlock3D({{7.5f, 4, 0, 7.5f, 2, 0, 0.1f}});
+        hits.clear();
+        pushes.clear();
+        PhysicsQuery::BatchParticleCollide(handle, steps, &onPair, 1, 1, settings, hits, pushes);
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_NEAR(hits[0].position.y, 2.6f, 0.02f);
 
         hits.clear();
         pushes.clear();

@@ -174,6 +174,7 @@ void Rigidbody::Create()
         return;
     }
     m_Actor->userData = this;
+    m_PoseFromTransform = m_IsKinematic;
     m_Actor->setMass(m_Mass);
     m_Actor->setLinearDamping(m_Drag);
     m_Actor->setAngularDamping(m_AngularDrag);
@@ -343,12 +344,21 @@ Quaternionf Rigidbody::GetRotation() const
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
+void Rigidbody::TakeEarlierTransformWrite()
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (transform != nullptr && PhysicsManager::TakeBodyTransformChange(*transform))
+        SetPoseFromTransform();
+    m_PoseFromTransform = false;
+}
+
 bool Rigidbody::SetPosition(const Vector3f& position)
 {
     if (!RigidbodyFinite(position))
         return Refuse("Rigidbody.position assign attempt for a value that is not finite. The position is kept.");
     if (!m_Actor)
         return true;
+    TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->globalPose();
     pose.p = RigidbodyToKit(position);
     return m_Actor->setGlobalPose(pose);
@@ -360,6 +370,7 @@ bool Rigidbody::SetRotation(const Quaternionf& rotation)
         return Refuse("Rotation quaternions must be unit length.");
     if (!m_Actor)
         return true;
+    TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->globalPose();
     pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
     return m_Actor->setGlobalPose(pose);
@@ -371,6 +382,7 @@ bool Rigidbody::MovePosition(const Vector3f& position)
         return Refuse("Rigidbody.MovePosition was given a position that is not finite. The body is not moved.");
     if (!m_Actor)
         return true;
+    TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->globalPose();
     pose.p = RigidbodyToKit(position);
     return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
@@ -382,6 +394,7 @@ bool Rigidbody::MoveRotation(const Quaternionf& rotation)
         return Refuse("Rotation quaternions must be unit length.");
     if (!m_Actor)
         return true;
+    TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->globalPose();
     pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
     return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
@@ -440,6 +453,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         return;
     }
     m_IsKinematic = kinematic;
+    m_PoseFromTransform = kinematic;
     if (m_Actor && !kinematic)
         m_Actor->wakeUp();
 }
@@ -468,7 +482,8 @@ void Rigidbody::WritePoseToTransform()
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     if (transform == nullptr)
         return;
-    if (m_IsKinematic)
+    // A kinematic body placed by its transform leaves the transform as it is.
+    if (m_IsKinematic && m_PoseFromTransform)
         return;
     if (m_Actor->isSleeping())
         return;
@@ -490,7 +505,10 @@ void Rigidbody::SetPoseFromTransform()
         return;
     const p3::Pose pose{RigidbodyToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
     if (m_IsKinematic)
+    {
         m_Actor->setKinematicTarget(pose);
+        m_PoseFromTransform = true;
+    }
     else
         m_Actor->setGlobalPose(pose);
 }

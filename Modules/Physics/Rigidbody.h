@@ -94,9 +94,12 @@ class Rigidbody : public Kolvi::Component
     void Sleep();
 
     // The world's pose into the transform (the step's write-back), and the transform's
-    // pose into the world (a script moved it).
+    // pose into the world (a script moved it). A kinematic body follows whichever came last:
+    // its transform (the write-back then leaves the transform alone) or a move or teleport of
+    // the body (the write-back then carries the transform to where the step took the body).
     void WritePoseToTransform();
     void SetPoseFromTransform();
+    bool IsPoseFromTransform() const { return m_PoseFromTransform; }
     // Interpolation (Interpolation() 1) and extrapolation (2) between fixed steps.
     void CapturePreviousPose();
     void InterpolateTransform(float fraction, float elapsed);
@@ -108,6 +111,9 @@ class Rigidbody : public Kolvi::Component
   private:
     bool Refuse(const char* what) const;
     void RecreateColliders(bool leaveThisOut);
+    // Before a move or teleport of the body: a transform write made earlier is pushed into
+    // the kit now, so that the move stands and the next sync does not undo it.
+    void TakeEarlierTransformWrite();
 
     std::unique_ptr<p3::Actor> m_Actor;
     PhysicsScene* m_Scene = nullptr;
@@ -117,6 +123,7 @@ class Rigidbody : public Kolvi::Component
     float m_AngularDrag = 0.05f;
     bool m_UseGravity = true;
     bool m_IsKinematic = false;
+    bool m_PoseFromTransform = false;
     uint8_t m_Interpolate = 0;
     int32_t m_Constraints = 0;
     int32_t m_CollisionDetection = 0;

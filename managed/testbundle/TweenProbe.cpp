@@ -137,12 +137,17 @@ namespace TestBundle
     void TweenProbe::OnBodyDone()
     {
         Ref<HashtableTween> tween = body->GetComponent<HashtableTween>();
+        const Vector3 p = body->get_transform()->get_position();
         LogLine("[Tween] body done frame=")
             .Int(KolviEngine::Time::get_frameCount())
             .Text(" steps=")
             .Int(bodySteps)
             .Text(" physics=")
             .Int(tween && tween->usesPhysics ? 1 : 0)
+            .Text(" at=")
+            .Fixed(p.x, 3)
+            .Text(",")
+            .Fixed(p.y, 3)
             .Post();
     }
 

@@ -14,7 +14,9 @@
 # beep at pitch 2, and a blip at pitch 0 on "Quiet" is refused too. "BridgeProbe" runs the
 # Android bridge on the player's stubs: everything answers zero, an empty string or nothing, and
 # the byte argument it passes logs the deprecation warnings. "Body", a kinematic rigid body, is
-# sent to x = 1 over 0.5 s; its tween steps in the fixed physics phase.
+# sent to x = 1 over 0.5 s; its tween steps in the fixed physics phase, writes the transform,
+# puts it back and hands each step to MovePosition: the body gets there and its transform with
+# it (the transform sync before each step must not put the body back).
 #
 # The frames are those of the player's virtual clock, the same in every run: 1/30 s a frame
 # once the scene runs (its first frames are shorter). A pass of n steps (15 for 0.5 s, 30 for
@@ -65,7 +67,7 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     expect_line "[Tween] sound step=8 frame=57 volume=0.650 pitch=1.467"
     expect_line "[Tween] sound done frame=66 volume=0.250 pitch=2.000"
     # A tween on a rigid body steps in the fixed phase: 0.5 s in 25 steps of 0.02 s.
-    expect_line "[Tween] body done frame=18 steps=25 physics=1"
+    expect_line "[Tween] body done frame=18 steps=25 physics=1 at=1.000,-7.000"
     expect_line "[Bridge] object=0 class=0 int=0 text=0 wrapper=null proxy=0 runnable=0 error=none"
     expect_line "AndroidJNIHelper: a byte argument is obsolete"
     expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
