@@ -6,6 +6,9 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Shape.h"
+
 #include <algorithm>
 #include <cfloat>
 
@@ -233,22 +236,76 @@ namespace
         return IsFinite(box.min) && IsFinite(box.max);
     }
 
-    // The shapes of the set overlapping the box.
-    bool ParticleBoxTouches(p3::Scene& scene, const ParticleBox3D& box, const std::vector<p3::Shape*>& candidates,
-                            const p3::QueryFilter& filter)
+    // A shape the particles of one call may reach, with its world box (centre, extents).
+    struct ParticleCandidate
     {
-        std::vector<p3::Shape*> near;
-        const Vector3f centre = (box.min + box.max) * 0.5f;
-        scene.overlapBox(QueryVec(centre), QueryVec((box.max - box.min) * 0.5f), p3::Quat{}, filter, near);
-        for (p3::Shape* shape : near)
-            if (std::find(candidates.begin(), candidates.end(), shape) != candidates.end())
-                return true;
-        return false;
+        p3::Shape* shape = nullptr;
+        Vector3f centre, extents;
+    };
+
+    bool ComputeCandidateBounds(const p3::Shape& shape, Vector3f& centre, Vector3f& extents)
+    {
+        p3::Vec3 lo, hi;
+        if (shape.actor() == nullptr || !shape.actor()->shapeBounds(shape, lo, hi))
+            return false;
+        const Vector3f min(lo.x, lo.y, lo.z), max(hi.x, hi.y, hi.z);
+        centre = (min + max) * 0.5f;
+        extents = (max - min) * 0.5f + Vector3f(0.00001f, 0.00001f, 0.00001f);
+        return IsFinite(centre) && IsFinite(extents);
+    }
+
+    // One overlap of the box gathers the colliders (no triggers) the call's particles may
+    // reach, rigid bodies' only when they count, at most `maximum`.
+    void GatherCandidates(p3::Scene& scene, const ParticleBox3D& box, int maximum, const p3::QueryFilter& filter,
+                          bool collidesWithDynamic, std::vector<ParticleCandidate>& candidates)
+    {
+        std::vector<p3::Shape*> found;
+        scene.overlapBox(QueryVec((box.min + box.max) * 0.5f), QueryVec((box.max - box.min) * 0.5f), p3::Quat{},
+                         filter, found);
+        for (p3::Shape* shape : found)
+        {
+            if (int32_t(candidates.size()) >= maximum)
+                break;
+            const bool dynamic = shape->actor() != nullptr && shape->actor()->kind() == p3::ActorKind::Dynamic;
+            if (shape->isTrigger() || (dynamic && !collidesWithDynamic) || shape->userData == nullptr)
+                continue;
+            ParticleCandidate candidate;
+            candidate.shape = shape;
+            if (ComputeCandidateBounds(*shape, candidate.centre, candidate.extents))
+                candidates.push_back(candidate);
+        }
+    }
+
+    bool ParticleBoxMeetsCandidate(const ParticleBox3D& box, const ParticleCandidate& candidate)
+    {
+        const Vector3f lo = candidate.centre - candidate.extents, hi = candidate.centre + candidate.extents;
+        return box.min.x <= hi.x && box.max.x >= lo.x && box.min.y <= hi.y && box.max.y >= lo.y &&
+               box.min.z <= hi.z && box.max.z >= lo.z;
+    }
+
+    // Box tests alone decide which blocks and particles are swept: a sweep can only hit a
+    // candidate whose box meets the particle's travel box (start to end, widened by its radius).
+    bool ParticleBoxTouches(const ParticleBox3D& box, const std::vector<ParticleCandidate>& candidates)
+    {
+        return std::any_of(candidates.begin(), candidates.end(),
+                           [&box](const ParticleCandidate& c) { return ParticleBoxMeetsCandidate(box, c); });
+    }
+
+    bool ParticleIsCandidate(const std::vector<ParticleCandidate>& candidates, const p3::Shape* shape)
+    {
+        return std::any_of(candidates.begin(), candidates.end(),
+                           [shape](const ParticleCandidate& c) { return c.shape == shape; });
     }
 
     ParticleBox3D ParticleBlockBox(const ParticleCollisionBlock& block)
     {
         return ParticleBlocksBox(&block, 1, sizeof(block));
+    }
+
+    ParticleBox3D ParticleTravelBox(const Vector3f& start, const Vector3f& end, float radius)
+    {
+        const Vector3f widen(radius, radius, radius);
+        return ParticleBox3D{min(start, end) - widen, max(start, end) + widen};
     }
 
     // The shape's centre in the world: its actor's pose moved by its local pose.
@@ -279,18 +336,8 @@ namespace PhysicsQuery
         p3::QueryFilter filter;
         filter.layerMask = settings.collidesWith;
         filter.hitTriggers = false;
-        std::vector<p3::Shape*> found, candidates;
-        scene->overlapBox(QueryVec((all.min + all.max) * 0.5f), QueryVec((all.max - all.min) * 0.5f), p3::Quat{},
-                          filter, found);
-        for (p3::Shape* shape : found)
-        {
-            if (int32_t(candidates.size()) >= settings.maxCollisionShapes)
-                break;
-            const bool dynamic = shape->actor() != nullptr && shape->actor()->kind() == p3::ActorKind::Dynamic;
-            if (shape->isTrigger() || (dynamic && !settings.collidesWithDynamic) || shape->userData == nullptr)
-                continue;
-            candidates.push_back(shape);
-        }
+        std::vector<ParticleCandidate> candidates;
+        GatherCandidates(*scene, all, settings.maxCollisionShapes, filter, settings.collidesWithDynamic, candidates);
         if (candidates.empty())
             return;
 
@@ -298,7 +345,7 @@ namespace PhysicsQuery
         for (int b = 0; b < blockCount; ++b)
         {
             const ParticleCollisionBlock& block = blocks[b];
-            if (!ParticleBoxTouches(*scene, ParticleBlockBox(block), candidates, filter))
+            if (!ParticleBoxTouches(ParticleBlockBox(block), candidates))
                 continue;
             for (int k = 0; k < 4; ++k)
             {
@@ -306,7 +353,10 @@ namespace PhysicsQuery
                     continue;
                 const float r = block.radius[k];
                 const Vector3f start(block.startX[k], block.startY[k], block.startZ[k]);
-                const Vector3f travel = Vector3f(block.endX[k], block.endY[k], block.endZ[k]) - start;
+                const Vector3f end(block.endX[k], block.endY[k], block.endZ[k]);
+                if (!ParticleBoxTouches(ParticleTravelBox(start, end, r), candidates))
+                    continue;
+                const Vector3f travel = end - start;
                 const float length = Magnitude(travel);
                 const Vector3f direction = length > 0.000001f ? travel / length : Vector3f(0, 0, 0);
                 const float inset = kParticleSweepInset * r;
@@ -325,8 +375,7 @@ namespace PhysicsQuery
                 }
                 const p3::QueryHit* best = nullptr;
                 for (const p3::QueryHit& hit : hits)
-                    if (std::find(candidates.begin(), candidates.end(), hit.shape) != candidates.end() &&
-                        (best == nullptr || hit.distance < best->distance))
+                    if (ParticleIsCandidate(candidates, hit.shape) && (best == nullptr || hit.distance < best->distance))
                         best = &hit;
                 if (best == nullptr)
                     continue;
@@ -389,8 +438,10 @@ namespace PhysicsQuery
         const ParticleBox3D all = ParticleBlocksBox(&blocks[0].particles, blockCount, sizeof(ParticleTriggerBlock));
         if (!ParticleBoxUsable(all))
             return;
-        // One scene at a time: the colliders' shapes grouped by the scene they are in.
-        std::vector<std::pair<p3::Scene*, std::vector<p3::Shape*>>> scenes;
+        // One scene at a time: the colliders' shapes near the particles grouped by the scene
+        // they are in.
+        PhysicsManager::SyncTransformsIfAuto();
+        std::vector<std::pair<p3::Scene*, std::vector<ParticleCandidate>>> scenes;
         for (int c = 0; c < colliderCount; ++c)
         {
             const Collider* collider = colliders[c];
@@ -398,17 +449,19 @@ namespace PhysicsQuery
             if (shape == nullptr || collider->GetGameObjectPtr() == nullptr || !collider->GetGameObject().IsActive())
                 continue;
             PhysicsScene* owner = PhysicsManager::GetSceneOfGameObject(collider->GetGameObject());
-            if (owner == nullptr)
+            ParticleCandidate candidate;
+            candidate.shape = shape;
+            if (owner == nullptr || !ComputeCandidateBounds(*shape, candidate.centre, candidate.extents) ||
+                !ParticleBoxMeetsCandidate(all, candidate))
                 continue;
             p3::Scene* scene = &owner->GetKitScene();
             auto at = std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return s.first == scene; });
             if (at == scenes.end())
                 at = scenes.insert(scenes.end(), {scene, {}});
-            at->second.push_back(shape);
+            at->second.push_back(candidate);
         }
         if (scenes.empty())
             return;
-        PhysicsManager::SyncTransformsIfAuto();
         p3::QueryFilter filter;
         std::vector<p3::QueryHit> hits;
         std::vector<p3::Shape*> inside;
@@ -419,8 +472,8 @@ namespace PhysicsQuery
             for (const auto& entry : scenes)
             {
                 p3::Scene* scene = entry.first;
-                const std::vector<p3::Shape*>& shapes = entry.second;
-                if (!ParticleBoxTouches(*scene, ParticleBlockBox(particles), shapes, filter))
+                const std::vector<ParticleCandidate>& shapes = entry.second;
+                if (!ParticleBoxTouches(ParticleBlockBox(particles), shapes))
                     continue;
                 for (int k = 0; k < 4; ++k)
                 {
@@ -431,7 +484,7 @@ namespace PhysicsQuery
                     // A structured binding cannot be captured by every compiler the build uses.
                     const auto& sceneShapes = shapes;
                     const auto listed = [&sceneShapes](p3::Shape* shape)
-                    { return std::find(sceneShapes.begin(), sceneShapes.end(), shape) != sceneShapes.end(); };
+                    { return ParticleIsCandidate(sceneShapes, shape); };
                     bool hit = false;
                     inside.clear();
                     scene->overlapSphere(QueryVec(start), particles.radius[k], filter, inside);

@@ -64,8 +64,10 @@ namespace PhysicsQuery
 
     // The particle system's world collision: one box overlap gathers the non-trigger
     // colliders around every path (static ones only unless dynamic bodies count, at most the
-    // settings' maximum); each particle is swept as a sphere of its radius from start to end
-    // against them, its nearest hit a record and, while playing, a force for a non-kinematic
+    // settings' maximum) with their world boxes; blocks and particles whose travel boxes
+    // meet none of those boxes are passed over without a query; each other particle is swept
+    // as a sphere of its radius from start to end against the candidates, its nearest hit a
+    // record and, while playing, a force for a non-kinematic
     // rigid body hit. A particle that starts inside a collider collides there, its normal
     // pointing from the collider's centre (the layer reports no penetration depth).
     void BatchParticleCollide(int scene, const float stepTimes[4], const ParticleCollisionBlock* blocks, int blockCount,

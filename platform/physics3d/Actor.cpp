@@ -291,6 +291,41 @@ namespace p3
         return true;
     }
 
+    bool Actor::shapeBounds(const Shape& shape, Vec3& min, Vec3& max) const
+    {
+        const ActorBackend& b = *m_Backend;
+        btVector3 lo, hi;
+        const auto answer = [&]()
+        {
+            min = FromBt(lo);
+            max = FromBt(hi);
+            return true;
+        };
+        for (const std::unique_ptr<btRigidBody>& follower : b.followers)
+            if (static_cast<const ObjectTag*>(follower->getUserPointer())->shape == &shape)
+            {
+                follower->getCollisionShape()->getAabb(follower->getWorldTransform(), lo, hi);
+                return answer();
+            }
+        if (!b.body)
+            return false;
+        const ObjectTag& tag = *static_cast<const ObjectTag*>(b.body->getUserPointer());
+        const btTransform& pose = b.body->getWorldTransform();
+        if (tag.shape == &shape)
+        {
+            b.body->getCollisionShape()->getAabb(pose, lo, hi);
+            return answer();
+        }
+        for (size_t i = 0; i < tag.children.size() && b.compound; ++i)
+            if (tag.children[i] == &shape)
+            {
+                const int child = static_cast<int>(i);
+                b.compound->getChildShape(child)->getAabb(pose * b.compound->getChildTransform(child), lo, hi);
+                return answer();
+            }
+        return false;
+    }
+
     Vec3 Actor::linearVelocity() const
     {
         return m_Backend->body ? FromBt(m_Backend->body->getLinearVelocity()) : Vec3{};

@@ -36,6 +36,9 @@ namespace p3
         bool attachShape(Shape& shape);
         void detachShape(Shape& shape);
         const std::vector<Shape*>& shapes() const { return m_Shapes; }
+        // The world box of one of its shapes at the actor's pose, the kit's margin included;
+        // false for a shape it does not carry (or one disabled).
+        bool shapeBounds(const Shape& shape, Vec3& min, Vec3& max) const;
 
         Pose globalPose() const;
         bool setGlobalPose(const Pose& pose);
