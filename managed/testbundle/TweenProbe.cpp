@@ -137,17 +137,12 @@ namespace TestBundle
     void TweenProbe::OnBodyDone()
     {
         Ref<HashtableTween> tween = body->GetComponent<HashtableTween>();
-        const Vector3 p = body->get_transform()->get_position();
         LogLine("[Tween] body done frame=")
             .Int(KolviEngine::Time::get_frameCount())
             .Text(" steps=")
             .Int(bodySteps)
             .Text(" physics=")
             .Int(tween && tween->usesPhysics ? 1 : 0)
-            .Text(" at=")
-            .Fixed(p.x, 3)
-            .Text(",")
-            .Fixed(p.y, 3)
             .Post();
     }
 
@@ -197,6 +192,8 @@ namespace TestBundle
     {
         LogLine("[Tween] steps=").Int(steps).Post();
         LogAt("[Tween] travel done", cube);
+        if (body)
+            LogAt("[Tween] body rests", body);
         Ref<Hashtable> lift = xk::New<Hashtable>();
         lift->Add(u"y"_s, xk::BoxArgument(1.0f));
         lift->Add(u"duration"_s, xk::BoxArgument(0.5f));

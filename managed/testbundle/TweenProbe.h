@@ -23,8 +23,10 @@
 // at pitch 0 on `quiet` is refused with an error:
 //   [Tween] blip done frame=<n> duration=<s>
 // `body`, a kinematic rigid body, is sent to x = 1 over 0.5 s: it steps in the fixed physics
-// phase (0.02 s a step) and moves through the body, its transform following the body:
-//   [Tween] body done frame=<n> steps=<k> physics=<0|1> at=<x>,<y>
+// phase (0.02 s a step) and moves through the body:
+//   [Tween] body done frame=<n> steps=<k> physics=<0|1>
+// and when the path is done, where the body's transform is (its last move carried there):
+//   [Tween] body rests frame=<n> at=<x>,<y>
 // `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two round
 // trips) the probe disposes of that tween. `stray` is sent along an empty path, which
 // the tween refuses; `snap` is sent one unit along x in no time, and lands at once:

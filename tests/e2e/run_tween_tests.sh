@@ -67,7 +67,8 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     expect_line "[Tween] sound step=8 frame=57 volume=0.650 pitch=1.467"
     expect_line "[Tween] sound done frame=66 volume=0.250 pitch=2.000"
     # A tween on a rigid body steps in the fixed phase: 0.5 s in 25 steps of 0.02 s.
-    expect_line "[Tween] body done frame=18 steps=25 physics=1 at=1.000,-7.000"
+    expect_line "[Tween] body done frame=18 steps=25 physics=1"
+    expect_line "[Tween] body rests frame=49 at=1.000,-7.000"
     expect_line "[Bridge] object=0 class=0 int=0 text=0 wrapper=null proxy=0 runnable=0 error=none"
     expect_line "AndroidJNIHelper: a byte argument is obsolete"
     expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
