@@ -4,6 +4,7 @@
 
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -15,10 +16,43 @@
 #include <string>
 #include <vector>
 
-IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(MeshCollider, "MeshCollider", "Physics", 64, nullptr, nullptr, nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(MeshCollider, "MeshCollider", "Physics", 64, &MeshCollider::InitializeClass,
+                                        nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
 
-MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+namespace
+{
+    MeshCollider& MeshColliderReceiver(void* receiver)
+    {
+        return *static_cast<MeshCollider*>(static_cast<Object*>(receiver));
+    }
+} // namespace
+
+MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_MeshUser(this) {}
+
+void MeshCollider::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const Kolvi::Type* type = TypeOf<MeshCollider>();
+    handler.RegisterMessageCallback(type, kDidModifyMesh, [](void* receiver, int32_t, MessageData&)
+                                    { MeshColliderReceiver(receiver).m_MeshDirty = true; });
+    handler.RegisterMessageCallback(type, kDidDeleteMesh,
+                                    [](void* receiver, int32_t, MessageData&)
+                                    {
+                                        MeshCollider& collider = MeshColliderReceiver(receiver);
+                                        collider.Cleanup();
+                                        collider.m_MeshUser.Clear();
+                                    });
+}
+
+void MeshCollider::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    // A shape built before its mesh changed is built again; an unchanged mesh keeps its shape.
+    const bool refresh = m_MeshDirty && GetShape() != nullptr;
+    Super::AwakeFromLoad(mode);
+    if (refresh && GetShape() != nullptr)
+        GeometryChanged();
+}
 
 MeshCollider::~MeshCollider() = default;
 
@@ -48,6 +82,8 @@ Mesh* MeshCollider::GetSharedMesh() const
 void MeshCollider::SetSharedMesh(Mesh* mesh)
 {
     m_Mesh = mesh;
+    if (mesh == nullptr)
+        m_MeshUser.Clear();
     GeometryChanged();
 }
 
@@ -75,7 +111,12 @@ void MeshCollider::SetIsTrigger(bool trigger)
 bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
 {
     Mesh* mesh = m_Mesh;
-    if (mesh == nullptr || mesh->GetVertexCount() == 0)
+    m_MeshDirty = false;
+    if (mesh == nullptr)
+        return false;
+    if (m_MeshUser.GetTarget() != &mesh->GetObjectUsers())
+        m_MeshUser.SetTarget(&mesh->GetObjectUsers());
+    if (mesh->GetVertexCount() == 0)
         return false;
     if (!m_Convex && GetIsTrigger())
     {

@@ -4,9 +4,14 @@
 // mesh's shared cooked mesh (CollisionMeshData) serves every collider with the default cooking
 // options; other options cook the collider's own. The transform's world scale goes into the
 // shape's geometry, not into the cook.
+//
+// The collider is one of its mesh's users: "OnDidModifyMesh" marks it dirty, so the next
+// awake-from-load builds the shape afresh even with the same mesh (the mesh's shared cook
+// follows the change); "OnDidModifyMeshDelete" lets the shape go.
 // Threads: main thread.
 #include "Modules/Physics/Collider.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/UserList.h"
 
 #include <memory>
 
@@ -24,7 +29,12 @@ class MeshCollider : public Collider
   public:
     MeshCollider(MemLabelId label, ObjectCreationMode mode);
 
+    static void InitializeClass();
+
     void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The mesh changed since the shape was built.
+    bool IsMeshDirty() const { return m_MeshDirty; }
 
     bool GetConvex() const { return m_Convex; }
     void SetConvex(bool convex);
@@ -44,6 +54,8 @@ class MeshCollider : public Collider
     bool m_Convex = false;
     int32_t m_CookingOptions = 14;
     PPtr<Mesh> m_Mesh;
+    UserListNode m_MeshUser;
+    bool m_MeshDirty = true;
 };
 
 DECLARE_REGISTER_CLASS(MeshCollider)

@@ -214,6 +214,72 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // Between steps an interpolated body's transform goes from the pose its last step began
+    // at (no clock here: elapsed 0, so all the way back there); a teleported body is left
+    // where it was put until the next step, and a body without interpolation is never moved.
+    TEST_F(PhysicsModuleTest, InterpolationStartsFromTheStepsStartAndSkipsTeleportedBodies)
+    {
+        Transform* smooth = Box("Smooth", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* plain = Box("Plain", Vector3f(3, 5, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(smooth)->SetInterpolation(1);
+        Step(5);
+        const float before = BodyOf(smooth)->GetPosition().y;
+        Step();
+        const float after = BodyOf(smooth)->GetPosition().y;
+        ASSERT_LT(after, before);
+        EXPECT_FLOAT_EQ(after, smooth->GetPosition().y) << "the step writes the step's end";
+        const float plainY = plain->GetPosition().y;
+        PhysicsManager::InterpolateBodies();
+        EXPECT_NEAR(before, smooth->GetPosition().y, 1e-5f) << "fraction 0: the step's start";
+        EXPECT_EQ(plainY, plain->GetPosition().y);
+        PhysicsManager::ResetInterpolatedTransforms();
+        EXPECT_NEAR(after, smooth->GetPosition().y, 1e-5f) << "a step is due: back to the world's pose";
+
+        ASSERT_TRUE(BodyOf(smooth)->SetPosition(Vector3f(0, 20, 0)));
+        EXPECT_TRUE(BodyOf(smooth)->IsTeleported());
+        PhysicsManager::InterpolateBodies();
+        EXPECT_NEAR(after, smooth->GetPosition().y, 1e-5f) << "not pulled towards the pose before the teleport";
+        Step();
+        EXPECT_FALSE(BodyOf(smooth)->IsTeleported());
+        EXPECT_GT(smooth->GetPosition().y, 19.0f);
+        PhysicsManager::InterpolateBodies();
+        EXPECT_NEAR(20.0f, smooth->GetPosition().y, 1e-4f) << "interpolating again, from the teleported pose";
+    }
+
+    // An explosion pushes a body from the point of its bounds nearest the blast, falling off
+    // with the distance to those bounds (not to the centre); an upwards modifier lifts it.
+    TEST_F(PhysicsModuleTest, AnExplosionPushesFromTheNearestPointOfTheBodysBounds)
+    {
+        struct Case
+        {
+            const char* name;
+            Vector3f blast;
+            float radius, upwards;
+            Vector3f velocity; // expected, within 0.1 (the kit's margin widens the box a little)
+        };
+        // A 1 m box at the origin: its face at x 0.5 is 2.5 from a blast at x 3.
+        for (Case c : {Case{"in range", Vector3f(3, 0, 0), 5.0f, 0.0f, Vector3f(-5.0f, 0, 0)},
+                       Case{"no falloff", Vector3f(3, 0, 0), 0.0f, 0.0f, Vector3f(-10.0f, 0, 0)},
+                       Case{"out of range", Vector3f(4, 0, 0), 3.0f, 0.0f, Vector3f(0, 0, 0)},
+                       Case{"inside", Vector3f(0.2f, 0, 0), 5.0f, 0.0f, Vector3f(-10.0f, 0, 0)}})
+        {
+            Transform* t = Box(c.name, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0, true);
+            Rigidbody* body = BodyOf(t);
+            body->SetUseGravity(false);
+            ASSERT_TRUE(body->AddExplosionForce(10.0f, c.blast, c.radius, c.upwards, Rigidbody::ForceMode::Impulse));
+            const Vector3f v = body->GetVelocity();
+            EXPECT_NEAR(c.velocity.x, v.x, 0.1f) << c.name;
+            EXPECT_NEAR(c.velocity.y, v.y, 0.1f) << c.name;
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
+        Transform* t = Box("Lifted", Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(t)->SetUseGravity(false);
+        ASSERT_TRUE(BodyOf(t)->AddExplosionForce(10.0f, Vector3f(3, 0, 0), 5.0f, 1.0f, Rigidbody::ForceMode::Impulse));
+        EXPECT_LT(BodyOf(t)->GetVelocity().x, -4.0f);
+        EXPECT_GT(BodyOf(t)->GetVelocity().y, 0.5f) << "pushed up from below the blast";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // Older data may carry fewer layers: the missing ones collide with everything.
     TEST_F(PhysicsModuleTest, AShortLayerMatrixIsCompletedWithAllLayers)
     {
@@ -810,6 +876,90 @@ namespace physics_module_tests
         for (GameObject* go : objects)
             GameObjectUtility::DestroyObjectHighLevel(go);
         Object::DestroyAndFree(cube);
+    }
+
+    // A mesh that asks for its collision meshes has them cooked at its upload, while its
+    // vertices are there: once it is no longer readable its colliders still get shapes, and
+    // those of a mesh that asked for nothing get the non-accessible error instead.
+    TEST_F(PhysicsModuleTest, AMeshAskingForCollisionMeshesIsCookedBeforeItsVerticesGo)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        struct Case
+        {
+            int32_t usage;
+            bool convex;
+            int cooks;
+            bool shaped;
+        };
+        for (Case c : {Case{CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh, true, 2, true},
+                       Case{CollisionMeshData::kRequestTriangleMesh, false, 1, true}, Case{0, true, 0, false}})
+        {
+            Mesh* cube = MakeCube();
+            cube->SetMeshUsageFlags(c.usage);
+            const int before = cooking.cooks;
+            cube->UploadMeshData(true);
+            EXPECT_FALSE(cube->IsReadable());
+            EXPECT_EQ(cooking.cooks - before, c.cooks) << c.usage;
+            GameObject* go = GameObjectUtility::CreateGameObject("Shelf", "Transform", nullptr);
+            auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+            collider->SetConvex(c.convex);
+            collider->SetSharedMesh(cube);
+            EXPECT_EQ(c.shaped, collider->GetShape() != nullptr) << c.usage;
+            if (c.shaped)
+            {
+                EXPECT_EQ(cooking.cooks - before, c.cooks) << "no cook after the upload";
+                EXPECT_TRUE(LoggedErrors().empty()) << c.usage;
+            }
+            else
+                EXPECT_NE(LoggedErrors().end(),
+                          std::find(LoggedErrors().begin(), LoggedErrors().end(),
+                                    "CollisionMeshData couldn't be created because the mesh has been marked as "
+                                    "non-accessible."));
+            LoggedErrors().clear();
+            GameObjectUtility::DestroyObjectHighLevel(go);
+            Object::DestroyAndFree(cube);
+        }
+    }
+
+    // A mesh collider hears its mesh: a change marks it dirty and the next awake builds the
+    // shape from the changed mesh, an awake without a change keeps the shape, and the mesh's
+    // deletion takes the shape away.
+    TEST_F(PhysicsModuleTest, AMeshColliderFollowsItsMeshsChangesAndDeletion)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetConvex(true);
+        collider->SetSharedMesh(cube);
+        ASSERT_NE(nullptr, collider->GetShape());
+        const p3::Shape* first = collider->GetShape();
+        EXPECT_FALSE(collider->IsMeshDirty());
+        collider->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(first, collider->GetShape()) << "an unchanged mesh keeps the shape";
+
+        Mesh* bigger = MakeCube(2.0f);
+        std::vector<Vector3f> positions(bigger->GetVertexCount());
+        bigger->GetVertices(positions.data());
+        cube->SetVertices(positions.data(), positions.size());
+        Object::DestroyAndFree(bigger);
+        EXPECT_TRUE(collider->IsMeshDirty());
+        collider->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_FALSE(collider->IsMeshDirty());
+        float highest = 0.0f;
+        for (const p3::Vec3& v : collider->GetShape()->geometry().mesh->vertices())
+            highest = std::max(highest, v.y);
+        EXPECT_GT(highest, 0.9f) << "the hull of the changed mesh";
+
+        Object::DestroyAndFree(cube);
+        EXPECT_EQ(nullptr, collider->GetShape());
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 
     TEST_F(PhysicsModuleTest, MeshesCookToBytesAndBack)

@@ -13,6 +13,12 @@
 # The cube's PhysicsProbe logs its one OnCollisionEnter with the ground and its height at
 # frame 90; then a tap on the resting cube reaches it twice: the camera's pick (OnMouseDown)
 # and the event system's PhysicsRaycaster on the camera (a pointer-down handler).
+#
+# Out of view at x = 20, "Crate" (a convex mesh collider and a rigid body, from y 2) falls
+# onto "Ledge" (a triangle mesh collider, 4 x 1 x 4, top at y 0). Both use "LedgeMesh", a
+# cube mesh that is not readable and asks for both collision meshes: they are cooked at its
+# upload, before its vertices leave the CPU (else both colliders would be refused with the
+# non-accessible error and the crate would fall through). The crate rests at 0.5 within 5 mm.
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -31,8 +37,13 @@ SCRIPT
 if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 160x160@1 \
     --screenshot "14:$WORK/falling.png" --screenshot "180:$WORK/rest.png" --script "$WORK/tap.ks"; then
     expect_line "host: frames=200 errors=0 exit=0"
-    expect_count "[Physics] OnCollisionEnter" 1
+    expect_count "[Physics] OnCollisionEnter Cube" 1
     expect_line "[Physics] OnCollisionEnter Cube other=Ground contacts="
+    expect_count "[Physics] OnCollisionEnter Crate" 1
+    expect_line "[Physics] OnCollisionEnter Crate other=Ledge contacts="
+    crate=$(grep -o '\[Physics\] Crate frame=90 y=[-0-9.]*' "$out" | head -1 | sed 's/.*y=//')
+    awk -v y="${crate:-nan}" 'BEGIN { exit !(y >= 0.495 && y <= 0.505) }' ||
+        fail "the crate rests at y=${crate:-none}, not 0.5 within 5 mm"
     expect_no_line "[Physics] OnCollisionExit"
     expect_line "[Physics] Cube frame=90 y=0.500"
     expect_line "[Physics] ray down hit=Cube distance=2.50"

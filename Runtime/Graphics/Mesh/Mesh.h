@@ -168,6 +168,10 @@ class Mesh : public NamedObject
     const VertexData& GetVertexData() const { return m_SharedData->vertexData; }
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // "m_MeshUsageFlags": its collision request bits (CollisionMeshData) ask for collision
+    // meshes cooked at upload, while the vertices are still on the CPU.
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
 
     StrideIterator<Vector3f> GetPositionIterator() const;
     StrideIterator<Vector3f> GetPositionIteratorEnd() const;

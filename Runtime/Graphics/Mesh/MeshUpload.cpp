@@ -1,7 +1,9 @@
 // Mesh upload to the graphics device, load-time checks and cleanup.
 #include "Runtime/Utilities/VersionedIndexAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Graphics/Mesh/AsyncMeshUpload.h"
+#include "Runtime/Graphics/Mesh/CollisionMeshData.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -168,6 +170,17 @@ void Mesh::MarkDynamic()
 
 void Mesh::UploadMeshData(bool markNoLongerReadable)
 {
+    // The collision meshes it asks for are cooked while its vertices are here: a mesh that is
+    // not readable keeps none after its upload, so its colliders could not cook it later.
+    const int32_t requested = m_MeshUsageFlags & (CollisionMeshData::kRequestConvexMesh |
+                                                  CollisionMeshData::kRequestTriangleMesh);
+    if (requested != 0 && m_SharedData->vertexData.GetDataPtr() != nullptr && !PhysicsService::IsNull())
+    {
+        const bool readable = m_IsReadable;
+        m_IsReadable = true;
+        m_CollisionMeshData.CookMeshes(*this, requested);
+        m_IsReadable = readable;
+    }
     if (markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCaches();
