@@ -478,7 +478,7 @@ void PhysicsManager::Simulate(int handle, float step)
     scene->SetLastStep(time != nullptr ? time->GetFixedTime() : 0.0, step);
     for (const std::vector<Rigidbody*>& list : scene->GetBodiesByDepth())
         for (Rigidbody* body : list)
-            if (body->GetInterpolation() == 1)
+            if (body->GetInterpolation() != 0)
                 body->CapturePreviousPose();
     if (kit.simulate(step))
     {
@@ -602,7 +602,7 @@ void PhysicsManager::InterpolateBodies()
     const TimeManager* time = GetTimeManagerPtr();
     const double elapsed = (time != nullptr ? time->GetCurTime() : 0.0) - scene->GetLastSimulationTime();
     const float fraction = std::clamp(float(elapsed / scene->GetLastStepLength()), 0.0f, 1.0f);
-    ForEachInterpolatedRigidbody(*scene, [&](Rigidbody& body) { body.InterpolateTransform(fraction, float(elapsed)); });
+    ForEachInterpolatedRigidbody(*scene, [&](Rigidbody& body) { body.InterpolateBody(fraction, float(elapsed)); });
     ConsumePhysicsWatchedChanges();
 }
 

@@ -9,9 +9,11 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Shape.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "Physics", 54, nullptr, nullptr, nullptr)
@@ -310,16 +312,62 @@ bool Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
     if (!m_Actor || m_IsKinematic)
         return true;
     PhysicsManager::SyncTransformsIfAuto();
-    // The layer keeps no bounds per body: distances are taken to the centre of mass, where
-    // the force then acts.
-    const Vector3f center = GetPosition();
+    // The force acts at the point of the body's bounds nearest the explosion (nearest the
+    // raised origin when there is an upwards modifier); the falloff goes by the distance to
+    // the explosion itself.
     const Vector3f raised(position.x, position.y - upwardsModifier, position.z);
-    const float distance = Magnitude(center - position);
-    const float falloff = radius > 1e-5f ? 1.0f - std::min(distance / radius, 1.0f) : 1.0f;
-    Vector3f direction = center - raised;
-    const float length = Magnitude(direction);
+    Vector3f closest;
+    float squared = 0.0f;
+    ClosestPointOnBounds(position, closest, squared);
+    if (upwardsModifier != 0.0f)
+    {
+        float ignored = 0.0f;
+        ClosestPointOnBounds(raised, closest, ignored);
+    }
+    const float falloff = radius > 1e-5f ? 1.0f - std::min(std::sqrt(squared) / radius, 1.0f) : 1.0f;
+    Vector3f direction = closest - raised;
+    float length = Magnitude(direction);
+    if (!(length > 1e-5f))
+    {
+        direction = GetWorldCenterOfMass() - raised;
+        length = Magnitude(direction);
+    }
     direction = length > 1e-5f ? direction / length : Vector3f(0.0f, 1.0f, 0.0f);
-    return AddForceAtPosition(direction * (falloff * force), center, mode);
+    return AddForceAtPosition(direction * (falloff * force), closest, mode);
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    // The layer keeps a body's centre of mass at its pose's origin.
+    return GetPosition();
+}
+
+void Rigidbody::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& squaredDistance) const
+{
+    closest = GetWorldCenterOfMass();
+    squaredDistance = SqrMagnitude(point - closest);
+    if (!m_Actor || m_Actor->shapes().empty())
+        return;
+    squaredDistance = std::numeric_limits<float>::infinity();
+    for (const p3::Shape* shape : m_Actor->shapes())
+    {
+        p3::Vec3 lo, hi;
+        if (!m_Actor->shapeBounds(*shape, lo, hi))
+            continue;
+        const Vector3f nearest(std::clamp(point.x, lo.x, hi.x), std::clamp(point.y, lo.y, hi.y),
+                               std::clamp(point.z, lo.z, hi.z));
+        const float d = SqrMagnitude(point - nearest);
+        if (d < squaredDistance)
+        {
+            squaredDistance = d;
+            closest = nearest;
+        }
+    }
+    if (!std::isfinite(squaredDistance))
+    {
+        closest = GetWorldCenterOfMass();
+        squaredDistance = SqrMagnitude(point - closest);
+    }
 }
 
 bool Rigidbody::AddTorque(const Vector3f& torque, ForceMode mode)
@@ -361,6 +409,7 @@ bool Rigidbody::SetPosition(const Vector3f& position)
     TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->globalPose();
     pose.p = RigidbodyToKit(position);
+    m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
 }
 
@@ -373,6 +422,7 @@ bool Rigidbody::SetRotation(const Quaternionf& rotation)
     TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->globalPose();
     pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+    m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
 }
 
@@ -438,6 +488,9 @@ void Rigidbody::SetAngularDrag(float drag)
 
 void Rigidbody::SetUseGravity(bool use)
 {
+    // Gravity switched on again pulls a body that fell asleep without it.
+    if (use && !m_UseGravity)
+        WakeUpIfDynamicAndSleeping();
     m_UseGravity = use;
     if (m_Actor)
         m_Actor->setGravityEnabled(use);
@@ -461,6 +514,12 @@ void Rigidbody::SetIsKinematic(bool kinematic)
 bool Rigidbody::IsSleeping() const
 {
     return m_Actor && m_Actor->isSleeping();
+}
+
+void Rigidbody::WakeUpIfDynamicAndSleeping()
+{
+    if (m_Actor && !m_IsKinematic && m_Actor->scene() != nullptr && m_Actor->isSleeping())
+        m_Actor->wakeUp();
 }
 
 void Rigidbody::WakeUp()
@@ -506,23 +565,39 @@ void Rigidbody::SetPoseFromTransform()
     const p3::Pose pose{RigidbodyToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
     if (m_IsKinematic)
     {
-        m_Actor->setKinematicTarget(pose);
+        // A transform written back where the body already is moves nothing.
+        if (!PoseMatchesTransform(position, rotation))
+            m_Actor->setKinematicTarget(pose);
         m_PoseFromTransform = true;
     }
     else
+    {
+        m_Teleported = true;
         m_Actor->setGlobalPose(pose);
+    }
+}
+
+bool Rigidbody::PoseMatchesTransform(const Vector3f& position, const Quaternionf& rotation) const
+{
+    const p3::Pose pose = m_Actor->globalPose();
+    const Quaternionf q(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+    return SqrMagnitude(RigidbodyFromKit(pose.p) - position) <= 1e-10f &&
+           (SqrMagnitude(q - rotation) <= 1e-10f || SqrMagnitude(q + rotation) <= 1e-10f);
 }
 
 void Rigidbody::CapturePreviousPose()
 {
+    m_Teleported = false;
+    if (m_Interpolate != 1)
+        return;
     m_PreviousPosition = GetPosition();
     m_PreviousRotation = GetRotation();
 }
 
-void Rigidbody::InterpolateTransform(float fraction, float elapsed)
+void Rigidbody::InterpolateBody(float fraction, float elapsed)
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
-    if (transform == nullptr || !m_Actor || m_IsKinematic)
+    if (transform == nullptr || !m_Actor || m_IsKinematic || m_Teleported)
         return;
     const Vector3f position = GetPosition();
     const Quaternionf rotation = GetRotation();

@@ -63,10 +63,14 @@ class Rigidbody : public Kolvi::Component
     // The force in the body's own frame, at its centre of mass.
     bool AddRelativeForce(const Vector3f& force, ForceMode mode = ForceMode::Force);
     // Pushes away from `position` with the force falling off to 0 at `radius` (none: no
-    // falloff), the origin lowered by `upwardsModifier`. The layer keeps no bounds per
-    // body, so distance and point are the centre of mass's.
+    // falloff) by the distance to the body's bounds, the origin lowered by
+    // `upwardsModifier`; the force acts at the bounds' point nearest the (lowered) origin.
     bool AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
                            ForceMode mode = ForceMode::Force);
+    // The point of the body's shapes' world boxes nearest `point` and its squared distance;
+    // without shapes the centre of mass.
+    void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& squaredDistance) const;
+    Vector3f GetWorldCenterOfMass() const;
     bool AddTorque(const Vector3f& torque, ForceMode mode = ForceMode::Force);
     Vector3f GetPosition() const;
     bool SetPosition(const Vector3f& position);
@@ -89,8 +93,11 @@ class Rigidbody : public Kolvi::Component
     void SetConstraints(int32_t constraints) { m_Constraints = constraints; }
     int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
     uint8_t GetInterpolation() const { return m_Interpolate; }
+    // 0 none, 1 interpolate, 2 extrapolate; anything else is none.
+    void SetInterpolation(uint8_t mode) { m_Interpolate = mode <= 2 ? mode : 0; }
     bool IsSleeping() const;
     void WakeUp();
+    void WakeUpIfDynamicAndSleeping();
     void Sleep();
 
     // The world's pose into the transform (the step's write-back), and the transform's
@@ -100,9 +107,13 @@ class Rigidbody : public Kolvi::Component
     void WritePoseToTransform();
     void SetPoseFromTransform();
     bool IsPoseFromTransform() const { return m_PoseFromTransform; }
-    // Interpolation (Interpolation() 1) and extrapolation (2) between fixed steps.
+    // Interpolation (Interpolation() 1) and extrapolation (2) between fixed steps. A step
+    // begins: the teleported flag clears and an interpolated body keeps the pose it starts
+    // from. A body teleported since (its position or rotation set, its transform moved by a
+    // script) is left where it is until the next step.
     void CapturePreviousPose();
-    void InterpolateTransform(float fraction, float elapsed);
+    void InterpolateBody(float fraction, float elapsed);
+    bool IsTeleported() const { return m_Teleported; }
     void ResetInterpolatedTransform();
 
   protected:
@@ -110,6 +121,8 @@ class Rigidbody : public Kolvi::Component
 
   private:
     bool Refuse(const char* what) const;
+    // The world pose is the transform's (positions within 1e-5, rotations either sign).
+    bool PoseMatchesTransform(const Vector3f& position, const Quaternionf& rotation) const;
     void RecreateColliders(bool leaveThisOut);
     // Before a move or teleport of the body: a transform write made earlier is pushed into
     // the kit now, so that the move stands and the next sync does not undo it.
@@ -124,6 +137,7 @@ class Rigidbody : public Kolvi::Component
     bool m_UseGravity = true;
     bool m_IsKinematic = false;
     bool m_PoseFromTransform = false;
+    bool m_Teleported = true;
     uint8_t m_Interpolate = 0;
     int32_t m_Constraints = 0;
     int32_t m_CollisionDetection = 0;
