@@ -34,7 +34,8 @@ void MeshCollider::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
     const Kolvi::Type* type = TypeOf<MeshCollider>();
-    handler.RegisterMessageCallback(type, kDidModifyMesh, [](void* receiver, int32_t, MessageData&)
+    handler.RegisterMessageCallback(type, kDidModifyMesh,
+                                    [](void* receiver, int32_t, MessageData&)
                                     { MeshColliderReceiver(receiver).m_MeshDirty = true; });
     handler.RegisterMessageCallback(type, kDidDeleteMesh,
                                     [](void* receiver, int32_t, MessageData&)

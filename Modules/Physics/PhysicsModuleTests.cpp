@@ -893,8 +893,9 @@ namespace physics_module_tests
             int cooks;
             bool shaped;
         };
-        for (Case c : {Case{CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh, true, 2, true},
-                       Case{CollisionMeshData::kRequestTriangleMesh, false, 1, true}, Case{0, true, 0, false}})
+        for (Case c :
+             {Case{CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh, true, 2, true},
+              Case{CollisionMeshData::kRequestTriangleMesh, false, 1, true}, Case{0, true, 0, false}})
         {
             Mesh* cube = MakeCube();
             cube->SetMeshUsageFlags(c.usage);

@@ -260,8 +260,8 @@ namespace
                           bool collidesWithDynamic, std::vector<ParticleCandidate>& candidates)
     {
         std::vector<p3::Shape*> found;
-        scene.overlapBox(QueryVec((box.min + box.max) * 0.5f), QueryVec((box.max - box.min) * 0.5f), p3::Quat{},
-                         filter, found);
+        scene.overlapBox(QueryVec((box.min + box.max) * 0.5f), QueryVec((box.max - box.min) * 0.5f), p3::Quat{}, filter,
+                         found);
         for (p3::Shape* shape : found)
         {
             if (int32_t(candidates.size()) >= maximum)
@@ -279,8 +279,8 @@ namespace
     bool ParticleBoxMeetsCandidate(const ParticleBox3D& box, const ParticleCandidate& candidate)
     {
         const Vector3f lo = candidate.centre - candidate.extents, hi = candidate.centre + candidate.extents;
-        return box.min.x <= hi.x && box.max.x >= lo.x && box.min.y <= hi.y && box.max.y >= lo.y &&
-               box.min.z <= hi.z && box.max.z >= lo.z;
+        return box.min.x <= hi.x && box.max.x >= lo.x && box.min.y <= hi.y && box.max.y >= lo.y && box.min.z <= hi.z &&
+               box.max.z >= lo.z;
     }
 
     // Box tests alone decide which blocks and particles are swept: a sweep can only hit a
@@ -375,7 +375,8 @@ namespace PhysicsQuery
                 }
                 const p3::QueryHit* best = nullptr;
                 for (const p3::QueryHit& hit : hits)
-                    if (ParticleIsCandidate(candidates, hit.shape) && (best == nullptr || hit.distance < best->distance))
+                    if (ParticleIsCandidate(candidates, hit.shape) &&
+                        (best == nullptr || hit.distance < best->distance))
                         best = &hit;
                 if (best == nullptr)
                     continue;

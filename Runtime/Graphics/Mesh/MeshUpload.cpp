@@ -172,8 +172,8 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
 {
     // The collision meshes it asks for are cooked while its vertices are here: a mesh that is
     // not readable keeps none after its upload, so its colliders could not cook it later.
-    const int32_t requested = m_MeshUsageFlags & (CollisionMeshData::kRequestConvexMesh |
-                                                  CollisionMeshData::kRequestTriangleMesh);
+    const int32_t requested =
+        m_MeshUsageFlags & (CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh);
     if (requested != 0 && m_SharedData->vertexData.GetDataPtr() != nullptr && !PhysicsService::IsNull())
     {
         const bool readable = m_IsReadable;
