@@ -176,11 +176,11 @@ uint32_t InputSystemState::RegisterDevice(const core::string& descriptor, InputD
         }
         id = uint32_t(last + 1);
         m_LastDeviceId.store(int32_t(id), std::memory_order_release);
-        m_PendingRegistrations.push_back(Registration{id, descriptor});
+        m_PendingRegistrations.push_back(InputDeviceRegistration{id, descriptor});
         if (callbacks != nullptr)
         {
             const bool wantsPolling = callbacks->WantsPolling();
-            m_Devices.push_back(Entry{int32_t(id), callbacks, wantsPolling});
+            m_Devices.push_back(InputDeviceEntry{int32_t(id), callbacks, wantsPolling});
             startPolling = wantsPolling;
         }
     }
@@ -216,7 +216,7 @@ void InputSystemState::RemoveDevice(int32_t deviceId, double time)
     QueueDeviceEvent(uint32_t(InputEventType::kDeviceRemoved), deviceId, time);
     ReadWriteLock::AutoWriteLock lock(m_DeviceLock);
     auto found = std::find_if(m_Devices.begin(), m_Devices.end(),
-                              [deviceId](const Entry& entry) { return entry.deviceId == deviceId; });
+                              [deviceId](const InputDeviceEntry& entry) { return entry.deviceId == deviceId; });
     if (found != m_Devices.end())
         m_Devices.erase(found);
 }
@@ -226,7 +226,7 @@ int64_t InputSystemState::DeviceIOCTL(int32_t deviceId, uint32_t code, void* buf
     InputDeviceCallbacks* callbacks = nullptr;
     {
         ReadWriteLock::AutoReadLock lock(m_DeviceLock);
-        for (const Entry& entry : m_Devices)
+        for (const InputDeviceEntry& entry : m_Devices)
         {
             if (entry.deviceId == deviceId)
             {
@@ -245,12 +245,12 @@ void InputSystemState::Update(NativeInputUpdateType updateType)
 
     if (m_HasDeviceDiscoveredCallback)
     {
-        std::vector<Registration> discovered;
+        std::vector<InputDeviceRegistration> discovered;
         {
             ReadWriteLock::AutoReadLock lock(m_DeviceLock);
             discovered.swap(m_PendingRegistrations);
         }
-        for (const Registration& registration : discovered)
+        for (const InputDeviceRegistration& registration : discovered)
             m_ManagedSide->NotifyDeviceDiscovered(int32_t(registration.deviceId), registration.descriptor);
     }
 
@@ -319,7 +319,7 @@ void* InputSystemState::PollingThreadMain(void* self)
         const double start = GetTimeSinceStartup();
         {
             ReadWriteLock::AutoReadLock lock(state.m_DeviceLock);
-            for (const Entry& entry : state.m_Devices)
+            for (const InputDeviceEntry& entry : state.m_Devices)
             {
                 if (entry.wantsPolling)
                     entry.callbacks->Poll();

@@ -67,6 +67,21 @@ class InputSystemManagedSide
     virtual void NotifyUpdate(NativeInputUpdateType updateType, NativeInputEventBuffer* buffer) = 0;
 };
 
+// A registered device not yet announced to the managed side.
+struct InputDeviceRegistration
+{
+    uint32_t deviceId;
+    core::string descriptor; // its JSON description
+};
+
+// A device that supplied command handlers.
+struct InputDeviceEntry
+{
+    int32_t deviceId;
+    InputDeviceCallbacks* callbacks; // never null
+    bool wantsPolling;               // its answer at registration
+};
+
 class InputSystemState
 {
   public:
@@ -120,18 +135,6 @@ class InputSystemState
     bool IsPollingThreadRunning() const { return m_PollingThreadActive.load() != 0; }
 
   private:
-    struct Registration
-    {
-        uint32_t deviceId;
-        core::string descriptor;
-    };
-    struct Entry
-    {
-        int32_t deviceId;
-        InputDeviceCallbacks* callbacks;
-        bool wantsPolling;
-    };
-
     bool QueueStateInChunks(const uint8_t* event, uint32_t size);
     void AppendOnMainThread(const void* event, uint32_t size);
     void StartPollingThread();
@@ -155,8 +158,8 @@ class InputSystemState
     // Written under the lock, read without it by QueueDeviceEvent on any thread.
     std::atomic<int32_t> m_LastDeviceId{0};
     bool m_HasDeviceDiscoveredCallback = false;
-    std::vector<Registration> m_PendingRegistrations;
-    std::vector<Entry> m_Devices;
+    std::vector<InputDeviceRegistration> m_PendingRegistrations;
+    std::vector<InputDeviceEntry> m_Devices;
 
     InputSystemManagedSide* m_ManagedSide = nullptr;
     Thread m_PollingThread;

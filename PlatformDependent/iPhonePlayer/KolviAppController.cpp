@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
 #include "PlatformDependent/iPhonePlayer/SplashScreen.h"
+#include "PlatformDependent/iPhonePlayer/SensorsAndJoysticks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
@@ -297,6 +298,7 @@ void KolviAppController::willTerminate(hk::Application&)
 {
     Puts("-> applicationWillTerminate()");
     iphone::Shutdown();
+    KolviCoreMotionStop();
 }
 
 bool KolviAppController::openURL(hk::Application&, const std::string& url, const hk::Value& options)

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/SensorsAndJoysticks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/Logging/LogAssert.h"
@@ -71,6 +72,7 @@ int KolviLogToSystemLog(int, const char* format, va_list args)
 
 void KolviInitFeatureFlags()
 {
+    KolviSetGyroUpdatesEnabled(false);
     iphone::SetStylusTouchDataEnabled(false);
 }
 

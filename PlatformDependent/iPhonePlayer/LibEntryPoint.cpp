@@ -22,6 +22,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerShellServices.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/SensorsAndJoysticks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/UserDefaults.h"
@@ -201,8 +202,8 @@ namespace iphone
         if (!PlayerInitEngineGraphics())
             return FailStartup("gfx intialization failed");
         PlayerSettings* settings = GetPlayerSettingsOrNull();
-        bool oldInput = settings == nullptr || !settings->disableOldInputManagerSupport;
-        (void)oldInput; // motion start belongs to the sensors of the input layer
+        if (settings == nullptr || !settings->disableOldInputManagerSupport)
+            KolviCoreMotionStart();
         InitInput();
         return true;
     }
@@ -324,6 +325,8 @@ namespace iphone
             ResetInput();
             s_InputResetDone = true;
         }
+        KolviUpdateGyroData();
+        KolviUpdateAccelerometerData();
         FinishInputFrame();
     }
 

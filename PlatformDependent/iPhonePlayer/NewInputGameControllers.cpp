@@ -2,7 +2,6 @@
 
 #include "Modules/Input/InputEventRecord.h"
 #include "Modules/Input/InputSystem.h"
-#include "Runtime/Input/InputManager.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,13 +26,12 @@ namespace iphone
         {
             int32_t code;
             int32_t bit;
-            int32_t legacyButton;
         };
         constexpr ButtonMapping kButtons[] = {
-            {BTN_SOUTH, 6, 0},      {BTN_EAST, 5, 1},        {BTN_WEST, 7, 2},     {BTN_NORTH, 4, 3},
-            {BTN_TL, 10, 4},        {BTN_TR, 11, 5},         {BTN_SELECT, 13, 6},  {BTN_START, 12, 7},
-            {BTN_THUMBL, 8, 8},     {BTN_THUMBR, 9, 9},      {BTN_DPAD_UP, 0, 10}, {BTN_DPAD_DOWN, 1, 11},
-            {BTN_DPAD_LEFT, 2, 12}, {BTN_DPAD_RIGHT, 3, 13}, {BTN_TL2, -1, 14},    {BTN_TR2, -2, 15},
+            {BTN_SOUTH, 6},     {BTN_EAST, 5},       {BTN_WEST, 7},      {BTN_NORTH, 4},
+            {BTN_TL, 10},       {BTN_TR, 11},        {BTN_SELECT, 13},   {BTN_START, 12},
+            {BTN_THUMBL, 8},    {BTN_THUMBR, 9},     {BTN_DPAD_UP, 0},   {BTN_DPAD_DOWN, 1},
+            {BTN_DPAD_LEFT, 2}, {BTN_DPAD_RIGHT, 3}, {BTN_TL2, -1},      {BTN_TR2, -2},
         };
 
         bool TestEvdevBit(const std::vector<uint8_t>& bits, int32_t bit)
@@ -58,6 +56,7 @@ namespace iphone
         uint32_t buttons = 0;
         float sticks[4] = {0, 0, 0, 0};
         float triggers[2] = {0, 0};
+        uint32_t startPresses = 0;
         bool changed = false;
     };
 
@@ -81,6 +80,32 @@ namespace iphone
         for (const GameControllerAxis& axis : axes)
             sticks += axis.code == ABS_X || axis.code == ABS_Y ? 1 : 0;
         return south && sticks == 2;
+    }
+
+    bool GameControllerCapabilities::HasBothSticks() const
+    {
+        int32_t sticks = 0;
+        for (const GameControllerAxis& axis : axes)
+            sticks += axis.code == ABS_X || axis.code == ABS_Y || axis.code == ABS_RX || axis.code == ABS_RY ? 1 : 0;
+        return sticks == 4;
+    }
+
+    const GameControllerCapabilities& GameControllers::CapabilitiesAt(size_t index) const
+    {
+        return m_Controllers[index]->capabilities;
+    }
+
+    GameControllerSnapshot GameControllers::TakeSnapshot(size_t index)
+    {
+        Controller& controller = *m_Controllers[index];
+        GameControllerSnapshot snapshot;
+        snapshot.bothSticks = controller.capabilities.HasBothSticks();
+        snapshot.buttons = controller.buttons;
+        std::copy(std::begin(controller.sticks), std::end(controller.sticks), snapshot.sticks);
+        std::copy(std::begin(controller.triggers), std::end(controller.triggers), snapshot.triggers);
+        snapshot.startPresses = controller.startPresses;
+        controller.startPresses = 0;
+        return snapshot;
     }
 
     GameControllers::~GameControllers()
@@ -124,9 +149,6 @@ namespace iphone
         if (controller->deviceId != 0)
             if (InputSystemState* input = GetInputSystemState())
                 input->RemoveDevice(controller->deviceId, -1.0);
-        if (InputManager* legacy = GetInputManagerPtr())
-            for (int32_t axis = 0; axis < InputManager::kJoystickAxisCount; ++axis)
-                legacy->SetJoystickPosition(controller->slot, axis, 0.0f);
         close(controller->fd);
         delete controller;
         m_Controllers.erase(m_Controllers.begin() + long(index));
@@ -134,18 +156,6 @@ namespace iphone
 
     void GameControllers::Report(Controller& controller)
     {
-        InputManager* legacy = GetInputManagerPtr();
-        if (legacy != nullptr)
-        {
-            const float axes[4] = {controller.sticks[0], -controller.sticks[1], controller.sticks[2],
-                                   -controller.sticks[3]};
-            const int32_t legacyAxes[4] = {0, 1, 3, 4};
-            for (int32_t i = 0; i < 4; ++i)
-            {
-                legacy->SetJoystickPosition(controller.slot, legacyAxes[i], axes[i]);
-                legacy->SetJoystickPosition(0, legacyAxes[i], axes[i]);
-            }
-        }
         if (controller.deviceId == 0)
             return;
         uint8_t event[kGamepadEventSize] = {};
@@ -187,14 +197,9 @@ namespace iphone
                                                               : (controller.buttons & ~(1u << button.bit));
                                 else
                                     controller.triggers[button.bit == -1 ? 0 : 1] = down ? 1.0f : 0.0f;
-                                if (InputManager* legacy = GetInputManagerPtr())
-                                {
-                                    legacy->SetKeyState(
-                                        InputManager::JoystickButtonKeyCode(controller.slot, button.legacyButton),
-                                        down);
-                                    legacy->SetKeyState(InputManager::JoystickButtonKeyCode(0, button.legacyButton),
-                                                        down);
-                                }
+                                // A press, not the key's repeats.
+                                if (record.code == BTN_START && record.value == 1)
+                                    ++controller.startPresses;
                                 controller.changed = true;
                             }
                     }
@@ -274,6 +279,8 @@ namespace iphone
             }
             if (ioctl(fd, EVIOCGNAME(sizeof(name) - 1), name) >= 0)
                 capabilities.name = name;
+            input_id id{};
+            capabilities.wireless = ioctl(fd, EVIOCGID, &id) >= 0 && id.bustype == BUS_BLUETOOTH;
             for (const ButtonMapping& button : kButtons)
                 if (TestEvdevBit(keyBits, button.code))
                     capabilities.keys.push_back(button.code);

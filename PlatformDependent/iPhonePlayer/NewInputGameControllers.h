@@ -3,9 +3,9 @@
 // gamepad's south button and two stick axes), and the test controller: any descriptor that
 // delivers input_event records (linux/input.h), with a capability table of its own instead
 // of the node's ioctls. Each controller is a "Gamepad" device of the input package (its whole
-// "GPAD" state sent after each report) and a joystick of the legacy input (axes and
-// buttons of its slot and of row 0). A descriptor that ends (read end of file, the node
-// gone) removes the controller.
+// "GPAD" state sent after each report); the legacy input's poll reads the list in order
+// (SensorsAndJoysticks.h). A descriptor that ends (read end of file, the node gone) removes
+// the controller.
 //
 // Main thread: Refresh, Poll, AddController and Shutdown. Installed as the engine's
 // GameControllersService at input start-up; a machine without event nodes, or without
@@ -31,10 +31,23 @@ namespace iphone
         std::string name;
         std::vector<int32_t> keys;
         std::vector<GameControllerAxis> axes;
+        bool wireless = false; // on a Bluetooth bus
         // The test controller's table: the sixteen buttons of `pad button`, both sticks
         // (-32768..32767) and the hat.
         static GameControllerCapabilities TestController();
         bool IsGamepad() const;
+        // Left and right stick (the legacy input's extended layout).
+        bool HasBothSticks() const;
+    };
+
+    // A controller as the legacy input's poll sees it.
+    struct GameControllerSnapshot
+    {
+        bool bothSticks = false;
+        uint32_t buttons = 0;   // the "GPAD" state's button bits
+        float sticks[4] = {};   // left x, y, right x, y, each y down as evdev reports it
+        float triggers[2] = {}; // 0..1
+        uint32_t startPresses = 0;
     };
 
     class GameControllers final : public GameControllersService
@@ -50,6 +63,10 @@ namespace iphone
         // are taken (the descriptor is closed).
         int32_t AddController(int fd, const GameControllerCapabilities& capabilities, const std::string& path);
         size_t count() const { return m_Controllers.size(); }
+        const GameControllerCapabilities& CapabilitiesAt(size_t index) const;
+        // Controller `index` in list order; its presses of start since the previous snapshot
+        // are taken.
+        GameControllerSnapshot TakeSnapshot(size_t index);
         // While on (the input package's platform back end runs), controllers added from now on
         // are registered as devices of the native input back end.
         void SetRegistersDevices(bool value) { m_RegistersDevices = value; }

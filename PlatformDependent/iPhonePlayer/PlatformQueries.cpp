@@ -4,13 +4,13 @@
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/SensorsAndJoysticks.h"
 #include "Runtime/Core/Services/ShellServices.h"
 
 #include "Runtime/Threads/Thread.h"
 
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Bundle.h"
-#include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/SystemServices.h"
 
 #include <link.h>
@@ -289,7 +289,7 @@ namespace iphone
 
     bool IsGyroscopeAvailable()
     {
-        return hk::MotionManager::Shared().gyroAvailable();
+        return KolviIsGyroAvailable();
     }
 
     int GetRelativeMousePosition(int* x, int* y)

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
+#include "PlatformDependent/iPhonePlayer/SensorsAndJoysticks.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -19,7 +20,6 @@
 namespace
 {
     const int kMaxTouches = 128;
-    const size_t kMaxAccelerationEvents = 120;
 
     struct TouchSlot
     {
@@ -280,7 +280,7 @@ namespace iphone
         if (g_AccelFrame != g_InputFrame)
             ClearAccelerationEvents();
         const float dt = g_PrevAccelTimestamp > 0 ? float(timestamp - g_PrevAccelTimestamp) : 0.0f;
-        if (g_AccelEvents.size() < kMaxAccelerationEvents)
+        if (g_AccelEvents.size() < size_t(KolviMaxQueuedAccelerationEvents()))
             g_AccelEvents.push_back({x, y, z, dt});
         g_LastAcceleration[0] = x;
         g_LastAcceleration[1] = y;
@@ -383,6 +383,7 @@ namespace iphone
         g_UsedCount = n;
         if (InputManager* im = GetInputManagerPtr())
             im->SimulateMouseWithTouches(0);
+        KolviUpdateJoysticks();
     }
 
     bool GetTouch(int32_t index, Touch& destination)

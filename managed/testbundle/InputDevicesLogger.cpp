@@ -12,6 +12,7 @@
 namespace TestBundle
 {
     namespace kis = KolviEngine::InputSystem;
+    using namespace xk::literals;
 
     namespace
     {
@@ -155,8 +156,10 @@ namespace TestBundle
         if (kis::Accelerometer* accelerometer = kis::Accelerometer::current())
         {
             const auto value = accelerometer->acceleration->ReadValue();
-            LogIfChanged(seen.accelerometer,
-                         "accelerometer=(" + Fixed2(value.x) + ", " + Fixed2(value.y) + ", " + Fixed2(value.z) + ")");
+            const KolviEngine::Vector3 legacy = KolviEngine::Input::get_acceleration();
+            LogIfChanged(seen.accelerometer, "accelerometer=(" + Fixed2(value.x) + ", " + Fixed2(value.y) + ", " +
+                                                 Fixed2(value.z) + ") legacy=(" + Fixed2(legacy.x) + ", " +
+                                                 Fixed2(legacy.y) + ", " + Fixed2(legacy.z) + ")");
         }
         if (kis::Gamepad* pad = kis::Gamepad::current())
         {
@@ -172,8 +175,14 @@ namespace TestBundle
                     buttons += (buttons.empty() ? "dpad/" : " dpad/") + direction->name();
             const auto left = pad->leftStick->ReadUnprocessedValue();
             const auto right = pad->rightStick->ReadUnprocessedValue();
+            // The legacy joysticks beside it: the merged left stick (y down) and the south button.
+            using KolviEngine::Input;
+            const float legacyX = Input::GetAxisRaw(u"Horizontal"_s), legacyY = Input::GetAxisRaw(u"Vertical"_s);
+            const bool legacySouth = Input::GetKey(KolviEngine::KeyCode(330 + 14));
             LogIfChanged(seen.pad, "pad buttons=" + (buttons.empty() ? std::string("none") : buttons) +
-                                       " left=" + Pair(left.x, left.y) + " right=" + Pair(right.x, right.y));
+                                       " left=" + Pair(left.x, left.y) + " right=" + Pair(right.x, right.y) +
+                                       " legacy=" + Pair(legacyX, legacyY) +
+                                       (legacySouth ? " joystick button 14" : ""));
         }
     }
 } // namespace TestBundle

@@ -3,7 +3,8 @@
 # turns the package's platform back end on ("enableNativePlatformBackendsForNewInputSystem")
 # and runs InputDevicesLogger, which logs each device the package adds (with its layout) and,
 # in frames where a value changed, the primary touch, the keys held, typed text, the mouse
-# with its scroll beside the legacy Input.mouseScrollDelta, the accelerometer and the gamepad.
+# with its scroll beside the legacy Input.mouseScrollDelta, the accelerometer and the gamepad
+# (each beside the legacy input's acceleration and joystick).
 # One scripted run drives every device: keys, text, a touch, the pointer, the wheel, an
 # accelerometer sample and the test controller, whose disconnection removes its device. Each
 # step waits for the logger's answer.
@@ -65,8 +66,16 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputDevices] added LinearAccelerationSensor id=9 name=Linear Acceleration"
     expect_line "[InputDevices] added Gamepad id=10 name=Kolvi Test Controller"
     expect_line "[InputDevices] removed Gamepad id=10"
-    # An enabled accelerometer reports the resting device, then the script's sample.
-    expect_order "accelerometer=(0.00, 0.00, -1.00)" "accelerometer=(0.00, -1.00, 0.50)"
+    # An enabled accelerometer reports the resting device, then the script's sample; the legacy
+    # Input.acceleration follows the same readings.
+    expect_order "accelerometer=(0.00, 0.00, -1.00) legacy=(0.00, 0.00, -1.00)" \
+        "accelerometer=(0.00, -1.00, 0.50) legacy=(0.00, -1.00, 0.50)"
+    # The legacy joystick: the left stick through the default "Horizontal" and "Vertical" axes
+    # (dead zone 0.19: 0.5 reads 0.38) and the south button as joystick button 14.
+    expect_order "buttons=buttonSouth left=(0.00, 0.00) right=(0.00, 0.00) legacy=(0.00, 0.00) joystick button 14" \
+        "left=(0.50, -1.00) right=(0.00, 0.00) legacy=(0.38, -1.00) joystick button 14" \
+        "pad buttons=dpad/left left=(0.50, -1.00) right=(-1.00, 0.25) legacy=(0.38, -1.00)"
+    expect_no_line "pad buttons=dpad/left left=(0.50, -1.00) right=(-1.00, 0.25) legacy=(0.38, -1.00) joystick"
     expect_order "keys=a" "keys=none" "text=\"hi\"" "touch id=1 phase=Began position=(40.00, 130.00)" \
         "touch id=1 phase=Moved position=(60.00, 120.00)" "touch id=1 phase=Ended position=(60.00, 120.00)" \
         "mouse position=(10.00, 140.00) scroll=(0.00, 0.00)" "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" \
