@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
 
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "platform/hostkit/Diagnostics.h"
 #include "platform/hostkit/NotificationCenter.h"
@@ -390,9 +391,15 @@ bool KeyboardDelegate::shouldChange(hk::TextInputView& view, hk::TextRange range
     return true;
 }
 
-void KeyboardDelegate::didChange(hk::TextInputView&)
+void KeyboardDelegate::didChange(hk::TextInputView& view)
 {
-    // The text is forwarded to the input package's back end, which this build does not have.
+    iphone::OnKeyboardTextChanged(hk::Utf16ToUtf8(view.text()));
+}
+
+void KeyboardDelegate::setStatus(int32_t status)
+{
+    m_Status = status;
+    iphone::OnKeyboardStatusChanged(status);
 }
 
 void KeyboardDelegate::returnPressed(hk::TextInputView&)

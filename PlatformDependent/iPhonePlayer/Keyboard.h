@@ -86,7 +86,8 @@ class KeyboardDelegate : public hk::TextInputDelegate
     void systemHideKeyboard();
     void positionInput(const hk::Rect& keyboard, double x, double y);
     void shouldHideInput(bool flag);
-    void setStatus(int32_t status) { m_Status = status; }
+    // The input package's back end hears of every status (NewInput.h).
+    void setStatus(int32_t status);
     void setEditViewHidden(bool hidden);
     void onKeyboardNotification(const char* name, const hk::Rect* end);
 

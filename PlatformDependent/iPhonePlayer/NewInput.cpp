@@ -10,6 +10,7 @@
 #include "platform/hostkit/Touch.h"
 #include "platform/hostkit/View.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -26,6 +27,9 @@ namespace iphone
         constexpr uint16_t kKeyboardEventSize = 40;
         // Header and format, then position, delta, scroll, buttons, display and click count.
         constexpr uint16_t kMouseEventSize = 24 + 32;
+        // "IMES": a length and room for 64 UTF-16 units after the header.
+        constexpr size_t kImeCompositionUnits = 64;
+        constexpr uint16_t kImeCompositionEventSize = 20 + 4 + 2 * kImeCompositionUnits;
 
         uint32_t RegisterBackendDevice(const char* type, const char* product, InputDeviceCallbacks* callbacks = nullptr)
         {
@@ -459,6 +463,55 @@ namespace iphone
         const double time = BackendEventTime();
         for (char16_t unit : Utf16FromUtf8(utf8))
             input->QueueInt32Event(uint32_t(InputEventType::kText), m_KeyboardDeviceId, int32_t(unit), time);
+    }
+
+    void NewInputBackend::OnOnScreenKeyboardTextChanged(const std::string& utf8)
+    {
+        InputSystemState* input = GetInputSystemState();
+        if (input == nullptr || m_OnScreenKeyboardDeviceId <= 0)
+            return;
+        m_OnScreenKeyboardText = utf8;
+        // The composition record holds 64 units; a longer text is cut there.
+        const std::u16string text = Utf16FromUtf8(utf8);
+        const int32_t length = int32_t(std::min<size_t>(text.size(), kImeCompositionUnits));
+        uint8_t event[kImeCompositionEventSize] = {};
+        InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kImeComposition), kImeCompositionEventSize,
+                                      uint16_t(m_OnScreenKeyboardDeviceId), BackendEventTime());
+        InputEventRecord::Write<int32_t>(event, InputEventRecord::kHeaderSize, length);
+        std::memcpy(event + InputEventRecord::kHeaderSize + 4, text.data(), size_t(length) * sizeof(char16_t));
+        QueueBackendEvent(event);
+    }
+
+    void NewInputBackend::OnOnScreenKeyboardStatus(int32_t status)
+    {
+        enum : int32_t
+        {
+            kVisible = 0,
+            kDone = 1,
+            kCanceled = 2,
+            kLostFocus = 3,
+        };
+        if (status == kVisible || status == kCanceled || status == kLostFocus)
+            m_OnScreenKeyboardText.clear();
+        InputSystemState* input = GetInputSystemState();
+        if (status != kDone || input == nullptr || m_OnScreenKeyboardDeviceId <= 0)
+            return;
+        // What was edited is typed on the on-screen keyboard when the edit is done.
+        const double time = BackendEventTime();
+        for (char16_t unit : Utf16FromUtf8(m_OnScreenKeyboardText))
+            input->QueueInt32Event(uint32_t(InputEventType::kText), m_OnScreenKeyboardDeviceId, int32_t(unit), time);
+    }
+
+    void OnKeyboardTextChanged(const std::string& utf8)
+    {
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->OnOnScreenKeyboardTextChanged(utf8);
+    }
+
+    void OnKeyboardStatusChanged(int32_t status)
+    {
+        if (NewInputBackend* backend = GetNewInputBackend())
+            backend->OnOnScreenKeyboardStatus(status);
     }
 
     void NewInputBackend::OnPointer(float x, float y)

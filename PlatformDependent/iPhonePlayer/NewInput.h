@@ -41,6 +41,12 @@ namespace iphone
         void OnText(const std::string& utf8);
         // The pointer at a screen position (pixels, origin bottom left) without a press.
         void OnPointer(float x, float y);
+        // The on-screen keyboard's whole text after each change: an "IMES" composition event of
+        // at most 64 UTF-16 units for the on-screen keyboard.
+        void OnOnScreenKeyboardTextChanged(const std::string& utf8);
+        // Its status (0 shown, 1 done, 2 canceled, 3 lost focus): done types the last text on the
+        // on-screen keyboard ("TEXT" per unit); shown, canceled and lost focus forget it.
+        void OnOnScreenKeyboardStatus(int32_t status);
         // Wheel notches: x to the right, y away from the person.
         void OnScroll(float dx, float dy);
         // Sends the samples the motion manager took since the last call; once per frame.
@@ -62,6 +68,7 @@ namespace iphone
         int32_t m_TouchscreenDeviceId = 0;
         int32_t m_KeyboardDeviceId = 0;
         int32_t m_OnScreenKeyboardDeviceId = 0;
+        std::string m_OnScreenKeyboardText;
         int32_t m_MouseDeviceId = 0;
         std::unordered_map<const hk::Touch*, int32_t> m_TouchIds;
         // The keyboard's "KEYS" event, kept and sent whole on every change: 16 state bytes.
@@ -82,6 +89,9 @@ namespace iphone
     // Shell side: typed text and the pointer over the main view (view points, origin top left).
     void HandleTypedText(const std::string& utf8);
     void HandlePointer(float viewX, float viewY);
+    // The on-screen keyboard's editor: its text after each change and each status it takes.
+    void OnKeyboardTextChanged(const std::string& utf8);
+    void OnKeyboardStatusChanged(int32_t status);
 
     // The back end made by InitInput when the setting is on; null otherwise.
     NewInputBackend* GetNewInputBackend();

@@ -189,6 +189,42 @@ namespace
         SetInputSystemState(nullptr);
     }
 
+    TEST(NewInputBackend, TheOnScreenKeyboardComposesWhileEditingAndTypesItsTextWhenDone)
+    {
+        KeepingManagedSide managed;
+        InputSystemState state;
+        state.SetManagedSide(&managed);
+        SetInputSystemState(&state);
+        {
+            iphone::NewInputBackend backend;
+            ASSERT_TRUE(backend.Initialize());
+            const int32_t onScreenKeyboard = 3;
+            backend.OnOnScreenKeyboardStatus(0);
+            backend.OnOnScreenKeyboardTextChanged("h\xC3\xA9");
+            // 70 units: the record keeps 64.
+            backend.OnOnScreenKeyboardTextChanged(std::string(70, 'x'));
+            backend.OnOnScreenKeyboardTextChanged("ok");
+            backend.OnOnScreenKeyboardStatus(1);
+            // A cancel forgets the text: a later done types nothing.
+            backend.OnOnScreenKeyboardStatus(2);
+            backend.OnOnScreenKeyboardStatus(1);
+            state.Update(NativeInputUpdateType::kDynamic);
+            ASSERT_EQ(managed.events.size(), 5u);
+            for (const std::vector<uint8_t>& event : managed.events)
+                EXPECT_EQ(InputEventRecord::DeviceId(event.data()), onScreenKeyboard);
+            const std::vector<uint8_t>& first = managed.events[0];
+            ASSERT_EQ(first.size(), 152u);
+            EXPECT_EQ(InputEventRecord::Type(first.data()), uint32_t(InputEventType::kImeComposition));
+            EXPECT_EQ(InputEventRecord::Read<int32_t>(first.data(), 20), 2);
+            EXPECT_EQ(InputEventRecord::Read<char16_t>(first.data(), 26), u'\u00e9');
+            EXPECT_EQ(InputEventRecord::Read<int32_t>(managed.events[1].data(), 20), 64);
+            EXPECT_EQ(InputEventRecord::Type(managed.events[3].data()), uint32_t(InputEventType::kText));
+            EXPECT_EQ(InputEventRecord::Read<int32_t>(managed.events[3].data(), 20), int32_t('o'));
+            EXPECT_EQ(InputEventRecord::Read<int32_t>(managed.events[4].data(), 20), int32_t('k'));
+        }
+        SetInputSystemState(nullptr);
+    }
+
     TEST(NewInputBackend, KeyCodesMapToKeyboardStateBits)
     {
         const std::vector<std::pair<int32_t, int32_t>> cases = {
