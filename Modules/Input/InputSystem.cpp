@@ -51,6 +51,20 @@ core::string InputDeviceDescription::ToJson(bool withCapabilities) const
     return text;
 }
 
+namespace
+{
+    // An event of 20 to 1024 bytes in 16-byte moves, the last one ending at the event's end
+    // (it may go over bytes already copied): fixed-size copies the compiler writes out, where a
+    // copy of the event's own length would be a library call for every event.
+    inline void CopyEventBytes(uint8_t* to, const uint8_t* from, uint32_t size)
+    {
+        uint32_t at = 0;
+        for (; at + 16 < size; at += 16)
+            std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    }
+} // namespace
+
 InputSystemState::InputSystemState() : m_Ring(kRingSize), m_Own(kInitialBufferSize)
 {
     m_Data = m_Own.data();
@@ -61,6 +75,17 @@ InputSystemState::~InputSystemState()
 {
     if (m_PollingThread.IsRunning())
         m_PollingThread.WaitForExit(true);
+}
+
+// Inline: every event queued on the main thread goes through it (only this file calls it).
+inline void InputSystemState::AppendOnMainThread(const void* event, uint32_t size)
+{
+    const int32_t start = int32_t(RoundUpTo4(uint32_t(m_UsedBytes)));
+    if (m_Size < start + int32_t(size)) [[unlikely]]
+        GrowBuffer(start, size);
+    CopyEventBytes(m_Data + start, static_cast<const uint8_t*>(event), size);
+    m_UsedBytes = start + int32_t(size);
+    ++m_EventCount;
 }
 
 bool InputSystemState::QueueEvent(void* event)
@@ -77,14 +102,21 @@ bool InputSystemState::QueueEvent(void* event)
     if (size < InputEventRecord::kHeaderSize)
         return false;
 
-    const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1, std::memory_order_relaxed));
-    InputEventRecord::Write<uint32_t>(record, InputEventRecord::kEventIdOffset, eventId);
-
     if (Thread::CurrentThreadIsMainThread())
     {
+        // Ids of a block taken with one atomic add: a locked add for every event was the
+        // largest cost of queuing.
+        if (m_MainThreadIds == m_MainThreadIdsEnd)
+        {
+            m_MainThreadIds = m_NextEventId.fetch_add(kMainThreadIdBlock, std::memory_order_relaxed);
+            m_MainThreadIdsEnd = m_MainThreadIds + kMainThreadIdBlock;
+        }
+        InputEventRecord::Write<uint32_t>(record, InputEventRecord::kEventIdOffset, uint32_t(m_MainThreadIds++));
         AppendOnMainThread(record, size);
         return true;
     }
+    const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1, std::memory_order_relaxed));
+    InputEventRecord::Write<uint32_t>(record, InputEventRecord::kEventIdOffset, eventId);
     MultiWriterSingleReaderAtomicCircularBuffer::Reservation reservation = m_Ring.Reserve(size);
     if (!reservation)
         return false;
@@ -113,32 +145,23 @@ bool InputSystemState::QueueStateInChunks(const uint8_t* event, uint32_t size)
     return true;
 }
 
-void InputSystemState::AppendOnMainThread(const void* event, uint32_t size)
+void InputSystemState::GrowBuffer(int32_t start, uint32_t size)
 {
-    const int32_t start = int32_t(RoundUpTo4(uint32_t(m_UsedBytes)));
-    if (m_Size < start + int32_t(size))
+    int32_t newSize = m_Size;
+    const int32_t step = std::max<int32_t>(int32_t(RoundUpTo4(size)), 1024);
+    while (newSize < start + int32_t(size))
+        newSize += step;
+    if (m_Data != m_Own.data() || int32_t(m_Own.size()) < newSize)
     {
-        int32_t newSize = m_Size;
-        const int32_t step = std::max<int32_t>(int32_t(RoundUpTo4(size)), 1024);
-        while (newSize < start + int32_t(size))
-            newSize += step;
-        if (m_Data == m_Own.data() && int32_t(m_Own.size()) >= newSize)
-        {
-            // Our own storage already has the room.
-        }
-        else
-        {
-            std::vector<uint8_t> grown(size_t(newSize), 0);
-            if (m_UsedBytes > 0)
-                std::memcpy(grown.data(), m_Data, size_t(m_UsedBytes));
-            m_Own.swap(grown);
-            m_Data = m_Own.data();
-        }
-        m_Size = newSize;
+        // The usable length grows by steps, the storage under it geometrically: a burst of
+        // events in one update must not copy the buffer once per step.
+        std::vector<uint8_t> grown(std::max(size_t(newSize), m_Own.size() * 2), 0);
+        if (m_UsedBytes > 0)
+            std::memcpy(grown.data(), m_Data, size_t(m_UsedBytes));
+        m_Own.swap(grown);
+        m_Data = m_Own.data();
     }
-    std::memcpy(m_Data + start, event, size);
-    m_UsedBytes = start + int32_t(size);
-    ++m_EventCount;
+    m_Size = newSize;
 }
 
 void InputSystemState::QueueDeviceEvent(uint32_t type, int32_t deviceId, double time)

@@ -8,6 +8,8 @@
 //
 // Contract:
 // - QueueEvent may be called from any thread; every other call is for the main thread.
+//   Event ids are unique; the main thread's rise in the order it queues, while those of other
+//   threads interleave with them in no particular order.
 //   Main-thread events go straight into the update's buffer; others go through a lock-free
 //   8 KB ring that only the update reads. A full ring drops the event (false); queuing
 //   never blocks.
@@ -137,6 +139,8 @@ class InputSystemState
   private:
     bool QueueStateInChunks(const uint8_t* event, uint32_t size);
     void AppendOnMainThread(const void* event, uint32_t size);
+    // Room for `size` bytes at `start`: the usable length in 1024-byte steps.
+    void GrowBuffer(int32_t start, uint32_t size);
     void StartPollingThread();
     static void* PollingThreadMain(void* self);
 
@@ -144,6 +148,10 @@ class InputSystemState
     std::atomic<int64_t> m_RingEventCount{0};
     std::atomic<int64_t> m_RunState{0};
     std::atomic<int64_t> m_NextEventId{1};
+    // The main thread's ids come from blocks of m_NextEventId.
+    static constexpr int64_t kMainThreadIdBlock = 256;
+    int64_t m_MainThreadIds = 0;
+    int64_t m_MainThreadIdsEnd = 0;
 
     // The update's events, back to back at 4-byte boundaries. m_Data is m_Own's storage or
     // memory the managed side handed back (not owned).

@@ -210,6 +210,24 @@ TEST_F(InputSystemTest, TheBufferGrowsAndKeepsEveryEvent)
     EXPECT_GE(managed.lastBuffer.capacityInBytes, 20 * 1000);
 }
 
+// The usable length steps by 1024 bytes, but the storage doubles: a burst of events in one
+// update moves the buffer a few times, not once per step (which copied it thousands of times).
+TEST_F(InputSystemTest, ABurstOfEventsMovesTheBufferOnlyAFewTimes)
+{
+    std::vector<uint8_t> event = MakeEvent(kText, 52);
+    std::set<const uint8_t*> storages{state.GetBufferData()};
+    for (int i = 0; i < 40000; ++i)
+    {
+        ASSERT_TRUE(state.QueueEvent(event.data()));
+        storages.insert(state.GetBufferData());
+    }
+    EXPECT_LE(storages.size(), 12u);
+    Deliver();
+    ASSERT_EQ(managed.events.size(), 40000u);
+    EXPECT_EQ(managed.lastBuffer.capacityInBytes % 1024, 0);
+    EXPECT_LT(managed.lastBuffer.capacityInBytes, 40000 * 52 + 1024);
+}
+
 TEST_F(InputSystemTest, RegistrationsWaitForTheDiscoveryCallbackAndArriveInOrder)
 {
     EXPECT_EQ(state.RegisterDevice("{\"type\":\"A\"}", nullptr), 1u);
@@ -341,9 +359,11 @@ TEST_F(InputSystemTest, Int32EventsCarryTheirValue)
     EXPECT_EQ(InputEventRecord::Time(managed.events[0].bytes.data()), 4.5);
 }
 
+// The main thread queues between its updates while four threads queue through the ring.
 TEST_F(InputSystemTest, EventsFromFourThreadsArriveOnceEachWithUniqueIds)
 {
     constexpr int kThreads = 4;
+    constexpr uint16_t kMainThreadDevice = kThreads + 1;
     constexpr int kPerThread = 2000;
     std::atomic<int> accepted{0};
     std::atomic<int> finished{0};
@@ -365,8 +385,16 @@ TEST_F(InputSystemTest, EventsFromFourThreadsArriveOnceEachWithUniqueIds)
                 finished.fetch_add(1);
             });
     }
+    int mainThreadEvents = 0;
     while (finished.load() < kThreads)
+    {
+        std::vector<uint8_t> event = MakeEvent(kText, 24, kMainThreadDevice);
+        InputEventRecord::Write<int32_t>(event.data(), 20, mainThreadEvents);
+        if (state.QueueEvent(event.data()))
+            accepted.fetch_add(1);
+        ++mainThreadEvents;
         Deliver();
+    }
     for (std::thread& thread : threads)
         thread.join();
     Deliver();
@@ -374,16 +402,22 @@ TEST_F(InputSystemTest, EventsFromFourThreadsArriveOnceEachWithUniqueIds)
     EXPECT_EQ(int(managed.events.size()), accepted.load());
     EXPECT_GT(accepted.load(), 0);
     std::set<uint32_t> ids;
-    std::vector<int> lastValue(kThreads, -1);
+    std::vector<int> lastValue(kMainThreadDevice, -1);
+    uint32_t lastMainThreadId = 0;
     for (const DeliveredEvent& event : managed.events)
     {
         ids.insert(event.eventId);
         ASSERT_GE(event.deviceId, 1);
-        ASSERT_LE(event.deviceId, kThreads);
+        ASSERT_LE(event.deviceId, kMainThreadDevice);
         // One thread's events keep their order.
         const int value = InputEventRecord::Read<int32_t>(event.bytes.data(), 20);
         EXPECT_GT(value, lastValue[event.deviceId - 1]);
         lastValue[event.deviceId - 1] = value;
+        if (event.deviceId == kMainThreadDevice)
+        {
+            EXPECT_GT(event.eventId, lastMainThreadId) << "the main thread's ids rise";
+            lastMainThreadId = event.eventId;
+        }
     }
     EXPECT_EQ(ids.size(), managed.events.size());
 }

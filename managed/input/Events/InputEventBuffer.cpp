@@ -184,28 +184,4 @@ namespace KolviEngine::InputSystem::LowLevel
         clone.m_EventCount = m_EventCount;
         return clone;
     }
-
-    void InputEventBuffer::Iterator::Check()
-    {
-        if (m_Event == nullptr || m_Remaining <= 0)
-        {
-            m_Remaining = 0;
-            return;
-        }
-        const uint8_t* at = reinterpret_cast<const uint8_t*>(m_Event);
-        if (m_End != nullptr && (at + InputEvent::kBaseEventSize > m_End || at + m_Event->sizeInBytes > m_End))
-            m_Remaining = 0;
-        else if (EventSizeEndsWalk(m_Event))
-            m_Remaining = 0;
-    }
-
-    InputEventBuffer::Iterator& InputEventBuffer::Iterator::operator++()
-    {
-        if (--m_Remaining > 0)
-        {
-            m_Event = InputEvent::GetNextInMemory(m_Event);
-            Check();
-        }
-        return *this;
-    }
 } // namespace KolviEngine::InputSystem::LowLevel

@@ -17,6 +17,9 @@
 
 namespace KolviEngine::InputSystem::LowLevel
 {
+    // True (after logging once per process) when the event's size cannot carry a walk on.
+    bool EventSizeEndsWalk(const InputEvent* event);
+
     class InputEventBuffer
     {
       public:
@@ -69,11 +72,33 @@ namespace KolviEngine::InputSystem::LowLevel
                 Check();
             }
             InputEventPtr operator*() const { return m_Event; }
-            Iterator& operator++();
+            // Inline: an update walks every event of the frame through these two.
+            Iterator& operator++()
+            {
+                if (--m_Remaining > 0)
+                {
+                    m_Event = reinterpret_cast<InputEvent*>(reinterpret_cast<uint8_t*>(m_Event) +
+                                                            ((uint32_t(m_Event->sizeInBytes) + 3u) & ~3u));
+                    Check();
+                }
+                return *this;
+            }
             bool operator!=(const Iterator& other) const { return m_Remaining != other.m_Remaining; }
 
           private:
-            void Check();
+            void Check()
+            {
+                if (m_Event == nullptr || m_Remaining <= 0)
+                {
+                    m_Remaining = 0;
+                    return;
+                }
+                const uint8_t* at = reinterpret_cast<const uint8_t*>(m_Event);
+                const uint32_t size = m_Event->sizeInBytes;
+                if ((m_End != nullptr && (at + InputEvent::kBaseEventSize > m_End || at + size > m_End)) ||
+                    (size < InputEvent::kBaseEventSize && EventSizeEndsWalk(m_Event)))
+                    m_Remaining = 0;
+            }
             InputEvent* m_Event;
             int32_t m_Remaining;
             const uint8_t* m_End;
@@ -93,7 +118,4 @@ namespace KolviEngine::InputSystem::LowLevel
         int64_t m_SizeInBytes = 0;
         int32_t m_EventCount = 0;
     };
-
-    // True (after logging once per process) when the event's size cannot carry a walk on.
-    bool EventSizeEndsWalk(const InputEvent* event);
 } // namespace KolviEngine::InputSystem::LowLevel
