@@ -28,10 +28,10 @@ namespace iphone
             int32_t bit;
         };
         constexpr ButtonMapping kButtons[] = {
-            {BTN_SOUTH, 6},     {BTN_EAST, 5},       {BTN_WEST, 7},      {BTN_NORTH, 4},
-            {BTN_TL, 10},       {BTN_TR, 11},        {BTN_SELECT, 13},   {BTN_START, 12},
-            {BTN_THUMBL, 8},    {BTN_THUMBR, 9},     {BTN_DPAD_UP, 0},   {BTN_DPAD_DOWN, 1},
-            {BTN_DPAD_LEFT, 2}, {BTN_DPAD_RIGHT, 3}, {BTN_TL2, -1},      {BTN_TR2, -2},
+            {BTN_SOUTH, 6},     {BTN_EAST, 5},       {BTN_WEST, 7},    {BTN_NORTH, 4},
+            {BTN_TL, 10},       {BTN_TR, 11},        {BTN_SELECT, 13}, {BTN_START, 12},
+            {BTN_THUMBL, 8},    {BTN_THUMBR, 9},     {BTN_DPAD_UP, 0}, {BTN_DPAD_DOWN, 1},
+            {BTN_DPAD_LEFT, 2}, {BTN_DPAD_RIGHT, 3}, {BTN_TL2, -1},    {BTN_TR2, -2},
         };
 
         bool TestEvdevBit(const std::vector<uint8_t>& bits, int32_t bit)

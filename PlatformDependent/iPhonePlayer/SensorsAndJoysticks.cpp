@@ -238,8 +238,7 @@ void KolviUpdateGyroData()
         hk::DeviceMotionReading sample;
         if (motion.deviceMotion(sample))
         {
-            Store(motionRate, float(sample.rotationRate.x), float(sample.rotationRate.y),
-                  float(sample.rotationRate.z));
+            Store(motionRate, float(sample.rotationRate.x), float(sample.rotationRate.y), float(sample.rotationRate.z));
             Store(user, float(sample.userAcceleration.x), float(sample.userAcceleration.y),
                   float(sample.userAcceleration.z));
             Store(gravity, float(sample.gravity.x), float(sample.gravity.y), float(sample.gravity.z));
@@ -300,7 +299,10 @@ std::vector<std::string> KolviGetJoystickNames()
         const bool forwarded = pad.name.find("Forwarded") != std::string::npos;
         char text[320];
         std::snprintf(text, sizeof(text), "[%s,%s] joystick %d by %s", pad.HasBothSticks() ? "extended" : "basic",
-                      forwarded ? "unknown" : pad.wireless ? "wireless" : "wired", int(i + 1), pad.name.c_str());
+                      forwarded      ? "unknown"
+                      : pad.wireless ? "wireless"
+                                     : "wired",
+                      int(i + 1), pad.name.c_str());
         names.emplace_back(text);
     }
     return names;
