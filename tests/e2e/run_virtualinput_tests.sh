@@ -5,7 +5,11 @@
 # vertical axes, a press button on the "Throttle" axis (target 1, rate 3: one step of 3 x 1/30
 # per pointer event at the frame clock's 30 fps), a UI event bridge holding the "Fire" button
 # while pressed, and a swipe pad on "PadX" and "PadY" (gains 2 and 1, centre fixed). A logger
-# reads every value back through the registry and logs each change.
+# reads every value back through the registry and logs each change. The N key then opens the
+# camera rigs' scene: a target (tagged "Player", a wire cube) goes round a circle of radius 3 at
+# 45 degrees a second; a chase rig finds it by its tag and carries the main camera after it, an
+# aim rig turns toward it from a fixed place, and a chase rig with no target stays still; their
+# poses are logged at frames 1, 10, 30 and 60 of the scene.
 # usage: run_virtualinput_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -46,8 +50,49 @@ wait log "[VirtualInput] PadY=0.000" max 300
 wait 2
 screenshot $WORK/rest.png
 wait 1
+key n
+wait log "[CameraRigs] Idle Rig frame 60" max 300
+screenshot $WORK/rigs.png
+wait 1
 quit
 SCRIPT
+# pose NAME FRAME: "x y z qx qy qz qw" of the rig's logged pose.
+pose() {
+    grep -F "[CameraRigs] $1 frame $2 " "$out" | head -1 |
+        sed -n 's/.*position=(\([^)]*\)) rotation=(\([^)]*\)).*/\1, \2/p' | tr -d ,
+}
+
+check_rigs() {
+    local frame
+    for frame in 1 10 30 60; do
+        [ -n "$(pose "Idle Rig" $frame)" ] || fail "no pose of the idle rig at frame $frame"
+        [ "$(pose "Idle Rig" $frame)" = "5.000 0.000 5.000 0.0000 0.0000 0.0000 1.0000" ] ||
+            fail "the rig without a target moved by frame $frame: $(pose "Idle Rig" $frame)"
+    done
+    # The chase rig closes in on the target: 6 apart at the start, within 1 after two seconds,
+    # turned toward the target's heading.
+    read -r -a t1 <<<"$(pose Target 1)"
+    read -r -a c1 <<<"$(pose "Chase Rig" 1)"
+    read -r -a t60 <<<"$(pose Target 60)"
+    read -r -a c60 <<<"$(pose "Chase Rig" 60)"
+    read -r -a a60 <<<"$(pose "Aim Rig" 60)"
+    awk -v tx="${t1[0]:-0}" -v tz="${t1[2]:-0}" -v cx="${c1[0]:-0}" -v cz="${c1[2]:-0}" \
+        -v Tx="${t60[0]:-0}" -v Tz="${t60[2]:-0}" -v Cx="${c60[0]:-0}" -v Cz="${c60[2]:-0}" -v qy="${c60[4]:-0}" \
+        'BEGIN { d1 = sqrt((tx - cx) ^ 2 + (tz - cz) ^ 2); d60 = sqrt((Tx - Cx) ^ 2 + (Tz - Cz) ^ 2)
+                 exit !(d1 > 4 && d60 < 1 && qy > 0.3) }' ||
+        fail "the chase rig did not follow: frame 1 ${c1[*]} after ${t1[*]}, frame 60 ${c60[*]} after ${t60[*]}"
+    # The aim rig (at 0, 2, -8) looks at the target within 5 degrees by frame 60.
+    awk -v x="${a60[3]:-0}" -v y="${a60[4]:-0}" -v z="${a60[5]:-0}" -v w="${a60[6]:-1}" \
+        -v tx="${t60[0]:-0}" -v ty="${t60[1]:-0}" -v tz="${t60[2]:-0}" \
+        'BEGIN { fx = 2 * (x * z + w * y); fy = 2 * (y * z - w * x); fz = 1 - 2 * (x * x + y * y)
+                 dx = tx; dy = ty - 2; dz = tz + 8; n = sqrt(dx * dx + dy * dy + dz * dz)
+                 exit !((fx * dx + fy * dy + fz * dz) / n > cos(5 * 3.14159265 / 180)) }' ||
+        fail "the aim rig does not face the target at frame 60: ${a60[*]} toward ${t60[*]}"
+    # The chase camera sees the target's wire cube ahead and the marker's at the origin.
+    [ -s "$WORK/rigs.png" ] || { fail "no screenshot of the rigs"; return; }
+    [ "$(ink "$WORK/rigs.png" 100 100 300 298 "26 26 38")" -gt 50 ] || fail "the chase camera shows no cubes"
+}
+
 if run controls 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script "$WORK/controls.ks"; then
     # A drag 250 pixels right and 40 up: the stick stops at its reach on x, 0.4 of it on y.
     expect_order "[VirtualInput] Horizontal=1.000" "[VirtualInput] Horizontal=0.000"
@@ -67,6 +112,7 @@ if run controls 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --scrip
     else
         fail "no screenshots of the stick"
     fi
+    check_rigs
 fi
 
 finish_cases "all on-screen control cases passed"
