@@ -374,7 +374,8 @@ fi
 # every pass is scheduled on its computed sample of the DSP clock, and in the mixed output
 # (--audio wav:) each click starts within one 1,024-frame block of its pass's sample. Under a
 # sanitizer (E2E_SHORT_SOAKS) it loops 50 times: still every boundary a pass crosses, at a
-# twentieth of the length.
+# twentieth of the length. The checks are on the sound alone, so the studio draws its 15,000
+# frames at 240 x 135 (at 480 x 270 the pixels took three quarters of the run).
 drift_passes=1000
 [ "${E2E_SHORT_SOAKS:-0}" = 1 ] && drift_passes=50
 cp "$(dirname "$0")/click.wav" "$WORK/click.wav"
@@ -393,7 +394,7 @@ key space
 wait log "[Studio] toggle play: done"
 quit
 SCRIPT
-if run drift 0 --bundle "$APP" --home "$HOME_DIR" --screen 480x270@1 --audio "wav:$WORK/drift.wav" \
+if run drift 0 --bundle "$APP" --home "$HOME_DIR" --screen 240x135@1 --audio "wav:$WORK/drift.wav" \
     --script "$WORK/drift.ks"; then
     expect_line "errors=0"
     expect_no_line " late"
