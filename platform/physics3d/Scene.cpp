@@ -13,6 +13,8 @@ namespace p3
         // Points at most this far apart count as touching (the kit keeps points a little
         // beyond, to keep resting contacts stable).
         constexpr float kContactOffset = 0.01f;
+        // Touching pairs a world holds without a heap allocation each.
+        constexpr int kContactPoolSize = 256;
 
         const ObjectTag* TagOf(const btCollisionObject* object)
         {
@@ -388,7 +390,13 @@ namespace p3
         // One function for every world of the process: it reads only the shapes' materials.
         gContactAddedCallback = &CombineMaterials;
         SceneBackend& b = *m_Backend;
-        b.configuration = std::make_unique<btDefaultCollisionConfiguration>();
+        // The default pools hold 4,096 contact manifolds and collision algorithms each, built
+        // and linked up front: 4.4 MB resident for every world, also for a scene without a
+        // single body. Pairs past the pools come from the heap, as they do past any size.
+        btDefaultCollisionConstructionInfo construction;
+        construction.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+        construction.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+        b.configuration = std::make_unique<btDefaultCollisionConfiguration>(construction);
         b.dispatcher = std::make_unique<btCollisionDispatcher>(b.configuration.get());
         b.broadphase = std::make_unique<btDbvtBroadphase>();
         b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
