@@ -455,7 +455,7 @@ namespace KolviEngine::InputSystem
         {
             try
             {
-                DeviceListener listener = m_DeviceListeners[i];
+                DeviceListener listener = m_DeviceListeners[i].second;
                 listener(device, change);
             }
             catch (const std::exception& error)
@@ -638,6 +638,13 @@ namespace KolviEngine::InputSystem
         m_UpdateListeners.erase(std::remove_if(m_UpdateListeners.begin(), m_UpdateListeners.end(),
                                                [id](const UpdateListenerEntry& entry) { return entry.id == id; }),
                                 m_UpdateListeners.end());
+    }
+
+    void InputManager::RemoveDeviceChangeListener(int32_t id)
+    {
+        m_DeviceListeners.erase(std::remove_if(m_DeviceListeners.begin(), m_DeviceListeners.end(),
+                                               [id](const auto& entry) { return entry.first == id; }),
+                                m_DeviceListeners.end());
     }
 
     int32_t InputManager::AddEventListener(EventListener listener)

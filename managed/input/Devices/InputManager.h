@@ -170,7 +170,13 @@ namespace KolviEngine::InputSystem
         void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime);
 
         using DeviceListener = std::function<void(InputDevice&, InputDeviceChange)>;
-        void AddDeviceChangeListener(DeviceListener listener) { m_DeviceListeners.push_back(std::move(listener)); }
+        // Same ids as the update listeners; a listener may remove itself while it is told.
+        int32_t AddDeviceChangeListener(DeviceListener listener)
+        {
+            m_DeviceListeners.emplace_back(m_NextListenerId, std::move(listener));
+            return m_NextListenerId++;
+        }
+        void RemoveDeviceChangeListener(int32_t id);
         void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
         int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
         // ArgumentNullException for no device, before any listener is asked. The listeners
@@ -255,7 +261,7 @@ namespace KolviEngine::InputSystem
         std::vector<std::unique_ptr<InputDevice>> m_RemovedDevices;
         std::vector<InputDevice*> m_DeviceList;
         LowLevel::InputStateBuffers m_StateBuffers;
-        std::vector<DeviceListener> m_DeviceListeners;
+        std::vector<std::pair<int32_t, DeviceListener>> m_DeviceListeners;
         InputDevice::CommandHandler m_CommandHandler;
         std::vector<CommandListener> m_DeviceCommandListeners;
         int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);

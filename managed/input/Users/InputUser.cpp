@@ -1,0 +1,600 @@
+#include "input/Users/InputUser.h"
+
+#include "input/Actions/InputActions.h"
+#include "input/Controls/InputControlExtensions.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Devices/InputManager.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace KolviEngine::InputSystem
+{
+    namespace
+    {
+        struct UserData
+        {
+            int32_t id = 0;
+            std::vector<InputDevice*> paired;
+            std::vector<InputDevice*> lost;
+            InputActionAsset* actions = nullptr;
+            std::optional<InputControlScheme> controlScheme;
+            MatchResult controlSchemeMatch;
+        };
+
+        struct UserRegistry
+        {
+            int32_t pairingStateVersion = 0;
+            int32_t lastUserId = 0;
+            std::vector<UserData> users;
+            std::vector<std::pair<int32_t, InputUser::ChangeListener>> changeListeners;
+            std::vector<std::pair<int32_t, InputUser::UnpairedDeviceListener>> unpairedListeners;
+            int32_t nextListenerId = 1;
+            // The manager each hook went to, and its id there (0: not hooked).
+            InputManager* deviceHookManager = nullptr;
+            int32_t deviceHook = 0;
+            InputManager* eventHookManager = nullptr;
+            int32_t eventHook = 0;
+            int32_t actionHook = 0;
+            int32_t listenForUnpairedDeviceActivity = 0;
+        };
+
+        UserRegistry& Registry()
+        {
+            static UserRegistry registry;
+            return registry;
+        }
+
+        const MatchResult& EmptyMatch()
+        {
+            static const MatchResult match;
+            return match;
+        }
+
+        UserData& UserAt(int32_t index)
+        {
+            return Registry().users[size_t(index)];
+        }
+
+        void NotifyUserChange(int32_t index, InputUserChange change, InputDevice* device)
+        {
+            UserRegistry& registry = Registry();
+            const InputUser user(UserAt(index).id);
+            // By index with the count read again: a listener may add or remove listeners.
+            for (size_t i = 0; i < registry.changeListeners.size(); ++i)
+            {
+                const InputUser::ChangeListener listener = registry.changeListeners[i].second;
+                listener(user, change, device);
+            }
+        }
+
+        void HookIntoDeviceChanges()
+        {
+            UserRegistry& registry = Registry();
+            InputManager* manager = InputManager::current();
+            if (manager == nullptr || (registry.deviceHook != 0 && registry.deviceHookManager == manager))
+                return;
+            registry.deviceHookManager = manager;
+            registry.deviceHook = manager->AddDeviceChangeListener(&InputUser::OnDeviceChange);
+        }
+
+        void UnhookFromDeviceChanges()
+        {
+            UserRegistry& registry = Registry();
+            if (registry.deviceHook != 0 && registry.deviceHookManager == InputManager::current() &&
+                registry.deviceHookManager != nullptr)
+                registry.deviceHookManager->RemoveDeviceChangeListener(registry.deviceHook);
+            registry.deviceHook = 0;
+            registry.deviceHookManager = nullptr;
+        }
+
+        void HookIntoEvents()
+        {
+            UserRegistry& registry = Registry();
+            InputManager* manager = InputManager::current();
+            if (manager == nullptr || (registry.eventHook != 0 && registry.eventHookManager == manager))
+                return;
+            registry.eventHookManager = manager;
+            registry.eventHook = manager->AddEventListener(&InputUser::OnEvent);
+        }
+
+        void UnhookFromEvents()
+        {
+            UserRegistry& registry = Registry();
+            if (registry.eventHook != 0 && registry.eventHookManager == InputManager::current() &&
+                registry.eventHookManager != nullptr)
+                registry.eventHookManager->RemoveEventListener(registry.eventHook);
+            registry.eventHook = 0;
+            registry.eventHookManager = nullptr;
+        }
+
+        void HookIntoActionChanges()
+        {
+            UserRegistry& registry = Registry();
+            if (registry.actionHook != 0)
+                return;
+            registry.actionHook = InputActionChanges::Add(
+                [](void* object, InputActionChange change)
+                {
+                    if (change != InputActionChange::BoundControlsChanged)
+                        return;
+                    for (size_t i = 0; i < Registry().users.size(); ++i)
+                        if (UserAt(int32_t(i)).actions == object)
+                            NotifyUserChange(int32_t(i), InputUserChange::ControlsChanged, nullptr);
+                });
+        }
+
+        void UnhookFromActionChanges()
+        {
+            UserRegistry& registry = Registry();
+            if (registry.actionHook == 0)
+                return;
+            InputActionChanges::Remove(registry.actionHook);
+            registry.actionHook = 0;
+        }
+
+        bool Contains(const std::vector<InputDevice*>& devices, const InputDevice* device)
+        {
+            return std::find(devices.begin(), devices.end(), device) != devices.end();
+        }
+
+        int32_t FindUserIndexPairedTo(const InputDevice* device)
+        {
+            const std::vector<UserData>& users = Registry().users;
+            for (size_t i = 0; i < users.size(); ++i)
+                if (Contains(users[i].paired, device))
+                    return int32_t(i);
+            return -1;
+        }
+
+        void UpdateControlSchemeMatch(int32_t index, bool autoPairMissing);
+
+        void AddDeviceToUser(int32_t index, InputDevice& device, bool asLost = false, bool skipSchemeUpdate = false)
+        {
+            UserData& user = UserAt(index);
+            ++Registry().pairingStateVersion;
+            (asLost ? user.lost : user.paired).push_back(&device);
+            if (!asLost && user.actions != nullptr)
+            {
+                user.actions->SetDevices(user.paired);
+                if (!skipSchemeUpdate && user.controlScheme)
+                    UpdateControlSchemeMatch(index, false);
+            }
+            HookIntoDeviceChanges();
+            NotifyUserChange(index, asLost ? InputUserChange::DeviceLost : InputUserChange::DevicePaired, &device);
+        }
+
+        void RemoveDeviceFromUser(int32_t index, InputDevice& device, bool fromLost = false)
+        {
+            UserData& user = UserAt(index);
+            std::vector<InputDevice*>& list = fromLost ? user.lost : user.paired;
+            const auto found = std::find(list.begin(), list.end(), &device);
+            if (found == list.end())
+                return;
+            if (!fromLost)
+                --Registry().pairingStateVersion;
+            list.erase(found);
+            if (fromLost)
+                return;
+            if (user.actions != nullptr)
+            {
+                user.actions->SetDevices(user.paired);
+                if (user.controlScheme)
+                    UpdateControlSchemeMatch(index, false);
+            }
+            NotifyUserChange(index, InputUserChange::DeviceUnpaired, &device);
+        }
+
+        void UpdateControlSchemeMatch(int32_t index, bool autoPairMissing)
+        {
+            UserData& user = UserAt(index);
+            if (!user.controlScheme)
+                return;
+            user.controlSchemeMatch = MatchResult{};
+            if (user.controlScheme->deviceRequirements.empty())
+                return;
+            std::vector<InputDevice*> devices = user.paired;
+            if (autoPairMissing)
+                for (InputDevice* device : InputUser::GetUnpairedInputDevices())
+                    devices.push_back(device);
+            MatchResult match = ControlSchemeMatching::PickDevicesFrom(*user.controlScheme, devices);
+            if (match.isSuccessfulMatch())
+            {
+                user.lost.clear();
+                if (autoPairMissing)
+                {
+                    const std::vector<InputDevice*> matched = match.devices();
+                    UserAt(index).controlSchemeMatch = std::move(match);
+                    for (InputDevice* device : matched)
+                        if (!Contains(UserAt(index).paired, device))
+                            AddDeviceToUser(index, *device, false, true);
+                    return;
+                }
+            }
+            UserAt(index).controlSchemeMatch = std::move(match);
+        }
+
+        void UpdateControlScheme(int32_t index, const std::optional<InputControlScheme>& scheme)
+        {
+            UserData& user = UserAt(index);
+            user.controlScheme = scheme;
+            if (user.actions == nullptr)
+                return;
+            if (scheme)
+            {
+                user.actions->SetBindingMask(InputBinding::MaskByGroup(scheme->bindingGroup));
+                UpdateControlSchemeMatch(index, false);
+            }
+            else
+            {
+                user.actions->SetBindingMask(std::nullopt);
+                user.controlSchemeMatch = MatchResult{};
+            }
+        }
+
+        int32_t AddUser()
+        {
+            UserRegistry& registry = Registry();
+            UserData data;
+            data.id = ++registry.lastUserId;
+            registry.users.push_back(std::move(data));
+            const int32_t index = int32_t(registry.users.size()) - 1;
+            NotifyUserChange(index, InputUserChange::Added, nullptr);
+            return index;
+        }
+
+        void RemoveUser(int32_t index)
+        {
+            UserData& user = UserAt(index);
+            if (user.controlScheme && user.actions != nullptr)
+                user.actions->SetBindingMask(std::nullopt);
+            user.controlSchemeMatch = MatchResult{};
+            user.lost.clear();
+            NotifyUserChange(index, InputUserChange::Removed, nullptr);
+            UserRegistry& registry = Registry();
+            registry.users.erase(registry.users.begin() + index);
+            if (registry.users.empty())
+            {
+                UnhookFromDeviceChanges();
+                UnhookFromActionChanges();
+            }
+        }
+
+        void UpdateEventHook()
+        {
+            UserRegistry& registry = Registry();
+            if (registry.listenForUnpairedDeviceActivity > 0 && !registry.unpairedListeners.empty())
+                HookIntoEvents();
+            else
+                UnhookFromEvents();
+        }
+    } // namespace
+
+    const char* ToString(InputUserChange change)
+    {
+        static const char* const names[] = {"Added",
+                                            "Removed",
+                                            "DevicePaired",
+                                            "DeviceUnpaired",
+                                            "DeviceLost",
+                                            "DeviceRegained",
+                                            "AccountChanged",
+                                            "AccountNameChanged",
+                                            "AccountSelectionInProgress",
+                                            "AccountSelectionCanceled",
+                                            "AccountSelectionComplete",
+                                            "ControlSchemeChanged",
+                                            "ControlsChanged"};
+        const int32_t value = int32_t(change);
+        return value >= 0 && value < int32_t(std::size(names)) ? names[value] : "?";
+    }
+
+    bool InputUser::valid() const
+    {
+        if (m_Id == 0)
+            return false;
+        for (const UserData& user : Registry().users)
+            if (user.id == m_Id)
+                return true;
+        return false;
+    }
+
+    int32_t InputUser::index() const
+    {
+        if (m_Id == 0)
+            throw InvalidOperationException("Invalid user");
+        const std::vector<UserData>& users = Registry().users;
+        for (size_t i = 0; i < users.size(); ++i)
+            if (users[i].id == m_Id)
+                return int32_t(i);
+        throw InvalidOperationException("User with ID " + std::to_string(m_Id) + " not found");
+    }
+
+    const std::vector<InputDevice*>& InputUser::pairedDevices() const
+    {
+        return UserAt(index()).paired;
+    }
+
+    const std::vector<InputDevice*>& InputUser::lostDevices() const
+    {
+        return UserAt(index()).lost;
+    }
+
+    InputActionAsset* InputUser::actions() const
+    {
+        return UserAt(index()).actions;
+    }
+
+    const std::optional<InputControlScheme>& InputUser::controlScheme() const
+    {
+        return UserAt(index()).controlScheme;
+    }
+
+    const MatchResult& InputUser::controlSchemeMatch() const
+    {
+        return UserAt(index()).controlSchemeMatch;
+    }
+
+    bool InputUser::hasMissingRequiredDevices() const
+    {
+        return UserAt(index()).controlSchemeMatch.hasMissingRequiredDevices();
+    }
+
+    void InputUser::AssociateActionsWithUser(InputActionAsset* actions)
+    {
+        const int32_t userIndex = index();
+        UserData& user = UserAt(userIndex);
+        if (user.actions == actions)
+            return;
+        if (user.actions != nullptr)
+        {
+            user.actions->SetDevices(std::nullopt);
+            user.actions->SetBindingMask(std::nullopt);
+        }
+        user.actions = actions;
+        if (actions == nullptr)
+            return;
+        HookIntoActionChanges();
+        actions->SetDevices(user.paired);
+        if (user.controlScheme)
+            UpdateControlScheme(userIndex, user.controlScheme);
+    }
+
+    InputUser::ControlSchemeChange InputUser::ActivateControlScheme(std::string_view schemeName)
+    {
+        const int32_t userIndex = index();
+        if (schemeName.empty())
+        {
+            UpdateControlScheme(userIndex, std::nullopt);
+            NotifyUserChange(userIndex, InputUserChange::ControlSchemeChanged, nullptr);
+            return {userIndex};
+        }
+        InputActionAsset* actions = UserAt(userIndex).actions;
+        if (actions == nullptr)
+            throw InvalidOperationException("Cannot set control scheme '" + std::string(schemeName) +
+                                            "' by name on user #" + std::to_string(userIndex) +
+                                            " as not actions have been associated with the user yet");
+        const std::optional<InputControlScheme> scheme = actions->FindControlScheme(schemeName);
+        if (!scheme)
+            throw ArgumentException("Cannot find control scheme '" + std::string(schemeName) + "' in actions '" +
+                                    actions->name() + "'");
+        return ActivateControlScheme(*scheme);
+    }
+
+    InputUser::ControlSchemeChange InputUser::ActivateControlScheme(const InputControlScheme& scheme)
+    {
+        const int32_t userIndex = index();
+        const std::optional<InputControlScheme>& current = UserAt(userIndex).controlScheme;
+        if (current && *current == scheme && !scheme.name.empty())
+            return {userIndex};
+        UpdateControlScheme(userIndex, scheme.name.empty() ? std::nullopt : std::optional(scheme));
+        NotifyUserChange(userIndex, InputUserChange::ControlSchemeChanged, nullptr);
+        return {userIndex};
+    }
+
+    InputUser InputUser::ControlSchemeChange::AndPairRemainingDevices() const
+    {
+        UpdateControlSchemeMatch(m_UserIndex, true);
+        return InputUser(UserAt(m_UserIndex).id);
+    }
+
+    void InputUser::UnpairDevice(InputDevice* device)
+    {
+        const int32_t userIndex = index();
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        RemoveDeviceFromUser(userIndex, *device);
+    }
+
+    void InputUser::UnpairDevices()
+    {
+        const int32_t userIndex = index();
+        // Listeners are told with the user's list already empty.
+        std::vector<InputDevice*> devices = std::move(UserAt(userIndex).paired);
+        UserAt(userIndex).paired.clear();
+        Registry().pairingStateVersion -= int32_t(devices.size());
+        if (UserAt(userIndex).actions != nullptr)
+            UserAt(userIndex).actions->SetDevices(std::nullopt);
+        if (UserAt(userIndex).controlScheme)
+            UpdateControlSchemeMatch(userIndex, false);
+        for (InputDevice* device : devices)
+            NotifyUserChange(userIndex, InputUserChange::DeviceUnpaired, device);
+        UserAt(userIndex).lost.clear();
+    }
+
+    void InputUser::UnpairDevicesAndRemoveUser()
+    {
+        UnpairDevices();
+        RemoveUser(index());
+        m_Id = 0;
+    }
+
+    std::vector<InputUser> InputUser::all()
+    {
+        std::vector<InputUser> users;
+        for (const UserData& user : Registry().users)
+            users.emplace_back(user.id);
+        return users;
+    }
+
+    InputUser InputUser::CreateUser()
+    {
+        return InputUser(UserAt(AddUser()).id);
+    }
+
+    InputUser InputUser::PerformPairingWithDevice(InputDevice* device, InputUser user, InputUserPairingOptions options)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        int32_t userIndex = -1;
+        if (user.id() != 0)
+        {
+            if (!user.valid())
+                throw ArgumentException("User " + std::to_string(user.id()) + " is not valid");
+            if ((int32_t(options) & int32_t(InputUserPairingOptions::UnpairExistingDevices)) != 0)
+                user.UnpairDevices();
+            userIndex = user.index();
+            if (Contains(UserAt(userIndex).paired, device))
+                return user;
+        }
+        else
+            userIndex = AddUser();
+        AddDeviceToUser(userIndex, *device);
+        return InputUser(UserAt(userIndex).id);
+    }
+
+    InputUser InputUser::FindUserPairedToDevice(InputDevice* device)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        const int32_t index = FindUserIndexPairedTo(device);
+        return index < 0 ? InputUser() : InputUser(UserAt(index).id);
+    }
+
+    std::vector<InputDevice*> InputUser::GetUnpairedInputDevices()
+    {
+        std::vector<InputDevice*> devices;
+        if (InputManager* manager = InputManager::current())
+            for (InputDevice* device : manager->devices())
+                if (FindUserIndexPairedTo(device) < 0)
+                    devices.push_back(device);
+        return devices;
+    }
+
+    int32_t InputUser::AddChangeListener(ChangeListener listener)
+    {
+        if (!listener)
+            throw ArgumentNullException("value");
+        UserRegistry& registry = Registry();
+        registry.changeListeners.emplace_back(registry.nextListenerId, std::move(listener));
+        return registry.nextListenerId++;
+    }
+
+    void InputUser::RemoveChangeListener(int32_t id)
+    {
+        auto& listeners = Registry().changeListeners;
+        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                       [id](const auto& entry) { return entry.first == id; }),
+                        listeners.end());
+    }
+
+    int32_t InputUser::AddUnpairedDeviceUsedListener(UnpairedDeviceListener listener)
+    {
+        if (!listener)
+            throw ArgumentNullException("value");
+        UserRegistry& registry = Registry();
+        registry.unpairedListeners.emplace_back(registry.nextListenerId, std::move(listener));
+        UpdateEventHook();
+        return registry.nextListenerId++;
+    }
+
+    void InputUser::RemoveUnpairedDeviceUsedListener(int32_t id)
+    {
+        auto& listeners = Registry().unpairedListeners;
+        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                       [id](const auto& entry) { return entry.first == id; }),
+                        listeners.end());
+        UpdateEventHook();
+    }
+
+    int32_t InputUser::listenForUnpairedDeviceActivity()
+    {
+        return Registry().listenForUnpairedDeviceActivity;
+    }
+
+    void InputUser::SetListenForUnpairedDeviceActivity(int32_t count)
+    {
+        if (count < 0)
+            throw ArgumentOutOfRangeException("value: cannot be negative");
+        Registry().listenForUnpairedDeviceActivity = count;
+        UpdateEventHook();
+    }
+
+    int32_t InputUser::pairingStateVersion()
+    {
+        return Registry().pairingStateVersion;
+    }
+
+    void InputUser::OnDeviceChange(InputDevice& device, InputDeviceChange change)
+    {
+        if (change == InputDeviceChange::Added)
+        {
+            // Every user that lost this very device gets it back.
+            for (size_t i = 0; i < Registry().users.size(); ++i)
+                if (Contains(UserAt(int32_t(i)).lost, &device))
+                {
+                    RemoveDeviceFromUser(int32_t(i), device, true);
+                    NotifyUserChange(int32_t(i), InputUserChange::DeviceRegained, &device);
+                    AddDeviceToUser(int32_t(i), device);
+                }
+        }
+        else if (change == InputDeviceChange::Removed)
+        {
+            for (size_t i = 0; i < Registry().users.size(); ++i)
+                if (Contains(UserAt(int32_t(i)).paired, &device))
+                {
+                    AddDeviceToUser(int32_t(i), device, true);
+                    RemoveDeviceFromUser(int32_t(i), device);
+                }
+        }
+    }
+
+    void InputUser::OnEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device)
+    {
+        UserRegistry& registry = Registry();
+        if (registry.listenForUnpairedDeviceActivity == 0 || device == nullptr ||
+            !(eventPtr.IsA(LowLevel::EventType::kState) || eventPtr.IsA(LowLevel::EventType::kDelta)) ||
+            FindUserIndexPairedTo(device) >= 0)
+            return;
+        for (InputControl* control : device->allControls())
+        {
+            if (control->noisy() || control->synthetic() || control->children().Count() > 0)
+                continue;
+            const uint8_t* statePtr = InputControlExtensions::GetStatePtrFromStateEvent(*control, eventPtr);
+            if (statePtr == nullptr || InputControlExtensions::CheckStateIsAtDefault(*control, statePtr))
+                continue;
+            const float magnitude = control->EvaluateMagnitude(statePtr);
+            if (!(magnitude > 0.0f || magnitude == -1.0f))
+                continue;
+            for (size_t i = 0; i < registry.unpairedListeners.size(); ++i)
+            {
+                const int32_t version = registry.pairingStateVersion;
+                const UnpairedDeviceListener listener = registry.unpairedListeners[i].second;
+                listener(*control, eventPtr);
+                // A listener that paired the device ends the search.
+                if (version != registry.pairingStateVersion && FindUserIndexPairedTo(device) >= 0)
+                    return;
+            }
+        }
+    }
+
+    void InputUser::ResetGlobals()
+    {
+        UnhookFromDeviceChanges();
+        UnhookFromEvents();
+        UnhookFromActionChanges();
+        Registry() = UserRegistry{};
+    }
+} // namespace KolviEngine::InputSystem
