@@ -1,0 +1,986 @@
+#include "input/Players/PlayerInput.h"
+
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/TextAsset.h"
+#include "input/Actions/InputActionState.h"
+#include "input/Actions/InputControlSchemeMatch.h"
+#include "input/Controls/InputControlPath.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Players/PlayerInputManager.h"
+#include "input/System/InputPackage.h"
+#include "input/UI/InputSystemUIInputModule.h"
+#include "input/Users/InputUser.h"
+#include "input/Utilities/InputErrors.h"
+#include "ui/ClassTables.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace kis = KolviEngine::InputSystem;
+
+// clang-format off
+XK_BEGIN_ENUM(kis::PlayerNotificationMode, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "PlayerNotificationMode", xk::TA_Public)
+    XK_ENUM_VALUE(SendMessages) XK_ENUM_VALUE(BroadcastMessages) XK_ENUM_VALUE(InvokeEvents) XK_ENUM_VALUE(InvokeCallbacks)
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::InputValue, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "InputValue", xk::TA_Public)
+    XK_FIELD(m_Context, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Get, xk::MA_Public)
+    XK_METHOD(get_isPressed, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "PlayerInput", xk::TA_Public)
+    XK_CLASS_ATTRS(KOLVI_UI_MENU(u"Input/Player Input"_s))
+    XK_FIELD(m_Actions, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Input actions associated with the player."_s)))
+    XK_FIELD(m_NotificationMode, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Determine how notifications should be sent when an input-related event associated with the player happens."_s)))
+    XK_FIELD(m_UIInputModule, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"UI InputModule that should have it's input actions synchronized to this PlayerInput's actions."_s)))
+    XK_FIELD(m_NoAutoSwitchControlSchemes, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_DefaultControlScheme, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_DefaultActionMap, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_SplitScreenIndex, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_Camera, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Reference to the player's view camera. Note that this is only required when using split-screen and/or per-player UIs. Otherwise it is safe to leave this property uninitialized."_s)))
+    XK_FIELD(m_InputValueObject, xk::FA_Private)
+    XK_FIELD(m_PlayerIndex, xk::FA_Private)
+    XK_FIELD(m_InputActive, xk::FA_Private)
+    XK_FIELD(m_Enabled, xk::FA_Private)
+    XK_FIELD(m_ActionsSetUp, xk::FA_Private)
+    XK_FIELD(m_User, xk::FA_Private)
+    XK_FIELD(m_WatchingUnpairedDevices, xk::FA_Private)
+    XK_FIELD(m_WatchingDeviceChanges, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(get_notificationMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_notificationMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_uiInputModule, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_uiInputModule, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_noAutoSwitchControlSchemes, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_noAutoSwitchControlSchemes, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_defaultControlScheme, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_defaultControlScheme, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_defaultActionMap, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_defaultActionMap, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_camera, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_camera, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_splitScreenIndex, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_playerIndex, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_inputIsActive, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_currentControlScheme, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_hasMissingRequiredDevices, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_isSinglePlayer, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(ActivateInput, xk::MA_Public)
+    XK_METHOD(DeactivateInput, xk::MA_Public)
+    XK_METHOD(SwitchActionMap, xk::MA_Public)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine::InputSystem
+{
+    namespace
+    {
+        // Which player notification: also the index of its message name.
+        enum PlayerNotification : int32_t
+        {
+            kDeviceLost = 0,
+            kDeviceRegained = 1,
+            kControlsChanged = 2,
+        };
+        const char* const kNotificationMessages[] = {"OnDeviceLost", "OnDeviceRegained", "OnControlsChanged"};
+
+        std::string PlayerText(const Ref<System::String>& text)
+        {
+            if (text.raw() == nullptr)
+                return {};
+            std::string out(size_t(text->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
+            return out;
+        }
+
+        void LogError(const std::string& message, Object* context)
+        {
+            Debug::LogError(Ref<System::Object>(xk::NewStringUtf8(message.c_str())), Ref<Object>(context));
+        }
+
+        // The enabled players by ascending number, and what the next instantiation asks for.
+        struct Players
+        {
+            std::vector<PlayerInput*> active;
+            int32_t userChangeHandler = 0;
+            std::vector<InputDevice*> pendingDevices;
+            int32_t pendingPlayerIndex = -1;
+            int32_t pendingSplitScreenIndex = -1;
+            std::string pendingControlScheme;
+        };
+        Players& AllPlayers()
+        {
+            static Players players;
+            return players;
+        }
+
+        // The asset each baked text reads into, shared by the players naming it while one of them
+        // lives (the last one destroyed frees it).
+        std::shared_ptr<InputActionAsset> SharedAssetFor(TextAsset* text)
+        {
+            static std::unordered_map<TextAsset*, std::weak_ptr<InputActionAsset>> assets;
+            std::weak_ptr<InputActionAsset>& cached = assets[text];
+            std::shared_ptr<InputActionAsset> asset = cached.lock();
+            if (asset == nullptr)
+            {
+                // The actions watch the devices of the package's manager: it exists from here on
+                // (unless one was made before, as tests make theirs).
+                if (InputManager::current() == nullptr)
+                    (void)InputPackage::manager();
+                Ref<xk::Array<uint8_t>> bytes = text->get_bytes();
+                asset = InputActionAsset::FromJson(
+                    std::string(reinterpret_cast<const char*>(bytes->data()), size_t(bytes->get_Length())));
+                cached = asset;
+            }
+            return asset;
+        }
+
+        // The message of an action: "On" and its name with only letters, digits and
+        // underscores, the first letter raised.
+        std::string MessageNameFor(const std::string& actionName)
+        {
+            if (actionName.empty())
+                throw ArgumentNullException("name");
+            std::string name;
+            for (char c : actionName)
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+                    name += c;
+            if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+                name = "_" + name;
+            if (!name.empty())
+                name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+            return "On" + name;
+        }
+    } // namespace
+
+    namespace
+    {
+        int32_t& LiveCopies()
+        {
+            static int32_t count = 0;
+            return count;
+        }
+        // A private copy of a shared asset, counted while it lives.
+        struct CopyDeleter
+        {
+            void operator()(InputActionAsset* asset) const
+            {
+                --LiveCopies();
+                delete asset;
+            }
+        };
+    } // namespace
+
+    // What a player keeps outside the managed heap: its asset, handlers and callback lists.
+    struct PlayerInput::Native
+    {
+        InputActionAsset* asset = nullptr;
+        std::shared_ptr<InputActionAsset> shared;
+        std::unique_ptr<InputActionAsset, CopyDeleter> privateCopy;
+        InputActionMap* currentMap = nullptr;
+        std::vector<std::pair<InputActionMap*, int32_t>> triggeredHandlers;
+        std::map<std::string, std::string> messageNames;
+        int32_t unpairedHandler = 0;
+        int32_t deviceChangeHandler = 0;
+        InputManager* deviceChangeManager = nullptr;
+        int32_t nextCallbackId = 1;
+        std::vector<std::pair<int32_t, PlayerCallback>> callbacks[3];
+        std::vector<std::pair<int32_t, ActionCallback>> actionCallbacks;
+    };
+
+    namespace
+    {
+        std::unordered_map<const PlayerInput*, std::unique_ptr<PlayerInput::Native>>& NativeParts()
+        {
+            static std::unordered_map<const PlayerInput*, std::unique_ptr<PlayerInput::Native>> parts;
+            return parts;
+        }
+
+        // A handler that throws is logged under the list's name; the rest still run.
+        template <class List, class... Args> void InvokeCallbacksSafe(const List& list, const char* name, Args&... args)
+        {
+            const List copy = list;
+            for (const auto& entry : copy)
+                try
+                {
+                    entry.second(args...);
+                }
+                catch (const std::exception& error)
+                {
+                    LogError(std::string("Exception while executing '") + name + "' callbacks: " + error.what(),
+                             nullptr);
+                }
+        }
+    } // namespace
+
+    float InputValue::Get()
+    {
+        const CallbackContext* current = context();
+        if (current == nullptr)
+            throw InvalidOperationException("Values can only be retrieved while in message callbacks");
+        return current->valueSizeInBytes() == sizeof(float) ? current->ReadValue<float>() : 0.0f;
+    }
+
+    bool InputValue::get_isPressed()
+    {
+        const CallbackContext* current = context();
+        if (current == nullptr)
+            throw InvalidOperationException("Values can only be retrieved while in message callbacks");
+        return current->ReadValueAsButton();
+    }
+
+    void PlayerInput::ctor()
+    {
+        MonoBehaviour::ctor();
+        m_SplitScreenIndex = -1;
+        m_PlayerIndex = -1;
+    }
+
+    PlayerInput::Native& PlayerInput::native()
+    {
+        std::unique_ptr<Native>& part = NativeParts()[this];
+        if (part == nullptr)
+            part = std::make_unique<Native>();
+        return *part;
+    }
+
+    InputActionAsset* PlayerInput::actions()
+    {
+        Native& own = native();
+        if (own.asset == nullptr && m_Actions)
+        {
+            try
+            {
+                own.shared = SharedAssetFor(m_Actions.get());
+                own.asset = own.shared.get();
+            }
+            catch (const std::exception& error)
+            {
+                LogError(std::string("The player's actions were refused: ") + error.what(), this);
+                m_Actions = nullptr;
+            }
+        }
+        return own.asset;
+    }
+
+    void PlayerInput::SetActionsAsset(InputActionAsset* asset)
+    {
+        InputActionAsset* old = native().asset;
+        if (old == asset)
+            return;
+        if (old != nullptr)
+        {
+            old->Disable();
+            if (m_Enabled)
+                TearDownActions();
+        }
+        native().asset = asset;
+        if (native().privateCopy != nullptr && native().privateCopy.get() != asset)
+            native().privateCopy.reset();
+        if (native().shared.get() != asset)
+            native().shared.reset();
+        if (m_Enabled)
+        {
+            AssignUserAndDevices();
+            SetUpActions();
+            if (m_InputActive)
+                ActivateInput();
+        }
+    }
+
+    void PlayerInput::set_notificationMode(PlayerNotificationMode value)
+    {
+        if (m_NotificationMode == value)
+            return;
+        if (m_Enabled)
+            TearDownActions();
+        m_NotificationMode = value;
+        if (m_Enabled)
+            SetUpActions();
+    }
+
+    void PlayerInput::set_uiInputModule(Ref<UI::InputSystemUIInputModule> value)
+    {
+        if (m_UIInputModule.raw() == value.raw())
+            return;
+        InputActionAsset* asset = native().asset;
+        if (m_UIInputModule && asset != nullptr && m_UIInputModule->actionsAsset() == asset)
+            m_UIInputModule->SetActionsAsset(nullptr);
+        m_UIInputModule = value;
+        if (m_UIInputModule && asset != nullptr)
+            m_UIInputModule->SetActionsAsset(asset);
+    }
+
+    void PlayerInput::set_noAutoSwitchControlSchemes(bool value)
+    {
+        if (m_NoAutoSwitchControlSchemes == value)
+            return;
+        m_NoAutoSwitchControlSchemes = value;
+        if (value && get_enabled() && m_WatchingUnpairedDevices)
+            StopWatchingUnpairedDevices();
+    }
+
+    InputActionMap* PlayerInput::currentActionMap()
+    {
+        return native().currentMap;
+    }
+
+    void PlayerInput::SetCurrentActionMap(InputActionMap* map)
+    {
+        Native& own = native();
+        if (own.currentMap != nullptr)
+            own.currentMap->Disable();
+        own.currentMap = map;
+        if (map != nullptr)
+            map->Enable();
+    }
+
+    Ref<System::String> PlayerInput::get_currentControlScheme()
+    {
+        const InputUser user(m_User);
+        if (!user.valid() || !user.controlScheme())
+            return nullptr;
+        return xk::NewStringUtf8(user.controlScheme()->name.c_str());
+    }
+
+    std::vector<InputDevice*> PlayerInput::devices()
+    {
+        const InputUser user(m_User);
+        return user.valid() ? user.pairedDevices() : std::vector<InputDevice*>{};
+    }
+
+    bool PlayerInput::get_hasMissingRequiredDevices()
+    {
+        return InputUser(m_User).hasMissingRequiredDevices();
+    }
+
+    // ---- Life cycle ----
+
+    void PlayerInput::OnEnable()
+    {
+        m_Enabled = true;
+        AssignPlayerIndex();
+        SetUpActions();
+        AssignUserAndDevices();
+        ActivateInput();
+        Players& players = AllPlayers();
+        m_SplitScreenIndex = players.pendingSplitScreenIndex >= 0 ? players.pendingSplitScreenIndex : m_PlayerIndex;
+        players.active.push_back(this);
+        // Insertion sort by number: equal numbers keep their enabling order.
+        for (size_t i = players.active.size() - 1;
+             i > 0 && players.active[i]->m_PlayerIndex < players.active[i - 1]->m_PlayerIndex; --i)
+            std::swap(players.active[i], players.active[i - 1]);
+        if (players.active.size() == 1)
+            players.userChangeHandler = InputUser::AddChangeListener(
+                [](InputUser user, InputUserChange change, InputDevice*)
+                { OnUserChanged(user.id(), int32_t(change)); });
+        if (get_isSinglePlayer())
+        {
+            InputActionAsset* asset = actions();
+            if (asset != nullptr && asset->controlSchemes().empty())
+                StartWatchingDeviceChanges();
+            else if (!m_NoAutoSwitchControlSchemes)
+                StartWatchingUnpairedDevices();
+        }
+        if (PlayerInputManager* manager = PlayerInputManager::instance())
+            manager->NotifyPlayerJoined(*this);
+    }
+
+    void PlayerInput::OnDisable()
+    {
+        m_Enabled = false;
+        Players& players = AllPlayers();
+        const auto found = std::find(players.active.begin(), players.active.end(), this);
+        if (found != players.active.end())
+            players.active.erase(found);
+        if (players.active.empty() && players.userChangeHandler != 0)
+        {
+            InputUser::RemoveChangeListener(players.userChangeHandler);
+            players.userChangeHandler = 0;
+        }
+        StopWatchingUnpairedDevices();
+        StopWatchingDeviceChanges();
+        if (PlayerInputManager* manager = PlayerInputManager::instance())
+            manager->NotifyPlayerLeft(*this);
+        DeactivateInput();
+        UnassignUserAndDevices();
+        TearDownActions();
+        m_PlayerIndex = -1;
+    }
+
+    void PlayerInput::OnDestroy()
+    {
+        const auto found = NativeParts().find(this);
+        if (found == NativeParts().end())
+            return;
+        // The private copy goes with its player (and a shared asset with its last player); a
+        // module still pointing at it lets go first.
+        Native& own = *found->second;
+        if (own.asset != nullptr && m_UIInputModule && m_UIInputModule->actionsAsset() == own.asset)
+            m_UIInputModule->SetActionsAsset(nullptr);
+        NativeParts().erase(found);
+    }
+
+    void PlayerInput::AssignPlayerIndex()
+    {
+        Players& players = AllPlayers();
+        if (players.pendingPlayerIndex != -1)
+        {
+            m_PlayerIndex = players.pendingPlayerIndex;
+            return;
+        }
+        if (players.active.empty())
+        {
+            m_PlayerIndex = 0;
+            return;
+        }
+        int32_t lowest = INT32_MAX, highest = INT32_MIN;
+        for (PlayerInput* player : players.active)
+        {
+            lowest = std::min(lowest, player->m_PlayerIndex);
+            highest = std::max(highest, player->m_PlayerIndex);
+        }
+        if (lowest != INT32_MAX && lowest > 0)
+        {
+            m_PlayerIndex = lowest - 1;
+            return;
+        }
+        for (int32_t n = lowest; n < highest; ++n)
+            if (FindPlayerByIndex(n) == nullptr)
+            {
+                m_PlayerIndex = n;
+                return;
+            }
+        m_PlayerIndex = highest + 1;
+    }
+
+    // ---- Actions ----
+
+    void PlayerInput::SetUpActions()
+    {
+        if (m_ActionsSetUp)
+            return;
+        InputActionAsset* asset = actions();
+        if (asset == nullptr)
+            return;
+        Native& own = native();
+        for (PlayerInput* other : AllPlayers().active)
+        {
+            if (other == this || other->native().asset != asset)
+                continue;
+            // Another player drives this asset: this one gets a copy of its own.
+            own.privateCopy.reset(InputActionAsset::FromJson(asset->ToJson()).release());
+            ++LiveCopies();
+            own.asset = own.privateCopy.get();
+            asset = own.asset;
+            break;
+        }
+        if (m_UIInputModule)
+            m_UIInputModule->SetActionsAsset(asset);
+        if (m_NotificationMode != PlayerNotificationMode::InvokeEvents)
+        {
+            for (InputActionMap* map : asset->actionMaps())
+                own.triggeredHandlers.emplace_back(
+                    map, map->AddActionTriggered([this](const CallbackContext& context) { OnActionTriggered(context); }));
+            if (m_NotificationMode != PlayerNotificationMode::InvokeCallbacks && own.messageNames.empty())
+                for (InputActionMap* map : asset->actionMaps())
+                    for (InputAction* action : map->actions())
+                        own.messageNames[action->id()] = MessageNameFor(action->name());
+        }
+        m_ActionsSetUp = true;
+    }
+
+    void PlayerInput::TearDownActions()
+    {
+        if (!m_ActionsSetUp || native().asset == nullptr)
+            return;
+        Native& own = native();
+        for (const auto& [map, id] : own.triggeredHandlers)
+            map->RemoveActionTriggered(id);
+        own.triggeredHandlers.clear();
+        own.currentMap = nullptr;
+        m_ActionsSetUp = false;
+    }
+
+    void PlayerInput::ActivateInput()
+    {
+        m_InputActive = true;
+        Native& own = native();
+        if (own.currentMap != nullptr)
+            own.currentMap->Enable();
+        else if (own.asset != nullptr && m_DefaultActionMap.raw() != nullptr && !PlayerText(m_DefaultActionMap).empty())
+            SwitchActionMap(m_DefaultActionMap);
+    }
+
+    void PlayerInput::DeactivateInput()
+    {
+        if (native().currentMap != nullptr)
+            native().currentMap->Disable();
+        m_InputActive = false;
+    }
+
+    void PlayerInput::SwitchActionMap(Ref<System::String> mapNameOrId)
+    {
+        const std::string name = PlayerText(mapNameOrId);
+        if (!m_Enabled)
+        {
+            LogError("Cannot switch to actions '" + name + "'; input is not enabled", this);
+            return;
+        }
+        InputActionAsset* asset = native().asset;
+        if (asset == nullptr)
+        {
+            LogError("Cannot switch to actions '" + name + "'; no actions set on PlayerInput", this);
+            return;
+        }
+        InputActionMap* map = asset->FindActionMap(name);
+        if (map == nullptr)
+        {
+            LogError("Cannot find action map '" + name + "' in actions '" + asset->name() + "'", this);
+            return;
+        }
+        SetCurrentActionMap(map);
+    }
+
+    void PlayerInput::OnActionTriggered(const CallbackContext& context)
+    {
+        if (!m_InputActive)
+            return;
+        Native& own = native();
+        if (m_NotificationMode == PlayerNotificationMode::InvokeCallbacks)
+        {
+            InvokeCallbacksSafe(own.actionCallbacks, "PlayerInput.onActionTriggered", context);
+            return;
+        }
+        if (m_NotificationMode != PlayerNotificationMode::SendMessages &&
+            m_NotificationMode != PlayerNotificationMode::BroadcastMessages)
+            return;
+        InputAction* action = context.action();
+        const InputActionPhase phase = context.phase();
+        if (!(phase == InputActionPhase::Performed ||
+              (phase == InputActionPhase::Canceled && action->type() == InputActionType::Value)))
+            return;
+        const auto name = own.messageNames.find(action->id());
+        if (name == own.messageNames.end())
+            throw KeyNotFoundException("no message for action '" + action->name() + "'");
+        if (!m_InputValueObject)
+            m_InputValueObject = xk::New<InputValue>();
+        m_InputValueObject->m_Context = const_cast<CallbackContext*>(&context);
+        const Ref<System::String> message = xk::NewStringUtf8(name->second.c_str());
+        try
+        {
+            if (m_NotificationMode == PlayerNotificationMode::BroadcastMessages)
+                BroadcastMessage(message, Ref<System::Object>(m_InputValueObject),
+                                 SendMessageOptions::DontRequireReceiver);
+            else
+                SendMessage(message, Ref<System::Object>(m_InputValueObject), SendMessageOptions::DontRequireReceiver);
+        }
+        catch (...)
+        {
+            m_InputValueObject->m_Context = nullptr;
+            throw;
+        }
+        m_InputValueObject->m_Context = nullptr;
+    }
+
+    void PlayerInput::Notify(int32_t which)
+    {
+        switch (m_NotificationMode)
+        {
+        case PlayerNotificationMode::SendMessages:
+            SendMessage(xk::NewStringUtf8(kNotificationMessages[which]), Ref<System::Object>(this),
+                        SendMessageOptions::DontRequireReceiver);
+            break;
+        case PlayerNotificationMode::BroadcastMessages:
+            BroadcastMessage(xk::NewStringUtf8(kNotificationMessages[which]), Ref<System::Object>(this),
+                             SendMessageOptions::DontRequireReceiver);
+            break;
+        case PlayerNotificationMode::InvokeCallbacks:
+        {
+            PlayerInput& self = *this;
+            InvokeCallbacksSafe(native().callbacks[which], kNotificationMessages[which], self);
+            break;
+        }
+        case PlayerNotificationMode::InvokeEvents:
+            break;
+        }
+    }
+
+    void PlayerInput::OnUserChanged(int32_t userId, int32_t change)
+    {
+        int32_t which = -1;
+        if (change == int32_t(InputUserChange::DeviceLost))
+            which = kDeviceLost;
+        else if (change == int32_t(InputUserChange::DeviceRegained))
+            which = kDeviceRegained;
+        else if (change == int32_t(InputUserChange::ControlsChanged))
+            which = kControlsChanged;
+        if (which < 0)
+            return;
+        const std::vector<PlayerInput*> players = AllPlayers().active;
+        for (PlayerInput* player : players)
+            if (player->m_User == userId)
+                player->Notify(which);
+    }
+
+    namespace
+    {
+        template <class List, class Callback> int32_t AddTo(List& list, int32_t& nextId, Callback callback)
+        {
+            if (!callback)
+                throw ArgumentNullException("value");
+            list.emplace_back(nextId, std::move(callback));
+            return nextId++;
+        }
+        template <class List> void RemoveFrom(List& list, int32_t id)
+        {
+            list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& entry) { return entry.first == id; }),
+                       list.end());
+        }
+    } // namespace
+
+    int32_t PlayerInput::AddDeviceLost(PlayerCallback callback)
+    {
+        return AddTo(native().callbacks[kDeviceLost], native().nextCallbackId, std::move(callback));
+    }
+    int32_t PlayerInput::AddDeviceRegained(PlayerCallback callback)
+    {
+        return AddTo(native().callbacks[kDeviceRegained], native().nextCallbackId, std::move(callback));
+    }
+    int32_t PlayerInput::AddControlsChanged(PlayerCallback callback)
+    {
+        return AddTo(native().callbacks[kControlsChanged], native().nextCallbackId, std::move(callback));
+    }
+    int32_t PlayerInput::AddActionTriggered(ActionCallback callback)
+    {
+        return AddTo(native().actionCallbacks, native().nextCallbackId, std::move(callback));
+    }
+    void PlayerInput::RemoveCallback(int32_t id)
+    {
+        for (auto& list : native().callbacks)
+            RemoveFrom(list, id);
+        RemoveFrom(native().actionCallbacks, id);
+    }
+
+    // ---- Players ----
+
+    int32_t PlayerInput::liveActionCopies()
+    {
+        return LiveCopies();
+    }
+
+    int32_t PlayerInput::activePlayerCount()
+    {
+        return int32_t(AllPlayers().active.size());
+    }
+
+    PlayerInput* PlayerInput::activePlayer(int32_t i)
+    {
+        return AllPlayers().active.at(size_t(i));
+    }
+
+    bool PlayerInput::get_isSinglePlayer()
+    {
+        if (AllPlayers().active.size() > 1)
+            return false;
+        PlayerInputManager* manager = PlayerInputManager::instance();
+        return manager == nullptr || !manager->m_JoiningEnabled;
+    }
+
+    PlayerInput* PlayerInput::FindPlayerByIndex(int32_t playerIndex)
+    {
+        for (PlayerInput* player : AllPlayers().active)
+            if (player->m_PlayerIndex == playerIndex)
+                return player;
+        return nullptr;
+    }
+
+    PlayerInput* PlayerInput::FindPlayerPairedToDevice(InputDevice* device)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        for (PlayerInput* player : AllPlayers().active)
+        {
+            const std::vector<InputDevice*> paired = player->devices();
+            if (std::find(paired.begin(), paired.end(), device) != paired.end())
+                return player;
+        }
+        return nullptr;
+    }
+
+    PlayerInput* PlayerInput::Instantiate(Ref<GameObject> prefab, int32_t playerIndex,
+                                          Ref<System::String> controlScheme, int32_t splitScreenIndex,
+                                          const std::vector<InputDevice*>& pairWithDevices, bool destroyIfSetupFails)
+    {
+        if (!Object::op_Implicit(Ref<Object>(prefab)))
+            throw ArgumentNullException("prefab");
+        Players& players = AllPlayers();
+        players.pendingPlayerIndex = playerIndex;
+        players.pendingSplitScreenIndex = splitScreenIndex;
+        players.pendingControlScheme = PlayerText(controlScheme);
+        players.pendingDevices = pairWithDevices;
+        Ref<GameObject> clone;
+        struct ResetPending
+        {
+            Players& players;
+            ~ResetPending()
+            {
+                players.pendingDevices.clear();
+                players.pendingControlScheme.clear();
+                players.pendingPlayerIndex = -1;
+                players.pendingSplitScreenIndex = -1;
+            }
+        };
+        {
+            const ResetPending reset{players};
+            clone = Object::Instantiate<GameObject>(prefab);
+            clone->SetActive(true);
+        }
+        Ref<PlayerInput> player = clone->GetComponentInChildren<PlayerInput>();
+        if (!player)
+        {
+            Object::DestroyImmediate(Ref<Object>(clone));
+            LogError("The player prefab must have a PlayerInput component", prefab.get());
+            return nullptr;
+        }
+        if (!destroyIfSetupFails)
+            return player.get();
+        const InputUser user(player->m_User);
+        if (user.valid() && !user.hasMissingRequiredDevices())
+            return player.get();
+        Object::DestroyImmediate(Ref<Object>(clone));
+        return nullptr;
+    }
+
+    // ---- Devices and control schemes ----
+
+    void PlayerInput::AssignUserAndDevices()
+    {
+        InputUser user(m_User);
+        if (user.valid())
+            user.UnpairDevices();
+        const Players& players = AllPlayers();
+        InputActionAsset* asset = native().asset;
+        if (asset == nullptr)
+        {
+            if (players.pendingDevices.empty())
+                m_User = 0;
+            for (InputDevice* device : players.pendingDevices)
+                m_User = InputUser::PerformPairingWithDevice(device, InputUser(m_User)).id();
+            return;
+        }
+        if (!asset->controlSchemes().empty())
+        {
+            bool requestedFailed = false;
+            for (const std::string& requested :
+                 {players.pendingControlScheme, players.pendingControlScheme.empty() ? PlayerText(m_DefaultControlScheme)
+                                                                                     : std::string()})
+            {
+                if (requested.empty())
+                    continue;
+                if (const std::optional<InputControlScheme> scheme = asset->FindControlScheme(requested))
+                    TryActivateControlScheme(*scheme);
+                else
+                    LogError("Cannot find control scheme '" + requested + "' in '" + asset->name() + "'", this);
+                requestedFailed = !players.pendingControlScheme.empty();
+                break;
+            }
+            user = InputUser(m_User);
+            if (!(user.valid() && user.controlScheme()))
+            {
+                if (!players.pendingDevices.empty())
+                {
+                    if (const auto found = ControlSchemeMatching::FindControlSchemeForDevices(
+                            players.pendingDevices, asset->controlSchemes(), nullptr, true))
+                        TryActivateControlScheme(found->scheme);
+                }
+                else if (!requestedFailed)
+                {
+                    if (const auto found = ControlSchemeMatching::FindControlSchemeForDevices(
+                            InputUser::GetUnpairedInputDevices(), asset->controlSchemes()))
+                        TryActivateControlScheme(found->scheme);
+                }
+            }
+        }
+        else if (!players.pendingDevices.empty())
+        {
+            for (InputDevice* device : players.pendingDevices)
+                m_User = InputUser::PerformPairingWithDevice(device, InputUser(m_User)).id();
+        }
+        else
+        {
+            for (InputDevice* device : InputUser::GetUnpairedInputDevices())
+                if (HasBindingForDevice(*device))
+                    m_User = InputUser::PerformPairingWithDevice(device, InputUser(m_User)).id();
+        }
+        if (InputUser(m_User).valid())
+            InputUser(m_User).AssociateActionsWithUser(asset);
+    }
+
+    bool PlayerInput::TryActivateControlScheme(const InputControlScheme& scheme)
+    {
+        const std::vector<InputDevice*>& pending = AllPlayers().pendingDevices;
+        for (InputDevice* device : pending)
+            if (!scheme.SupportsDevice(*device))
+                return false;
+        for (InputDevice* device : pending)
+            m_User = InputUser::PerformPairingWithDevice(device, InputUser(m_User)).id();
+        if (!InputUser(m_User).valid())
+            m_User = InputUser::CreateUser().id();
+        InputUser user(m_User);
+        // The scheme masks the user's actions once they are associated.
+        user.AssociateActionsWithUser(native().asset);
+        user.ActivateControlScheme(scheme).AndPairRemainingDevices();
+        if (user.hasMissingRequiredDevices())
+        {
+            user.ActivateControlScheme(InputControlScheme());
+            user.UnpairDevices();
+            return false;
+        }
+        return true;
+    }
+
+    bool PlayerInput::HasBindingForDevice(InputDevice& device)
+    {
+        InputActionAsset* asset = native().asset;
+        if (asset == nullptr)
+            return false;
+        for (InputActionMap* map : asset->actionMaps())
+            for (const InputBinding& binding : map->bindings())
+                if (!binding.isComposite() && !binding.effectivePath().empty() &&
+                    InputControlPath::TryFindControl(device, binding.effectivePath()) != nullptr)
+                    return true;
+        return false;
+    }
+
+    void PlayerInput::UnassignUserAndDevices()
+    {
+        InputUser user(m_User);
+        if (user.valid())
+            user.UnpairDevicesAndRemoveUser();
+        if (InputActionAsset* asset = native().asset)
+            asset->SetDevices(std::nullopt);
+    }
+
+    bool PlayerInput::SwitchControlScheme(const std::vector<InputDevice*>& devices)
+    {
+        InputActionAsset* asset = native().asset;
+        if (asset == nullptr)
+            throw InvalidOperationException("Must set actions on PlayerInput in order to be able to switch schemes");
+        const auto found = ControlSchemeMatching::FindControlSchemeForDevices(devices, asset->controlSchemes());
+        if (!found)
+            return false;
+        SwitchControlScheme(xk::NewStringUtf8(found->scheme.name.c_str()), devices);
+        return true;
+    }
+
+    void PlayerInput::SwitchControlScheme(Ref<System::String> controlScheme, const std::vector<InputDevice*>& devices)
+    {
+        const std::string name = PlayerText(controlScheme);
+        if (name.empty())
+            throw ArgumentNullException("controlScheme");
+        const InputActionMap::BindingResolutionDeferral deferral;
+        InputUser user(m_User);
+        user.UnpairDevices();
+        for (InputDevice* device : devices)
+            InputUser::PerformPairingWithDevice(device, user);
+        user.ActivateControlScheme(name);
+    }
+
+    void PlayerInput::StartWatchingUnpairedDevices()
+    {
+        if (m_WatchingUnpairedDevices)
+            return;
+        native().unpairedHandler = InputUser::AddUnpairedDeviceUsedListener(
+            [this](InputControl& control, LowLevel::InputEventPtr) { OnUnpairedDeviceActivity(control); });
+        InputUser::SetListenForUnpairedDeviceActivity(InputUser::listenForUnpairedDeviceActivity() + 1);
+        m_WatchingUnpairedDevices = true;
+    }
+
+    void PlayerInput::StopWatchingUnpairedDevices()
+    {
+        if (!m_WatchingUnpairedDevices)
+            return;
+        InputUser::RemoveUnpairedDeviceUsedListener(native().unpairedHandler);
+        InputUser::SetListenForUnpairedDeviceActivity(std::max(0, InputUser::listenForUnpairedDeviceActivity() - 1));
+        m_WatchingUnpairedDevices = false;
+    }
+
+    void PlayerInput::StartWatchingDeviceChanges()
+    {
+        if (m_WatchingDeviceChanges || InputManager::current() == nullptr)
+            return;
+        Native& own = native();
+        own.deviceChangeManager = InputManager::current();
+        own.deviceChangeHandler = own.deviceChangeManager->AddDeviceChangeListener(
+            [this](InputDevice& device, InputDeviceChange change)
+            {
+                InputActionAsset* asset = native().asset;
+                if (change != InputDeviceChange::Added || !get_isSinglePlayer() || asset == nullptr ||
+                    !asset->controlSchemes().empty() || !HasBindingForDevice(device) || !InputUser(m_User).valid())
+                    return;
+                InputUser::PerformPairingWithDevice(&device, InputUser(m_User));
+            });
+        m_WatchingDeviceChanges = true;
+    }
+
+    void PlayerInput::StopWatchingDeviceChanges()
+    {
+        if (!m_WatchingDeviceChanges)
+            return;
+        Native& own = native();
+        if (own.deviceChangeManager == InputManager::current() && own.deviceChangeManager != nullptr)
+            own.deviceChangeManager->RemoveDeviceChangeListener(own.deviceChangeHandler);
+        own.deviceChangeManager = nullptr;
+        m_WatchingDeviceChanges = false;
+    }
+
+    void PlayerInput::OnUnpairedDeviceActivity(InputControl& control)
+    {
+        if (!get_isSinglePlayer() || m_NoAutoSwitchControlSchemes || AllPlayers().active.empty())
+            return;
+        PlayerInput* player = AllPlayers().active.front();
+        InputActionAsset* asset = player->native().asset;
+        if (asset == nullptr)
+            return;
+        const InputActionMap::BindingResolutionDeferral deferral;
+        std::vector<InputDevice*> devices = InputUser::GetUnpairedInputDevices();
+        InputDevice* device = control.device();
+        if (devices.size() > 1)
+        {
+            const auto at = std::find(devices.begin(), devices.end(), device);
+            if (at != devices.end())
+                std::iter_swap(devices.begin(), at);
+        }
+        for (InputDevice* paired : player->devices())
+            devices.push_back(paired);
+        const auto found = ControlSchemeMatching::FindControlSchemeForDevices(devices, asset->controlSchemes(), device);
+        if (!found)
+            return;
+        InputUser user(player->m_User);
+        const bool wasValid = user.valid();
+        if (wasValid)
+            user.UnpairDevices();
+        for (InputDevice* matched : found->match.devices())
+        {
+            user = InputUser::PerformPairingWithDevice(matched, user);
+            if (!wasValid)
+                user.AssociateActionsWithUser(asset);
+        }
+        player->m_User = user.id();
+        user.ActivateControlScheme(found->scheme);
+    }
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,426 @@
+// Player components on the widget tests' fixture: a manager of the input package with a
+// keyboard and two gamepads fed state events, a player prefab (an inactive game object with a
+// camera and a PlayerInput whose actions are a text asset with a keyboard and a gamepad
+// scheme), and a joining manager on another game object.
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/TextAsset.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "input/Actions/InputActions.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/Players/PlayerInput.h"
+#include "input/Players/PlayerInputManager.h"
+#include "input/Users/InputUser.h"
+#include "managed/ui/tests/WidgetTestFixture.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace player_input_tests
+{
+    namespace kis = KolviEngine::InputSystem;
+    using xk::Ref;
+    using GameObject = KolviEngine::GameObject;
+
+    std::vector<std::string> g_Messages;
+
+    // Logs the player messages that reach its game object.
+    class PlayerMessageRecorder : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PlayerMessageRecorder, KolviEngine::MonoBehaviour)
+      public:
+        void OnFire(Ref<kis::InputValue> value)
+        {
+            g_Messages.push_back(std::string("fire ") + (value->get_isPressed() ? "pressed" : "released"));
+        }
+        void OnMove(Ref<kis::InputValue>) { g_Messages.push_back("move"); }
+        void OnDeviceLost(Ref<kis::PlayerInput> player)
+        {
+            g_Messages.push_back("lost " + std::to_string(player->get_playerIndex()));
+        }
+    };
+} // namespace player_input_tests
+
+// clang-format off
+XK_BEGIN_CLASS(player_input_tests::PlayerMessageRecorder, "KolviUITests.dll", "Tests", "PlayerMessageRecorder", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnFire, xk::MA_Public)
+    XK_METHOD(OnMove, xk::MA_Public)
+    XK_METHOD(OnDeviceLost, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace player_input_tests
+{
+    const char* const kActionsJson = R"json({"name": "Controls", "maps": [{"name": "Player", "actions": [
+        {"name": "Fire", "type": "Button"}, {"name": "Move", "type": "Value", "expectedControlType": "Vector2"}],
+      "bindings": [
+        {"path": "<Keyboard>/space", "action": "Fire", "groups": "Keyboard"},
+        {"path": "<Gamepad>/buttonSouth", "action": "Fire", "groups": "Gamepad"},
+        {"path": "<Gamepad>/leftStick", "action": "Move", "groups": "Gamepad"}]}],
+      "controlSchemes": [
+        {"name": "Keyboard", "bindingGroup": "Keyboard", "devices": [{"devicePath": "<Keyboard>"}]},
+        {"name": "Gamepad", "bindingGroup": "Gamepad", "devices": [{"devicePath": "<Gamepad>"}]}]})json";
+
+    class PlayerInputTest : public widget_tests::WidgetTest
+    {
+      protected:
+        void SetUp() override
+        {
+            WidgetTest::SetUp();
+            g_Messages.clear();
+            kis::InputUser::ResetGlobals();
+            m_Manager = std::make_unique<kis::InputManager>();
+            m_Keyboard = &dynamic_cast<kis::Keyboard&>(m_Manager->AddDevice("Keyboard"));
+            m_Pad1 = &dynamic_cast<kis::Gamepad&>(m_Manager->AddDevice("Gamepad"));
+            m_Pad2 = &dynamic_cast<kis::Gamepad&>(m_Manager->AddDevice("Gamepad"));
+            Run([this] { MakePrefab(); });
+        }
+        void MakePrefab()
+        {
+            m_Prefab = MakePlain("Player");
+            m_Prefab->SetActive(false);
+            AddNative(m_Prefab, "Camera");
+            Ref<kis::PlayerInput> prefabPlayer = AddPlayerInput(m_Prefab);
+            prefabPlayer->m_Actions = MakeTextAsset(kActionsJson);
+            prefabPlayer->m_DefaultActionMap = xk::NewStringUtf8("Player");
+            prefabPlayer->m_Camera = m_Prefab->GetComponent<KolviEngine::Camera>();
+            AddClonableScript(m_Prefab, TestClass("PlayerMessageRecorder"));
+        }
+
+        void TearDown() override
+        {
+            // Players first (their users and hooks), then the joining manager, then the package.
+            while (kis::PlayerInput::activePlayerCount() > 0)
+                KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(
+                    kis::PlayerInput::activePlayer(kis::PlayerInput::activePlayerCount() - 1)->get_gameObject()));
+            for (Ref<GameObject>& go : m_Made)
+                if (KolviEngine::Object::op_Implicit(Ref<KolviEngine::Object>(go)))
+                    KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(go));
+            if (m_JoinManager)
+                KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(m_JoinManager->get_gameObject()));
+            // The prefab's player holds the shared actions, which go before the package's manager.
+            KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(m_Prefab));
+            kis::InputUser::ResetGlobals();
+            m_Manager.reset();
+            WidgetTest::TearDown();
+        }
+
+        static ScriptingClassPtr PackageClass(const char* name)
+        {
+            ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Kolvi.InputSystem.dll");
+            return assembly != nullptr ? ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly),
+                                                                "KolviEngine.InputSystem", name)
+                                       : nullptr;
+        }
+        // A script with its script record, so that clones of its game object carry it.
+        void* AddClonableScript(Ref<GameObject> go, ScriptingClassPtr klass)
+        {
+            ::GameObject* native = static_cast<::GameObject*>(Scripting::GetEngineObjectFromWrapper(go.raw()));
+            ::MonoBehaviour* behaviour = AddScriptComponent(*native, klass);
+            // The fixture loads no assemblies for scripts to look their class up in.
+            MonoScript* script = CreateMonoScriptForClass(klass);
+            script->Renew(klass);
+            EXPECT_TRUE(behaviour != nullptr && behaviour->SetScript(script));
+            return behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        }
+        Ref<kis::PlayerInput> AddPlayerInput(Ref<GameObject> go)
+        {
+            return Ref<kis::PlayerInput>::FromRaw(AddClonableScript(go, PackageClass("PlayerInput")));
+        }
+        Ref<KolviEngine::TextAsset> MakeTextAsset(const char* text)
+        {
+            ::TextAsset* asset = ::Object::Produce<::TextAsset>();
+            asset->SetScript(text, std::strlen(text));
+            ScriptingAssemblyPtr core = ScriptingRuntime::OpenAssembly("KolviEngine.CoreModule.dll");
+            ScriptingClassPtr managedClass =
+                ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(core), "KolviEngine", "TextAsset");
+            return Ref<KolviEngine::TextAsset>::FromRaw(
+                Scripting::ConnectManagedWrapper(ScriptingObjectNew(managedClass), asset));
+        }
+        Ref<kis::PlayerInputManager> MakeJoinManager(bool splitScreen = true)
+        {
+            Ref<GameObject> go = MakePlain("Players");
+            go->SetActive(false);
+            Ref<kis::PlayerInputManager> manager = Ref<kis::PlayerInputManager>::FromRaw(
+                AddScriptOfClass(go, PackageClass("PlayerInputManager")));
+            manager->m_PlayerPrefab = m_Prefab;
+            manager->m_SplitScreen = splitScreen;
+            manager->m_NotificationMode = kis::PlayerNotificationMode::InvokeCallbacks;
+            manager->AddPlayerJoined([](kis::PlayerInput& player)
+                                     { g_Messages.push_back("joined " + std::to_string(player.get_playerIndex())); });
+            go->SetActive(true);
+            m_JoinManager = manager;
+            return manager;
+        }
+        // A plain player of its own (not from the prefab) with the shared actions.
+        Ref<kis::PlayerInput> MakePlayer(const char* name)
+        {
+            Ref<GameObject> go = MakePlain(name);
+            go->SetActive(false);
+            Ref<kis::PlayerInput> player = AddPlayerInput(go);
+            player->m_Actions = m_Prefab->GetComponent<kis::PlayerInput>()->m_Actions;
+            player->m_DefaultActionMap = xk::NewStringUtf8("Player");
+            go->SetActive(true);
+            m_Made.push_back(go);
+            return player;
+        }
+
+        // One input update with one button of the device pressed (or none).
+        void Press(kis::InputDevice& device, kis::InputControl* button)
+        {
+            namespace ll = kis::LowLevel;
+            const uint32_t stateSize = device.stateBlock().alignedSizeInBytes();
+            const uint32_t total = ll::StateEvent::kStateOffset + stateSize;
+            ll::InputEvent* event = m_Pending.AllocateEvent(total);
+            m_Time += 0.01;
+            *event = ll::InputEvent::Make(ll::StateEvent::Type, total, device.deviceId(), m_Time);
+            auto* stateEvent = reinterpret_cast<ll::StateEvent*>(event);
+            stateEvent->stateFormat = device.stateBlock().format;
+            auto* state = static_cast<uint8_t*>(stateEvent->state());
+            std::memset(state, 0, stateSize);
+            if (button != nullptr)
+            {
+                const uint32_t offset =
+                    button->stateOffsetRelativeToDeviceRoot() - device.stateOffsetRelativeToDeviceRoot();
+                if (button->stateBlock().sizeInBits == 32)
+                {
+                    const float one = 1.0f;
+                    std::memcpy(state + offset, &one, sizeof(one));
+                }
+                else
+                    state[offset] = uint8_t(state[offset] | (1u << button->stateBlock().bitOffset));
+            }
+            ll::InputEventPtr(event).SetId(++m_EventId);
+            m_Manager->Update(kis::InputUpdateType::Dynamic, m_Pending);
+            m_Pending.Reset();
+        }
+        void Tap(kis::InputDevice& device, kis::InputControl* button)
+        {
+            Press(device, button);
+            Press(device, nullptr);
+        }
+        static std::string RectOf(kis::PlayerInput& player)
+        {
+            const KolviEngine::Rect r = player.get_camera()->get_rect();
+            char text[64];
+            std::snprintf(text, sizeof(text), "(%.2f %.2f %.2f %.2f)", r.get_x(), r.get_y(), r.get_width(),
+                          r.get_height());
+            return text;
+        }
+        static std::vector<std::string> DeviceNames(kis::PlayerInput& player)
+        {
+            std::vector<std::string> names;
+            for (kis::InputDevice* device : player.devices())
+                names.push_back(device->name());
+            return names;
+        }
+        static std::string Scheme(kis::PlayerInput& player)
+        {
+            Ref<System::String> scheme = player.get_currentControlScheme();
+            if (scheme.raw() == nullptr)
+                return "none";
+            std::string out(size_t(scheme->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(scheme->data(), scheme->get_Length(), out.data()));
+            return out;
+        }
+
+        std::unique_ptr<kis::InputManager> m_Manager;
+        kis::Keyboard* m_Keyboard = nullptr;
+        kis::Gamepad* m_Pad1 = nullptr;
+        kis::Gamepad* m_Pad2 = nullptr;
+        Ref<GameObject> m_Prefab;
+        Ref<kis::PlayerInputManager> m_JoinManager;
+        std::vector<Ref<GameObject>> m_Made;
+        kis::LowLevel::InputEventBuffer m_Pending;
+        double m_Time = 1.0;
+        uint32_t m_EventId = 0;
+    };
+
+    TEST_F(PlayerInputTest, ButtonPressesOnUnpairedDevicesJoinPlayersWithTheirDevicesAndSchemes)
+    {
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager();
+        // A stick on an unpaired pad never joins.
+        Press(*m_Pad1, m_Pad1->leftStick->x);
+        Press(*m_Pad1, nullptr);
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 0);
+
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        Tap(*m_Pad2, m_Pad2->buttonSouth);
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        ASSERT_EQ(kis::PlayerInput::activePlayerCount(), 3);
+        // The press that joins is also the new player's first input; the first pad's second
+        // press fires its player only.
+        EXPECT_EQ(g_Messages, (std::vector<std::string>{"joined 0", "fire pressed", "joined 1", "fire pressed",
+                                                        "fire pressed", "joined 2", "fire pressed"}));
+        struct Expected
+        {
+            const char* scheme;
+            std::vector<std::string> devices;
+        };
+        const Expected expected[] = {{"Gamepad", {m_Pad1->name()}},
+                                     {"Gamepad", {m_Pad2->name()}},
+                                     {"Keyboard", {m_Keyboard->name()}}};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            kis::PlayerInput& player = *kis::PlayerInput::activePlayer(i);
+            EXPECT_EQ(player.get_playerIndex(), i);
+            EXPECT_EQ(Scheme(player), expected[i].scheme) << i;
+            EXPECT_EQ(DeviceNames(player), expected[i].devices) << i;
+        }
+        // Each player's actions see only its own devices: the first pad fires player 0 alone.
+        g_Messages.clear();
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        EXPECT_EQ(g_Messages, std::vector<std::string>{"fire pressed"});
+        EXPECT_NE(kis::PlayerInput::activePlayer(0)->actions(), kis::PlayerInput::activePlayer(1)->actions());
+    }
+
+    TEST_F(PlayerInputTest, JoinsAreRefusedPastTheLimitAndForATakenNumber)
+    {
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        manager->m_MaxPlayers = 2;
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        Tap(*m_Pad2, m_Pad2->buttonSouth);
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 2);
+        EXPECT_EQ(LogsContaining("maximum player count of 2").size(), 1u);
+
+        manager->m_MaxPlayers = -1;
+        EXPECT_EQ(manager->JoinPlayer(1, -1, nullptr, {m_Keyboard}), nullptr);
+        EXPECT_EQ(LogsContaining("Player index #1 is already taken").size(), 1u);
+        EXPECT_NE(manager->JoinPlayer(-1, -1, nullptr, {m_Keyboard}), nullptr);
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 3);
+    }
+
+    TEST_F(PlayerInputTest, PlayerNumbersFillTheLowestGap)
+    {
+        Ref<kis::PlayerInput> a = MakePlayer("A");
+        Ref<kis::PlayerInput> b = MakePlayer("B");
+        Ref<kis::PlayerInput> c = MakePlayer("C");
+        EXPECT_EQ(a->get_playerIndex(), 0);
+        EXPECT_EQ(b->get_playerIndex(), 1);
+        EXPECT_EQ(c->get_playerIndex(), 2);
+        b->get_gameObject()->SetActive(false);
+        EXPECT_EQ(b->get_playerIndex(), -1);
+        Ref<kis::PlayerInput> d = MakePlayer("D");
+        EXPECT_EQ(d->get_playerIndex(), 1);
+        a->get_gameObject()->SetActive(false);
+        Ref<kis::PlayerInput> e = MakePlayer("E");
+        EXPECT_EQ(e->get_playerIndex(), 0);
+        EXPECT_EQ(kis::PlayerInput::activePlayer(0), e.get());
+    }
+
+    TEST_F(PlayerInputTest, SplitScreenGivesEachCameraItsCell)
+    {
+        struct Row
+        {
+            int32_t players;
+            bool keepAspect;
+            std::vector<std::string> rects;
+        };
+        const Row rows[] = {
+            {1, false, {"(0.00 0.00 1.00 1.00)"}},
+            {2, false, {"(0.00 0.00 0.50 1.00)", "(0.50 0.00 0.50 1.00)"}},
+            {2, true, {"(0.00 0.50 0.50 0.50)", "(0.50 0.50 0.50 0.50)"}},
+            {3, false, {"(0.00 0.50 0.50 0.50)", "(0.50 0.50 0.50 0.50)", "(0.00 0.00 0.50 0.50)"}},
+            {4,
+             false,
+             {"(0.00 0.50 0.50 0.50)", "(0.50 0.50 0.50 0.50)", "(0.00 0.00 0.50 0.50)", "(0.50 0.00 0.50 0.50)"}},
+        };
+        // Four players need four devices: the keyboard and three pads.
+        m_Manager->AddDevice("Gamepad");
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        for (const Row& row : rows)
+        {
+            manager->m_KeepAspectRatio = row.keepAspect;
+            for (int32_t i = 0; i < row.players; ++i)
+                ASSERT_NE(manager->JoinPlayer(-1, -1, nullptr, {}), nullptr);
+            manager->set_splitScreen(true);
+            for (int32_t i = 0; i < row.players; ++i)
+                EXPECT_EQ(RectOf(*kis::PlayerInput::activePlayer(i)), row.rects[size_t(i)])
+                    << row.players << " players, player " << i;
+            manager->set_splitScreen(false);
+            EXPECT_EQ(RectOf(*kis::PlayerInput::activePlayer(0)), "(0.00 0.00 1.00 1.00)");
+            while (kis::PlayerInput::activePlayerCount() > 0)
+                KolviEngine::Object::DestroyImmediate(
+                    Ref<KolviEngine::Object>(kis::PlayerInput::activePlayer(0)->get_gameObject()));
+        }
+    }
+
+    TEST_F(PlayerInputTest, APlayerFittingNoCellKeepsItsCameraRectangle)
+    {
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(true);
+        manager->m_FixedScreenCount = 1;
+        kis::PlayerInput* first = manager->JoinPlayer(-1, -1, nullptr, {});
+        kis::PlayerInput* second = manager->JoinPlayer(-1, -1, nullptr, {});
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        EXPECT_EQ(RectOf(*first), "(0.00 0.00 1.00 1.00)");
+        // Player 1 has no cell in a grid of one: it keeps the full view, not one off the screen.
+        EXPECT_EQ(RectOf(*second), "(0.00 0.00 1.00 1.00)");
+        EXPECT_FALSE(LogsContaining("fits no split-screen cell").empty());
+        EXPECT_FALSE(LogsContaining("exceeds fixed number of split-screen areas 1").empty());
+    }
+
+    TEST_F(PlayerInputTest, TheSecondPlayerOfASharedAssetGetsACopyThatGoesWithIt)
+    {
+        Ref<kis::PlayerInput> a = MakePlayer("A");
+        const int32_t before = kis::PlayerInput::liveActionCopies();
+        Ref<kis::PlayerInput> b = MakePlayer("B");
+        EXPECT_NE(a->actions(), b->actions());
+        EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before + 1);
+        KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(b->get_gameObject()));
+        EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before);
+    }
+
+    TEST_F(PlayerInputTest, ALonePlayerSwitchesSchemeOnUnpairedActivityAndHearsLostDevices)
+    {
+        Ref<kis::PlayerInput> player = MakePlayer("Solo");
+        // Alone with both schemes possible, it took the first the unpaired devices serve.
+        EXPECT_EQ(Scheme(*player), "Keyboard");
+        Tap(*m_Pad2, m_Pad2->buttonSouth);
+        EXPECT_EQ(Scheme(*player), "Gamepad");
+        EXPECT_EQ(DeviceNames(*player), std::vector<std::string>{m_Pad2->name()});
+
+        player->set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks);
+        player->AddDeviceLost([](kis::PlayerInput& p) { g_Messages.push_back("lost " + std::to_string(p.get_playerIndex())); });
+        player->AddDeviceRegained([](kis::PlayerInput&) { g_Messages.push_back("regained"); });
+        g_Messages.clear();
+        m_Manager->RemoveDevice(*m_Pad2);
+        kis::InputUser::OnDeviceChange(*m_Pad2, kis::InputDeviceChange::Added);
+        EXPECT_EQ(g_Messages, (std::vector<std::string>{"lost 0", "regained"}));
+
+        player->set_noAutoSwitchControlSchemes(true);
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(Scheme(*player), "Gamepad");
+    }
+
+    TEST_F(PlayerInputTest, MessagesCarryTheValueAndDisabledPlayersReleaseTheirUsers)
+    {
+        Ref<kis::PlayerInput> player = MakePlayer("Solo");
+        Ref<GameObject> go = player->get_gameObject();
+        AddTestScript<PlayerMessageRecorder>(go, "PlayerMessageRecorder");
+        g_Messages.clear();
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(g_Messages, std::vector<std::string>{"fire pressed"});
+        EXPECT_EQ(kis::InputUser::all().size(), 1u);
+        go->SetActive(false);
+        EXPECT_TRUE(kis::InputUser::all().empty());
+        EXPECT_FALSE(player->actions()->devices());
+        EXPECT_EQ(player->get_playerIndex(), -1);
+    }
+} // namespace player_input_tests

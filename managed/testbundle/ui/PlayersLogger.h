@@ -1,0 +1,34 @@
+#pragma once
+// PlayersLogger: local players in the player. On the joining manager's game object it logs each
+// player that joins or leaves with its control scheme, its devices and the camera rectangles
+// of all players (and colours each player's view); on the player prefab it logs the player's
+// actions and device notifications:
+//   [Players] ready
+//   [Players] joined player=<n> scheme=<name> devices=<names>
+//   [Players] left player=<n>
+//   [Players] view player=<n> rect=(<x>, <y>, <w>, <h>)
+//   [Players] player=<n> <Action>                                  (performed)
+//   [Players] player=<n> lost | regained
+
+#include "KolviEngine/MonoBehaviour.h"
+
+namespace KolviEngine::InputSystem
+{
+    class InputValue;
+    class PlayerInput;
+} // namespace KolviEngine::InputSystem
+
+namespace TestBundle
+{
+    class PlayersLogger : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PlayersLogger, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+        void OnPlayerJoined(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
+        void OnPlayerLeft(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
+        void OnFire(xk::Ref<KolviEngine::InputSystem::InputValue> value);
+        void OnDeviceLost(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
+        void OnDeviceRegained(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
+    };
+} // namespace TestBundle
