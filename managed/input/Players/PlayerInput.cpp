@@ -82,9 +82,9 @@ XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSyst
     XK_METHOD(OnDisable, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::InputSystem
+    namespace KolviEngine::InputSystem
 {
     namespace
     {
@@ -276,7 +276,7 @@ namespace KolviEngine::InputSystem
         return own.asset;
     }
 
-    void PlayerInput::SetActionsAsset(InputActionAsset* asset)
+    void PlayerInput::SetActionsAsset(InputActionAsset * asset)
     {
         InputActionAsset* old = native().asset;
         if (old == asset)
@@ -338,7 +338,7 @@ namespace KolviEngine::InputSystem
         return native().currentMap;
     }
 
-    void PlayerInput::SetCurrentActionMap(InputActionMap* map)
+    void PlayerInput::SetCurrentActionMap(InputActionMap * map)
     {
         Native& own = native();
         if (own.currentMap != nullptr)
@@ -384,9 +384,9 @@ namespace KolviEngine::InputSystem
              i > 0 && players.active[i]->m_PlayerIndex < players.active[i - 1]->m_PlayerIndex; --i)
             std::swap(players.active[i], players.active[i - 1]);
         if (players.active.size() == 1)
-            players.userChangeHandler = InputUser::AddChangeListener(
-                [](InputUser user, InputUserChange change, InputDevice*)
-                { OnUserChanged(user.id(), int32_t(change)); });
+            players.userChangeHandler =
+                InputUser::AddChangeListener([](InputUser user, InputUserChange change, InputDevice*)
+                                             { OnUserChanged(user.id(), int32_t(change)); });
         if (get_isSinglePlayer())
         {
             InputActionAsset* asset = actions();
@@ -493,8 +493,8 @@ namespace KolviEngine::InputSystem
         if (m_NotificationMode != PlayerNotificationMode::InvokeEvents)
         {
             for (InputActionMap* map : asset->actionMaps())
-                own.triggeredHandlers.emplace_back(
-                    map, map->AddActionTriggered([this](const CallbackContext& context) { OnActionTriggered(context); }));
+                own.triggeredHandlers.emplace_back(map, map->AddActionTriggered([this](const CallbackContext& context)
+                                                                                { OnActionTriggered(context); }));
             if (m_NotificationMode != PlayerNotificationMode::InvokeCallbacks && own.messageNames.empty())
                 for (InputActionMap* map : asset->actionMaps())
                     for (InputAction* action : map->actions())
@@ -708,7 +708,7 @@ namespace KolviEngine::InputSystem
         return nullptr;
     }
 
-    PlayerInput* PlayerInput::FindPlayerPairedToDevice(InputDevice* device)
+    PlayerInput* PlayerInput::FindPlayerPairedToDevice(InputDevice * device)
     {
         if (device == nullptr)
             throw ArgumentNullException("device");
@@ -786,8 +786,8 @@ namespace KolviEngine::InputSystem
         {
             bool requestedFailed = false;
             for (const std::string& requested :
-                 {players.pendingControlScheme, players.pendingControlScheme.empty() ? PlayerText(m_DefaultControlScheme)
-                                                                                     : std::string()})
+                 {players.pendingControlScheme,
+                  players.pendingControlScheme.empty() ? PlayerText(m_DefaultControlScheme) : std::string()})
             {
                 if (requested.empty())
                     continue;
@@ -853,7 +853,7 @@ namespace KolviEngine::InputSystem
         return true;
     }
 
-    bool PlayerInput::HasBindingForDevice(InputDevice& device)
+    bool PlayerInput::HasBindingForDevice(InputDevice & device)
     {
         InputActionAsset* asset = native().asset;
         if (asset == nullptr)
@@ -921,10 +921,11 @@ namespace KolviEngine::InputSystem
 
     void PlayerInput::StartWatchingDeviceChanges()
     {
-        if (m_WatchingDeviceChanges || InputManager::current() == nullptr)
+        if (m_WatchingDeviceChanges)
             return;
         Native& own = native();
-        own.deviceChangeManager = InputManager::current();
+        own.deviceChangeManager =
+            InputManager::current() != nullptr ? InputManager::current() : &InputPackage::manager();
         own.deviceChangeHandler = own.deviceChangeManager->AddDeviceChangeListener(
             [this](InputDevice& device, InputDeviceChange change)
             {
@@ -948,7 +949,7 @@ namespace KolviEngine::InputSystem
         m_WatchingDeviceChanges = false;
     }
 
-    void PlayerInput::OnUnpairedDeviceActivity(InputControl& control)
+    void PlayerInput::OnUnpairedDeviceActivity(InputControl & control)
     {
         if (!get_isSinglePlayer() || m_NoAutoSwitchControlSchemes || AllPlayers().active.empty())
             return;

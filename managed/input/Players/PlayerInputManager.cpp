@@ -59,9 +59,9 @@ XK_BEGIN_CLASS(kis::PlayerInputManager, "Kolvi.InputSystem.dll", "KolviEngine.In
     XK_METHOD(OnDisable, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::InputSystem
+    namespace KolviEngine::InputSystem
 {
     namespace
     {
@@ -144,7 +144,7 @@ namespace KolviEngine::InputSystem
         return native().joinAction;
     }
 
-    void PlayerInputManager::SetJoinAction(InputAction* action)
+    void PlayerInputManager::SetJoinAction(InputAction * action)
     {
         if (native().joinAction == action)
             return;
@@ -173,8 +173,8 @@ namespace KolviEngine::InputSystem
             }
             if (!m_JoinActionHooked)
             {
-                own.joinActionHandler =
-                    own.joinAction->AddPerformed([this](const CallbackContext& context) { JoinPlayerFromAction(context); });
+                own.joinActionHandler = own.joinAction->AddPerformed([this](const CallbackContext& context)
+                                                                     { JoinPlayerFromAction(context); });
                 m_JoinActionHooked = true;
             }
             own.joinAction->Enable();
@@ -281,7 +281,7 @@ namespace KolviEngine::InputSystem
         throw NotImplementedException("Joining players from UI is not yet implemented");
     }
 
-    void PlayerInputManager::OnUnpairedDeviceActivity(InputControl& control)
+    void PlayerInputManager::OnUnpairedDeviceActivity(InputControl & control)
     {
         if (!m_JoiningEnabled || m_JoinMode != PlayerJoinMode::JoinOnButtonPress ||
             dynamic_cast<ButtonControl*>(&control) == nullptr)
@@ -291,7 +291,7 @@ namespace KolviEngine::InputSystem
             JoinPlayer(-1, -1, nullptr, {device});
     }
 
-    bool PlayerInputManager::IsDeviceUsable(InputDevice& device)
+    bool PlayerInputManager::IsDeviceUsable(InputDevice & device)
     {
         if (!Object::op_Implicit(Ref<Object>(m_PlayerPrefab)))
             return true;
@@ -340,19 +340,19 @@ namespace KolviEngine::InputSystem
         ManagerParts().erase(this);
     }
 
-    void PlayerInputManager::NotifyPlayerJoined(PlayerInput& player)
+    void PlayerInputManager::NotifyPlayerJoined(PlayerInput & player)
     {
         UpdateSplitScreen();
         Notify(player, true);
     }
 
-    void PlayerInputManager::NotifyPlayerLeft(PlayerInput& player)
+    void PlayerInputManager::NotifyPlayerLeft(PlayerInput & player)
     {
         UpdateSplitScreen();
         Notify(player, false);
     }
 
-    void PlayerInputManager::Notify(PlayerInput& player, bool joined)
+    void PlayerInputManager::Notify(PlayerInput & player, bool joined)
     {
         const char* message = joined ? "OnPlayerJoined" : "OnPlayerLeft";
         switch (m_NotificationMode)
@@ -405,8 +405,9 @@ namespace KolviEngine::InputSystem
     void PlayerInputManager::RemoveCallback(int32_t id)
     {
         for (auto* list : {&native().joined, &native().left})
-            list->erase(std::remove_if(list->begin(), list->end(), [id](const auto& entry) { return entry.first == id; }),
-                        list->end());
+            list->erase(
+                std::remove_if(list->begin(), list->end(), [id](const auto& entry) { return entry.first == id; }),
+                list->end());
     }
 
     // ---- Split screen ----
@@ -440,8 +441,7 @@ namespace KolviEngine::InputSystem
         {
             if (m_FixedScreenCount < count)
                 LogManagerError("Highest player index of " + std::to_string(count) +
-                                    " exceeds fixed number of split-screen areas " +
-                                    std::to_string(m_FixedScreenCount),
+                                    " exceeds fixed number of split-screen areas " + std::to_string(m_FixedScreenCount),
                                 this, true);
             count = m_FixedScreenCount;
         }

@@ -156,8 +156,8 @@ namespace player_input_tests
         {
             Ref<GameObject> go = MakePlain("Players");
             go->SetActive(false);
-            Ref<kis::PlayerInputManager> manager = Ref<kis::PlayerInputManager>::FromRaw(
-                AddScriptOfClass(go, PackageClass("PlayerInputManager")));
+            Ref<kis::PlayerInputManager> manager =
+                Ref<kis::PlayerInputManager>::FromRaw(AddScriptOfClass(go, PackageClass("PlayerInputManager")));
             manager->m_PlayerPrefab = m_Prefab;
             manager->m_SplitScreen = splitScreen;
             manager->m_NotificationMode = kis::PlayerNotificationMode::InvokeCallbacks;
@@ -273,9 +273,8 @@ namespace player_input_tests
             const char* scheme;
             std::vector<std::string> devices;
         };
-        const Expected expected[] = {{"Gamepad", {m_Pad1->name()}},
-                                     {"Gamepad", {m_Pad2->name()}},
-                                     {"Keyboard", {m_Keyboard->name()}}};
+        const Expected expected[] = {
+            {"Gamepad", {m_Pad1->name()}}, {"Gamepad", {m_Pad2->name()}}, {"Keyboard", {m_Keyboard->name()}}};
         for (int32_t i = 0; i < 3; ++i)
         {
             kis::PlayerInput& player = *kis::PlayerInput::activePlayer(i);
@@ -397,7 +396,8 @@ namespace player_input_tests
         EXPECT_EQ(DeviceNames(*player), std::vector<std::string>{m_Pad2->name()});
 
         player->set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks);
-        player->AddDeviceLost([](kis::PlayerInput& p) { g_Messages.push_back("lost " + std::to_string(p.get_playerIndex())); });
+        player->AddDeviceLost([](kis::PlayerInput& p)
+                              { g_Messages.push_back("lost " + std::to_string(p.get_playerIndex())); });
         player->AddDeviceRegained([](kis::PlayerInput&) { g_Messages.push_back("regained"); });
         g_Messages.clear();
         m_Manager->RemoveDevice(*m_Pad2);

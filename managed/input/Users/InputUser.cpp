@@ -4,6 +4,7 @@
 #include "input/Controls/InputControlExtensions.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Devices/InputManager.h"
+#include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
@@ -70,11 +71,19 @@ namespace KolviEngine::InputSystem
             }
         }
 
+        // The manager whose notifications the hooks go to: the latest one alive, else the
+        // package's (made now: a scene's components may hook before the package starts).
+        InputManager* HookedManager()
+        {
+            InputManager* manager = InputManager::current();
+            return manager != nullptr ? manager : &InputPackage::manager();
+        }
+
         void HookIntoDeviceChanges()
         {
             UserRegistry& registry = Registry();
-            InputManager* manager = InputManager::current();
-            if (manager == nullptr || (registry.deviceHook != 0 && registry.deviceHookManager == manager))
+            InputManager* manager = HookedManager();
+            if ((registry.deviceHook != 0 && registry.deviceHookManager == manager))
                 return;
             registry.deviceHookManager = manager;
             registry.deviceHook = manager->AddDeviceChangeListener(&InputUser::OnDeviceChange);
@@ -93,8 +102,8 @@ namespace KolviEngine::InputSystem
         void HookIntoEvents()
         {
             UserRegistry& registry = Registry();
-            InputManager* manager = InputManager::current();
-            if (manager == nullptr || (registry.eventHook != 0 && registry.eventHookManager == manager))
+            InputManager* manager = HookedManager();
+            if ((registry.eventHook != 0 && registry.eventHookManager == manager))
                 return;
             registry.eventHookManager = manager;
             registry.eventHook = manager->AddEventListener(&InputUser::OnEvent);
@@ -495,9 +504,9 @@ namespace KolviEngine::InputSystem
     void InputUser::RemoveChangeListener(int32_t id)
     {
         auto& listeners = Registry().changeListeners;
-        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                       [id](const auto& entry) { return entry.first == id; }),
-                        listeners.end());
+        listeners.erase(
+            std::remove_if(listeners.begin(), listeners.end(), [id](const auto& entry) { return entry.first == id; }),
+            listeners.end());
     }
 
     int32_t InputUser::AddUnpairedDeviceUsedListener(UnpairedDeviceListener listener)
@@ -513,9 +522,9 @@ namespace KolviEngine::InputSystem
     void InputUser::RemoveUnpairedDeviceUsedListener(int32_t id)
     {
         auto& listeners = Registry().unpairedListeners;
-        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                       [id](const auto& entry) { return entry.first == id; }),
-                        listeners.end());
+        listeners.erase(
+            std::remove_if(listeners.begin(), listeners.end(), [id](const auto& entry) { return entry.first == id; }),
+            listeners.end());
         UpdateEventHook();
     }
 

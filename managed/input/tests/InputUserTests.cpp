@@ -51,10 +51,11 @@ namespace input_user_tests
             auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
             stateEvent->stateFormat = device.stateBlock().format;
             uint8_t* state = static_cast<uint8_t*>(stateEvent->state());
-            std::memcpy(state,
-                        static_cast<const uint8_t*>(device.defaultStatePtr()) + device.stateOffsetRelativeToDeviceRoot(),
-                        stateSize);
-            const uint32_t offset = control.stateOffsetRelativeToDeviceRoot() - device.stateOffsetRelativeToDeviceRoot();
+            std::memcpy(
+                state, static_cast<const uint8_t*>(device.defaultStatePtr()) + device.stateOffsetRelativeToDeviceRoot(),
+                stateSize);
+            const uint32_t offset =
+                control.stateOffsetRelativeToDeviceRoot() - device.stateOffsetRelativeToDeviceRoot();
             if (control.stateBlock().sizeInBits == 32)
                 std::memcpy(state + offset, &value, sizeof(value));
             else if (value != 0.0f)
@@ -210,11 +211,12 @@ namespace input_user_tests
         InputUser user = InputUser::PerformPairingWithDevice(keyboard);
         InputUser::PerformPairingWithDevice(mouse, user);
         std::vector<size_t> countsSeen;
-        const int32_t id = InputUser::AddChangeListener([&](InputUser u, InputUserChange change, InputDevice*)
-                                                        {
-                                                            if (change == InputUserChange::DeviceUnpaired)
-                                                                countsSeen.push_back(u.pairedDevices().size());
-                                                        });
+        const int32_t id = InputUser::AddChangeListener(
+            [&](InputUser u, InputUserChange change, InputDevice*)
+            {
+                if (change == InputUserChange::DeviceUnpaired)
+                    countsSeen.push_back(u.pairedDevices().size());
+            });
         user.UnpairDevices();
         InputUser::RemoveChangeListener(id);
         EXPECT_EQ(countsSeen, (std::vector<size_t>{0, 0}));
@@ -284,9 +286,9 @@ namespace input_user_tests
 
         // A listener that pairs the device stops the search; paired devices are not searched.
         used.clear();
-        const int32_t pairing = InputUser::AddUnpairedDeviceUsedListener(
-            [&](InputControl& control, LowLevel::InputEventPtr)
-            { InputUser::PerformPairingWithDevice(control.device()); });
+        const int32_t pairing =
+            InputUser::AddUnpairedDeviceUsedListener([&](InputControl& control, LowLevel::InputEventPtr)
+                                                     { InputUser::PerformPairingWithDevice(control.device()); });
         SendControl(*pad1, *pad1->buttonSouth, 1.0f);
         EXPECT_EQ(used, std::vector<std::string>{"/Gamepad/buttonSouth"});
         used.clear();
