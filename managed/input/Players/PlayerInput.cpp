@@ -5,7 +5,6 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/TextAsset.h"
 #include "input/Actions/InputActionState.h"
-#include "input/Actions/InputControlSchemeMatch.h"
 #include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
@@ -803,15 +802,15 @@ XK_END_CLASS()
             {
                 if (!players.pendingDevices.empty())
                 {
-                    if (const auto found = ControlSchemeMatching::FindControlSchemeForDevices(
+                    if (const InputControlScheme* found = InputControlScheme::FindSchemeForDevices(
                             players.pendingDevices, asset->controlSchemes(), nullptr, true))
-                        TryActivateControlScheme(found->scheme);
+                        TryActivateControlScheme(*found);
                 }
                 else if (!requestedFailed)
                 {
-                    if (const auto found = ControlSchemeMatching::FindControlSchemeForDevices(
+                    if (const InputControlScheme* found = InputControlScheme::FindSchemeForDevices(
                             InputUser::GetUnpairedInputDevices(), asset->controlSchemes()))
-                        TryActivateControlScheme(found->scheme);
+                        TryActivateControlScheme(*found);
                 }
             }
         }
@@ -880,10 +879,10 @@ XK_END_CLASS()
         InputActionAsset* asset = native().asset;
         if (asset == nullptr)
             throw InvalidOperationException("Must set actions on PlayerInput in order to be able to switch schemes");
-        const auto found = ControlSchemeMatching::FindControlSchemeForDevices(devices, asset->controlSchemes());
-        if (!found)
+        const InputControlScheme* found = InputControlScheme::FindSchemeForDevices(devices, asset->controlSchemes());
+        if (found == nullptr)
             return false;
-        SwitchControlScheme(xk::NewStringUtf8(found->scheme.name.c_str()), devices);
+        SwitchControlScheme(xk::NewStringUtf8(found->name.c_str()), devices);
         return true;
     }
 
@@ -968,20 +967,23 @@ XK_END_CLASS()
         }
         for (InputDevice* paired : player->devices())
             devices.push_back(paired);
-        const auto found = ControlSchemeMatching::FindControlSchemeForDevices(devices, asset->controlSchemes(), device);
-        if (!found)
+        const InputControlScheme* found = nullptr;
+        InputControlScheme::MatchResult match;
+        if (!InputControlScheme::FindControlSchemeForDevices(devices, asset->controlSchemes(), found, match, device))
             return;
+        // The scheme lives in the asset, which the pairing below may re-resolve: keep a copy.
+        const InputControlScheme scheme = *found;
         InputUser user(player->m_User);
         const bool wasValid = user.valid();
         if (wasValid)
             user.UnpairDevices();
-        for (InputDevice* matched : found->match.devices())
+        for (InputDevice* matched : match.devices())
         {
             user = InputUser::PerformPairingWithDevice(matched, user);
             if (!wasValid)
                 user.AssociateActionsWithUser(asset);
         }
         player->m_User = user.id();
-        user.ActivateControlScheme(found->scheme);
+        user.ActivateControlScheme(scheme);
     }
 } // namespace KolviEngine::InputSystem

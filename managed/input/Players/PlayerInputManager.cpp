@@ -4,7 +4,6 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "input/Actions/InputActions.h"
-#include "input/Actions/InputControlSchemeMatch.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Players/PlayerInput.h"
@@ -303,9 +302,8 @@ XK_END_CLASS()
             return true;
         if (asset->controlSchemes().empty())
             return player->HasBindingForDevice(device);
-        return ControlSchemeMatching::FindControlSchemeForDevices(InputUser::GetUnpairedInputDevices(),
-                                                                  asset->controlSchemes(), &device)
-            .has_value();
+        return InputControlScheme::FindSchemeForDevices(InputUser::GetUnpairedInputDevices(), asset->controlSchemes(),
+                                                        &device) != nullptr;
     }
 
     // ---- Life cycle and notifications ----

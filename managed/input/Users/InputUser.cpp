@@ -22,7 +22,7 @@ namespace KolviEngine::InputSystem
             std::vector<InputDevice*> lost;
             InputActionAsset* actions = nullptr;
             std::optional<InputControlScheme> controlScheme;
-            MatchResult controlSchemeMatch;
+            InputControlScheme::MatchResult controlSchemeMatch;
         };
 
         struct UserRegistry
@@ -46,12 +46,6 @@ namespace KolviEngine::InputSystem
         {
             static UserRegistry registry;
             return registry;
-        }
-
-        const MatchResult& EmptyMatch()
-        {
-            static const MatchResult match;
-            return match;
         }
 
         UserData& UserAt(int32_t index)
@@ -201,14 +195,14 @@ namespace KolviEngine::InputSystem
             UserData& user = UserAt(index);
             if (!user.controlScheme)
                 return;
-            user.controlSchemeMatch = MatchResult{};
+            user.controlSchemeMatch = InputControlScheme::MatchResult{};
             if (user.controlScheme->deviceRequirements.empty())
                 return;
             std::vector<InputDevice*> devices = user.paired;
             if (autoPairMissing)
                 for (InputDevice* device : InputUser::GetUnpairedInputDevices())
                     devices.push_back(device);
-            MatchResult match = ControlSchemeMatching::PickDevicesFrom(*user.controlScheme, devices);
+            InputControlScheme::MatchResult match = user.controlScheme->PickDevicesFrom(devices);
             if (match.isSuccessfulMatch())
             {
                 user.lost.clear();
@@ -239,7 +233,7 @@ namespace KolviEngine::InputSystem
             else
             {
                 user.actions->SetBindingMask(std::nullopt);
-                user.controlSchemeMatch = MatchResult{};
+                user.controlSchemeMatch = InputControlScheme::MatchResult{};
             }
         }
 
@@ -259,7 +253,7 @@ namespace KolviEngine::InputSystem
             UserData& user = UserAt(index);
             if (user.controlScheme && user.actions != nullptr)
                 user.actions->SetBindingMask(std::nullopt);
-            user.controlSchemeMatch = MatchResult{};
+            user.controlSchemeMatch = InputControlScheme::MatchResult{};
             user.lost.clear();
             NotifyUserChange(index, InputUserChange::Removed, nullptr);
             UserRegistry& registry = Registry();
@@ -341,7 +335,7 @@ namespace KolviEngine::InputSystem
         return UserAt(index()).controlScheme;
     }
 
-    const MatchResult& InputUser::controlSchemeMatch() const
+    const InputControlScheme::MatchResult& InputUser::controlSchemeMatch() const
     {
         return UserAt(index()).controlSchemeMatch;
     }

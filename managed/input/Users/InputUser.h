@@ -19,7 +19,7 @@
 // Listeners that throw stop the remaining listeners and the error passes to the caller.
 // Thread of the input updates.
 
-#include "input/Actions/InputControlSchemeMatch.h"
+#include "input/Actions/InputBinding.h"
 #include "input/Events/InputEvent.h"
 
 #include <cstdint>
@@ -86,7 +86,7 @@ namespace KolviEngine::InputSystem
         const std::vector<InputDevice*>& lostDevices() const;
         InputActionAsset* actions() const;
         const std::optional<InputControlScheme>& controlScheme() const;
-        const MatchResult& controlSchemeMatch() const;
+        const InputControlScheme::MatchResult& controlSchemeMatch() const;
         bool hasMissingRequiredDevices() const;
 
         void AssociateActionsWithUser(InputActionAsset* actions);

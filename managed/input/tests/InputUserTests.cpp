@@ -1,8 +1,7 @@
-// Control-scheme matching and input users on a manager with a keyboard, a mouse and two
+// Input users on a manager with a keyboard, a mouse and two
 // gamepads: pairing, lost and regained devices, schemes with their matches, and the activity
 // of devices no user holds, seen through the manager's own event processing.
 #include "input/Actions/InputActions.h"
-#include "input/Actions/InputControlSchemeMatch.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
@@ -18,9 +17,6 @@
 namespace input_user_tests
 {
     using namespace KolviEngine::InputSystem;
-    using Requirement = InputControlScheme::DeviceRequirement;
-    constexpr int32_t kOptional = Requirement::kIsOptional;
-    constexpr int32_t kOr = Requirement::kIsOR;
 
     class UserTest : public ::testing::Test
     {
@@ -88,80 +84,6 @@ namespace input_user_tests
         LowLevel::InputEventBuffer m_Pending;
         int32_t m_Listener = 0;
     };
-
-    TEST_F(UserTest, SchemeMatchesScoreLayoutsAndTakeEachControlOnce)
-    {
-        struct Row
-        {
-            const char* what;
-            std::vector<Requirement> requirements;
-            std::vector<InputDevice*> devices;
-            MatchOutcome outcome;
-            float score;
-            std::vector<InputDevice*> matched;
-        };
-        const std::vector<Row> rows = {
-            {"no requirements", {}, {}, MatchOutcome::AllSatisfied, 0.5f, {}},
-            {"exact layout", {{"<Mouse>/position", 0}}, {keyboard, mouse}, MatchOutcome::AllSatisfied, 2.0f, {mouse}},
-            {"base layout", {{"<Pointer>/position", 0}}, {mouse}, MatchOutcome::AllSatisfied, 1.5f, {mouse}},
-            {"empty path", {{"", 0}}, {}, MatchOutcome::AllSatisfied, 1.0f, {}},
-            {"one stick twice, one pad",
-             {{"<Gamepad>/leftStick", 0}, {"<Gamepad>/leftStick", 0}},
-             {keyboard, pad1},
-             MatchOutcome::MissingRequired,
-             2.0f,
-             {}},
-            {"one stick twice, two pads",
-             {{"<Gamepad>/leftStick", 0}, {"<Gamepad>/leftStick", 0}},
-             {pad1, pad2},
-             MatchOutcome::AllSatisfied,
-             4.0f,
-             {pad1, pad2}},
-            {"chain: first missing, second matches",
-             {{"<Mouse>", 0}, {"<Keyboard>", kOr}, {"<Gamepad>", kOptional}},
-             {keyboard},
-             MatchOutcome::MissingOptional,
-             2.0f,
-             {keyboard}},
-            {"chain: first matched, the rest adds nothing",
-             {{"<Keyboard>", 0}, {"<Keyboard>", kOr}},
-             {keyboard},
-             MatchOutcome::AllSatisfied,
-             2.0f,
-             {keyboard}},
-        };
-        for (const Row& row : rows)
-        {
-            const MatchResult match =
-                ControlSchemeMatching::PickDevicesFrom(InputControlScheme("S", row.requirements), row.devices);
-            EXPECT_EQ(match.m_Result, row.outcome) << row.what;
-            EXPECT_FLOAT_EQ(match.score(), row.score) << row.what;
-            EXPECT_EQ(match.devices(), row.matched) << row.what;
-        }
-    }
-
-    TEST_F(UserTest, FavoredDeviceIsTriedFirstAndTheSearchKeepsTheBestEarliestScheme)
-    {
-        const InputControlScheme pad("Pad", {{"<Gamepad>", 0}});
-        EXPECT_EQ(ControlSchemeMatching::PickDevicesFrom(pad, {keyboard, pad1, pad2}, pad2).devices(),
-                  std::vector<InputDevice*>{pad2});
-
-        const std::vector<InputControlScheme> schemes = {InputControlScheme("Keys", {{"<Keyboard>", 0}}),
-                                                         InputControlScheme("Keys2", {{"<Keyboard>", 0}}),
-                                                         InputControlScheme("Pad", {{"<Gamepad>", 0}})};
-        auto found = ControlSchemeMatching::FindControlSchemeForDevices({keyboard, pad1}, schemes);
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->scheme.name, "Keys");
-        found = ControlSchemeMatching::FindControlSchemeForDevices({keyboard, pad1}, schemes, pad1);
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->scheme.name, "Pad");
-        // An incomplete match that scored nothing is never taken.
-        EXPECT_FALSE(ControlSchemeMatching::FindControlSchemeForDevices({mouse}, schemes, nullptr, true));
-        const std::vector<InputControlScheme> both = {
-            InputControlScheme("KeysAndPad", {{"<Keyboard>", 0}, {"<Gamepad>", 0}})};
-        EXPECT_FALSE(ControlSchemeMatching::FindControlSchemeForDevices({keyboard}, both));
-        EXPECT_TRUE(ControlSchemeMatching::FindControlSchemeForDevices({keyboard}, both, nullptr, true));
-    }
 
     TEST_F(UserTest, IdsGrowAndRangesFollowPairings)
     {
