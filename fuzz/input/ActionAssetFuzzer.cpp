@@ -1,8 +1,10 @@
 // Fuzzes action assets as the input package reads them from ".inputactions" text: the input
 // is loaded into an asset, written back and read again, then resolved against a gamepad and a
 // keyboard and enabled, so bindings, interactions, processors and composites named by the
-// text are all built. Refusals (argument, invalid-operation, not-supported, format errors)
+// text are all built, and each action's bindings give their display texts (paths read through
+// the layouts, composites through their formats). Refusals (argument, invalid-operation, not-supported, format errors)
 // are fine outcomes; anything else escaping, a crash or undefined behaviour is a finding.
+#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Devices/InputManager.h"
 
@@ -30,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (InputAction* action : map->actions())
                 (void)action->controls();
         asset->Disable();
+        for (InputActionMap* map : asset->actionMaps())
+            for (InputAction* action : map->actions())
+                (void)InputActionRebinding::GetBindingDisplayString(*action, DisplayStringOptions::DontOmitDevice);
     }
     catch (const std::logic_error&)
     {

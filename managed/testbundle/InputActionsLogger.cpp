@@ -4,6 +4,7 @@
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
+#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/System/InputPackage.h"
 #include "xk/register.h"
@@ -29,6 +30,53 @@ namespace TestBundle
         {
             static int32_t id = 0;
             return id;
+        }
+
+        // The stand-alone action on "r" that starts rebinding Tap, and the rebinding running.
+        struct Rebinder
+        {
+            std::unique_ptr<kis::InputAction> trigger;
+            std::unique_ptr<kis::InteractiveRebinding> running;
+        };
+        Rebinder& Rebinding()
+        {
+            static Rebinder rebinder;
+            return rebinder;
+        }
+
+        std::string ActionName(kis::InputAction& action)
+        {
+            return (action.actionMap() != nullptr ? action.actionMap()->name() : std::string()) + "/" + action.name();
+        }
+
+        // Tap waits for the next key pressed and takes it in place of its first binding.
+        void StartRebindingTap(const kis::CallbackContext&)
+        {
+            kis::InputAction* tap = Asset() ? Asset()->FindAction("Tap") : nullptr;
+            if (tap == nullptr || (Rebinding().running && Rebinding().running->started()))
+                return;
+            tap->Disable();
+            Rebinding().running = kis::InputActionRebinding::CreateInteractiveRebinding(*tap, 0);
+            Rebinding().running->SetCompleteCallback(
+                [tap](kis::InteractiveRebinding&)
+                {
+                    LogLine("[InputActions] frame=")
+                        .Int(KolviEngine::Time::get_frameCount())
+                        .Text(" rebound ")
+                        .Text(ActionName(*tap).c_str())
+                        .Text(" to ")
+                        .Text(tap->bindings()[0].effectivePath().c_str())
+                        .Text(" display=")
+                        .Text(kis::InputActionRebinding::GetBindingDisplayString(*tap, 0).c_str())
+                        .Post();
+                    tap->Enable();
+                });
+            Rebinding().running->Start();
+            LogLine("[InputActions] frame=")
+                .Int(KolviEngine::Time::get_frameCount())
+                .Text(" rebinding ")
+                .Text(ActionName(*tap).c_str())
+                .Post();
         }
 
         // After each resolution of the asset (its first, and when devices come and go).
@@ -112,7 +160,19 @@ namespace TestBundle
                 .Text(" actions=")
                 .Int(int64_t(actions))
                 .Post();
+            for (kis::InputActionMap* map : asset->actionMaps())
+                for (kis::InputAction* action : map->actions())
+                    LogLine("[InputActions] display ")
+                        .Text(ActionName(*action).c_str())
+                        .Text(" \"")
+                        .Text(kis::InputActionRebinding::GetBindingDisplayString(*action).c_str())
+                        .Text("\"")
+                        .Post();
             Asset() = std::move(asset);
+            Rebinding().trigger =
+                std::make_unique<kis::InputAction>("Rebind", kis::InputActionType::Button, "<Keyboard>/r");
+            Rebinding().trigger->AddPerformed(&StartRebindingTap);
+            Rebinding().trigger->Enable();
         }
         catch (const std::exception& error)
         {
@@ -124,6 +184,9 @@ namespace TestBundle
     {
         kis::InputActionChanges::Remove(ChangeListener());
         ChangeListener() = 0;
+        // The rebinding and its trigger go before the actions they use.
+        Rebinding().running.reset();
+        Rebinding().trigger.reset();
         Asset().reset();
     }
 } // namespace TestBundle

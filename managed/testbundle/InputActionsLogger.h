@@ -6,7 +6,12 @@
 //   [InputActions] frame=<n> bound <map>/<action> controls=<n>           (after each resolution)
 //   [InputActions] frame=<n> <map>/<action> <Phase> value=<v>            (button and axis actions)
 //   [InputActions] frame=<n> <map>/<action> <Phase> value=(<x>, <y>)     (vector actions)
+//   [InputActions] display <map>/<action> "<binding display text>"        (once, when enabled)
 // Values with three decimals; a refused asset logs "[InputActions] refused: <reason>".
+// A press of "r" (an action of its own) starts an interactive rebinding of Tap's first
+// binding: the next key pressed takes its place, logged as
+//   [InputActions] frame=<n> rebinding Player/Tap
+//   [InputActions] frame=<n> rebound Player/Tap to <path> display=<text>
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -8,7 +8,8 @@
 # waits for the logger's answer, and the logger's lines must be the expected ones line for line (the headless frame clock stamps the events). The run records
 # what the input package processed (a tap, the keys, the pad) into a trace file; a second run
 # plays the file back frame by frame and its actions must go through the same phases with the
-# same values.
+# same values. The actions' binding display texts are logged when enabled; a third run rebinds
+# Tap interactively to the next key pressed.
 # usage: run_inputactions_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -56,6 +57,10 @@ cat >"$WORK/expected.log" <<'LINES'
 [InputActions] frame=1 bound Player/DoubleTap controls=0
 [InputActions] frame=1 bound Player/Move controls=0
 [InputActions] enabled Controls maps=1 actions=4
+[InputActions] display Player/Hold "Hold: Space"
+[InputActions] display Player/Tap "Tap: Space"
+[InputActions] display Player/DoubleTap "MultiTap: Space"
+[InputActions] display Player/Move "W/A/S/D | LS"
 [InputActions] frame=1 bound Player/Hold controls=1
 [InputActions] frame=1 bound Player/Tap controls=1
 [InputActions] frame=1 bound Player/DoubleTap controls=1
@@ -104,7 +109,7 @@ if run actions 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --script "
     expect_line "errors=0 exit=0"
     # Each line without the log's call site behind its last field.
     grep -F '[InputActions] ' "$out" |
-        sed -E 's/^.*(\[InputActions\] .*(value=\([^)]*\)|value=[-0-9.]+|controls=[0-9]+|actions=[0-9]+)).*$/\1/' \
+        sed -E 's/^.*(\[InputActions\] .*(value=\([^)]*\)|value=[-0-9.]+|controls=[0-9]+|actions=[0-9]+|"[^"]*")).*$/\1/' \
             >"$WORK/actual.log"
     diff -u "$WORK/expected.log" "$WORK/actual.log" >"$WORK/diff.txt" || fail "the actions' log differs: $(cat "$WORK/diff.txt")"
     [ -s "$WORK/actions.ievt" ] || fail "no trace written"
@@ -125,6 +130,40 @@ if run replay 0 --bundle "$APP" --home "$WORK/home-replay" --screen 64x48@1 --sc
     [ "$(wc -l <"$WORK/recorded.phases")" -ge 30 ] || fail "the recording's run logged too few phases"
     diff -u "$WORK/recorded.phases" "$WORK/replayed.phases" >"$WORK/replay-diff.txt" ||
         fail "the replay's actions differ: $(cat "$WORK/replay-diff.txt")"
+fi
+
+# Interactive rebinding: "r" starts rebinding Tap, the next key (t) takes the place of space,
+# its display text follows; then t taps and space no longer does (Hold still takes it; the
+# double tap still waiting is canceled when the actions go at quit).
+cat >"$WORK/rebind.ks" <<SCRIPT
+wait log "[InputActions] enabled" max 60
+key r
+wait log "rebinding Player/Tap" max 30
+key t
+wait log "rebound Player/Tap" max 30
+key t
+wait log "Player/Tap Performed" max 30
+key space
+wait log "Player/Hold Canceled" max 30
+quit
+SCRIPT
+cat >"$WORK/rebind-expected.phases" <<'LINES'
+Player/Tap Started value=1.000
+Player/Tap Performed value=0.000
+Player/Hold Started value=1.000
+Player/DoubleTap Started value=1.000
+Player/Hold Canceled value=0.000
+Player/DoubleTap Canceled value=0.000
+LINES
+if run rebind 0 --bundle "$APP" --home "$WORK/home-rebind" --screen 64x48@1 --script "$WORK/rebind.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line "rebound Player/Tap to <Keyboard>/t display=Tap: T"
+    grep -q 'Player/[A-Za-z]* [A-Za-z]* value=' <(sed -n '/rebinding Player\/Tap/,/rebound Player\/Tap/p' "$out") &&
+        fail "an action saw input while Tap was being rebound"
+    sed -n '/rebound Player\/Tap/,$p' "$out" >"$WORK/rebind-after.log"
+    phases "$WORK/rebind-after.log" >"$WORK/rebind.phases"
+    diff -u "$WORK/rebind-expected.phases" "$WORK/rebind.phases" >"$WORK/rebind-diff.txt" ||
+        fail "the rebound actions differ: $(cat "$WORK/rebind-diff.txt")"
 fi
 
 # A file that is no trace is refused with the line and the reason.

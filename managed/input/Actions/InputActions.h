@@ -185,6 +185,7 @@ namespace KolviEngine::InputSystem
         friend class InputActionMap;
         friend class InputActionState;
         friend class InputActionAsset;
+        friend class InputActionRebinding;
         friend struct CallbackContext;
         friend struct InputActionJsonReader;
         friend struct InputBindingResolver;
@@ -280,6 +281,7 @@ namespace KolviEngine::InputSystem
         friend class InputAction;
         friend class InputActionState;
         friend class InputActionAsset;
+        friend class InputActionRebinding;
         friend struct InputBindingResolver;
         friend struct InputActionJsonReader;
 

@@ -52,6 +52,25 @@ namespace KolviEngine::InputSystem
         std::optional<std::string> TryGetDeviceLayout(std::string_view path);
         std::vector<std::string> TryGetDeviceUsages(std::string_view path);
 
+        enum class HumanReadableStringOptions : int32_t
+        {
+            None = 0,
+            OmitDevice = 1 << 1,
+            UseShortNames = 1 << 2,
+        };
+        // What a person reads for a path: with a control the path finds from it (or that it
+        // matches), its display name and "[device]"; otherwise the layouts' display names of
+        // each component ("Space [Keyboard]", "Left Stick [Gamepad]"). The outputs give the
+        // device's layout and the control's path below the device where known. An empty path
+        // gives an empty text; a path nothing can be said of, itself.
+        std::string ToHumanReadableString(std::string_view path,
+                                          HumanReadableStringOptions options = HumanReadableStringOptions::None,
+                                          InputControl* control = nullptr);
+        std::string ToHumanReadableString(std::string_view path, std::optional<std::string>& deviceLayoutName,
+                                          std::optional<std::string>& controlPath,
+                                          HumanReadableStringOptions options = HumanReadableStringOptions::None,
+                                          InputControl* control = nullptr);
+
         // Layout components match a control's layout or any of its base layouts, which come from
         // this collection (the input manager's; none: the control's own layout only).
         void SetLayoutCollection(Layouts::InputControlLayoutCollection* layouts);

@@ -1,0 +1,262 @@
+// Binding overrides, display texts and interactive rebinding on a manager with a test clock:
+// overrides select bindings as masks and reach resolution, display texts read layouts'
+// names and composites' formats, and a rebinding takes the next key pressed (after its match
+// wait) while the events it matched never reach the actions.
+#include "input/Actions/InputActionRebinding.h"
+#include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControlPath.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace input_rebinding_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using LowLevel::InputEvent;
+
+    double g_Now = 0.0;
+
+    constexpr const char* kActions = R"({"name": "Controls", "maps": [{"name": "Player", "actions": [
+        {"name": "Jump", "type": "Button"},
+        {"name": "Fire", "type": "Button", "interactions": "hold"},
+        {"name": "Move", "type": "Value", "expectedControlType": "Vector2"}],
+      "bindings": [
+        {"path": "<Keyboard>/space", "action": "Jump", "groups": "Keyboard"},
+        {"path": "<Gamepad>/buttonSouth", "action": "Jump", "groups": "Gamepad"},
+        {"path": "<Keyboard>/enter", "action": "Fire", "groups": "Keyboard", "interactions": "tap"},
+        {"name": "WASD", "path": "2DVector", "action": "Move", "isComposite": true},
+        {"name": "up", "path": "<Keyboard>/w", "action": "Move", "isPartOfComposite": true},
+        {"name": "left", "path": "<Keyboard>/a", "action": "Move", "isPartOfComposite": true},
+        {"name": "down", "path": "<Keyboard>/s", "action": "Move", "isPartOfComposite": true},
+        {"name": "right", "path": "<Keyboard>/d", "action": "Move", "isPartOfComposite": true},
+        {"name": "Shifted", "path": "ButtonWithOneModifier", "action": "Fire", "isComposite": true},
+        {"name": "modifier", "path": "<Keyboard>/leftShift", "action": "Fire", "isPartOfComposite": true},
+        {"name": "button", "path": "<Keyboard>/f", "action": "Fire", "isPartOfComposite": true}]}],
+      "controlSchemes": [
+        {"name": "Keyboard", "bindingGroup": "Keyboard", "devices": [{"devicePath": "<Keyboard>"}]},
+        {"name": "Gamepad", "bindingGroup": "Gamepad", "devices": [{"devicePath": "<Gamepad>"}]}]})";
+
+    class Rebinding : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_Now = 1.0;
+            InputRuntimeClock::Install([] { return g_Now; }, [] { return 0.0; });
+            keyboard = &dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+            gamepad = &dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+            asset = InputActionAsset::FromJson(kActions);
+            jump = asset->FindAction("Jump");
+            fire = asset->FindAction("Fire");
+            move = asset->FindAction("Move");
+        }
+        void TearDown() override { InputRuntimeClock::Install(nullptr, nullptr); }
+
+        // The keyboard with these keys down, in one update at `time`.
+        void Keys(std::vector<Key> down, double time)
+        {
+            uint8_t state[Keyboard::kStateSizeInBytes] = {};
+            for (Key key : down)
+                state[int32_t(key) / 8] |= uint8_t(1u << (int32_t(key) % 8));
+            LowLevel::InputEventBuffer events;
+            const uint32_t size = LowLevel::StateEvent::kStateOffset + sizeof(state);
+            InputEvent* event = events.AllocateEvent(size);
+            *event = InputEvent::Make(LowLevel::StateEvent::Type, size, keyboard->deviceId(), time);
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+            stateEvent->stateFormat = Keyboard::kFormat;
+            std::memcpy(stateEvent->state(), state, sizeof(state));
+            g_Now = time;
+            manager.Update(InputUpdateType::Dynamic, events);
+        }
+        static Key Letter(char c) { return Key(int32_t(Key::A) + (c - 'a')); }
+
+        InputManager manager;
+        Keyboard* keyboard = nullptr;
+        Gamepad* gamepad = nullptr;
+        std::unique_ptr<InputActionAsset> asset;
+        InputAction* jump = nullptr;
+        InputAction* fire = nullptr;
+        InputAction* move = nullptr;
+    };
+
+    TEST_F(Rebinding, OverridesSelectBindingsAndReachResolution)
+    {
+        InputActionMap& map = *asset->FindActionMap("Player");
+        // A record with only a new path, through an action: that action's bindings only.
+        InputActionRebinding::ApplyBindingOverride(*jump, "<Keyboard>/j");
+        EXPECT_EQ(jump->bindings()[0].effectivePath(), "<Keyboard>/j");
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Keyboard>/j");
+        EXPECT_EQ(fire->bindings()[0].effectivePath(), "<Keyboard>/enter");
+        EXPECT_EQ(jump->controls(), (std::vector<InputControl*>(2, &(*keyboard)[Letter('j')])))
+            << "both bindings found the same key";
+
+        // By group, on the map: only the gamepad binding; a record matching nothing changes nothing.
+        InputBinding byGroup = InputBinding::MaskByGroup("Gamepad");
+        byGroup.overridePath = "<Gamepad>/buttonNorth";
+        byGroup.overrideInteractions = "tap";
+        EXPECT_EQ(InputActionRebinding::ApplyBindingOverride(map, byGroup), 1);
+        InputBinding none = InputBinding::MaskByGroup("Touch");
+        none.overridePath = "<Touchscreen>/press";
+        EXPECT_EQ(InputActionRebinding::ApplyBindingOverride(map, none), 0);
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Gamepad>/buttonNorth");
+        EXPECT_EQ(jump->controls().size(), 2u);
+
+        // Removing by record clears interactions too; by index only that binding.
+        InputBinding clear = InputBinding::MaskByGroup("Gamepad");
+        InputActionRebinding::RemoveBindingOverride(*jump, clear);
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Gamepad>/buttonSouth");
+        EXPECT_FALSE(jump->bindings()[1].overrideInteractions.has_value());
+        InputActionRebinding::RemoveBindingOverride(*jump, 0);
+        EXPECT_EQ(jump->bindings()[0].effectivePath(), "<Keyboard>/space");
+        EXPECT_THROW(InputActionRebinding::ApplyBindingOverride(*jump, 2, std::string("<Keyboard>/x")),
+                     ArgumentOutOfRangeException);
+
+        // Lookups by control resolve through the action's own bindings only.
+        EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, *gamepad->buttonSouth), 1);
+        EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, (*keyboard)[Key::Enter]), -1)
+            << "Fire's key";
+        EXPECT_EQ(InputActionRebinding::GetBindingIndex(*jump, "Gamepad"), 1);
+        // Overrides from a control: the gamepad's own south button.
+        EXPECT_EQ(InputActionRebinding::OverrideBindingsMatchingControl(map, *gamepad), 1);
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), gamepad->buttonSouth->path());
+        InputActionRebinding::RemoveAllBindingOverrides(map);
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Gamepad>/buttonSouth");
+    }
+
+    TEST_F(Rebinding, DisplayTextsReadLayoutsAndCompositeFormats)
+    {
+        struct Row
+        {
+            const char* action;
+            int32_t index;
+            DisplayStringOptions options;
+            const char* text;
+        };
+        const Row rows[] = {
+            {"Jump", 0, DisplayStringOptions::None, "Space"},
+            {"Jump", 0, DisplayStringOptions::DontOmitDevice, "Space [Keyboard]"},
+            {"Fire", 0, DisplayStringOptions::None, "Tap or Hold: Enter"},
+            {"Fire", 0, DisplayStringOptions::DontIncludeInteractions, "Enter"},
+            {"Move", 0, DisplayStringOptions::None, "W/A/S/D"},
+            {"Fire", 1, DisplayStringOptions::DontIncludeInteractions, "Left Shift+F"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.text);
+            EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*asset->FindAction(row.action), row.index, row.options),
+                      row.text);
+        }
+        // All of an action's bindings, or those of one group.
+        const std::string south = gamepad->buttonSouth->shortDisplayName().empty()
+                                      ? gamepad->buttonSouth->displayName()
+                                      : gamepad->buttonSouth->shortDisplayName();
+        EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*jump), "Space | " + south);
+        EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*jump, DisplayStringOptions::None, "Keyboard"),
+                  "Space");
+        // The outputs name the device's layout and the control below it.
+        std::optional<std::string> layout;
+        std::optional<std::string> control;
+        InputActionRebinding::GetBindingDisplayString(*jump, 0, layout, control);
+        EXPECT_EQ(layout, "Keyboard");
+        EXPECT_EQ(control, "space");
+        // An override shows unless told otherwise; paths without a device known to the
+        // layouts still read.
+        InputActionRebinding::ApplyBindingOverride(*jump, 0, std::string("<Keyboard>/j"));
+        EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*jump, 0), "J");
+        EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*jump, 0, DisplayStringOptions::IgnoreBindingOverrides),
+                  "Space");
+        EXPECT_EQ(InputControlPath::ToHumanReadableString("<Keyboard>/space"), "Space [Keyboard]");
+        EXPECT_EQ(InputControlPath::ToHumanReadableString("<Nothing>/thing"), "thing [Nothing]");
+        EXPECT_EQ(InputControlPath::ToHumanReadableString(""), "");
+    }
+
+    TEST_F(Rebinding, TheNextKeyPressedBecomesTheBindingAfterTheMatchWait)
+    {
+        int performed = 0;
+        jump->AddPerformed([&](const CallbackContext&) { ++performed; });
+        EXPECT_THROW(
+            {
+                jump->Enable();
+                InputActionRebinding::CreateInteractiveRebinding(*jump, 0);
+            },
+            InvalidOperationException)
+            << "an enabled action cannot be rebound";
+        jump->Disable();
+        std::unique_ptr<InteractiveRebinding> rebinding = InputActionRebinding::CreateInteractiveRebinding(*jump, 0);
+        EXPECT_EQ(rebinding->expectedControlType(), "Button");
+        int completed = 0;
+        rebinding->SetCompleteCallback([&](InteractiveRebinding&) { ++completed; });
+        rebinding->Start();
+        EXPECT_THROW(rebinding->SetMagnitudeThreshold(0.5f), InvalidOperationException) << "locked while running";
+
+        // The gamepad is no device of the binding's scheme; the key is, and waits 0.05 s.
+        Keys({Letter('t')}, 1.0);
+        EXPECT_EQ(rebinding->selectedControl(), &(*keyboard)[Letter('t')]);
+        ASSERT_EQ(rebinding->scores().size(), 2u) << "the key and the synthetic any-key";
+        EXPECT_FLOAT_EQ(rebinding->scores()[0], 2.0f);
+        EXPECT_FLOAT_EQ(rebinding->scores()[1], 1.0f);
+        EXPECT_FALSE(rebinding->completed());
+        Keys({Letter('t')}, 1.04);
+        EXPECT_FALSE(rebinding->completed());
+        Keys({}, 1.06);
+        EXPECT_TRUE(rebinding->completed());
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(jump->bindings()[0].effectivePath(), "<Keyboard>/t");
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Gamepad>/buttonSouth") << "only the target binding";
+
+        jump->Enable();
+        Keys({Letter('t')}, 2.0);
+        EXPECT_EQ(performed, 1);
+        Keys({}, 2.1);
+        Keys({Key::Space}, 2.2);
+        EXPECT_EQ(performed, 1) << "the old key no longer triggers";
+    }
+
+    TEST_F(Rebinding, AMatchedEventIsSuppressedAndEscapeOrTheTimeoutCancels)
+    {
+        move->Disable();
+        // A part of a composite expects a button; a value action cancels on escape.
+        std::unique_ptr<InteractiveRebinding> part = InputActionRebinding::CreateInteractiveRebinding(*move, 1);
+        EXPECT_EQ(part->expectedControlType(), "Button");
+        EXPECT_THROW(InputActionRebinding::CreateInteractiveRebinding(*move, 0), InvalidOperationException)
+            << "a composite is rebound part by part";
+        int canceled = 0;
+        part->SetCancelCallback([&](InteractiveRebinding&) { ++canceled; });
+        part->Start();
+        Keys({Key::Escape}, 1.0);
+        EXPECT_TRUE(part->canceled());
+        EXPECT_EQ(canceled, 1);
+        EXPECT_EQ(move->bindings()[1].effectivePath(), "<Keyboard>/w");
+
+        // Suppressed: the key a running rebinding matched never reaches an enabled action.
+        int jumped = 0;
+        jump->AddPerformed([&](const CallbackContext&) { ++jumped; });
+        jump->Enable();
+        fire->Disable();
+        std::unique_ptr<InteractiveRebinding> other = InputActionRebinding::CreateInteractiveRebinding(*fire);
+        other->SetTimeout(5.0f);
+        other->Start();
+        Keys({Key::Space}, 2.0);
+        EXPECT_EQ(jumped, 0);
+        other->Cancel();
+        Keys({}, 2.1);
+        Keys({Key::Space}, 2.2);
+        EXPECT_EQ(jumped, 1);
+
+        // Nothing pressed: the timeout cancels after 5 s.
+        InteractiveRebinding& waiting = *other;
+        g_Now = 10.0;
+        waiting.Start();
+        Keys({}, 14.0);
+        EXPECT_TRUE(waiting.started());
+        Keys({}, 15.5);
+        EXPECT_TRUE(waiting.canceled());
+        EXPECT_FALSE(waiting.started());
+    }
+} // namespace input_rebinding_tests
