@@ -304,10 +304,10 @@ namespace KolviEngine::InputSystem
         controlPath.reset();
         if (binding.isComposite())
             return {};
-        const std::string& path = HasOption(options, DisplayStringOptions::IgnoreBindingOverrides) ||
-                                          !binding.overridePath
-                                      ? binding.path
-                                      : *binding.overridePath;
+        const std::string& path =
+            HasOption(options, DisplayStringOptions::IgnoreBindingOverrides) || !binding.overridePath
+                ? binding.path
+                : *binding.overridePath;
         int32_t pathOptions = 0;
         if (!HasOption(options, DisplayStringOptions::DontOmitDevice))
             pathOptions |= int32_t(InputControlPath::HumanReadableStringOptions::OmitDevice);
@@ -319,7 +319,8 @@ namespace KolviEngine::InputSystem
         if (interactions.empty() || HasOption(options, DisplayStringOptions::DontIncludeInteractions))
             return text;
         std::string names;
-        for (const Utilities::NameAndParameters& interaction : Utilities::NameAndParameters::ParseMultiple(interactions))
+        for (const Utilities::NameAndParameters& interaction :
+             Utilities::NameAndParameters::ParseMultiple(interactions))
         {
             // Interactions show by name, first letter upper-case ("hold" is "Hold").
             std::string name = interaction.name;
@@ -442,8 +443,8 @@ namespace KolviEngine::InputSystem
             ThrowBindingIndex(bindingIndex, "action '" + action.name() + "'", bindings.size());
         const InputBinding& binding = bindings[size_t(bindingIndex)];
         if (binding.isComposite())
-            throw InvalidOperationException("binding " + std::to_string(bindingIndex) + " of action '" +
-                                            action.name() + "' is a composite: rebind its parts one by one");
+            throw InvalidOperationException("binding " + std::to_string(bindingIndex) + " of action '" + action.name() +
+                                            "' is a composite: rebind its parts one by one");
         rebinding->SetTargetBindingIndex(bindingIndex);
         if (binding.isPartOfComposite())
             for (int32_t i = bindingIndex - 1; i >= 0; --i)
@@ -703,8 +704,7 @@ namespace KolviEngine::InputSystem
             const uint8_t* statePtr = InputControlExtensions::GetStatePtrFromStateEvent(*control, eventPtr);
             if (statePtr == nullptr)
                 continue;
-            const bool atDefault =
-                InputControlExtensions::CheckStateIsAtDefault(*control, statePtr);
+            const bool atDefault = InputControlExtensions::CheckStateIsAtDefault(*control, statePtr);
             if (!m_CancelPath.empty() && InputControlPath::Matches(m_CancelPath, *control) && !atDefault &&
                 control->CompareValue(control->currentStatePtr(), statePtr)) // true: the values differ
             {
@@ -713,13 +713,13 @@ namespace KolviEngine::InputSystem
             }
             if (control->noisy() && (m_Flags & kIncludeNoisy) == 0)
                 continue;
-            if (std::any_of(m_ExcludePaths.begin(), m_ExcludePaths.end(), [&](const std::string& path)
-                            { return InputControlPath::MatchesPrefix(path, *control); }))
+            if (std::any_of(m_ExcludePaths.begin(), m_ExcludePaths.end(),
+                            [&](const std::string& path) { return InputControlPath::MatchesPrefix(path, *control); }))
                 continue;
             matched = true;
             if (!m_IncludePaths.empty() &&
-                std::none_of(m_IncludePaths.begin(), m_IncludePaths.end(), [&](const std::string& path)
-                             { return InputControlPath::MatchesPrefix(path, *control); }))
+                std::none_of(m_IncludePaths.begin(), m_IncludePaths.end(),
+                             [&](const std::string& path) { return InputControlPath::MatchesPrefix(path, *control); }))
                 continue;
             if (!m_ExpectedLayout.empty() && !LayoutIsOrIsBasedOn(*control))
                 continue;
@@ -851,7 +851,8 @@ namespace KolviEngine::InputSystem
             return control.path();
         // Up from the device's layout while the base still declares the control.
         InternedString layout = device->internedLayout();
-        const std::string relative = &control == device ? std::string() : control.path().substr(device->path().size() + 1);
+        const std::string relative =
+            &control == device ? std::string() : control.path().substr(device->path().size() + 1);
         if (InputManager* manager = InputManager::current(); manager != nullptr && !relative.empty())
         {
             const std::string first = relative.substr(0, relative.find('/'));

@@ -52,8 +52,10 @@ namespace KolviEngine::InputSystem
         static void ApplyBindingOverride(InputAction& action, InputBinding bindingOverride);
         static void ApplyBindingOverride(InputAction& action, std::string newPath, std::string group = {},
                                          std::string path = {});
-        static void ApplyBindingOverride(InputActionMap& map, int32_t bindingIndex, const InputBinding& bindingOverride);
-        static void ApplyBindingOverride(InputAction& action, int32_t bindingIndex, const InputBinding& bindingOverride);
+        static void ApplyBindingOverride(InputActionMap& map, int32_t bindingIndex,
+                                         const InputBinding& bindingOverride);
+        static void ApplyBindingOverride(InputAction& action, int32_t bindingIndex,
+                                         const InputBinding& bindingOverride);
         static void ApplyBindingOverride(InputAction& action, int32_t bindingIndex, std::string path);
         static void RemoveBindingOverride(InputAction& action, int32_t bindingIndex);
         // Every binding the record selects loses all three overrides.

@@ -141,7 +141,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             std::shared_ptr<Layouts::InputControlLayout> own = LoadForDisplay(component.layout);
             if (!component.layout.empty())
                 pieces.push_back(own != nullptr && !own->storedDisplayName.empty() ? own->storedDisplayName
-                                                                                  : component.layout);
+                                                                                   : component.layout);
             std::shared_ptr<Layouts::InputControlLayout> next = own;
             if (!component.name.empty() && component.name != "*")
             {

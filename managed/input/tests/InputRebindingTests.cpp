@@ -119,8 +119,7 @@ namespace input_rebinding_tests
 
         // Lookups by control resolve through the action's own bindings only.
         EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, *gamepad->buttonSouth), 1);
-        EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, (*keyboard)[Key::Enter]), -1)
-            << "Fire's key";
+        EXPECT_EQ(InputActionRebinding::GetBindingIndexForControl(*jump, (*keyboard)[Key::Enter]), -1) << "Fire's key";
         EXPECT_EQ(InputActionRebinding::GetBindingIndex(*jump, "Gamepad"), 1);
         // Overrides from a control: the gamepad's own south button.
         EXPECT_EQ(InputActionRebinding::OverrideBindingsMatchingControl(map, *gamepad), 1);
@@ -149,8 +148,9 @@ namespace input_rebinding_tests
         for (const Row& row : rows)
         {
             SCOPED_TRACE(row.text);
-            EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(*asset->FindAction(row.action), row.index, row.options),
-                      row.text);
+            EXPECT_EQ(
+                InputActionRebinding::GetBindingDisplayString(*asset->FindAction(row.action), row.index, row.options),
+                row.text);
         }
         // All of an action's bindings, or those of one group.
         const std::string south = gamepad->buttonSouth->shortDisplayName().empty()
