@@ -234,9 +234,15 @@ namespace
             VRDevice* device = GetLoadedVRDevice();
             return device != nullptr && device->GetPresentsFrames();
         }
-        // The device starts the first scene itself only behind a splash screen of its own,
-        // which no device here shows.
-        bool StartsFirstScene() override { return false; }
+        // A device that shows a start-up splash loads the first scene behind it.
+        bool StartsFirstScene() override
+        {
+            IVRDevice* device = GetIVRDevice();
+            if (device == nullptr || !device->ShouldShowSplashScreen())
+                return false;
+            device->CreateSplashScreen();
+            return true;
+        }
         bool DevicePresent() override { return GetIVRDevice() != nullptr; }
         bool DisplayShowing() override
         {
@@ -563,8 +569,10 @@ void VRModule::FrameUpdate()
             if (device->GetActive())
                 m_EnableRequested = false;
         }
-    if (GetIVRDevice() == nullptr)
+    IVRDevice* current = GetIVRDevice();
+    if (current == nullptr)
         return;
+    current->UpdateSplashScreen();
     if (m_DeviceLoadedNotifyPending)
     {
         InvokeXRDeviceDeviceLoaded(m_LoadedDeviceName.c_str());

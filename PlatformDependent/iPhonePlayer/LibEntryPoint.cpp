@@ -36,6 +36,7 @@
 #include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -222,7 +223,8 @@ namespace iphone
     void LoadFirstScene()
     {
         SendDisplayListToScripts();
-        if (!SplashSequenceEnabled())
+        // A VR device shows its own splash in the headset, behind which it loads the scene.
+        if (!SplashSequenceEnabled() || GetIVRDevice() != nullptr)
         {
             PlayerStartFirstScene(false);
             s_FirstScene.MarkLoaded();

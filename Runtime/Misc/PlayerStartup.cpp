@@ -177,7 +177,7 @@ namespace
         DestroySceneRoots(*scenes, scenes->GetDontDestroyOnLoadScene());
     }
 
-    PreloadManagerOperation* LoadFirstLevel(bool async)
+    PreloadManagerOperation* LoadFirstLevelNow(bool async)
     {
         RuntimeSceneManager& scenes = GetSceneManager();
         scenes.DetachAllRoots(scenes.GetDontDestroyOnLoadScene());
@@ -484,7 +484,12 @@ PreloadManagerOperation* PlayerStartFirstScene(bool async)
     GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
     if (XRService::Get().StartsFirstScene())
         return nullptr;
-    return LoadFirstLevel(async);
+    return LoadFirstLevelNow(async);
+}
+
+PreloadManagerOperation* PlayerLoadFirstLevel(bool async)
+{
+    return LoadFirstLevelNow(async);
 }
 
 bool PlayerPrepareQuit(bool forceQuit)

@@ -48,6 +48,9 @@ bool PlayerInitEngineGraphics();
 // the preload manager until IsDone, then releases it. Null when a VR device starts the
 // first scene itself.
 PreloadManagerOperation* PlayerStartFirstScene(bool async);
+// The first scene's load alone (a VR splash screen loads it behind itself): the operation
+// when async, else null after loading it.
+PreloadManagerOperation* PlayerLoadFirstLevel(bool async);
 // False when managed code cancelled the quit (only without forceQuit).
 bool PlayerShutdown(bool forceQuit);
 bool PlayerPrepareQuit(bool forceQuit);

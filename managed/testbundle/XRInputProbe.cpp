@@ -199,6 +199,7 @@ namespace TestBundle
 
     void XRInputProbe::Start()
     {
+        LogLine("[XRProbe] start frame=").Int(KolviEngine::Time::get_frameCount()).Post();
         InputDevices::deviceConnected = xk::MakeDelegate<System::Action1<InputDevice>>(&XRProbeConnected);
         InputDevices::deviceDisconnected = xk::MakeDelegate<System::Action1<InputDevice>>(&XRProbeDisconnected);
         InputTracking::nodeAdded = xk::MakeDelegate<System::Action1<XRNodeState>>(&XRProbeNodeAdded);

@@ -3,6 +3,7 @@
 // descriptors through SubsystemManager, creates the first one's subsystem and starts it;
 // on frame `poseFrame` it logs the head's and the right hand's poses, then stops the
 // subsystem. Devices' connections and tracking nodes are logged as the engine reports them:
+//   [XRProbe] start frame=<frame of its Start>
 //   [XRInput] descriptors=<n> id=<first id>
 //   [XRInput] create failed (when the descriptor gives no subsystem)
 //   [XRInput] started running=<bool>

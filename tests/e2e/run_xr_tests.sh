@@ -169,6 +169,29 @@ if run tracking 0 --bundle "$APP" --home "$WORK/home-tracking" --frames 8 --scre
 fi
 unset TESTXR_HEAD_WALK
 
+# content/XRSplashBundle is the XR bundle with the player's splash on: the display's device
+# shows its own splash in the headset and loads the first scene behind it. The quad stands
+# in the middle of each eye (the eyes of frame 40 show its coverage over the clear ground,
+# no scene yet), and the scene's script starts only once the splash's 4.5 s are over.
+SPLASH_EYES="$WORK/eyes-splash"
+rm -rf "$SPLASH_EYES" && mkdir -p "$SPLASH_EYES"
+export TESTXR_EYE_FOLDER=$SPLASH_EYES TESTXR_EYE_LAST_FRAME=40
+if run splash 0 --bundle "$BUNDLES/XRSplashBundle.app" --home "$WORK/home-splash" --frames 150 --screen 160x90@1; then
+    expect_line "errors=0"
+    expect_no_line "Error on graphics thread"
+    expect_line "[XRInput] started running=True"
+    start=$(grep -o '^\[XRProbe\] start frame=[0-9]*' "$WORK/splash.log" | sed 's/.*=//')
+    { [ -n "$start" ] && [ "$start" -ge 130 ]; } || fail "splash: the scene started at frame ${start:-none}, before the splash's 4.5 s"
+    # The alpha of each point, in order.
+    alphas() { "$PNG_PROBE" "$@" | awk -F'[=, ]' 'NF >= 6 { printf "%s ", $6 }'; }
+    for eye in left right; do
+        read -r middle corner far <<<"$(alphas "$SPLASH_EYES/eye-$eye.png" 128 128 5 5 250 250)"
+        { [ "${middle:-0}" -gt 0 ] && [ "$corner" = 0 ] && [ "$far" = 0 ]; } ||
+            fail "splash: the $eye eye's alpha is ${middle:-none} in the middle, ${corner:-none} and ${far:-none} at the corners"
+    done
+fi
+unset TESTXR_EYE_FOLDER TESTXR_EYE_LAST_FRAME
+
 REFUSE=$BUNDLES/XRRefusalBundle.app
 if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; then
     expect_line "errors=0"

@@ -312,8 +312,9 @@ namespace
     // TESTXR_EYE_FOLDER names a folder, every submitted frame's eyes are written there as
     // eye-left.png and eye-right.png (each through a temporary file and a rename, so a reader
     // never sees half an image). TESTXR_EYE_SIZE sets an eye's width and height in pixels
-    // (256 when unset or not a number from 16 to 4096). TESTXR_HEAD_WALK (metres) moves the
-    // head forward (+z) by that much at every populated frame after the first.
+    // (256 when unset or not a number from 16 to 4096). TESTXR_EYE_LAST_FRAME stops the
+    // writing after that submitted frame. TESTXR_HEAD_WALK (metres) moves the head forward
+    // (+z) by that much at every populated frame after the first.
     enum class EyeLayout
     {
         kSeparate,
@@ -573,7 +574,9 @@ namespace
         ++g_DisplaySubmitted;
         if (g_DisplaySubmitted == 1 && g_Trace != nullptr)
             g_Trace->Trace(0, "TestXR display submitted a frame\n");
-        if (const char* folder = std::getenv("TESTXR_EYE_FOLDER"))
+        const char* last = std::getenv("TESTXR_EYE_LAST_FRAME");
+        const bool writing = last == nullptr || g_DisplaySubmitted <= uint32_t(std::strtoul(last, nullptr, 10));
+        if (const char* folder = std::getenv("TESTXR_EYE_FOLDER"); folder != nullptr && writing)
             WriteEyes(handle, folder);
         return 0;
     }

@@ -128,6 +128,34 @@ bool AddBuiltinLightVolumes(SerializedFileWriter& writer, std::string& error)
         mesh->SetName(volume.name);
         objects.emplace_back(mesh, volume.id);
     }
+    // The unit quad in the xy plane facing -z, with its texture's corners.
+    Mesh* quad = made.Make<Mesh>();
+    if (quad == nullptr)
+    {
+        error = "the mesh class is not registered";
+        return false;
+    }
+    const Vector3f quadVertices[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(-0.5f, 0.5f, 0),
+                                      Vector3f(0.5f, 0.5f, 0)};
+    const Vector3f quadNormals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    const float quadUVs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const ColorRGBAf quadColors[4] = {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1),
+                                      ColorRGBAf(1, 1, 1, 1)};
+    const uint32_t quadIndices[6] = {0, 3, 1, 3, 0, 2};
+    quad->SetVertices(quadVertices, 4);
+    quad->SetNormals(quadNormals, 4);
+    quad->SetUVs(0, quadUVs, 2, 4);
+    quad->SetColors(quadColors, 4);
+    quad->SetSubMeshCount(1, false);
+    if (!quad->SetIndices(quadIndices, 6, 0, kPrimitiveTriangles, 0))
+    {
+        error = "the quad cannot be made";
+        return false;
+    }
+    quad->RecalculateBounds();
+    quad->SetName("Quad");
+    objects.emplace_back(quad, kBuiltinQuadID);
+
     Texture2D* cookie = made.Make<Texture2D>();
     const std::vector<uint8_t> pixels = BuiltinSpotCookiePixels();
     if (cookie == nullptr ||

@@ -21,6 +21,8 @@ enum BuiltinLightVolumeIDs : int64_t
     kBuiltinIcosahedronID = 10212,
     kBuiltinPyramidID = 10213,
     kBuiltinCubeID = 10202,
+    // "Quad.fbx": the unit quad in the xy plane (corners at +-0.5), facing -z, with UVs.
+    kBuiltinQuadID = 10210,
     kBuiltinSpotCookieID = 10001,
 };
 constexpr int kBuiltinSpotCookieSize = 32;

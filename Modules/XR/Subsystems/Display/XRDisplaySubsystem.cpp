@@ -1,4 +1,5 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
+#include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 
 #include "Modules/XR/Subsystems/Display/XRDisplayLegacy.h"
 

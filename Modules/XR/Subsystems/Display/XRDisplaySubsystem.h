@@ -22,6 +22,7 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
+#include <memory>
 
 // The viewport and resolution scales the engine asks a display to render with.
 float GetXRRenderViewportScale();
@@ -55,6 +56,7 @@ struct XRDisplayFrameRecord
 };
 
 class Camera;
+class XRSplashScreen;
 
 // The eye the display's VR device view is rendering, -1 between eyes.
 int GetXRDisplayCurrentEye();
@@ -89,6 +91,11 @@ class XRDisplaySubsystem final : public XRKindSubsystem<XRManagedClassSlot::kDis
     // Initialize to Shutdown (XRDisplayVRDevice.cpp).
     void InstallVRDeviceOperations();
     void UninstallVRDeviceOperations();
+    // The start-up splash in the headset, made in place of the first scene's load and
+    // driven every frame until the scene took over.
+    void CreateSplashScreen();
+    void UpdateSplashScreen();
+    const XRSplashScreen* GetSplashScreen() const { return m_Splash.get(); }
 
     const XRDisplayFrameRecord& GetReadFrame() const { return *m_ReadFrame; }
     const XRTextureManager& GetTextureManager() const { return m_TextureManager; }
@@ -128,4 +135,5 @@ class XRDisplaySubsystem final : public XRKindSubsystem<XRManagedClassSlot::kDis
     XRDisplayState m_FocusState{0};
     bool m_Initialized = false;
     bool m_StepsRegistered = false;
+    std::unique_ptr<XRSplashScreen> m_Splash;
 };

@@ -5,12 +5,14 @@
 
 #include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
+#include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/VRDeviceShim.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -450,6 +452,25 @@ namespace XRDisplayAsVRDevice
         return StatAsCount(userData, "framePresentCount", count);
     }
 
+    // ---- The start-up splash ----
+    bool ShouldShowSplashScreen(void*)
+    {
+        const PlayerSettings* settings = GetPlayerSettingsOrNull();
+        if (settings == nullptr)
+            return false;
+        return settings->m_ShowKolviSplashScreen ||
+               dynamic_cast<Texture*>(
+                   DereferenceObjectByInstanceID(settings->m_VirtualRealitySplashScreen.GetInstanceID())) != nullptr;
+    }
+    void CreateSplashScreen(void* userData)
+    {
+        Display(userData).CreateSplashScreen();
+    }
+    void UpdateSplashScreen(void* userData)
+    {
+        Display(userData).UpdateSplashScreen();
+    }
+
     // The operations the display answers, in the order they are installed and reset.
     template <class F> void ForEachDisplayOperation(void* self, F&& each)
     {
@@ -487,6 +508,9 @@ namespace XRDisplayAsVRDevice
         each(Op::IsDisplaySubsystem, VRDeviceShimEntry<Op::IsDisplaySubsystem>(&AnswerTrue, self));
         each(Op::NeedsPerEyeCulling, VRDeviceShimEntry<Op::NeedsPerEyeCulling>(&NeedsPerEyeCulling, self));
         each(Op::GetStereoRenderingPath, VRDeviceShimEntry<Op::GetStereoRenderingPath>(&GetStereoRenderingPath, self));
+        each(Op::ShouldShowSplashScreen, VRDeviceShimEntry<Op::ShouldShowSplashScreen>(&ShouldShowSplashScreen, self));
+        each(Op::CreateSplashScreen, VRDeviceShimEntry<Op::CreateSplashScreen>(&CreateSplashScreen, self));
+        each(Op::UpdateSplashScreen, VRDeviceShimEntry<Op::UpdateSplashScreen>(&UpdateSplashScreen, self));
         each(Op::GetGpuLastFrameTime, VRDeviceShimEntry<Op::GetGpuLastFrameTime>(&GetGpuLastFrameTime, self));
         each(Op::GetDroppedFrameCount, VRDeviceShimEntry<Op::GetDroppedFrameCount>(&GetDroppedFrameCount, self));
         each(Op::GetFramePresentCount, VRDeviceShimEntry<Op::GetFramePresentCount>(&GetFramePresentCount, self));
@@ -520,4 +544,31 @@ void XRDisplaySubsystem::UninstallVRDeviceOperations()
     ForEachDisplayOperation(this,
                             [](VRDeviceOperation op, VRDeviceShimCallback) { IVRDeviceShim::Get().ResetCallback(op); });
     g_CurrentEye = -1;
+    m_Splash.reset();
+}
+
+void XRDisplaySubsystem::CreateSplashScreen()
+{
+    if (m_Splash)
+        return;
+    const auto* kind = dynamic_cast<const XRDisplaySubsystemDescriptor*>(descriptor);
+    const bool worldLocked = kind != nullptr && kind->splashScreenIsWorldLocked;
+    m_Splash = std::make_unique<XRSplashScreen>(worldLocked ? XRSplashMode::kWorldLocked : XRSplashMode::kHeadLocked);
+}
+
+void XRDisplaySubsystem::UpdateSplashScreen()
+{
+    if (!m_Splash)
+        return;
+    float position[3] = {0, 0, 0}, rotation[4] = {0, 0, 0, 1};
+    if (XRInputTracking* tracking = GetXRInputTracking())
+    {
+        const bool hasPosition = tracking->GetNodeLocalPosition(XRNode::kCenterEye, position);
+        const bool hasRotation = tracking->GetNodeLocalRotation(XRNode::kCenterEye, rotation);
+        if (hasPosition || hasRotation)
+            m_Splash->SetHeadPose(Vector3f(position[0], position[1], position[2]),
+                                  Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]));
+    }
+    if (!m_Splash->Advance())
+        m_Splash.reset();
 }
