@@ -902,11 +902,137 @@ void VRDevice::BeginEyeRendering(Camera*, int eye)
 
 void VRDevice::EndEyeRendering()
 {
+    EndEye(m_CurrentEye);
+}
+
+void VRDevice::EndEye(int eye)
+{
     if (!m_Active)
         return;
-    const int eye = m_CurrentEye;
     m_CurrentEye = -1;
     SendRenderEvent(VRDeviceRenderEvent::kEyeEnd, eye);
+}
+
+void VRDevice::ForwardDefinitionCallback848(void* a, void* b) const
+{
+    if (m_Definition->Callback848 != nullptr)
+        m_Definition->Callback848(a, b);
+}
+
+void VRDevice::ForwardDefinitionCallback856(void* a, void* b) const
+{
+    if (m_Definition->Callback856 != nullptr)
+        m_Definition->Callback856(a, b);
+}
+
+void VRDevice::ForwardCallback432(void* a, void* b) const
+{
+    if (m_Context.Callback432 != nullptr)
+        m_Context.Callback432(a, b);
+}
+
+int VRDevice::ForwardCallback448(void* a, void* b) const
+{
+    return m_Context.Callback448 != nullptr ? m_Context.Callback448(a, b) : 0;
+}
+
+int VRDevice::ForwardCallback440(void* a, void* b) const
+{
+    return m_Context.Callback440 != nullptr ? m_Context.Callback440(a, b) : 2;
+}
+
+int VRDevice::ForwardCallback568(void* a, void* b) const
+{
+    return m_Active && m_Context.Callback568 != nullptr ? m_Context.Callback568(a, b) : 0;
+}
+
+int VRDevice::GetRequestedStereoRenderingPath() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    return settings != nullptr ? settings->m_StereoRenderingPath : 0;
+}
+
+bool VRDevice::TryGetDeviceValue(int index, int32_t& value) const
+{
+    value = 0;
+    if (!m_Active || m_Context.deviceValues[index].valid == 0)
+        return false;
+    value = m_Context.deviceValues[index].value;
+    return true;
+}
+
+void VRDevice::AddCameraToInput(Camera* camera)
+{
+    Transform* transform = camera != nullptr && camera->GetGameObjectPtr() != nullptr
+                               ? camera->GetGameObjectPtr()->QueryComponent<Transform>()
+                               : nullptr;
+    if (m_Input && transform != nullptr)
+        m_Input->TrackTransform(transform->GetInstanceID());
+}
+
+void VRDevice::RemoveCameraFromInput(Camera* camera)
+{
+    Transform* transform = camera != nullptr && camera->GetGameObjectPtr() != nullptr
+                               ? camera->GetGameObjectPtr()->QueryComponent<Transform>()
+                               : nullptr;
+    if (m_Input && transform != nullptr)
+        m_Input->UntrackTransform(transform->GetInstanceID());
+}
+
+void VRDevice::NotifySplashScreenFinished()
+{
+    if (m_Active && m_Context.OnSplashScreenFinished != nullptr)
+        m_Context.OnSplashScreenFinished();
+}
+
+void VRDevice::NotifyStereoCulling(Camera*, int flag)
+{
+    if (m_Active)
+        SendEvent(VRDeviceEvent::kStereoCulling, intptr_t(flag));
+}
+
+Vector4f VRDevice::GetEyeViewportTransform(bool useOverrideOffset, int eye) const
+{
+    if (m_Context.GetEyeViewportOverride != nullptr)
+    {
+        float rect[4] = {0, 0, 1, 1};
+        float projection[4] = {};
+        if (m_Context.GetEyeViewportOverride(eye, rect, projection))
+            return useOverrideOffset ? Vector4f(0, 0, rect[2], rect[3]) : Vector4f(rect[0], rect[1], rect[2], rect[3]);
+    }
+    const float scale = GetEffectiveViewportScale();
+    return Vector4f(0, 0, scale, scale);
+}
+
+bool VRDevice::IsDefaultEyeViewport() const
+{
+    const Vector4f t = GetEyeViewportTransform(true, 0);
+    const float scale = GetEffectiveViewportScale();
+    return std::fabs(t.x) <= kScaleEpsilon && std::fabs(t.y) <= kScaleEpsilon &&
+           std::fabs(t.z - scale) <= kScaleEpsilon && std::fabs(t.w - scale) <= kScaleEpsilon;
+}
+
+bool VRDevice::GetEyeViewportInTexture(int eye, int singlePassMode, const Rectf& rect, Rectf& out) const
+{
+    if (singlePassMode != 1)
+        return false;
+    out = Rectf((rect.x + float(eye)) * 0.5f, rect.y, rect.width * 0.5f, rect.height);
+    return true;
+}
+
+float VRDevice::GetEyeAspect(const Rectf& rect, int eye, bool fullWidth) const
+{
+    if (m_Active && m_Context.useDeviceAspect != 0)
+        return m_Context.aspectRatio;
+    // The eye's viewport of the rect, as its camera gets it.
+    const Vector4f t = GetEyeViewportTransform(false, eye);
+    float width = t.z * rect.width;
+    const float height = t.w * rect.height;
+    if (!fullWidth && (m_EyeTextureLayout == kVREyeLayoutDoubleWide ||
+                       (m_Definition->rendersPerEyeToBackBuffer == 0 && !m_HasEyeTextures)))
+        width *= 0.5f;
+    const float pixelsHigh = height * float(GetEyeTextureHeight());
+    return pixelsHigh > 0.0f ? width * float(GetEyeTextureWidth()) / pixelsHigh : 1.0f;
 }
 
 Matrix4x4f VRDevice::GetEyeViewMatrix(Camera* camera, int eye) const

@@ -22,6 +22,7 @@
 #include "Modules/VR/VRHapticBuffers.h"
 #include "Modules/VR/VRInput.h"
 #include "Modules/VR/XRCompositorLayerManager.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 
 #include <cstdint>
@@ -111,6 +112,62 @@ class VRDevice final : public IVRDevice
     bool GetSkipsPlayerPresent() const;
     bool GetCannotUnload() const { return m_Context.cannotUnload != 0; }
 
+    // ---- Definition and context answers ----
+    uint8_t GetDefinitionFlag785() const { return m_Definition->flag785; }
+    uint8_t GetDefinitionFlag787() const { return m_Definition->flag787; }
+    uint8_t GetDefinitionFlag788() const { return m_Definition->flag788; }
+    uint8_t GetDefinitionFlag789() const { return m_Definition->flag789; }
+    uint8_t GetDefinitionFlag790() const { return m_Definition->flag790; }
+    bool GetRendersPerEyeToBackBuffer() const { return m_Definition->rendersPerEyeToBackBuffer != 0; }
+    void ForwardDefinitionCallback848(void* a, void* b) const;
+    void ForwardDefinitionCallback856(void* a, void* b) const;
+    // The context's spare callbacks; absent: nothing, 0, 2 and 0.
+    void ForwardCallback432(void* a, void* b) const;
+    int ForwardCallback448(void* a, void* b) const;
+    int ForwardCallback440(void* a, void* b) const;
+    int ForwardCallback568(void* a, void* b) const;
+    bool Reserved29() const { return false; }
+    bool Reserved30() const { return false; }
+    bool GetEyeTexturesAllowed() const { return m_EyeTexturesAllowed; }
+    bool GetStereoSkybox() const { return m_Active && m_Context.monoSkybox == 0; }
+    bool GetUsesDeviceFieldOfView() const { return m_Active && m_Context.usesDeviceFieldOfView != 0; }
+    bool GetUsesDeviceEyeSeparation() const { return m_Active && m_Context.usesDeviceEyeSeparation != 0; }
+    bool GetEyeTextureIsArrayOrDoubleWide() const
+    {
+        return (m_EyeTextureLayout & (kVREyeLayoutDoubleWide | kVREyeLayoutTextureArray)) != 0;
+    }
+    bool GetOcclusionMeshEnabled() const { return m_OcclusionMeshEnabled; }
+    void SetOcclusionMeshEnabled(bool on) { m_OcclusionMeshEnabled = on; }
+    void* GetNativePtr() const { return m_Context.nativeDevicePtr; }
+    void* GetNativePtr2() const { return m_Context.nativeDevicePtr2; }
+    bool HasInput() const { return m_Input != nullptr; }
+    // The player settings' stereo rendering path (0 multi-pass, 1 single-pass, 2 instancing).
+    int GetRequestedStereoRenderingPath() const;
+    bool GetRenderFlagBit4() const { return m_RenderFlagGate && (m_Context.renderFlags & 4u) != 0; }
+    // The context's device value 0, 1 or 2 while it is valid and the device active.
+    bool TryGetDeviceValue0(int32_t& value) const { return TryGetDeviceValue(0, value); }
+    bool TryGetDeviceValue1(int32_t& value) const { return TryGetDeviceValue(1, value); }
+    bool TryGetDeviceValue2(int32_t& value) const { return TryGetDeviceValue(2, value); }
+    // The camera's transform becomes (or stops being) one the tracker drives.
+    void AddCameraToInput(Camera* camera);
+    void RemoveCameraFromInput(Camera* camera);
+    void NotifySplashScreenFinished();
+    void NotifyStereoCulling(Camera* camera, int flag);
+
+    // ---- Eye viewports ----
+    // (x, y, width scale, height scale) of the eye inside its texture.
+    Vector4f GetEyeViewportTransform(bool useOverrideOffset, int eye) const;
+    float GetDefaultEyeViewport() const { return GetEffectiveViewportScale(); }
+    bool IsDefaultEyeViewport() const;
+    // Single-pass (mode 1) only: the rect's half of the double-wide texture.
+    bool GetEyeViewportInTexture(int eye, int singlePassMode, const Rectf& rect, Rectf& out) const;
+    float GetEyeAspect(const Rectf& rect, int eye, bool fullWidth) const;
+    void EndEye(int eye);
+    void GetStereoCullingMatrices(Camera* camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) const
+    {
+        GetCullingParameters(camera, view, projection, separation);
+    }
+
     // ---- Compositor layers (sized from the context when rendering starts) ----
     void GetLayerLimits(int32_t out[2]) const { m_Layers.GetLayerLimits(out); }
     bool GetLayerRegistrationOpen() const { return m_Layers.GetLayerRegistrationOpen(); }
@@ -192,6 +249,7 @@ class VRDevice final : public IVRDevice
     Image* FinishScreenCapture() override;
 
   private:
+    bool TryGetDeviceValue(int index, int32_t& value) const;
     void SendEvent(VRDeviceEvent code, intptr_t argument = 0);
     void SendRenderEvent(VRDeviceRenderEvent code, intptr_t argument = 0);
     void WaitForGPU();

@@ -390,6 +390,78 @@ TEST_F(VRModuleFixture, CompositorLayersAreSizedAtTheStartAndRegisterOnlyBetween
     EXPECT_TRUE(VRLogContains("XRCompositorLayerManager: Not valid time for layer registration."));
 }
 
+namespace
+{
+    int VRSpare440(void*, void*)
+    {
+        return 7;
+    }
+    bool VRHalfViewportOverride(int, float* rect, float*)
+    {
+        rect[0] = 0.25f;
+        rect[1] = 0.125f;
+        rect[2] = 0.5f;
+        rect[3] = 0.25f;
+        return true;
+    }
+} // namespace
+
+TEST_F(VRModuleFixture, DeviceAnswersFromItsDefinitionAndContext)
+{
+    Enable({"Fake"});
+    g_VRBackEnd.eyeSize = 200;
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->GetActive());
+    VRDeviceContext& context = device->GetContext();
+    context.deviceValues[1] = {1, 42};
+    int32_t value = -1;
+    EXPECT_FALSE(device->TryGetDeviceValue0(value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(device->TryGetDeviceValue1(value));
+    EXPECT_EQ(value, 42);
+    // The spare callbacks' answers without the back end's, then with one.
+    EXPECT_EQ(device->ForwardCallback440(nullptr, nullptr), 2);
+    EXPECT_EQ(device->ForwardCallback448(nullptr, nullptr), 0);
+    context.Callback440 = &VRSpare440;
+    EXPECT_EQ(device->ForwardCallback440(nullptr, nullptr), 7);
+    EXPECT_TRUE(device->HasInput());
+
+    // Single-pass (mode 1) puts a rect into its eye's half; other modes have no answer.
+    Rectf half;
+    EXPECT_TRUE(device->GetEyeViewportInTexture(1, 1, Rectf(0.2f, 0, 0.4f, 1), half));
+    EXPECT_FLOAT_EQ(half.x, 0.6f);
+    EXPECT_FLOAT_EQ(half.width, 0.2f);
+    EXPECT_FALSE(device->GetEyeViewportInTexture(1, 2, Rectf(0, 0, 1, 1), half));
+
+    // Square eye textures and the whole viewport: aspect 1; the device's own when it asks.
+    EXPECT_TRUE(device->IsDefaultEyeViewport());
+    EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 1), 0, true), 1.0f);
+    EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 0.5f), 0, true), 2.0f);
+    context.useDeviceAspect = 1;
+    context.aspectRatio = 1.25f;
+    EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 0.5f), 0, true), 1.25f);
+
+    // An override scaling the eye's height apart from its width is no default viewport; its
+    // offset is dropped on request.
+    context.GetEyeViewportOverride = &VRHalfViewportOverride;
+    EXPECT_FALSE(device->IsDefaultEyeViewport());
+    EXPECT_FLOAT_EQ(device->GetEyeViewportTransform(false, 0).x, 0.25f);
+    EXPECT_FLOAT_EQ(device->GetEyeViewportTransform(true, 0).x, 0.0f);
+    EXPECT_FLOAT_EQ(device->GetDefaultEyeViewport(), 0.5f);
+    context.GetEyeViewportOverride = nullptr;
+
+    // Ending an eye outside rendering still tells the back end which eye ended.
+    device->BeginEyeRendering(nullptr, 1);
+    EXPECT_TRUE(device->IsRenderingEye());
+    device->EndEye(1);
+    EXPECT_FALSE(device->IsRenderingEye());
+    device->StopRendering();
+    EXPECT_FALSE(device->TryGetDeviceValue1(value)) << "an inactive device has no values";
+}
+
 TEST_F(VRModuleFixture, PauseRules)
 {
     Enable({"Fake"});
