@@ -9,7 +9,10 @@
 # scene, and a finger's stroke (a scripted drag) drawn as it moves. The screenshot shows each
 # line's colour on its centre and the black background just outside its width; then the G key
 # turns on the camera's glow effect, which changes the frame only around the lines, and the N
-# key opens the click polyline's scene, where scripted taps build a polyline.
+# key opens the click polyline's scene, where scripted taps build a polyline, and N again the
+# scene of a textured line across the screen (red and white stripes) at random heights, a
+# gradient along a strip through random points and two followers sent along one curve through
+# four numbered waypoints, as a screen line and as world points.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -45,13 +48,54 @@ wait log "[LineDemo] ClickPolyline points=4" max 300
 wait 3
 screenshot $WORK/polyline.png
 wait 1
+key n
+wait log "[CameraRigs] World Mover frame 31" max 300
+screenshot $WORK/motion.png
+wait 1
 quit
 SCRIPT
+# mover NAME FRAME: "x y" of the follower's object as logged.
+mover() {
+    grep -F "[CameraRigs] $1 frame $2 " "$out" | head -1 | sed -n 's/.*position=(\([^,]*\), \([^,]*\),.*/\1 \2/p'
+}
+
+check_motion() {
+    local demo
+    for demo in TexturedRandomLine GradientScatter ScreenPathFollower WorldPathFollower; do
+        expect_count "[LineDemo] $demo drawn" 1
+    done
+    # Both followers start on the first waypoint (1.5, -0.5), travel the same curve at 0.05 of it
+    # a second, and so stand together, about 0.6 units on, a second later.
+    local s2 w2 s31 w31
+    s2=$(mover "Screen Mover" 2) w2=$(mover "World Mover" 2) s31=$(mover "Screen Mover" 31) w31=$(mover "World Mover" 31)
+    awk -v a="$s2" -v b="$w2" -v c="$s31" -v d="$w31" 'BEGIN {
+        split(a, p); split(b, q); split(c, r); split(d, t)
+        start = sqrt((p[1] - 1.5) ^ 2 + (p[2] + 0.5) ^ 2); apart = sqrt((r[1] - t[1]) ^ 2 + (r[2] - t[2]) ^ 2)
+        moved = sqrt((r[1] - p[1]) ^ 2 + (r[2] - p[2]) ^ 2); twins = sqrt((p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2)
+        exit !(a != "" && c != "" && start < 0.1 && twins < 0.05 && apart < 0.05 && moved > 0.3 && moved < 1) }' ||
+        fail "the followers: frame 2 at ($s2) and ($w2), frame 31 at ($s31) and ($w31)"
+    [ -s "$WORK/motion.png" ] || { fail "no screenshot of the moving lines"; return; }
+    # The textured line crosses the whole screen: its red stripes show at both edges.
+    local edge x y points
+    for edge in "2 14" "305 317"; do
+        points=()
+        for ((x = ${edge% *}; x <= ${edge#* }; x += 3)); do
+            for ((y = 0; y < 320; y++)); do points+=("$x" "$y"); done
+        done
+        [ "$("$PNG_PROBE" "$WORK/motion.png" "${points[@]}" | grep -c '=255 0 0 255$')" -gt 0 ] ||
+            fail "no red stripe of the textured line at x ${edge/ /..}"
+    done
+    # The gradient strip around (80, 240) of the image, 0.3 of 10 units across.
+    [ "$(ink "$WORK/motion.png" 40 200 120 280 "0 0 0")" -gt 40 ] || fail "no gradient strip"
+}
+
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
-    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject SplineThroughWaypoints \
+    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine SplineThroughWaypoints \
         WireCubeInScene PointsAssetOnObject; do
         expect_count "[LineDemo] $demo drawn" 1
     done
+    # One in the first scene, one on the screen follower's object.
+    expect_count "[LineDemo] WireCubeOnObject drawn" 2
     expect_no_line "LineKit.Line."
     if [ -s "$WORK/lines.png" ]; then
         # Image rows run from the top: screen pixel (x, y) from the bottom left is (x, 319 - y).
@@ -105,6 +149,7 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
     else
         fail "no screenshot of the click polyline"
     fi
+    check_motion
 fi
 
 finish_cases "all line demonstration cases passed"

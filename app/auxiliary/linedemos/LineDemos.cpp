@@ -386,7 +386,7 @@ namespace LineDemos
         }
     }
 
-    void SplineThroughWaypointsDemo::Start()
+    Ref<xk::Array<Vector3>> WaypointPositions()
     {
         Ref<xk::List<Vector3>> found = xk::New<xk::List<Vector3>>();
         for (int32_t n = 1;; ++n)
@@ -399,6 +399,12 @@ namespace LineDemos
         Ref<xk::Array<Vector3>> through = xk::Array<Vector3>::New(found->get_Count());
         for (int32_t i = 0; i < found->get_Count(); ++i)
             (*through)[i] = found->get_Item(i);
+        return through;
+    }
+
+    void SplineThroughWaypointsDemo::Start()
+    {
+        Ref<xk::Array<Vector3>> through = WaypointPositions();
         Ref<Line> line = xk::New<Line>();
         line->ctor_WorldTexMode(DemoText("WaypointCurve"), xk::New<xk::List<Vector3>>(segments + 1), nullptr, 2,
                                 drawAsDots ? LineKit::SegmentMode::Dots : LineKit::SegmentMode::Strip);

@@ -13,7 +13,9 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/Texture.h"
+#include "KolviEngine/Color.h"
 #include "KolviEngine/Vector2.h"
+#include "xk/iterator.h"
 #include "app/auxiliary/linedemos/LineKit.h"
 
 namespace LineDemos
@@ -31,6 +33,18 @@ namespace LineDemos
     {
         XK_CLASS(CornerToCornerLineDemo, KolviEngine::MonoBehaviour)
       public:
+        void Start();
+    };
+
+    // A textured line of pairs across the screen, from a random height in the lower half on
+    // the left to a random height on the right.
+    class TexturedRandomLineDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TexturedRandomLineDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> lineTexture;
+        float lineWidth = 8;
+        float textureRepeat = 1;
         void Start();
     };
 
@@ -106,6 +120,30 @@ namespace LineDemos
         void NewTarget();
     };
 
+    // One strip through random world points around the object, coloured by a two-colour
+    // gradient along its segments; buttons re-tint the ends and scatter the points again, a
+    // slider sets the number of points the next scatter makes.
+    class GradientScatterDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(GradientScatterDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> lineTexture;
+        Ref<KolviEngine::Material> lineMaterial;
+        int32_t lineWidth = 14;
+        KolviEngine::Color startColour{0, 1, 0, 1};
+        KolviEngine::Color endColour{0, 0, 1, 1};
+        int32_t pointCount = 350;
+        Ref<LineKit::Line> line;
+        Ref<xk::List<KolviEngine::Color32>> segmentColours;
+        void Start();
+        void Update();
+        void OnGUI();
+        void ScatterPoints(bool resize);
+        void ApplyGradient();
+        // Each of red, green and blue random: the dark channel in 0..0.25, the others in 0.5..1.
+        static KolviEngine::Color RandomTint(KolviEngine::Color colour, int32_t darkChannel);
+    };
+
     // A finger's stroke as a screen line whose width follows the touch's pressure (x 20): each
     // touch that begins starts a new line; earlier strokes stay.
     class TouchSketchDemo : public KolviEngine::MonoBehaviour
@@ -145,6 +183,36 @@ namespace LineDemos
         bool drawAsDots = false;
         void Start();
     };
+
+    // The curve through the numbered waypoints drawn once as a screen line, and an object sent
+    // along it (10 units in front of the main camera), a share of the curve a second; a closed
+    // curve starts over at 0, an open one stops short of its end.
+    class ScreenPathFollowerDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ScreenPathFollowerDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t segments = 250;
+        bool closed = true;
+        Ref<KolviEngine::Transform> mover;
+        float fractionPerSecond = 0.05f;
+        xk::Iterator Start();
+    };
+
+    // The same with a curve of world points drawn in the scene.
+    class WorldPathFollowerDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(WorldPathFollowerDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t segments = 250;
+        bool closed = true;
+        Ref<KolviEngine::Transform> mover;
+        float fractionPerSecond = 0.05f;
+        xk::Iterator Start();
+    };
+
+    // The world positions of the scene's "Waypoint1", "Waypoint2", ... up to the first missing
+    // number.
+    Ref<xk::Array<KolviEngine::Vector3>> WaypointPositions();
 
     // A screen polyline built by clicks (the newest point follows the mouse), turned about the
     // screen's centre by the horizontal axis, with a panel that switches its mode, width and

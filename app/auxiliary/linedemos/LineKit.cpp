@@ -47,6 +47,7 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(texture, xk::FA_Private)
     XK_FIELD(material, xk::FA_Private)
     XK_FIELD(textureRepeat, xk::FA_Private)
+    XK_FIELD(textureShift, xk::FA_Private)
     XK_FIELD(segmentMode, xk::FA_Private)
     XK_FIELD(cornerMode, xk::FA_Private)
     XK_FIELD(placementTransform, xk::FA_Private)
@@ -401,11 +402,7 @@ namespace LineKit
             holder = xk::New<GameObject>(name ? name : KitText("Line"));
             holder->AddComponent<MeshFilter>();
             Ref<MeshRenderer> renderer = holder->AddComponent<MeshRenderer>();
-            Ref<Material> look =
-                material ? xk::New<Material>(material) : xk::New<Material>(Shader::Find(KitText("Sprites/Default")));
-            if (texture)
-                look->set_mainTexture(texture);
-            renderer->set_sharedMaterial(look);
+            renderer->set_sharedMaterial(MakeLook());
             mesh = xk::New<Mesh>();
             holder->GetComponent<MeshFilter>()->set_sharedMesh(mesh);
         }
@@ -430,7 +427,7 @@ namespace LineKit
                 Vector3(o.x + ax.x * v.x + ay.x * v.y, o.y + ax.y * v.x + ay.y * v.y, o.z + ax.z * v.x + ay.z * v.y);
             const kl::LineColour c = built.colours[size_t(i)];
             (*vertexColours)[i] = Color32{c.r, c.g, c.b, c.a};
-            (*uvs)[i] = Vector2(built.uvs[size_t(i)].x * textureRepeat, built.uvs[size_t(i)].y);
+            (*uvs)[i] = Vector2(built.uvs[size_t(i)].x * textureRepeat + textureShift, built.uvs[size_t(i)].y);
         }
         Ref<xk::Array<int32_t>> triangles = xk::Array<int32_t>::New(int32_t(built.triangles.size()));
         for (size_t i = 0; i < built.triangles.size(); ++i)
@@ -647,6 +644,34 @@ namespace LineKit
     void Line::set_textureRepeat(float repeat)
     {
         textureRepeat = repeat;
+    }
+
+    void Line::set_textureShift(float shift)
+    {
+        textureShift = shift;
+    }
+
+    Ref<Material> Line::MakeLook()
+    {
+        Ref<Material> look =
+            material ? xk::New<Material>(material) : xk::New<Material>(Shader::Find(KitText("Sprites/Default")));
+        if (texture)
+            look->set_mainTexture(texture);
+        return look;
+    }
+
+    void Line::set_texture(Ref<Texture> lineTexture)
+    {
+        texture = lineTexture;
+        if (holder)
+            holder->GetComponent<MeshRenderer>()->set_sharedMaterial(MakeLook());
+    }
+
+    void Line::set_material(Ref<Material> lineMaterial)
+    {
+        material = lineMaterial;
+        if (holder)
+            holder->GetComponent<MeshRenderer>()->set_sharedMaterial(MakeLook());
     }
 
     void Line::set_segmentMode(SegmentMode mode)

@@ -70,6 +70,7 @@ namespace LineKit
         Ref<KolviEngine::Texture> texture;
         Ref<KolviEngine::Material> material;
         float textureRepeat = 1.0f;
+        float textureShift = 0.0f;
         int32_t segmentMode = int32_t(SegmentMode::Pairs);
         int32_t cornerMode = int32_t(CornerMode::Open);
         Ref<KolviEngine::Transform> placementTransform;
@@ -133,6 +134,11 @@ namespace LineKit
         void set_textureSpansLine(bool spans);
         void set_tailPointsToRedraw(int32_t count);
         void set_textureRepeat(float repeat);
+        // Moves the texture along the line by a share of one repeat (next draw).
+        void set_textureShift(float shift);
+        // A drawn line takes a new texture or material at once.
+        void set_texture(Ref<KolviEngine::Texture> lineTexture);
+        void set_material(Ref<KolviEngine::Material> lineMaterial);
         void set_segmentMode(SegmentMode mode);
         void set_cornerMode(CornerMode corners);
         void set_placementTransform(Ref<KolviEngine::Transform> transform);
@@ -163,6 +169,7 @@ namespace LineKit
         bool CheckPoints(const char* operation);
         void Build(bool scene);
         void ApplyColours();
+        Ref<KolviEngine::Material> MakeLook();
     };
 
     class ObjectLink : public System::Object

@@ -150,3 +150,28 @@ namespace line_kit_tests
         EXPECT_EQ(LineDemos::WireSphere()->get_Count(), 176);
     }
 } // namespace line_kit_tests
+
+namespace line_kit_tests
+{
+    // The gradient runs from the start colour on segment 0 to 1/n short of the end colour on
+    // the last; a world line of 350 points has 349 segments to colour.
+    TEST_F(LineKitLines, TheScatterGradientColoursEverySegmentFromTheStartColour)
+    {
+        Ref<LineDemos::GradientScatterDemo> demo = xk::New<LineDemos::GradientScatterDemo>();
+        demo->line = xk::New<Line>();
+        demo->line->ctor_WorldMode(xk::NewStringUtf8("test"), xk::New<xk::List<Vector3>>(demo->pointCount), 2,
+                                   LineKit::SegmentMode::Strip);
+        demo->ApplyGradient();
+        ASSERT_EQ(demo->segmentColours->get_Count(), 349);
+        const Color32 first = demo->line->segmentColours->get_Item(0);
+        EXPECT_EQ(first.r, 0);
+        EXPECT_EQ(first.g, 255);
+        EXPECT_EQ(first.b, 0);
+        EXPECT_EQ(first.a, 255);
+        const Color32 last = demo->line->segmentColours->get_Item(348);
+        EXPECT_LT(last.b, 255) << "the last segment stops short of the end colour";
+        EXPECT_GE(last.b, 254);
+        EXPECT_LE(last.g, 1);
+        EXPECT_EQ(errors->errors, 0);
+    }
+} // namespace line_kit_tests
