@@ -2,6 +2,7 @@
 
 #include "input/Devices/InputDevice.h"
 #include "input/Utilities/MemoryHelpers.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <cmath>
 #include <cstring>
@@ -200,21 +201,12 @@ namespace KolviEngine::InputSystem
     {
         SetRuntimeDisplayName({});
         m_ScanCode = 0;
-        // 'KYCF': the key code in, the scan code and a 256-byte UTF-8 name out.
-#pragma pack(push, 4)
-        struct QueryKeyNameCommand
-        {
-            InputDeviceCommand baseCommand{Utilities::FourCC('K', 'Y', 'C', 'F'), 8 + 4 + 256};
-            int32_t scanOrKeyCode = 0;
-            char nameBuffer[256] = {};
-        } command;
-#pragma pack(pop)
-        command.scanOrKeyCode = keyCode;
+        QueryKeyNameCommand command = QueryKeyNameCommand::Create(keyCode);
         if (device() != nullptr && device()->ExecuteCommand(command.baseCommand) > 0)
         {
             m_ScanCode = command.scanOrKeyCode;
-            command.nameBuffer[255] = '\0';
-            SetRuntimeDisplayName(command.nameBuffer);
+            if (std::optional<std::u16string> name = command.ReadKeyName())
+                SetRuntimeDisplayName(Utilities::StringHelpers::Utf8FromUtf16(*name));
         }
     }
 

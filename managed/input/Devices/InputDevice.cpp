@@ -24,13 +24,7 @@ namespace KolviEngine::InputSystem
     {
         if ((m_DeviceFlags & kDisabledStateValid) == 0)
         {
-#pragma pack(push, 4)
-            struct QueryEnabledStateCommand
-            {
-                InputDeviceCommand baseCommand{Utilities::FourCC('Q', 'E', 'N', 'B'), 9};
-                uint8_t isEnabled = 0;
-            } command;
-#pragma pack(pop)
+            QueryEnabledStateCommand command;
             const int64_t result = ExecuteCommand(command.baseCommand);
             const bool isEnabled = result < 0 || command.isEnabled != 0;
             m_DeviceFlags = isEnabled ? (m_DeviceFlags & ~kDisabled) : (m_DeviceFlags | kDisabled);
@@ -124,19 +118,13 @@ namespace KolviEngine::InputSystem
 
     bool InputDevice::RequestReset()
     {
-        InputDeviceCommand command{Utilities::FourCC('R', 'S', 'E', 'T'), 8};
-        return ExecuteCommand(command) >= 0;
+        RequestResetCommand command;
+        return ExecuteCommand(command.baseCommand) >= 0;
     }
 
     bool InputDevice::CanRunInBackground()
     {
-#pragma pack(push, 4)
-        struct QueryCanRunInBackground
-        {
-            InputDeviceCommand baseCommand{Utilities::FourCC('Q', 'R', 'I', 'B'), 9};
-            uint8_t canRunInBackground = 0;
-        } command;
-#pragma pack(pop)
+        QueryCanRunInBackground command;
         return ExecuteCommand(command.baseCommand) >= 0 && command.canRunInBackground != 0;
     }
 
@@ -375,41 +363,22 @@ namespace KolviEngine::InputSystem
 
     void Keyboard::SetIMEEnabled(bool enabled)
     {
-#pragma pack(push, 4)
-        struct EnableIMECompositionCommand
-        {
-            InputDeviceCommand baseCommand{Utilities::FourCC('I', 'M', 'E', 'M'), 9};
-            uint8_t imeEnabled = 0;
-        } command;
-#pragma pack(pop)
-        command.imeEnabled = enabled ? 0xFF : 0x00;
+        EnableIMECompositionCommand command = EnableIMECompositionCommand::Create(enabled);
         ExecuteCommand(command.baseCommand);
     }
 
-    namespace
-    {
-#pragma pack(push, 4)
-        struct PositionCommand
-        {
-            InputDeviceCommand baseCommand;
-            Vector2 position;
-        };
-#pragma pack(pop)
-        void SendPosition(InputDevice& device, Utilities::FourCC type, Vector2 position)
-        {
-            PositionCommand command{{type, 16}, position};
-            device.ExecuteCommand(command.baseCommand);
-        }
-    } // namespace
-
     void Keyboard::SetIMECursorPosition(Vector2 position)
     {
-        SendPosition(*this, Utilities::FourCC('I', 'M', 'E', 'P'), position);
+        SetIMECursorPositionCommand command;
+        command.position = position;
+        ExecuteCommand(command.baseCommand);
     }
 
     void Mouse::WarpCursorPosition(Vector2 position)
     {
-        SendPosition(*this, Utilities::FourCC('W', 'P', 'M', 'S'), position);
+        WarpMousePositionCommand command;
+        command.warpPositionInPlayerDisplaySpace = position;
+        ExecuteCommand(command.baseCommand);
     }
 
     void Keyboard::OnRemoved()
@@ -742,13 +711,7 @@ namespace KolviEngine::InputSystem
 
     float Sensor::samplingFrequency()
     {
-#pragma pack(push, 4)
-        struct SamplingFrequencyCommand
-        {
-            InputDeviceCommand baseCommand{Utilities::FourCC('S', 'M', 'P', 'L'), 12};
-            float frequency = 0;
-        } command;
-#pragma pack(pop)
+        QuerySamplingFrequencyCommand command;
         if (ExecuteCommand(command.baseCommand) < 0)
             throw NotSupportedException("device '" + path() + "' does not report its sampling frequency");
         return command.frequency;
@@ -756,13 +719,7 @@ namespace KolviEngine::InputSystem
 
     void Sensor::SetSamplingFrequency(float hertz)
     {
-#pragma pack(push, 4)
-        struct SetSamplingFrequencyCommand
-        {
-            InputDeviceCommand baseCommand{Utilities::FourCC('S', 'S', 'P', 'L'), 12};
-            float frequency = 0;
-        } command;
-#pragma pack(pop)
+        SetSamplingFrequencyCommand command;
         command.frequency = hertz;
         ExecuteCommand(command.baseCommand);
     }

@@ -6,6 +6,7 @@
 // the builder finishes them. Commands go to the runtime for the device's id.
 // Thread of the input updates.
 #include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputDeviceMatcher.h"
 #include "input/Events/InputEvent.h"
 
@@ -15,26 +16,6 @@ namespace KolviEngine::InputSystem
 {
     class InputManager;
 
-    // A device command record: a type code and the record's size, then the payload.
-#pragma pack(push, 4)
-    struct InputDeviceCommand
-    {
-        static constexpr uint32_t kBaseCommandSize = 8;
-        static constexpr int64_t kGenericFailure = -1;
-        static constexpr int64_t kGenericSuccess = 1;
-        Utilities::FourCC type;
-        int32_t sizeInBytes = kBaseCommandSize;
-        uint8_t* payload() { return reinterpret_cast<uint8_t*>(this) + kBaseCommandSize; }
-    };
-    struct DualMotorRumbleCommand
-    {
-        static constexpr Utilities::FourCC Type{'R', 'M', 'B', 'L'};
-        InputDeviceCommand baseCommand{Type, 16};
-        float lowFrequencyMotorSpeed = 0;
-        float highFrequencyMotorSpeed = 0;
-    };
-#pragma pack(pop)
-    static_assert(sizeof(DualMotorRumbleCommand) == 16, "the rumble command is 16 bytes");
 
     // Devices that process their own state events (pointers and touchscreens).
     class IInputStateCallbackReceiver

@@ -63,9 +63,9 @@ namespace KolviEngine::InputSystem
 
     void InputManager::EnableDevice(InputDevice& device, bool enable)
     {
-        InputDeviceCommand command{
-            enable ? Utilities::FourCC('E', 'N', 'B', 'L') : Utilities::FourCC('D', 'S', 'B', 'L'), 8};
-        ExecuteCommand(device, command);
+        EnableDeviceCommand enableCommand;
+        DisableDeviceCommand disableCommand;
+        ExecuteCommand(device, enable ? enableCommand.baseCommand : disableCommand.baseCommand);
         device.m_DeviceFlags =
             (enable ? device.m_DeviceFlags & ~InputDevice::kDisabled : device.m_DeviceFlags | InputDevice::kDisabled) |
             InputDevice::kDisabledStateValid;
@@ -235,9 +235,9 @@ namespace KolviEngine::InputSystem
             {
                 InputLog::Error("no layout for input device " + std::to_string(deviceId) + " (" +
                                 record.description.ToString() + ")");
-                InputDeviceCommand disable{Utilities::FourCC('D', 'S', 'B', 'L'), 8};
+                DisableDeviceCommand disable;
                 if (m_CommandHandler)
-                    m_CommandHandler(deviceId, disable);
+                    m_CommandHandler(deviceId, disable.baseCommand);
             }
             else
                 added = &AddDevice(layout.ToString(), record.description, deviceId);

@@ -182,7 +182,7 @@ namespace KolviEngine::InputSystem
         // ArgumentNullException for no device, before any listener is asked. The listeners
         // are asked in order before the runtime; the first that answers decides.
         int64_t ExecuteCommand(InputDevice* device, InputDeviceCommand& command);
-        using CommandListener = std::function<std::optional<int64_t>(InputDevice&, InputDeviceCommand&)>;
+        using CommandListener = InputDeviceCommandDelegate;
         void AddDeviceCommandListener(CommandListener listener)
         {
             m_DeviceCommandListeners.push_back(std::move(listener));

@@ -1,7 +1,10 @@
 #include "input/Utilities/StringHelpers.h"
 
+#include "input/Utilities/InputErrors.h"
+
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 namespace KolviEngine::InputSystem::Utilities::StringHelpers
 {
@@ -53,5 +56,89 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
                 }
         }
         return candidate;
+    }
+
+    bool WriteStringToBuffer(std::u16string_view text, void* buffer, int32_t bufferSize, int32_t& offset)
+    {
+        if (buffer == nullptr)
+            throw ArgumentNullException("buffer");
+        if (text.size() > 0xFFFF)
+            throw ArgumentException("a string buffer holds at most 65535 characters");
+        const int64_t end = int64_t(offset) + 2 * int64_t(text.size()) + 4;
+        if (offset < 0 || end > bufferSize)
+            return false;
+        uint8_t* at = static_cast<uint8_t*>(buffer) + offset;
+        const uint16_t count = uint16_t(text.size());
+        std::memcpy(at, &count, 2);
+        std::memcpy(at + 2, text.data(), text.size() * 2);
+        offset = int32_t(end);
+        return true;
+    }
+
+    bool WriteStringToBuffer(std::u16string_view text, void* buffer, int32_t bufferSize)
+    {
+        int32_t offset = 0;
+        return WriteStringToBuffer(text, buffer, bufferSize, offset);
+    }
+
+    std::optional<std::u16string> ReadStringFromBuffer(const void* buffer, int32_t bufferSize, int32_t& offset)
+    {
+        if (buffer == nullptr)
+            throw ArgumentNullException("buffer");
+        if (offset < 0 || int64_t(offset) + 4 > bufferSize)
+            return std::nullopt;
+        const uint8_t* at = static_cast<const uint8_t*>(buffer) + offset;
+        uint16_t count = 0;
+        std::memcpy(&count, at, 2);
+        const int64_t end = int64_t(offset) + 2 * int64_t(count) + 4;
+        if (end > bufferSize)
+            return std::nullopt;
+        offset = int32_t(end);
+        if (count == 0)
+            return std::nullopt;
+        std::u16string text(count, u'\0');
+        std::memcpy(text.data(), at + 2, size_t(count) * 2);
+        return text;
+    }
+
+    std::optional<std::u16string> ReadStringFromBuffer(const void* buffer, int32_t bufferSize)
+    {
+        int32_t offset = 0;
+        return ReadStringFromBuffer(buffer, bufferSize, offset);
+    }
+
+    std::string Utf8FromUtf16(std::u16string_view text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            uint32_t c = text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[++i]) - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+            if (c < 0x80)
+                out += char(c);
+            else if (c < 0x800)
+            {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            }
+            else if (c < 0x10000)
+            {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+            else
+            {
+                out += char(0xF0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3F));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
     }
 } // namespace KolviEngine::InputSystem::Utilities::StringHelpers

@@ -392,8 +392,9 @@ namespace input_device_state_tests
                 }
                 if (command.type == FourCC('K', 'Y', 'C', 'F'))
                 {
-                    std::memcpy(command.payload(), "\x26\0\0\0", 4);
-                    std::strcpy(reinterpret_cast<char*>(command.payload()) + 4, "Q");
+                    auto& query = reinterpret_cast<QueryKeyNameCommand&>(command);
+                    query.scanOrKeyCode = 0x26;
+                    EXPECT_TRUE(CommandTextBuffer::Write(query.nameBuffer, u"Q"));
                     return 1;
                 }
                 return -1;
@@ -436,7 +437,7 @@ namespace input_device_state_tests
                 if (command.type == FourCC('S', 'M', 'P', 'L'))
                 {
                     const float hertz = 60.0f;
-                    std::memcpy(command.payload(), &hertz, 4);
+                    std::memcpy(command.payloadPtr(), &hertz, 4);
                     return 1;
                 }
                 return command.type == FourCC('S', 'S', 'P', 'L') ? 1 : -1;
@@ -496,11 +497,11 @@ namespace input_device_state_tests
             {
                 std::string line = command.type.ToString() + " " + std::to_string(command.sizeInBytes);
                 if (command.sizeInBytes == 9)
-                    line += " " + std::to_string(command.payload()[0]);
+                    line += " " + std::to_string(command.payloadPtr()[0]);
                 if (command.sizeInBytes == 16)
                 {
                     float xy[2];
-                    std::memcpy(xy, command.payload(), 8);
+                    std::memcpy(xy, command.payloadPtr(), 8);
                     line += " " + std::to_string(int(xy[0])) + "," + std::to_string(int(xy[1]));
                 }
                 sent.push_back(line);
