@@ -16,7 +16,6 @@ namespace KolviEngine::InputSystem
 {
     class InputManager;
 
-
     // Devices that process their own state events (pointers and touchscreens).
     class IInputStateCallbackReceiver
     {
