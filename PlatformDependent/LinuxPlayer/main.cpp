@@ -86,7 +86,9 @@ namespace
 
     // Frame statistics follow mip streaming: each streamed texture's level when its loaded
     // level or the level the budget gives it changes, with the textures' memory against the
-    // budget. Main thread, after the tick (it completes the streaming job).
+    // budget. A script's `wait log` sees these lines too: a level arrives when the reads and
+    // uploads behind it finish, however many frames that takes on a busy machine. Main thread,
+    // after the tick (it completes the streaming job).
     void LogTextureStreaming(uint64_t frame)
     {
         static std::vector<StreamedTextureState> s_Last;
@@ -103,12 +105,17 @@ namespace
                     changed = last.loadedMip != state.loadedMip || last.budgetedMip != state.budgetedMip;
             if (!changed)
                 continue;
-            printf("host: frame %llu streamed texture '%s' at mip %d (requested %d, desired %d, budgeted %d); "
-                   "textures %llu bytes, budget %llu bytes\n",
-                   static_cast<unsigned long long>(frame), state.texture->GetName(), state.loadedMip,
-                   state.requestedMip, state.desiredMip, state.budgetedMip,
-                   static_cast<unsigned long long>(manager->GetLoadedMemory()),
-                   static_cast<unsigned long long>(manager->GetMemoryBudget()));
+            char line[512];
+            snprintf(line, sizeof(line),
+                     "host: frame %llu streamed texture '%s' at mip %d (requested %d, desired %d, budgeted %d); "
+                     "textures %llu bytes, budget %llu bytes",
+                     static_cast<unsigned long long>(frame), state.texture->GetName(), state.loadedMip,
+                     state.requestedMip, state.desiredMip, state.budgetedMip,
+                     static_cast<unsigned long long>(manager->GetLoadedMemory()),
+                     static_cast<unsigned long long>(manager->GetMemoryBudget()));
+            printf("%s\n", line);
+            if (s_Script != nullptr)
+                s_Script->noteLogLine(line);
         }
         s_Last = states;
     }

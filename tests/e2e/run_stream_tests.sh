@@ -140,32 +140,39 @@ within_budget() {
 GREEN="2 255 2"
 YELLOW="255 255 2"
 BLACK="0 0 0"
-MIP_FRAMES=12
+# mip_script NAME MIP: waits for the streamed texture's level MIP (its reads and uploads run
+# beside the frames, so on a busy machine it may land many frames late), lets ten frames more
+# pass (a level streamed past the budget would show up in them) and takes the screenshot.
+mip_script() {
+    printf '%s\n' "wait log \"streamed texture 'MipPixels' at mip $2 (\"" "wait 10" "screenshot $WORK/$1.png" "wait 1" \
+        "quit" >"$WORK/$1.ks"
+}
 for mode in direct threaded; do
     extra=()
     [ $mode = threaded ] && extra=(-force-gfx-mt)
+    mip_script "mips-near-$mode" 1
     if run "mips-near-$mode" 0 --bundle "$BUNDLES/StreamMipsBundle.app" --home "$WORK/mips-near-$mode-home" \
-        --frames $MIP_FRAMES --screen 320x480@1 --frame-stats --screenshot "$MIP_FRAMES:$WORK/mips-near-$mode.png" \
-        "${extra[@]}"; then
-        expect_line "host: frames=$MIP_FRAMES errors=0 exit=0"
+        --screen 320x480@1 --frame-stats --script "$WORK/mips-near-$mode.ks" "${extra[@]}"; then
+        expect_line "errors=0 exit=0"
         expect_line "streamed texture 'MipPixels' at mip 1 (requested 1, desired 0, budgeted 1)"
         expect_no_line "streamed texture 'MipPixels' at mip 0"
         within_budget
         probe "mips-near-$mode" "$WORK/mips-near-$mode.png" "160 240=$GREEN" "5 5=$GREEN" "315 475=$GREEN"
     fi
+    mip_script "mips-far-$mode" 3
     if run "mips-far-$mode" 0 --bundle "$BUNDLES/StreamMipsFarBundle.app" --home "$WORK/mips-far-$mode-home" \
-        --frames $MIP_FRAMES --screen 320x480@1 --frame-stats --screenshot "$MIP_FRAMES:$WORK/mips-far-$mode.png" \
-        "${extra[@]}"; then
-        expect_line "host: frames=$MIP_FRAMES errors=0 exit=0"
+        --screen 320x480@1 --frame-stats --script "$WORK/mips-far-$mode.ks" "${extra[@]}"; then
+        expect_line "errors=0 exit=0"
         expect_line "streamed texture 'MipPixels' at mip 3 (requested 3, desired 3, budgeted 3)"
         within_budget
         probe "mips-far-$mode" "$WORK/mips-far-$mode.png" "160 240=$YELLOW" "200 280=$YELLOW" "5 5=$BLACK"
     fi
     # The same quad drawn by a skinned mesh renderer: streaming reads the renderer's own mesh.
+    mip_script "mips-skinned-$mode" 3
     if run "mips-skinned-$mode" 0 --bundle "$BUNDLES/StreamMipsSkinnedBundle.app" \
-        --home "$WORK/mips-skinned-$mode-home" --frames $MIP_FRAMES --screen 320x480@1 --frame-stats \
-        --screenshot "$MIP_FRAMES:$WORK/mips-skinned-$mode.png" "${extra[@]}"; then
-        expect_line "host: frames=$MIP_FRAMES errors=0 exit=0"
+        --home "$WORK/mips-skinned-$mode-home" --screen 320x480@1 --frame-stats \
+        --script "$WORK/mips-skinned-$mode.ks" "${extra[@]}"; then
+        expect_line "errors=0 exit=0"
         expect_line "streamed texture 'MipPixels' at mip 3 (requested 3, desired 3, budgeted 3)"
         within_budget
         probe "mips-skinned-$mode" "$WORK/mips-skinned-$mode.png" "160 240=$YELLOW" "200 280=$YELLOW" "5 5=$BLACK"
