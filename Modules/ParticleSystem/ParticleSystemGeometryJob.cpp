@@ -929,10 +929,15 @@ namespace
                 y = frame.axis0 * sn + frame.axis1 * c;
             }
             const uint32_t color = a.color[i];
+            // Unrolled, each coordinate stored from its register: a copy of the whole corner
+            // would go through the stack.
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k)
             {
                 const Vector3f corner = center + x * (kCornerX[k] * hx) + y * (kCornerY[k] * hy);
-                std::memcpy(out, &corner, 12);
+                std::memcpy(out, &corner.x, 4);
+                std::memcpy(out + 4, &corner.y, 4);
+                std::memcpy(out + 8, &corner.z, 4);
                 out += 12;
                 if constexpr (WriteColor)
                 {

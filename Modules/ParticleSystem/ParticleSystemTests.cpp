@@ -1880,11 +1880,19 @@ namespace particle_system_tests
                                              m.noise.sizeAmount.Reset(MinMaxCurveMode::Constant, 1.0f);
                                          }));
         const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
-        const char* const names[] = {"SizeModule.curve.scalar",     "VelocityModule.x.scalar",
-                                     "ForceModule.y.scalar",        "ClampVelocityModule.dampen",
-                                     "RotationModule.curve.scalar", "ColorModule.gradient.maxColor.r",
-                                     "SizeBySpeedModule.range.y",   "VelocityModule.orbitalY.scalar",
-                                     "NoiseModule.strength.scalar", "NoiseModule.frequency"};
+        const char* const names[] = {"SizeModule.curve.scalar",
+                                     "VelocityModule.x.scalar",
+                                     "ForceModule.y.scalar",
+                                     "ClampVelocityModule.dampen",
+                                     "RotationModule.curve.scalar",
+                                     "ColorModule.gradient.maxColor.r",
+                                     "SizeBySpeedModule.range.y",
+                                     "VelocityModule.orbitalY.scalar",
+                                     "NoiseModule.strength.scalar",
+                                     "NoiseModule.frequency",
+                                     "UVModule.fps",
+                                     "TrailModule.widthOverTrail.scalar",
+                                     "LightsModule.rangeCurve.scalar"};
         std::vector<BoundCurve> bounds;
         for (ParticleSystem* system : systems)
             for (const char* name : names)
