@@ -5,6 +5,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -357,6 +358,7 @@ void PhysicsManager::InitializeModule()
         s.bodyHierarchy = hierarchy->RegisterSystem("gRigidbodyHierarchyChangeHandle", kHierarchyParentChanged,
                                                     &OnRigidbodyHierarchyChanged);
     }
+    GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Register(&PhysicsManager::RecreateEmptyScenes);
     s.initialized = true;
 }
 
@@ -366,6 +368,7 @@ void PhysicsManager::CleanupModule()
     if (!s.initialized)
         return;
     s.initialized = false;
+    GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Unregister(&PhysicsManager::RecreateEmptyScenes);
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR})
             dispatch->UnregisterSystem(*index);
@@ -393,6 +396,19 @@ int PhysicsManager::CreatePhysicsScene()
     const int handle = s.nextHandle++;
     s.scenes.emplace(handle, MakePhysicsScene(handle));
     return handle;
+}
+
+void PhysicsManager::RecreateEmptyScenes()
+{
+    // Nothing points at a scene without actors (bodies and colliders forget theirs when their
+    // actors go), so the whole record is made anew under its handle.
+    for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
+    {
+        const p3::Scene& kit = scene->GetKitScene();
+        if (kit.actorCount(p3::ActorKind::Static) == 0 && kit.actorCount(p3::ActorKind::Dynamic) == 0 &&
+            kit.actorCount(p3::ActorKind::Kinematic) == 0 && !scene->IsSimulating())
+            scene = MakePhysicsScene(handle);
+    }
 }
 
 void PhysicsManager::DestroyPhysicsScene(int handle)

@@ -45,6 +45,9 @@ class PhysicsManager : public GlobalGameManager
     static bool IsInitialized();
 
     static int CreatePhysicsScene();
+    // After scenes and unused objects were unloaded: every scene left without actors gets a
+    // fresh world from the current settings under the same handle.
+    static void RecreateEmptyScenes();
     // A handle not in the table, or the default one, does nothing.
     static void DestroyPhysicsScene(int handle);
     static int GetDefaultPhysicsSceneHandle();

@@ -8,6 +8,7 @@
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/WindManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -278,6 +279,25 @@ namespace physics_module_tests
         EXPECT_LT(BodyOf(t)->GetVelocity().x, -4.0f);
         EXPECT_GT(BodyOf(t)->GetVelocity().y, 0.5f) << "pushed up from below the blast";
         EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // After an unload a scene left without actors gets a fresh world under the same handle;
+    // one that still holds actors keeps its world, and the fresh one steps bodies as before.
+    TEST_F(PhysicsModuleTest, EmptiedScenesGetAFreshWorldAfterAnUnload)
+    {
+        const int handle = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const p3::Scene* first = &PhysicsManager::GetPhysicsScene(handle)->GetKitScene();
+        Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
+        EXPECT_EQ(first, &PhysicsManager::GetPhysicsScene(handle)->GetKitScene()) << "actors keep their world";
+        GameObjectUtility::DestroyObjectHighLevel(&cube->GetGameObject());
+        GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
+        ASSERT_NE(nullptr, PhysicsManager::GetPhysicsScene(handle));
+        EXPECT_NE(first, &PhysicsManager::GetPhysicsScene(handle)->GetKitScene());
+        EXPECT_EQ(handle, PhysicsManager::GetDefaultPhysicsSceneHandle());
+        Transform* again = Box("Again", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Step(10);
+        EXPECT_LT(again->GetPosition().y, 5.0f);
     }
 
     // Older data may carry fewer layers: the missing ones collide with everything.
