@@ -6,7 +6,7 @@
 #include "TestLogText.h"
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
-#include "input/System/InputPackage.h"
+#include "input/System/InputPackageApi.h"
 #include "xk/register.h"
 
 #include <memory>
@@ -184,6 +184,19 @@ namespace TestBundle
     {
         kis::InputActionChanges::Remove(ChangeListener());
         ChangeListener() = 0;
+        if (kis::InputPackage::exists())
+        {
+            const kis::InputMetrics metrics = kis::InputPackage::metrics();
+            LogLine("[InputActions] metrics devices=")
+                .Int(metrics.currentNumDevices)
+                .Text(" updates=")
+                .Int(metrics.totalUpdateCount)
+                .Text(" events=")
+                .Int(metrics.totalEventCount)
+                .Text(" bytes=")
+                .Int(metrics.totalEventBytes)
+                .Post();
+        }
         // The rebinding and its trigger go before the actions they use.
         Rebinding().running.reset();
         Rebinding().trigger.reset();

@@ -7,6 +7,7 @@
 //   [InputActions] frame=<n> <map>/<action> <Phase> value=<v>            (button and axis actions)
 //   [InputActions] frame=<n> <map>/<action> <Phase> value=(<x>, <y>)     (vector actions)
 //   [InputActions] display <map>/<action> "<binding display text>"        (once, when enabled)
+//   [InputActions] metrics devices=<n> updates=<n> events=<n> bytes=<n>   (the manager's, at the end)
 // Values with three decimals; a refused asset logs "[InputActions] refused: <reason>".
 // A press of "r" (an action of its own) starts an interactive rebinding of Tap's first
 // binding: the next key pressed takes its place, logged as

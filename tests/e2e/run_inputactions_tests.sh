@@ -108,11 +108,17 @@ LINES
 if run actions 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --script "$WORK/actions.ks"; then
     expect_line "errors=0 exit=0"
     # Each line without the log's call site behind its last field.
-    grep -F '[InputActions] ' "$out" |
+    grep -F '[InputActions] ' "$out" | grep -vF '[InputActions] metrics' |
         sed -E 's/^.*(\[InputActions\] .*(value=\([^)]*\)|value=[-0-9.]+|controls=[0-9]+|actions=[0-9]+|"[^"]*")).*$/\1/' \
             >"$WORK/actual.log"
     diff -u "$WORK/expected.log" "$WORK/actual.log" >"$WORK/diff.txt" || fail "the actions' log differs: $(cat "$WORK/diff.txt")"
     [ -s "$WORK/actions.ievt" ] || fail "no trace written"
+    # The manager's statistics at the end: the run's updates (one a frame, about 50), and at
+    # least the script's 12 key and 2 stick events, each of at least a header's 20 bytes.
+    metrics=$(grep -oE '\[InputActions\] metrics devices=[0-9]+ updates=[0-9]+ events=[0-9]+ bytes=[0-9]+' "$out")
+    read -r updates events bytes <<<"$(sed -E 's/.*updates=([0-9]+) events=([0-9]+) bytes=([0-9]+)/\1 \2 \3/' <<<"$metrics")"
+    { [ "${updates:-0}" -ge 40 ] && [ "${events:-0}" -ge 14 ] && [ "${bytes:-0}" -ge $((events * 20)) ]; } ||
+        fail "the manager's statistics are off: $metrics"
 fi
 
 # The phases and values of a run's actions, without their frames.

@@ -376,6 +376,55 @@ namespace KolviEngine::InputSystem
         m_Devices.erase(owned);
     }
 
+    void InputManager::RenameDevice(InputDevice& device, const std::string& name)
+    {
+        std::vector<std::string> names;
+        for (const InputDevice* other : m_DeviceList)
+            if (other != &device)
+                names.push_back(other->name());
+        const std::string unique = Utilities::StringHelpers::MakeUniqueName(name, names);
+        if (unique != device.name())
+            device.Rename(unique);
+    }
+
+    void InputManager::SetDeviceUsage(InputDevice& device, const InternedString& usage)
+    {
+        const ReadOnlyArrayView<InternedString> usages = device.usages();
+        if ((usages.Count() == 1 && usages[0] == usage) || (usages.Count() == 0 && usage.isEmpty()))
+            return;
+        device.ClearDeviceUsages();
+        if (!usage.isEmpty())
+            device.AddDeviceUsage(usage);
+        Notify(device, InputDeviceChange::UsageChanged);
+        device.MakeCurrent();
+    }
+
+    void InputManager::AddDeviceUsage(InputDevice& device, const InternedString& usage)
+    {
+        if (usage.isEmpty())
+            throw ArgumentException("an empty usage");
+        for (const InternedString& known : device.usages())
+            if (known == usage)
+                return;
+        device.AddDeviceUsage(usage);
+        Notify(device, InputDeviceChange::UsageChanged);
+        device.MakeCurrent();
+    }
+
+    void InputManager::RemoveDeviceUsage(InputDevice& device, const InternedString& usage)
+    {
+        if (usage.isEmpty())
+            throw ArgumentException("an empty usage");
+        bool present = false;
+        for (const InternedString& known : device.usages())
+            present = present || known == usage;
+        if (!present)
+            return;
+        device.RemoveDeviceUsage(usage);
+        Notify(device, InputDeviceChange::UsageChanged);
+        device.MakeCurrent();
+    }
+
     InputDevice* InputManager::TryGetDeviceById(int32_t deviceId) const
     {
         for (InputDevice* device : m_DeviceList)

@@ -137,6 +137,15 @@ namespace KolviEngine::InputSystem
         void FlushDisconnectedDevices() { m_DisconnectedDevices.clear(); }
         // Appends the descriptions of reported devices no device exists for; their number.
         int32_t GetUnsupportedDevices(std::vector<InputDeviceDescription>& descriptions) const;
+        // A new name, made unique among the devices (cached paths follow).
+        void RenameDevice(InputDevice& device, const std::string& name);
+        // The device's usages become `usage` (none for an empty one); one usage more or less
+        // (ArgumentException for an empty one). A change is announced (actions resolve again,
+        // then the device-change listeners hear UsageChanged) and makes the device current;
+        // what changes nothing says nothing.
+        void SetDeviceUsage(InputDevice& device, const InternedString& usage);
+        void AddDeviceUsage(InputDevice& device, const InternedString& usage);
+        void RemoveDeviceUsage(InputDevice& device, const InternedString& usage);
         // Sends 'ENBL' or 'DSBL' to the device and keeps the answer as its enabled state.
         void EnableDevice(InputDevice& device, bool enable);
         // A layout for devices the matcher fits; the best fit wins, then the layout named by

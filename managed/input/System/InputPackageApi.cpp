@@ -1,0 +1,286 @@
+#include "input/System/InputPackageApi.h"
+
+#include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControlPath.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/Utilities/InputErrors.h"
+
+namespace KolviEngine::InputSystem::InputPackage
+{
+    namespace
+    {
+        double EventTime(double time)
+        {
+            // Below 0: now; else seconds since start-up, onto the input clock.
+            return time < 0.0 ? InputRuntimeClock::currentTime()
+                              : time + InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
+        }
+
+        InputDevice& Added(InputDevice* device)
+        {
+            if (device == nullptr)
+                throw ArgumentNullException("device");
+            if (!device->added())
+                throw InvalidOperationException("device '" + device->name() + "' has not been added");
+            return *device;
+        }
+    } // namespace
+
+    const std::vector<InputDevice*>& devices()
+    {
+        return manager().devices();
+    }
+
+    const std::vector<InputDevice*>& disconnectedDevices()
+    {
+        return manager().disconnectedDevices();
+    }
+
+    InputMetrics metrics()
+    {
+        return manager().metrics();
+    }
+
+    InputDevice& AddDevice(std::string_view layout, std::string_view name)
+    {
+        if (layout.empty())
+            throw ArgumentNullException("layout");
+        InputDevice& device = manager().AddDevice(layout);
+        if (!name.empty())
+            manager().RenameDevice(device, std::string(name));
+        return device;
+    }
+
+    InputDevice& AddDevice(const InputDeviceDescription& description)
+    {
+        if (description.empty())
+            throw ArgumentException("an input device description without any text");
+        const InternedString layout = manager().FindLayoutForDevice(description);
+        if (layout.isEmpty())
+            throw ArgumentException("no layout fits the input device " + description.ToString());
+        return manager().AddDevice(layout.ToString(), description);
+    }
+
+    void RemoveDevice(InputDevice& device)
+    {
+        manager().RemoveDevice(device);
+    }
+
+    void ForgetDisconnectedDevices()
+    {
+        manager().FlushDisconnectedDevices();
+    }
+
+    InputDevice* GetDevice(std::string_view nameOrLayout)
+    {
+        if (nameOrLayout.empty())
+            throw ArgumentException("a device is looked up by a name or a layout");
+        const InternedString wanted(nameOrLayout);
+        for (InputDevice* device : manager().devices())
+            if (InternedString(device->name()) == wanted)
+                return device;
+        for (InputDevice* device : manager().devices())
+            if (device->internedLayout() == wanted)
+                return device;
+        return nullptr;
+    }
+
+    InputDevice* GetDeviceById(int32_t deviceId)
+    {
+        return manager().TryGetDeviceById(deviceId);
+    }
+
+    int32_t GetUnsupportedDevices(std::vector<InputDeviceDescription>& descriptions)
+    {
+        return manager().GetUnsupportedDevices(descriptions);
+    }
+
+    void EnableDevice(InputDevice& device)
+    {
+        manager().EnableDevice(device, true);
+    }
+
+    void DisableDevice(InputDevice& device)
+    {
+        manager().EnableDevice(device, false);
+    }
+
+    bool RequestDeviceSync(InputDevice* device)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        InputDeviceCommand sync{Utilities::FourCC('S', 'Y', 'N', 'C'), 8};
+        return device->ExecuteCommand(sync) >= 0;
+    }
+
+    bool RequestDeviceReset(InputDevice* device)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        return device->RequestReset();
+    }
+
+    void SetDeviceUsage(InputDevice& device, std::string_view usage)
+    {
+        manager().SetDeviceUsage(device, InternedString(usage));
+    }
+
+    void AddDeviceUsage(InputDevice& device, std::string_view usage)
+    {
+        manager().AddDeviceUsage(device, InternedString(usage));
+    }
+
+    void RemoveDeviceUsage(InputDevice& device, std::string_view usage)
+    {
+        manager().RemoveDeviceUsage(device, InternedString(usage));
+    }
+
+    InputControl* FindControl(std::string_view path)
+    {
+        if (path.empty())
+            throw ArgumentNullException("path");
+        for (InputDevice* device : manager().devices())
+            if (InputControl* control = InputControlPath::TryFindControl(*device, path))
+                return control;
+        return nullptr;
+    }
+
+    std::vector<InputControl*> FindControls(std::string_view path)
+    {
+        std::vector<InputControl*> controls;
+        if (path.empty())
+            return controls;
+        for (InputDevice* device : manager().devices())
+            InputControlPath::TryFindControls(*device, path, 0, controls);
+        return controls;
+    }
+
+    std::string RegisterLayout(std::string_view json, std::string_view name,
+                               const std::optional<InputDeviceMatcher>& matcher)
+    {
+        std::string text(json);
+        InternedString registered = manager().layouts().RegisterLayout(text);
+        if (!name.empty() && InternedString(name) != registered)
+            throw ArgumentException("the layout text names '" + registered.ToString() + "', not '" + std::string(name) +
+                                    "'");
+        if (matcher)
+            manager().RegisterLayoutMatcher(registered, *matcher);
+        return registered.ToString();
+    }
+
+    void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher)
+    {
+        if (layout.empty())
+            throw ArgumentNullException("layout");
+        manager().RegisterLayoutMatcher(InternedString(layout), matcher);
+    }
+
+    std::string FindLayoutForDescription(const InputDeviceDescription& description)
+    {
+        return manager().FindLayoutForDevice(description).ToString();
+    }
+
+    std::optional<std::string> GetBaseLayoutName(std::string_view layout)
+    {
+        if (layout.empty())
+            throw ArgumentNullException("layout");
+        const InternedString base = manager().layouts().GetBaseLayoutName(InternedString(layout));
+        if (base.isEmpty())
+            return std::nullopt;
+        return base.ToString();
+    }
+
+    bool IsLayoutBasedOn(std::string_view first, std::string_view second)
+    {
+        if (first.empty())
+            throw ArgumentNullException("first");
+        if (second.empty())
+            throw ArgumentNullException("second");
+        const InternedString derived(first);
+        const InternedString base(second);
+        if (derived == base)
+            return true;
+        InternedString name = manager().layouts().GetBaseLayoutName(derived);
+        for (int32_t depth = 0; depth < 64 && !name.isEmpty(); ++depth)
+        {
+            if (name == base)
+                return true;
+            name = manager().layouts().GetBaseLayoutName(name);
+        }
+        return false;
+    }
+
+    void QueueEvent(LowLevel::InputEventPtr eventPtr)
+    {
+        if (!eventPtr.valid())
+            throw ArgumentException("an invalid event pointer");
+        manager().QueueEvent(*eventPtr.data());
+    }
+
+    void QueueConfigurationChangeEvent(InputDevice* device, double time)
+    {
+        const InputDevice& target = Added(device);
+        const LowLevel::DeviceConfigurationEvent event =
+            LowLevel::DeviceConfigurationEvent::Create(target.deviceId(), EventTime(time));
+        manager().QueueEvent(event.baseEvent);
+    }
+
+    void QueueTextEvent(InputDevice* device, char32_t character, double time)
+    {
+        const InputDevice& target = Added(device);
+        const LowLevel::TextEvent event = LowLevel::TextEvent::Create(target.deviceId(), character, EventTime(time));
+        manager().QueueEvent(event.baseEvent);
+    }
+
+    void Update()
+    {
+        Update(manager().defaultUpdateType());
+    }
+
+    void Update(InputUpdateType updateType)
+    {
+        InputManager& input = manager();
+        if (updateType != InputUpdateType::None && !input.ShouldRunUpdate(updateType))
+            throw InvalidOperationException("an update of type " + std::to_string(int32_t(updateType)) +
+                                            " does not run with the update mode " +
+                                            std::to_string(int32_t(InputSettings::current().updateMode)));
+        // Only what was queued: the back end's events come with its own updates.
+        const LowLevel::InputEventBuffer none;
+        input.Update(updateType == InputUpdateType::None ? input.defaultUpdateType() : updateType, none);
+    }
+
+    void DisableAllEnabledActions()
+    {
+        InputActionState::DisableAllEnabledActions();
+    }
+
+    int32_t ListEnabledActions(std::vector<InputAction*>& actions)
+    {
+        return InputActionState::FindAllEnabledActions(actions);
+    }
+
+    void AddDeviceChangeListener(InputManager::DeviceListener listener)
+    {
+        manager().AddDeviceChangeListener(std::move(listener));
+    }
+
+    int32_t AddEventListener(InputManager::EventListener listener)
+    {
+        return manager().AddEventListener(std::move(listener));
+    }
+
+    int32_t AddBeforeUpdateListener(InputManager::UpdateListener listener)
+    {
+        return manager().AddBeforeUpdateListener(std::move(listener));
+    }
+
+    int32_t AddAfterUpdateListener(InputManager::UpdateListener listener)
+    {
+        return manager().AddAfterUpdateListener(std::move(listener));
+    }
+
+    int32_t AddSettingsChangeListener(InputManager::SettingsListener listener)
+    {
+        return manager().AddSettingsChangeListener(std::move(listener));
+    }
+} // namespace KolviEngine::InputSystem::InputPackage

@@ -1,0 +1,77 @@
+#pragma once
+// The package's entry point for games and the package's own code: every operation goes to
+// the one manager of InputPackage (made on first use), after the checks that belong here.
+// ArgumentNullException for a missing device, control path, list or layout name;
+// ArgumentException for an invalid event or an empty description; InvalidOperationException
+// for an update type the settings do not run and for events of devices that were never
+// added. Main thread, as the manager.
+#include "input/Actions/InputActions.h"
+#include "input/System/InputPackage.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem::InputPackage
+{
+    const std::vector<InputDevice*>& devices();
+    const std::vector<InputDevice*>& disconnectedDevices();
+    InputMetrics metrics();
+
+    // Added from the layout; from a description by the layout its matchers choose
+    // (ArgumentException when no layout fits or the description is empty).
+    InputDevice& AddDevice(std::string_view layout, std::string_view name = {});
+    InputDevice& AddDevice(const InputDeviceDescription& description);
+    // Not kept on the list of available devices.
+    void RemoveDevice(InputDevice& device);
+    void ForgetDisconnectedDevices();
+    // The first device whose name, else whose layout, is the text (ignoring case); none
+    // without. ArgumentException for an empty text.
+    InputDevice* GetDevice(std::string_view nameOrLayout);
+    InputDevice* GetDeviceById(int32_t deviceId);
+    int32_t GetUnsupportedDevices(std::vector<InputDeviceDescription>& descriptions);
+    void EnableDevice(InputDevice& device);
+    void DisableDevice(InputDevice& device);
+    // 'SYNC' (a header only); true when the device answered without failing.
+    bool RequestDeviceSync(InputDevice* device);
+    bool RequestDeviceReset(InputDevice* device);
+    // The device's usages become this one (none for an empty one).
+    void SetDeviceUsage(InputDevice& device, std::string_view usage);
+    void AddDeviceUsage(InputDevice& device, std::string_view usage);
+    void RemoveDeviceUsage(InputDevice& device, std::string_view usage);
+
+    // The first match on the devices in order; all matches on all devices.
+    InputControl* FindControl(std::string_view path);
+    std::vector<InputControl*> FindControls(std::string_view path);
+
+    // Layouts: registered from JSON (the name in the text unless one is given) with an
+    // optional matcher; the layout a description gets (empty for none); base names.
+    std::string RegisterLayout(std::string_view json, std::string_view name = {},
+                               const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
+    void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher);
+    std::string FindLayoutForDescription(const InputDeviceDescription& description);
+    // None for a layout without base (or unknown); ArgumentNullException for an empty name.
+    std::optional<std::string> GetBaseLayoutName(std::string_view layout);
+    // The same name (ignoring case), or the first derives from the second.
+    bool IsLayoutBasedOn(std::string_view first, std::string_view second);
+
+    // Events: ArgumentException for an invalid one. A time below 0 is now; others are
+    // seconds since start-up, moved onto the input clock.
+    void QueueEvent(LowLevel::InputEventPtr eventPtr);
+    void QueueConfigurationChangeEvent(InputDevice* device, double time = -1.0);
+    void QueueTextEvent(InputDevice* device, char32_t character, double time = -1.0);
+    // The default update type; a given one must be one the settings run (0 always runs).
+    void Update();
+    void Update(InputUpdateType updateType);
+
+    void DisableAllEnabledActions();
+    int32_t ListEnabledActions(std::vector<InputAction*>& actions);
+
+    // Listener lists of the manager (the ids remove them).
+    void AddDeviceChangeListener(InputManager::DeviceListener listener);
+    int32_t AddEventListener(InputManager::EventListener listener);
+    int32_t AddBeforeUpdateListener(InputManager::UpdateListener listener);
+    int32_t AddAfterUpdateListener(InputManager::UpdateListener listener);
+    int32_t AddSettingsChangeListener(InputManager::SettingsListener listener);
+} // namespace KolviEngine::InputSystem::InputPackage
