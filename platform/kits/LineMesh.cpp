@@ -76,15 +76,16 @@ namespace kits::lines
     }
 
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
-                           const std::vector<float>& widths, const std::vector<LineColour>& colours)
+                           const std::vector<float>& widths, const std::vector<LineColour>& colours, float overhang)
     {
         LineMesh mesh;
-        BuildLineMesh(points, mode, corners, widths, colours, mesh);
+        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang);
         return mesh;
     }
 
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
-                       const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& mesh)
+                       const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& mesh,
+                       float overhang)
     {
         const int32_t segments = CountSegments(mode, int32_t(points.size()));
         mesh.vertices.clear();
@@ -116,10 +117,14 @@ namespace kits::lines
         for (int32_t i = 0; i < segments; ++i)
         {
             const int32_t first = mode == SegmentMode::Strip ? i : 2 * i;
-            const LinePoint2 a = points[size_t(first)], b = points[size_t(first + 1)];
+            LinePoint2 a = points[size_t(first)], b = points[size_t(first + 1)];
             LinePoint2 n;
             if (!Normal(a, b, n))
                 continue;
+            // Along the segment is the normal turned back a quarter.
+            const LinePoint2 along = {n.y, -n.x, 0};
+            a = Add(a, along, -overhang);
+            b = Add(b, along, overhang);
             const float h = Nth(widths, i, 1.0f) * 0.5f;
             Quad& q = quads[size_t(i)];
             q.corner[0] = Add(a, n, h);

@@ -51,11 +51,14 @@ namespace kits::lines
     // The segments a mode makes of `pointCount` points.
     int32_t CountSegments(SegmentMode mode, int32_t pointCount);
 
-    // `widths` and `colours` are per segment; empty means 1 pixel and opaque white.
+    // `widths` and `colours` are per segment; empty means 1 pixel and opaque white. `overhang`
+    // pixels lengthen each segment of a strip or pairs at both ends.
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
-                           const std::vector<float>& widths, const std::vector<LineColour>& colours);
+                           const std::vector<float>& widths, const std::vector<LineColour>& colours,
+                           float overhang = 0.0f);
     // The same into `out`, whose lists are emptied first and keep their room: a line rebuilt
     // every frame allocates nothing once its lists have grown.
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
-                       const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& out);
+                       const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& out,
+                       float overhang = 0.0f);
 } // namespace kits::lines

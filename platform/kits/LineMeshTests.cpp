@@ -72,4 +72,23 @@ namespace line_mesh_tests
         EXPECT_FLOAT_EQ(dots.vertices[4].x, 16);
         EXPECT_FLOAT_EQ(dots.vertices[6].y, 1);
     }
+
+    // Overhang lengthens each segment along itself at both ends, whatever its direction, so the
+    // sides of a rectangle of open corners overlap fully where they meet.
+    TEST(LineMesh, OverhangLengthensEachSegmentAtBothEnds)
+    {
+        const LineMesh across =
+            BuildLineMesh({{10, 20}, {50, 20}}, SegmentMode::Pairs, CornerMode::Open, {3}, {}, 1.5f);
+        ASSERT_EQ(across.vertices.size(), 4u);
+        EXPECT_FLOAT_EQ(across.vertices[0].x, 8.5f);
+        EXPECT_FLOAT_EQ(across.vertices[2].x, 51.5f);
+        EXPECT_FLOAT_EQ(across.vertices[0].y, 21.5f);
+
+        // A strip going down: its start moves up, its end further down; no length stays none.
+        const LineMesh down =
+            BuildLineMesh({{5, 30}, {5, 10}, {5, 10}}, SegmentMode::Strip, CornerMode::Open, {2}, {}, 1);
+        ASSERT_EQ(down.vertices.size(), 4u);
+        EXPECT_FLOAT_EQ(down.vertices[0].y, 31);
+        EXPECT_FLOAT_EQ(down.vertices[2].y, 9);
+    }
 } // namespace line_mesh_tests

@@ -12,7 +12,9 @@
 # key opens the click polyline's scene, where scripted taps build a polyline, and N again the
 # scene of a textured line across the screen (red and white stripes) at random heights, a
 # gradient along a strip through random points and two followers sent along one curve through
-# four numbered waypoints, as a screen line and as world points.
+# four numbered waypoints, as a screen line and as world points; then, a scene each, a rectangle
+# dragged out with the finger (the simulated mouse) whose sides cycle from yellow to red after the
+# release, one whose red and white dashes march along its sides, and random lines to point at.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -52,6 +54,33 @@ key n
 wait log "[CameraRigs] World Mover frame 31" max 300
 screenshot $WORK/motion.png
 wait 1
+key n
+wait log "[LineDemo] DragRectangleColourCycle ready" max 300
+down 0 60 260
+move 0 260 60 over 4
+wait 3
+screenshot $WORK/dragging.png
+wait 1
+up 0
+wait 5
+screenshot $WORK/cycling.png
+wait 1
+key n
+wait log "[LineDemo] DragRectangleMarching ready" max 300
+down 0 60 260
+move 0 260 60 over 4
+wait 3
+up 0
+wait 2
+screenshot $WORK/march1.png
+wait 4
+screenshot $WORK/march2.png
+wait 1
+key n
+wait log "[LineDemo] HoverHighlightLines drawn" max 300
+wait 2
+screenshot $WORK/hover.png
+wait 1
 quit
 SCRIPT
 # mover NAME FRAME: "x y" of the follower's object as logged.
@@ -87,6 +116,37 @@ check_motion() {
     done
     # The gradient strip around (80, 240) of the image, 0.3 of 10 units across.
     [ "$(ink "$WORK/motion.png" 40 200 120 280 "0 0 0")" -gt 40 ] || fail "no gradient strip"
+    check_rectangles
+}
+
+check_rectangles() {
+    # A drag from (60, 60) to (260, 260) of the image: white sides 3 pixels wide while dragging,
+    # their ends lengthened by half the width so the corners are whole.
+    if [ -s "$WORK/dragging.png" ]; then
+        probe dragging "$WORK/dragging.png" "60 160=255 255 255" "160 60=255 255 255" "59 59=255 255 255" \
+            "261 261=0 0 0" "160 160=0 0 0"
+    else
+        fail "no screenshot of the dragged rectangle"
+    fi
+    # After the release every side is between yellow and red: full red, little blue, not white.
+    if [ -s "$WORK/cycling.png" ]; then
+        "$PNG_PROBE" "$WORK/cycling.png" 60 160 160 60 260 160 160 260 |
+            awk -F'[=, ]' 'NR > 1 { if (!($3 == 255 && $4 < 240 && $5 < 10)) bad = bad " " $0 }
+                           END { if (bad != "") { print bad; exit 1 } }' >"$WORK/cycling.txt" ||
+            fail "sides not between yellow and red after the release:$(cat "$WORK/cycling.txt")"
+    else
+        fail "no screenshot of the cycling rectangle"
+    fi
+    # The dashes march: four frames later the sides differ, the inside does not.
+    if [ -s "$WORK/march1.png" ] && [ -s "$WORK/march2.png" ]; then
+        probe marching "$WORK/march1.png" "160 160=0 0 0"
+        [ "$(differing "$WORK/march1.png" "$WORK/march2.png" 64 58 256 62)" -gt 0 ] || fail "the dashes did not move"
+        [ "$(differing "$WORK/march1.png" "$WORK/march2.png" 80 80 240 240)" -eq 0 ] || fail "the inside changed"
+    else
+        fail "no screenshots of the marching rectangle"
+    fi
+    [ -s "$WORK/hover.png" ] && [ "$(ink "$WORK/hover.png" 0 40 318 318 "0 0 0")" -gt 100 ] ||
+        fail "no random lines to point at"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then

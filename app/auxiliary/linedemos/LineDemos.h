@@ -210,6 +210,52 @@ namespace LineDemos
         xk::Iterator Start();
     };
 
+    // A rectangle dragged out with the mouse (button 0), sides white while dragging; after the
+    // release each side swings between yellow and red, a quarter second ahead of the one before.
+    class DragRectangleColourCycleDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(DragRectangleColourCycleDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<LineKit::Line> rectangle;
+        KolviEngine::Vector2 dragOrigin;
+        Ref<xk::List<KolviEngine::Color32>> sideColours;
+        void Start();
+        void Update();
+        void OnGUI();
+        xk::Iterator CycleSideColours();
+    };
+
+    // A rectangle dragged out with the mouse whose dashed texture marches along its sides, two
+    // repeats a second, dragging or not.
+    class DragRectangleMarchingDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(DragRectangleMarchingDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> dashTexture;
+        float textureRepeat = 4;
+        Ref<LineKit::Line> rectangle;
+        KolviEngine::Vector2 dragOrigin;
+        void Start();
+        void Update();
+        void OnGUI();
+    };
+
+    // Random lines that turn green while the mouse is on them and jump elsewhere when clicked.
+    class HoverHighlightLinesDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(HoverHighlightLinesDemo, KolviEngine::MonoBehaviour)
+      public:
+        float lineWidth = 10;
+        int32_t extraPickDistance = 2;
+        int32_t lineCount = 2;
+        Ref<xk::Array<Ref<LineKit::Line>>> lines;
+        Ref<xk::Array<bool>> highlighted;
+        void Start();
+        void Update();
+        void OnGUI();
+        void ScatterLine(int32_t index);
+    };
+
     // The world positions of the scene's "Waypoint1", "Waypoint2", ... up to the first missing
     // number.
     Ref<xk::Array<KolviEngine::Vector3>> WaypointPositions();

@@ -48,6 +48,8 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(material, xk::FA_Private)
     XK_FIELD(textureRepeat, xk::FA_Private)
     XK_FIELD(textureShift, xk::FA_Private)
+    XK_FIELD(segmentOverhang, xk::FA_Private)
+    XK_FIELD(nudgeHalfPixel, xk::FA_Private)
     XK_FIELD(segmentMode, xk::FA_Private)
     XK_FIELD(cornerMode, xk::FA_Private)
     XK_FIELD(placementTransform, xk::FA_Private)
@@ -361,33 +363,16 @@ namespace LineKit
             return;
         }
         warnedNoCamera = false;
-        // The points in pixels.
-        std::vector<kl::LinePoint2> pixels(static_cast<size_t>(PointCount()));
-        for (int32_t i = 0; i < PointCount(); ++i)
-        {
-            if (screenPoints)
-            {
-                const Vector2 p = screenPoints->get_Item(i);
-                const Vector3 placed = placementTransform ? placementTransform->TransformPoint(Vector3(p.x, p.y, 0))
-                                                          : Vector3(p.x, p.y, 0);
-                pixels[size_t(i)] = {placed.x, placed.y};
-            }
-            else
-            {
-                const Vector3 p = worldPoints->get_Item(i);
-                const Vector3 world = placementTransform ? placementTransform->TransformPoint(p) : p;
-                const Vector3 screen = camera->WorldToScreenPoint(world);
-                pixels[size_t(i)] = {screen.x, screen.y, screen.z};
-            }
-        }
+        std::vector<kl::LinePoint2> pixels;
+        PixelPoints(pixels);
         std::vector<float> widths;
         for (int32_t i = 0, n = CountSegments(); i < n; ++i)
             widths.push_back(i < segmentWidths->get_Count() ? segmentWidths->get_Item(i) : uniformWidth);
         std::vector<kl::LineColour> colours;
         for (int32_t i = 0, n = segmentColours->get_Count(); i < n; ++i)
             colours.push_back(ToKit(segmentColours->get_Item(i)));
-        const kl::LineMesh built =
-            kl::BuildLineMesh(pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode), widths, colours);
+        const kl::LineMesh built = kl::BuildLineMesh(pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode),
+                                                     widths, colours, segmentOverhang);
 
         // The overlay lies just past the near plane, later lines nearer (drawn over earlier ones).
         Ref<Transform> eye = camera->get_transform();
@@ -644,6 +629,70 @@ namespace LineKit
     void Line::set_textureRepeat(float repeat)
     {
         textureRepeat = repeat;
+    }
+
+    bool Line::PixelPoints(std::vector<kl::LinePoint2>& pixels)
+    {
+        pixels.assign(static_cast<size_t>(PointCount()), kl::LinePoint2{});
+        Ref<Camera> camera = worldPoints ? Camera::get_main() : nullptr;
+        if (worldPoints && !camera)
+            return false;
+        const float nudge = nudgeHalfPixel && screenPoints ? 0.5f : 0.0f;
+        for (int32_t i = 0; i < PointCount(); ++i)
+        {
+            if (screenPoints)
+            {
+                const Vector2 p = screenPoints->get_Item(i);
+                const Vector3 placed = placementTransform ? placementTransform->TransformPoint(Vector3(p.x, p.y, 0))
+                                                          : Vector3(p.x, p.y, 0);
+                pixels[size_t(i)] = {placed.x + nudge, placed.y + nudge};
+            }
+            else
+            {
+                const Vector3 p = worldPoints->get_Item(i);
+                const Vector3 world = placementTransform ? placementTransform->TransformPoint(p) : p;
+                const Vector3 screen = camera->WorldToScreenPoint(world);
+                pixels[size_t(i)] = {screen.x, screen.y, screen.z};
+            }
+        }
+        return true;
+    }
+
+    bool Line::HitTest(Vector2 point, int32_t extraDistance)
+    {
+        if (!screenPoints && !worldPoints)
+            return false;
+        std::vector<kl::LinePoint2> pixels;
+        if (!PixelPoints(pixels))
+            return false;
+        const int32_t n = CountSegments();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float reach = (i < segmentWidths->get_Count() ? segmentWidths->get_Item(i) : uniformWidth) * 0.5f +
+                                float(extraDistance);
+            const SegmentMode mode = SegmentMode(segmentMode);
+            const int32_t first = mode == SegmentMode::Pairs ? 2 * i : i;
+            const kl::LinePoint2 a = pixels[size_t(first)];
+            const kl::LinePoint2 b = mode == SegmentMode::Dots ? a : pixels[size_t(first + 1)];
+            // The distance to the nearest point of the segment a..b.
+            const float dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+            float t = length2 > 0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / length2 : 0.0f;
+            t = std::clamp(t, 0.0f, 1.0f);
+            const float ex = a.x + dx * t - point.x, ey = a.y + dy * t - point.y;
+            if (ex * ex + ey * ey <= reach * reach)
+                return true;
+        }
+        return false;
+    }
+
+    void Line::set_segmentOverhang(float pixels)
+    {
+        segmentOverhang = pixels;
+    }
+
+    void Line::set_nudgeHalfPixel(bool nudge)
+    {
+        nudgeHalfPixel = nudge;
     }
 
     void Line::set_textureShift(float shift)

@@ -25,7 +25,10 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
+#include "platform/kits/LineMesh.h"
 #include "xk/collections.h"
+
+#include <vector>
 
 namespace LineKit
 {
@@ -71,6 +74,8 @@ namespace LineKit
         Ref<KolviEngine::Material> material;
         float textureRepeat = 1.0f;
         float textureShift = 0.0f;
+        float segmentOverhang = 0.0f;
+        bool nudgeHalfPixel = false;
         int32_t segmentMode = int32_t(SegmentMode::Pairs);
         int32_t cornerMode = int32_t(CornerMode::Open);
         Ref<KolviEngine::Transform> placementTransform;
@@ -134,6 +139,14 @@ namespace LineKit
         void set_textureSpansLine(bool spans);
         void set_tailPointsToRedraw(int32_t count);
         void set_textureRepeat(float repeat);
+        // Pixels each segment of a strip or pairs is lengthened by at both ends (next draw).
+        void set_segmentOverhang(float pixels);
+        // Screen points drawn half a pixel up and right, on the pixels' centres (next draw).
+        void set_nudgeHalfPixel(bool nudge);
+        // Whether the screen point (pixels from the bottom left) lies on the line as last set:
+        // within half a segment's width and `extraDistance` pixels of it. World points are seen
+        // through the main camera; without one, or without points, nothing is hit.
+        bool HitTest(KolviEngine::Vector2 point, int32_t extraDistance);
         // Moves the texture along the line by a share of one repeat (next draw).
         void set_textureShift(float shift);
         // A drawn line takes a new texture or material at once.
@@ -170,6 +183,8 @@ namespace LineKit
         void Build(bool scene);
         void ApplyColours();
         Ref<KolviEngine::Material> MakeLook();
+        // The points in pixels (placed, projected, nudged); false without a camera for world points.
+        bool PixelPoints(std::vector<kits::lines::LinePoint2>& pixels);
     };
 
     class ObjectLink : public System::Object

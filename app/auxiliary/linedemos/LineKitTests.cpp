@@ -174,4 +174,38 @@ namespace line_kit_tests
         EXPECT_LE(last.g, 1);
         EXPECT_EQ(errors->errors, 0);
     }
+
+    // On the line means within half its width and the extra distance of a segment: 10 wide
+    // with 2 extra reaches 7 pixels from the middle, round the ends too.
+    TEST_F(LineKitLines, AHitIsWithinHalfTheWidthAndTheExtraDistanceOfASegment)
+    {
+        Ref<Line> strip = Screen(3, LineKit::SegmentMode::Strip);
+        strip->screenPoints->set_Item(0, Vector2(0, 0));
+        strip->screenPoints->set_Item(1, Vector2(100, 0));
+        strip->screenPoints->set_Item(2, Vector2(100, 100));
+        strip->set_uniformWidth(10);
+        struct Case
+        {
+            Vector2 at;
+            bool hit;
+        };
+        const Case cases[] = {
+            {{50, 7}, true},   {{50, -7}, true},   {{50, 7.5f}, false}, {{-7, 0}, true},   {{-8, 0}, false},
+            {{107, 50}, true}, {{108, 50}, false}, {{93, 50}, true},    {{50, 50}, false}, {{104, 104}, true},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(strip->HitTest(c.at, 2), c.hit) << c.at.x << ", " << c.at.y;
+
+        // Pairs take the points two by two: nothing joins the second point to the third.
+        Ref<Line> pairs = Screen(4, LineKit::SegmentMode::Pairs);
+        pairs->screenPoints->set_Item(0, Vector2(0, 0));
+        pairs->screenPoints->set_Item(1, Vector2(10, 0));
+        pairs->screenPoints->set_Item(2, Vector2(90, 0));
+        pairs->screenPoints->set_Item(3, Vector2(100, 0));
+        EXPECT_TRUE(pairs->HitTest(Vector2(5, 0), 0));
+        EXPECT_FALSE(pairs->HitTest(Vector2(50, 0), 0));
+        EXPECT_TRUE(pairs->HitTest(Vector2(95, 1), 0));
+
+        EXPECT_EQ(errors->errors, 0);
+    }
 } // namespace line_kit_tests
