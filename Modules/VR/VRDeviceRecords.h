@@ -140,8 +140,12 @@ struct VRDeviceContext
     void (*WaitWhilePaused)();
     void (*GetOcclusionMesh)(int eye, void* vertices, int* vertexCount, int* indexCount,
                              const VRDeviceViewport* viewport);
-    void (*GetDistortionMesh)(void* mesh);
-    bool (*SetupDistortionMaterial)(void* material);
+    // The eye's distortion grid: columns x rows positions and texture coordinates (pairs of
+    // floats) and 6 x (columns - 1) x (rows - 1) triangle indices.
+    void (*GetDistortionMesh)(int eye, uint32_t columns, uint32_t rows, float* positions, float* uvs,
+                              uint32_t* indices);
+    // True when the meshes are to be built anew (the material's instance ID is passed).
+    bool (*SetupDistortionMaterial)(int32_t material);
     void (*SetOcclusionMaskScale)(float scale);
     void (*BeginEye)(int eye);
     void (*OnTrackTransform)(uint32_t transformInstanceID, void* localPosition, void* localRotation);
