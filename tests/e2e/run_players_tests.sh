@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# End-to-end test of local players on a baked bundle. content/PlayersBundle has a joining
-# manager (a button press on a device no player holds joins, split screen on) and an inactive
-# player prefab with a camera and a PlayerInput whose actions have a keyboard and a gamepad
-# scheme; PlayersLogger logs joins with each player's scheme, devices and view, and the
-# players' actions and lost devices. The keyboard's space joins player 0, the script's test
-# controller's south button player 1; each then fires alone, the screenshot shows the two
-# views side by side (red left, blue right), and pulling the controller out tells player 1
-# its device is lost. Each step waits for the logger's line.
+# End-to-end test of local players, on-screen controls and touches on a baked bundle.
+# content/PlayersBundle has a joining manager (a button press on a device no player holds joins,
+# split screen on), an inactive player prefab with a camera and a PlayerInput whose actions have
+# a keyboard and a gamepad scheme, and a canvas with an on-screen button and stick that feed a
+# virtual gamepad; PlayersLogger logs joins with each player's scheme, devices and view, the
+# players' actions and device notifications, and (enhanced touch, with touch simulation on)
+# every finger that goes down or up on the package's touchscreen and on the simulated one the
+# mouse drives. The keyboard's space joins player 0, the script's test controller player 1; each
+# fires alone, the screenshot shows the two views side by side (red left, blue right); pulling
+# the controller out tells player 1 its device is lost, plugging it in again that it is back. A
+# tap on the on-screen button joins player 2 with the virtual gamepad, and dragging the stick 10
+# points right moves it by its whole range. Each step waits for the logger's line.
 # usage: run_players_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -36,6 +40,17 @@ screenshot $WORK/players.png
 wait 2
 pad disconnect
 wait log "[Players] player=1 lost" max 30
+pad connect
+wait log "[Players] player=1 regained" max 30
+tap 20 65
+wait log "[Players] joined player=2" max 30
+wait 2
+down 1 140 65
+move 1 150 65 over 2
+wait log "[Players] player=2 Move" max 30
+up 1
+wait log "Move value=(0.00, 0.00)" max 30
+wait 2
 quit
 SCRIPT
 cat >"$WORK/expected.log" <<'LINES'
@@ -50,12 +65,29 @@ cat >"$WORK/expected.log" <<'LINES'
 [Players] player=1 Fire
 [Players] player=0 Fire
 [Players] player=1 lost
+[Players] player=1 regained
+[Players] finger down screen=Touchscreen1 index=0 at (20, 15) taps=0
+[Players] finger down screen=Touchscreen index=0 at (20, 15) taps=0
+[Players] finger up screen=Touchscreen1 index=0 at (20, 15) taps=1
+[Players] finger up screen=Touchscreen index=0 at (20, 15) taps=1
+[Players] joined player=2 scheme=Gamepad devices=Gamepad
+[Players] view player=0 rect=(0.00, 0.50, 0.50, 0.50)
+[Players] view player=1 rect=(0.50, 0.50, 0.50, 0.50)
+[Players] view player=2 rect=(0.00, 0.00, 0.50, 0.50)
+[Players] player=2 Fire
+[Players] finger down screen=Touchscreen1 index=0 at (140, 15) taps=1
+[Players] finger down screen=Touchscreen index=0 at (140, 15) taps=1
+[Players] player=2 Move value=(1.00, 0.00)
+[Players] finger up screen=Touchscreen1 index=0 at (150, 15) taps=1
+[Players] finger up screen=Touchscreen index=0 at (150, 15) taps=1
+[Players] player=2 Move value=(0.00, 0.00)
+[Players] player=2 lost
 LINES
-if run players 0 --bundle "$APP" --home "$WORK/home" --screen 80x40@1 --script "$WORK/players.ks"; then
+if run players 0 --bundle "$APP" --home "$WORK/home" --screen 160x80@1 --script "$WORK/players.ks"; then
     expect_line "errors=0 exit=0"
-    grep -oE '\[Players\] .*' "$out" | sed -E 's/ PlayersLogger:.*$//' >"$WORK/actual.log"
+    grep -oE '\[Players\] .*' "$out" | sed -E 's/ [A-Za-z.]+:[A-Za-z]+\(.*$//' >"$WORK/actual.log"
     diff -u "$WORK/expected.log" "$WORK/actual.log" >"$WORK/diff.txt" || fail "the players' log differs: $(cat "$WORK/diff.txt")"
-    [ -s "$WORK/players.png" ] && probe views "$WORK/players.png" "20 20=204 26 26" "60 20=26 51 204" ||
+    [ -s "$WORK/players.png" ] && probe views "$WORK/players.png" "40 20=204 26 26" "120 20=26 51 204" ||
         fail "no screenshot of the two views"
 fi
-finish_cases "e2e.players: two devices join as two players with their own schemes and views"
+finish_cases "e2e.players: devices join as players with their own schemes and views; on-screen controls and fingers"

@@ -820,7 +820,8 @@ namespace KolviEngine::InputSystem
         }
     }
 
-    void InputManager::ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime)
+    void InputManager::ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,
+                                          LowLevel::InputEventPtr eventPtr)
     {
         InputDevice* device = control.device();
         if (device == nullptr || !device->added())
@@ -829,7 +830,8 @@ namespace KolviEngine::InputSystem
         if (block.bitOffset % 8 != 0)
             throw ArgumentException("control '" + control.path() + "' is not byte-aligned");
         size = std::min(size, block.alignedSizeInBytes());
-        WriteState(*device, control.stateOffsetRelativeToDeviceRoot() + block.bitOffset / 8, value, size, internalTime);
+        WriteState(*device, control.stateOffsetRelativeToDeviceRoot() + block.bitOffset / 8, value, size, internalTime,
+                   eventPtr);
     }
 
     void InputManager::Update(InputUpdateType updateType, const LowLevel::InputEventBuffer& events)

@@ -176,7 +176,9 @@ namespace KolviEngine::InputSystem
         // Applies a "STAT" or "DLTA" event to its device, format checked (ArgumentException).
         void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr);
         // Writes one control's value (byte-aligned) into its device's current state.
-        void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime);
+        // The event, when one caused the change, reaches the state-change monitors.
+        void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,
+                                LowLevel::InputEventPtr eventPtr = {});
 
         using DeviceListener = std::function<void(InputDevice&, InputDeviceChange)>;
         // Same ids as the update listeners; a listener may remove itself while it is told.

@@ -542,9 +542,10 @@ namespace KolviEngine::InputSystem
 
     void InputUser::OnDeviceChange(InputDevice& device, InputDeviceChange change)
     {
-        if (change == InputDeviceChange::Added)
+        if (change == InputDeviceChange::Added || change == InputDeviceChange::Reconnected)
         {
-            // Every user that lost this very device gets it back.
+            // Every user that lost this very device gets it back (the back end's reconnection
+            // brings back the same object).
             for (size_t i = 0; i < Registry().users.size(); ++i)
                 if (Contains(UserAt(int32_t(i)).lost, &device))
                 {

@@ -3,7 +3,10 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
 #include "TestLogText.h"
+#include "input/Actions/InputActions.h"
 #include "input/Devices/InputDevice.h"
+#include "input/EnhancedTouch/EnhancedTouch.h"
+#include "input/Simulation/TouchSimulation.h"
 #include "input/Players/PlayerInput.h"
 #include "xk/register.h"
 
@@ -45,10 +48,68 @@ namespace TestBundle
         }
     } // namespace
 
+    namespace
+    {
+        namespace ket = kis::EnhancedTouch;
+
+        void LogFinger(ket::Finger& finger, const char* what)
+        {
+            const ket::Touch touch = finger.lastTouch();
+            LogLine("[Players] finger ")
+                .Text(what)
+                .Text(" screen=")
+                .Text(finger.screen().name().c_str())
+                .Text(" index=")
+                .Int(finger.index())
+                .Text(" at (")
+                .Fixed(touch.screenPosition().x, 0)
+                .Text(", ")
+                .Fixed(touch.screenPosition().y, 0)
+                .Text(") taps=")
+                .Int(touch.tapCount())
+                .Post();
+        }
+
+        int32_t& FingerCallbacks(int32_t i)
+        {
+            static int32_t ids[2] = {};
+            return ids[i];
+        }
+    } // namespace
+
     void PlayersLogger::Start()
     {
-        if (!get_gameObject()->GetComponent<kis::PlayerInput>())
-            LogLine("[Players] ready").Post();
+        if (get_gameObject()->GetComponent<kis::PlayerInput>())
+            return;
+        ket::EnhancedTouchActivation::Enable();
+        FingerCallbacks(0) = ket::Touch::AddFingerDown([](ket::Finger& finger) { LogFinger(finger, "down"); });
+        FingerCallbacks(1) = ket::Touch::AddFingerUp([](ket::Finger& finger) { LogFinger(finger, "up"); });
+        ket::TouchSimulation::Enable();
+        LogLine("[Players] ready").Post();
+    }
+
+    void PlayersLogger::OnDestroy()
+    {
+        if (FingerCallbacks(0) == 0 || get_gameObject()->GetComponent<kis::PlayerInput>())
+            return;
+        ket::Touch::RemoveFingerCallback(FingerCallbacks(0));
+        ket::Touch::RemoveFingerCallback(FingerCallbacks(1));
+        FingerCallbacks(0) = FingerCallbacks(1) = 0;
+        ket::EnhancedTouchActivation::Disable();
+    }
+
+    void PlayersLogger::OnMove(xk::Ref<kis::InputValue> value)
+    {
+        const kis::Vector2 move =
+            value->context() != nullptr ? value->context()->ReadValue<kis::Vector2>() : kis::Vector2{};
+        LogLine("[Players] player=")
+            .Int(PlayerIndexOf(*this))
+            .Text(" Move value=(")
+            .Fixed(move.x, 2)
+            .Text(", ")
+            .Fixed(move.y, 2)
+            .Text(")")
+            .Post();
     }
 
     void PlayersLogger::OnPlayerJoined(xk::Ref<kis::PlayerInput> player)
@@ -100,6 +161,8 @@ XK_BEGIN_CLASS(TestBundle::PlayersLogger, "Assembly-CSharp.dll", "", "PlayersLog
     XK_METHOD(OnPlayerJoined, xk::MA_Private)
     XK_METHOD(OnPlayerLeft, xk::MA_Private)
     XK_METHOD(OnFire, xk::MA_Private)
+    XK_METHOD(OnMove, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(OnDeviceLost, xk::MA_Private)
     XK_METHOD(OnDeviceRegained, xk::MA_Private)
 XK_END_CLASS()

@@ -9,6 +9,10 @@
 //   [Players] view player=<n> rect=(<x>, <y>, <w>, <h>)
 //   [Players] player=<n> <Action>                                  (performed)
 //   [Players] player=<n> lost | regained
+//   [Players] player=<n> Move value=(<x>, <y>)
+//   [Players] finger down|up screen=<name> index=<i> at (<x>, <y>) taps=<n>
+// On the manager's object it also turns on enhanced touch (the finger lines) and touch
+// simulation (the mouse's presses as touches of a touchscreen of their own).
 
 #include "KolviEngine/MonoBehaviour.h"
 
@@ -28,6 +32,8 @@ namespace TestBundle
         void OnPlayerJoined(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
         void OnPlayerLeft(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
         void OnFire(xk::Ref<KolviEngine::InputSystem::InputValue> value);
+        void OnMove(xk::Ref<KolviEngine::InputSystem::InputValue> value);
+        void OnDestroy();
         void OnDeviceLost(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
         void OnDeviceRegained(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
     };

@@ -1,0 +1,243 @@
+#include "input/OnScreen/OnScreenControl.h"
+
+#include "KolviEngine/Debug.h"
+#include "input/Controls/InputControlExtensions.h"
+#include "input/Controls/InputControlPath.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputControlLayout.h"
+#include "input/Processors/InputProcessors.h"
+#include "input/System/InputPackage.h"
+#include "input/Utilities/InputErrors.h"
+#include "ui/ClassTables.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kos = KolviEngine::InputSystem::OnScreen;
+
+// clang-format off
+XK_BEGIN_CLASS(kos::OnScreenControl, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem.OnScreen", "OnScreenControl", xk::TA_Public | xk::TA_Abstract)
+    XK_FIELD(m_Control, xk::FA_Private)
+    XK_FIELD(m_NextControlOnDevice, xk::FA_Private)
+    XK_FIELD(m_InputEventPtr, xk::FA_Private)
+    XK_METHOD(get_controlPath, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_controlPath, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(OnEnable, xk::MA_Family)
+    XK_METHOD(OnDisable, xk::MA_Family)
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine::InputSystem::OnScreen
+{
+    namespace
+    {
+        // One virtual device, its state event and the components sharing it.
+        struct OnScreenDeviceInfo
+        {
+            std::vector<uint8_t> buffer;
+            InputDevice* device = nullptr;
+            OnScreenControl* firstControl = nullptr;
+            LowLevel::InputEvent* eventPtr() { return reinterpret_cast<LowLevel::InputEvent*>(buffer.data()); }
+        };
+        std::vector<OnScreenDeviceInfo>& OnScreenDevices()
+        {
+            static std::vector<OnScreenDeviceInfo> devices;
+            return devices;
+        }
+
+        InputManager& Manager()
+        {
+            return InputManager::current() != nullptr ? *InputManager::current() : InputPackage::manager();
+        }
+
+        std::string ScreenText(const Ref<System::String>& text)
+        {
+            if (text.raw() == nullptr)
+                return {};
+            std::string out(size_t(text->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
+            return out;
+        }
+
+        void LogScreenError(const std::string& message, Object* context)
+        {
+            Debug::LogError(Ref<System::Object>(xk::NewStringUtf8(message.c_str())), Ref<Object>(context));
+        }
+
+        void DestroyEntry(OnScreenDeviceInfo& entry)
+        {
+            if (entry.device != nullptr && entry.device->added())
+                Manager().RemoveDevice(*entry.device);
+            entry.buffer.clear();
+            entry.device = nullptr;
+        }
+    } // namespace
+
+    void OnScreenControl::ctor()
+    {
+        MonoBehaviour::ctor();
+        m_Control = nullptr;
+        m_InputEventPtr = nullptr;
+    }
+
+    int32_t OnScreenControl::deviceCount()
+    {
+        return int32_t(OnScreenDevices().size());
+    }
+
+    void OnScreenControl::set_controlPath(Ref<System::String> value)
+    {
+        set_controlPathInternal(value);
+        if (get_isActiveAndEnabled())
+            SetupInputControl();
+    }
+
+    void OnScreenControl::OnEnable()
+    {
+        SetupInputControl();
+    }
+
+    void OnScreenControl::OnDisable()
+    {
+        OnDisableInputControl();
+    }
+
+    void OnScreenControl::SetupInputControl()
+    {
+        const std::string path = ScreenText(get_controlPathInternal());
+        if (path.empty())
+            return;
+        const std::optional<std::string> layout = InputControlPath::TryGetDeviceLayout(path);
+        if (!layout || layout->empty() || *layout == "*")
+        {
+            LogScreenError("Cannot determine device layout to use based on control path '" + path +
+                               "' used in on-screen control",
+                           this);
+            return;
+        }
+        std::vector<OnScreenDeviceInfo>& devices = OnScreenDevices();
+        const InternedString wanted(*layout);
+        size_t index = devices.size();
+        for (size_t i = 0; i < devices.size(); ++i)
+            if (devices[i].device->internedLayout() == wanted)
+                index = i;
+        if (index == devices.size())
+        {
+            OnScreenDeviceInfo entry;
+            try
+            {
+                entry.device = &Manager().AddDevice(*layout);
+            }
+            catch (const Layouts::LayoutNotFoundException& error)
+            {
+                LogScreenError("Could not create device with layout '" + *layout +
+                                   "' used in on-screen control: " + error.what(),
+                               this);
+                return;
+            }
+            // A state event for the whole device, kept for the components to write into.
+            const uint32_t stateSize = entry.device->stateBlock().alignedSizeInBytes();
+            entry.buffer.assign(LowLevel::StateEvent::kStateOffset + stateSize, 0);
+            *entry.eventPtr() = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, uint32_t(entry.buffer.size()),
+                                                           entry.device->deviceId());
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(entry.eventPtr());
+            stateEvent->stateFormat = entry.device->stateBlock().format;
+            std::memcpy(stateEvent->state(),
+                        static_cast<const uint8_t*>(entry.device->defaultStatePtr()) +
+                            entry.device->stateOffsetRelativeToDeviceRoot(),
+                        stateSize);
+            devices.push_back(std::move(entry));
+        }
+        OnScreenDeviceInfo& entry = devices[index];
+        InputControl* found = InputControlPath::TryFindControl(*entry.device, path);
+        if (found == nullptr)
+        {
+            LogScreenError("Cannot find control with path '" + path + "' on device of type '" + *layout +
+                               "' referenced by on-screen control",
+                           this);
+            if (entry.firstControl == nullptr)
+            {
+                DestroyEntry(entry);
+                devices.erase(devices.begin() + std::ptrdiff_t(index));
+            }
+            return;
+        }
+        m_Control = found;
+        m_InputEventPtr = entry.eventPtr();
+        m_NextControlOnDevice = Ref<OnScreenControl>(entry.firstControl);
+        entry.firstControl = this;
+    }
+
+    void OnScreenControl::OnDisableInputControl()
+    {
+        if (m_Control == nullptr)
+            return;
+        std::vector<OnScreenDeviceInfo>& devices = OnScreenDevices();
+        for (size_t i = 0; i < devices.size(); ++i)
+        {
+            OnScreenDeviceInfo& entry = devices[i];
+            if (entry.device != control()->device())
+                continue;
+            if (entry.firstControl == this)
+                entry.firstControl = m_NextControlOnDevice.get();
+            else
+                for (OnScreenControl* at = entry.firstControl; at != nullptr; at = at->m_NextControlOnDevice.get())
+                    if (at->m_NextControlOnDevice.get() == this)
+                    {
+                        at->m_NextControlOnDevice = m_NextControlOnDevice;
+                        break;
+                    }
+            m_NextControlOnDevice = nullptr;
+            if (entry.firstControl == nullptr)
+            {
+                DestroyEntry(entry);
+                devices.erase(devices.begin() + std::ptrdiff_t(i));
+            }
+            break;
+        }
+        m_Control = nullptr;
+        m_InputEventPtr = nullptr;
+    }
+
+    void OnScreenControl::SendValueToControl(float value)
+    {
+        if (auto* typed = dynamic_cast<InputControlOf<float>*>(control()))
+        {
+            auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
+            event->internalTime = InputRuntimeClock::currentTime();
+            typed->WriteValueIntoState(value, InputControlExtensions::GetStatePtrFromStateEvent(*typed, event));
+            Manager().QueueEvent(*event);
+            return;
+        }
+        SendValue(&value, sizeof(value), "float");
+    }
+
+    void OnScreenControl::SendValueToControl(const Vector2& value)
+    {
+        if (auto* typed = dynamic_cast<InputControlOf<Vector2>*>(control()))
+        {
+            auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
+            event->internalTime = InputRuntimeClock::currentTime();
+            typed->WriteValueIntoState(value, InputControlExtensions::GetStatePtrFromStateEvent(*typed, event));
+            Manager().QueueEvent(*event);
+            return;
+        }
+        SendValue(&value, sizeof(value), "Vector2");
+    }
+
+    void OnScreenControl::SendValue(const void*, size_t, const char* typeName)
+    {
+        if (control() == nullptr)
+            return;
+        throw ArgumentException("The control path " + ScreenText(get_controlPathInternal()) +
+                                " yields a control of type " + control()->layout() + " which is not an InputControl<" +
+                                typeName + ">");
+    }
+} // namespace KolviEngine::InputSystem::OnScreen

@@ -1,0 +1,127 @@
+// Touch simulation on the widget tests' fixture: a mouse of an input package manager fed state
+// events, its presses and moves turned into touches of the simulation's own touchscreen.
+#include "KolviEngine/GameObject.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/Simulation/TouchSimulation.h"
+#include "managed/ui/tests/WidgetTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace touch_simulation_tests
+{
+    namespace kis = KolviEngine::InputSystem;
+    using kis::TouchPhase;
+    using kis::EnhancedTouch::TouchSimulation;
+
+    class TouchSimulationTest : public widget_tests::WidgetTest
+    {
+      protected:
+        void SetUp() override
+        {
+            WidgetTest::SetUp();
+            m_Manager = std::make_unique<kis::InputManager>();
+            m_Mouse = &dynamic_cast<kis::Mouse&>(m_Manager->AddDevice("Mouse"));
+            TouchSimulation::Enable();
+            m_Screen = TouchSimulation::instance()->simulatedTouchscreen();
+        }
+        void TearDown() override
+        {
+            TouchSimulation::Destroy();
+            m_Manager.reset();
+            WidgetTest::TearDown();
+        }
+        // One update with the mouse at (x, y) and these buttons, `time` seconds on.
+        void MouseAt(float x, float y, uint16_t buttons, double seconds = 0.01)
+        {
+            kis::MouseState state;
+            state.position = {x, y};
+            state.buttons = buttons;
+            namespace ll = kis::LowLevel;
+            const uint32_t total = ll::StateEvent::kStateOffset + uint32_t(sizeof(state));
+            ll::InputEvent* event = m_Pending.AllocateEvent(total);
+            m_Time += seconds;
+            *event = ll::InputEvent::Make(ll::StateEvent::Type, total, m_Mouse->deviceId(), m_Time);
+            auto* stateEvent = reinterpret_cast<ll::StateEvent*>(event);
+            stateEvent->stateFormat = kis::MouseState::kFormat;
+            std::memcpy(stateEvent->state(), &state, sizeof(state));
+            m_Manager->Update(kis::InputUpdateType::Dynamic, m_Pending);
+            m_Pending.Reset();
+        }
+        kis::TouchState Slot(int32_t i) { return m_Screen->touches()[i]->ReadUnprocessedValue(); }
+        kis::TouchState Primary() { return m_Screen->primaryTouch->ReadUnprocessedValue(); }
+
+        std::unique_ptr<kis::InputManager> m_Manager;
+        kis::Mouse* m_Mouse = nullptr;
+        kis::Touchscreen* m_Screen = nullptr;
+        kis::LowLevel::InputEventBuffer m_Pending;
+        double m_Time = 1.0;
+    };
+
+    TEST_F(TouchSimulationTest, AQuickClickInPlaceIsATapOfThePrimaryTouch)
+    {
+        ASSERT_NE(m_Screen, nullptr);
+        // A radius of 20: the move of (10, 5) stays inside it.
+        const float radiusSquared = kis::Touchscreen::s_TapRadiusSquared;
+        kis::Touchscreen::s_TapRadiusSquared = 400.0f;
+        EXPECT_EQ(TouchSimulation::instance()->m_NumPointers, 1) << "the mouse; the touchscreen is no pointer of it";
+        MouseAt(100, 200, 0);
+        MouseAt(100, 200, 1);
+        EXPECT_EQ(Slot(0).touchId, 1);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Began);
+        EXPECT_TRUE(Slot(0).isPrimaryTouch());
+        EXPECT_FLOAT_EQ(Slot(0).startPosition.x, 100.0f);
+        EXPECT_EQ(Primary().touchId, 1);
+        MouseAt(110, 205, 1);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Moved);
+        EXPECT_FLOAT_EQ(Slot(0).delta.x, 10.0f);
+        EXPECT_FLOAT_EQ(Slot(0).delta.y, 5.0f);
+        MouseAt(110, 205, 0);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Ended);
+        EXPECT_EQ(Slot(0).tapCount, 1);
+        EXPECT_EQ(Primary().phase(), TouchPhase::Ended);
+        EXPECT_EQ(TouchSimulation::instance()->m_PrimaryTouchIndex, -1);
+        kis::Touchscreen::s_TapRadiusSquared = radiusSquared;
+    }
+
+    TEST_F(TouchSimulationTest, ALongPressIsNoTapAndTwoButtonsMakeTwoTouches)
+    {
+        MouseAt(50, 50, 1);
+        MouseAt(50, 50, 0, 2.0);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Ended);
+        EXPECT_EQ(Slot(0).tapCount, 0);
+        EXPECT_FALSE(Slot(0).isTap());
+
+        // Left, then right: two slots; the second is not primary; moving moves both.
+        MouseAt(60, 60, 1);
+        MouseAt(60, 60, 3);
+        EXPECT_EQ(Slot(0).touchId, 2);
+        EXPECT_EQ(Slot(1).touchId, 3);
+        EXPECT_FALSE(Slot(1).isPrimaryTouch());
+        MouseAt(70, 60, 3);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Moved);
+        EXPECT_EQ(Slot(1).phase(), TouchPhase::Moved);
+        MouseAt(70, 60, 1);
+        EXPECT_EQ(Slot(1).phase(), TouchPhase::Ended);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Moved);
+    }
+
+    TEST_F(TouchSimulationTest, RemovingTheMouseCancelsItsTouch)
+    {
+        MouseAt(30, 40, 1);
+        m_Manager->RemoveDevice(*m_Mouse);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Canceled);
+        EXPECT_FLOAT_EQ(Slot(0).position.x, 30.0f);
+        EXPECT_EQ(TouchSimulation::instance()->m_NumPointers, 0);
+        EXPECT_THROW(TouchSimulation::instance()->AddPointer(nullptr), std::exception);
+    }
+} // namespace touch_simulation_tests
