@@ -537,8 +537,8 @@ namespace KolviEngine::InputSystem
 
     void Touchscreen::WriteTouch(TouchControl& control, const TouchState& touch, InputEventPtr eventPtr)
     {
-        manager()->ChangeControlState(control, &touch, sizeof(touch),
-                                      eventPtr.valid() ? eventPtr.internalTime() : -1.0, eventPtr);
+        manager()->ChangeControlState(control, &touch, sizeof(touch), eventPtr.valid() ? eventPtr.internalTime() : -1.0,
+                                      eventPtr);
     }
 
     void Touchscreen::TriggerTap(TouchControl& control, TouchState touch, InputEventPtr eventPtr)
