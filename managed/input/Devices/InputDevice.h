@@ -107,9 +107,10 @@ namespace KolviEngine::InputSystem
         bool RequestReset();
         // Asks the device ('QRIB'); no answer is no.
         bool CanRunInBackground();
+        // The manager that added it; null before.
+        InputManager* manager() const { return m_Manager; }
 
       protected:
-        InputManager* manager() const { return m_Manager; }
         // The controls' lookup by the device's path rules; for finish-setup of device classes.
         template <class T> T* Find(std::string_view path) { return &GetChildControl<T>(path); }
 

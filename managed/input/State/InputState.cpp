@@ -1,11 +1,79 @@
 #include "input/State/InputState.h"
 
 #include "input/Events/InputRuntimeClock.h"
+#include "input/System/InputPackage.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <memory>
+#include <vector>
 
 namespace KolviEngine::InputSystem::LowLevel::InputState
 {
+    namespace
+    {
+        // The delegates the facade made, kept for the process: a timer may still name one after
+        // its monitor is removed.
+        std::vector<std::unique_ptr<StateChangeMonitorDelegate>>& KeptDelegates()
+        {
+            static std::vector<std::unique_ptr<StateChangeMonitorDelegate>> delegates;
+            return delegates;
+        }
+
+        InputManager& ManagerOfAddedControl(InputControl* control, const void* monitor)
+        {
+            if (control == nullptr)
+                throw ArgumentNullException("control");
+            if (monitor == nullptr)
+                throw ArgumentNullException("monitor");
+            InputDevice* device = control->device();
+            if (device == nullptr || !device->added() || device->manager() == nullptr)
+                throw ArgumentException("device of control '" + control->path() + "' has not been added");
+            return *device->manager();
+        }
+    } // namespace
+
     double currentTime()
     {
         return InputRuntimeClock::currentTime() - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
+    }
+
+    void AddChangeMonitor(InputControl* control, IInputStateChangeMonitor* monitor, int64_t monitorIndex)
+    {
+        ManagerOfAddedControl(control, monitor).AddStateChangeMonitor(*control, *monitor, monitorIndex);
+    }
+
+    IInputStateChangeMonitor& AddChangeMonitor(InputControl* control,
+                                               StateChangeMonitorDelegate::ValueChangeCallback valueChangeCallback,
+                                               int64_t monitorIndex,
+                                               StateChangeMonitorDelegate::TimerExpiredCallback timerExpiredCallback)
+    {
+        if (!valueChangeCallback)
+            throw ArgumentNullException("valueChangeCallback");
+        auto monitor = std::make_unique<StateChangeMonitorDelegate>();
+        monitor->valueChangeCallback = std::move(valueChangeCallback);
+        monitor->timerExpiredCallback = std::move(timerExpiredCallback);
+        AddChangeMonitor(control, monitor.get(), monitorIndex);
+        KeptDelegates().push_back(std::move(monitor));
+        return *KeptDelegates().back();
+    }
+
+    void RemoveChangeMonitor(InputControl* control, IInputStateChangeMonitor* monitor, int64_t monitorIndex)
+    {
+        ManagerOfAddedControl(control, monitor).RemoveStateChangeMonitor(*control, *monitor, monitorIndex);
+    }
+
+    void AddChangeMonitorTimeout(InputControl* control, IInputStateChangeMonitor* monitor, double time,
+                                 int64_t monitorIndex, int32_t timerIndex)
+    {
+        ManagerOfAddedControl(control, monitor)
+            .AddStateChangeMonitorTimeout(*control, *monitor, time, monitorIndex, timerIndex);
+    }
+
+    void RemoveChangeMonitorTimeout(IInputStateChangeMonitor* monitor, int64_t monitorIndex, int32_t timerIndex)
+    {
+        if (monitor == nullptr)
+            throw ArgumentNullException("monitor");
+        if (InputPackage::exists())
+            InputPackage::manager().RemoveStateChangeMonitorTimeout(*monitor, monitorIndex, timerIndex);
     }
 } // namespace KolviEngine::InputSystem::LowLevel::InputState

@@ -1,10 +1,58 @@
 #pragma once
-// The state system's facade (the parts that need no device): the current time of the
-// state system. Thread of the input updates.
+// The state system's facade: the current time of the state system, and state-change monitors
+// on a control's state region registered through the input manager of the control's device
+// (InputManager::AddStateChangeMonitor). Thread of the input updates.
+#include "input/Devices/InputManager.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace KolviEngine::InputSystem
+{
+    // A monitor made of two callbacks: a change calls the first; a timer calls the second
+    // when there is one.
+    class StateChangeMonitorDelegate final : public IInputStateChangeMonitor
+    {
+      public:
+        using ValueChangeCallback = std::function<void(InputControl&, double, LowLevel::InputEventPtr, int64_t)>;
+        using TimerExpiredCallback = std::function<void(InputControl&, double, int64_t, int32_t)>;
+        ValueChangeCallback valueChangeCallback;
+        TimerExpiredCallback timerExpiredCallback;
+
+        void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr eventPtr,
+                                       int64_t monitorIndex) override
+        {
+            valueChangeCallback(control, time, eventPtr, monitorIndex);
+        }
+        void NotifyTimerExpired(InputControl& control, double time, int64_t monitorIndex, int32_t timerIndex) override
+        {
+            if (timerExpiredCallback)
+                timerExpiredCallback(control, time, monitorIndex, timerIndex);
+        }
+    };
+} // namespace KolviEngine::InputSystem
 
 namespace KolviEngine::InputSystem::LowLevel::InputState
 {
     // In the time base of event times (Events/InputEvent.h): the runtime's clock less its
     // offset, so a time stamped now and an event's `time` stamped now agree.
     double currentTime();
+
+    // ArgumentNullException for a null control or monitor; ArgumentException for a control
+    // of a device that is not added.
+    void AddChangeMonitor(InputControl* control, IInputStateChangeMonitor* monitor, int64_t monitorIndex = -1);
+    // The callbacks wrapped in a StateChangeMonitorDelegate that the facade keeps for the life
+    // of the process (a timer may name it after its removal); ArgumentNullException without a
+    // change callback.
+    IInputStateChangeMonitor&
+    AddChangeMonitor(InputControl* control, StateChangeMonitorDelegate::ValueChangeCallback valueChangeCallback,
+                     int64_t monitorIndex = -1,
+                     StateChangeMonitorDelegate::TimerExpiredCallback timerExpiredCallback = {});
+    void RemoveChangeMonitor(InputControl* control, IInputStateChangeMonitor* monitor, int64_t monitorIndex = -1);
+    // Timers of the control's device's manager; removal goes to the package's manager (none:
+    // nothing to remove).
+    void AddChangeMonitorTimeout(InputControl* control, IInputStateChangeMonitor* monitor, double time,
+                                 int64_t monitorIndex = -1, int32_t timerIndex = -1);
+    void RemoveChangeMonitorTimeout(IInputStateChangeMonitor* monitor, int64_t monitorIndex = -1,
+                                    int32_t timerIndex = -1);
 } // namespace KolviEngine::InputSystem::LowLevel::InputState

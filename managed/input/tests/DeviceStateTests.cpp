@@ -1,6 +1,8 @@
 #include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputDeviceBuilder.h"
+#include "input/State/InputState.h"
 #include "input/Utilities/InputLog.h"
 
 #include <gtest/gtest.h>
@@ -595,6 +597,43 @@ namespace input_device_state_tests
         monitor.heard.clear();
         RunUpdate(manager, Events().State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South})));
         EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change x 2 @10", "change buttonSouth 1 @10"}));
+    }
+
+    TEST_F(MonitorFixture, TheStateFacadeRegistersMonitorsAndCallbacksThroughTheControlsManager)
+    {
+        namespace InputState = LowLevel::InputState;
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        RecordingMonitor monitor;
+        EXPECT_THROW(InputState::AddChangeMonitor(nullptr, &monitor), ArgumentNullException);
+        EXPECT_THROW(InputState::AddChangeMonitor(pad.buttonSouth, nullptr), ArgumentNullException);
+        EXPECT_THROW(InputState::AddChangeMonitor(pad.buttonSouth, StateChangeMonitorDelegate::ValueChangeCallback()),
+                     ArgumentNullException);
+        EXPECT_THROW(InputState::RemoveChangeMonitorTimeout(nullptr), ArgumentNullException);
+        std::unique_ptr<InputDevice> notAdded =
+            InputDeviceBuilder(manager.layouts()).Build(Utilities::InternedString("Gamepad"));
+        EXPECT_THROW(InputState::AddChangeMonitor(notAdded.get(), &monitor), ArgumentException);
+
+        InputState::AddChangeMonitor(pad.buttonSouth, &monitor, 4);
+        std::vector<std::string> heard;
+        IInputStateChangeMonitor& callbacks = InputState::AddChangeMonitor(
+            pad.buttonSouth,
+            [&](InputControl& control, double, LowLevel::InputEventPtr, int64_t index)
+            { heard.push_back(control.name() + " " + std::to_string(index)); },
+            7,
+            [&](InputControl& control, double, int64_t, int32_t timer)
+            { heard.push_back("timer " + control.name() + " " + std::to_string(timer)); });
+        InputState::AddChangeMonitorTimeout(pad.buttonSouth, &callbacks, 0.5, 7, 3);
+        g_MonitorClock = 1.0;
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat, GamepadState({GamepadButton::South})));
+        EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change buttonSouth 4 @10"}));
+        EXPECT_EQ(heard, (std::vector<std::string>{"buttonSouth 7", "timer buttonSouth 3"}));
+
+        InputState::RemoveChangeMonitor(pad.buttonSouth, &monitor, 4);
+        InputState::RemoveChangeMonitor(pad.buttonSouth, &callbacks, 7);
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat, GamepadState()));
+        EXPECT_EQ(monitor.heard.size(), 1u);
+        EXPECT_EQ(heard.size(), 2u);
     }
 
     TEST_F(MonitorFixture, AThrowingMonitorIsLoggedAndTheRestOfTheBufferStillApplies)
