@@ -5,6 +5,7 @@
 #include "input/Events/InputRuntimeClock.h"
 #include "input/State/InputState.h"
 #include "input/State/InputStateBuffers.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -351,14 +352,68 @@ namespace KolviEngine::InputSystem
 
     void Keyboard::OnTextInput(char16_t character)
     {
-        for (const TextListener& listener : m_TextListeners)
-            listener(character);
+        // A copy: a listener may remove itself.
+        const std::vector<std::pair<int32_t, TextListener>> listeners = m_TextListeners;
+        for (const auto& entry : listeners)
+            entry.second(character);
     }
 
     void Keyboard::OnIMECompositionChanged(const LowLevel::IMECompositionString& composition)
     {
-        for (const IMEListener& listener : m_IMEListeners)
-            listener(composition);
+        const std::vector<std::pair<int32_t, IMEListener>> listeners = m_IMEListeners;
+        for (const auto& entry : listeners)
+            entry.second(composition);
+    }
+
+    int32_t Keyboard::AddTextInputListener(TextListener listener)
+    {
+        if (!listener)
+            throw ArgumentNullException("listener");
+        m_TextListeners.emplace_back(m_NextListenerId, std::move(listener));
+        return m_NextListenerId++;
+    }
+
+    void Keyboard::RemoveTextInputListener(int32_t id)
+    {
+        std::erase_if(m_TextListeners, [id](const auto& entry) { return entry.first == id; });
+    }
+
+    int32_t Keyboard::AddIMECompositionListener(IMEListener listener)
+    {
+        if (!listener)
+            throw ArgumentNullException("listener");
+        m_IMEListeners.emplace_back(m_NextListenerId, std::move(listener));
+        return m_NextListenerId++;
+    }
+
+    void Keyboard::RemoveIMECompositionListener(int32_t id)
+    {
+        std::erase_if(m_IMEListeners, [id](const auto& entry) { return entry.first == id; });
+    }
+
+    const std::optional<std::string>& Keyboard::keyboardLayout()
+    {
+        RefreshConfigurationIfNeeded();
+        return m_KeyboardLayout;
+    }
+
+    void Keyboard::RefreshConfiguration()
+    {
+        m_KeyboardLayout.reset();
+        QueryKeyboardLayoutCommand command;
+        if (ExecuteCommand(command.baseCommand) < 0)
+            return;
+        if (std::optional<std::u16string> name = command.ReadLayoutName())
+            m_KeyboardLayout = Utilities::StringHelpers::Utf8FromUtf16(*name);
+    }
+
+    KeyControl* Keyboard::FindKeyOnCurrentKeyboardLayout(std::string_view displayName)
+    {
+        const std::string wanted = InternedString::ToLowerInvariant(displayName);
+        for (KeyControl* key : m_Keys)
+            if (key != nullptr && InternedString::ToLowerInvariant(key->displayName()) == wanted)
+                return key;
+        return nullptr;
     }
 
     void Keyboard::SetIMEEnabled(bool enabled)

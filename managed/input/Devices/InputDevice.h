@@ -11,6 +11,124 @@
 #include "input/Events/InputEvent.h"
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Every key: its enumeration name, its accessor's stem and its value (the state bit).
+#define KOLVI_KEYBOARD_KEYS(KOLVI_KEY)                                                                                 \
+    KOLVI_KEY(Space, space, 1)                                                                                         \
+    KOLVI_KEY(Enter, enter, 2)                                                                                         \
+    KOLVI_KEY(Tab, tab, 3)                                                                                             \
+    KOLVI_KEY(Backquote, backquote, 4)                                                                                 \
+    KOLVI_KEY(Quote, quote, 5)                                                                                         \
+    KOLVI_KEY(Semicolon, semicolon, 6)                                                                                 \
+    KOLVI_KEY(Comma, comma, 7)                                                                                         \
+    KOLVI_KEY(Period, period, 8)                                                                                       \
+    KOLVI_KEY(Slash, slash, 9)                                                                                         \
+    KOLVI_KEY(Backslash, backslash, 10)                                                                                \
+    KOLVI_KEY(LeftBracket, leftBracket, 11)                                                                            \
+    KOLVI_KEY(RightBracket, rightBracket, 12)                                                                          \
+    KOLVI_KEY(Minus, minus, 13)                                                                                        \
+    KOLVI_KEY(Equals, equals, 14)                                                                                      \
+    KOLVI_KEY(A, a, 15)                                                                                                \
+    KOLVI_KEY(B, b, 16)                                                                                                \
+    KOLVI_KEY(C, c, 17)                                                                                                \
+    KOLVI_KEY(D, d, 18)                                                                                                \
+    KOLVI_KEY(E, e, 19)                                                                                                \
+    KOLVI_KEY(F, f, 20)                                                                                                \
+    KOLVI_KEY(G, g, 21)                                                                                                \
+    KOLVI_KEY(H, h, 22)                                                                                                \
+    KOLVI_KEY(I, i, 23)                                                                                                \
+    KOLVI_KEY(J, j, 24)                                                                                                \
+    KOLVI_KEY(K, k, 25)                                                                                                \
+    KOLVI_KEY(L, l, 26)                                                                                                \
+    KOLVI_KEY(M, m, 27)                                                                                                \
+    KOLVI_KEY(N, n, 28)                                                                                                \
+    KOLVI_KEY(O, o, 29)                                                                                                \
+    KOLVI_KEY(P, p, 30)                                                                                                \
+    KOLVI_KEY(Q, q, 31)                                                                                                \
+    KOLVI_KEY(R, r, 32)                                                                                                \
+    KOLVI_KEY(S, s, 33)                                                                                                \
+    KOLVI_KEY(T, t, 34)                                                                                                \
+    KOLVI_KEY(U, u, 35)                                                                                                \
+    KOLVI_KEY(V, v, 36)                                                                                                \
+    KOLVI_KEY(W, w, 37)                                                                                                \
+    KOLVI_KEY(X, x, 38)                                                                                                \
+    KOLVI_KEY(Y, y, 39)                                                                                                \
+    KOLVI_KEY(Z, z, 40)                                                                                                \
+    KOLVI_KEY(Digit1, digit1, 41)                                                                                      \
+    KOLVI_KEY(Digit2, digit2, 42)                                                                                      \
+    KOLVI_KEY(Digit3, digit3, 43)                                                                                      \
+    KOLVI_KEY(Digit4, digit4, 44)                                                                                      \
+    KOLVI_KEY(Digit5, digit5, 45)                                                                                      \
+    KOLVI_KEY(Digit6, digit6, 46)                                                                                      \
+    KOLVI_KEY(Digit7, digit7, 47)                                                                                      \
+    KOLVI_KEY(Digit8, digit8, 48)                                                                                      \
+    KOLVI_KEY(Digit9, digit9, 49)                                                                                      \
+    KOLVI_KEY(Digit0, digit0, 50)                                                                                      \
+    KOLVI_KEY(LeftShift, leftShift, 51)                                                                                \
+    KOLVI_KEY(RightShift, rightShift, 52)                                                                              \
+    KOLVI_KEY(LeftAlt, leftAlt, 53)                                                                                    \
+    KOLVI_KEY(RightAlt, rightAlt, 54)                                                                                  \
+    KOLVI_KEY(LeftCtrl, leftCtrl, 55)                                                                                  \
+    KOLVI_KEY(RightCtrl, rightCtrl, 56)                                                                                \
+    KOLVI_KEY(LeftMeta, leftMeta, 57)                                                                                  \
+    KOLVI_KEY(RightMeta, rightMeta, 58)                                                                                \
+    KOLVI_KEY(ContextMenu, contextMenu, 59)                                                                            \
+    KOLVI_KEY(Escape, escape, 60)                                                                                      \
+    KOLVI_KEY(LeftArrow, leftArrow, 61)                                                                                \
+    KOLVI_KEY(RightArrow, rightArrow, 62)                                                                              \
+    KOLVI_KEY(UpArrow, upArrow, 63)                                                                                    \
+    KOLVI_KEY(DownArrow, downArrow, 64)                                                                                \
+    KOLVI_KEY(Backspace, backspace, 65)                                                                                \
+    KOLVI_KEY(PageDown, pageDown, 66)                                                                                  \
+    KOLVI_KEY(PageUp, pageUp, 67)                                                                                      \
+    KOLVI_KEY(Home, home, 68)                                                                                          \
+    KOLVI_KEY(End, end, 69)                                                                                            \
+    KOLVI_KEY(Insert, insert, 70)                                                                                      \
+    KOLVI_KEY(Delete, delete, 71)                                                                                      \
+    KOLVI_KEY(CapsLock, capsLock, 72)                                                                                  \
+    KOLVI_KEY(NumLock, numLock, 73)                                                                                    \
+    KOLVI_KEY(PrintScreen, printScreen, 74)                                                                            \
+    KOLVI_KEY(ScrollLock, scrollLock, 75)                                                                              \
+    KOLVI_KEY(Pause, pause, 76)                                                                                        \
+    KOLVI_KEY(NumpadEnter, numpadEnter, 77)                                                                            \
+    KOLVI_KEY(NumpadDivide, numpadDivide, 78)                                                                          \
+    KOLVI_KEY(NumpadMultiply, numpadMultiply, 79)                                                                      \
+    KOLVI_KEY(NumpadPlus, numpadPlus, 80)                                                                              \
+    KOLVI_KEY(NumpadMinus, numpadMinus, 81)                                                                            \
+    KOLVI_KEY(NumpadPeriod, numpadPeriod, 82)                                                                          \
+    KOLVI_KEY(NumpadEquals, numpadEquals, 83)                                                                          \
+    KOLVI_KEY(Numpad0, numpad0, 84)                                                                                    \
+    KOLVI_KEY(Numpad1, numpad1, 85)                                                                                    \
+    KOLVI_KEY(Numpad2, numpad2, 86)                                                                                    \
+    KOLVI_KEY(Numpad3, numpad3, 87)                                                                                    \
+    KOLVI_KEY(Numpad4, numpad4, 88)                                                                                    \
+    KOLVI_KEY(Numpad5, numpad5, 89)                                                                                    \
+    KOLVI_KEY(Numpad6, numpad6, 90)                                                                                    \
+    KOLVI_KEY(Numpad7, numpad7, 91)                                                                                    \
+    KOLVI_KEY(Numpad8, numpad8, 92)                                                                                    \
+    KOLVI_KEY(Numpad9, numpad9, 93)                                                                                    \
+    KOLVI_KEY(F1, f1, 94)                                                                                              \
+    KOLVI_KEY(F2, f2, 95)                                                                                              \
+    KOLVI_KEY(F3, f3, 96)                                                                                              \
+    KOLVI_KEY(F4, f4, 97)                                                                                              \
+    KOLVI_KEY(F5, f5, 98)                                                                                              \
+    KOLVI_KEY(F6, f6, 99)                                                                                              \
+    KOLVI_KEY(F7, f7, 100)                                                                                             \
+    KOLVI_KEY(F8, f8, 101)                                                                                             \
+    KOLVI_KEY(F9, f9, 102)                                                                                             \
+    KOLVI_KEY(F10, f10, 103)                                                                                           \
+    KOLVI_KEY(F11, f11, 104)                                                                                           \
+    KOLVI_KEY(F12, f12, 105)                                                                                           \
+    KOLVI_KEY(OEM1, oem1, 106)                                                                                         \
+    KOLVI_KEY(OEM2, oem2, 107)                                                                                         \
+    KOLVI_KEY(OEM3, oem3, 108)                                                                                         \
+    KOLVI_KEY(OEM4, oem4, 109)                                                                                         \
+    KOLVI_KEY(OEM5, oem5, 110)
 
 namespace KolviEngine::InputSystem
 {
@@ -245,23 +363,10 @@ namespace KolviEngine::InputSystem
     enum class Key : int32_t
     {
         None = 0,
-        Space = 1,
-        Enter = 2,
-        Tab = 3,
-        A = 15,
-        Z = 40,
-        Digit1 = 41,
-        Digit0 = 50,
-        LeftShift = 51,
-        RightMeta = 58,
-        Escape = 60,
-        LeftArrow = 61,
-        RightArrow = 62,
-        UpArrow = 63,
-        DownArrow = 64,
-        Backspace = 65,
-        F1 = 94,
-        IMESelected = 111,
+#define KOLVI_KEY_ENUMERATOR(name, stem, value) name = value,
+        KOLVI_KEYBOARD_KEYS(KOLVI_KEY_ENUMERATOR)
+#undef KOLVI_KEY_ENUMERATOR
+            IMESelected = 111,
     };
 
     class Keyboard final : public InputDevice, public ITextInputReceiver
@@ -278,13 +383,52 @@ namespace KolviEngine::InputSystem
         ButtonControl* imeSelected = nullptr;
         // By key value - 1; ArgumentOutOfRangeException outside 1..110.
         KeyControl& operator[](Key key) const;
-        ReadOnlyArrayView<KeyControl*> allKeys() const { return {m_Keys.data(), int32_t(m_Keys.size())}; }
+        // One accessor per key (spaceKey, aKey, digit1Key, numpad0Key, f1Key, oem5Key ...), and
+        // the system keys under their other platforms' names.
+#define KOLVI_KEY_ACCESSOR(name, stem, value)                                                                          \
+    KeyControl& stem##Key() const                                                                                      \
+    {                                                                                                                  \
+        return (*this)[Key::name];                                                                                     \
+    }
+        KOLVI_KEYBOARD_KEYS(KOLVI_KEY_ACCESSOR)
+#undef KOLVI_KEY_ACCESSOR
+        KeyControl& leftWindowsKey() const
+        {
+            return leftMetaKey();
+        }
+        KeyControl& rightWindowsKey() const
+        {
+            return rightMetaKey();
+        }
+        KeyControl& leftAppleKey() const
+        {
+            return leftMetaKey();
+        }
+        KeyControl& rightAppleKey() const
+        {
+            return rightMetaKey();
+        }
+        KeyControl& leftCommandKey() const
+        {
+            return leftMetaKey();
+        }
+        KeyControl& rightCommandKey() const
+        {
+            return rightMetaKey();
+        }
+        ReadOnlyArrayView<KeyControl*> allKeys() const
+        {
+            return {m_Keys.data(), int32_t(m_Keys.size())};
+        }
         // The control name of a key value ("a", "leftShift"); empty outside 1..110.
         static std::string_view KeyName(int32_t key);
         // The key value of a control name ignoring case; 0 when there is none.
         static int32_t KeyFromName(std::string_view name);
         // The eight shift, alt, control and system keys (51..58); not the context menu key.
-        static bool IsModifierKey(Key key) { return int32_t(key) >= 51 && int32_t(key) <= 58; }
+        static bool IsModifierKey(Key key)
+        {
+            return int32_t(key) >= 51 && int32_t(key) <= 58;
+        }
         // Punctuation, letters, digits and the numpad's characters (4..50, 78..93).
         static bool IsPrintableKey(Key key)
         {
@@ -295,24 +439,43 @@ namespace KolviEngine::InputSystem
         void SetIMEEnabled(bool enabled);
         void SetIMECursorPosition(Vector2 position);
 
+        // The layout name the runtime reports ('KBLT', asked again after a configuration
+        // change); nothing when it does not answer.
+        const std::optional<std::string>& keyboardLayout();
+        // The first key whose display name (the layout's label, from 'KYCF') is `displayName`
+        // ignoring case; null when none is.
+        KeyControl* FindKeyOnCurrentKeyboardLayout(std::string_view displayName);
+
+        // Listeners by the id their add returned; removing an unknown id does nothing.
         using TextListener = std::function<void(char16_t)>;
         using IMEListener = std::function<void(const LowLevel::IMECompositionString&)>;
-        void AddTextInputListener(TextListener listener) { m_TextListeners.push_back(std::move(listener)); }
-        void AddIMECompositionListener(IMEListener listener) { m_IMEListeners.push_back(std::move(listener)); }
+        int32_t AddTextInputListener(TextListener listener);
+        void RemoveTextInputListener(int32_t id);
+        int32_t AddIMECompositionListener(IMEListener listener);
+        void RemoveIMECompositionListener(int32_t id);
         void OnTextInput(char16_t character) override;
         void OnIMECompositionChanged(const LowLevel::IMECompositionString& composition) override;
 
-        static Keyboard* current() { return s_Current; }
-        void MakeCurrent() override { s_Current = this; }
+        static Keyboard* current()
+        {
+            return s_Current;
+        }
+        void MakeCurrent() override
+        {
+            s_Current = this;
+        }
         void OnRemoved() override;
 
       protected:
         void FinishSetup() override;
 
       private:
+        void RefreshConfiguration() override;
         std::vector<KeyControl*> m_Keys;
-        std::vector<TextListener> m_TextListeners;
-        std::vector<IMEListener> m_IMEListeners;
+        std::vector<std::pair<int32_t, TextListener>> m_TextListeners;
+        std::vector<std::pair<int32_t, IMEListener>> m_IMEListeners;
+        int32_t m_NextListenerId = 1;
+        std::optional<std::string> m_KeyboardLayout;
         static Keyboard* s_Current;
     };
 

@@ -133,6 +133,62 @@ namespace input_device_state_tests
             0x1000u);
     }
 
+    // The runtime names the layout and relabels "a" as "Q"; the keys are found by their labels.
+    TEST(DeviceState, KeyboardLayoutLabelsAccessorsAndListenerRemoval)
+    {
+        InputManager manager;
+        bool answerLayout = true;
+        manager.SetCommandHandler(
+            [&](int32_t, InputDeviceCommand& command) -> int64_t
+            {
+                if (command.type == QueryKeyboardLayoutCommand::Type && answerLayout)
+                    return reinterpret_cast<QueryKeyboardLayoutCommand&>(command).WriteLayoutName(u"fr-CH") ? 1 : -1;
+                if (command.type == QueryKeyNameCommand::Type)
+                {
+                    auto& query = reinterpret_cast<QueryKeyNameCommand&>(command);
+                    if (query.scanOrKeyCode != int32_t(Key::A))
+                        return -1;
+                    CommandTextBuffer::Write(query.nameBuffer, u"Q");
+                    return 1;
+                }
+                return -1;
+            });
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        EXPECT_EQ(keyboard.keyboardLayout(), std::optional<std::string>("fr-CH"));
+        EXPECT_EQ(keyboard.FindKeyOnCurrentKeyboardLayout("q"), &keyboard.aKey());
+        EXPECT_EQ(keyboard.FindKeyOnCurrentKeyboardLayout("no such label"), nullptr);
+        answerLayout = false;
+        keyboard.NotifyConfigurationChanged();
+        EXPECT_FALSE(keyboard.keyboardLayout()) << "no answer after a change: no layout";
+
+        struct Accessor
+        {
+            KeyControl& control;
+            Key key;
+        } accessors[] = {
+            {keyboard.spaceKey(), Key::Space},
+            {keyboard.digit0Key(), Key::Digit0},
+            {keyboard.numpad0Key(), Key::Numpad0},
+            {keyboard.f12Key(), Key::F12},
+            {keyboard.oem5Key(), Key::OEM5},
+            {keyboard.leftWindowsKey(), Key::LeftMeta},
+            {keyboard.rightCommandKey(), Key::RightMeta},
+        };
+        for (const Accessor& accessor : accessors)
+            EXPECT_EQ(&accessor.control, &keyboard[accessor.key]) << int32_t(accessor.key);
+        EXPECT_EQ(int32_t(Key::OEM5), 110);
+        EXPECT_EQ(keyboard.numpad0Key().name(), "numpad0");
+
+        std::u16string typed;
+        const int32_t first = keyboard.AddTextInputListener([&](char16_t c) { typed += c; });
+        keyboard.AddTextInputListener([&](char16_t c) { typed += char16_t(c + 1); });
+        EXPECT_THROW(keyboard.AddTextInputListener(nullptr), ArgumentNullException);
+        keyboard.RemoveTextInputListener(first);
+        keyboard.RemoveTextInputListener(999);
+        keyboard.OnTextInput(u'a');
+        EXPECT_EQ(typed, u"b") << "only the second listener is left";
+    }
+
     TEST(DeviceState, KeyboardTakesDeltaEventsTextAndCompositions)
     {
         InputManager manager;
