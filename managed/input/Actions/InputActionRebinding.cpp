@@ -157,6 +157,26 @@ namespace KolviEngine::InputSystem
         ApplyBindingOverride(action, bindingIndex, record);
     }
 
+    void InputActionRebinding::ApplyBindingOverrides(InputActionMap& map, const std::vector<InputBinding>& overrides)
+    {
+        for (const InputBinding& bindingOverride : overrides)
+            ApplyBindingOverride(map, bindingOverride);
+    }
+
+    void InputActionRebinding::RemoveBindingOverrides(InputActionMap& map, const std::vector<InputBinding>& overrides)
+    {
+        for (const InputBinding& bindingOverride : overrides)
+            RemoveBindingOverride(map, bindingOverride);
+    }
+
+    void InputActionRebinding::RemoveBindingOverride(InputActionMap& map, InputBinding bindingOverride)
+    {
+        bindingOverride.overridePath.reset();
+        bindingOverride.overrideInteractions.reset();
+        bindingOverride.overrideProcessors.reset();
+        ApplyBindingOverride(map, bindingOverride);
+    }
+
     void InputActionRebinding::RemoveBindingOverride(InputAction& action, int32_t bindingIndex)
     {
         ApplyBindingOverride(action, bindingIndex, InputBinding());

@@ -57,9 +57,13 @@ namespace KolviEngine::InputSystem
         static void ApplyBindingOverride(InputAction& action, int32_t bindingIndex,
                                          const InputBinding& bindingOverride);
         static void ApplyBindingOverride(InputAction& action, int32_t bindingIndex, std::string path);
+        // Each record in order.
+        static void ApplyBindingOverrides(InputActionMap& map, const std::vector<InputBinding>& overrides);
+        static void RemoveBindingOverrides(InputActionMap& map, const std::vector<InputBinding>& overrides);
         static void RemoveBindingOverride(InputAction& action, int32_t bindingIndex);
         // Every binding the record selects loses all three overrides.
         static void RemoveBindingOverride(InputAction& action, InputBinding bindingOverride);
+        static void RemoveBindingOverride(InputActionMap& map, InputBinding bindingOverride);
         static void RemoveAllBindingOverrides(InputAction& action);
         static void RemoveAllBindingOverrides(InputActionMap& map);
         // Each binding of the action whose base path names a control at or below `control`

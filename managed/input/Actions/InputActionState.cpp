@@ -8,6 +8,7 @@
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/NameAndParameters.h"
+#include "input/Utilities/NaturalOrderComparer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1403,7 +1404,9 @@ namespace KolviEngine::InputSystem
         float best = 0.0f;
         if (m_State == nullptr || partNumber <= 0)
             return best;
-        // The composite's parts follow it; the first value read wins unless a later is greater.
+        // The composite's parts follow it; the first value read wins unless a later is greater
+        // (in the natural order: a number always replaces a NaN read before it).
+        const Utilities::NaturalOrderComparer<float> comparer;
         const auto& bindings = m_State->bindingStates;
         for (size_t b = size_t(m_BindingIndex) + 1;
              b < bindings.size() && bindings[b].isPartOfComposite && !bindings[b].isComposite; ++b)
@@ -1414,7 +1417,7 @@ namespace KolviEngine::InputSystem
             {
                 const int32_t controlIndex = bindings[b].controlStartIndex + c;
                 const float value = m_State->ReadPartFloat(int32_t(b), controlIndex);
-                if (supplier == -1 || value > best)
+                if (supplier == -1 || comparer.Compare(value, best) > 0)
                 {
                     best = value;
                     supplier = controlIndex;

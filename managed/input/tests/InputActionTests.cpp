@@ -6,6 +6,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Utilities/InputLog.h"
+#include "input/Utilities/NaturalOrderComparer.h"
 
 #include <gtest/gtest.h>
 
@@ -622,5 +623,46 @@ namespace input_action_tests
         EXPECT_EQ(action.bindings().size(), 1u);
         EXPECT_TRUE(action.idWithoutGenerating().empty());
         EXPECT_EQ(action.id().size(), 36u);
+    }
+    TEST_F(ActionsTest, APartBoundToSeveralControlsTakesTheGreatestAndNeverKeepsANaN)
+    {
+        const float nan = std::nanf("");
+        struct Row
+        {
+            float left, right, value;
+        };
+        const Row rows[] = {{0.3f, 0.7f, 0.7f}, {0.5f, 0.5f, 0.5f}, {nan, 0.7f, 0.7f}, {0.7f, nan, 0.7f}};
+        double time = 1.0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.left);
+            InputActionMap map("test");
+            map.AddAction("act", InputActionType::Value);
+            map.AddCompositeBinding("act", "1DAxis",
+                                    {{"negative", "<Gamepad>/buttonWest"},
+                                     {"positive", "<Gamepad>/leftTrigger"},
+                                     {"positive", "<Gamepad>/rightTrigger"}});
+            map.Enable();
+            SetFloat(*gamepad, *gamepad->leftTrigger, row.left);
+            SetFloat(*gamepad, *gamepad->rightTrigger, row.right);
+            Send(*gamepad, time);
+            Update(time);
+            time += 1.0;
+            InputBindingCompositeContext composite{map.state(), 0};
+            EXPECT_FLOAT_EQ(composite.ReadValue(map.state()->bindingStates[2].partIndex), row.value);
+            map.Disable();
+        }
+    }
+
+    TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
+    {
+        const Utilities::NaturalOrderComparer<float> comparer;
+        const float nan = std::nanf("");
+        EXPECT_EQ(comparer.Compare(1.0f, nan), 1);
+        EXPECT_EQ(comparer.Compare(nan, 1.0f), -1);
+        EXPECT_EQ(comparer.Compare(nan, nan), 0);
+        EXPECT_EQ(comparer.Compare(-0.0f, 0.0f), 0);
+        EXPECT_EQ(comparer.Compare(0.3f, 0.7f), -1);
+        EXPECT_EQ(Utilities::NaturalOrderComparer<std::string>().Compare("b", "a"), 1);
     }
 } // namespace input_action_tests
