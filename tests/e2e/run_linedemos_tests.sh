@@ -14,7 +14,10 @@
 # gradient along a strip through random points and two followers sent along one curve through
 # four numbered waypoints, as a screen line and as world points; then, a scene each, a rectangle
 # dragged out with the finger (the simulated mouse) whose sides cycle from yellow to red after the
-# release, one whose red and white dashes march along its sides, and random lines to point at.
+# release, one whose red and white dashes march along its sides, and random lines to point at;
+# last a perspective camera above the scene sees a circle about the origin that the kit redraws in
+# the scene every frame while a wire cube orbits along it, copies of a spinning cube, and a thick
+# striped curve of which a window of points travels along.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -80,6 +83,13 @@ key n
 wait log "[LineDemo] HoverHighlightLines drawn" max 300
 wait 2
 screenshot $WORK/hover.png
+wait 1
+key n
+wait log "[LineDemo] TravellingWindow ready" max 300
+wait 12
+screenshot $WORK/anim1.png
+wait 10
+screenshot $WORK/anim2.png
 wait 1
 quit
 SCRIPT
@@ -147,15 +157,34 @@ check_rectangles() {
     fi
     [ -s "$WORK/hover.png" ] && [ "$(ink "$WORK/hover.png" 0 40 318 318 "0 0 0")" -gt 100 ] ||
         fail "no random lines to point at"
+    check_animated
+}
+
+check_animated() {
+    expect_count "[LineDemo] OrbitPath drawn" 1
+    if [ ! -s "$WORK/anim1.png" ] || [ ! -s "$WORK/anim2.png" ]; then
+        fail "no screenshots of the animated lines"
+        return
+    fi
+    # The camera at (0, 5, -9) looks 30 degrees down with a 60-degree view: the circle's nearest
+    # point (0, 0, -3) lies at (160, 208) of the image, two pixels wide, drawn in the scene at its
+    # depth in both pictures.
+    probe orbit-path "$WORK/anim1.png" "160 208=255 255 255" "160 202=0 0 0" "160 214=0 0 0"
+    probe orbit-path-later "$WORK/anim2.png" "160 208=255 255 255"
+    # The window of the striped curve (left of the middle) moves on in ten frames.
+    [ "$(differing "$WORK/anim1.png" "$WORK/anim2.png" 60 60 240 200)" -gt 20 ] || fail "the travelling window did not move"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
-    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine SplineThroughWaypoints \
+    # The first scene's lines, each drawn once before the next scene opens.
+    whole=$out
+    out="$WORK/first-scene.log"
+    sed '/\[LineDemo\] ClickPolyline ready/q' "$whole" >"$out"
+    for demo in CornerToCornerLine FourPointBezier ArcGauge ShapeLibraryLine WireCubeOnObject SplineThroughWaypoints \
         WireCubeInScene PointsAssetOnObject; do
         expect_count "[LineDemo] $demo drawn" 1
     done
-    # One in the first scene, one on the screen follower's object.
-    expect_count "[LineDemo] WireCubeOnObject drawn" 2
+    out=$whole
     expect_no_line "LineKit.Line."
     if [ -s "$WORK/lines.png" ]; then
         # Image rows run from the top: screen pixel (x, y) from the bottom left is (x, 319 - y).

@@ -256,6 +256,64 @@ namespace LineDemos
         void ScatterLine(int32_t index);
     };
 
+    // A horizontal circle of world points about the origin through the object, redrawn by the
+    // kit every frame, while the object orbits along it and spins.
+    class OrbitPathDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(OrbitPathDemo, KolviEngine::MonoBehaviour)
+      public:
+        float orbitDegreesPerSecond = -45;
+        float spinDegreesPerSecond = 200;
+        int32_t segments = 150;
+        Ref<KolviEngine::Material> pathMaterial;
+        void Start();
+        void Update();
+    };
+
+    // A thick textured curve of which only a window of points is drawn, the window travelling
+    // along it and starting over.
+    class TravellingWindowSplineDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TravellingWindowSplineDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> lineTexture;
+        int32_t segments = 60;
+        int32_t windowLength = 20;
+        float pointsPerSecond = 60;
+        Ref<LineKit::Line> line;
+        float windowStart = 0;
+        float windowEnd = 0;
+        void Start();
+        void Update();
+    };
+
+    // Copies of `prefab` at random places within `range` of the origin, randomly turned.
+    class PrefabScatter : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PrefabScatter, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::GameObject> prefab;
+        int32_t count = 12;
+        float range = 4.5f;
+        void Start();
+    };
+
+    class SpinAboutUp : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SpinAboutUp, KolviEngine::MonoBehaviour)
+      public:
+        float degreesPerSecond = 10;
+        void Update();
+    };
+
+    class OrbitAboutRightAxis : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(OrbitAboutRightAxis, KolviEngine::MonoBehaviour)
+      public:
+        float degreesPerSecond = 5;
+        void Update();
+    };
+
     // The world positions of the scene's "Waypoint1", "Waypoint2", ... up to the first missing
     // number.
     Ref<xk::Array<KolviEngine::Vector3>> WaypointPositions();

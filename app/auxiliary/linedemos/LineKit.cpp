@@ -2,6 +2,7 @@
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Matrix4x4.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Screen.h"
 #include "platform/kits/LineMesh.h"
@@ -49,6 +50,8 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(textureRepeat, xk::FA_Private)
     XK_FIELD(textureShift, xk::FA_Private)
     XK_FIELD(segmentOverhang, xk::FA_Private)
+    XK_FIELD(firstDrawnPoint, xk::FA_Private)
+    XK_FIELD(lastDrawnPoint, xk::FA_Private)
     XK_FIELD(nudgeHalfPixel, xk::FA_Private)
     XK_FIELD(segmentMode, xk::FA_Private)
     XK_FIELD(cornerMode, xk::FA_Private)
@@ -85,6 +88,8 @@ namespace LineKit
     {
         int32_t g_Serial = 0;
         constinit Ref<LineKitRedraw> g_Redraw;
+        // The kit's hidden redraw behaviour, made on first use.
+        Ref<LineKitRedraw> KitRedraw();
 
         Ref<System::String> KitText(const std::string& text)
         {
@@ -365,11 +370,22 @@ namespace LineKit
         warnedNoCamera = false;
         std::vector<kl::LinePoint2> pixels;
         PixelPoints(pixels);
+        // The drawn range: its segments keep their own widths and colours.
+        const int32_t count = int32_t(pixels.size());
+        const int32_t from = std::clamp(firstDrawnPoint, 0, std::max(count - 1, 0));
+        const int32_t to = lastDrawnPoint < 0 ? count - 1 : std::clamp(lastDrawnPoint, 0, std::max(count - 1, 0));
+        const int32_t skipped = SegmentMode(segmentMode) == SegmentMode::Pairs ? from / 2 : from;
+        if (from > 0 || to < count - 1)
+        {
+            const int32_t start = SegmentMode(segmentMode) == SegmentMode::Pairs ? skipped * 2 : from;
+            pixels = to >= start ? std::vector<kl::LinePoint2>(pixels.begin() + start, pixels.begin() + to + 1)
+                                 : std::vector<kl::LinePoint2>();
+        }
         std::vector<float> widths;
-        for (int32_t i = 0, n = CountSegments(); i < n; ++i)
+        for (int32_t i = skipped, n = CountSegments(); i < n; ++i)
             widths.push_back(i < segmentWidths->get_Count() ? segmentWidths->get_Item(i) : uniformWidth);
         std::vector<kl::LineColour> colours;
-        for (int32_t i = 0, n = segmentColours->get_Count(); i < n; ++i)
+        for (int32_t i = skipped, n = segmentColours->get_Count(); i < n; ++i)
             colours.push_back(ToKit(segmentColours->get_Item(i)));
         const kl::LineMesh built = kl::BuildLineMesh(pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode),
                                                      widths, colours, segmentOverhang);
@@ -401,6 +417,29 @@ namespace LineKit
         t->set_localRotation(Quaternion(0, 0, 0, 1));
         t->set_localScale(Vector3(1, 1, 1));
 
+        // In the scene each corner lies at its point's depth in front of the camera: a pixel at a
+        // depth is A + B x + C y in the camera's space, with A, B and C linear in the depth (for
+        // either projection), so two depths give them all.
+        const bool atDepth = scene && worldPoints;
+        Vector3 a1, b1, c1, a2, b2, c2;
+        Matrix4x4 eyeToWorld;
+        if (atDepth)
+        {
+            auto basis = [&](float d, Vector3& a, Vector3& b, Vector3& c)
+            {
+                a = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 0, d)));
+                const Vector3 x = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(1, 0, d)));
+                const Vector3 y = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 1, d)));
+                b = Vector3(x.x - a.x, x.y - a.y, x.z - a.z);
+                c = Vector3(y.x - a.x, y.y - a.y, y.z - a.z);
+            };
+            basis(1, a1, b1, c1);
+            basis(2, a2, b2, c2);
+            eyeToWorld = eye->get_localToWorldMatrix();
+        }
+        auto lerp = [](const Vector3& p, const Vector3& q, float t)
+        { return Vector3(p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t); };
+
         const int32_t n = int32_t(built.vertices.size());
         Ref<xk::Array<Vector3>> vertices = xk::Array<Vector3>::New(n);
         Ref<xk::Array<Color32>> vertexColours = xk::Array<Color32>::New(n);
@@ -408,8 +447,16 @@ namespace LineKit
         for (int32_t i = 0; i < n; ++i)
         {
             const kl::LinePoint2 v = built.vertices[size_t(i)];
-            (*vertices)[i] =
-                Vector3(o.x + ax.x * v.x + ay.x * v.y, o.y + ax.y * v.x + ay.y * v.y, o.z + ax.z * v.x + ay.z * v.y);
+            if (atDepth)
+            {
+                const float t = v.z - 1;
+                const Vector3 a = lerp(a1, a2, t), b = lerp(b1, b2, t), c = lerp(c1, c2, t);
+                (*vertices)[i] = eyeToWorld.MultiplyPoint3x4(
+                    Vector3(a.x + b.x * v.x + c.x * v.y, a.y + b.y * v.x + c.y * v.y, a.z + b.z * v.x + c.z * v.y));
+            }
+            else
+                (*vertices)[i] = Vector3(o.x + ax.x * v.x + ay.x * v.y, o.y + ax.y * v.x + ay.y * v.y,
+                                         o.z + ax.z * v.x + ay.z * v.y);
             const kl::LineColour c = built.colours[size_t(i)];
             (*vertexColours)[i] = Color32{c.r, c.g, c.b, c.a};
             (*uvs)[i] = Vector2(built.uvs[size_t(i)].x * textureRepeat + textureShift, built.uvs[size_t(i)].y);
@@ -685,6 +732,16 @@ namespace LineKit
         return false;
     }
 
+    void Line::set_firstDrawnPoint(int32_t index)
+    {
+        firstDrawnPoint = std::clamp(index, 0, std::max(PointCount() - 1, 0));
+    }
+
+    void Line::set_lastDrawnPoint(int32_t index)
+    {
+        lastDrawnPoint = std::clamp(index, 0, std::max(PointCount() - 1, 0));
+    }
+
     void Line::set_segmentOverhang(float pixels)
     {
         segmentOverhang = pixels;
@@ -746,6 +803,35 @@ namespace LineKit
     void Line::SetShapeCircle(Vector2 centre, float radius, int32_t segments, int32_t first)
     {
         SetShapeArc(centre, radius, radius, 0, 360, segments, first);
+    }
+
+    void Line::SetShapeCircle(Vector3 centre, Vector3 axis, float radius, int32_t segments, int32_t first)
+    {
+        if (!worldPoints)
+        {
+            KitError("SetShapeCircle", "the line has no world points");
+            return;
+        }
+        const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+        if (segments < 2 || first < 0 || first + segments > worldPoints->get_Count() || !(length > 0))
+        {
+            KitError("SetShapeCircle", "needs an axis and two points or more within the line");
+            return;
+        }
+        const Vector3 n(axis.x / length, axis.y / length, axis.z / length);
+        // Two directions across the axis: the one least along it, crossed twice.
+        const Vector3 seed = std::fabs(n.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
+        Vector3 u(n.y * seed.z - n.z * seed.y, n.z * seed.x - n.x * seed.z, n.x * seed.y - n.y * seed.x);
+        const float ul = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+        u = Vector3(u.x / ul, u.y / ul, u.z / ul);
+        const Vector3 v(n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x);
+        for (int32_t i = 0; i < segments; ++i)
+        {
+            const float a = 6.2831853f * float(i) / float(segments - 1);
+            const float c = std::cos(a) * radius, d = std::sin(a) * radius;
+            worldPoints->set_Item(first + i, Vector3(centre.x + u.x * c + v.x * d, centre.y + u.y * c + v.y * d,
+                                                     centre.z + u.z * c + v.z * d));
+        }
     }
 
     void Line::SetShapeArc(Vector2 centre, float xRadius, float yRadius, float startDegrees, float endDegrees,
@@ -821,18 +907,35 @@ namespace LineKit
             Debug::LogError(KitText("LineKit.ObjectLink.Attach: needs an object and a line"));
             return;
         }
-        if (!g_Redraw)
+        line->set_placementTransform(object->get_transform());
+        KitRedraw()->objects->Add(object);
+        KitRedraw()->lines->Add(line);
+        line->Draw();
+    }
+
+    namespace
+    {
+        Ref<LineKitRedraw> KitRedraw()
         {
+            if (g_Redraw)
+                return g_Redraw;
             Ref<GameObject> redraw = xk::New<GameObject>(KitText("LineKit Redraw"));
             KolviEngine::Object::DontDestroyOnLoad(redraw);
             g_Redraw = redraw->AddComponent<LineKitRedraw>();
             g_Redraw->objects = xk::New<xk::List<Ref<GameObject>>>();
             g_Redraw->lines = xk::New<xk::List<Ref<Line>>>();
+            return g_Redraw;
         }
-        line->set_placementTransform(object->get_transform());
-        g_Redraw->objects->Add(object);
-        g_Redraw->lines->Add(line);
-        line->Draw();
+    } // namespace
+
+    void Line::DrawEveryFrame()
+    {
+        Draw();
+        // The line's own mesh object goes with its scene, and the redraw with it.
+        if (!holder)
+            return;
+        KitRedraw()->objects->Add(holder);
+        KitRedraw()->lines->Add(Ref<Line>(this));
     }
 
     void LineKitRedraw::LateUpdate()

@@ -75,6 +75,9 @@ namespace LineKit
         float textureRepeat = 1.0f;
         float textureShift = 0.0f;
         float segmentOverhang = 0.0f;
+        // The points drawn, clamped to the line's; a last below 0 draws to the end.
+        int32_t firstDrawnPoint = 0;
+        int32_t lastDrawnPoint = -1;
         bool nudgeHalfPixel = false;
         int32_t segmentMode = int32_t(SegmentMode::Pairs);
         int32_t cornerMode = int32_t(CornerMode::Open);
@@ -111,6 +114,8 @@ namespace LineKit
                                Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode);
 
         void Draw();
+        // Drawn now and then once a frame by the kit, until its scene goes.
+        void DrawEveryFrame();
         // World lines as a mesh in the scene, each point at its own depth, widths in pixels.
         void DrawInScene();
         static void Destroy(Ref<Line>& line);
@@ -139,6 +144,10 @@ namespace LineKit
         void set_textureSpansLine(bool spans);
         void set_tailPointsToRedraw(int32_t count);
         void set_textureRepeat(float repeat);
+        // Only the points from `index` (and to `index` for the last) are drawn; each is clamped to
+        // the line's points (next draw).
+        void set_firstDrawnPoint(int32_t index);
+        void set_lastDrawnPoint(int32_t index);
         // Pixels each segment of a strip or pairs is lengthened by at both ends (next draw).
         void set_segmentOverhang(float pixels);
         // Screen points drawn half a pixel up and right, on the pixels' centres (next draw).
@@ -162,6 +171,10 @@ namespace LineKit
         void SetShapeOval(KolviEngine::Vector2 centre, float xRadius, float yRadius, int32_t segments,
                           int32_t first = 0);
         void SetShapeCircle(KolviEngine::Vector2 centre, float radius, int32_t segments, int32_t first = 0);
+        // A circle of world points about `axis` through `centre`: `segments` points from `first`,
+        // the last on the first.
+        void SetShapeCircle(KolviEngine::Vector3 centre, KolviEngine::Vector3 axis, float radius, int32_t segments,
+                            int32_t first = 0);
         // Degrees measured from the top, clockwise.
         void SetShapeArc(KolviEngine::Vector2 centre, float xRadius, float yRadius, float startDegrees,
                          float endDegrees, int32_t segments, int32_t first = 0);

@@ -1,0 +1,153 @@
+// Animated line demonstrations (a circle the kit redraws every frame while its object orbits
+// along it, a short piece travelling along a thick curve) and the motion behaviours that give
+// a scene's objects something to do.
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/Mathf.h"
+#include "KolviEngine/Random.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
+#include "app/auxiliary/linedemos/LineDemos.h"
+#include "xk/register.h"
+
+#include <cmath>
+#include <string>
+
+// clang-format off
+XK_BEGIN_CLASS(LineDemos::OrbitPathDemo, "Assembly-CSharp.dll", "", "OrbitPathDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(orbitDegreesPerSecond, xk::FA_Public)
+    XK_FIELD(spinDegreesPerSecond, xk::FA_Public)
+    XK_FIELD(segments, xk::FA_Public)
+    XK_FIELD(pathMaterial, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::TravellingWindowSplineDemo, "Assembly-CSharp.dll", "", "TravellingWindowSplineDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(lineTexture, xk::FA_Public)
+    XK_FIELD(segments, xk::FA_Public)
+    XK_FIELD(windowLength, xk::FA_Public)
+    XK_FIELD(pointsPerSecond, xk::FA_Public)
+    XK_FIELD(line, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(windowStart, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(windowEnd, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::PrefabScatter, "Assembly-CSharp.dll", "", "PrefabScatter", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(prefab, xk::FA_Public)
+    XK_FIELD(count, xk::FA_Public)
+    XK_FIELD(range, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::SpinAboutUp, "Assembly-CSharp.dll", "", "SpinAboutUp", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(degreesPerSecond, xk::FA_Public)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::OrbitAboutRightAxis, "Assembly-CSharp.dll", "", "OrbitAboutRightAxis", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(degreesPerSecond, xk::FA_Public)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace LineDemos
+{
+    using namespace KolviEngine;
+    using LineKit::Line;
+
+    namespace
+    {
+        Ref<System::String> AnimatedText(const char* text)
+        {
+            return xk::NewStringUtf8(text);
+        }
+    } // namespace
+
+    void OrbitPathDemo::Start()
+    {
+        Ref<Line> path = xk::New<Line>();
+        path->ctor_WorldMode(AnimatedText("OrbitPath"), xk::New<xk::List<Vector3>>(segments), 2,
+                             LineKit::SegmentMode::Strip);
+        path->set_material(pathMaterial);
+        const Vector3 p = get_transform()->get_position();
+        path->SetShapeCircle(Vector3(0, 0, 0), Vector3(0, 1, 0), std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z),
+                             segments);
+        path->DrawEveryFrame();
+        Debug::Log(AnimatedText("[LineDemo] OrbitPath drawn"));
+    }
+
+    void OrbitPathDemo::Update()
+    {
+        Ref<Transform> t = get_transform();
+        const float dt = Time::get_deltaTime();
+        t->RotateAround(Vector3(0, 0, 0), Vector3(0, 1, 0), orbitDegreesPerSecond * dt);
+        t->Rotate(Vector3(0, spinDegreesPerSecond * dt, 0));
+    }
+
+    void TravellingWindowSplineDemo::Start()
+    {
+        windowStart = float(-windowLength);
+        windowEnd = 0;
+        line = xk::New<Line>();
+        line->ctor_ScreenTexModeCorners(AnimatedText("TravellingWindow"), xk::New<xk::List<Vector2>>(segments + 1),
+                                        lineTexture, 30, LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        const float a = float(Screen::get_width() / 5), b = float(Screen::get_height() / 3);
+        Ref<xk::Array<Vector2>> through = xk::Array<Vector2>::New(4);
+        (*through)[0] = Vector2(a, b);
+        (*through)[1] = Vector2(2 * a, 2 * b);
+        (*through)[2] = Vector2(3 * a, 2 * b);
+        (*through)[3] = Vector2(4 * a, b);
+        line->SetShapeThroughPoints(through, segments, false);
+        Debug::Log(AnimatedText("[LineDemo] TravellingWindow ready"));
+    }
+
+    void TravellingWindowSplineDemo::Update()
+    {
+        const float step = Time::get_deltaTime() * pointsPerSecond;
+        windowStart += step;
+        windowEnd += step;
+        if (windowStart >= float(segments + 1))
+        {
+            windowStart = float(-windowLength);
+            windowEnd = 0;
+        }
+        else if (windowStart < float(-windowLength))
+        {
+            windowStart = float(segments);
+            windowEnd = float(segments + windowLength);
+        }
+        line->set_firstDrawnPoint(int32_t(windowStart));
+        line->set_lastDrawnPoint(int32_t(windowEnd));
+        line->Draw();
+    }
+
+    void PrefabScatter::Start()
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const float x = Random::Range(-range, range);
+            const float y = Random::Range(-range, range);
+            const float z = Random::Range(-range, range);
+            KolviEngine::Object::Instantiate(Ref<KolviEngine::Object>(prefab), Vector3(x, y, z),
+                                             Random::get_rotation());
+        }
+    }
+
+    void SpinAboutUp::Update()
+    {
+        get_transform()->Rotate(Vector3(0, Time::get_deltaTime() * degreesPerSecond, 0));
+    }
+
+    void OrbitAboutRightAxis::Update()
+    {
+        get_transform()->RotateAround(Vector3(0, 0, 0), Vector3(1, 0, 0), degreesPerSecond * Time::get_deltaTime());
+    }
+} // namespace LineDemos
