@@ -7,6 +7,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -532,6 +533,32 @@ void ParticleSystem::StopEmitting()
         Clear();
 }
 
+void ParticleSystem::SampleRigidbodyVelocity()
+{
+    ParticleSystemState& state = *m_State;
+    const bool wasUsing = state.usesBodyVelocity;
+    state.usesBodyVelocity = false;
+    GameObject* go = GetGameObjectPtr();
+    if (!m_ReadOnly->useRigidbodyForVelocity || go == nullptr)
+        return;
+    ParticleEmitterBody body;
+    const auto find = [&](bool in3D)
+    {
+        for (Transform* t = go->QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+            if (in3D ? PhysicsService::Get().FindParticleEmitterBody(&t->GetGameObject(), body)
+                     : Physics2DService::Get().FindParticleEmitterBody2D(&t->GetGameObject(), body))
+                return true;
+        return false;
+    };
+    if ((!find(true) && !find(false)) || body.kinematic)
+        return;
+    const Vector3f position(body.position[0], body.position[1], body.position[2]);
+    state.previousBodyPosition = state.resetPreviousPosition || !wasUsing ? position : state.bodyPosition;
+    state.bodyPosition = position;
+    state.bodyVelocity = Vector3f(body.velocity[0], body.velocity[1], body.velocity[2]);
+    state.usesBodyVelocity = true;
+}
+
 void ParticleSystem::ClearParticles()
 {
     m_Particles->Clear();
@@ -726,7 +753,13 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
         state.resetPreviousPosition = false;
     }
     if (data.deltaTime > 0.0001f)
-        state.emitterVelocity = (emitterPosition - state.previousEmitterPosition) * (1.0f / data.deltaTime);
+        // A carrying body: its velocity, plus how far the emitter moved against it this step.
+        state.emitterVelocity = state.usesBodyVelocity
+                                    ? ((state.previousBodyPosition - state.previousEmitterPosition) -
+                                       (state.bodyPosition - emitterPosition)) *
+                                              (1.0f / data.deltaTime) +
+                                          state.bodyVelocity
+                                    : (emitterPosition - state.previousEmitterPosition) * (1.0f / data.deltaTime);
 
     const float dt = data.deltaTime * std::max(ro.simulationSpeed, 0.0f);
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;

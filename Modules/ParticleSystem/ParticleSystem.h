@@ -202,6 +202,12 @@ struct ParticleSystemState
     Vector3f particleScale{1.0f, 1.0f, 1.0f};
     Vector3f previousEmitterPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+    // The rigid body that carries the emitter ("useRigidbodyForVelocity"), sampled on the main
+    // thread before each update: its velocity, and its position now and at the last sample.
+    bool usesBodyVelocity = false;
+    Vector3f previousBodyPosition{0.0f, 0.0f, 0.0f};
+    Vector3f bodyPosition{0.0f, 0.0f, 0.0f};
+    Vector3f bodyVelocity{0.0f, 0.0f, 0.0f};
     float cycleTime = 0.0f;
     int32_t ringBufferCursor = 0;
     ParticleSystemEmissionState emission;
@@ -358,6 +364,11 @@ class ParticleSystem : public Kolvi::Component
     void Clear();
     // The particles alone: none left, no trigger lists, no particle inside a trigger.
     void ClearParticles();
+    // With "useRigidbodyForVelocity": the 3D rigid body on the game object or its nearest
+    // ancestor with one, else the 2D one found the same way, gives the emitter's velocity
+    // unless it is kinematic (then, as without a body, the transform's movement does). Main
+    // thread, before the update.
+    void SampleRigidbodyVelocity();
     // Emits count particles with the system's own settings (scripted emission); nothing for
     // count <= 0.
     void Emit(int count);

@@ -804,6 +804,68 @@ namespace particle_system_tests
         int calls = 0, offMainThread = 0;
     };
 
+    // The emitter velocity of a system carried by a rigid body: the 3D body on its game object
+    // or an ancestor (before any 2D one), its velocity unless it is kinematic or the system
+    // does not use it; the 2D body when there is no 3D one.
+    TEST_F(ParticleSystemFixture, ARigidBodyCarryingTheEmitterGivesItsVelocity)
+    {
+        struct Bodies : NullPhysicsService
+        {
+            Object* carrier = nullptr;
+            bool kinematic = false;
+            std::vector<Object*> asked;
+            bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) override
+            {
+                asked.push_back(gameObject);
+                if (gameObject != carrier)
+                    return false;
+                body = ParticleEmitterBody{{3.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, kinematic};
+                return true;
+            }
+        } bodies;
+        struct Bodies2D : NullPhysics2DService
+        {
+            Object* carrier = nullptr;
+            bool FindParticleEmitterBody2D(Object* gameObject, ParticleEmitterBody& body) override
+            {
+                if (gameObject != carrier)
+                    return false;
+                body = ParticleEmitterBody{{0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, false};
+                return true;
+            }
+        } bodies2D;
+        ScopedService<PhysicsService> installed{&bodies};
+        ScopedService<Physics2DService> installed2D{&bodies2D};
+        Transform* carrier = Make("Carrier");
+        ParticleSystem* system = MakeSystem(
+            "Carried", [](ParticleSystem& s) { Rate(s, 10); }, carrier);
+        bodies.carrier = carrier->GetGameObjectPtr();
+        Frame();
+        ASSERT_EQ(2u, bodies.asked.size());
+        EXPECT_EQ(system->GetGameObjectPtr(), bodies.asked[0]);
+        EXPECT_EQ(carrier->GetGameObjectPtr(), bodies.asked[1]);
+        EXPECT_EQ(Vector3f(3.0f, 0.0f, -1.0f), system->GetState().emitterVelocity);
+
+        struct Case
+        {
+            const char* name;
+            bool kinematic, useBody, only2D;
+            Vector3f velocity;
+        };
+        const Case cases[] = {{"kinematic", true, true, false, Vector3f(0.0f, 0.0f, 0.0f)},
+                              {"not used", false, false, false, Vector3f(0.0f, 0.0f, 0.0f)},
+                              {"2D body", false, true, true, Vector3f(0.0f, 2.0f, 0.0f)}};
+        for (const Case& c : cases)
+        {
+            bodies.kinematic = c.kinematic;
+            bodies.carrier = c.only2D ? nullptr : carrier->GetGameObjectPtr();
+            bodies2D.carrier = carrier->GetGameObjectPtr();
+            system->GetReadOnlyState().useRigidbodyForVelocity = c.useBody;
+            Frame();
+            EXPECT_EQ(c.velocity, system->GetState().emitterVelocity) << c.name;
+        }
+    }
+
     // Particles falling in jobs onto the world's floor bounce off it on the main thread once
     // their update is done: after every frame each stays at least its radius above the floor,
     // and each hit makes the collision sub-emitter emit where it met the floor.

@@ -108,6 +108,7 @@ struct ParticleSystemPipeline
     static void PreUpdate(ParticleSystem& system, ParticleSystemUpdateData& data)
     {
         system.PrepareShapeSources();
+        system.SampleRigidbodyVelocity();
         if (system.m_Modules->lights.GetEnabled())
         {
             system.m_Modules->lights.UpdateTemplateLight();
@@ -303,6 +304,7 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
     system.SyncJobs();
     system.UpdateEmitterTransform();
     system.PrepareShapeSources();
+    system.SampleRigidbodyVelocity();
     ParticleSystemUpdateData* data = MakeUpdateData(system, system.IsPlaying() ? dt : 0.0f, flags);
     UpdateBody(*data);
     delete data;

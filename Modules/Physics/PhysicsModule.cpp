@@ -19,6 +19,7 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <cmath>
 #include <vector>
@@ -89,6 +90,20 @@ namespace
                 if (Collider* collider = dynamic_kolvi_object_cast<Collider>(colliders[i]))
                     found.push_back(collider);
             PhysicsQuery::TestParticleTriggers(blocks, blockCount, found.data(), int(found.size()));
+        }
+
+        bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) override
+        {
+            GameObject* go = dynamic_kolvi_object_cast<GameObject>(gameObject);
+            Rigidbody* rigidbody = go != nullptr ? go->QueryComponent<Rigidbody>() : nullptr;
+            Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            if (rigidbody == nullptr || transform == nullptr)
+                return false;
+            const Vector3f velocity = rigidbody->GetVelocity(), position = transform->GetPosition();
+            body = ParticleEmitterBody{{velocity.x, velocity.y, velocity.z},
+                                       {position.x, position.y, position.z},
+                                       rigidbody->GetIsKinematic()};
+            return true;
         }
 
         bool RayBlocked3D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) override

@@ -490,6 +490,26 @@ namespace physics_module_tests
         EXPECT_EQ(&far->GetGameObject(), CameraRaycast(RaycastWorld::k3D, camera, ray, 100.0f));
     }
 
+    // What a particle system asks of the body that carries it, through the module's service:
+    // the body's velocity, its transform's position and whether it is kinematic; nothing for a
+    // game object without a body.
+    TEST_F(PhysicsModuleTest, AParticleEmitterReadsTheBodyOnItsGameObject)
+    {
+        PhysicsModule::Initialize();
+        Transform* carrier = Box("Carrier", Vector3f(1, 2, 3), Vector3f(1, 1, 1), 0, true);
+        ASSERT_TRUE(BodyOf(carrier)->SetVelocity(Vector3f(4, 0, -1)));
+        ParticleEmitterBody found;
+        ASSERT_TRUE(PhysicsService::Get().FindParticleEmitterBody(carrier->GetGameObjectPtr(), found));
+        EXPECT_EQ(4.0f, found.velocity[0]);
+        EXPECT_EQ(-1.0f, found.velocity[2]);
+        EXPECT_EQ(2.0f, found.position[1]);
+        EXPECT_FALSE(found.kinematic);
+        BodyOf(carrier)->SetIsKinematic(true);
+        ASSERT_TRUE(PhysicsService::Get().FindParticleEmitterBody(carrier->GetGameObjectPtr(), found));
+        EXPECT_TRUE(found.kinematic);
+        EXPECT_FALSE(PhysicsService::Get().FindParticleEmitterBody(Make("Bare")->GetGameObjectPtr(), found));
+    }
+
     // Four colliders in a row along +z: a box on layer 0 at z 5, a trigger on layer 0 at
     // z 10, a box on layer 8 at z 15 and one on layer 9 at z 20. Every query by mask,
     // trigger choice and distance; arguments that are no numbers find nothing.

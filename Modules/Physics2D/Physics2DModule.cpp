@@ -18,6 +18,7 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <vector>
 
@@ -80,6 +81,21 @@ namespace
                 if (Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(colliders[i]))
                     found.push_back(collider);
             PhysicsQuery2D::TestParticlesInsideColliders(blocks, blockCount, found.data(), int(found.size()));
+        }
+
+        bool FindParticleEmitterBody2D(Object* gameObject, ParticleEmitterBody& body) override
+        {
+            GameObject* go = dynamic_kolvi_object_cast<GameObject>(gameObject);
+            Rigidbody2D* rigidbody = go != nullptr ? go->QueryComponent<Rigidbody2D>() : nullptr;
+            Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+            if (rigidbody == nullptr || transform == nullptr)
+                return false;
+            const Vector2f velocity = PhysicsManager2D::GetRigidbodyVelocity(*rigidbody);
+            const Vector3f position = transform->GetPosition();
+            body = ParticleEmitterBody{{velocity.x, velocity.y, 0.0f},
+                                       {position.x, position.y, position.z},
+                                       PhysicsManager2D::IsRigidbodyKinematic(*rigidbody)};
+            return true;
         }
 
         void AwakePhysicsManager() override

@@ -381,6 +381,27 @@ namespace physics2d_module_tests
         EXPECT_EQ(0.0f, box->GetPosition().y);
     }
 
+    // What a particle system asks of the 2D body that carries it, through the module's
+    // service: the body's velocity (z 0), its transform's position and whether it is
+    // kinematic; nothing for a game object without a body.
+    TEST_F(Physics2DModuleTest, AParticleEmitterReadsTheBodyOnItsGameObject)
+    {
+        Physics2DModule::Initialize();
+        Transform* carrier = Box("Carrier", Vector2f(1, 2), Vector2f(1, 1), true);
+        BodyOf(carrier)->SetVelocity(Vector2f(3, -2));
+        ParticleEmitterBody found;
+        ASSERT_TRUE(Physics2DService::Get().FindParticleEmitterBody2D(carrier->GetGameObjectPtr(), found));
+        EXPECT_FLOAT_EQ(3.0f, found.velocity[0]);
+        EXPECT_FLOAT_EQ(-2.0f, found.velocity[1]);
+        EXPECT_EQ(0.0f, found.velocity[2]);
+        EXPECT_FLOAT_EQ(2.0f, found.position[1]);
+        EXPECT_FALSE(found.kinematic);
+        BodyOf(carrier)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        ASSERT_TRUE(Physics2DService::Get().FindParticleEmitterBody2D(carrier->GetGameObjectPtr(), found));
+        EXPECT_TRUE(found.kinematic);
+        EXPECT_FALSE(Physics2DService::Get().FindParticleEmitterBody2D(Make("Bare")->GetGameObjectPtr(), found));
+    }
+
     // The pointer ray through a camera picks the nearest 2D collider in the camera's masks,
     // never layer 2, through the module's service.
     TEST_F(Physics2DModuleTest, CameraRaysPickTheNearestColliderInTheCamerasMasks)

@@ -68,6 +68,15 @@ struct ParticleCollisionRecord;
 struct ParticleCollisionForce;
 template <class T, size_t Align> class dynamic_array;
 
+// The rigid body that carries a particle system's emitter: its velocity, its transform's world
+// position and whether it is kinematic (moved by its transform, not by physics).
+struct ParticleEmitterBody
+{
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    bool kinematic = false;
+};
+
 class PhysicsService
 {
   public:
@@ -101,6 +110,8 @@ class PhysicsService
     // Flags the particles inside or crossing any of the colliders (triggers included).
     virtual void TestParticleTriggers(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
                                       int colliderCount) = 0;
+    // The rigid body on the game object itself; false without one.
+    virtual bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) = 0;
 
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
@@ -131,6 +142,8 @@ class Physics2DService
     // Non-trigger colliders only.
     virtual void TestParticlesInsideColliders(ParticleTriggerBlock* blocks, int blockCount, Object* const* colliders,
                                               int colliderCount) = 0;
+    // As the 3D one, with the 2D body's velocity (z 0).
+    virtual bool FindParticleEmitterBody2D(Object* gameObject, ParticleEmitterBody& body) = 0;
     virtual void AwakePhysicsManager() = 0;
 };
 
@@ -151,6 +164,7 @@ class NullPhysicsService : public PhysicsService
     }
     void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce, 0>&) override {}
     void TestParticleTriggers(ParticleTriggerBlock*, int, Object* const*, int) override {}
+    bool FindParticleEmitterBody(Object*, ParticleEmitterBody&) override { return false; }
     void AwakePhysicsManager() override {}
     std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh&, bool, std::string& error) override
     {
@@ -174,5 +188,6 @@ class NullPhysics2DService : public Physics2DService
     }
     void ApplyParticleForces(const dynamic_array<ParticleCollisionForce, 0>&) override {}
     void TestParticlesInsideColliders(ParticleTriggerBlock*, int, Object* const*, int) override {}
+    bool FindParticleEmitterBody2D(Object*, ParticleEmitterBody&) override { return false; }
     void AwakePhysicsManager() override {}
 };
