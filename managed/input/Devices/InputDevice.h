@@ -195,6 +195,14 @@ namespace KolviEngine::InputSystem
         bool added() const { return m_DeviceIndex != kInvalidDeviceIndex; }
         bool updateBeforeRender() const { return (m_DeviceFlags & kUpdateBeforeRender) != 0; }
         bool native() const { return (m_DeviceFlags & kNative) != 0; }
+        // A device mirrored from another process (remoting), with the participant it came from.
+        bool remote() const { return (m_DeviceFlags & kRemote) != 0; }
+        int32_t participantId() const { return m_ParticipantId; }
+        void SetRemote(int32_t participantId)
+        {
+            m_DeviceFlags |= kRemote;
+            m_ParticipantId = participantId;
+        }
         bool hasStateCallbacks() const { return (m_DeviceFlags & kHasStateCallbacks) != 0; }
         bool hasControlsWithDefaultState() const { return (m_DeviceFlags & kHasControlsWithDefaultState) != 0; }
         // Asks the device once ('QENB') until its configuration changes; no answer is enabled.
@@ -246,6 +254,7 @@ namespace KolviEngine::InputSystem
         friend class InputControl;
 
         uint32_t m_DeviceFlags = 0;
+        int32_t m_ParticipantId = 0;
         int32_t m_DeviceId = 0;
         // Set when added: the device's state callbacks, looked up once instead of per event.
         IInputStateCallbackReceiver* m_StateCallbacks = nullptr;

@@ -1,0 +1,223 @@
+// Remoting between two managers in one process: the sender's remoting hands each message to
+// the receiver's as participant 1 (a second pair as participant 2 where a case needs two).
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/Remote/InputRemoting.h"
+#include "input/Utilities/InputLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace input_remoting_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    std::vector<std::string>* g_Logged = nullptr;
+
+    class RemotingTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_Logged = &logged;
+            m_PreviousSink = InputLog::SetSink([](const std::string& message) { g_Logged->push_back(message); });
+            local = std::make_unique<InputManager>();
+            remote = std::make_unique<InputManager>();
+            sender = std::make_unique<InputRemoting>(*local);
+            receiver = std::make_unique<InputRemoting>(*remote);
+            m_Link = sender->Subscribe(
+                [this](const RemoteMessage& message)
+                {
+                    RemoteMessage received = message;
+                    received.participantId = 1;
+                    sent.push_back(message.type);
+                    receiver->ReceiveMessage(received);
+                });
+        }
+        void TearDown() override
+        {
+            m_Link.reset();
+            sender.reset();
+            receiver.reset();
+            remote.reset();
+            local.reset();
+            InputLog::SetSink(m_PreviousSink);
+            g_Logged = nullptr;
+        }
+
+        static std::vector<uint8_t> StateEventBytes(InputDevice& device, const void* state, uint32_t size)
+        {
+            std::vector<uint8_t> bytes(LowLevel::StateEvent::kStateOffset + size);
+            LowLevel::InputEvent header =
+                LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, uint32_t(bytes.size()), device.deviceId(), 1.0);
+            std::memcpy(bytes.data(), &header, LowLevel::InputEvent::kBaseEventSize);
+            const Utilities::FourCC format = device.stateBlock().format;
+            std::memcpy(bytes.data() + LowLevel::InputEvent::kBaseEventSize, &format, sizeof(format));
+            std::memcpy(bytes.data() + LowLevel::StateEvent::kStateOffset, state, size);
+            return bytes;
+        }
+        InputDevice* RemoteDeviceNamed(const std::string& layout)
+        {
+            for (InputDevice* device : remote->devices())
+                if (device->layout() == layout)
+                    return device;
+            return nullptr;
+        }
+
+        std::unique_ptr<InputManager> local, remote;
+        std::unique_ptr<InputRemoting> sender, receiver;
+        std::vector<RemoteMessageType> sent;
+        std::vector<std::string> logged;
+
+      private:
+        std::unique_ptr<InputRemoting::Subscription> m_Link;
+        InputLog::Sink m_PreviousSink = nullptr;
+    };
+
+    TEST_F(RemotingTest, SendingMirrorsDevicesAndEventsButNotRemoteOnes)
+    {
+        Gamepad& pad = dynamic_cast<Gamepad&>(local->AddDevice("Gamepad"));
+        EXPECT_TRUE(sent.empty()) << "nothing goes out before sending starts";
+        sender->StartSending();
+        InputDevice* mirrored = RemoteDeviceNamed("Gamepad");
+        ASSERT_NE(mirrored, nullptr);
+        EXPECT_TRUE(mirrored->remote());
+        EXPECT_EQ(mirrored->participantId(), 1);
+
+        GamepadState state;
+        state.buttons = 1u << uint32_t(GamepadButton::South);
+        LowLevel::InputEventBuffer events;
+        const std::vector<uint8_t> bytes = StateEventBytes(pad, &state, sizeof(state));
+        events.AppendEvent(reinterpret_cast<const LowLevel::InputEvent*>(bytes.data()));
+        local->Update(InputUpdateType::Dynamic, events);
+        LowLevel::InputEventBuffer none;
+        remote->Update(InputUpdateType::Dynamic, none);
+        EXPECT_EQ(dynamic_cast<Gamepad&>(*mirrored).buttonSouth->ReadValue(), 1.0f);
+
+        // The receiving side sends nothing of its remote device back out.
+        std::vector<RemoteMessageType> echoed;
+        InputRemoting back(*remote);
+        auto link = back.Subscribe([&](const RemoteMessage& message) { echoed.push_back(message.type); });
+        back.StartSending();
+        EXPECT_EQ(echoed, std::vector<RemoteMessageType>{RemoteMessageType::NewDevice}) << "all devices, remote too";
+        echoed.clear();
+        remote->RemoveDevice(*mirrored);
+        EXPECT_TRUE(echoed.empty());
+
+        local->RemoveDevice(pad);
+        EXPECT_EQ(sent.back(), RemoteMessageType::RemoveDevice);
+    }
+
+    TEST_F(RemotingTest, EventsWalkOnlyWhatThePayloadHolds)
+    {
+        Keyboard& keyboard = dynamic_cast<Keyboard&>(local->AddDevice("Keyboard"));
+        sender->StartSending();
+        InputDevice* mirrored = RemoteDeviceNamed("Keyboard");
+        ASSERT_NE(mirrored, nullptr);
+        uint8_t keys[16] = {};
+        keys[int32_t(Key::Space) / 8] = uint8_t(1u << (int32_t(Key::Space) % 8));
+        const std::vector<uint8_t> known = StateEventBytes(keyboard, keys, sizeof(keys));
+        std::vector<uint8_t> unknown = known;
+        const uint16_t otherId = 999;
+        std::memcpy(unknown.data() + 6, &otherId, sizeof(otherId));
+
+        struct Case
+        {
+            const char* what;
+            std::vector<uint8_t> payload;
+            bool pressed;
+        };
+        std::vector<uint8_t> both = unknown;
+        both.insert(both.end(), known.begin(), known.end());
+        std::vector<uint8_t> tooShort = known;
+        const uint16_t underHeader = 12;
+        std::memcpy(tooShort.data() + 4, &underHeader, sizeof(underHeader));
+        std::vector<uint8_t> pastEnd = known;
+        const uint16_t huge = 4000;
+        std::memcpy(pastEnd.data() + 4, &huge, sizeof(huge));
+        std::vector<uint8_t> truncated(known.begin(), known.begin() + 10);
+        const Case cases[] = {
+            {"an unknown device's event is dropped, the known one's queued", both, true},
+            {"a size under the header ends the walk", tooShort, false},
+            {"a size past the payload ends the walk", pastEnd, false},
+            {"a header cut short ends the walk", truncated, false},
+        };
+        uint8_t released[16] = {};
+        for (const Case& c : cases)
+        {
+            // Released first, through the same path.
+            RemoteMessage reset{1, RemoteMessageType::NewEvents, StateEventBytes(keyboard, released, sizeof(released))};
+            std::memcpy(reset.data.data() + 6, &known[6], 2);
+            receiver->ReceiveMessage(reset);
+            LowLevel::InputEventBuffer none;
+            remote->Update(InputUpdateType::Dynamic, none);
+            receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType::NewEvents, c.payload});
+            remote->Update(InputUpdateType::Dynamic, none);
+            EXPECT_EQ(dynamic_cast<Keyboard&>(*mirrored).GetChildControl<ButtonControl>("space").isPressed(), c.pressed)
+                << c.what;
+        }
+    }
+
+    TEST_F(RemotingTest, DuplicatesUsagesLayoutsAndDisconnects)
+    {
+        local->AddDevice("Gamepad");
+        sender->StartSending();
+        ASSERT_EQ(remote->devices().size(), 1u);
+        // The same remote id again from the same participant: logged, nothing made.
+        sender->SendAllDevices();
+        EXPECT_EQ(remote->devices().size(), 1u);
+        EXPECT_FALSE(logged.empty());
+        // From another participant it is another device.
+        RemoteMessage again{2, RemoteMessageType::NewDevice,
+                            InputRemoting::SerializeData(InputRemoting::NewDeviceMsg{
+                                "Gamepad", "Gamepad", local->devices()[0]->deviceId(), "{}"})};
+        receiver->ReceiveMessage(again);
+        EXPECT_EQ(remote->devices().size(), 2u);
+
+        const int32_t id = local->devices()[0]->deviceId();
+        receiver->ReceiveMessage(
+            RemoteMessage{1, RemoteMessageType::ChangeUsages,
+                          InputRemoting::SerializeData(InputRemoting::ChangeUsageMsg{id, {"A", "B"}})});
+        EXPECT_EQ(remote->devices()[0]->usages().Count(), 0) << "two usages change nothing";
+        receiver->ReceiveMessage(
+            RemoteMessage{1, RemoteMessageType::ChangeUsages,
+                          InputRemoting::SerializeData(InputRemoting::ChangeUsageMsg{id, {"LeftHand"}})});
+        ASSERT_EQ(remote->devices()[0]->usages().Count(), 1);
+
+        // A peer's layout is added; one of ours is not replaced.
+        const std::string custom = R"({"name":"RemotePad","extend":"Gamepad"})";
+        receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType::NewLayout, {custom.begin(), custom.end()}});
+        EXPECT_TRUE(remote->layouts().HasLayout(InternedString("RemotePad")));
+        const std::string takeover = R"({"name":"Keyboard","controls":[]})";
+        logged.clear();
+        receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType::NewLayout, {takeover.begin(), takeover.end()}});
+        EXPECT_EQ(logged.size(), 1u);
+        EXPECT_NE(dynamic_cast<Keyboard*>(&remote->AddDevice("Keyboard")), nullptr);
+
+        // Payloads that are no records are logged and dropped.
+        logged.clear();
+        receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType::NewDevice, {'{', 'x'}});
+        receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType(42), {}});
+        EXPECT_EQ(logged.size(), 1u);
+
+        receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType::Disconnect, {}});
+        EXPECT_EQ(remote->devices().size(), 2u) << "participant 2's device and the keyboard stay";
+    }
+
+    TEST_F(RemotingTest, PayloadsCarryNamesAsUtf8)
+    {
+        const InputRemoting::NewDeviceMsg record{"Pad \xC3\xA9", "Gamepad", 7, R"({"product":"x"})"};
+        const std::vector<uint8_t> bytes = InputRemoting::SerializeData(record);
+        EXPECT_EQ(
+            std::string(bytes.begin(), bytes.end()),
+            "{\"name\":\"Pad \xC3\xA9\",\"layout\":\"Gamepad\",\"deviceId\":7,\"description\":{\"product\":\"x\"}}");
+        const InputRemoting::NewDeviceMsg back = InputRemoting::DeserializeNewDevice(bytes);
+        EXPECT_EQ(back.name, record.name);
+        EXPECT_EQ(back.deviceId, 7);
+    }
+} // namespace input_remoting_tests
