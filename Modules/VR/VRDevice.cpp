@@ -2,6 +2,7 @@
 
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRModule.h"
+#include "Modules/VR/VRSplashScreen.h"
 #include "Modules/XR/VRDeviceShim.h"
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRSubsystemManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -270,6 +272,7 @@ void VRDevice::UnregisterFrameCallbacks()
 void VRDevice::Shutdown()
 {
     UnregisterFrameCallbacks();
+    m_Splash.reset();
     SetStereoEnabled(false);
     if (GetGfxDeviceUnchecked() != nullptr)
     {
@@ -723,7 +726,37 @@ bool VRDevice::GetBlocksPause() const
 
 bool VRDevice::ShouldPause() const
 {
+    if (m_Splash)
+        return false;
     return m_Context.ShouldPause != nullptr && m_Context.ShouldPause();
+}
+
+bool VRDevice::ShouldShowSplashScreen() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    if (settings == nullptr)
+        return false;
+    return settings->m_ShowKolviSplashScreen || dynamic_cast<Texture*>(DereferenceObjectByInstanceID(
+                                                    settings->m_VirtualRealitySplashScreen.GetInstanceID())) != nullptr;
+}
+
+void VRDevice::CreateSplashScreen()
+{
+    if (m_Splash)
+        return;
+    m_Splash = std::make_unique<VRSplashScreen>(DefaultVRSplashSettings(m_Definition->splashNoFollow != 0), this);
+}
+
+void VRDevice::UpdateSplashScreen()
+{
+    if (m_Splash && !m_Splash->Update(nullptr))
+        m_Splash.reset();
+}
+
+int VRDevice::ShowSplashTexture(void* texture, const float* position, float scale)
+{
+    return m_Active && m_Context.ShowSplashTexture != nullptr ? m_Context.ShowSplashTexture(texture, position, scale)
+                                                              : 0;
 }
 
 bool VRDevice::GetPresentsFrames() const

@@ -31,6 +31,7 @@
 #include <unordered_map>
 
 class Camera;
+class VRSplashScreen;
 
 // Stereo rendering modes, as the eye-texture log names them.
 enum class VRStereoMode : int
@@ -101,6 +102,13 @@ class VRDevice final : public IVRDevice
 
     // ---- Pause ----
     bool CanChangePause(int current, int requested);
+    // The start-up splash (false for pausing while it shows).
+    bool ShouldShowSplashScreen() const override;
+    void CreateSplashScreen() override;
+    void UpdateSplashScreen() override;
+    bool HasSplashScreen() const { return m_Splash != nullptr; }
+    // The back end's own showing of the splash image; nonzero when it shows it.
+    int ShowSplashTexture(void* texture, const float* position, float scale);
     void OnPauseChanged(bool paused);
     bool GetBlocksPause() const;
     bool ShouldPause() const;
@@ -306,6 +314,7 @@ class VRDevice final : public IVRDevice
     uint32_t m_SubsystemKinds = 0;
     std::unique_ptr<VRHapticBuffers> m_Haptics;
     std::unique_ptr<VRInput> m_Input;
+    std::unique_ptr<VRSplashScreen> m_Splash;
     XRCompositorLayerManager m_Layers;
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;

@@ -100,6 +100,8 @@ TEST_F(XRSplashScreenTest, TheQuadStaysItsTimeThenWaitsForTheLoadThenLetsTheScen
     ASSERT_NE(splash.GetCameraObject(), nullptr);
     EXPECT_EQ(splash.GetCameraObject()->QueryComponent<Camera>()->GetClearFlags(), 2u);
     ASSERT_TRUE(splash.Advance(10.0));
+    // No splash texture here (no built-in resources): no quad, the timing and load go on.
+    EXPECT_EQ(TransformOf(splash.GetRootObject()).GetChildrenCount(), 0);
     ASSERT_NE(g_SplashLoad, nullptr);
     EXPECT_FALSE(g_SplashLoad->allow) << "the scene waits behind the splash";
     // Loaded early: the quad still shows until its 4.5 s are over.

@@ -1,0 +1,123 @@
+#include "Modules/VR/VRSplashScreen.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    class VRSplashLoad : public PreloadManagerOperation
+    {
+      public:
+        VRSplashLoad() : PreloadManagerOperation(kMemDefault) {}
+        void Perform() override {}
+        void IntegrateOnMainThread() override {}
+        bool GetAllowSceneActivation() override { return allow; }
+        void SetAllowSceneActivation(bool value) override { allow = value; }
+        bool allow = true;
+    };
+    VRSplashLoad* g_VRSplashLoad = nullptr;
+    int g_VRSplashLoadsNow = 0;
+    PreloadManagerOperation* StartVRSplashLoad()
+    {
+        g_VRSplashLoad = KOLVI_NEW(VRSplashLoad, kMemDefault)();
+        return g_VRSplashLoad;
+    }
+    void LoadVRSplashSceneNow()
+    {
+        ++g_VRSplashLoadsNow;
+    }
+
+    class VRSplashScreenTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            RegisterCameraClass();
+            g_VRSplashLoad = nullptr;
+            g_VRSplashLoadsNow = 0;
+        }
+        void TearDown() override
+        {
+            for (GameObject* object : m_Objects)
+                GameObjectUtility::DestroyObjectHighLevel(object);
+        }
+        VRSplashScreen& Make(const VRSplashSettings& settings)
+        {
+            m_Splash = std::make_unique<VRSplashScreen>(settings, nullptr, &StartVRSplashLoad, &LoadVRSplashSceneNow);
+            m_Objects = {m_Splash->GetCameraObject(), m_Splash->GetRootObject()};
+            return *m_Splash;
+        }
+        std::unique_ptr<VRSplashScreen> m_Splash;
+        std::vector<GameObject*> m_Objects;
+    };
+} // namespace
+
+TEST_F(VRSplashScreenTest, TheDeviceDefaultWaitsForTheLoadAndActivatesTheSceneAfterTheContentIsHidden)
+{
+    VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
+    Camera* camera = splash.GetCameraObject()->QueryComponent<Camera>();
+    EXPECT_NEAR(camera->GetBackgroundColor().r, 77.0f / 255.0f, 1e-6f);
+    ASSERT_TRUE(splash.Update(nullptr, 0.0));
+    ASSERT_NE(g_VRSplashLoad, nullptr);
+    EXPECT_FALSE(g_VRSplashLoad->allow);
+    // No fade: at 4.5 s the content would go, but the load is not ready yet.
+    EXPECT_TRUE(splash.Update(nullptr, 4.6));
+    EXPECT_TRUE(splash.IsContentVisible());
+    g_VRSplashLoad->SetStatus(PreloadManagerOperation::kLoaded);
+    EXPECT_TRUE(splash.Update(nullptr, 4.7));
+    EXPECT_FALSE(splash.IsContentVisible());
+    EXPECT_FALSE(g_VRSplashLoad->allow);
+    EXPECT_TRUE(splash.Update(nullptr, 4.8));
+    EXPECT_TRUE(g_VRSplashLoad->allow);
+    g_VRSplashLoad->SetStatus(PreloadManagerOperation::kDone);
+    EXPECT_FALSE(splash.Update(nullptr, 4.9));
+    EXPECT_EQ(splash.GetCameraObject(), nullptr);
+    EXPECT_EQ(g_VRSplashLoadsNow, 0);
+}
+
+TEST_F(VRSplashScreenTest, AFadeDarkensTheBackgroundThenTheSceneLoadsAtOnceWithoutWaiting)
+{
+    VRSplashSettings settings = DefaultVRSplashSettings(true);
+    settings.waitForLoad = 0;
+    settings.fadeTime = 1.5f;
+    settings.color[0] = settings.color[1] = settings.color[2] = 0.8f;
+    VRSplashScreen& splash = Make(settings);
+    Camera* camera = splash.GetCameraObject()->QueryComponent<Camera>();
+    splash.Update(nullptr, 0.0);
+    EXPECT_EQ(g_VRSplashLoad, nullptr) << "without waitForLoad nothing loads behind the splash";
+    // The fade runs from 3.0 s to 4.5 s: half way the background has half its colour.
+    EXPECT_TRUE(splash.Update(nullptr, 3.75));
+    EXPECT_NEAR(camera->GetBackgroundColor().r, 0.4f, 1e-4f);
+    EXPECT_TRUE(splash.Update(nullptr, 4.6));
+    EXPECT_FALSE(splash.IsContentVisible());
+    EXPECT_FALSE(splash.Update(nullptr, 4.7));
+    EXPECT_EQ(g_VRSplashLoadsNow, 1);
+}
+
+TEST_F(VRSplashScreenTest, AFollowingSplashLagsBehindAHeadTurnAndReportsItsPose)
+{
+    static int poses = 0;
+    poses = 0;
+    VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
+    splash.Update(nullptr, 0.0);
+    Transform* camera = splash.GetCameraObject()->QueryComponent<Transform>();
+    camera->SetRotation(EulerToQuaternion(Vector3f(0, 1.5f, 0), kOrderZXY));
+    auto count = [](const Quaternionf&, const Vector3f&, const Vector3f&) { ++poses; };
+    for (int step = 1; step <= 10; ++step)
+        splash.Update(count, 0.1 * step);
+    EXPECT_EQ(poses, 10);
+    // The first follow step jumps to the gaze; afterwards it only closes in.
+    EXPECT_GE(splash.GetFollowSpeed(), -0.05f);
+    EXPECT_LE(splash.GetFollowSpeed(), 0.05f);
+    Transform* root = splash.GetRootObject()->QueryComponent<Transform>();
+    EXPECT_NEAR(Magnitude(root->GetPosition() - camera->GetPosition()), 1.0f, 1e-4f);
+}
