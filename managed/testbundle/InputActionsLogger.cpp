@@ -5,6 +5,7 @@
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
 #include "input/Actions/InputActionRebinding.h"
+#include "input/Actions/InputActionSetup.h"
 #include "input/Actions/InputActionState.h"
 #include "input/System/InputPackageApi.h"
 #include "xk/register.h"
@@ -169,8 +170,8 @@ namespace TestBundle
                         .Text("\"")
                         .Post();
             Asset() = std::move(asset);
-            Rebinding().trigger =
-                std::make_unique<kis::InputAction>("Rebind", kis::InputActionType::Button, "<Keyboard>/r");
+            Rebinding().trigger = std::make_unique<kis::InputAction>("Rebind", kis::InputActionType::Button);
+            kis::InputActionSetup::AddBinding(*Rebinding().trigger, "<Keyboard>/r");
             Rebinding().trigger->AddPerformed(&StartRebindingTap);
             Rebinding().trigger->Enable();
         }

@@ -1,5 +1,6 @@
 #include "input/Actions/InputActionRebinding.h"
 
+#include "input/Actions/InputActionSetup.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlExtensions.h"
 #include "input/Controls/InputControlPath.h"
@@ -914,7 +915,7 @@ namespace KolviEngine::InputSystem
             if (m_OnApply)
                 m_OnApply(*this, path);
             else if ((m_Flags & kAddNewBinding) != 0)
-                m_TargetAction->AddBinding(InputBinding(path, {}, m_NewBindingGroup));
+                InputActionSetup::AddBinding(*m_TargetAction, InputBinding(path, {}, m_NewBindingGroup));
             else if (m_TargetBindingIndex < 0)
             {
                 if (m_BindingMask)

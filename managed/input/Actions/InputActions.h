@@ -186,6 +186,7 @@ namespace KolviEngine::InputSystem
         friend class InputActionState;
         friend class InputActionAsset;
         friend class InputActionRebinding;
+        friend class InputActionSetup;
         friend struct CallbackContext;
         friend struct InputActionJsonReader;
         friend struct InputBindingResolver;
@@ -282,6 +283,7 @@ namespace KolviEngine::InputSystem
         friend class InputActionState;
         friend class InputActionAsset;
         friend class InputActionRebinding;
+        friend class InputActionSetup;
         friend struct InputBindingResolver;
         friend struct InputActionJsonReader;
 
@@ -349,6 +351,7 @@ namespace KolviEngine::InputSystem
         static std::unique_ptr<InputActionAsset> FromJson(std::string_view json);
 
       private:
+        friend class InputActionSetup;
         friend class InputAction;
         friend class InputActionMap;
         friend class InputActionState;

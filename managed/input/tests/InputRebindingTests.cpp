@@ -259,4 +259,18 @@ namespace input_rebinding_tests
         EXPECT_TRUE(waiting.canceled());
         EXPECT_FALSE(waiting.started());
     }
+    TEST_F(Rebinding, AddingANewBindingKeepsTheOldOnes)
+    {
+        jump->Disable();
+        std::unique_ptr<InteractiveRebinding> rebinding = InputActionRebinding::CreateInteractiveRebinding(*jump);
+        rebinding->AddNewBindingOnComplete("Keyboard").SetMatchWaitTime(0.0f);
+        rebinding->Start();
+        Keys({Letter('k')}, 1.0);
+        EXPECT_TRUE(rebinding->completed()) << "no wait: at once";
+        const std::vector<InputBinding> bindings = jump->bindings();
+        ASSERT_EQ(bindings.size(), 3u);
+        EXPECT_EQ(bindings[0].effectivePath(), "<Keyboard>/space");
+        EXPECT_EQ(bindings[2].path, "<Keyboard>/k");
+        EXPECT_EQ(bindings[2].groups, "Keyboard");
+    }
 } // namespace input_rebinding_tests

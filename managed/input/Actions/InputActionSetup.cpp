@@ -1,0 +1,360 @@
+#include "input/Actions/InputActionSetup.h"
+
+#include "input/Actions/InputActionRebinding.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <algorithm>
+
+namespace KolviEngine::InputSystem
+{
+    using ActionText::EqualsIgnoringCase;
+
+    namespace
+    {
+        // `text` after `list`'s items, ';' between; an empty text changes nothing.
+        void AppendListItems(std::string& list, std::string_view text)
+        {
+            if (text.empty())
+                return;
+            list = list.empty() ? std::string(text) : list + ";" + std::string(text);
+        }
+
+        void CheckSingleItem(std::string_view item, const char* what)
+        {
+            if (item.empty())
+                throw ArgumentException(std::string("an empty ") + what);
+            if (item.find(';') != std::string_view::npos)
+                throw ArgumentException(std::string("the ") + what + " '" + std::string(item) +
+                                        "' holds ';', which separates several");
+        }
+    } // namespace
+
+    // ---- Binding syntax ----
+
+    InputBinding& BindingSyntax::Edit()
+    {
+        std::vector<InputBinding>& bindings = InputActionSetup::BindingsOf(*m_ActionMap);
+        if (m_BindingIndex < 0 || size_t(m_BindingIndex) >= bindings.size())
+            throw ArgumentOutOfRangeException("binding " + std::to_string(m_BindingIndex) + " is outside the " +
+                                              std::to_string(bindings.size()) + " bindings of map '" +
+                                              m_ActionMap->name() + "'");
+        return bindings[size_t(m_BindingIndex)];
+    }
+
+    const InputBinding& BindingSyntax::binding() const
+    {
+        return const_cast<BindingSyntax*>(this)->Edit();
+    }
+
+    void BindingSyntax::Changed()
+    {
+        // A map not resolved yet resolves when first used.
+        if (m_ActionMap->state() != nullptr)
+            m_ActionMap->RequestResolve();
+    }
+
+    BindingSyntax& BindingSyntax::SetName(std::string name)
+    {
+        Edit().name = std::move(name);
+        Changed();
+        return *this;
+    }
+
+    BindingSyntax& BindingSyntax::SetPath(std::string path)
+    {
+        Edit().path = std::move(path);
+        Changed();
+        return *this;
+    }
+
+    BindingSyntax& BindingSyntax::AddGroup(std::string_view group)
+    {
+        CheckSingleItem(group, "group");
+        return AddGroups(group);
+    }
+
+    BindingSyntax& BindingSyntax::AddGroups(std::string_view groups)
+    {
+        AppendListItems(Edit().groups, groups);
+        Changed();
+        return *this;
+    }
+
+    BindingSyntax& BindingSyntax::AddInteraction(std::string_view interaction)
+    {
+        CheckSingleItem(interaction, "interaction");
+        return AddInteractions(interaction);
+    }
+
+    BindingSyntax& BindingSyntax::AddInteractions(std::string_view interactions)
+    {
+        AppendListItems(Edit().interactions, interactions);
+        Changed();
+        return *this;
+    }
+
+    BindingSyntax& BindingSyntax::AddProcessor(std::string_view processor)
+    {
+        CheckSingleItem(processor, "processor");
+        return AddProcessors(processor);
+    }
+
+    BindingSyntax& BindingSyntax::AddProcessors(std::string_view processors)
+    {
+        AppendListItems(Edit().processors, processors);
+        Changed();
+        return *this;
+    }
+
+    BindingSyntax& BindingSyntax::SetAction(InputAction& action)
+    {
+        if (action.isStandalone())
+            throw ArgumentException("action '" + action.name() + "' stands alone: its bindings are its own");
+        Edit().action = action.name();
+        Changed();
+        return *this;
+    }
+
+    BindingSyntax& BindingSyntax::Replace(InputBinding binding)
+    {
+        InputBinding& target = Edit();
+        target = std::move(binding);
+        if (m_Action != nullptr && m_Action->isStandalone())
+            target.action = m_Action->name();
+        Changed();
+        return *this;
+    }
+
+    void BindingSyntax::Erase()
+    {
+        Edit();
+        std::vector<InputBinding>& bindings = InputActionSetup::BindingsOf(*m_ActionMap);
+        bindings.erase(bindings.begin() + std::ptrdiff_t(m_BindingIndex));
+        Changed();
+    }
+
+    // ---- Composite syntax ----
+
+    CompositeSyntax& CompositeSyntax::AddPart(std::string partName, std::string path, std::string groups)
+    {
+        InputBinding part(std::move(path), {}, std::move(groups));
+        part.name = std::move(partName);
+        part.SetIsPartOfComposite(true);
+        if (m_Action != nullptr)
+            InputActionSetup::AddBinding(*m_Action, std::move(part));
+        else
+            InputActionSetup::AddBinding(*m_ActionMap, std::move(part));
+        return *this;
+    }
+
+    // ---- Control scheme syntax ----
+
+    InputControlScheme& ControlSchemeSyntax::Scheme()
+    {
+        if (m_Asset == nullptr)
+            return m_ControlScheme;
+        std::vector<InputControlScheme>& schemes = InputActionSetup::SchemesOf(*m_Asset);
+        if (m_SchemeIndex < 0 || size_t(m_SchemeIndex) >= schemes.size())
+            throw ArgumentOutOfRangeException("control scheme " + std::to_string(m_SchemeIndex) + " is outside the " +
+                                              std::to_string(schemes.size()) + " schemes of asset '" + m_Asset->name() +
+                                              "'");
+        return schemes[size_t(m_SchemeIndex)];
+    }
+
+    ControlSchemeSyntax& ControlSchemeSyntax::SetBindingGroup(std::string group)
+    {
+        if (group.empty())
+            throw ArgumentNullException("group");
+        Scheme().bindingGroup = std::move(group);
+        return *this;
+    }
+
+    ControlSchemeSyntax& ControlSchemeSyntax::AddDeviceEntry(std::string path, int32_t flags)
+    {
+        if (path.empty())
+            throw ArgumentNullException("path");
+        Scheme().deviceRequirements.push_back({std::move(path), flags});
+        return *this;
+    }
+
+    InputControlScheme ControlSchemeSyntax::Finish() const
+    {
+        return const_cast<ControlSchemeSyntax*>(this)->Scheme();
+    }
+
+    // ---- Setup ----
+
+    int32_t InputActionSetup::AddBindingToMap(InputActionMap& map, InputBinding binding)
+    {
+        if (binding.id.empty())
+            binding.GenerateId();
+        map.m_Bindings.push_back(std::move(binding));
+        if (map.m_State != nullptr)
+            map.RequestResolve();
+        return int32_t(map.m_Bindings.size() - 1);
+    }
+
+    InputAction& InputActionSetup::AddAction(InputActionMap& map, std::string name, InputActionType type,
+                                             std::string binding, std::string interactions, std::string processors,
+                                             std::string groups, std::string expectedControlLayout)
+    {
+        if (name.empty())
+            throw ArgumentException("an action needs a name");
+        if (map.enabled())
+            throw InvalidOperationException("map '" + map.name() + "' is enabled: action '" + name +
+                                            "' cannot be added to it");
+        InputAction& action =
+            map.AddAction(name, type, {}, binding.empty() ? interactions : std::string(),
+                          binding.empty() ? processors : std::string(), std::move(expectedControlLayout));
+        (void)action.id();
+        if (binding.empty())
+        {
+            if (!groups.empty())
+                throw ArgumentException("action '" + name + "' has no binding for the groups '" + groups + "'");
+            return action;
+        }
+        AddBinding(action, std::move(binding), std::move(interactions), std::move(processors), std::move(groups));
+        return action;
+    }
+
+    std::unique_ptr<InputAction> InputActionSetup::RemoveAction(InputAction& action)
+    {
+        InputActionMap* map = action.isStandalone() ? nullptr : action.actionMap();
+        if (map == nullptr)
+            throw ArgumentException("action '" + action.name() + "' is in no map");
+        if (map->enabled())
+            throw ArgumentException("action '" + action.name() + "' is in the enabled map '" + map->name() + "'");
+        const std::vector<InputBinding> own = action.bindings();
+        auto owned = std::find_if(map->m_OwnedActions.begin(), map->m_OwnedActions.end(),
+                                  [&](const std::unique_ptr<InputAction>& a) { return a.get() == &action; });
+        std::unique_ptr<InputAction> removed;
+        if (owned != map->m_OwnedActions.end())
+        {
+            removed = std::move(*owned);
+            map->m_OwnedActions.erase(owned);
+        }
+        map->m_Actions.erase(std::find(map->m_Actions.begin(), map->m_Actions.end(), &action));
+        std::erase_if(map->m_Bindings, [&](const InputBinding& binding)
+                      { return std::find(own.begin(), own.end(), binding) != own.end(); });
+        // It goes on alone with its bindings.
+        action.m_ActionMap = nullptr;
+        action.m_StateActionIndex = -1;
+        action.m_PendingStandaloneBindings = own;
+        // A resolved map's arrays held the action: they are built again without it.
+        if (map->m_State != nullptr)
+            map->RequestResolve();
+        return removed;
+    }
+
+    void InputActionSetup::Rename(InputAction& action, std::string newName)
+    {
+        if (newName.empty())
+            throw ArgumentNullException("newName");
+        if (action.name() == newName)
+            return;
+        InputActionMap* map = action.isStandalone() ? nullptr : action.actionMap();
+        if (map != nullptr && map->FindAction(newName) != nullptr)
+            throw InvalidOperationException("map '" + map->name() + "' has an action '" + newName + "': action '" +
+                                            action.name() + "' cannot take that name");
+        const std::string oldName = action.name();
+        action.m_Name = std::move(newName);
+        InputActionMap& bindingsMap = action.EnsureMap();
+        for (InputBinding& binding : bindingsMap.m_Bindings)
+            if (EqualsIgnoringCase(binding.action, oldName))
+                binding.action = action.name();
+    }
+
+    BindingSyntax InputActionSetup::AddBinding(InputAction& action, std::string path, std::string interactions,
+                                               std::string processors, std::string groups)
+    {
+        InputBinding binding(std::move(path), {}, std::move(groups), std::move(processors), std::move(interactions));
+        return AddBinding(action, std::move(binding));
+    }
+
+    BindingSyntax InputActionSetup::AddBinding(InputAction& action, InputBinding binding)
+    {
+        binding.action = action.name();
+        InputActionMap& map = action.EnsureMap();
+        return BindingSyntax(map, &action, AddBindingToMap(map, std::move(binding)));
+    }
+
+    BindingSyntax InputActionSetup::AddBinding(InputActionMap& map, InputBinding binding)
+    {
+        if (binding.path.empty())
+            throw ArgumentException("a binding needs a path");
+        return BindingSyntax(map, nullptr, AddBindingToMap(map, std::move(binding)));
+    }
+
+    CompositeSyntax InputActionSetup::AddCompositeBinding(InputAction& action, std::string composite,
+                                                          std::string interactions, std::string processors)
+    {
+        if (composite.empty())
+            throw ArgumentException("a composite binding needs its composite");
+        InputBinding binding(std::move(composite), action.name(), {}, std::move(processors), std::move(interactions));
+        binding.SetIsComposite(true);
+        InputActionMap& map = action.EnsureMap();
+        return CompositeSyntax(&action, map, AddBindingToMap(map, std::move(binding)));
+    }
+
+    BindingSyntax InputActionSetup::ChangeBinding(InputAction& action, int32_t index)
+    {
+        const int32_t mapIndex = InputActionRebinding::ActionBindingIndexToMapIndex(action, index);
+        return BindingSyntax(action.EnsureMap(), &action, mapIndex);
+    }
+
+    BindingSyntax InputActionSetup::ChangeBinding(InputAction& action, const InputBinding& match)
+    {
+        InputActionMap& map = action.EnsureMap();
+        for (size_t i = 0; i < map.m_Bindings.size(); ++i)
+            if (match.Matches(map.m_Bindings[i]))
+                return BindingSyntax(map, &action, int32_t(i));
+        throw ArgumentException("no binding of the map of action '" + action.name() + "' matches " + match.ToString());
+    }
+
+    BindingSyntax InputActionSetup::ChangeBindingWithId(InputAction& action, std::string id)
+    {
+        InputBinding match;
+        match.id = std::move(id);
+        return ChangeBinding(action, match);
+    }
+
+    BindingSyntax InputActionSetup::ChangeBindingWithGroup(InputAction& action, std::string group)
+    {
+        return ChangeBinding(action, InputBinding::MaskByGroup(std::move(group)));
+    }
+
+    BindingSyntax InputActionSetup::ChangeBindingWithPath(InputAction& action, std::string path)
+    {
+        InputBinding match;
+        match.path = std::move(path);
+        return ChangeBinding(action, match);
+    }
+
+    void InputActionSetup::AddControlScheme(InputActionAsset& asset, InputControlScheme scheme)
+    {
+        if (scheme.name.empty())
+            throw ArgumentException("a control scheme of asset '" + asset.name() + "' needs a name");
+        if (asset.FindControlScheme(scheme.name))
+            throw InvalidOperationException("asset '" + asset.name() + "' has a control scheme '" + scheme.name +
+                                            "' already");
+        asset.m_ControlSchemes.push_back(std::move(scheme));
+    }
+
+    ControlSchemeSyntax InputActionSetup::AddControlScheme(InputActionAsset& asset, std::string name)
+    {
+        if (name.empty())
+            throw ArgumentNullException("name");
+        const int32_t index = int32_t(asset.m_ControlSchemes.size());
+        AddControlScheme(asset, InputControlScheme(std::move(name)));
+        return ControlSchemeSyntax(asset, index);
+    }
+
+    void InputActionSetup::RemoveControlScheme(InputActionAsset& asset, std::string_view name)
+    {
+        if (name.empty())
+            throw ArgumentNullException("name");
+        const int32_t index = asset.FindControlSchemeIndex(name);
+        if (index >= 0)
+            asset.m_ControlSchemes.erase(asset.m_ControlSchemes.begin() + index);
+    }
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,137 @@
+#pragma once
+// Editing actions, bindings and control schemes in code: the operations of InputActionSetup
+// and three small records they hand back that address one binding of a map (BindingSyntax),
+// a composite whose parts are added one by one (CompositeSyntax) and one control scheme of an
+// asset or a free-standing one (ControlSchemeSyntax). Every binding edit resolves the map
+// again (at once, or when the last deferral scope closes). The records hold an index: adding
+// or removing entries before it makes them address another entry; one whose index no longer
+// addresses an entry raises ArgumentOutOfRangeException when used.
+//
+// Failures: ArgumentNullException for missing actions, maps, assets and names;
+// ArgumentException for bad texts and foreign actions; InvalidOperationException for
+// duplicate names and changes to enabled maps. Thread of the input updates.
+#include "input/Actions/InputActions.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace KolviEngine::InputSystem
+{
+    class InputActionSetup;
+
+    class BindingSyntax
+    {
+      public:
+        BindingSyntax(InputActionMap& map, InputAction* action, int32_t bindingIndex)
+            : m_ActionMap(&map), m_Action(action), m_BindingIndex(bindingIndex)
+        {
+        }
+        int32_t bindingIndex() const { return m_BindingIndex; }
+        const InputBinding& binding() const;
+
+        BindingSyntax& SetName(std::string name);
+        BindingSyntax& SetPath(std::string path);
+        // One group (ArgumentException for an empty one or one holding ';'); several,
+        // appended after those the binding has with ';' between.
+        BindingSyntax& AddGroup(std::string_view group);
+        BindingSyntax& AddGroups(std::string_view groups);
+        BindingSyntax& AddInteraction(std::string_view interaction);
+        BindingSyntax& AddInteractions(std::string_view interactions);
+        BindingSyntax& AddProcessor(std::string_view processor);
+        BindingSyntax& AddProcessors(std::string_view processors);
+        // ArgumentException for a stand-alone action.
+        BindingSyntax& SetAction(InputAction& action);
+        BindingSyntax& Replace(InputBinding binding);
+        void Erase();
+
+      private:
+        InputBinding& Edit();
+        void Changed();
+        InputActionMap* m_ActionMap;
+        InputAction* m_Action;
+        int32_t m_BindingIndex;
+    };
+
+    class CompositeSyntax
+    {
+      public:
+        CompositeSyntax(InputAction* action, InputActionMap& map, int32_t bindingIndex)
+            : m_Action(action), m_ActionMap(&map), m_BindingIndex(bindingIndex)
+        {
+        }
+        int32_t bindingIndex() const { return m_BindingIndex; }
+        // A part after the composite (and its earlier parts), named by its part name.
+        CompositeSyntax& AddPart(std::string partName, std::string path, std::string groups = {});
+
+      private:
+        InputAction* m_Action;
+        InputActionMap* m_ActionMap;
+        int32_t m_BindingIndex;
+    };
+
+    class ControlSchemeSyntax
+    {
+      public:
+        ControlSchemeSyntax(InputActionAsset& asset, int32_t schemeIndex) : m_Asset(&asset), m_SchemeIndex(schemeIndex)
+        {
+        }
+        explicit ControlSchemeSyntax(InputControlScheme scheme) : m_ControlScheme(std::move(scheme)) {}
+        ControlSchemeSyntax& SetBindingGroup(std::string group);
+        ControlSchemeSyntax& AddRequiredDevice(std::string path) { return AddDeviceEntry(std::move(path), 0); }
+        ControlSchemeSyntax& AddOptionalDevice(std::string path) { return AddDeviceEntry(std::move(path), 1); }
+        ControlSchemeSyntax& AddRequiredDeviceOr(std::string path) { return AddDeviceEntry(std::move(path), 2); }
+        ControlSchemeSyntax& AddOptionalDeviceOr(std::string path) { return AddDeviceEntry(std::move(path), 3); }
+        ControlSchemeSyntax& AddDeviceEntry(std::string path, int32_t flags);
+        InputControlScheme Finish() const;
+
+      private:
+        InputControlScheme& Scheme();
+        InputActionAsset* m_Asset = nullptr;
+        int32_t m_SchemeIndex = -1;
+        InputControlScheme m_ControlScheme;
+    };
+
+    class InputActionSetup
+    {
+      public:
+        // Refused for an enabled map or a name the map has (ignoring case). Without a binding
+        // path the interactions and processors are the action's own (groups then are refused).
+        static InputAction& AddAction(InputActionMap& map, std::string name,
+                                      InputActionType type = InputActionType::Value, std::string binding = {},
+                                      std::string interactions = {}, std::string processors = {},
+                                      std::string groups = {}, std::string expectedControlLayout = {});
+        // The action leaves its (disabled) map with its bindings and goes on stand-alone; the
+        // caller owns it.
+        static std::unique_ptr<InputAction> RemoveAction(InputAction& action);
+        // The map's bindings that name the action by its old name follow it.
+        static void Rename(InputAction& action, std::string newName);
+
+        static BindingSyntax AddBinding(InputAction& action, std::string path, std::string interactions = {},
+                                        std::string processors = {}, std::string groups = {});
+        static BindingSyntax AddBinding(InputAction& action, InputBinding binding);
+        static BindingSyntax AddBinding(InputActionMap& map, InputBinding binding);
+        static CompositeSyntax AddCompositeBinding(InputAction& action, std::string composite,
+                                                   std::string interactions = {}, std::string processors = {});
+        // The action's binding by its index among the action's; by a mask over its map.
+        static BindingSyntax ChangeBinding(InputAction& action, int32_t index);
+        static BindingSyntax ChangeBinding(InputAction& action, const InputBinding& match);
+        static BindingSyntax ChangeBindingWithId(InputAction& action, std::string id);
+        static BindingSyntax ChangeBindingWithGroup(InputAction& action, std::string group);
+        static BindingSyntax ChangeBindingWithPath(InputAction& action, std::string path);
+
+        // InvalidOperationException for a name the asset has; ArgumentException for none.
+        static void AddControlScheme(InputActionAsset& asset, InputControlScheme scheme);
+        static ControlSchemeSyntax AddControlScheme(InputActionAsset& asset, std::string name);
+        static void RemoveControlScheme(InputActionAsset& asset, std::string_view name);
+
+      private:
+        friend class BindingSyntax;
+        friend class CompositeSyntax;
+        friend class ControlSchemeSyntax;
+        static int32_t AddBindingToMap(InputActionMap& map, InputBinding binding);
+        static std::vector<InputBinding>& BindingsOf(InputActionMap& map) { return map.m_Bindings; }
+        static std::vector<InputControlScheme>& SchemesOf(InputActionAsset& asset) { return asset.m_ControlSchemes; }
+        static InputActionMap& MapOf(InputAction& action) { return action.EnsureMap(); }
+    };
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,120 @@
+// Editing actions, bindings and schemes in code: where new bindings land, how list texts
+// grow, renames that bindings follow, actions that leave a map with their bindings, and
+// control schemes built requirement by requirement.
+#include "input/Actions/InputActionSetup.h"
+#include "input/Devices/InputManager.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace input_action_setup_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    std::vector<std::string> Paths(const std::vector<InputBinding>& bindings)
+    {
+        std::vector<std::string> paths;
+        for (const InputBinding& binding : bindings)
+            paths.push_back(binding.name.empty() ? binding.path : binding.name + "=" + binding.path);
+        return paths;
+    }
+
+    TEST(ActionSetup, BindingsLandAtTheEndAndCompositesTakeTheirParts)
+    {
+        InputManager manager;
+        InputActionMap map("Player");
+        InputAction& move = InputActionSetup::AddAction(map, "Move", InputActionType::Value);
+        InputAction& jump =
+            InputActionSetup::AddAction(map, "Jump", InputActionType::Button, "<Keyboard>/space", {}, {}, "Keyboard");
+        EXPECT_EQ(jump.bindings()[0].groups, "Keyboard") << "groups go with the new binding";
+        EXPECT_THROW(InputActionSetup::AddAction(map, "Fire", InputActionType::Button, {}, {}, {}, "Keyboard"),
+                     ArgumentException)
+            << "groups without a binding";
+        EXPECT_THROW(InputActionSetup::AddAction(map, "jump"), InvalidOperationException);
+
+        InputActionSetup::AddCompositeBinding(move, "1DAxis")
+            .AddPart("negative", "<Keyboard>/a")
+            .AddPart("positive", "<Keyboard>/d");
+        EXPECT_EQ(Paths(move.bindings()),
+                  (std::vector<std::string>{"1DAxis", "negative=<Keyboard>/a", "positive=<Keyboard>/d"}));
+        for (const InputBinding& binding : move.bindings())
+        {
+            EXPECT_EQ(binding.action, "Move");
+            EXPECT_FALSE(binding.id.empty());
+        }
+        EXPECT_TRUE(move.bindings()[0].isComposite());
+        EXPECT_TRUE(move.bindings()[2].isPartOfComposite());
+
+        // List texts grow with ';'; a single item may not hold one.
+        BindingSyntax space = InputActionSetup::ChangeBindingWithPath(jump, "<Keyboard>/space");
+        space.AddGroups("Gamepad;Touch").AddInteraction("tap").AddProcessors("invert;scale(factor=2)");
+        EXPECT_EQ(space.binding().groups, "Keyboard;Gamepad;Touch");
+        EXPECT_EQ(space.binding().interactions, "tap");
+        EXPECT_EQ(space.binding().processors, "invert;scale(factor=2)");
+        EXPECT_THROW(space.AddGroup("A;B"), ArgumentException);
+        EXPECT_THROW(InputActionSetup::ChangeBindingWithGroup(jump, "Joystick"), ArgumentException);
+        EXPECT_EQ(InputActionSetup::ChangeBinding(move, 1).bindingIndex(), 2) << "the map index of the negative part";
+        EXPECT_THROW(InputActionSetup::ChangeBinding(jump, 1), ArgumentOutOfRangeException);
+
+        // A stand-alone action gets its hidden map.
+        InputAction alone("Alone", InputActionType::Button);
+        InputActionSetup::AddBinding(alone, "<Gamepad>/buttonSouth");
+        EXPECT_EQ(Paths(alone.bindings()), (std::vector<std::string>{"<Gamepad>/buttonSouth"}));
+        InputActionSetup::ChangeBinding(alone, 0).Erase();
+        EXPECT_TRUE(alone.bindings().empty());
+    }
+
+    TEST(ActionSetup, RenamesCarryBindingsAndRemovedActionsTakeTheirs)
+    {
+        InputManager manager;
+        InputActionMap map("Player");
+        InputAction& jump = InputActionSetup::AddAction(map, "Jump", InputActionType::Button, "<Keyboard>/space");
+        InputActionSetup::AddBinding(jump, "<Gamepad>/buttonSouth");
+        InputAction& fire = InputActionSetup::AddAction(map, "Fire", InputActionType::Button, "<Keyboard>/enter");
+        InputActionSetup::AddBinding(fire, "<Mouse>/leftButton");
+        InputActionSetup::AddBinding(fire, "<Gamepad>/rightTrigger");
+
+        InputActionSetup::Rename(jump, "Jump");
+        EXPECT_THROW(InputActionSetup::Rename(jump, "JUMP"), InvalidOperationException)
+            << "its own name in other letters counts as taken";
+        EXPECT_THROW(InputActionSetup::Rename(jump, "fire"), InvalidOperationException);
+        InputActionSetup::Rename(jump, "Leap");
+        EXPECT_EQ(map.FindAction("Leap"), &jump);
+        EXPECT_EQ(jump.bindings().size(), 2u) << "the bindings follow the new name";
+
+        std::unique_ptr<InputAction> removed = InputActionSetup::RemoveAction(jump);
+        ASSERT_EQ(removed.get(), &jump);
+        EXPECT_EQ(map.actions(), (std::vector<InputAction*>{&fire}));
+        EXPECT_EQ(map.bindings().size(), 3u);
+        EXPECT_TRUE(jump.isStandalone());
+        EXPECT_EQ(Paths(jump.bindings()), (std::vector<std::string>{"<Keyboard>/space", "<Gamepad>/buttonSouth"}));
+        EXPECT_THROW(InputActionSetup::RemoveAction(jump), ArgumentException) << "no map any more";
+    }
+
+    TEST(ActionSetup, ControlSchemesAreBuiltRequirementByRequirement)
+    {
+        InputActionAsset asset;
+        asset.SetName("Controls");
+        InputActionSetup::AddControlScheme(asset, "Keyboard")
+            .AddRequiredDevice("<Keyboard>")
+            .AddOptionalDeviceOr("<Mouse>")
+            .SetBindingGroup("KeyboardMouse");
+        ASSERT_EQ(asset.controlSchemes().size(), 1u);
+        const InputControlScheme& scheme = asset.controlSchemes()[0];
+        EXPECT_EQ(scheme.bindingGroup, "KeyboardMouse");
+        ASSERT_EQ(scheme.deviceRequirements.size(), 2u);
+        EXPECT_EQ(scheme.deviceRequirements[0].m_Flags, 0);
+        EXPECT_EQ(scheme.deviceRequirements[1].m_Flags, 3);
+        EXPECT_THROW(InputActionSetup::AddControlScheme(asset, "keyboard"), InvalidOperationException);
+        EXPECT_THROW(InputActionSetup::AddControlScheme(asset, InputControlScheme()), ArgumentException);
+        // A free-standing scheme: the edits stay in the record.
+        const InputControlScheme pad =
+            ControlSchemeSyntax(InputControlScheme("Gamepad")).AddRequiredDevice("<Gamepad>").Finish();
+        EXPECT_EQ(pad.deviceRequirements.size(), 1u);
+        InputActionSetup::RemoveControlScheme(asset, "KEYBOARD");
+        EXPECT_TRUE(asset.controlSchemes().empty());
+    }
+} // namespace input_action_setup_tests
