@@ -28,7 +28,6 @@
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 #include "Runtime/Scripting/Generated/InputLegacyScriptingClasses.h"
-#include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -170,12 +169,7 @@ namespace
         void RemoveCapture() override { InvokeGUIUtilityRemoveCapture(); }
         void MarkGUIChanged() override { InvokeGUIUtilityMarkGUIChanged(); }
         void MakeMasterEventCurrent(int32_t displayIndex) override { InvokeEventMakeMasterEventCurrent(displayIndex); }
-        void SetMouseMoved() override
-        {
-            ModuleMethodInvocation(GetInputLegacyScriptingClasses().sendMouseEvents_SetMouseMoved,
-                                   "KolviEngine.SendMouseEvents::SetMouseMoved")
-                .Invoke();
-        }
+        void SetMouseMoved() override { InvokeSendMouseEventsSetMouseMoved(); }
     };
     ManagedCalls s_ManagedCalls;
 

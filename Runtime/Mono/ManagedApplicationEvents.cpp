@@ -90,13 +90,10 @@ void ManagedSendMouseEvents(int argument)
     if (manager == nullptr ||
         manager->FindClassInAssembly("KolviEngine.InputLegacyModule.dll", "KolviEngine", "SendMouseEvents") == nullptr)
         return;
-    ScriptingMethodPtr method = GetInputLegacyScriptingClasses().sendMouseEvents_DoSendMouseEvents;
-    if (method == nullptr)
+    if (GetInputLegacyScriptingClasses().sendMouseEvents_DoSendMouseEvents == nullptr)
         return;
-    ScriptingInvocation invocation(method);
-    invocation.Arguments().AddInt(argument);
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    InvokeSendMouseEventsDoSendMouseEvents(argument, &exception);
 }
 
 void InstallManagedApplicationHooks(bool install)

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Generated/InputLegacyScriptingClasses.h"
 
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 
 namespace
@@ -47,4 +48,19 @@ const ScriptingClassTableEntry* GetInputLegacyScriptingClassEntries(size_t* coun
 {
     *count = sizeof(kInputLegacyEntries) / sizeof(kInputLegacyEntries[0]);
     return kInputLegacyEntries;
+}
+
+void InvokeSendMouseEventsDoSendMouseEvents(int32_t skipRTCameras, ScriptingExceptionPtr* exception)
+{
+    ModuleMethodInvocation call(GetInputLegacyScriptingClasses().sendMouseEvents_DoSendMouseEvents,
+                                "KolviEngine.SendMouseEvents::DoSendMouseEvents");
+    call.Arguments().AddInt(skipRTCameras);
+    call.Invoke(exception);
+}
+
+void InvokeSendMouseEventsSetMouseMoved(ScriptingExceptionPtr* exception)
+{
+    ModuleMethodInvocation call(GetInputLegacyScriptingClasses().sendMouseEvents_SetMouseMoved,
+                                "KolviEngine.SendMouseEvents::SetMouseMoved");
+    call.Invoke(exception);
 }

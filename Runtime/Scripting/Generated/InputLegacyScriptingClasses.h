@@ -6,6 +6,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 
 struct InputLegacyScriptingClasses
 {
@@ -14,6 +15,11 @@ struct InputLegacyScriptingClasses
 };
 
 const InputLegacyScriptingClasses& GetInputLegacyScriptingClasses();
+
+// SendMouseEvents.DoSendMouseEvents(skipRTCameras) and SendMouseEvents.SetMouseMoved(), in the
+// form of ModuleMethodInvocation (Runtime/Scripting/ModuleMethodInvocation.h).
+void InvokeSendMouseEventsDoSendMouseEvents(int32_t skipRTCameras, ScriptingExceptionPtr* exception = nullptr);
+void InvokeSendMouseEventsSetMouseMoved(ScriptingExceptionPtr* exception = nullptr);
 
 struct ScriptingClassTableEntry;
 const ScriptingClassTableEntry* GetInputLegacyScriptingClassEntries(size_t* count);
