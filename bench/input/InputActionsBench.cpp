@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,7 +90,8 @@ namespace
             for (LowLevel::InputEventPtr event : setup.events)
                 event.SetInternalTime(event.internalTime() + 1.0);
             state.ResumeTiming();
-            setup.manager.Update(InputUpdateType::Dynamic, setup.events);
+            // The same events every round: the update must leave the buffer as it is.
+            setup.manager.Update(InputUpdateType::Dynamic, std::as_const(setup.events));
         }
         benchmark::DoNotOptimize(setup.performed);
         state.counters["events/s"] = benchmark::Counter(double(kEvents), benchmark::Counter::kIsIterationInvariantRate);
