@@ -353,14 +353,14 @@ namespace KolviEngine::InputSystem
     void Keyboard::OnTextInput(char16_t character)
     {
         // A copy: a listener may remove itself.
-        const std::vector<std::pair<int32_t, TextListener>> listeners = m_TextListeners;
+        const std::vector<std::pair<int32_t, TextListener>> listeners = m_TextInputListeners;
         for (const auto& entry : listeners)
             entry.second(character);
     }
 
     void Keyboard::OnIMECompositionChanged(const LowLevel::IMECompositionString& composition)
     {
-        const std::vector<std::pair<int32_t, IMEListener>> listeners = m_IMEListeners;
+        const std::vector<std::pair<int32_t, IMEListener>> listeners = m_ImeCompositionListeners;
         for (const auto& entry : listeners)
             entry.second(composition);
     }
@@ -369,26 +369,26 @@ namespace KolviEngine::InputSystem
     {
         if (!listener)
             throw ArgumentNullException("listener");
-        m_TextListeners.emplace_back(m_NextListenerId, std::move(listener));
+        m_TextInputListeners.emplace_back(m_NextListenerId, std::move(listener));
         return m_NextListenerId++;
     }
 
     void Keyboard::RemoveTextInputListener(int32_t id)
     {
-        std::erase_if(m_TextListeners, [id](const auto& entry) { return entry.first == id; });
+        std::erase_if(m_TextInputListeners, [id](const auto& entry) { return entry.first == id; });
     }
 
     int32_t Keyboard::AddIMECompositionListener(IMEListener listener)
     {
         if (!listener)
             throw ArgumentNullException("listener");
-        m_IMEListeners.emplace_back(m_NextListenerId, std::move(listener));
+        m_ImeCompositionListeners.emplace_back(m_NextListenerId, std::move(listener));
         return m_NextListenerId++;
     }
 
     void Keyboard::RemoveIMECompositionListener(int32_t id)
     {
-        std::erase_if(m_IMEListeners, [id](const auto& entry) { return entry.first == id; });
+        std::erase_if(m_ImeCompositionListeners, [id](const auto& entry) { return entry.first == id; });
     }
 
     const std::optional<std::string>& Keyboard::keyboardLayout()

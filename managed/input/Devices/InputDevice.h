@@ -481,8 +481,8 @@ namespace KolviEngine::InputSystem
       private:
         void RefreshConfiguration() override;
         std::vector<KeyControl*> m_Keys;
-        std::vector<std::pair<int32_t, TextListener>> m_TextListeners;
-        std::vector<std::pair<int32_t, IMEListener>> m_IMEListeners;
+        std::vector<std::pair<int32_t, TextListener>> m_TextInputListeners;
+        std::vector<std::pair<int32_t, IMEListener>> m_ImeCompositionListeners;
         int32_t m_NextListenerId = 1;
         std::optional<std::string> m_KeyboardLayout;
         static Keyboard* s_Current;
