@@ -17,7 +17,8 @@
 # release, one whose red and white dashes march along its sides, and random lines to point at;
 # last a perspective camera above the scene sees a circle about the origin that the kit redraws in
 # the scene every frame while a wire cube orbits along it, copies of a spinning cube, and a thick
-# striped curve of which a window of points travels along.
+# striped curve of which a window of points travels along; then an oval with random ovals (one line
+# of pairs), a pixel grid with rings of fading dots, and a grid on the ground under a flying camera.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -90,6 +91,21 @@ wait 12
 screenshot $WORK/anim1.png
 wait 10
 screenshot $WORK/anim2.png
+wait 1
+key n
+wait log "[LineDemo] Oval drawn" max 300
+wait 2
+screenshot $WORK/ovals.png
+wait 1
+key n
+wait log "[LineDemo] DottedRings drawn" max 300
+wait 2
+screenshot $WORK/grid.png
+wait 1
+key n
+wait log "[LineDemo] FloorGrid drawn" max 300
+wait 3
+screenshot $WORK/floor.png
 wait 1
 quit
 SCRIPT
@@ -173,6 +189,24 @@ check_animated() {
     probe orbit-path-later "$WORK/anim2.png" "160 208=255 255 255"
     # The window of the striped curve (left of the middle) moves on in ten frames.
     [ "$(differing "$WORK/anim1.png" "$WORK/anim2.png" 60 60 240 200)" -gt 20 ] || fail "the travelling window did not move"
+    check_shapes
+}
+
+check_shapes() {
+    local demo
+    for demo in Oval RandomOvals ScreenGrid DottedRings FloorGrid; do
+        expect_count "[LineDemo] $demo drawn" 1
+    done
+    expect_no_line "LineKit.Line."
+    # The oval of radius 120, 3 wide, about the centre: its top, sides and bottom, and just off
+    # its top on either side (random ovals draw white too, never black over it).
+    [ -s "$WORK/ovals.png" ] && probe oval "$WORK/ovals.png" "160 40=255 255 255" "40 160=255 255 255" \
+        "280 160=255 255 255" "160 280=255 255 255" || fail "no screenshot of the ovals"
+    # Cells of 40 pixels, one-pixel lines on the pixels: the column x = 40 alone, the row 40 up
+    # alone; a dot of the third ring (radius 80, 3 wide) in its faded cyan, 127 dots down the fade.
+    [ -s "$WORK/grid.png" ] && probe grid "$WORK/grid.png" "40 300=255 255 255" "41 300=0 0 0" "39 300=0 0 0" \
+        "5 279=255 255 255" "5 280=0 0 0" "5 278=0 0 0" "60 300=0 0 0" "213 100=0 88 88" || fail "no screenshot of the grid"
+    [ -s "$WORK/floor.png" ] && [ "$(ink "$WORK/floor.png" 0 120 318 250 "0 0 0")" -gt 200 ] || fail "no floor grid"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then

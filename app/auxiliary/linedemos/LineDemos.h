@@ -314,6 +314,69 @@ namespace LineDemos
         void Update();
     };
 
+    // A textured oval centred on the screen.
+    class OvalDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(OvalDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> ovalTexture;
+        float radiusX = 120;
+        float radiusY = 120;
+        int32_t sideCount = 60;
+        float startAngle = 0;
+        void Start();
+    };
+
+    // Random ovals, all in one line of pairs.
+    class RandomOvalsDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(RandomOvalsDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> ovalTexture;
+        int32_t sideCount = 60;
+        int32_t ovalCount = 10;
+        void Start();
+    };
+
+    // A grid of one-pixel screen lines whose cell size a slider sets.
+    class ScreenGridDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ScreenGridDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t cellPixels = 50;
+        Ref<LineKit::Line> grid;
+        void Start();
+        void OnGUI();
+        void BuildGrid();
+    };
+
+    // Concentric rings of dots whose colour fades along the line.
+    class DottedRingsDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(DottedRingsDemo, KolviEngine::MonoBehaviour)
+      public:
+        float dotSize = 2;
+        int32_t dotsPerRing = 100;
+        int32_t ringCount = 8;
+        KolviEngine::Color fadeColor{0, 1, 1, 1};
+        void Start();
+    };
+
+    // A square grid of world lines on the ground, redrawn every frame, flown over by the arrows.
+    class FloorGridFlyDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(FloorGridFlyDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t gridLineCount = 20;
+        float gridSpacing = 2;
+        float flySpeed = 8;
+        float yawSpeed = 70;
+        float gridLineWidth = 2;
+        void Start();
+        void Update();
+        void OnGUI();
+    };
+
     // The world positions of the scene's "Waypoint1", "Waypoint2", ... up to the first missing
     // number.
     Ref<xk::Array<KolviEngine::Vector3>> WaypointPositions();

@@ -570,6 +570,12 @@ namespace LineKit
         SetShapeArc(centre, xRadius, yRadius, 0, 360, segments, first);
     }
 
+    void Line::SetShapeOval(Vector2 centre, float xRadius, float yRadius, int32_t segments, float startDegrees,
+                            int32_t first)
+    {
+        SetShapeArc(centre, xRadius, yRadius, startDegrees, startDegrees + 360, segments, first);
+    }
+
     void Line::set_uniformWidth(float width)
     {
         uniformWidth = width;
@@ -842,18 +848,26 @@ namespace LineKit
             KitError("SetShapeArc", "the line has no screen points");
             return;
         }
-        if (segments < 1 || first < 0 || first + segments + 1 > screenPoints->get_Count())
+        // Dots take one point a segment (a whole turn of dots does not repeat its first one),
+        // pairs two, a strip one more than its segments.
+        const bool dots = SegmentMode(segmentMode) == SegmentMode::Dots;
+        const bool pairs = SegmentMode(segmentMode) == SegmentMode::Pairs;
+        const int32_t written = dots ? segments : pairs ? 2 * segments : segments + 1;
+        if (segments < 1 || first < 0 || first + written > screenPoints->get_Count())
         {
             KitError("SetShapeArc", "too few points for the segments");
             return;
         }
         constexpr float kRadians = 3.14159265f / 180.0f;
-        for (int32_t i = 0; i <= segments; ++i)
+        const bool wholeTurn = std::fabs(endDegrees - startDegrees) >= 360.0f;
+        const float steps = float(dots && !wholeTurn ? std::max(segments - 1, 1) : segments);
+        auto at = [&](int32_t i)
         {
-            const float a = (startDegrees + (endDegrees - startDegrees) * float(i) / float(segments)) * kRadians;
-            screenPoints->set_Item(first + i,
-                                   Vector2(centre.x + std::sin(a) * xRadius, centre.y + std::cos(a) * yRadius));
-        }
+            const float a = (startDegrees + (endDegrees - startDegrees) * float(i) / steps) * kRadians;
+            return Vector2(centre.x + std::sin(a) * xRadius, centre.y + std::cos(a) * yRadius);
+        };
+        for (int32_t i = 0; i < written; ++i)
+            screenPoints->set_Item(first + i, pairs ? at(i / 2 + i % 2) : at(i));
     }
 
     void Line::SetShapeBezier(Ref<xk::Array<Vector2>> curve, int32_t segments, int32_t first)

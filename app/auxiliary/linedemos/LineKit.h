@@ -170,6 +170,9 @@ namespace LineKit
         void SetShapeRectangle(KolviEngine::Rect rect, int32_t first = 0);
         void SetShapeOval(KolviEngine::Vector2 centre, float xRadius, float yRadius, int32_t segments,
                           int32_t first = 0);
+        // Starting at `startDegrees` (from the top, clockwise) instead of the top.
+        void SetShapeOval(KolviEngine::Vector2 centre, float xRadius, float yRadius, int32_t segments,
+                          float startDegrees, int32_t first = 0);
         void SetShapeCircle(KolviEngine::Vector2 centre, float radius, int32_t segments, int32_t first = 0);
         // A circle of world points about `axis` through `centre`: `segments` points from `first`,
         // the last on the first.

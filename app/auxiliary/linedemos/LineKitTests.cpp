@@ -208,4 +208,29 @@ namespace line_kit_tests
 
         EXPECT_EQ(errors->errors, 0);
     }
+
+    // A circle's points follow the line's mode: a strip closes on its first point, pairs give
+    // every segment its two ends, a whole turn of dots does not repeat its first dot.
+    TEST_F(LineKitLines, ACircleIsWrittenAsTheLinesModeDrawsIt)
+    {
+        Ref<Line> strip = Screen(9, LineKit::SegmentMode::Strip);
+        strip->SetShapeCircle(Vector2(0, 0), 10, 8);
+        EXPECT_NEAR(strip->screenPoints->get_Item(8).y, 10, 1e-4);
+
+        Ref<Line> pairs = Screen(16, LineKit::SegmentMode::Pairs);
+        pairs->SetShapeCircle(Vector2(0, 0), 10, 8);
+        for (int32_t i = 1; i + 1 < 16; i += 2)
+        {
+            EXPECT_NEAR(pairs->screenPoints->get_Item(i).x, pairs->screenPoints->get_Item(i + 1).x, 1e-4) << i;
+            EXPECT_NEAR(pairs->screenPoints->get_Item(i).y, pairs->screenPoints->get_Item(i + 1).y, 1e-4) << i;
+        }
+        EXPECT_NEAR(pairs->screenPoints->get_Item(4).x, 10, 1e-4) << "the third pair starts a quarter turn on";
+        EXPECT_NEAR(pairs->screenPoints->get_Item(15).y, 10, 1e-4) << "the last pair ends on the top";
+
+        Ref<Line> dots = Screen(8, LineKit::SegmentMode::Dots);
+        dots->SetShapeCircle(Vector2(0, 0), 10, 8);
+        EXPECT_NEAR(dots->screenPoints->get_Item(2).x, 10, 1e-4);
+        EXPECT_NEAR(dots->screenPoints->get_Item(7).x, -7.0710678f, 1e-4);
+        EXPECT_EQ(errors->errors, 0);
+    }
 } // namespace line_kit_tests

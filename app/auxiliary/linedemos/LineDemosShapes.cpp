@@ -1,0 +1,220 @@
+// Shape demonstrations: a textured oval, random ovals in one line, a pixel grid with its cell
+// size on a slider, rings of fading dots and a world grid on the ground flown over by keys.
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/GUI.h"
+#include "KolviEngine/GUILayout.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Random.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
+#include "app/auxiliary/linedemos/LineDemos.h"
+#include "xk/register.h"
+
+#include <algorithm>
+#include <string>
+
+// clang-format off
+XK_BEGIN_CLASS(LineDemos::OvalDemo, "Assembly-CSharp.dll", "", "OvalDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(ovalTexture, xk::FA_Public)
+    XK_FIELD(radiusX, xk::FA_Public)
+    XK_FIELD(radiusY, xk::FA_Public)
+    XK_FIELD(sideCount, xk::FA_Public)
+    XK_FIELD(startAngle, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::RandomOvalsDemo, "Assembly-CSharp.dll", "", "RandomOvalsDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(ovalTexture, xk::FA_Public)
+    XK_FIELD(sideCount, xk::FA_Public)
+    XK_FIELD(ovalCount, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::ScreenGridDemo, "Assembly-CSharp.dll", "", "ScreenGridDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(cellPixels, xk::FA_Public)
+    XK_FIELD(grid, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+    XK_METHOD(BuildGrid, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::DottedRingsDemo, "Assembly-CSharp.dll", "", "DottedRingsDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(dotSize, xk::FA_Public)
+    XK_FIELD(dotsPerRing, xk::FA_Public)
+    XK_FIELD(ringCount, xk::FA_Public)
+    XK_FIELD(fadeColor, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::FloorGridFlyDemo, "Assembly-CSharp.dll", "", "FloorGridFlyDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(gridLineCount, xk::FA_Public)
+    XK_FIELD(gridSpacing, xk::FA_Public)
+    XK_FIELD(flySpeed, xk::FA_Public)
+    XK_FIELD(yawSpeed, xk::FA_Public)
+    XK_FIELD(gridLineWidth, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace LineDemos
+{
+    using namespace KolviEngine;
+    using LineKit::Line;
+
+    namespace
+    {
+        Ref<System::String> ShapeText(const std::string& text)
+        {
+            return xk::NewStringUtf8(text.c_str(), text.size());
+        }
+
+        void LogShapeDemo(const char* demo)
+        {
+            Debug::Log(ShapeText(std::string("[LineDemo] ") + demo + " drawn"));
+        }
+
+        Vector2 ScreenCentre()
+        {
+            return Vector2(float(Screen::get_width() / 2), float(Screen::get_height() / 2));
+        }
+    } // namespace
+
+    void OvalDemo::Start()
+    {
+        Ref<Line> oval = xk::New<Line>();
+        oval->ctor_ScreenTexMode(ShapeText("Oval"), xk::New<xk::List<Vector2>>(sideCount + 1), ovalTexture, 3,
+                                 LineKit::SegmentMode::Strip);
+        oval->SetShapeOval(ScreenCentre(), radiusX, radiusY, sideCount, startAngle);
+        oval->Draw();
+        LogShapeDemo("Oval");
+    }
+
+    void RandomOvalsDemo::Start()
+    {
+        const int32_t W = Screen::get_width(), H = Screen::get_height();
+        Ref<Line> ovals = xk::New<Line>();
+        ovals->ctor_ScreenTex(ShapeText("RandomOvals"), xk::New<xk::List<Vector2>>(sideCount * ovalCount * 2),
+                              ovalTexture, 3);
+        for (int32_t i = 0; i < ovalCount; ++i)
+        {
+            const int32_t x = Random::Range(0, W);
+            const int32_t y = Random::Range(0, H);
+            const int32_t rx = Random::Range(10, W / 2);
+            const int32_t ry = Random::Range(10, H / 2);
+            ovals->SetShapeOval(Vector2(float(x), float(y)), float(rx), float(ry), sideCount, i * 2 * sideCount);
+        }
+        ovals->Draw();
+        LogShapeDemo("RandomOvals");
+    }
+
+    void ScreenGridDemo::Start()
+    {
+        grid = xk::New<Line>();
+        grid->ctor_Screen(ShapeText("ScreenGrid"), xk::New<xk::List<Vector2>>(), 1);
+        grid->set_nudgeHalfPixel(true);
+        BuildGrid();
+        LogShapeDemo("ScreenGrid");
+    }
+
+    void ScreenGridDemo::BuildGrid()
+    {
+        const int32_t W = Screen::get_width(), H = Screen::get_height(), g = std::max(cellPixels, 1);
+        grid->Resize((H / g + W / g) * 2 + 4);
+        Ref<xk::List<Vector2>> points = grid->get_screenPoints();
+        int32_t index = 0;
+        for (int32_t x = 0; x < W && index + 1 < points->get_Count(); x += g)
+        {
+            points->set_Item(index++, Vector2(float(x), 0));
+            points->set_Item(index++, Vector2(float(x), float(H - 1)));
+        }
+        for (int32_t y = 0; y < H && index + 1 < points->get_Count(); y += g)
+        {
+            points->set_Item(index++, Vector2(0, float(y)));
+            points->set_Item(index++, Vector2(float(W - 1), float(y)));
+        }
+        grid->Draw();
+    }
+
+    void ScreenGridDemo::OnGUI()
+    {
+        GUI::Label(Rect(10, 10, 30, 20), ShapeText(std::to_string(cellPixels)));
+        cellPixels = int32_t(GUI::HorizontalSlider(Rect(40, 15, 590, 20), float(cellPixels), 5, 200));
+        if (GUI::get_changed())
+            BuildGrid();
+    }
+
+    void DottedRingsDemo::Start()
+    {
+        const int32_t n = dotsPerRing * ringCount;
+        Ref<xk::List<Vector2>> points = xk::New<xk::List<Vector2>>();
+        for (int32_t i = 0; i < n; ++i)
+            points->Add(Vector2(0, 0));
+        Ref<xk::List<Color32>> colours = xk::New<xk::List<Color32>>();
+        const float keep = 1.0f - 0.75f / float(std::max(n, 1));
+        for (int32_t i = 0; i < n; ++i)
+        {
+            colours->Add(Color32(fadeColor));
+            fadeColor = Color(fadeColor.r * keep, fadeColor.g * keep, fadeColor.b * keep, fadeColor.a * keep);
+        }
+        Ref<Line> rings = xk::New<Line>();
+        rings->ctor_ScreenMode(ShapeText("DottedRings"), points, dotSize, LineKit::SegmentMode::Dots);
+        rings->SetSegmentColors(colours);
+        const int32_t H = Screen::get_height();
+        for (int32_t r = 2; r <= ringCount + 1; ++r)
+            rings->SetShapeCircle(ScreenCentre(), float(H / r), dotsPerRing, (r - 2) * dotsPerRing);
+        rings->Draw();
+        LogShapeDemo("DottedRings");
+    }
+
+    void FloorGridFlyDemo::Start()
+    {
+        gridLineCount = std::clamp(gridLineCount, 2, 8190);
+        const int32_t n = gridLineCount;
+        const float s = gridSpacing, far = s * float(n - 1);
+        Ref<xk::List<Vector3>> points = xk::New<xk::List<Vector3>>();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            points->Add(Vector3(s * float(i), 0, 0));
+            points->Add(Vector3(s * float(i), 0, far));
+        }
+        for (int32_t j = 0; j < n; ++j)
+        {
+            points->Add(Vector3(0, 0, s * float(j)));
+            points->Add(Vector3(far, 0, s * float(j)));
+        }
+        Ref<Line> floor = xk::New<Line>();
+        floor->ctor_World(ShapeText("FloorGrid"), points, gridLineWidth);
+        floor->DrawEveryFrame();
+        Ref<Transform> t = get_transform();
+        const Vector3 p = t->get_position();
+        t->set_position(Vector3(far * 0.5f, p.y, p.z));
+        LogShapeDemo("FloorGrid");
+    }
+
+    void FloorGridFlyDemo::Update()
+    {
+        const float h = Input::GetAxis(ShapeText("Horizontal")), v = Input::GetAxis(ShapeText("Vertical"));
+        const float t = Time::get_deltaTime();
+        Ref<Transform> self = get_transform();
+        if (Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift))
+        {
+            self->Rotate(Vector3(0, h * t * yawSpeed, 0));
+            self->Translate(Vector3(0, v * t * flySpeed, 0));
+        }
+        else
+            self->Translate(Vector3(h * t * flySpeed, 0, v * t * flySpeed));
+    }
+
+    void FloorGridFlyDemo::OnGUI()
+    {
+        GUILayout::Label(ShapeText("Arrows fly over the grid; with Shift they turn and climb"), nullptr);
+    }
+} // namespace LineDemos
