@@ -4,9 +4,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 namespace p3
 {
+    namespace
+    {
+        struct alignas(16) BodySlot
+        {
+            unsigned char bytes[sizeof(btRigidBody)];
+        };
+        static_assert(alignof(btRigidBody) <= alignof(BodySlot), "a slot holds a body's alignment");
+
+        struct BodyPool
+        {
+            static constexpr size_t kSlotsPerBlock = 512;
+            std::vector<std::unique_ptr<BodySlot[]>> blocks;
+            std::vector<BodySlot*> free; // the last freed is taken first
+            size_t usedInLast = kSlotsPerBlock;
+        };
+
+        // Never destroyed: a body let go during the program's exit still has its pool.
+        BodyPool& Bodies()
+        {
+            static BodyPool* s_Pool = new BodyPool();
+            return *s_Pool;
+        }
+    } // namespace
+
+    BodyPtr MakePooledBody(const btRigidBody::btRigidBodyConstructionInfo& info)
+    {
+        BodyPool& pool = Bodies();
+        BodySlot* slot;
+        if (!pool.free.empty())
+        {
+            slot = pool.free.back();
+            pool.free.pop_back();
+        }
+        else
+        {
+            if (pool.usedInLast == BodyPool::kSlotsPerBlock)
+            {
+                pool.blocks.push_back(std::make_unique<BodySlot[]>(BodyPool::kSlotsPerBlock));
+                pool.usedInLast = 0;
+            }
+            slot = &pool.blocks.back()[pool.usedInLast++];
+        }
+        return BodyPtr(new (slot->bytes) btRigidBody(info));
+    }
+
+    void PooledBodyDelete::operator()(btRigidBody* body) const
+    {
+        body->~btRigidBody();
+        Bodies().free.push_back(reinterpret_cast<BodySlot*>(body));
+    }
+
     namespace
     {
         bool IsIdentity(const Pose& pose)
@@ -157,7 +210,7 @@ namespace p3
         {
             btCollisionShape* kitShape = MakeKitShape(shape, b.ownedShapes);
             btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, kitShape);
-            auto object = std::make_unique<btRigidBody>(info);
+            BodyPtr object = MakePooledBody(info);
             object->setWorldTransform(pose * ToBt(shape.localPose()));
             object->setInterpolationWorldTransform(object->getWorldTransform());
             int flags = object->getCollisionFlags();
@@ -225,7 +278,7 @@ namespace p3
             btRigidBody::btRigidBodyConstructionInfo info(m_Mass, nullptr, bodyShape, inertia);
             info.m_linearDamping = m_LinearDamping;
             info.m_angularDamping = m_AngularDamping;
-            b.body = std::make_unique<btRigidBody>(info);
+            b.body = MakePooledBody(info);
             b.body->setWorldTransform(pose);
             b.body->setInterpolationWorldTransform(pose);
             b.body->setLinearVelocity(b.linearVelocity);
@@ -281,7 +334,7 @@ namespace p3
         ActorBackend& b = *m_Backend;
         b.pose = pose;
         const btTransform t = ToBt(pose);
-        for (const std::unique_ptr<btRigidBody>& follower : b.followers)
+        for (const BodyPtr& follower : b.followers)
         {
             const Shape* shape = static_cast<ObjectTag*>(follower->getUserPointer())->shape;
             follower->setWorldTransform(t * ToBt(shape->localPose()));
@@ -301,7 +354,7 @@ namespace p3
             max = FromBt(hi);
             return true;
         };
-        for (const std::unique_ptr<btRigidBody>& follower : b.followers)
+        for (const BodyPtr& follower : b.followers)
             if (static_cast<const ObjectTag*>(follower->getUserPointer())->shape == &shape)
             {
                 follower->getCollisionShape()->getAabb(follower->getWorldTransform(), lo, hi);

@@ -6,11 +6,25 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
 namespace p3
 {
+    // The world's bodies live side by side in blocks of this layer's own, not wherever the
+    // heap puts them among the engine's objects: each step sorts the contact manifolds by the
+    // islands of their bodies, and bodies spread through the heap make that sort miss the
+    // caches (a plain world with bodies scattered the same way steps about twice as slowly).
+    // A freed slot is the next one taken, so a rebuilt actor keeps its place. Main thread, as
+    // the actors.
+    struct PooledBodyDelete
+    {
+        void operator()(btRigidBody* body) const;
+    };
+    using BodyPtr = std::unique_ptr<btRigidBody, PooledBodyDelete>;
+    BodyPtr MakePooledBody(const btRigidBody::btRigidBodyConstructionInfo& info);
+
     inline btVector3 ToBt(const Vec3& v)
     {
         return btVector3(v.x, v.y, v.z);
@@ -63,14 +77,14 @@ namespace p3
 
     struct ActorBackend
     {
-        Pose pose;                         // static and kinematic actors; dynamic ones read their body
-        std::unique_ptr<btRigidBody> body; // dynamic actors
+        Pose pose;    // static and kinematic actors; dynamic ones read their body
+        BodyPtr body; // dynamic actors
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btEmptyShape> empty;
         std::vector<std::unique_ptr<btCollisionShape>> ownedShapes;
         // One object per shape not in the body: every shape of a static or kinematic actor,
         // the triggers of a dynamic one (following its pose).
-        std::vector<std::unique_ptr<btRigidBody>> followers;
+        std::vector<BodyPtr> followers;
         std::vector<std::unique_ptr<ObjectTag>> tags;
         btVector3 linearVelocity{0, 0, 0};
         btVector3 angularVelocity{0, 0, 0};

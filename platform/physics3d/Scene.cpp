@@ -318,7 +318,7 @@ namespace p3
         ActorBackend& b = actor.backend();
         if (b.body)
             world->addRigidBody(b.body.get(), group, mask);
-        for (const std::unique_ptr<btRigidBody>& follower : b.followers)
+        for (const BodyPtr& follower : b.followers)
             world->addRigidBody(follower.get(), group, mask);
         boundsDirty = true;
     }
@@ -328,7 +328,7 @@ namespace p3
         ActorBackend& b = actor.backend();
         if (b.body)
             world->removeRigidBody(b.body.get());
-        for (const std::unique_ptr<btRigidBody>& follower : b.followers)
+        for (const BodyPtr& follower : b.followers)
             world->removeRigidBody(follower.get());
         boundsDirty = true;
     }
@@ -510,7 +510,7 @@ namespace p3
             if (!ab.body || ab.followers.empty())
                 continue;
             const btTransform& t = ab.body->getWorldTransform();
-            for (const std::unique_ptr<btRigidBody>& follower : ab.followers)
+            for (const BodyPtr& follower : ab.followers)
             {
                 const Shape* shape = static_cast<ObjectTag*>(follower->getUserPointer())->shape;
                 follower->setWorldTransform(t * ToBt(shape->localPose()));
