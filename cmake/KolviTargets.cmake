@@ -122,7 +122,10 @@ function(kolvi_finalize_test_groups)
       list(APPEND whole_environment "KOLVI_SHUFFLE_REPEAT=1")
     endif()
     add_test(NAME ${exe}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
-    set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 ENVIRONMENT "${whole_environment}")
+    # Its limit as its cost, as the end-to-end cases and benchmarks have: a clean clone has no
+    # timings of earlier runs, and a test without a cost starts after every one with a cost.
+    set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 COST 900 ENVIRONMENT
+                                                 "${whole_environment}")
   endforeach()
 endfunction()
 
