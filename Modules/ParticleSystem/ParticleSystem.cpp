@@ -1144,13 +1144,21 @@ void ParticleSystem::ComputeRenderColors(uint32_t* colors, size_t count, bool li
         ConvertDrawnColorsToLinear(colors, count);
 }
 
-void ParticleSystem::PrepareNoiseStreams()
+void ParticleSystem::EnsureAxisOfRotation()
 {
-    if (!m_Modules->noise.GetEnabled())
-        return;
+    m_Particles->SetUsesAxisOfRotation();
+}
+
+void ParticleSystem::PrepareRendererArrays()
+{
     GameObject* go = GetGameObjectPtr();
     ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
     if (renderer == nullptr)
+        return;
+    // Meshes turn about each particle's own axis, which a script may give it.
+    if (renderer->GetSettings().renderMode == ParticleRenderMode::Mesh)
+        EnsureAxisOfRotation();
+    if (!m_Modules->noise.GetEnabled())
         return;
     const ParticleVertexLayout& layout = renderer->UpdateVertexLayout();
     if (layout.noiseTotal)
@@ -1875,6 +1883,7 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
     PrepareForEmit();
+    PrepareRendererArrays();
     const bool rotation3D = (particle.flags & 2u) != 0;
     if (rotation3D)
     {

@@ -398,9 +398,12 @@ class ParticleSystem : public Kolvi::Component
     static void ScheduleUpdates(float scaledDelta, float unscaledDelta);
     // One update of dt on the calling thread.
     static void UpdateImmediate(ParticleSystem& system, int32_t flags, float dt);
-    // The noise sums and impulses the renderer's vertex streams draw, kept by the noise
-    // module from this update on (main thread, before the update).
-    void PrepareNoiseStreams();
+    // The particle arrays the renderer draws from, kept from this update on (main thread,
+    // before the update or a scripted emission): the axes of rotation of mesh particles, and
+    // the noise sums and impulses its vertex streams draw.
+    void PrepareRendererArrays();
+    // The per-particle axes of rotation, (0, 1, 0) for the particles alive.
+    void EnsureAxisOfRotation();
     // The frame's world-collision query budgets of the systems (main thread, before their
     // updates are scheduled).
     static void GrantCollisionBudgets(const std::vector<ParticleSystem*>& systems);

@@ -439,6 +439,40 @@ namespace particle_system_tests
         EXPECT_GT(moved, 0.0f);
     }
 
+    // A mesh renderer keeps each particle's axis of rotation: a script's particle keeps the axis
+    // it was given, and the system's own particles turn about (0, 1, 0); under billboards the
+    // axes are not kept.
+    TEST_F(ParticleSystemFixture, MeshParticlesKeepTheirAxesOfRotation)
+    {
+        for (const bool meshes : {true, false})
+        {
+            ParticleSystem* system = MakeSystem(meshes ? "Meshes" : "Quads",
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 30);
+                                                });
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+            renderer->GetWritableSettings().renderMode =
+                meshes ? ParticleRenderMode::Mesh : ParticleRenderMode::Billboard;
+            ScriptingParticle particle{};
+            particle.axisOfRotation = Vector3f(1, 0, 0);
+            particle.startSize = Vector3f(1, 1, 1);
+            particle.startLifetime = particle.remainingLifetime = 5.0f;
+            system->EmitParticleExternal(particle);
+            Frame();
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(meshes, p.usesAxisOfRotation);
+            ASSERT_GT(p.array_size(), 1u);
+            if (!meshes)
+                continue;
+            EXPECT_EQ(1.0f, p.axisOfRotationX[0]);
+            EXPECT_EQ(0.0f, p.axisOfRotationY[0]);
+            EXPECT_EQ(1.0f, p.axisOfRotationY[p.array_size() - 1]);
+        }
+    }
+
     // The noise field is fixed by the system's seed and scrolls with the system's time: two
     // systems of one seed move their particles alike, frame by frame, and apart from a
     // system without noise; the size share scales the drawn sizes by the step's kick.

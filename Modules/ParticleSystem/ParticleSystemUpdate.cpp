@@ -38,7 +38,7 @@ namespace
         data->deltaTime = dt;
         data->flags = flags;
         data->gravity = system.GetState().worldToParticle.MultiplyVector3(kParticleGravity);
-        system.PrepareNoiseStreams();
+        system.PrepareRendererArrays();
         const CollisionModule& collision = system.GetModules().collision;
         if (collision.GetEnabled())
         {
