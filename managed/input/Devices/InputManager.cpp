@@ -313,6 +313,9 @@ namespace KolviEngine::InputSystem
         added.m_StateCallbacks = dynamic_cast<IInputStateCallbackReceiver*>(&added);
         if (added.m_StateCallbacks != nullptr)
             added.m_DeviceFlags |= InputDevice::kHasStateCallbacks;
+        // A device that wants the pose of the frame about to render makes those updates run.
+        if (added.updateBeforeRender())
+            m_UpdateMask |= int32_t(InputUpdateType::BeforeRender);
         // Laid out from 0 (by the builder, or when it was removed); placed by the migration.
         added.m_StateBlock.byteOffset = InputStateBlock::InvalidOffset;
         std::vector<InputDevice*> list = m_DeviceList;

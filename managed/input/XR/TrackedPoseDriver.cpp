@@ -1,0 +1,195 @@
+#include "input/XR/TrackedPoseDriver.h"
+
+#include "KolviEngine/Transform.h"
+#include "input/Actions/InputActions.h"
+#include "input/Devices/InputManager.h"
+#include "input/Processors/InputProcessors.h"
+#include "input/System/InputPackage.h"
+#include "ui/ClassTables.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace kxr = KolviEngine::InputSystem::XR;
+
+// clang-format off
+XK_BEGIN_ENUM(kxr::TrackedPoseDriver::TrackingType, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem.XR", "TrackedPoseDriver/TrackingType", xk::TA_Public)
+    XK_ENUM_VALUE(RotationAndPosition) XK_ENUM_VALUE(RotationOnly) XK_ENUM_VALUE(PositionOnly)
+XK_END_CLASS()
+XK_BEGIN_ENUM(kxr::TrackedPoseDriver::UpdateType, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem.XR", "TrackedPoseDriver/UpdateType", xk::TA_Public)
+    XK_ENUM_VALUE(UpdateAndBeforeRender) XK_ENUM_VALUE(Update) XK_ENUM_VALUE(BeforeRender)
+XK_END_CLASS()
+XK_BEGIN_CLASS(kxr::TrackedPoseDriver, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem.XR", "TrackedPoseDriver", xk::TA_Public)
+    XK_CLASS_ATTRS(KOLVI_UI_MENU(u"XR/Tracked Pose Driver (New Input System)"_s))
+    XK_FIELD(m_TrackingType, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_UpdateType, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_CurrentPosition, xk::FA_Private)
+    XK_FIELD(m_CurrentRotation, xk::FA_Private)
+    XK_FIELD(m_RotationBound, xk::FA_Private)
+    XK_FIELD(m_PositionBound, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(get_trackingType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_trackingType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_updateType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_updateType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(PerformUpdate, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(SetLocalTransform, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnEnable, xk::MA_Family)
+    XK_METHOD(OnDisable, xk::MA_Family)
+    XK_METHOD(OnDestroy, xk::MA_Family)
+XK_END_CLASS()
+    // clang-format on
+
+    namespace KolviEngine::InputSystem::XR
+{
+    struct TrackedPoseDriver::Native
+    {
+        InputAction* positionAction = nullptr;
+        InputAction* rotationAction = nullptr;
+        int32_t positionCallback = 0;
+        int32_t rotationCallback = 0;
+        InputManager* manager = nullptr;
+        int32_t afterUpdate = 0;
+    };
+
+    namespace
+    {
+        std::unordered_map<const TrackedPoseDriver*, std::unique_ptr<TrackedPoseDriver::Native>>& DriverParts()
+        {
+            static std::unordered_map<const TrackedPoseDriver*, std::unique_ptr<TrackedPoseDriver::Native>> parts;
+            return parts;
+        }
+    } // namespace
+
+    void TrackedPoseDriver::ctor()
+    {
+        MonoBehaviour::ctor();
+        m_CurrentRotation = KolviEngine::Quaternion(0, 0, 0, 1);
+    }
+
+    TrackedPoseDriver::Native& TrackedPoseDriver::native()
+    {
+        std::unique_ptr<Native>& part = DriverParts()[this];
+        if (part == nullptr)
+            part = std::make_unique<Native>();
+        return *part;
+    }
+
+    InputAction* TrackedPoseDriver::positionAction()
+    {
+        return native().positionAction;
+    }
+
+    InputAction* TrackedPoseDriver::rotationAction()
+    {
+        return native().rotationAction;
+    }
+
+    void TrackedPoseDriver::SetPositionAction(InputAction * action)
+    {
+        UnbindPosition();
+        native().positionAction = action;
+        BindActions();
+    }
+
+    void TrackedPoseDriver::SetRotationAction(InputAction * action)
+    {
+        UnbindRotation();
+        native().rotationAction = action;
+        BindActions();
+    }
+
+    void TrackedPoseDriver::BindActions()
+    {
+        Native& own = native();
+        if (!m_PositionBound && own.positionAction != nullptr)
+        {
+            own.positionCallback = own.positionAction->AddPerformed(
+                [this](const CallbackContext& context)
+                {
+                    const Vector3 value = context.ReadValue<Vector3>();
+                    m_CurrentPosition = KolviEngine::Vector3(value.x, value.y, value.z);
+                });
+            m_PositionBound = true;
+            own.positionAction->Enable();
+        }
+        if (!m_RotationBound && own.rotationAction != nullptr)
+        {
+            own.rotationCallback = own.rotationAction->AddPerformed(
+                [this](const CallbackContext& context)
+                {
+                    const Quaternion value = context.ReadValue<Quaternion>();
+                    m_CurrentRotation = KolviEngine::Quaternion(value.x, value.y, value.z, value.w);
+                });
+            m_RotationBound = true;
+            own.rotationAction->Enable();
+        }
+    }
+
+    void TrackedPoseDriver::UnbindPosition()
+    {
+        Native& own = native();
+        if (own.positionAction == nullptr || !m_PositionBound)
+            return;
+        own.positionAction->Disable();
+        own.positionAction->RemovePerformed(own.positionCallback);
+        m_PositionBound = false;
+    }
+
+    void TrackedPoseDriver::UnbindRotation()
+    {
+        Native& own = native();
+        if (own.rotationAction == nullptr || !m_RotationBound)
+            return;
+        own.rotationAction->Disable();
+        own.rotationAction->RemovePerformed(own.rotationCallback);
+        m_RotationBound = false;
+    }
+
+    void TrackedPoseDriver::UpdateCallback()
+    {
+        InputManager* manager = native().manager;
+        const bool beforeRender = manager != nullptr && manager->currentUpdateType() == InputUpdateType::BeforeRender;
+        const bool wanted =
+            beforeRender ? m_UpdateType != UpdateType::Update : m_UpdateType != UpdateType::BeforeRender;
+        if (wanted)
+            PerformUpdate();
+    }
+
+    void TrackedPoseDriver::PerformUpdate()
+    {
+        SetLocalTransform(m_CurrentPosition, m_CurrentRotation);
+    }
+
+    void TrackedPoseDriver::SetLocalTransform(KolviEngine::Vector3 position, KolviEngine::Quaternion rotation)
+    {
+        Ref<Transform> transform = get_transform();
+        if (m_TrackingType == TrackingType::RotationAndPosition || m_TrackingType == TrackingType::RotationOnly)
+            transform->set_localRotation(rotation);
+        if (m_TrackingType == TrackingType::RotationAndPosition || m_TrackingType == TrackingType::PositionOnly)
+            transform->set_localPosition(position);
+    }
+
+    void TrackedPoseDriver::OnEnable()
+    {
+        Native& own = native();
+        own.manager = InputManager::current() != nullptr ? InputManager::current() : &InputPackage::manager();
+        own.afterUpdate = own.manager->AddAfterUpdateListener([this] { UpdateCallback(); });
+        BindActions();
+    }
+
+    void TrackedPoseDriver::OnDisable()
+    {
+        UnbindPosition();
+        UnbindRotation();
+        Native& own = native();
+        if (own.manager != nullptr && own.manager == InputManager::current())
+            own.manager->RemoveUpdateListener(own.afterUpdate);
+        own.manager = nullptr;
+    }
+
+    void TrackedPoseDriver::OnDestroy()
+    {
+        DriverParts().erase(this);
+    }
+} // namespace KolviEngine::InputSystem::XR

@@ -1,0 +1,78 @@
+#pragma once
+// KolviEngine.InputSystem.XR.TrackedPoseDriver ("XR/Tracked Pose Driver (New Input System)"):
+// moves its object's local transform with a tracked device's pose. It keeps the latest values
+// of a position action (3-D vector) and a rotation action (quaternion) and writes them after
+// each regular input update, each before-render update, or both. Until an action performs, the
+// object is held at the local origin without rotation (for the parts the tracking type applies).
+//
+// The actions are the caller's (native InputAction objects it keeps alive while set); the
+// driver enables the ones it binds and disables them when it lets go. The engine's own XR
+// camera tracking is not switched: no stereo camera tracks by itself here. Main thread.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Quaternion.h"
+#include "KolviEngine/Vector3.h"
+
+namespace KolviEngine::InputSystem
+{
+    class InputAction;
+} // namespace KolviEngine::InputSystem
+
+namespace KolviEngine::InputSystem::XR
+{
+    class TrackedPoseDriver : public MonoBehaviour
+    {
+        XK_CLASS(TrackedPoseDriver, MonoBehaviour)
+      public:
+        enum class TrackingType : int32_t
+        {
+            RotationAndPosition = 0,
+            RotationOnly = 1,
+            PositionOnly = 2,
+        };
+        enum class UpdateType : int32_t
+        {
+            UpdateAndBeforeRender = 0,
+            Update = 1,
+            BeforeRender = 2,
+        };
+
+        TrackingType m_TrackingType;
+        UpdateType m_UpdateType;
+        KolviEngine::Vector3 m_CurrentPosition;
+        KolviEngine::Quaternion m_CurrentRotation;
+        bool m_RotationBound;
+        bool m_PositionBound;
+
+        void ctor();
+        TrackingType get_trackingType() { return m_TrackingType; }
+        void set_trackingType(TrackingType value) { m_TrackingType = value; }
+        UpdateType get_updateType() { return m_UpdateType; }
+        void set_updateType(UpdateType value) { m_UpdateType = value; }
+        InputAction* positionAction();
+        InputAction* rotationAction();
+        // Releases the old action and binds both again.
+        void SetPositionAction(InputAction* action);
+        void SetRotationAction(InputAction* action);
+
+        virtual void PerformUpdate();
+        virtual void SetLocalTransform(KolviEngine::Vector3 position, KolviEngine::Quaternion rotation);
+
+        void OnEnable();
+        void OnDisable();
+        void OnDestroy();
+
+        // What the component keeps outside the managed heap (its .cpp's), until destroy.
+        struct Native;
+        Native& native();
+
+      private:
+        void BindActions();
+        void UnbindPosition();
+        void UnbindRotation();
+        void UpdateCallback();
+    };
+} // namespace KolviEngine::InputSystem::XR
+
+XK_ENUM_DECL(KolviEngine::InputSystem::XR::TrackedPoseDriver::TrackingType)
+XK_ENUM_DECL(KolviEngine::InputSystem::XR::TrackedPoseDriver::UpdateType)
