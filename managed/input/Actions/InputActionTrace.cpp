@@ -1,0 +1,263 @@
+#include "input/Actions/InputActionTrace.h"
+
+#include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControl.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace KolviEngine::InputSystem
+{
+    namespace
+    {
+        constexpr Utilities::FourCC kActionEvent('A', 'C', 'T', 'N');
+        constexpr size_t kControlIndexOffset = 20;
+        constexpr size_t kBindingIndexOffset = 22;
+        constexpr size_t kInteractionIndexOffset = 24;
+        constexpr size_t kStateIndexOffset = 26;
+        constexpr size_t kPhaseOffset = 27;
+        constexpr size_t kStartTimeOffset = 28;
+
+        template <class T> T ReadAt(const LowLevel::InputEvent* event, size_t offset)
+        {
+            T value;
+            std::memcpy(&value, reinterpret_cast<const uint8_t*>(event) + offset, sizeof(T));
+            return value;
+        }
+        template <class T> void WriteAt(LowLevel::InputEvent* event, size_t offset, T value)
+        {
+            std::memcpy(reinterpret_cast<uint8_t*>(event) + offset, &value, sizeof(T));
+        }
+        template <class T> T Narrow(int64_t value, int64_t limit, const char* what)
+        {
+            if (value < 0 || value >= limit)
+                throw NotSupportedException(std::string(what) + " " + std::to_string(value) +
+                                            " does not fit an action event");
+            return T(value);
+        }
+    } // namespace
+
+    // ---- Events ----
+
+    InputAction* InputActionTrace::ActionEventPtr::action() const
+    {
+        return m_Trace->m_Resolved[m_Index].action;
+    }
+
+    InputActionPhase InputActionTrace::ActionEventPtr::phase() const
+    {
+        return InputActionPhase(ReadAt<uint8_t>(m_Ptr, kPhaseOffset));
+    }
+
+    InputControl* InputActionTrace::ActionEventPtr::control() const
+    {
+        return m_Trace->m_Resolved[m_Index].control;
+    }
+
+    IInputInteraction* InputActionTrace::ActionEventPtr::interaction() const
+    {
+        return ReadAt<uint16_t>(m_Ptr, kInteractionIndexOffset) == 0xFFFF ? nullptr
+                                                                          : m_Trace->m_Resolved[m_Index].interaction;
+    }
+
+    double InputActionTrace::ActionEventPtr::time() const
+    {
+        return LowLevel::InputEventPtr(const_cast<LowLevel::InputEvent*>(m_Ptr)).time();
+    }
+
+    double InputActionTrace::ActionEventPtr::startTime() const
+    {
+        return ReadAt<double>(m_Ptr, kStartTimeOffset);
+    }
+
+    void InputActionTrace::ActionEventPtr::ReadValue(void* buffer, size_t bufferSize) const
+    {
+        const size_t size = valueSizeInBytes();
+        if (bufferSize < size)
+            throw ArgumentException("Expected buffer of at least " + std::to_string(size) +
+                                    " bytes but got buffer of " + std::to_string(bufferSize) + " bytes");
+        std::memcpy(buffer, reinterpret_cast<const uint8_t*>(m_Ptr) + kHeaderSize, size);
+    }
+
+    std::string InputActionTrace::ActionEventPtr::ToString() const
+    {
+        InputAction* a = action();
+        std::string name = a == nullptr ? "<null>" : a->name();
+        if (a != nullptr && a->actionMap() != nullptr)
+            name = a->actionMap()->name() + "/" + name;
+        char times[96];
+        std::snprintf(times, sizeof(times), " time=%.3f duration=%.3f", time(), duration());
+        return "{ action=" + name + " phase=" + InputSystem::ToString(phase()) + times +
+               " control=" + (control() != nullptr ? control()->path() : std::string("<null>")) + " }";
+    }
+
+    // ---- The trace ----
+
+    InputActionTrace::InputActionTrace(InputAction* action)
+    {
+        SubscribeTo(action);
+    }
+
+    InputActionTrace::InputActionTrace(InputActionMap* map)
+    {
+        SubscribeTo(map);
+    }
+
+    InputActionTrace::~InputActionTrace()
+    {
+        UnsubscribeFromAll();
+        UnhookOnActionChange();
+    }
+
+    std::vector<InputActionTrace::ActionEventPtr> InputActionTrace::events() const
+    {
+        std::vector<ActionEventPtr> result;
+        size_t index = 0;
+        for (LowLevel::InputEventPtr event : m_EventBuffer)
+            result.emplace_back(this, event.data(), index++);
+        return result;
+    }
+
+    void InputActionTrace::SubscribeTo(InputAction* action)
+    {
+        if (action == nullptr)
+            throw ArgumentNullException("action");
+        auto record = [this](const CallbackContext& context) { RecordAction(context); };
+        m_SubscribedActions.push_back(
+            {action, action->AddStarted(record), action->AddPerformed(record), action->AddCanceled(record)});
+    }
+
+    void InputActionTrace::SubscribeTo(InputActionMap* map)
+    {
+        if (map == nullptr)
+            throw ArgumentNullException("actionMap");
+        m_SubscribedActionMaps.emplace_back(
+            map, map->AddActionTriggered([this](const CallbackContext& context) { RecordAction(context); }));
+    }
+
+    void InputActionTrace::UnsubscribeFrom(InputAction* action)
+    {
+        if (action == nullptr)
+            throw ArgumentNullException("action");
+        const auto found = std::find_if(m_SubscribedActions.begin(), m_SubscribedActions.end(),
+                                        [action](const ActionSubscription& s) { return s.action == action; });
+        if (found == m_SubscribedActions.end())
+            return;
+        action->RemoveStarted(found->started);
+        action->RemovePerformed(found->performed);
+        action->RemoveCanceled(found->canceled);
+        m_SubscribedActions.erase(found);
+    }
+
+    void InputActionTrace::UnsubscribeFrom(InputActionMap* map)
+    {
+        if (map == nullptr)
+            throw ArgumentNullException("actionMap");
+        const auto found = std::find_if(m_SubscribedActionMaps.begin(), m_SubscribedActionMaps.end(),
+                                        [map](const auto& s) { return s.first == map; });
+        if (found == m_SubscribedActionMaps.end())
+            return;
+        map->RemoveActionTriggered(found->second);
+        m_SubscribedActionMaps.erase(found);
+    }
+
+    void InputActionTrace::SubscribeToAll()
+    {
+        if (m_SubscribedToAll)
+            return;
+        HookOnActionChange();
+        m_SubscribedToAll = true;
+        while (!m_SubscribedActions.empty())
+            UnsubscribeFrom(m_SubscribedActions.back().action);
+        while (!m_SubscribedActionMaps.empty())
+            UnsubscribeFrom(m_SubscribedActionMaps.back().first);
+    }
+
+    void InputActionTrace::UnsubscribeFromAll()
+    {
+        if (count() == 0)
+            UnhookOnActionChange();
+        m_SubscribedToAll = false;
+        while (!m_SubscribedActions.empty())
+            UnsubscribeFrom(m_SubscribedActions.back().action);
+        while (!m_SubscribedActionMaps.empty())
+            UnsubscribeFrom(m_SubscribedActionMaps.back().first);
+    }
+
+    void InputActionTrace::HookOnActionChange()
+    {
+        if (m_ActionChangeListener != 0)
+            return;
+        m_ActionChangeListener = InputActionChanges::Add(
+            [this](void* object, InputActionChange change)
+            {
+                if (!m_SubscribedToAll ||
+                    (change != InputActionChange::ActionStarted && change != InputActionChange::ActionPerformed &&
+                     change != InputActionChange::ActionCanceled))
+                    return;
+                RecordAction(static_cast<InputAction*>(object)->context());
+            });
+    }
+
+    void InputActionTrace::UnhookOnActionChange()
+    {
+        if (m_ActionChangeListener == 0)
+            return;
+        InputActionChanges::Remove(m_ActionChangeListener);
+        m_ActionChangeListener = 0;
+    }
+
+    void InputActionTrace::RecordAction(const CallbackContext& context)
+    {
+        InputActionState* state = context.m_State;
+        if (state == nullptr)
+            return;
+        auto found = std::find(m_ActionMapStates.begin(), m_ActionMapStates.end(), state);
+        if (found == m_ActionMapStates.end())
+        {
+            m_ActionMapStates.push_back(state);
+            found = m_ActionMapStates.end() - 1;
+        }
+        const uint8_t stateIndex = Narrow<uint8_t>(found - m_ActionMapStates.begin(), 256, "action state index");
+        const int32_t interactionIndex = context.interactionIndex();
+        const uint16_t controlIndex = Narrow<uint16_t>(std::max(context.controlIndex(), 0), 65536, "control index");
+        const uint16_t bindingIndex = Narrow<uint16_t>(context.bindingIndex(), 65536, "binding index");
+        const uint16_t interaction =
+            interactionIndex < 0 ? uint16_t(0xFFFF) : Narrow<uint16_t>(interactionIndex, 65535, "interaction index");
+        HookOnActionChange();
+        const size_t valueSize = context.control() != nullptr ? context.valueSizeInBytes() : 0;
+        LowLevel::InputEvent* event = m_EventBuffer.AllocateEvent(uint32_t(kHeaderSize + valueSize), 2048);
+        *event = LowLevel::InputEvent::Make(kActionEvent, uint32_t(kHeaderSize + valueSize), 0);
+        LowLevel::InputEventPtr(event).SetTime(context.time());
+        WriteAt(event, kControlIndexOffset, controlIndex);
+        WriteAt(event, kBindingIndexOffset, bindingIndex);
+        WriteAt(event, kInteractionIndexOffset, interaction);
+        WriteAt(event, kStateIndexOffset, stateIndex);
+        WriteAt(event, kPhaseOffset, uint8_t(context.phase()));
+        WriteAt(event, kStartTimeOffset, context.startTime());
+        if (valueSize > 0)
+            context.ReadValue(reinterpret_cast<uint8_t*>(event) + kHeaderSize, valueSize);
+        m_Resolved.push_back(
+            {context.action(), context.control(), interactionIndex < 0 ? nullptr : context.interaction()});
+    }
+
+    void InputActionTrace::Clear()
+    {
+        m_EventBuffer.Reset();
+        m_ActionMapStates.clear();
+        m_Resolved.clear();
+    }
+
+    std::string InputActionTrace::ToString() const
+    {
+        if (count() == 0)
+            return "[]";
+        std::string text = "[";
+        const std::vector<ActionEventPtr> all = events();
+        for (size_t i = 0; i < all.size(); ++i)
+            text += (i == 0 ? "" : ",\n") + all[i].ToString();
+        return text + "]";
+    }
+} // namespace KolviEngine::InputSystem

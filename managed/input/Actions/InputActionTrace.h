@@ -1,0 +1,104 @@
+#pragma once
+// Action traces: every trigger (started, performed, canceled) of the traced actions recorded as
+// an 'ACTN' event with the action's value at that moment, for a caller to walk afterwards
+// instead of reacting in callbacks. A trace follows single actions, whole maps, or every action
+// through the global action-change notifications.
+//
+// Event layout: the 20-byte event header, then control, binding and interaction index (16 bits
+// each, 0xFFFF for no interaction), the action-state index and the phase (8 bits each), the start
+// time (double) and the value bytes from offset 36. Each event also keeps the action, control
+// and interaction it resolved to when recorded, so events stay readable after the bindings
+// change. NotSupportedException for an index past its field; ArgumentException for a value
+// buffer too small. Thread of the input updates.
+
+#include "input/Actions/InputActions.h"
+#include "input/Events/InputEventBuffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputActionTrace
+    {
+      public:
+        static constexpr uint32_t kHeaderSize = 36;
+
+        // One recorded trigger.
+        class ActionEventPtr
+        {
+          public:
+            ActionEventPtr(const InputActionTrace* trace, const LowLevel::InputEvent* event, size_t index)
+                : m_Trace(trace), m_Ptr(event), m_Index(index)
+            {
+            }
+            InputAction* action() const;
+            InputActionPhase phase() const;
+            InputControl* control() const;
+            IInputInteraction* interaction() const;
+            double time() const;
+            double startTime() const;
+            double duration() const { return time() - startTime(); }
+            size_t valueSizeInBytes() const { return m_Ptr->sizeInBytes - kHeaderSize; }
+            void ReadValue(void* buffer, size_t bufferSize) const;
+            template <class T> T ReadValue() const
+            {
+                T value{};
+                ReadValue(&value, sizeof(T));
+                return value;
+            }
+            std::string ToString() const;
+
+          private:
+            const InputActionTrace* m_Trace;
+            const LowLevel::InputEvent* m_Ptr;
+            size_t m_Index;
+        };
+
+        InputActionTrace() = default;
+        // ArgumentNullException for none.
+        explicit InputActionTrace(InputAction* action);
+        explicit InputActionTrace(InputActionMap* map);
+        ~InputActionTrace();
+        InputActionTrace(const InputActionTrace&) = delete;
+        InputActionTrace& operator=(const InputActionTrace&) = delete;
+
+        const LowLevel::InputEventBuffer& buffer() const { return m_EventBuffer; }
+        int64_t count() const { return m_EventBuffer.eventCount(); }
+        std::vector<ActionEventPtr> events() const;
+
+        void SubscribeTo(InputAction* action);
+        void SubscribeTo(InputActionMap* map);
+        void UnsubscribeFrom(InputAction* action);
+        void UnsubscribeFrom(InputActionMap* map);
+        void SubscribeToAll();
+        void UnsubscribeFromAll();
+        void RecordAction(const CallbackContext& context);
+        void Clear();
+        std::string ToString() const;
+
+      private:
+        struct Resolved
+        {
+            InputAction* action = nullptr;
+            InputControl* control = nullptr;
+            IInputInteraction* interaction = nullptr;
+        };
+        struct ActionSubscription
+        {
+            InputAction* action;
+            int32_t started, performed, canceled;
+        };
+        void HookOnActionChange();
+        void UnhookOnActionChange();
+
+        bool m_SubscribedToAll = false;
+        int32_t m_ActionChangeListener = 0;
+        std::vector<ActionSubscription> m_SubscribedActions;
+        std::vector<std::pair<InputActionMap*, int32_t>> m_SubscribedActionMaps;
+        LowLevel::InputEventBuffer m_EventBuffer;
+        std::vector<InputActionState*> m_ActionMapStates;
+        std::vector<Resolved> m_Resolved;
+    };
+} // namespace KolviEngine::InputSystem

@@ -1,0 +1,99 @@
+// Action traces over a manager with a gamepad whose south button is pressed and released by
+// state events: what each trigger records and how subscriptions pick the actions.
+#include "input/Actions/InputActionTrace.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace input_action_trace_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    class ActionTraceTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override { pad = &dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad")); }
+
+        void South(bool pressed)
+        {
+            GamepadState state;
+            state.buttons = pressed ? 1u << uint32_t(GamepadButton::South) : 0u;
+            const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(state));
+            LowLevel::InputEvent* event = m_Pending.AllocateEvent(size);
+            m_Time += 0.1;
+            *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, size, pad->deviceId(), m_Time);
+            auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+            stateEvent->stateFormat = GamepadState::kFormat;
+            std::memcpy(stateEvent->state(), &state, sizeof(state));
+            manager.Update(InputUpdateType::Dynamic, m_Pending);
+            m_Pending.Reset();
+        }
+        static std::vector<std::string> Phases(const InputActionTrace& trace)
+        {
+            std::vector<std::string> phases;
+            for (const InputActionTrace::ActionEventPtr& event : trace.events())
+                phases.push_back(event.action()->name() + " " + ToString(event.phase()) + " " +
+                                 std::to_string(int32_t(event.ReadValue<float>())));
+            return phases;
+        }
+
+        InputManager manager;
+        Gamepad* pad = nullptr;
+
+      private:
+        LowLevel::InputEventBuffer m_Pending;
+        double m_Time = 1.0;
+    };
+
+    TEST_F(ActionTraceTest, EachTriggerOfASubscribedActionIsOneEvent)
+    {
+        InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionTrace trace(&fire);
+        fire.Enable();
+        South(true);
+        South(false);
+        EXPECT_EQ(Phases(trace), (std::vector<std::string>{"fire Started 1", "fire Performed 1", "fire Canceled 0"}));
+        const std::vector<InputActionTrace::ActionEventPtr> events = trace.events();
+        EXPECT_EQ(events[1].control(), pad->buttonSouth);
+        EXPECT_EQ(events[1].valueSizeInBytes(), sizeof(float));
+        EXPECT_NEAR(events[2].time() - events[0].time(), 0.1, 1e-6);
+        EXPECT_DOUBLE_EQ(events[1].startTime(), events[0].time());
+        uint8_t small[3];
+        EXPECT_THROW(events[0].ReadValue(small, sizeof(small)), ArgumentException);
+
+        // The bindings change: the old events still name what they recorded.
+        fire.Disable();
+        fire.AddBinding(InputBinding("<Gamepad>/buttonEast"));
+        fire.Enable();
+        EXPECT_EQ(trace.events()[1].control(), pad->buttonSouth);
+
+        trace.Clear();
+        EXPECT_EQ(trace.count(), 0);
+        EXPECT_EQ(trace.ToString(), "[]");
+    }
+
+    TEST_F(ActionTraceTest, SubscribingToAllRecordsEveryActionOnce)
+    {
+        InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputAction other("other", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionTrace trace(&fire);
+        trace.SubscribeToAll();
+        fire.Enable();
+        other.Enable();
+        South(true);
+        const std::vector<std::string> phases = Phases(trace);
+        EXPECT_EQ(std::count(phases.begin(), phases.end(), "fire Performed 1"), 1);
+        EXPECT_EQ(std::count(phases.begin(), phases.end(), "other Performed 1"), 1);
+        trace.UnsubscribeFromAll();
+        South(false);
+        EXPECT_EQ(Phases(trace).size(), phases.size()) << "nothing after unsubscribing";
+        EXPECT_THROW(trace.SubscribeTo(static_cast<InputAction*>(nullptr)), ArgumentNullException);
+    }
+} // namespace input_action_trace_tests
