@@ -182,14 +182,29 @@ namespace FileDialogSamples
             return false;
         }
 
+        bool DownloadFailed(const Ref<WWW>& request)
+        {
+            Ref<System::String> error = request->get_error();
+            return error.raw() != nullptr && error->get_Length() > 0;
+        }
+
         // The download's text, or the empty text after a failed one.
         Ref<System::String> TextOrEmpty(const Ref<WWW>& request)
         {
-            Ref<System::String> error = request->get_error();
-            if (error.raw() != nullptr && error->get_Length() > 0)
+            if (DownloadFailed(request))
                 return NoText();
             Ref<System::String> text = request->get_text();
             return text ? text : NoText();
+        }
+
+        // The file one pick of that extension chose, as a file URI; null when none was chosen or
+        // the path is no file URI (logged).
+        Ref<System::String> PickOneFileUri(const char* extension)
+        {
+            PathList paths = NativeFileDialogs::PickFiles(FdText(kSampleCaption), NoText(), FdText(extension), false);
+            if (!paths || paths->get_Count() == 0)
+                return nullptr;
+            return UriOrLog(paths->get_Item(0));
         }
     } // namespace
 
@@ -353,10 +368,7 @@ namespace FileDialogSamples
 
     void OpenImageSample::HandleClick()
     {
-        PathList paths = NativeFileDialogs::PickFiles(FdText(kSampleCaption), NoText(), FdText(kImageExtension), false);
-        if (!paths || paths->get_Count() == 0)
-            return;
-        if (Ref<System::String> uri = UriOrLog(paths->get_Item(0)))
+        if (Ref<System::String> uri = PickOneFileUri(kImageExtension))
             StartCoroutine(LoadRoutine(uri));
     }
 
@@ -364,10 +376,8 @@ namespace FileDialogSamples
     {
         Ref<WWW> request = xk::New<WWW>(url);
         co_yield request;
-        Ref<System::String> error = request->get_error();
-        const bool failed = error.raw() != nullptr && error->get_Length() > 0;
         if (display)
-            display->set_texture(failed ? nullptr : Ref<Texture>(request->get_texture()));
+            display->set_texture(DownloadFailed(request) ? nullptr : Ref<Texture>(request->get_texture()));
     }
 
     void OpenTextSample::Start()
@@ -377,10 +387,7 @@ namespace FileDialogSamples
 
     void OpenTextSample::HandleClick()
     {
-        PathList paths = NativeFileDialogs::PickFiles(FdText(kSampleCaption), NoText(), FdText(kTextExtension), false);
-        if (!paths || paths->get_Count() == 0)
-            return;
-        if (Ref<System::String> uri = UriOrLog(paths->get_Item(0)))
+        if (Ref<System::String> uri = PickOneFileUri(kTextExtension))
             StartCoroutine(LoadRoutine(uri));
     }
 

@@ -75,6 +75,17 @@ namespace LineDemos
         }
 
         constexpr const char* kFollowerLine = "FollowerCurve";
+
+        // One frame's travel along the curve: false once an open curve is travelled; a closed
+        // one starts over at exactly 0.
+        bool TravelOn(float& fraction, float fractionPerSecond, bool closed)
+        {
+            fraction += Time::get_deltaTime() * fractionPerSecond;
+            if (fraction < 1)
+                return true;
+            fraction = 0;
+            return closed;
+        }
     } // namespace
 
     void TexturedRandomLineDemo::Start()
@@ -201,13 +212,8 @@ namespace LineDemos
             const Vector2 p = line->ScreenPointAt(fraction);
             mover->set_position(camera->ScreenToWorldPoint(Vector3(p.x, p.y, 10)));
             co_yield nullptr;
-            fraction += Time::get_deltaTime() * fractionPerSecond;
-            if (fraction >= 1)
-            {
-                if (!closed)
-                    co_return;
-                fraction = 0;
-            }
+            if (!TravelOn(fraction, fractionPerSecond, closed))
+                co_return;
         }
     }
 
@@ -230,13 +236,8 @@ namespace LineDemos
         {
             mover->set_position(line->WorldPointAt(fraction));
             co_yield nullptr;
-            fraction += Time::get_deltaTime() * fractionPerSecond;
-            if (fraction >= 1)
-            {
-                if (!closed)
-                    co_return;
-                fraction = 0;
-            }
+            if (!TravelOn(fraction, fractionPerSecond, closed))
+                co_return;
         }
     }
 } // namespace LineDemos
