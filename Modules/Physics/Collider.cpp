@@ -232,8 +232,8 @@ void Collider::WriteFilter()
     filter.word1 = uint32_t(address);
     filter.word3 = uint32_t(address >> 32);
     filter.word2 = (m_Body != nullptr ? kDynamicActor : kStaticActor) |
-                   (m_Shape->geometry().kind == p3::GeometryKind::TriangleMesh ? kMeshLike : 0u);
-    m_Shape->setFilterData(filter);
+                   (m_Shape->getGeometry().kind == p3::GeometryKind::TriangleMesh ? kMeshLike : 0u);
+    m_Shape->setSimulationFilterData(filter);
 }
 
 void Collider::Create(Rigidbody* leaveOut)

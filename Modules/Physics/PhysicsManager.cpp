@@ -405,8 +405,8 @@ void PhysicsManager::RecreateEmptyScenes()
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
     {
         const p3::Scene& kit = scene->GetKitScene();
-        if (kit.actorCount(p3::ActorKind::Static) == 0 && kit.actorCount(p3::ActorKind::Dynamic) == 0 &&
-            kit.actorCount(p3::ActorKind::Kinematic) == 0 && !scene->IsSimulating())
+        if (kit.getNbActors(p3::ActorKind::Static) == 0 && kit.getNbActors(p3::ActorKind::Dynamic) == 0 &&
+            kit.getNbActors(p3::ActorKind::Kinematic) == 0 && !scene->IsSimulating())
             scene = MakePhysicsScene(handle);
     }
 }
@@ -486,8 +486,8 @@ void PhysicsManager::Simulate(int handle, float step)
     p3::Scene& kit = scene->GetKitScene();
     // Kinematic bodies count as the dynamic ones they are: a scene of them alone still steps,
     // so bodies moved by MovePosition get their transforms written back.
-    if (kit.actorCount(p3::ActorKind::Static) == 0 && kit.actorCount(p3::ActorKind::Dynamic) == 0 &&
-        kit.actorCount(p3::ActorKind::Kinematic) == 0)
+    if (kit.getNbActors(p3::ActorKind::Static) == 0 && kit.getNbActors(p3::ActorKind::Dynamic) == 0 &&
+        kit.getNbActors(p3::ActorKind::Kinematic) == 0)
         return;
     scene->SetSimulating(true);
     const TimeManager* time = GetTimeManagerPtr();

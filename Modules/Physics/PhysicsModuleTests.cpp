@@ -884,7 +884,7 @@ namespace physics_module_tests
             auto* mesh = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
             mesh->SetConvex(convex);
             mesh->SetSharedMesh(cube);
-            return mesh->GetShape() != nullptr ? mesh->GetShape()->geometry().mesh : nullptr;
+            return mesh->GetShape() != nullptr ? mesh->GetShape()->getGeometry().mesh : nullptr;
         };
         const std::shared_ptr<const p3::Mesh> a = collider("A", true);
         const std::shared_ptr<const p3::Mesh> b = collider("B", true);
@@ -907,7 +907,7 @@ namespace physics_module_tests
         EXPECT_EQ(cooking.cooks, before + 1);
         ASSERT_TRUE(c != nullptr);
         EXPECT_NE(c, a);
-        EXPECT_EQ(objects[0]->QueryComponent<MeshCollider>()->GetShape()->geometry().mesh, a)
+        EXPECT_EQ(objects[0]->QueryComponent<MeshCollider>()->GetShape()->getGeometry().mesh, a)
             << "a collider keeps what it was made with";
 
         cube->GetCollisionMeshData().Cleanup();
@@ -993,7 +993,7 @@ namespace physics_module_tests
         ASSERT_NE(nullptr, collider->GetShape());
         EXPECT_FALSE(collider->IsMeshDirty());
         float highest = 0.0f;
-        for (const p3::Vec3& v : collider->GetShape()->geometry().mesh->vertices())
+        for (const p3::Vec3& v : collider->GetShape()->getGeometry().mesh->vertices())
             highest = std::max(highest, v.y);
         EXPECT_GT(highest, 0.9f) << "the hull of the changed mesh";
 

@@ -313,9 +313,9 @@ namespace
     {
         if (shape.actor() == nullptr)
             return Vector3f(0, 0, 0);
-        const p3::Pose pose = shape.actor()->globalPose();
+        const p3::Pose pose = shape.actor()->getGlobalPose();
         const Quaternionf q(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
-        const Vector3f local(shape.localPose().p.x, shape.localPose().p.y, shape.localPose().p.z);
+        const Vector3f local(shape.getLocalPose().p.x, shape.getLocalPose().p.y, shape.getLocalPose().p.z);
         return Vector3f(pose.p.x, pose.p.y, pose.p.z) + RotateVectorByQuat(q, local);
     }
 } // namespace

@@ -209,7 +209,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     if (!m_Actor)
         return;
     std::vector<Collider*> colliders;
-    for (p3::Shape* shape : m_Actor->shapes())
+    for (p3::Shape* shape : m_Actor->getShapes())
         colliders.push_back(static_cast<Collider*>(shape->userData));
     for (Collider* c : colliders)
         c->Cleanup();
@@ -251,7 +251,7 @@ bool Rigidbody::Refuse(const char* what) const
 
 Vector3f Rigidbody::GetVelocity() const
 {
-    return m_Actor ? RigidbodyFromKit(m_Actor->linearVelocity()) : Vector3f(0, 0, 0);
+    return m_Actor ? RigidbodyFromKit(m_Actor->getLinearVelocity()) : Vector3f(0, 0, 0);
 }
 
 bool Rigidbody::SetVelocity(const Vector3f& v)
@@ -263,7 +263,7 @@ bool Rigidbody::SetVelocity(const Vector3f& v)
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
-    return m_Actor ? RigidbodyFromKit(m_Actor->angularVelocity()) : Vector3f(0, 0, 0);
+    return m_Actor ? RigidbodyFromKit(m_Actor->getAngularVelocity()) : Vector3f(0, 0, 0);
 }
 
 bool Rigidbody::SetAngularVelocity(const Vector3f& v)
@@ -346,10 +346,10 @@ void Rigidbody::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, f
 {
     closest = GetWorldCenterOfMass();
     squaredDistance = SqrMagnitude(point - closest);
-    if (!m_Actor || m_Actor->shapes().empty())
+    if (!m_Actor || m_Actor->getNbShapes() == 0)
         return;
     squaredDistance = std::numeric_limits<float>::infinity();
-    for (const p3::Shape* shape : m_Actor->shapes())
+    for (const p3::Shape* shape : m_Actor->getShapes())
     {
         p3::Vec3 lo, hi;
         if (!m_Actor->shapeBounds(*shape, lo, hi))
@@ -381,14 +381,14 @@ bool Rigidbody::AddTorque(const Vector3f& torque, ForceMode mode)
 
 Vector3f Rigidbody::GetPosition() const
 {
-    return m_Actor ? RigidbodyFromKit(m_Actor->globalPose().p) : Vector3f(0, 0, 0);
+    return m_Actor ? RigidbodyFromKit(m_Actor->getGlobalPose().p) : Vector3f(0, 0, 0);
 }
 
 Quaternionf Rigidbody::GetRotation() const
 {
     if (!m_Actor)
         return Quaternionf::identity();
-    const p3::Quat q = m_Actor->globalPose().q;
+    const p3::Quat q = m_Actor->getGlobalPose().q;
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
@@ -407,7 +407,7 @@ bool Rigidbody::SetPosition(const Vector3f& position)
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
-    p3::Pose pose = m_Actor->globalPose();
+    p3::Pose pose = m_Actor->getGlobalPose();
     pose.p = RigidbodyToKit(position);
     m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
@@ -420,7 +420,7 @@ bool Rigidbody::SetRotation(const Quaternionf& rotation)
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
-    p3::Pose pose = m_Actor->globalPose();
+    p3::Pose pose = m_Actor->getGlobalPose();
     pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
     m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
@@ -433,7 +433,7 @@ bool Rigidbody::MovePosition(const Vector3f& position)
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
-    p3::Pose pose = m_Actor->globalPose();
+    p3::Pose pose = m_Actor->getGlobalPose();
     pose.p = RigidbodyToKit(position);
     return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
 }
@@ -445,7 +445,7 @@ bool Rigidbody::MoveRotation(const Quaternionf& rotation)
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
-    p3::Pose pose = m_Actor->globalPose();
+    p3::Pose pose = m_Actor->getGlobalPose();
     pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
     return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
 }
@@ -546,7 +546,7 @@ void Rigidbody::WritePoseToTransform()
         return;
     if (m_Actor->isSleeping())
         return;
-    const p3::Pose pose = m_Actor->globalPose();
+    const p3::Pose pose = m_Actor->getGlobalPose();
     transform->SetPositionAndRotation(RigidbodyFromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
 }
 
@@ -579,7 +579,7 @@ void Rigidbody::SetPoseFromTransform()
 
 bool Rigidbody::PoseMatchesTransform(const Vector3f& position, const Quaternionf& rotation) const
 {
-    const p3::Pose pose = m_Actor->globalPose();
+    const p3::Pose pose = m_Actor->getGlobalPose();
     const Quaternionf q(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
     return SqrMagnitude(RigidbodyFromKit(pose.p) - position) <= 1e-10f &&
            (SqrMagnitude(q - rotation) <= 1e-10f || SqrMagnitude(q + rotation) <= 1e-10f);

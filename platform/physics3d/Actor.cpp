@@ -71,7 +71,7 @@ namespace p3
         // The kit's shape for one of ours; what it makes goes into `owned`.
         btCollisionShape* MakeKitShape(const Shape& shape, std::vector<std::unique_ptr<btCollisionShape>>& owned)
         {
-            const Geometry& g = shape.geometry();
+            const Geometry& g = shape.getGeometry();
             std::unique_ptr<btCollisionShape> made;
             switch (g.kind)
             {
@@ -147,7 +147,7 @@ namespace p3
 
     bool Actor::canCarry(const Shape& shape, ActorKind kind) const
     {
-        return !(kind == ActorKind::Dynamic && shape.geometry().kind == GeometryKind::TriangleMesh);
+        return !(kind == ActorKind::Dynamic && shape.getGeometry().kind == GeometryKind::TriangleMesh);
     }
 
     bool Actor::setKind(ActorKind kind)
@@ -157,7 +157,7 @@ namespace p3
         for (Shape* shape : m_Shapes)
             if (!canCarry(*shape, kind))
                 return false;
-        const Pose pose = globalPose();
+        const Pose pose = getGlobalPose();
         m_Backend->pose = pose;
         m_Kind = kind;
         rebuild();
@@ -211,7 +211,7 @@ namespace p3
             btCollisionShape* kitShape = MakeKitShape(shape, b.ownedShapes);
             btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, kitShape);
             BodyPtr object = MakePooledBody(info);
-            object->setWorldTransform(pose * ToBt(shape.localPose()));
+            object->setWorldTransform(pose * ToBt(shape.getLocalPose()));
             object->setInterpolationWorldTransform(object->getWorldTransform());
             int flags = object->getCollisionFlags();
             if (m_Kind != ActorKind::Static)
@@ -252,7 +252,7 @@ namespace p3
             auto tag = std::make_unique<ObjectTag>();
             tag->actor = this;
             btCollisionShape* bodyShape = nullptr;
-            if (simulation.size() == 1 && IsIdentity(simulation[0]->localPose()))
+            if (simulation.size() == 1 && IsIdentity(simulation[0]->getLocalPose()))
             {
                 bodyShape = MakeKitShape(*simulation[0], b.ownedShapes);
                 tag->shape = simulation[0];
@@ -262,7 +262,7 @@ namespace p3
                 b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(simulation.size()));
                 for (Shape* shape : simulation)
                 {
-                    b.compound->addChildShape(ToBt(shape->localPose()), MakeKitShape(*shape, b.ownedShapes));
+                    b.compound->addChildShape(ToBt(shape->getLocalPose()), MakeKitShape(*shape, b.ownedShapes));
                     tag->children.push_back(shape);
                 }
                 bodyShape = b.compound.get();
@@ -296,7 +296,7 @@ namespace p3
             m_Scene->backend().addObjects(*this);
     }
 
-    Pose Actor::globalPose() const
+    Pose Actor::getGlobalPose() const
     {
         if (m_Backend->body)
             return FromBt(m_Backend->body->getWorldTransform());
@@ -319,7 +319,7 @@ namespace p3
         for (size_t i = 0; i < b.followers.size(); ++i)
         {
             const Shape* shape = static_cast<ObjectTag*>(b.followers[i]->getUserPointer())->shape;
-            b.followers[i]->setWorldTransform(t * ToBt(shape->localPose()));
+            b.followers[i]->setWorldTransform(t * ToBt(shape->getLocalPose()));
             b.followers[i]->setInterpolationWorldTransform(b.followers[i]->getWorldTransform());
         }
         if (m_Scene)
@@ -337,7 +337,7 @@ namespace p3
         for (const BodyPtr& follower : b.followers)
         {
             const Shape* shape = static_cast<ObjectTag*>(follower->getUserPointer())->shape;
-            follower->setWorldTransform(t * ToBt(shape->localPose()));
+            follower->setWorldTransform(t * ToBt(shape->getLocalPose()));
         }
         if (m_Scene)
             m_Scene->backend().boundsDirty = true;
@@ -379,7 +379,7 @@ namespace p3
         return false;
     }
 
-    Vec3 Actor::linearVelocity() const
+    Vec3 Actor::getLinearVelocity() const
     {
         return m_Backend->body ? FromBt(m_Backend->body->getLinearVelocity()) : Vec3{};
     }
@@ -396,7 +396,7 @@ namespace p3
         return true;
     }
 
-    Vec3 Actor::angularVelocity() const
+    Vec3 Actor::getAngularVelocity() const
     {
         return m_Backend->body ? FromBt(m_Backend->body->getAngularVelocity()) : Vec3{};
     }

@@ -35,19 +35,20 @@ namespace p3
         // False when the shape is on another actor, or is a triangle mesh on a dynamic actor.
         bool attachShape(Shape& shape);
         void detachShape(Shape& shape);
-        const std::vector<Shape*>& shapes() const { return m_Shapes; }
+        const std::vector<Shape*>& getShapes() const { return m_Shapes; }
+        uint32_t getNbShapes() const { return static_cast<uint32_t>(m_Shapes.size()); }
         // The world box of one of its shapes at the actor's pose, the kit's margin included;
         // false for a shape it does not carry (or one disabled).
         bool shapeBounds(const Shape& shape, Vec3& min, Vec3& max) const;
 
-        Pose globalPose() const;
+        Pose getGlobalPose() const;
         bool setGlobalPose(const Pose& pose);
         // Kinematic actors: where the next step carries it (its velocity follows).
         bool setKinematicTarget(const Pose& pose);
 
-        Vec3 linearVelocity() const;
+        Vec3 getLinearVelocity() const;
         bool setLinearVelocity(const Vec3& v);
-        Vec3 angularVelocity() const;
+        Vec3 getAngularVelocity() const;
         bool setAngularVelocity(const Vec3& v);
         float mass() const { return m_Mass; }
         bool setMass(float mass);

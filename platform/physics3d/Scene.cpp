@@ -64,8 +64,9 @@ namespace p3
                                                         if (!sa.isTrigger() && !sb.isTrigger() && BothStill(*a, *b))
                                                             return false;
                                                         return !m_Scene.filter ||
-                                                               m_Scene.filter(sa.filterData(), sa.isTrigger(),
-                                                                              sb.filterData(),
+                                                               m_Scene.filter(sa.getSimulationFilterData(),
+                                                                              sa.isTrigger(),
+                                                                              sb.getSimulationFilterData(),
                                                                               sb.isTrigger()) == PairAction::Collide;
                                                     });
                                 });
@@ -120,7 +121,7 @@ namespace p3
 
         bool Passes(const Shape* shape, const QueryFilter& filter)
         {
-            return shape && shape->isEnabled() && (shape->filterData().word0 & filter.layerMask) &&
+            return shape && shape->isEnabled() && (shape->getSimulationFilterData().word0 & filter.layerMask) &&
                    (filter.hitTriggers || !shape->isTrigger());
         }
 
@@ -281,7 +282,7 @@ namespace p3
 
     int32_t ObjectTag::faceIndex(int index) const
     {
-        return shape && shape->geometry().kind == GeometryKind::TriangleMesh ? index : -1;
+        return shape && shape->getGeometry().kind == GeometryKind::TriangleMesh ? index : -1;
     }
 
     int CombineIndex(CombineMode a, CombineMode b)
@@ -436,14 +437,14 @@ namespace p3
         if (actor.m_Scene != this)
             return;
         m_Backend->removeObjects(actor);
-        for (Shape* shape : actor.shapes())
+        for (Shape* shape : actor.getShapes())
             m_Backend->forgetShape(shape);
         std::vector<Actor*>& actors = m_Backend->actors;
         actors.erase(std::find(actors.begin(), actors.end(), &actor));
         actor.m_Scene = nullptr;
     }
 
-    uint32_t Scene::actorCount(ActorKind kind) const
+    uint32_t Scene::getNbActors(ActorKind kind) const
     {
         return static_cast<uint32_t>(std::count_if(m_Backend->actors.begin(), m_Backend->actors.end(),
                                                    [&](const Actor* a) { return a->kind() == kind; }));
@@ -513,7 +514,7 @@ namespace p3
             for (const BodyPtr& follower : ab.followers)
             {
                 const Shape* shape = static_cast<ObjectTag*>(follower->getUserPointer())->shape;
-                follower->setWorldTransform(t * ToBt(shape->localPose()));
+                follower->setWorldTransform(t * ToBt(shape->getLocalPose()));
             }
         }
         deliverReports();

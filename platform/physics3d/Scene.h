@@ -17,6 +17,10 @@
 //       the bounce threshold (Bullet has neither), height fields, joints, character
 //       controllers, a debugger connection
 //
+// The calls keep the kit's names where they do its work (getGlobalPose, setKinematicTarget,
+// getShapes, getNbActors, setSimulationEventCallback, getSimulationFilterData, ...); the
+// foundation, physics, cooking and debugger objects have no counterpart over Bullet.
+//
 // Threads: a scene is used from one thread; its step task runs wherever the dispatcher
 // runs it. Nothing may touch the scene, its actors or shapes between simulate and
 // fetchResults.
@@ -153,11 +157,11 @@ namespace p3
 
         void addActor(Actor& actor);
         void removeActor(Actor& actor);
-        uint32_t actorCount(ActorKind kind) const;
+        uint32_t getNbActors(ActorKind kind) const;
 
         Vec3 gravity() const;
         bool setGravity(const Vec3& gravity);
-        void setEventCallback(SimulationEventCallback* callback) { m_Callback = callback; }
+        void setSimulationEventCallback(SimulationEventCallback* callback) { m_Callback = callback; }
         void setFilterShader(FilterShader filter);
         // Pairs of the actor are filtered again at the next step (after a filter change).
         void resetFiltering(Actor& actor);

@@ -35,7 +35,7 @@ namespace physics3d_tests
     {
         Body b;
         b.shape = Shape::create(geometry, Material());
-        b.shape->setFilterData(FilterData{1u << layer});
+        b.shape->setSimulationFilterData(FilterData{1u << layer});
         b.shape->setTrigger(trigger);
         b.actor = Actor::create(kind, pose);
         EXPECT_TRUE(b.actor->attachShape(*b.shape));
@@ -105,7 +105,7 @@ namespace physics3d_tests
         {
             Step(scene);
             const float t = step * kDt;
-            const float y = cube.actor->globalPose().p.y;
+            const float y = cube.actor->getGlobalPose().p.y;
             const float free = 5.5f - 0.5f * kG * t * t;
             if (landedStep < 0 && free > 0.6f)
                 EXPECT_LE(std::fabs(y - free), kG * kDt * t / 2 + 0.001f) << "step " << step;
@@ -117,7 +117,7 @@ namespace physics3d_tests
         ASSERT_GT(landedStep, 0);
         ASSERT_GT(sleptStep, 0) << "never slept";
         EXPECT_LE((sleptStep - landedStep) * kDt, 3.0f);
-        EXPECT_NEAR(cube.actor->globalPose().p.y, 0.5f, 0.005f);
+        EXPECT_NEAR(cube.actor->getGlobalPose().p.y, 0.5f, 0.005f);
     }
 
     INSTANTIATE_TEST_SUITE_P(Physics3D, Fall,
@@ -196,7 +196,7 @@ namespace physics3d_tests
         EXPECT_FALSE(scene.simulate(inf));
         EXPECT_FALSE(scene.simulate(0));
         Step(scene);
-        const Pose pose = cube.actor->globalPose();
+        const Pose pose = cube.actor->getGlobalPose();
         EXPECT_TRUE(IsFinite(pose.p) && IsFinite(pose.q));
         EXPECT_FLOAT_EQ(0, pose.p.x);
     }
@@ -239,7 +239,7 @@ namespace physics3d_tests
         Recorder recorder;
         recorder.refused = "left";
         Scene scene(SceneDesc{});
-        scene.setEventCallback(&recorder);
+        scene.setSimulationEventCallback(&recorder);
         Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0));
         Body left = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(-2, 0.6f, 0));
         Body right = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(2, 0.6f, 0));
@@ -275,7 +275,7 @@ namespace physics3d_tests
             return both == ((1u << 8) | (1u << 9)) ? PairAction::Kill : PairAction::Collide;
         };
         Scene scene(desc);
-        scene.setEventCallback(&recorder);
+        scene.setSimulationEventCallback(&recorder);
         Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0), 8);
         Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0.6f, 0));
         Body ghost = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(3, 0.6f, 0), 9);
@@ -293,7 +293,7 @@ namespace physics3d_tests
             EXPECT_EQ("persists cube-ground", recorder.lines[i]);
         ASSERT_FALSE(recorder.last.empty());
         EXPECT_FALSE(recorder.last[0].points.empty());
-        EXPECT_LT(ghost.actor->globalPose().p.y, -1.0f) << "layer 9 fell through layer 8";
+        EXPECT_LT(ghost.actor->getGlobalPose().p.y, -1.0f) << "layer 9 fell through layer 8";
 
         // Thrown up through the trigger: lost, trigger found, trigger lost, found again.
         recorder.lines.clear();
@@ -346,7 +346,7 @@ namespace physics3d_tests
             EXPECT_FALSE(scene.simulate(kDt)) << "a second step before the fetch";
             ASSERT_TRUE(scene.fetchResults());
             EXPECT_EQ(1, completion.runs.load());
-            EXPECT_LT(cube.actor->globalPose().p.y, 5.0f);
+            EXPECT_LT(cube.actor->getGlobalPose().p.y, 5.0f);
             EXPECT_FALSE(scene.fetchResults());
         }
         for (std::thread& t : dispatcher.threads)

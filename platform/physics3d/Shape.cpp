@@ -104,7 +104,7 @@ namespace p3
         changed();
     }
 
-    void Shape::setFilterData(const FilterData& filter)
+    void Shape::setSimulationFilterData(const FilterData& filter)
     {
         m_Filter = filter;
         if (m_Actor && m_Actor->scene())

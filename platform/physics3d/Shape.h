@@ -47,15 +47,15 @@ namespace p3
         Shape(const Shape&) = delete;
         Shape& operator=(const Shape&) = delete;
 
-        const Geometry& geometry() const { return m_Geometry; }
+        const Geometry& getGeometry() const { return m_Geometry; }
         // False (shape unchanged) for an invalid geometry or a triangle mesh on a dynamic actor.
         bool setGeometry(const Geometry& geometry);
-        const Pose& localPose() const { return m_LocalPose; }
+        const Pose& getLocalPose() const { return m_LocalPose; }
         void setLocalPose(const Pose& pose);
         const Material& material() const { return m_Material; }
         void setMaterial(const Material& material);
-        const FilterData& filterData() const { return m_Filter; }
-        void setFilterData(const FilterData& filter);
+        const FilterData& getSimulationFilterData() const { return m_Filter; }
+        void setSimulationFilterData(const FilterData& filter);
         bool isTrigger() const { return m_Trigger; }
         void setTrigger(bool trigger);
         // A shape that takes no part in the simulation and no query.

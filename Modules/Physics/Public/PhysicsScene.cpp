@@ -32,7 +32,7 @@ namespace
     Vector3f VelocityOfShape(const p3::Shape* shape)
     {
         const p3::Actor* actor = shape != nullptr ? shape->actor() : nullptr;
-        return actor != nullptr && actor->kind() != p3::ActorKind::Static ? SceneVector(actor->linearVelocity())
+        return actor != nullptr && actor->kind() != p3::ActorKind::Static ? SceneVector(actor->getLinearVelocity())
                                                                           : Vector3f(0, 0, 0);
     }
 
@@ -171,12 +171,12 @@ PhysicsScene::PhysicsScene(int handle, const p3::SceneDesc& desc)
     : m_Handle(handle), m_Scene(std::make_unique<p3::Scene>(desc)),
       m_Receiver(std::make_unique<SimulationCallbackReceiver>(*this))
 {
-    m_Scene->setEventCallback(m_Receiver.get());
+    m_Scene->setSimulationEventCallback(m_Receiver.get());
 }
 
 PhysicsScene::~PhysicsScene()
 {
-    m_Scene->setEventCallback(nullptr);
+    m_Scene->setSimulationEventCallback(nullptr);
 }
 
 void PhysicsScene::AddBody(Rigidbody& body, int depth)
@@ -332,7 +332,7 @@ void PhysicsScene::MovePairsToStay(Collider& collider)
 void PhysicsScene::MovePairsToStayForRigidbody(Rigidbody& body)
 {
     if (const p3::Actor* actor = body.GetActor())
-        for (const p3::Shape* shape : std::vector<p3::Shape*>(actor->shapes()))
+        for (const p3::Shape* shape : std::vector<p3::Shape*>(actor->getShapes()))
             if (Collider* collider = ColliderOfShape(shape))
                 MovePairsToStay(*collider);
 }
@@ -363,7 +363,7 @@ void PhysicsScene::ForgetPairs(Collider& collider)
 void PhysicsScene::ForgetPairsForRigidbody(Rigidbody& body)
 {
     if (const p3::Actor* actor = body.GetActor())
-        for (const p3::Shape* shape : actor->shapes())
+        for (const p3::Shape* shape : actor->getShapes())
             if (Collider* collider = ColliderOfShape(shape))
                 ForgetPairs(*collider);
 }
