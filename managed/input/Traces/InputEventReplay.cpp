@@ -123,20 +123,20 @@ namespace KolviEngine::InputSystem::LowLevel
             const Utilities::InternedString layout(info->layout);
             if (!m_Manager.layouts().HasLayout(layout))
             {
-                if (info->fullLayoutJson.empty())
+                if (info->m_FullLayoutJson.empty())
                     return recordedId;
                 // The file's text through the bounded reader; its name must be the one the
                 // device recorded, which no layout here has (checked above), so nothing the
                 // manager knows is replaced.
                 const std::shared_ptr<Layouts::InputControlLayout> parsed =
-                    Layouts::InputControlLayout::FromJson(info->fullLayoutJson);
+                    Layouts::InputControlLayout::FromJson(info->m_FullLayoutJson);
                 if (parsed == nullptr || !(parsed->name == layout))
                 {
                     InputLog::Error("replay: the layout carried for device " + std::to_string(recordedId) +
                                     " is not named '" + info->layout + "'; the device keeps its id");
                     return recordedId;
                 }
-                m_Manager.layouts().RegisterLayout(info->fullLayoutJson);
+                m_Manager.layouts().RegisterLayout(info->m_FullLayoutJson);
             }
             InputDevice& device = m_Manager.AddDevice(info->layout);
             MapDevice(recordedId, device.deviceId());

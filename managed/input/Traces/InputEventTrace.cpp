@@ -117,6 +117,13 @@ namespace KolviEngine::InputSystem::LowLevel
         Disable();
     }
 
+    std::unique_ptr<InputEventTrace> InputEventTrace::LoadFrom(const std::string& path)
+    {
+        auto trace = std::make_unique<InputEventTrace>(1024 * 1024, false, 1024 * 1024);
+        trace->ReadFrom(path);
+        return trace;
+    }
+
     void InputEventTrace::Enable(InputManager& manager, bool recordFrameEvents)
     {
         Disable();
@@ -130,9 +137,7 @@ namespace KolviEngine::InputSystem::LowLevel
                 {
                     if (!m_Enabled)
                         return;
-                    const InputEvent marker =
-                        InputEvent::Make(kFrameEvent, kHeader, 0, InputRuntimeClock::currentTime());
-                    RecordEvent(marker);
+                    RecordEvent(FrameBeginEvent::Create(InputRuntimeClock::currentTime()).baseEvent);
                 });
     }
 
@@ -349,7 +354,7 @@ namespace KolviEngine::InputSystem::LowLevel
             w.Text(info.layout);
             w.Write(int32_t(info.stateFormat));
             w.Write(info.stateSizeInBytes);
-            w.Text(info.fullLayoutJson);
+            w.Text(info.m_FullLayoutJson);
         }
         w.Write(int64_t(w.out.size() - section));
         return std::move(w.out);
@@ -411,7 +416,7 @@ namespace KolviEngine::InputSystem::LowLevel
             info.layout = r.Text();
             info.stateFormat = FourCC(r.Read<int32_t>());
             info.stateSizeInBytes = r.Read<int32_t>();
-            info.fullLayoutJson = r.Text();
+            info.m_FullLayoutJson = r.Text();
         }
         m_Buffer = std::move(buffer);
         m_EventBufferSize = int64_t(totalSize);

@@ -51,7 +51,18 @@ namespace KolviEngine::InputSystem::LowLevel
             FourCC stateFormat;
             int32_t stateSizeInBytes = 0;
             // The device's whole layout as JSON when it is a generated one, else empty.
-            std::string fullLayoutJson;
+            std::string m_FullLayoutJson;
+        };
+
+        // The marker recorded before each update: a bare 20-byte header, device id 0.
+        struct FrameBeginEvent
+        {
+            static constexpr FourCC Type = EventType::kFrameBegin;
+            InputEvent baseEvent;
+            static FrameBeginEvent Create(double internalTime)
+            {
+                return FrameBeginEvent{InputEvent::Make(Type, InputEvent::kBaseEventSize, 0, internalTime)};
+            }
         };
 
         static constexpr FourCC kFileFormat = FourCC(u'I', u'E', u'V', u'T');
@@ -105,6 +116,8 @@ namespace KolviEngine::InputSystem::LowLevel
         void ReadFrom(const uint8_t* bytes, size_t size);
         void WriteTo(const std::string& path) const;
         void ReadFrom(const std::string& path);
+        // A new trace of 1 MiB (and at most that) read from the file: ReadFrom's errors.
+        static std::unique_ptr<InputEventTrace> LoadFrom(const std::string& path);
 
       private:
         // The manager's event listener while recording.

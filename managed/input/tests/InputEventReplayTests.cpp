@@ -248,7 +248,7 @@ namespace input_replay_tests
             InputEventTrace::DeviceInfo info;
             info.deviceId = 40;
             info.layout = c.layout;
-            info.fullLayoutJson = c.json;
+            info.m_FullLayoutJson = c.json;
             recorded.RecordEvent(*reinterpret_cast<const InputEvent*>(Event(40, 1, 1.0).data()), &info);
             const size_t before = manager.devices().size();
             {

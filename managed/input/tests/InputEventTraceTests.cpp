@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace KolviEngine::InputSystem;
@@ -116,6 +119,25 @@ TEST(InputEventTraceTest, ASavedTraceReadsBackEqual)
     EXPECT_EQ("Gamepad", loaded.deviceInfos()[0].layout);
     EXPECT_EQ(28, loaded.deviceInfos()[0].stateSizeInBytes);
     EXPECT_EQ(file, loaded.WriteTo());
+}
+
+TEST(InputEventTraceTest, LoadFromReadsAFileIntoANewTrace)
+{
+    InputEventTrace trace(1024);
+    trace.Enable();
+    trace.RecordEvent(InputEventTrace::FrameBeginEvent::Create(2.5).baseEvent);
+    trace.RecordEvent(AsEvent(MakeEvent(24, 3, 8)));
+    const std::string path = ::testing::TempDir() + "load-from.ievt";
+    trace.WriteTo(path);
+    const std::unique_ptr<InputEventTrace> loaded = InputEventTrace::LoadFrom(path);
+    EXPECT_EQ(2, loaded->eventCount());
+    EXPECT_EQ(1024 * 1024, loaded->maxSizeInBytes());
+    const InputEvent* first = nullptr;
+    ASSERT_TRUE(loaded->GetNextEvent(first));
+    EXPECT_EQ(InputEventTrace::FrameBeginEvent::Type, first->type);
+    EXPECT_EQ(InputEvent::kBaseEventSize, first->sizeInBytes);
+    std::remove(path.c_str());
+    EXPECT_THROW(InputEventTrace::LoadFrom(path), InputOutputError);
 }
 
 TEST(InputEventTraceTest, AFileThatLiesIsRefusedAndTheTraceKeepsWhatItHad)
