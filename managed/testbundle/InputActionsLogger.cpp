@@ -161,6 +161,13 @@ namespace TestBundle
                 .Text(" actions=")
                 .Int(int64_t(actions))
                 .Post();
+            const kis::EventProcessingMode mode = kis::InputSettings::current().updateMode;
+            LogLine("[InputActions] update mode \"")
+                .Text(mode == kis::EventProcessingMode::InFixedUpdate ? "InFixedUpdate"
+                      : mode == kis::EventProcessingMode::Manually    ? "Manually"
+                                                                      : "InDynamicUpdate")
+                .Text("\"")
+                .Post();
             for (kis::InputActionMap* map : asset->actionMaps())
                 for (kis::InputAction* action : map->actions())
                     LogLine("[InputActions] display ")

@@ -6,6 +6,7 @@
 //   [InputActions] frame=<n> bound <map>/<action> controls=<n>           (after each resolution)
 //   [InputActions] frame=<n> <map>/<action> <Phase> value=<v>            (button and axis actions)
 //   [InputActions] frame=<n> <map>/<action> <Phase> value=(<x>, <y>)     (vector actions)
+//   [InputActions] update mode "<the settings' event processing mode>"     (once, when enabled)
 //   [InputActions] display <map>/<action> "<binding display text>"        (once, when enabled)
 //   [InputActions] metrics devices=<n> updates=<n> events=<n> bytes=<n>   (the manager's, at the end)
 // Values with three decimals; a refused asset logs "[InputActions] refused: <reason>".

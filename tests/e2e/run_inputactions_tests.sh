@@ -9,7 +9,7 @@
 # what the input package processed (a tap, the keys, the pad) into a trace file; a second run
 # plays the file back frame by frame and its actions must go through the same phases with the
 # same values. The actions' binding display texts are logged when enabled; a third run rebinds
-# Tap interactively to the next key pressed.
+# Tap interactively to the next key pressed; a fourth runs them in the fixed update.
 # usage: run_inputactions_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -57,6 +57,7 @@ cat >"$WORK/expected.log" <<'LINES'
 [InputActions] frame=1 bound Player/DoubleTap controls=0
 [InputActions] frame=1 bound Player/Move controls=0
 [InputActions] enabled Controls maps=1 actions=4
+[InputActions] update mode "InDynamicUpdate"
 [InputActions] display Player/Hold "Hold: Space"
 [InputActions] display Player/Tap "Tap: Space"
 [InputActions] display Player/DoubleTap "MultiTap: Space"
@@ -170,6 +171,24 @@ if run rebind 0 --bundle "$APP" --home "$WORK/home-rebind" --screen 64x48@1 --sc
     phases "$WORK/rebind-after.log" >"$WORK/rebind.phases"
     diff -u "$WORK/rebind-expected.phases" "$WORK/rebind.phases" >"$WORK/rebind-diff.txt" ||
         fail "the rebound actions differ: $(cat "$WORK/rebind-diff.txt")"
+fi
+
+# The same scene and actions in a bundle whose settings asset asks for the fixed update (and
+# keeps the default dead zone): the events reach the actions in the fixed steps.
+FIXED=$BUNDLES/InputActionsFixedBundle.app
+cat >"$WORK/fixed.ks" <<SCRIPT
+wait log "[InputActions] enabled" max 60
+key space
+wait log "Player/Tap Performed" max 60
+pad connect
+wait log "bound Player/Move controls=9" max 30
+pad stick left 0.5 0
+wait log "Player/Move Performed value=(0.469, 0.000)" max 30
+quit
+SCRIPT
+if run fixed 0 --bundle "$FIXED" --home "$WORK/home-fixed" --screen 64x48@1 --script "$WORK/fixed.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line '[InputActions] update mode "InFixedUpdate"'
 fi
 
 # A file that is no trace is refused with the line and the reason.
