@@ -744,12 +744,15 @@ void VRDevice::CreateSplashScreen()
 {
     if (m_Splash)
         return;
-    m_Splash = std::make_unique<VRSplashScreen>(DefaultVRSplashSettings(m_Definition->splashNoFollow != 0), this);
+    if (m_SplashFactory != nullptr)
+        m_Splash.reset(m_SplashFactory(*this));
+    else
+        m_Splash = std::make_unique<VRSplashScreen>(DefaultVRSplashSettings(m_Definition->splashNoFollow != 0), this);
 }
 
 void VRDevice::UpdateSplashScreen()
 {
-    if (m_Splash && !m_Splash->Update(nullptr))
+    if (m_Splash && !m_Splash->Update(m_SplashPoseCallback))
         m_Splash.reset();
 }
 

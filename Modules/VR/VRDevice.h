@@ -107,6 +107,14 @@ class VRDevice final : public IVRDevice
     void CreateSplashScreen() override;
     void UpdateSplashScreen() override;
     bool HasSplashScreen() const { return m_Splash != nullptr; }
+    const VRSplashScreen* GetSplashScreen() const { return m_Splash.get(); }
+    // A back end's own splash (null: the device default) and the function that hears the
+    // splash image's pose while it follows the head.
+    using SplashFactory = VRSplashScreen* (*)(VRDevice& device);
+    using SplashPoseCallback = void (*)(const Quaternionf& rotation, const Vector3f& position,
+                                        const Vector3f& velocity);
+    void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
+    void SetSplashPoseCallback(SplashPoseCallback callback) { m_SplashPoseCallback = callback; }
     // The back end's own showing of the splash image; nonzero when it shows it.
     int ShowSplashTexture(void* texture, const float* position, float scale);
     void OnPauseChanged(bool paused);
@@ -315,6 +323,8 @@ class VRDevice final : public IVRDevice
     std::unique_ptr<VRHapticBuffers> m_Haptics;
     std::unique_ptr<VRInput> m_Input;
     std::unique_ptr<VRSplashScreen> m_Splash;
+    SplashFactory m_SplashFactory = nullptr;
+    SplashPoseCallback m_SplashPoseCallback = nullptr;
     XRCompositorLayerManager m_Layers;
     bool m_Initialized = false;
     bool m_CallbacksRegistered = false;

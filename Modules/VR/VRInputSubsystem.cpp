@@ -100,7 +100,7 @@ namespace
             DeviceState_SetAxis3DValue(&state, uint32_t(index), v[0], v[1], v[2]);
     }
 
-    void WriteNodeGroup(VRInputSubsystem::Entry& entry, int group, const TrackedNodeState& record)
+    void WriteNodeGroup(VRInputDeviceEntry& entry, int group, const TrackedNodeState& record)
     {
         const int32_t* indices = entry.poseGroups[group];
         XRInputDeviceState& state = entry.device.currentState;
@@ -121,7 +121,7 @@ namespace
     }
 
     // The controller's present axes and buttons, in index order, into the features in order.
-    void WriteController(VRInputSubsystem::Entry& entry, const ControllerState& record)
+    void WriteController(VRInputDeviceEntry& entry, const ControllerState& record)
     {
         const KolviXRInputDeviceDefinition& definition = entry.device.definition;
         XRInputDeviceState& state = entry.device.currentState;
@@ -187,7 +187,7 @@ namespace
     }
 } // namespace
 
-VRInputSubsystem::Entry::Entry(const KolviXRInputDeviceDefinition& definition)
+VRInputDeviceEntry::VRInputDeviceEntry(const KolviXRInputDeviceDefinition& definition)
     : deviceId(uint32_t(definition.deviceId & 0xFFFFFFFFu)), device(definition)
 {
     for (int group = 0; group < 4; ++group)
@@ -260,10 +260,10 @@ void VRInputSubsystem::Shutdown()
     m_NodesUpdated = false;
 }
 
-VRInputSubsystem::Entry& VRInputSubsystem::AddEntry(const KolviXRInputDeviceDefinition& definition, bool connect)
+VRInputDeviceEntry& VRInputSubsystem::AddEntry(const KolviXRInputDeviceDefinition& definition, bool connect)
 {
-    m_Entries.push_back(std::make_unique<Entry>(definition));
-    Entry& entry = *m_Entries.back();
+    m_Entries.push_back(std::make_unique<VRInputDeviceEntry>(definition));
+    VRInputDeviceEntry& entry = *m_Entries.back();
     if (connect)
         XRInputSubsystemRegistry::Get().OnDeviceConnected(&entry.device);
     return entry;
@@ -278,9 +278,9 @@ void VRInputSubsystem::RemoveEntry(size_t index)
     m_Entries.erase(m_Entries.begin() + std::ptrdiff_t(index));
 }
 
-VRInputSubsystem::Entry* VRInputSubsystem::FindEntry(uint32_t deviceId)
+VRInputDeviceEntry* VRInputSubsystem::FindEntry(uint32_t deviceId)
 {
-    for (const std::unique_ptr<Entry>& entry : m_Entries)
+    for (const std::unique_ptr<VRInputDeviceEntry>& entry : m_Entries)
         if (entry->deviceId == deviceId)
             return entry.get();
     return nullptr;
@@ -292,7 +292,7 @@ void VRInputSubsystem::SyncConnection()
     if (listening == m_Connected)
         return;
     XRInputSubsystemRegistry& registry = XRInputSubsystemRegistry::Get();
-    for (const std::unique_ptr<Entry>& entry : m_Entries)
+    for (const std::unique_ptr<VRInputDeviceEntry>& entry : m_Entries)
     {
         if (listening)
             registry.OnDeviceConnected(&entry->device);
@@ -310,7 +310,7 @@ void VRInputSubsystem::UpdateNodes(const TrackedNodeState* records, int count)
         if (record.nodeType == kVRNodeKindUnused)
             continue;
         const uint32_t id = uint32_t(record.uniqueId);
-        Entry* entry = FindEntry(id);
+        VRInputDeviceEntry* entry = FindEntry(id);
         if (entry == nullptr)
         {
             char name[129];
@@ -367,8 +367,8 @@ void VRInputSubsystem::UpdateControllers(const ControllerState* records, int cou
         char name[129];
         CopyRecordName(name, record.name, sizeof(record.name));
         const uint32_t id = uint32_t(record.deviceId);
-        Entry* entry = nullptr;
-        for (const std::unique_ptr<Entry>& candidate : m_Entries)
+        VRInputDeviceEntry* entry = nullptr;
+        for (const std::unique_ptr<VRInputDeviceEntry>& candidate : m_Entries)
             if (candidate->deviceId == id &&
                 std::strncmp(candidate->device.definition.deviceName.c_str(), name, 128) == 0)
             {
@@ -416,18 +416,24 @@ void VRInputSubsystem::UpdateControllers(const ControllerState* records, int cou
     m_NodesUpdated = false;
 }
 
+const KolviXRInputDeviceDefinition* VRInputSubsystem::GetDeviceDefinition(uint32_t legacyId)
+{
+    const VRInputDeviceEntry* entry = FindEntry(legacyId);
+    return entry != nullptr ? &entry->device.definition : nullptr;
+}
+
 std::vector<uint64_t> VRInputSubsystem::GetDeviceIds() const
 {
     std::vector<uint64_t> ids;
     ids.reserve(m_Entries.size());
-    for (const std::unique_ptr<Entry>& entry : m_Entries)
+    for (const std::unique_ptr<VRInputDeviceEntry>& entry : m_Entries)
         ids.push_back(entry->device.definition.deviceId);
     return ids;
 }
 
 XRInputDeviceEntry* VRInputSubsystem::FindDevice(uint64_t deviceId)
 {
-    Entry* entry = FindEntry(uint32_t(deviceId & 0xFFFFFFFFu));
+    VRInputDeviceEntry* entry = FindEntry(uint32_t(deviceId & 0xFFFFFFFFu));
     return entry != nullptr ? &entry->device : nullptr;
 }
 

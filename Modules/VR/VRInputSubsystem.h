@@ -47,21 +47,24 @@ enum class VRInputCommandStatus : int32_t
 
 inline constexpr uint32_t kVRHapticCommandMaxSamples = 4096;
 
+// One XR input device the subsystem publishes: its definition and state, and where its pose
+// values sit among its features.
+struct VRInputDeviceEntry
+{
+    explicit VRInputDeviceEntry(const KolviXRInputDeviceDefinition& definition);
+    uint32_t deviceId;
+    XRInputDeviceEntry device;
+    bool updated = false;
+    // Feature indices by usage, -1 when the definition lacks one: position, rotation,
+    // velocity, angular velocity, acceleration, angular acceleration.
+    int32_t poseGroups[4][6];
+    int32_t trackingState;
+    int32_t isTracked;
+};
+
 class VRInputSubsystem final : public IXRInputSubsystem
 {
   public:
-    struct Entry
-    {
-        explicit Entry(const KolviXRInputDeviceDefinition& definition);
-        uint32_t deviceId;
-        XRInputDeviceEntry device;
-        bool updated = false;
-        // Feature indices by usage, -1 when the definition lacks one: position, rotation,
-        // velocity, angular velocity, acceleration, angular acceleration.
-        int32_t poseGroups[4][6];
-        int32_t trackingState;
-        int32_t isTracked;
-    };
     enum PoseGroup
     {
         kGroupDevice = 0,
@@ -96,22 +99,28 @@ class VRInputSubsystem final : public IXRInputSubsystem
     const char* GetDescriptorId() const override { return nullptr; }
     int32_t TryGetDeviceStateAtTime(uint64_t, uint64_t) override { return 3; }
 
+    // The definition of the device with the back end's id (the low half of a 64-bit id).
+    const KolviXRInputDeviceDefinition* GetDeviceDefinition(uint32_t legacyId);
+    const KolviXRInputDeviceDefinition* GetDeviceDefinitionById(uint64_t deviceId)
+    {
+        return GetDeviceDefinition(uint32_t(deviceId & 0xFFFFFFFFu));
+    }
     int32_t GetProviderIndex() const { return m_ProviderIndex; }
     bool IsConnected() const { return m_Connected; }
-    const std::vector<std::unique_ptr<Entry>>& GetEntries() const { return m_Entries; }
+    const std::vector<std::unique_ptr<VRInputDeviceEntry>>& GetEntries() const { return m_Entries; }
 
   private:
     VRInputSubsystem() = default;
     ~VRInputSubsystem();
-    Entry* FindEntry(uint32_t deviceId);
-    Entry& AddEntry(const KolviXRInputDeviceDefinition& definition, bool connect);
+    VRInputDeviceEntry* FindEntry(uint32_t deviceId);
+    VRInputDeviceEntry& AddEntry(const KolviXRInputDeviceDefinition& definition, bool connect);
     KolviXRInputDeviceDefinition MakeDefinition(uint32_t deviceId, const char* name) const;
     void RemoveEntry(size_t index);
 
     bool m_Connected = true;
     int32_t m_ProviderIndex = -1;
     bool m_NodesUpdated = false;
-    std::vector<std::unique_ptr<Entry>> m_Entries;
+    std::vector<std::unique_ptr<VRInputDeviceEntry>> m_Entries;
     VRHapticBuffers* m_Haptics = nullptr;
     VRDeviceContext* m_Context = nullptr;
 };

@@ -161,7 +161,7 @@ namespace
             transform->SetLocalPosition(position);
             return transform;
         }
-        VRInputSubsystem::Entry* EntryNamed(const char* name)
+        VRInputDeviceEntry* EntryNamed(const char* name)
         {
             for (const auto& entry : VRInputSubsystem::Get().GetEntries())
                 if (entry->device.definition.deviceName == name)
@@ -191,11 +191,14 @@ TEST_F(VRInputFixture, TheHeadSetConnectsAtOnceAndNodesConnectWhenFirstReportedU
     VRInputSubsystem& subsystem = VRInputSubsystem::Get();
     ASSERT_GE(subsystem.GetProviderIndex(), 0);
     ASSERT_EQ(listener.events, std::vector<std::string>{"+HMD"});
-    const VRInputSubsystem::Entry* hmd = EntryNamed("HMD");
+    const VRInputDeviceEntry* hmd = EntryNamed("HMD");
     ASSERT_NE(hmd, nullptr);
     EXPECT_EQ(hmd->device.definition.features.size(), 26u);
     EXPECT_EQ(hmd->device.definition.deviceId, (uint64_t(subsystem.GetProviderIndex()) << 32) | 100u);
     EXPECT_EQ(hmd->poseGroups[VRInputSubsystem::kGroupCenterEye][0], 20);
+    EXPECT_EQ(subsystem.GetDeviceDefinition(100), &hmd->device.definition);
+    EXPECT_EQ(subsystem.GetDeviceDefinitionById(hmd->device.definition.deviceId), &hmd->device.definition);
+    EXPECT_EQ(subsystem.GetDeviceDefinition(101), nullptr);
 
     // A record not in use makes no device; the hand does, and its pose lands in its state.
     g_VRInputBackEnd.nodes = {VRTestNode(kVRNodeKindUnused, 5, Vector3f(1, 1, 1)),
@@ -207,7 +210,7 @@ TEST_F(VRInputFixture, TheHeadSetConnectsAtOnceAndNodesConnectWhenFirstReportedU
     float centre[3] = {};
     ASSERT_TRUE(ReadAxis3D(hmd->device, 20, centre)) << "the centre eye's record reached the head set";
     EXPECT_FLOAT_EQ(centre[1], 1.6f);
-    const VRInputSubsystem::Entry* hand = EntryNamed("Left Hand");
+    const VRInputDeviceEntry* hand = EntryNamed("Left Hand");
     ASSERT_NE(hand, nullptr);
     float position[3] = {};
     ASSERT_TRUE(ReadAxis3D(hand->device, uint32_t(hand->poseGroups[VRInputSubsystem::kGroupDevice][0]), position));
@@ -254,7 +257,7 @@ TEST_F(VRInputFixture, ControllerAxesAndButtonsFillTheFeaturesInOrder)
         pad.buttons[3] = 0;
         g_VRInputBackEnd.controllers = {pad};
         m_Input->UpdateControllers();
-        const VRInputSubsystem::Entry* entry = EntryNamed("Pad");
+        const VRInputDeviceEntry* entry = EntryNamed("Pad");
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(FeatureNames(entry->device.definition), c.features);
         if (!c.backEndDescribes)

@@ -1,9 +1,14 @@
 #include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VRModule.h"
+#include "Modules/VR/VRSplashScreen.h"
 
 #include "Modules/XR/VRDeviceShim.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -460,6 +465,44 @@ TEST_F(VRModuleFixture, DeviceAnswersFromItsDefinitionAndContext)
     EXPECT_FALSE(device->IsRenderingEye());
     device->StopRendering();
     EXPECT_FALSE(device->TryGetDeviceValue1(value)) << "an inactive device has no values";
+}
+
+namespace
+{
+    int g_VRSplashesMade = 0;
+    VRSplashScreen* MakeVRTestSplash(VRDevice& device)
+    {
+        ++g_VRSplashesMade;
+        VRSplashSettings settings = DefaultVRSplashSettings(true);
+        settings.waitForLoad = 0;
+        return new VRSplashScreen(settings, &device, nullptr, [] {});
+    }
+} // namespace
+
+TEST_F(VRModuleFixture, ABackEndsSplashReplacesTheDefaultAndHoldsOffPausing)
+{
+    RegisterTransformModule();
+    RegisterCameraClass();
+    Enable({"Fake"});
+    g_VRBackEnd.shouldPause = true;
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    EXPECT_TRUE(device->ShouldPause());
+    g_VRSplashesMade = 0;
+    device->SetSplashFactory(&MakeVRTestSplash);
+    device->CreateSplashScreen();
+    device->CreateSplashScreen();
+    EXPECT_EQ(g_VRSplashesMade, 1);
+    ASSERT_TRUE(device->HasSplashScreen());
+    EXPECT_FALSE(device->ShouldPause()) << "no pause while the splash shows";
+    device->UpdateSplashScreen();
+    EXPECT_TRUE(device->HasSplashScreen());
+    // No scene change here takes the splash's objects.
+    for (GameObject* object :
+         {device->GetSplashScreen()->GetCameraObject(), device->GetSplashScreen()->GetRootObject()})
+        GameObjectUtility::DestroyObjectHighLevel(object);
 }
 
 TEST_F(VRModuleFixture, PauseRules)

@@ -270,6 +270,9 @@ namespace
                 GetPluginInterfaceRegistry()->GetInterface(kKolviXRInputInterfaceGUID));
             ASSERT_NE(g_Table, nullptr);
             SetXRInputManagedSink(&sink);
+            // Fresh listeners: ones an earlier test's XR module left may hold its devices'
+            // undelivered events.
+            DestroyXRInputListeners();
             CreateXRInputListeners();
             descriptor.id = "Test-Input";
             descriptor.lifecycle.descriptor = &descriptor;
