@@ -81,7 +81,9 @@ namespace KolviEngine::InputSystem
         return Utf8Bytes(text);
     }
 
-    InputRemoting::NewDeviceMsg InputRemoting::DeserializeNewDevice(const std::vector<uint8_t>& bytes)
+    template <>
+    InputRemoting::NewDeviceMsg
+    InputRemoting::DeserializeData<InputRemoting::NewDeviceMsg>(const std::vector<uint8_t>& bytes)
     {
         rapidjson::Document document;
         J::ParseObject(Text(bytes), document, "remote device record");
@@ -100,7 +102,9 @@ namespace KolviEngine::InputSystem
         return record;
     }
 
-    InputRemoting::ChangeUsageMsg InputRemoting::DeserializeChangeUsages(const std::vector<uint8_t>& bytes)
+    template <>
+    InputRemoting::ChangeUsageMsg
+    InputRemoting::DeserializeData<InputRemoting::ChangeUsageMsg>(const std::vector<uint8_t>& bytes)
     {
         rapidjson::Document document;
         J::ParseObject(Text(bytes), document, "remote usages record");
@@ -312,7 +316,7 @@ namespace KolviEngine::InputSystem
             case RemoteMessageType::ChangeUsages:
             {
                 const size_t sender = FindOrCreateSender(message.participantId);
-                const ChangeUsageMsg record = DeserializeChangeUsages(message.data);
+                const ChangeUsageMsg record = DeserializeData<ChangeUsageMsg>(message.data);
                 InputDevice* device = FindLocalDevice(record.deviceId, sender);
                 if (device != nullptr && record.usages.size() == 1)
                 {
@@ -339,7 +343,7 @@ namespace KolviEngine::InputSystem
     void InputRemoting::ReceiveNewDevice(const RemoteMessage& message)
     {
         const size_t sender = FindOrCreateSender(message.participantId);
-        const NewDeviceMsg record = DeserializeNewDevice(message.data);
+        const NewDeviceMsg record = DeserializeData<NewDeviceMsg>(message.data);
         for (const RemoteDeviceRecord& known : m_Senders[sender].devices)
             if (known.remoteId == record.deviceId)
             {

@@ -62,9 +62,8 @@ namespace KolviEngine::InputSystem
         };
         static std::vector<uint8_t> SerializeData(const NewDeviceMsg& record);
         static std::vector<uint8_t> SerializeData(const ChangeUsageMsg& record);
-        // ArgumentException for bytes that are no such record.
-        static NewDeviceMsg DeserializeNewDevice(const std::vector<uint8_t>& bytes);
-        static ChangeUsageMsg DeserializeChangeUsages(const std::vector<uint8_t>& bytes);
+        // ArgumentException for bytes that are no such record (NewDeviceMsg or ChangeUsageMsg).
+        template <class TData> static TData DeserializeData(const std::vector<uint8_t>& bytes);
 
         // Removes its observer when it goes.
         class Subscription
@@ -128,4 +127,11 @@ namespace KolviEngine::InputSystem
         int32_t m_EventListener = 0;
         int32_t m_DeviceListener = 0;
     };
+
+    template <>
+    InputRemoting::NewDeviceMsg
+    InputRemoting::DeserializeData<InputRemoting::NewDeviceMsg>(const std::vector<uint8_t>& bytes);
+    template <>
+    InputRemoting::ChangeUsageMsg
+    InputRemoting::DeserializeData<InputRemoting::ChangeUsageMsg>(const std::vector<uint8_t>& bytes);
 } // namespace KolviEngine::InputSystem

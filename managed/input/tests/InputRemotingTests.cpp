@@ -216,7 +216,7 @@ namespace input_remoting_tests
         EXPECT_EQ(
             std::string(bytes.begin(), bytes.end()),
             "{\"name\":\"Pad \xC3\xA9\",\"layout\":\"Gamepad\",\"deviceId\":7,\"description\":{\"product\":\"x\"}}");
-        const InputRemoting::NewDeviceMsg back = InputRemoting::DeserializeNewDevice(bytes);
+        const InputRemoting::NewDeviceMsg back = InputRemoting::DeserializeData<InputRemoting::NewDeviceMsg>(bytes);
         EXPECT_EQ(back.name, record.name);
         EXPECT_EQ(back.deviceId, 7);
     }
