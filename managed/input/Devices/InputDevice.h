@@ -755,4 +755,69 @@ namespace KolviEngine::InputSystem
       protected:
         void FinishSetup() override { acceleration = FindValue("acceleration"); }
     };
+
+    // The environment sensors: one noisy value each, laid out from the start of their state.
+    class MagneticFieldSensor final : public SensorOf<Vector3Control, MagneticFieldSensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'M', 'A', 'G', 'N'};
+        Vector3Control* magneticField = nullptr;
+
+      protected:
+        void FinishSetup() override { magneticField = FindValue("magneticField"); }
+    };
+    class LightSensor final : public SensorOf<AxisControl, LightSensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'L', 'G', 'H', 'T'};
+        AxisControl* lightLevel = nullptr;
+
+      protected:
+        void FinishSetup() override { lightLevel = FindValue("lightLevel"); }
+    };
+    class PressureSensor final : public SensorOf<AxisControl, PressureSensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'P', 'R', 'E', 'S'};
+        AxisControl* atmosphericPressure = nullptr;
+
+      protected:
+        void FinishSetup() override { atmosphericPressure = FindValue("atmosphericPressure"); }
+    };
+    class ProximitySensor final : public SensorOf<AxisControl, ProximitySensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'P', 'R', 'O', 'X'};
+        AxisControl* distance = nullptr;
+
+      protected:
+        void FinishSetup() override { distance = FindValue("distance"); }
+    };
+    class HumiditySensor final : public SensorOf<AxisControl, HumiditySensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'H', 'U', 'M', 'D'};
+        AxisControl* relativeHumidity = nullptr;
+
+      protected:
+        void FinishSetup() override { relativeHumidity = FindValue("relativeHumidity"); }
+    };
+    class AmbientTemperatureSensor final : public SensorOf<AxisControl, AmbientTemperatureSensor>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'T', 'E', 'M', 'P'};
+        AxisControl* ambientTemperature = nullptr;
+
+      protected:
+        void FinishSetup() override { ambientTemperature = FindValue("ambientTemperature"); }
+    };
+    class StepCounter final : public SensorOf<IntegerControl, StepCounter>
+    {
+      public:
+        static constexpr Utilities::FourCC kFormat{'S', 'T', 'E', 'P'};
+        IntegerControl* stepCounter = nullptr;
+
+      protected:
+        void FinishSetup() override { stepCounter = FindValue("stepCounter"); }
+    };
 } // namespace KolviEngine::InputSystem

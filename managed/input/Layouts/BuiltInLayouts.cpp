@@ -148,6 +148,20 @@ namespace KolviEngine::InputSystem
             R"({"name":"LinearAccelerationSensor","extend":"Sensor","type":"LinearAccelerationSensor","format":"LAAC","displayName":"Linear Acceleration","controls":[
                 {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
                  "processors":"CompensateDirection","displayName":"Acceleration"}]})",
+            R"({"name":"MagneticFieldSensor","extend":"Sensor","type":"MagneticFieldSensor","format":"MAGN","displayName":"Magnetic Field","controls":[
+                {"name":"magneticField","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,"displayName":"Magnetic Field"}]})",
+            R"({"name":"LightSensor","extend":"Sensor","type":"LightSensor","format":"LGHT","displayName":"Light","controls":[
+                {"name":"lightLevel","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Light Level"}]})",
+            R"({"name":"PressureSensor","extend":"Sensor","type":"PressureSensor","format":"PRES","displayName":"Pressure","controls":[
+                {"name":"atmosphericPressure","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Atmospheric Pressure"}]})",
+            R"({"name":"ProximitySensor","extend":"Sensor","type":"ProximitySensor","format":"PROX","displayName":"Proximity","controls":[
+                {"name":"distance","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Distance"}]})",
+            R"({"name":"HumiditySensor","extend":"Sensor","type":"HumiditySensor","format":"HUMD","displayName":"Humidity","controls":[
+                {"name":"relativeHumidity","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Relative Humidity"}]})",
+            R"({"name":"AmbientTemperatureSensor","extend":"Sensor","type":"AmbientTemperatureSensor","format":"TEMP","displayName":"Ambient Temperature","controls":[
+                {"name":"ambientTemperature","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Ambient Temperature"}]})",
+            R"({"name":"StepCounter","extend":"Sensor","type":"StepCounter","format":"STEP","displayName":"Step Counter","controls":[
+                {"name":"stepCounter","layout":"Integer","offset":0,"format":"INT","noisy":true,"displayName":"Step Counter"}]})",
             R"({"name":"Touchscreen","extend":"Pointer","type":"Touchscreen","format":"TSCR","isGenericDeviceType":true,"controls":[
                 {"name":"primaryTouch","layout":"Touch","offset":0,"displayName":"Primary Touch","synthetic":true},
                 {"name":"primaryTouch/tap","usage":"PrimaryAction"},
@@ -355,6 +369,13 @@ namespace KolviEngine::InputSystem
                            InputControlClasses::Register("GravitySensor", &Make<GravitySensor>);
                            InputControlClasses::Register("AttitudeSensor", &Make<AttitudeSensor>);
                            InputControlClasses::Register("LinearAccelerationSensor", &Make<LinearAccelerationSensor>);
+                           InputControlClasses::Register("MagneticFieldSensor", &Make<MagneticFieldSensor>);
+                           InputControlClasses::Register("LightSensor", &Make<LightSensor>);
+                           InputControlClasses::Register("PressureSensor", &Make<PressureSensor>);
+                           InputControlClasses::Register("ProximitySensor", &Make<ProximitySensor>);
+                           InputControlClasses::Register("HumiditySensor", &Make<HumiditySensor>);
+                           InputControlClasses::Register("AmbientTemperatureSensor", &Make<AmbientTemperatureSensor>);
+                           InputControlClasses::Register("StepCounter", &Make<StepCounter>);
                        });
     }
 
