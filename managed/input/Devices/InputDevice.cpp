@@ -778,4 +778,28 @@ namespace KolviEngine::InputSystem
         command.frequency = hertz;
         ExecuteCommand(command.baseCommand);
     }
+
+    // ---- Joystick ----
+
+    Joystick* Joystick::s_Current = nullptr;
+    std::vector<Joystick*> Joystick::s_All;
+
+    void Joystick::OnRemoved()
+    {
+        if (s_Current == this)
+            s_Current = nullptr;
+        s_All.erase(std::remove(s_All.begin(), s_All.end(), this), s_All.end());
+    }
+
+    void Joystick::FinishSetup()
+    {
+        trigger = Find<ButtonControl>("trigger");
+        stick = Find<StickControl>("stick");
+        // The optional two: absent is none, another class is an error.
+        if (TryGetChildControl("twist") != nullptr)
+            twist = &GetChildControl<AxisControl>("twist");
+        if (TryGetChildControl("hat") != nullptr)
+            hatswitch = &GetChildControl<DpadControl>("hat");
+        InputDevice::FinishSetup();
+    }
 } // namespace KolviEngine::InputSystem

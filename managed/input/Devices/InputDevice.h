@@ -756,6 +756,42 @@ namespace KolviEngine::InputSystem
         void FinishSetup() override { acceleration = FindValue("acceleration"); }
     };
 
+    // The generic device for sticks that are not gamepads ("JOY ", 12 bytes): the trigger is bit 4
+    // of the buttons, the stick two floats after them. Generated layouts may add a twist and a hat.
+#pragma pack(push, 4)
+    struct JoystickState
+    {
+        static constexpr Utilities::FourCC kFormat{'J', 'O', 'Y', ' '};
+        uint32_t buttons = 0;
+        Vector2 stick;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(JoystickState) == 12, "a joystick record is 12 bytes");
+
+    class Joystick : public InputDevice
+    {
+      public:
+        ButtonControl* trigger = nullptr;
+        StickControl* stick = nullptr;
+        // Null when the layout has none.
+        AxisControl* twist = nullptr;
+        DpadControl* hatswitch = nullptr;
+
+        static Joystick* current() { return s_Current; }
+        // Every joystick added, in the order they came.
+        static const std::vector<Joystick*>& all() { return s_All; }
+        void MakeCurrent() override { s_Current = this; }
+        void OnAdded() override { s_All.push_back(this); }
+        void OnRemoved() override;
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        static Joystick* s_Current;
+        static std::vector<Joystick*> s_All;
+    };
+
     // The environment sensors: one noisy value each, laid out from the start of their state.
     class MagneticFieldSensor final : public SensorOf<Vector3Control, MagneticFieldSensor>
     {

@@ -132,6 +132,9 @@ namespace KolviEngine::InputSystem
                 {"name":"barrel4","layout":"Button","offset":32,"bit":6,"format":"BIT","alias":"barrelFourth","displayName":"Barrel Button #4"},
                 {"name":"radius","layout":"Vector2","offset":36,"format":"VEC2","usage":"Radius"},
                 {"name":"pointerId","layout":"Digital","offset":44,"format":"UINT","sizeInBits":32}]})",
+            R"({"name":"Joystick","type":"Joystick","format":"JOY ","isGenericDeviceType":true,"controls":[
+                {"name":"trigger","layout":"Button","offset":0,"bit":4,"format":"BIT","usages":["PrimaryTrigger","PrimaryAction","Submit"],"displayName":"Trigger"},
+                {"name":"stick","layout":"Stick","offset":4,"format":"VEC2","usage":"Primary2DMotion","processors":"stickDeadzone","displayName":"Stick"}]})",
             R"({"name":"Sensor","type":"Sensor","isGenericDeviceType":true})",
             R"({"name":"Accelerometer","extend":"Sensor","type":"Accelerometer","format":"ACCL","controls":[
                 {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
@@ -363,6 +366,7 @@ namespace KolviEngine::InputSystem
                            InputControlClasses::Register("Mouse", &Make<Mouse>);
                            InputControlClasses::Register("Pen", &Make<Pen>);
                            InputControlClasses::Register("Touchscreen", &Make<Touchscreen>);
+                           InputControlClasses::Register("Joystick", &Make<Joystick>);
                            InputControlClasses::Register("Sensor", &Make<Sensor>);
                            InputControlClasses::Register("Accelerometer", &Make<Accelerometer>);
                            InputControlClasses::Register("Gyroscope", &Make<Gyroscope>);

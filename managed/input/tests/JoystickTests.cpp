@@ -1,0 +1,47 @@
+// The joystick: its 12-byte record read through the trigger and the stick, its list of all
+// joysticks and its current one, and the optional controls of layouts based on it.
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace joystick_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    TEST(Joystick, TheRecordDrivesTriggerAndStickAndTheListFollowsTheDevices)
+    {
+        InputManager manager;
+        auto& stick = dynamic_cast<Joystick&>(manager.AddDevice("Joystick"));
+        EXPECT_EQ(stick.twist, nullptr);
+        EXPECT_EQ(stick.hatswitch, nullptr);
+        JoystickState state;
+        state.buttons = 1u << 4;
+        state.stick = {0.0f, 1.0f};
+        LowLevel::InputEventBuffer events;
+        const uint32_t total = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(state));
+        LowLevel::InputEvent* event = events.AllocateEvent(total);
+        *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, total, stick.deviceId(), 1.0);
+        auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+        stateEvent->stateFormat = JoystickState::kFormat;
+        std::memcpy(stateEvent->state(), &state, sizeof(state));
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_TRUE(stick.trigger->isPressed());
+        EXPECT_GT(stick.stick->ReadValue().y, 0.9f);
+
+        manager.layouts().RegisterLayout(R"({"name":"TwistStick","extend":"Joystick","controls":[
+            {"name":"twist","layout":"Axis","offset":12,"format":"FLT"}]})");
+        auto& twisting = dynamic_cast<Joystick&>(manager.AddDevice("TwistStick"));
+        EXPECT_NE(twisting.twist, nullptr);
+        EXPECT_EQ(Joystick::all().size(), 2u);
+        twisting.MakeCurrent();
+        EXPECT_EQ(Joystick::current(), &twisting);
+        manager.RemoveDevice(twisting);
+        EXPECT_EQ(Joystick::current(), nullptr);
+        EXPECT_EQ(Joystick::all(), std::vector<Joystick*>{&stick});
+        manager.RemoveDevice(stick);
+        EXPECT_TRUE(Joystick::all().empty());
+    }
+} // namespace joystick_tests
