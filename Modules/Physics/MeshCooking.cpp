@@ -1,8 +1,11 @@
 #include "Modules/Physics/MeshCooking.h"
 
+#include "Modules/Physics/MemoryStream.h"
+
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -94,8 +97,9 @@ namespace MeshCooking
             if (!cooked)
                 return false;
         }
-        const std::vector<uint8_t> written = cooked->write();
-        bytes.assign(written.begin(), written.end());
+        MemoryStream stream(nullptr, 0, kMemTempAlloc);
+        cooked->write(stream);
+        bytes.assign(stream.GetBuffer(), stream.GetBuffer() + stream.GetWrittenLength());
         return true;
     }
 
@@ -112,7 +116,14 @@ namespace MeshCooking
     std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(const uint8_t* data, size_t size)
     {
         std::string error;
-        std::shared_ptr<const p3::Mesh> mesh = p3::ReadCookedMesh(data, size, error);
+        if (size > UINT32_MAX)
+        {
+            ErrorString("The cooked collision mesh cannot be read: the mesh is too large");
+            return nullptr;
+        }
+        // No bytes at all read as an empty stream (a null pointer would make the stream allocate).
+        MemoryStream stream(data, data != nullptr ? static_cast<uint32_t>(size) : 0, kMemPhysics);
+        std::shared_ptr<const p3::Mesh> mesh = p3::ReadCookedMesh(stream, error);
         if (!mesh)
             ErrorString(("The cooked collision mesh cannot be read: " + error).c_str());
         return mesh;

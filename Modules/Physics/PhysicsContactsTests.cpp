@@ -4,6 +4,7 @@
 // collision object.
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/Collision.h"
+#include "Modules/Physics/ControllerHitReport.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
@@ -136,9 +137,20 @@ namespace physics_contacts_tests
             DestroyObjectDelayed(go);
         }
     };
+
+    class ControllerHitReceiver : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ControllerHitReceiver, KolviEngine::MonoBehaviour)
+      public:
+        void OnControllerColliderHit() {}
+    };
 } // namespace physics_contacts_tests
 
 // clang-format off
+XK_BEGIN_CLASS(physics_contacts_tests::ControllerHitReceiver, "KolviTestScripts.dll", "KolviTests", "PhysicsControllerHitReceiver", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnControllerColliderHit, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::ContactRecorder, "KolviTestScripts.dll", "KolviTests", "PhysicsContactRecorder", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnCollisionEnter, xk::MA_Private)
@@ -464,5 +476,78 @@ namespace physics_contacts_tests
             raised = true;
         }
         EXPECT_TRUE(raised);
+    }
+
+    // A controller's hits are kept only when its game object can receive
+    // "OnControllerColliderHit"; obstacle hits never are.
+    TEST_F(PhysicsContactsTest, ControllerHitsAreKeptOnlyForAReceiver)
+    {
+        GameObject& listening = Box("Listening", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+        GameObject& deaf = Box("Deaf", Vector3f(5, 0, 0), Vector3f(1, 1, 1), false);
+        Script(listening, "PhysicsControllerHitReceiver");
+        ASSERT_TRUE(listening.WillHandleMessage(kControllerColliderHit));
+        ASSERT_FALSE(deaf.WillHandleMessage(kControllerColliderHit));
+        p3::PxController listeningController, deafController, ownerless;
+        listeningController.userData = listening.QueryComponent<Transform>();
+        deafController.userData = deaf.QueryComponent<Transform>();
+        Collider* wall = deaf.QueryComponent<BoxCollider>();
+        p3::Shape* wallShape = wall->GetShape();
+        ASSERT_NE(wallShape, nullptr);
+
+        enum class HitKind
+        {
+            Shape,
+            Controller,
+            Obstacle
+        };
+        struct HitCase
+        {
+            const char* what;
+            p3::PxController* controller;
+            HitKind kind;
+            void* recordedOther; // null: nothing recorded
+        };
+        const HitCase cases[] = {
+            {"shape hit by a receiver", &listeningController, HitKind::Shape, wall},
+            {"controller hit by a receiver", &listeningController, HitKind::Controller, deafController.userData},
+            {"obstacle hit by a receiver", &listeningController, HitKind::Obstacle, nullptr},
+            {"shape hit without a receiver", &deafController, HitKind::Shape, nullptr},
+            {"controller hit without a receiver", &deafController, HitKind::Controller, nullptr},
+            {"controller with no component", &ownerless, HitKind::Shape, nullptr},
+        };
+        for (const HitCase& c : cases)
+        {
+            ControllerHitReport report;
+            p3::PxControllerShapeHit shapeHit;
+            p3::PxControllersHit controllersHit;
+            p3::PxControllerObstacleHit obstacleHit;
+            for (p3::PxControllerHit* hit :
+                 {static_cast<p3::PxControllerHit*>(&shapeHit), static_cast<p3::PxControllerHit*>(&controllersHit),
+                  static_cast<p3::PxControllerHit*>(&obstacleHit)})
+            {
+                hit->controller = c.controller;
+                hit->worldPos = p3::PxExtendedVec3{1.5, -2.0, 1e9};
+                hit->worldNormal = p3::Vec3{0, 1, 0};
+                hit->dir = p3::Vec3{0, 0, -1};
+                hit->length = 0.25f;
+            }
+            shapeHit.shape = wallShape;
+            controllersHit.other = &deafController;
+            if (c.kind == HitKind::Shape)
+                report.onShapeHit(shapeHit);
+            else if (c.kind == HitKind::Controller)
+                report.onControllerHit(controllersHit);
+            else
+                report.onObstacleHit(obstacleHit);
+            ASSERT_EQ(report.GetHits().size(), c.recordedOther ? 1u : 0u) << c.what;
+            if (!c.recordedOther)
+                continue;
+            const ControllerHitReport::HitRecord& record = report.GetHits()[0];
+            EXPECT_EQ(record.otherObject, c.recordedOther) << c.what;
+            EXPECT_EQ(record.point, Vector3f(1.5f, -2.0f, 1e9f)) << c.what;
+            EXPECT_EQ(record.normal, Vector3f(0, 1, 0)) << c.what;
+            EXPECT_EQ(record.direction, Vector3f(0, 0, -1)) << c.what;
+            EXPECT_EQ(record.length, 0.25f) << c.what;
+        }
     }
 } // namespace physics_contacts_tests

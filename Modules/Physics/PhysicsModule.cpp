@@ -3,7 +3,9 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Collision.h"
+#include "Modules/Physics/ControllerHitReport.h"
 #include "Modules/Physics/MeshCollider.h"
+#include "Modules/Physics/TerrainClothStatics.h"
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsBindings.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -204,6 +206,8 @@ namespace PhysicsModule
     void Register()
     {
         RegisterClasses();
+        ControllerHitReport::Get();
+        TerrainClothStatics::Register();
         static bool s_Bound = false;
         if (!s_Bound)
         {

@@ -4,6 +4,7 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -127,6 +128,12 @@ namespace p3
         return out;
     }
 
+    void Mesh::write(PxOutputStream& out) const
+    {
+        const std::vector<uint8_t> bytes = write();
+        out.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+
     std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error)
     {
         ConvexCookResult result;
@@ -239,5 +246,39 @@ namespace p3
         if (!CheckTriangles(vertexCount, indices, error))
             return nullptr;
         return std::make_shared<const Mesh>(MeshKind::Triangles, std::move(vertices), std::move(indices));
+    }
+
+    std::shared_ptr<const Mesh> ReadCookedMesh(PxInputStream& in, std::string& error)
+    {
+        constexpr uint32_t kHeader = 20;
+        constexpr uint32_t kChunk = 64 * 1024;
+        std::vector<uint8_t> bytes(kHeader);
+        if (in.read(bytes.data(), kHeader) != kHeader)
+        {
+            error = "the cooked mesh is shorter than its header";
+            return nullptr;
+        }
+        const uint32_t vertexCount = GetWord(bytes.data() + 12);
+        const uint32_t indexCount = GetWord(bytes.data() + 16);
+        if (vertexCount > kMaxMeshVertices || indexCount > kMaxMeshIndices)
+        {
+            error = "the mesh is too large";
+            return nullptr;
+        }
+        const size_t expected = kHeader + size_t(vertexCount) * 12 + size_t(indexCount) * 4;
+        while (bytes.size() < expected)
+        {
+            const size_t have = bytes.size();
+            const uint32_t want = static_cast<uint32_t>(std::min<size_t>(kChunk, expected - have));
+            bytes.resize(have + want);
+            const uint32_t got = in.read(bytes.data() + have, want);
+            bytes.resize(have + got);
+            if (got < want)
+                break;
+        }
+        uint8_t extra;
+        if (bytes.size() == expected && in.read(&extra, 1) != 0)
+            bytes.push_back(extra);
+        return ReadCookedMesh(bytes.data(), bytes.size(), error);
     }
 } // namespace p3

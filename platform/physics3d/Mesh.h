@@ -13,6 +13,7 @@
 //
 // Threads: any; a mesh is immutable once made and shared by the shapes that use it.
 #include "platform/physics3d/Common.h"
+#include "platform/physics3d/Stream.h"
 
 #include <cstddef>
 #include <memory>
@@ -52,6 +53,8 @@ namespace p3
 
         // The cooked bytes of this mesh (reading them back gives an equal mesh).
         std::vector<uint8_t> write() const;
+        // The same bytes, to a stream.
+        void write(PxOutputStream& out) const;
 
         // The kit's own shape data, made on first use (internal to the layer).
         MeshBackend& backend() const;
@@ -88,4 +91,7 @@ namespace p3
 
     // Cooked bytes back into a mesh; none with a reason when the bytes break the format.
     std::shared_ptr<const Mesh> ReadCookedMesh(const uint8_t* data, size_t size, std::string& error);
+    // The same from a stream, which must end where the mesh does. Bytes are taken as they
+    // arrive, so a header claiming a huge mesh costs no more memory than the stream holds.
+    std::shared_ptr<const Mesh> ReadCookedMesh(PxInputStream& in, std::string& error);
 } // namespace p3
