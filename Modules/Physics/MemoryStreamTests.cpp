@@ -125,5 +125,10 @@ namespace memory_stream_tests
             if (back)
                 EXPECT_EQ(back->indices(), mesh->indices());
         }
+        // The kit's makers take only their own kind.
+        MemoryStream asHull(good.data(), uint32_t(good.size()), kMemPhysics);
+        EXPECT_FALSE(p3::createConvexMesh(asHull, error));
+        MemoryStream asTriangles(good.data(), uint32_t(good.size()), kMemPhysics);
+        EXPECT_TRUE(p3::createTriangleMesh(asTriangles, error)) << error;
     }
 } // namespace memory_stream_tests

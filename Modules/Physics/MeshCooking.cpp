@@ -123,7 +123,11 @@ namespace MeshCooking
         }
         // No bytes at all read as an empty stream (a null pointer would make the stream allocate).
         MemoryStream stream(data, data != nullptr ? static_cast<uint32_t>(size) : 0, kMemPhysics);
-        std::shared_ptr<const p3::Mesh> mesh = p3::ReadCookedMesh(stream, error);
+        // The kind word picks the kit's maker; a broken one is refused by the reader.
+        const bool convex = data != nullptr && size >= 12 && data[8] == uint8_t(p3::MeshKind::ConvexHull) &&
+                            data[9] == 0 && data[10] == 0 && data[11] == 0;
+        std::shared_ptr<const p3::Mesh> mesh =
+            convex ? p3::createConvexMesh(stream, error) : p3::createTriangleMesh(stream, error);
         if (!mesh)
             ErrorString(("The cooked collision mesh cannot be read: " + error).c_str());
         return mesh;

@@ -38,8 +38,8 @@ namespace
         // splat utilities
         "_Control", "_DstBlend",
         // tree renderer
-        "_TerrainTreeLightDirections", "_TerrainTreeLightColors", "_TreeBillboardCameraRight",
-        "_TreeBillboardCameraUp", "_TreeBillboardCameraFront", "_TreeBillboardCameraPos", "_TreeBillboardDistances"};
+        "_TerrainTreeLightDirections", "_TerrainTreeLightColors", "_TreeBillboardCameraRight", "_TreeBillboardCameraUp",
+        "_TreeBillboardCameraFront", "_TreeBillboardCameraPos", "_TreeBillboardDistances"};
     constexpr size_t kTerrainPropertyCount = sizeof(kTerrainPropertyNames) / sizeof(kTerrainPropertyNames[0]);
     FastPropertyName g_TerrainPropertyIDs[kTerrainPropertyCount];
 
@@ -73,14 +73,14 @@ namespace
             g_TerrainPropertyIDs[i].Init(kTerrainPropertyNames[i]);
         if (g_QuadTreeNodeRendererPool != nullptr)
             return;
-        g_QuadTreeNodeRendererPool = KOLVI_NEW(MemoryPool, kMemTerrain)(
-            kMemTerrain, "QuadTreeNodeRenderer", kTerrainRecordSize, 3600, kPoolAlignment);
+        g_QuadTreeNodeRendererPool = KOLVI_NEW(MemoryPool, kMemTerrain)(kMemTerrain, "QuadTreeNodeRenderer",
+                                                                        kTerrainRecordSize, 3600, kPoolAlignment);
         g_BatchedNodeRendererPool = KOLVI_NEW(MemoryPool, kMemTerrain)(
             kMemTerrain, "QuadTreeBatchedNodeRenderer", kTerrainRecordSize, 50 * kTerrainRecordSize, kPoolAlignment);
         g_LocalWindPool = KOLVI_NEW(MemoryPool, kMemTerrain)(kMemTerrain, "SpeedTreeLocalWind", sizeof(LocalWindRecord),
-                                                            20 * sizeof(LocalWindRecord), kPoolAlignment);
+                                                             20 * sizeof(LocalWindRecord), kPoolAlignment);
         g_SharedPoolAlloc = KOLVI_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, "MemPoolAlloc", kTerrainRecordSize,
-                                                                32768, kPoolAlignment);
+                                                                 32768, kPoolAlignment);
         RegisterMemoryPool(g_SharedPoolAlloc);
     }
 
@@ -100,7 +100,8 @@ namespace
             return;
         void* memory = KOLVI_MALLOC(kMemDefault, sizeof(TerrainClothStatics::IndexGeneratorSlot) *
                                                      TerrainClothStatics::kIndexGeneratorSlotCount);
-        g_IndexSlots = new (memory) TerrainClothStatics::IndexGeneratorSlot[TerrainClothStatics::kIndexGeneratorSlotCount];
+        g_IndexSlots =
+            new (memory) TerrainClothStatics::IndexGeneratorSlot[TerrainClothStatics::kIndexGeneratorSlotCount];
     }
 
     void DestroyIndexSlots(void*)
@@ -196,13 +197,34 @@ namespace TerrainClothStatics
         RegisterRuntimeInitializeAndCleanup(s_Nodes.splat, CreateSplatUtilities, DestroySplatUtilities, 1);
     }
 
-    MemoryPool* GetQuadTreeNodeRendererPool() { return g_QuadTreeNodeRendererPool; }
-    MemoryPool* GetBatchedNodeRendererPool() { return g_BatchedNodeRendererPool; }
-    MemoryPool* GetLocalWindPool() { return g_LocalWindPool; }
-    MemoryPool* GetSharedPoolAlloc() { return g_SharedPoolAlloc; }
-    SplatUtilities* GetSplatUtilities() { return g_SplatUtilities; }
-    IndexGeneratorSlot* GetIndexGeneratorSlots() { return g_IndexSlots; }
-    ClothStatics* GetClothStatics() { return g_ClothStatics; }
+    MemoryPool* GetQuadTreeNodeRendererPool()
+    {
+        return g_QuadTreeNodeRendererPool;
+    }
+    MemoryPool* GetBatchedNodeRendererPool()
+    {
+        return g_BatchedNodeRendererPool;
+    }
+    MemoryPool* GetLocalWindPool()
+    {
+        return g_LocalWindPool;
+    }
+    MemoryPool* GetSharedPoolAlloc()
+    {
+        return g_SharedPoolAlloc;
+    }
+    SplatUtilities* GetSplatUtilities()
+    {
+        return g_SplatUtilities;
+    }
+    IndexGeneratorSlot* GetIndexGeneratorSlots()
+    {
+        return g_IndexSlots;
+    }
+    ClothStatics* GetClothStatics()
+    {
+        return g_ClothStatics;
+    }
 
     const FastPropertyName* GetShaderPropertyIDs(size_t& count)
     {

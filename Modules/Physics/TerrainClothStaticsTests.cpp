@@ -36,7 +36,8 @@ namespace terrain_cloth_statics_tests
     {
         std::pair<MemoryPool*, bool> search{pool, false};
         ForEachMemoryPool(
-            [](MemoryPool* each, void* data) {
+            [](MemoryPool* each, void* data)
+            {
                 auto* s = static_cast<std::pair<MemoryPool*, bool>*>(data);
                 s->second |= each == s->first;
             },

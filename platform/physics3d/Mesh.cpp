@@ -281,4 +281,29 @@ namespace p3
             bytes.push_back(extra);
         return ReadCookedMesh(bytes.data(), bytes.size(), error);
     }
+
+    namespace
+    {
+        std::shared_ptr<const Mesh> ReadCookedMeshOfKind(PxInputStream& in, MeshKind kind, std::string& error)
+        {
+            std::shared_ptr<const Mesh> mesh = ReadCookedMesh(in, error);
+            if (mesh && mesh->kind() != kind)
+            {
+                error = kind == MeshKind::ConvexHull ? "the cooked mesh is no convex hull"
+                                                     : "the cooked mesh is no triangle mesh";
+                return nullptr;
+            }
+            return mesh;
+        }
+    } // namespace
+
+    std::shared_ptr<const Mesh> createConvexMesh(PxInputStream& in, std::string& error)
+    {
+        return ReadCookedMeshOfKind(in, MeshKind::ConvexHull, error);
+    }
+
+    std::shared_ptr<const Mesh> createTriangleMesh(PxInputStream& in, std::string& error)
+    {
+        return ReadCookedMeshOfKind(in, MeshKind::Triangles, error);
+    }
 } // namespace p3

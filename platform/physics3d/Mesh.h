@@ -94,4 +94,7 @@ namespace p3
     // The same from a stream, which must end where the mesh does. Bytes are taken as they
     // arrive, so a header claiming a huge mesh costs no more memory than the stream holds.
     std::shared_ptr<const Mesh> ReadCookedMesh(PxInputStream& in, std::string& error);
+    // The kit's mesh makers over a stream: the same reader, refusing a mesh of the other kind.
+    std::shared_ptr<const Mesh> createConvexMesh(PxInputStream& in, std::string& error);
+    std::shared_ptr<const Mesh> createTriangleMesh(PxInputStream& in, std::string& error);
 } // namespace p3
