@@ -72,7 +72,16 @@ XRSplashScreen::XRSplashScreen(XRSplashMode mode, StartLoad startLoad)
         root->SetPosition(camera->GetPosition());
 }
 
-XRSplashScreen::~XRSplashScreen() = default;
+XRSplashScreen::~XRSplashScreen()
+{
+    // A splash that goes before its load has finished lets the scene come and gives back its
+    // hold on the load (held back, the scene would never activate).
+    if (m_LoadOperation != nullptr)
+    {
+        m_LoadOperation->SetAllowSceneActivation(true);
+        m_LoadOperation->Release();
+    }
+}
 
 void XRSplashScreen::SetHeadPose(const Vector3f& position, const Quaternionf& rotation)
 {

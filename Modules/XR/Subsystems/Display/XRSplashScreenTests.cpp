@@ -126,6 +126,21 @@ TEST_F(XRSplashScreenTest, TheQuadStaysItsTimeThenWaitsForTheLoadThenLetsTheScen
     EXPECT_FALSE(splash.Advance(14.9));
 }
 
+TEST_F(XRSplashScreenTest, ASplashGoneBeforeItsLoadEndsLetsTheSceneComeAndGivesItsHoldBack)
+{
+    XRSplashScreen& splash = Make(XRSplashMode::kWorldLocked);
+    ASSERT_TRUE(splash.Advance(10.0));
+    ASSERT_NE(g_SplashLoad, nullptr);
+    SplashSceneLoad* load = g_SplashLoad;
+    load->Retain(); // the loader's own hold
+    EXPECT_FALSE(load->allow);
+    m_Splash.reset();
+    EXPECT_TRUE(load->allow) << "a scene held back by a splash that is gone would never activate";
+    EXPECT_FALSE(g_SplashLoadDestroyed);
+    load->Release();
+    EXPECT_TRUE(g_SplashLoadDestroyed) << "the splash gave its hold back";
+}
+
 TEST_F(XRSplashScreenTest, ASlowLoadKeepsTheQuadPastItsTimeWithoutFollowing)
 {
     XRSplashScreen& splash = Make(XRSplashMode::kHeadLocked);
