@@ -192,6 +192,15 @@ void VRSplashScreen::Finish()
         m_Device->NotifySplashScreenFinished();
 }
 
+VRSplashScreen::~VRSplashScreen()
+{
+    if (m_LoadOperation != nullptr)
+    {
+        m_LoadOperation->SetAllowSceneActivation(true);
+        m_LoadOperation->Release();
+    }
+}
+
 bool VRSplashScreen::Update(PoseCallback poseCallback)
 {
     return Update(poseCallback, GetTimeSinceStartup());

@@ -47,7 +47,9 @@ class VRSplashScreen
     // device may be null (no device to show the texture or hear the end).
     VRSplashScreen(const VRSplashSettings& settings, VRDevice* device, StartLoad startLoad = nullptr,
                    LoadNow loadNow = nullptr);
-    virtual ~VRSplashScreen() = default;
+    // A splash gone before its load has finished lets the scene activate and gives back its
+    // hold on the load.
+    virtual ~VRSplashScreen();
     VRSplashScreen(const VRSplashScreen&) = delete;
     VRSplashScreen& operator=(const VRSplashScreen&) = delete;
 
