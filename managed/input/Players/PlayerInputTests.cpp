@@ -116,6 +116,13 @@ namespace player_input_tests
             // The prefab's player holds the shared actions, which go before the package's manager.
             KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(m_Prefab));
             kis::InputUser::ResetGlobals();
+            // Action states outlive the test in the collector's time; with the devices removed
+            // first they resolve away from them instead of keeping controls the manager frees
+            // (a later test's device change would read them).
+            for (kis::InputDevice* device :
+                 {static_cast<kis::InputDevice*>(m_Pad2), static_cast<kis::InputDevice*>(m_Pad1),
+                  static_cast<kis::InputDevice*>(m_Keyboard)})
+                m_Manager->RemoveDevice(*device);
             m_Manager.reset();
             WidgetTest::TearDown();
         }
