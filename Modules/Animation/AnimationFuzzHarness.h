@@ -471,8 +471,8 @@ namespace AnimationFuzz
         for (const auto& finger : fingers)
         {
             HumanBone bone;
-            bone.m_BoneName = finger[0];
-            bone.m_HumanName = finger[1];
+            bone.m_TransformName = finger[0];
+            bone.m_HumanBoneName = finger[1];
             description.m_Human.push_back(bone);
         }
         description.m_Human[1].m_Limit.m_Modified = true;

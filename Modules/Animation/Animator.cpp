@@ -597,8 +597,8 @@ bool Animator::BindAnimationData()
         avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
     m_BoundAssetConstant = avatarConstant;
     // Handles that bind transforms the avatar lacks get an avatar of this hierarchy (a human
-    // one rebuilt from the asset's description); when that fails the animator binds as if it
-    // had built none.
+    // one checked against the asset's description); when that fails the animator binds as if
+    // it had built none.
     if (m_StreamHandles.HasUnresolvableTransform(avatarConstant))
     {
         m_GeneratedAvatar = BuildAvatarFromHierarchy(avatar, *GetGameObjectPtr(), m_Allocator);

@@ -3028,4 +3028,195 @@ namespace animator_tests
         EXPECT_EQ(built->m_RootMotionSkeleton.Get()->m_Count, 2u);
         animation::DestroyAvatarConstant(built, allocator);
     }
+
+    // A stick figure's avatar and its transforms as the description's reference skeleton
+    // stands, the first bone the figure's own (parentless) transform.
+    class HumanBuilderFixture : public AnimatorFixture
+    {
+      public:
+        void SetUp() override
+        {
+            AnimatorFixture::SetUp();
+            MakeRig();
+        }
+        void TearDown() override
+        {
+            DropRig();
+            AnimatorFixture::TearDown();
+        }
+        void MakeRig()
+        {
+            description = avatar_test::StickFigureDescription();
+            avatar = Produce<Avatar>("Stick");
+            avatar->GetHumanDescription() = description;
+            avatar->BuildConstant();
+            for (const SkeletonBone& bone : description.m_Skeleton)
+            {
+                Transform* t = Make(bone.m_Name.c_str(), Named(bone.m_ParentName.c_str()));
+                t->SetLocalPosition(bone.m_Position);
+                made.push_back(t);
+            }
+            CapturedLog().clear();
+        }
+        // The tops of whatever was made (their children go with them).
+        void DropRig()
+        {
+            std::vector<Transform*> tops;
+            for (Transform* t : made)
+                if (t->GetParent() == nullptr)
+                    tops.push_back(t);
+            for (Transform* t : tops)
+                Destroy(t);
+            made.clear();
+        }
+        Transform* Named(const char* name) const
+        {
+            for (Transform* t : made)
+                if (std::strcmp(t->GetGameObjectPtr()->GetName(), name) == 0)
+                    return t;
+            return nullptr;
+        }
+        Transform* Add(const char* name, const char* parent)
+        {
+            made.push_back(Make(name, parent != nullptr ? Named(parent) : nullptr));
+            return made.back();
+        }
+        GameObject& Figure() { return *Named("Figure")->GetGameObjectPtr(); }
+        // The hips on the figure's own transform, the spine on the pelvis.
+        void HipsOnTheFigure()
+        {
+            HumanDescription& d = avatar->GetHumanDescription();
+            d.m_Human[0].m_TransformName = "Figure";
+            d.m_Human[7].m_TransformName = "Pelvis";
+        }
+        // A neck between the ribs and the skull that no skeleton bone names.
+        void NeckTheSkeletonLacks()
+        {
+            Transform* neck = Add("Neck", "Ribs");
+            Named("Skull")->SetParent(neck, Transform::kLocalPositionStays);
+        }
+
+        HumanDescription description;
+        Avatar* avatar = nullptr;
+        std::vector<Transform*> made;
+    };
+
+    // A human avatar rebuilt from its hierarchy: a node for every transform (a prop the
+    // description does not know too), and the human over the transforms that play its bones,
+    // which stand as the description's reference skeleton: the same human skeleton, bone
+    // indices and joint axes as the avatar built from the description alone.
+    TEST_F(HumanBuilderFixture, AHumanAvatarIsRebuiltFromItsHierarchy)
+    {
+        ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
+        ASSERT_TRUE(avatar->GetAvatarConstant()->HasHuman());
+        Add("Prop", "HandR");
+        ravelon::memory::HeapAllocator allocator(kMemAnimation);
+        animation::AvatarConstant* built = BuildAvatarFromHierarchy(avatar, Figure(), allocator);
+        ASSERT_NE(built, nullptr) << (RecorderErrors().empty() ? "" : RecorderErrors()[0]);
+        EXPECT_TRUE(RecorderErrors().empty());
+        EXPECT_EQ(built->m_AvatarSkeleton.Get()->m_Count, uint32_t(description.m_Skeleton.size() + 1));
+        EXPECT_EQ(built->m_RootMotionBoneIndex, -1);
+        ASSERT_TRUE(built->HasHuman());
+        const human::Human& ours = *built->m_Human.Get();
+        const human::Human& theirs = *avatar->GetAvatarConstant()->m_Human.Get();
+        const skeleton::Skeleton& a = *ours.m_Skeleton.Get();
+        const skeleton::Skeleton& b = *theirs.m_Skeleton.Get();
+        ASSERT_EQ(a.m_Count, b.m_Count);
+        ASSERT_EQ(a.m_AxesCount, b.m_AxesCount);
+        for (uint32_t i = 0; i < a.m_Count; ++i)
+        {
+            EXPECT_EQ(a.m_ID[i], b.m_ID[i]) << i;
+            EXPECT_EQ(a.m_Node[i].m_ParentId, b.m_Node[i].m_ParentId) << i;
+            EXPECT_EQ(a.m_Node[i].m_AxesId, b.m_Node[i].m_AxesId) << i;
+        }
+        for (uint32_t k = 0; k < a.m_AxesCount; ++k)
+        {
+            const ravelon::float4 p = a.m_AxesArray[k].m_PreQ, q = b.m_AxesArray[k].m_PreQ;
+            EXPECT_NEAR(p.x, q.x, 1e-6f) << k;
+            EXPECT_NEAR(p.y, q.y, 1e-6f) << k;
+            EXPECT_NEAR(p.z, q.z, 1e-6f) << k;
+            EXPECT_NEAR(p.w, q.w, 1e-6f) << k;
+        }
+        for (int32_t bone = 0; bone < human::kBodyBoneCount; ++bone)
+            EXPECT_EQ(ours.m_HumanBoneIndex[bone], theirs.m_HumanBoneIndex[bone]) << bone;
+        EXPECT_EQ(a.m_ID[size_t(ours.m_HumanBoneIndex[human::kHips])], Hash("Pelvis"));
+        animation::DestroyAvatarConstant(built, allocator);
+    }
+
+    // The rules a human hierarchy must meet, each refused with its message and nothing built; a
+    // cleared parent check skips the last two; a parent named like the first bone accepts any.
+    TEST_F(HumanBuilderFixture, AHumanHierarchyIsCheckedAgainstItsDescription)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(HumanBuilderFixture&)> change;
+            const char* error; // null: builds
+        } cases[] = {
+            {"a mapped transform missing",
+             [](HumanBuilderFixture& f) { f.avatar->GetHumanDescription().m_Human[8].m_TransformName = "Nowhere"; },
+             "Transform 'Nowhere' for human bone 'Chest' not found"},
+            {"a mapped transform twice", [](HumanBuilderFixture& f) { f.Add("Skull", "HandL"); },
+             "Ambiguous Transform 'Pelvis/Back/Ribs/Skull' and 'Pelvis/Back/Ribs/ArmL/ElbowL/HandL/Skull' found in "
+             "hierarchy for human bone 'Head'. Transform name mapped to a human bone must be unique."},
+            {"hips without a parent", [](HumanBuilderFixture& f) { f.HipsOnTheFigure(); },
+             "Hips bone 'Figure' must have a parent"},
+            {"hips whose parent is outside",
+             [](HumanBuilderFixture& f)
+             {
+                 f.HipsOnTheFigure();
+                 Transform* stage = f.Add("Stage", nullptr);
+                 f.Named("Figure")->SetParent(stage, Transform::kLocalPositionStays);
+             },
+             "Hips bone parent 'Stage' must be included in the HumanDescription Skeleton"},
+            {"a bone below another limb",
+             [](HumanBuilderFixture& f)
+             { f.Named("FootL")->SetParent(f.Named("ShinR"), Transform::kLocalPositionStays); },
+             "Transform 'ShinL' is not an ancestor of 'FootL'"},
+            {"a transform the skeleton lacks", [](HumanBuilderFixture& f) { f.NeckTheSkeletonLacks(); },
+             "Transform 'Neck' not found in HumanDescription."},
+            {"no parent check",
+             [](HumanBuilderFixture& f)
+             {
+                 f.NeckTheSkeletonLacks();
+                 f.avatar->GetHumanDescription().m_SkeletonHasParents = false;
+             },
+             nullptr},
+            {"another parent",
+             [](HumanBuilderFixture& f)
+             { f.Named("ArmL")->SetParent(f.Named("Back"), Transform::kLocalPositionStays); },
+             "Parent for 'ArmL' differs from one found in HumanDescription. 'Back' was found instead of 'Ribs'."},
+            {"a parent named like the first bone",
+             [](HumanBuilderFixture& f)
+             {
+                 f.avatar->GetHumanDescription().m_Skeleton.push_back(
+                     avatar_test::HumanoidBone("Offset", "Figure", 0, 0, 0));
+                 Transform* offset = f.Add("Offset", "Figure");
+                 f.Named("Pelvis")->SetParent(offset, Transform::kLocalPositionStays);
+             },
+             nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            DropRig();
+            MakeRig();
+            c.change(*this);
+            ravelon::memory::HeapAllocator allocator(kMemAnimation);
+            animation::AvatarConstant* built = BuildAvatarFromHierarchy(avatar, Figure(), allocator);
+            const std::vector<std::string> errors = RecorderErrors();
+            if (c.error == nullptr)
+            {
+                EXPECT_NE(built, nullptr) << c.name << ": " << (errors.empty() ? "" : errors[0]);
+                EXPECT_TRUE(errors.empty()) << c.name;
+            }
+            else
+            {
+                EXPECT_EQ(built, nullptr) << c.name;
+                ASSERT_EQ(errors.size(), 1u) << c.name;
+                EXPECT_EQ(errors[0], std::string("error: ") + c.error) << c.name;
+            }
+            if (built != nullptr)
+                animation::DestroyAvatarConstant(built, allocator);
+        }
+    }
 } // namespace animator_tests

@@ -25,8 +25,8 @@ template <class TransferFunction> void HumanLimit::Transfer(TransferFunction& tr
 
 template <class TransferFunction> void HumanBone::Transfer(TransferFunction& transfer)
 {
-    TRANSFER(m_BoneName);
-    TRANSFER(m_HumanName);
+    TRANSFER(m_TransformName);
+    TRANSFER(m_HumanBoneName);
     TRANSFER(m_Limit);
 }
 
@@ -103,6 +103,136 @@ namespace
     }
 } // namespace
 
+ravelon::human::Human* BuildAvatarHuman(const HumanDescription& description,
+                                        const ravelon::skeleton::Skeleton& avatarSkeleton,
+                                        const ravelon::skeleton::SkeletonPose& globalB,
+                                        const std::vector<int32_t>& humanNode, const HumanLimit* const* limits,
+                                        const std::vector<const char*>& nodeNames, RuntimeBaseAllocator& allocator,
+                                        std::string& error)
+{
+    using namespace ravelon;
+    const uint32_t count = avatarSkeleton.m_Count;
+    const int32_t hips = humanNode[human::kHips];
+    const int32_t hipsParent = hips >= 0 ? avatarSkeleton.m_Node[hips].m_ParentId : -1;
+    if (hipsParent < 0)
+    {
+        error = Format("Hips bone '%s' must have a parent", hips >= 0 ? nodeNames[hips] : "").c_str();
+        return nullptr;
+    }
+    auto isAncestorOrSelf = [&](int32_t ancestor, int32_t node)
+    {
+        for (int32_t n = node; n != -1; n = avatarSkeleton.m_Node[n].m_ParentId)
+            if (n == ancestor)
+                return true;
+        return false;
+    };
+    human::Human* humanConstant = nullptr;
+    auto fail = [&]()
+    {
+        error = "Out of memory building the avatar";
+        human::DestroyHuman(humanConstant, allocator);
+        return static_cast<human::Human*>(nullptr);
+    };
+    // Every mapped node and its ancestors up to the hips form the human skeleton, behind
+    // a root node that stands for the hips' parent.
+    std::vector<bool> mapped(count, false), flagged(count, false);
+    for (int32_t b = 0; b < human::kHumanBoneCount; ++b)
+        if (humanNode[b] != -1)
+        {
+            if (!isAncestorOrSelf(hips, humanNode[b]))
+            {
+                error = Format("Transform '%s' is not an ancestor of '%s'", nodeNames[hips], nodeNames[humanNode[b]])
+                            .c_str();
+                return nullptr;
+            }
+            mapped[humanNode[b]] = true;
+            for (int32_t n = humanNode[b]; n != -1; n = avatarSkeleton.m_Node[n].m_ParentId)
+            {
+                flagged[n] = true;
+                if (n == hips)
+                    break;
+            }
+        }
+    const uint32_t flaggedCount = uint32_t(std::count(flagged.begin(), flagged.end(), true));
+    const uint32_t mappedCount = uint32_t(std::count(mapped.begin(), mapped.end(), true));
+    skeleton::Skeleton* humanSkeleton = skeleton::CreateSkeleton(flaggedCount + 1, mappedCount, allocator);
+    skeleton::SkeletonPose* humanPose =
+        humanSkeleton != nullptr ? skeleton::CreateSkeletonPose(*humanSkeleton, allocator) : nullptr;
+    if (humanSkeleton == nullptr || humanPose == nullptr)
+    {
+        skeleton::DestroySkeleton(humanSkeleton, allocator);
+        return fail();
+    }
+    humanConstant = human::CreateHuman(humanSkeleton, humanPose, allocator);
+    if (humanConstant == nullptr)
+    {
+        skeleton::DestroySkeleton(humanSkeleton, allocator);
+        skeleton::DestroySkeletonPose(humanPose, allocator);
+        return fail();
+    }
+    std::vector<int32_t> avatarToHuman(count, -1);
+    humanSkeleton->m_Node[0].m_ParentId = -1;
+    humanSkeleton->m_ID[0] = avatarSkeleton.m_ID[hipsParent];
+    avatarToHuman[hipsParent] = 0;
+    int32_t next = 1, axes = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!flagged[i])
+            continue;
+        humanSkeleton->m_ID[next] = avatarSkeleton.m_ID[i];
+        humanSkeleton->m_Node[next].m_ParentId =
+            avatarSkeleton.m_Node[i].m_ParentId >= 0 ? avatarToHuman[avatarSkeleton.m_Node[i].m_ParentId] : 0;
+        humanSkeleton->m_Node[next].m_AxesId = mapped[i] ? axes++ : -1;
+        avatarToHuman[i] = next++;
+    }
+    for (int32_t b = 0; b < human::kBodyBoneCount; ++b)
+        humanConstant->m_HumanBoneIndex[b] = humanNode[b] != -1 ? avatarToHuman[humanNode[b]] : -1;
+    for (int side = 0; side < 2; ++side)
+    {
+        const int32_t start = side == 0 ? human::kLeftHandBoneStart : human::kRightHandBoneStart;
+        bool any = false;
+        for (int32_t k = 0; k < hand::kHandBoneCount; ++k)
+            any = any || humanNode[start + k] != -1;
+        if (!any)
+            continue;
+        hand::Hand* h = hand::CreateHand(allocator);
+        if (h == nullptr)
+            return fail();
+        for (int32_t k = 0; k < hand::kHandBoneCount; ++k)
+            h->m_HandBoneIndex[k] = humanNode[start + k] != -1 ? avatarToHuman[humanNode[start + k]] : -1;
+        if (side == 0)
+        {
+            humanConstant->m_LeftHand.Set(h);
+            humanConstant->m_HasLeftHand = true;
+        }
+        else
+        {
+            humanConstant->m_RightHand.Set(h);
+            humanConstant->m_HasRightHand = true;
+        }
+    }
+    CopyAvatarHumanTuning(description, *humanConstant);
+
+    // The rest pose in the space of the hips' parent, node 0 the identity.
+    skeleton::SkeletonPose* restGlobal = skeleton::CreateSkeletonPose(*humanSkeleton, allocator);
+    if (restGlobal == nullptr)
+        return fail();
+    const xform parentGlobal = globalB.m_X[hipsParent];
+    for (uint32_t i = 0; i < count; ++i)
+        if (avatarToHuman[i] > 0)
+            restGlobal->m_X[avatarToHuman[i]] = XformInvMul(parentGlobal, globalB.m_X[i]);
+    restGlobal->m_X[0] = xform();
+    human::HumanAdjustMass(*humanConstant);
+    human::HumanSetup(*humanConstant, *restGlobal);
+    if (humanConstant->m_LeftHand.Get() != nullptr)
+        hand::SetupHandAxes(*humanConstant->m_LeftHand.Get(), *restGlobal, *humanSkeleton, true);
+    if (humanConstant->m_RightHand.Get() != nullptr)
+        hand::SetupHandAxes(*humanConstant->m_RightHand.Get(), *restGlobal, *humanSkeleton, false);
+    skeleton::DestroySkeletonPose(restGlobal, allocator);
+    ApplyModifiedAvatarLimits(limits, humanNode, avatarToHuman, *humanSkeleton);
+    return humanConstant;
+}
+
 int32_t FindHumanBoneIndex(const char* name)
 {
     return HumanTrait::FindBone(name);
@@ -121,7 +251,7 @@ bool ValidateHumanDescription(const HumanDescription& description, std::string& 
         if (!ravelon::human::HumanRequiredBone(b))
             continue;
         const char* name = ravelon::human::HumanBoneName(b);
-        if (std::none_of(bones.begin(), bones.end(), [&](const HumanBone& h) { return h.m_HumanName == name; }))
+        if (std::none_of(bones.begin(), bones.end(), [&](const HumanBone& h) { return h.m_HumanBoneName == name; }))
         {
             error = Format("Required human bone '%s' not found", name).c_str();
             return false;
@@ -129,26 +259,28 @@ bool ValidateHumanDescription(const HumanDescription& description, std::string& 
     }
     for (size_t i = 0; i < bones.size(); ++i)
     {
-        if (bones[i].m_BoneName.empty())
+        if (bones[i].m_TransformName.empty())
             continue;
         for (size_t j = i + 1; j < bones.size(); ++j)
-            if (!bones[j].m_BoneName.empty() && bones[j].m_HumanName == bones[i].m_HumanName)
+            if (!bones[j].m_TransformName.empty() && bones[j].m_HumanBoneName == bones[i].m_HumanBoneName)
             {
                 error = Format("Found duplicate human bone '%s' with transform '%s' and '%s'",
-                               bones[i].m_HumanName.c_str(), bones[j].m_BoneName.c_str(), bones[i].m_BoneName.c_str())
+                               bones[i].m_HumanBoneName.c_str(), bones[j].m_TransformName.c_str(),
+                               bones[i].m_TransformName.c_str())
                             .c_str();
                 return false;
             }
     }
     for (size_t i = 0; i < bones.size(); ++i)
     {
-        if (bones[i].m_BoneName.empty())
+        if (bones[i].m_TransformName.empty())
             continue;
         for (size_t j = i + 1; j < bones.size(); ++j)
-            if (bones[j].m_BoneName == bones[i].m_BoneName)
+            if (bones[j].m_TransformName == bones[i].m_TransformName)
             {
                 error = Format("Found duplicate transform '%s' for human bone '%s' and '%s'",
-                               bones[i].m_BoneName.c_str(), bones[j].m_HumanName.c_str(), bones[i].m_HumanName.c_str())
+                               bones[i].m_TransformName.c_str(), bones[j].m_HumanBoneName.c_str(),
+                               bones[i].m_HumanBoneName.c_str())
                             .c_str();
                 return false;
             }
@@ -211,18 +343,18 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
     const HumanLimit* limits[human::kHumanBoneCount] = {};
     for (const HumanBone& bone : description.m_Human)
     {
-        const int32_t index = FindHumanBoneIndex(bone.m_HumanName.c_str());
+        const int32_t index = FindHumanBoneIndex(bone.m_HumanBoneName.c_str());
         if (index == -1)
         {
-            error = Format("Unknown human bone '%s'", bone.m_HumanName.c_str()).c_str();
+            error = Format("Unknown human bone '%s'", bone.m_HumanBoneName.c_str()).c_str();
             return nullptr;
         }
         int32_t count = 0;
-        const int32_t node = findNode(bone.m_BoneName, count);
+        const int32_t node = findNode(bone.m_TransformName, count);
         if (node == -1)
         {
-            error = Format("Transform '%s' for human bone '%s' not found", bone.m_BoneName.c_str(),
-                           bone.m_HumanName.c_str())
+            error = Format("Transform '%s' for human bone '%s' not found", bone.m_TransformName.c_str(),
+                           bone.m_HumanBoneName.c_str())
                         .c_str();
             return nullptr;
         }
@@ -230,7 +362,7 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
         {
             error = Format("Ambiguous Transform '%s' found in hierarchy for human bone '%s'. Transform name mapped to "
                            "a human bone must be unique.",
-                           bone.m_BoneName.c_str(), bone.m_HumanName.c_str())
+                           bone.m_TransformName.c_str(), bone.m_HumanBoneName.c_str())
                         .c_str();
             return nullptr;
         }
@@ -301,106 +433,18 @@ ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const Hum
 
     if (human)
     {
-        // Every mapped node and its ancestors up to the hips form the human skeleton, behind
-        // a root node that stands for the hips' parent.
-        std::vector<bool> mapped(count, false), flagged(count, false);
-        for (int32_t b = 0; b < human::kHumanBoneCount; ++b)
-            if (humanNode[b] != -1)
-            {
-                if (!isAncestorOrSelf(hips, humanNode[b]))
-                {
-                    error = Format("Transform '%s' is not an ancestor of '%s'", bones[hips].m_Name.c_str(),
-                                   bones[humanNode[b]].m_Name.c_str())
-                                .c_str();
-                    const std::string kept = error;
-                    fail("");
-                    error = kept;
-                    return nullptr;
-                }
-                mapped[humanNode[b]] = true;
-                for (int32_t n = humanNode[b]; n != -1; n = nodes[n].parent)
-                {
-                    flagged[n] = true;
-                    if (n == hips)
-                        break;
-                }
-            }
-        const uint32_t flaggedCount = uint32_t(std::count(flagged.begin(), flagged.end(), true));
-        const uint32_t mappedCount = uint32_t(std::count(mapped.begin(), mapped.end(), true));
-        skeleton::Skeleton* humanSkeleton = skeleton::CreateSkeleton(flaggedCount + 1, mappedCount, allocator);
-        skeleton::SkeletonPose* humanPose =
-            humanSkeleton != nullptr ? skeleton::CreateSkeletonPose(*humanSkeleton, allocator) : nullptr;
-        if (humanSkeleton == nullptr || humanPose == nullptr)
-        {
-            skeleton::DestroySkeleton(humanSkeleton, allocator);
-            return fail("Out of memory building the avatar");
-        }
-        humanConstant = human::CreateHuman(humanSkeleton, humanPose, allocator);
+        std::vector<const char*> names(count);
+        for (uint32_t i = 0; i < count; ++i)
+            names[i] = bones[i].m_Name.c_str();
+        humanConstant =
+            BuildAvatarHuman(description, *avatarSkeleton, *globalB, humanNode, limits, names, allocator, error);
         if (humanConstant == nullptr)
         {
-            skeleton::DestroySkeleton(humanSkeleton, allocator);
-            skeleton::DestroySkeletonPose(humanPose, allocator);
-            return fail("Out of memory building the avatar");
+            const std::string kept = error;
+            fail("");
+            error = kept;
+            return nullptr;
         }
-        std::vector<int32_t> avatarToHuman(count, -1);
-        humanSkeleton->m_Node[0].m_ParentId = -1;
-        humanSkeleton->m_ID[0] = avatarSkeleton->m_ID[nodes[hips].parent];
-        avatarToHuman[nodes[hips].parent] = 0;
-        int32_t next = 1, axes = 0;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            if (!flagged[i])
-                continue;
-            humanSkeleton->m_ID[next] = avatarSkeleton->m_ID[i];
-            humanSkeleton->m_Node[next].m_ParentId = nodes[i].parent >= 0 ? avatarToHuman[nodes[i].parent] : 0;
-            humanSkeleton->m_Node[next].m_AxesId = mapped[i] ? axes++ : -1;
-            avatarToHuman[i] = next++;
-        }
-        for (int32_t b = 0; b < human::kBodyBoneCount; ++b)
-            humanConstant->m_HumanBoneIndex[b] = humanNode[b] != -1 ? avatarToHuman[humanNode[b]] : -1;
-        for (int side = 0; side < 2; ++side)
-        {
-            const int32_t start = side == 0 ? human::kLeftHandBoneStart : human::kRightHandBoneStart;
-            bool any = false;
-            for (int32_t k = 0; k < hand::kHandBoneCount; ++k)
-                any = any || humanNode[start + k] != -1;
-            if (!any)
-                continue;
-            hand::Hand* h = hand::CreateHand(allocator);
-            if (h == nullptr)
-                return fail("Out of memory building the avatar");
-            for (int32_t k = 0; k < hand::kHandBoneCount; ++k)
-                h->m_HandBoneIndex[k] = humanNode[start + k] != -1 ? avatarToHuman[humanNode[start + k]] : -1;
-            if (side == 0)
-            {
-                humanConstant->m_LeftHand.Set(h);
-                humanConstant->m_HasLeftHand = true;
-            }
-            else
-            {
-                humanConstant->m_RightHand.Set(h);
-                humanConstant->m_HasRightHand = true;
-            }
-        }
-        CopyAvatarHumanTuning(description, *humanConstant);
-
-        // The rest pose in the space of the hips' parent, node 0 the identity.
-        skeleton::SkeletonPose* restGlobal = skeleton::CreateSkeletonPose(*humanSkeleton, allocator);
-        if (restGlobal == nullptr)
-            return fail("Out of memory building the avatar");
-        const xform parentGlobal = globalB->m_X[nodes[hips].parent];
-        for (uint32_t i = 0; i < count; ++i)
-            if (avatarToHuman[i] > 0)
-                restGlobal->m_X[avatarToHuman[i]] = XformInvMul(parentGlobal, globalB->m_X[i]);
-        restGlobal->m_X[0] = xform();
-        human::HumanAdjustMass(*humanConstant);
-        human::HumanSetup(*humanConstant, *restGlobal);
-        if (humanConstant->m_LeftHand.Get() != nullptr)
-            hand::SetupHandAxes(*humanConstant->m_LeftHand.Get(), *restGlobal, *humanSkeleton, true);
-        if (humanConstant->m_RightHand.Get() != nullptr)
-            hand::SetupHandAxes(*humanConstant->m_RightHand.Get(), *restGlobal, *humanSkeleton, false);
-        skeleton::DestroySkeletonPose(restGlobal, allocator);
-        ApplyModifiedAvatarLimits(limits, humanNode, avatarToHuman, *humanSkeleton);
     }
     // A generic avatar's root motion comes from the bone its description names: the chain of
     // nodes from the root down to it, and the bone's rest rotation in the avatar's space.

@@ -30,6 +30,15 @@ namespace ravelon
     {
         struct AvatarConstant;
     }
+    namespace human
+    {
+        struct Human;
+    }
+    namespace skeleton
+    {
+        struct Skeleton;
+        struct SkeletonPose;
+    } // namespace skeleton
 } // namespace ravelon
 
 struct HumanLimit
@@ -46,8 +55,8 @@ struct HumanLimit
 
 struct HumanBone
 {
-    core::string m_BoneName;  // the transform
-    core::string m_HumanName; // the human bone ("Hips", "Left Thumb Proximal", ...)
+    core::string m_TransformName; // the transform
+    core::string m_HumanBoneName; // the human bone ("Hips", "Left Thumb Proximal", ...)
     HumanLimit m_Limit;
 
     static const char* GetTypeString() { return "HumanBone"; }
@@ -96,6 +105,18 @@ bool ValidateHumanDescription(const HumanDescription& description, std::string& 
 ravelon::animation::AvatarConstant* BuildAvatarConstantFromDescription(const HumanDescription& description,
                                                                        RuntimeBaseAllocator& allocator,
                                                                        std::string& error);
+
+// The human over an avatar skeleton: `humanNode` gives each of the 55 human bones its avatar
+// node (-1: none), `limits` each bone's description limit (or null), `globalB` the reference
+// pose in global form, `nodeNames` each node's transform name for messages. Every mapped node
+// and its ancestors up to the hips make the human skeleton. Null with `error` set when the hips
+// have no parent node, a mapped node lies outside the hips, or the allocator refuses.
+ravelon::human::Human* BuildAvatarHuman(const HumanDescription& description,
+                                        const ravelon::skeleton::Skeleton& avatarSkeleton,
+                                        const ravelon::skeleton::SkeletonPose& globalB,
+                                        const std::vector<int32_t>& humanNode, const HumanLimit* const* limits,
+                                        const std::vector<const char*>& nodeNames, RuntimeBaseAllocator& allocator,
+                                        std::string& error);
 
 // The human bone index (0..54) of a human bone name, or -1.
 int32_t FindHumanBoneIndex(const char* name);

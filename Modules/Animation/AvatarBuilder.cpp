@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/Math.h"
 #include "Modules/Animation/ravelon/Skeleton.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
@@ -48,9 +49,172 @@ namespace
         return x;
     }
 
-    ravelon::animation::AvatarConstant* BuildGenericAvatar(const dynamic_array<TransformEntry>& entries,
-                                                           const HumanDescription& description,
-                                                           RuntimeBaseAllocator& allocator)
+    // The first human bone of a table bone (0..54, by its human bone name), or null.
+    const HumanBone* DescribedBone(const HumanDescription& description, int32_t bone)
+    {
+        for (const HumanBone& h : description.m_Human)
+            if (FindHumanBoneIndex(h.m_HumanBoneName.c_str()) == bone)
+                return &h;
+        return nullptr;
+    }
+
+    const TransformEntry* FirstNamed(const dynamic_array<TransformEntry>& entries, const core::string& name)
+    {
+        for (const TransformEntry& e : entries)
+            if (e.name == name.c_str())
+                return &e;
+        return nullptr;
+    }
+
+    // What of a human's hierarchy the build needs: every transform that plays a human bone and
+    // its ancestors. From the end, an entry goes when no child of its transform is left after it
+    // (by name) and it plays no human bone.
+    void PruneToHumanBones(dynamic_array<TransformEntry>& entries, const HumanDescription& description)
+    {
+        for (size_t i = entries.size(); i-- > 0;)
+        {
+            const Transform& t = *entries[i].transform;
+            bool keepsChild = false;
+            for (int c = 0; c < t.GetChildrenCount() && !keepsChild; ++c)
+            {
+                const char* childName = BuilderNameOf(t.GetChild(c));
+                for (size_t j = i; j < entries.size() && !keepsChild; ++j)
+                    keepsChild = entries[j].name == childName;
+            }
+            const bool plays =
+                std::any_of(description.m_Human.begin(), description.m_Human.end(),
+                            [&](const HumanBone& h) { return h.m_TransformName == entries[i].name.c_str(); });
+            if (!keepsChild && !plays)
+                entries.erase(entries.begin() + i);
+        }
+    }
+
+    // The rules a human description must meet against the pruned hierarchy below `root`; the
+    // first that fails gives its message.
+    bool CheckHumanHierarchy(const HumanDescription& description, const dynamic_array<TransformEntry>& listed,
+                             const Transform& root, std::string& error)
+    {
+        using namespace ravelon::human;
+        for (int32_t b = 0; b < kBodyBoneCount; ++b)
+        {
+            const ::HumanBone* bone = DescribedBone(description, b);
+            if (bone == nullptr)
+                continue;
+            const TransformEntry* first = nullptr;
+            for (const TransformEntry& e : listed)
+            {
+                if (e.name != bone->m_TransformName.c_str())
+                    continue;
+                if (first != nullptr)
+                {
+                    error = Format("Ambiguous Transform '%s' and '%s' found in hierarchy for human bone '%s'. "
+                                   "Transform name mapped to a human bone must be unique.",
+                                   first->path.c_str(), e.path.c_str(), HumanBoneName(b))
+                                .c_str();
+                    return false;
+                }
+                first = &e;
+            }
+            if (first == nullptr)
+            {
+                error = Format("Transform '%s' for human bone '%s' not found", bone->m_TransformName.c_str(),
+                               HumanBoneName(b))
+                            .c_str();
+                return false;
+            }
+        }
+        auto isListed = [&](const Transform* t) {
+            return std::any_of(listed.begin(), listed.end(), [&](const TransformEntry& e) { return e.transform == t; });
+        };
+        // The transform of a table bone: its human bone's, first of that name in the list.
+        auto transformOf = [&](int32_t b) -> const TransformEntry*
+        {
+            const ::HumanBone* bone = DescribedBone(description, b);
+            return bone != nullptr ? FirstNamed(listed, bone->m_TransformName) : nullptr;
+        };
+        if (const TransformEntry* hips = transformOf(kHips))
+        {
+            const Transform* parent = hips->transform->GetParent();
+            if (parent == nullptr)
+            {
+                error = Format("Hips bone '%s' must have a parent", hips->name.c_str()).c_str();
+                return false;
+            }
+            if (!isListed(parent))
+            {
+                error = Format("Hips bone parent '%s' must be included in the HumanDescription Skeleton",
+                               BuilderNameOf(*parent))
+                            .c_str();
+                return false;
+            }
+        }
+        for (int32_t b = 0; b < kHumanBoneCount; ++b)
+        {
+            const TransformEntry* own = transformOf(b);
+            if (own == nullptr)
+                continue;
+            int32_t up = HumanBoneParent(b);
+            while (up != -1 && !(up < kBodyBoneCount && HumanRequiredBone(up)))
+                up = HumanBoneParent(up);
+            const TransformEntry* required = up != -1 ? transformOf(up) : nullptr;
+            if (required == nullptr)
+                continue;
+            bool above = false;
+            for (const Transform* t = own->transform; t != nullptr && !above; t = t->GetParent())
+                above = t == required->transform;
+            if (!above)
+            {
+                error = Format("Transform '%s' is not an ancestor of '%s'", required->name.c_str(), own->name.c_str())
+                            .c_str();
+                return false;
+            }
+        }
+        for (const TransformEntry& e : listed)
+        {
+            const Transform* parent = e.transform->GetParent();
+            if (e.transform == &root || parent == &root || isListed(parent))
+                continue;
+            error = Format("Transform '%s' parent '%s' must be included in the HumanDescription Skeleton",
+                           e.name.c_str(), parent != nullptr ? BuilderNameOf(*parent) : "")
+                        .c_str();
+            return false;
+        }
+        if (!description.m_SkeletonHasParents)
+            return true;
+        const std::vector<SkeletonBone>& skeleton = description.m_Skeleton;
+        for (const TransformEntry& e : listed)
+        {
+            const Transform* parent = e.transform->GetParent();
+            if (parent == nullptr)
+                continue;
+            auto bone = std::find_if(skeleton.begin(), skeleton.end(),
+                                     [&](const SkeletonBone& s) { return s.m_Name == e.name.c_str(); });
+            if (bone == skeleton.end())
+            {
+                error = Format("Transform '%s' not found in HumanDescription.", e.name.c_str()).c_str();
+                return false;
+            }
+            // A parent named like the first bone stands for whatever holds the rig.
+            const char* actual = BuilderNameOf(*parent);
+            if (!bone->m_ParentName.empty() && bone->m_ParentName != skeleton.front().m_Name &&
+                bone->m_ParentName != actual)
+            {
+                error = Format("Parent for '%s' differs from one found in HumanDescription. '%s' was found instead of "
+                               "'%s'.",
+                               e.name.c_str(), actual, bone->m_ParentName.c_str())
+                            .c_str();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The avatar of the collected transforms: one node per entry, posed as the transforms stand
+    // (pose A) and by the description's reference skeleton (pose B); a human one over the
+    // transforms that play its bones, a generic one with the description's root-motion bone.
+    ravelon::animation::AvatarConstant* BuildAvatarFromEntries(const dynamic_array<TransformEntry>& entries,
+                                                               const HumanDescription& description, bool isHuman,
+                                                               RuntimeBaseAllocator& allocator, std::string& error)
     {
         using namespace ravelon;
         const uint32_t count = uint32_t(entries.size());
@@ -60,9 +224,13 @@ namespace
         skeleton::SkeletonPose* poseB =
             avatarSkeleton ? skeleton::CreateSkeletonPose(*avatarSkeleton, allocator) : nullptr;
         skeleton::Skeleton* rootMotionSkeleton = nullptr;
+        human::Human* humanConstant = nullptr;
         uint32_t* names = NewArray<uint32_t>(allocator, std::max(count, 1u), 4);
         auto fail = [&]()
         {
+            if (error.empty())
+                error = "Out of memory building the avatar";
+            human::DestroyHuman(humanConstant, allocator);
             skeleton::DestroySkeleton(rootMotionSkeleton, allocator);
             skeleton::DestroySkeletonPose(poseB, allocator);
             skeleton::DestroySkeletonPose(poseA, allocator);
@@ -114,9 +282,37 @@ namespace
                     break;
                 }
         }
+        if (isHuman)
+        {
+            // Each table bone goes to the entries named like its human bone's transform (the
+            // last of them when several are).
+            std::vector<int32_t> humanNode(human::kHumanBoneCount, -1);
+            const HumanLimit* limits[human::kHumanBoneCount] = {};
+            std::vector<const char*> nodeNames(count);
+            for (uint32_t i = 0; i < count; ++i)
+                nodeNames[i] = entries[i].name.c_str();
+            for (int32_t b = 0; b < human::kHumanBoneCount; ++b)
+                if (const HumanBone* bone = DescribedBone(description, b))
+                {
+                    limits[b] = &bone->m_Limit;
+                    for (uint32_t i = 0; i < count; ++i)
+                        if (entries[i].name == bone->m_TransformName.c_str())
+                            humanNode[size_t(b)] = int32_t(i);
+                }
+            skeleton::SkeletonPose* globalB = skeleton::CreateSkeletonPose(*avatarSkeleton, allocator);
+            if (globalB == nullptr)
+                return fail();
+            skeleton::SkeletonPoseComputeGlobal(*avatarSkeleton, *poseB, *globalB);
+            humanConstant = BuildAvatarHuman(description, *avatarSkeleton, *globalB, humanNode, limits, nodeNames,
+                                             allocator, error);
+            skeleton::DestroySkeletonPose(globalB, allocator);
+            if (humanConstant == nullptr)
+                return fail();
+        }
         int32_t rootMotionBone = -1;
         xform rootMotionX;
-        const std::string rootMotionName = description.m_RootMotionBoneName.c_str();
+        // A human avatar carries no root-motion bone.
+        const std::string rootMotionName = isHuman ? std::string() : description.m_RootMotionBoneName.c_str();
         for (uint32_t i = 0; !rootMotionName.empty() && i < count && rootMotionBone == -1; ++i)
             if (entries[i].name == rootMotionName)
                 rootMotionBone = int32_t(i);
@@ -137,7 +333,7 @@ namespace
             }
         }
         animation::AvatarConstant* constant = animation::CreateAvatarConstant(
-            avatarSkeleton, poseB, poseA, nullptr, rootMotionSkeleton, rootMotionBone, rootMotionX, allocator);
+            avatarSkeleton, poseB, poseA, humanConstant, rootMotionSkeleton, rootMotionBone, rootMotionX, allocator);
         if (constant == nullptr)
             return fail();
         constant->m_SkeletonNameIDArray.Set(names);
@@ -189,13 +385,19 @@ ravelon::animation::AvatarConstant* BuildAvatarFromHierarchy(const Avatar* avata
         return nullptr;
     dynamic_array<TransformEntry> entries(kMemTempAlloc);
     const ravelon::animation::AvatarConstant* current = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    std::string error;
     if (current == nullptr)
     {
         CollectTransforms(*root, entries);
-        return BuildGenericAvatar(entries, HumanDescription(), allocator);
+        ravelon::animation::AvatarConstant* built =
+            BuildAvatarFromEntries(entries, HumanDescription(), false, allocator, error);
+        if (built == nullptr)
+            BuilderError(error, gameObject);
+        return built;
     }
     HumanDescription description = avatar->GetHumanDescription();
-    if (current->HasHuman())
+    const bool isHuman = current->HasHuman();
+    if (isHuman)
     {
         if (description.m_Human.empty())
         {
@@ -206,27 +408,38 @@ ravelon::animation::AvatarConstant* BuildAvatarFromHierarchy(const Avatar* avata
                          gameObject);
             return nullptr;
         }
-        std::string error;
         if (!ValidateHumanDescription(description, error, false))
         {
             BuilderError(error, gameObject);
             return nullptr;
         }
-        // The human is rebuilt over the description's own reference skeleton.
-        ravelon::animation::AvatarConstant* built = BuildAvatarConstantFromDescription(description, allocator, error);
-        if (built == nullptr)
-            BuilderError(error, gameObject);
-        return built;
     }
     CollectTransforms(*root, entries);
-    const std::string rootMotionName = description.m_RootMotionBoneName.c_str();
-    if (!rootMotionName.empty() &&
-        std::none_of(entries.begin(), entries.end(), [&](const TransformEntry& e) { return e.name == rootMotionName; }))
+    if (isHuman)
     {
-        BuilderError(Format("Cannot find root motion transform '%s'.", rootMotionName.c_str()).c_str(), gameObject);
-        return nullptr;
+        dynamic_array<TransformEntry> listed(kMemTempAlloc);
+        CollectTransforms(*root, listed);
+        PruneToHumanBones(listed, description);
+        if (!CheckHumanHierarchy(description, listed, *root, error))
+        {
+            BuilderError(error, gameObject);
+            return nullptr;
+        }
     }
-    return BuildGenericAvatar(entries, description, allocator);
+    else
+    {
+        const std::string rootMotionName = description.m_RootMotionBoneName.c_str();
+        if (!rootMotionName.empty() && std::none_of(entries.begin(), entries.end(),
+                                                    [&](const TransformEntry& e) { return e.name == rootMotionName; }))
+        {
+            BuilderError(Format("Cannot find root motion transform '%s'.", rootMotionName.c_str()).c_str(), gameObject);
+            return nullptr;
+        }
+    }
+    ravelon::animation::AvatarConstant* built = BuildAvatarFromEntries(entries, description, isHuman, allocator, error);
+    if (built == nullptr)
+        BuilderError(error, gameObject);
+    return built;
 }
 
 namespace

@@ -1,9 +1,11 @@
 #pragma once
-// Builds avatar constants at run time from a game object's transform hierarchy: a generic
-// avatar from the hierarchy alone (one skeleton node per transform, named by its path hash,
-// posed as the transforms stand now), or a human one rebuilt from the human description its
-// avatar asset keeps. Also finds, among a transform and those below it, the one whose
-// hierarchy best matches an avatar's skeleton.
+// Builds avatar constants at run time from a game object's transform hierarchy: one skeleton
+// node per transform, named by its path hash, posed as the transforms stand now and, as the
+// reference pose, by the description's skeleton bones. A generic avatar needs nothing more; a
+// human one (its asset's constant has a human) is checked first against the human description
+// the asset keeps, over the transforms that play human bones and their ancestors, and gets its
+// human over those. Also finds, among a transform and those below it, the one whose hierarchy
+// best matches an avatar's skeleton.
 //
 // Paths: a transform's path is the "/"-joined names below the root ("" for the root); its
 // hash is the CRC-32 of the path, each child's hash continuing its parent's running state.

@@ -41,8 +41,8 @@ namespace avatar_test
         for (const auto& m : map)
         {
             HumanBone b;
-            b.m_BoneName = m[0];
-            b.m_HumanName = m[1];
+            b.m_TransformName = m[0];
+            b.m_HumanBoneName = m[1];
             d.m_Human.push_back(b);
         }
         return d;
