@@ -236,6 +236,12 @@ void Collider::WriteFilter()
     m_Shape->setSimulationFilterData(filter);
 }
 
+void Collider::SetDetectCollisionsFilter(bool off)
+{
+    if (m_Shape)
+        m_Shape->setEnabled(!off);
+}
+
 void Collider::Create(Rigidbody* leaveOut)
 {
     Cleanup();
@@ -271,6 +277,7 @@ void Collider::Create(Rigidbody* leaveOut)
         p3::Pose local;
         if (ShapePoseOnBody(*body, local))
             m_Shape->setLocalPose(local);
+        m_Shape->setEnabled(body->GetDetectCollisions());
         // A triangle mesh cannot move under forces: on a dynamic body it gives no shape.
         if (!body->GetActor()->attachShape(*m_Shape))
         {
@@ -281,6 +288,8 @@ void Collider::Create(Rigidbody* leaveOut)
         }
         m_Body = body;
         m_Scene = body->GetPhysicsScene();
+        // The shapes' mass and inertia, unless the body's script set its own.
+        body->UpdateMassDistribution();
     }
     else
     {

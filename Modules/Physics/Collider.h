@@ -87,6 +87,8 @@ class Collider : public Kolvi::Component
     void HandleTransformChange(bool moved, bool scaled);
     // The layer changed: the filter words follow.
     void OnLayersChanged();
+    // Its body's detect-collisions switch: off takes the shape out of every pair and query.
+    void SetDetectCollisionsFilter(bool off);
 
     Rigidbody* FindNewAttachedRigidbody(Rigidbody* leaveOut) const;
 

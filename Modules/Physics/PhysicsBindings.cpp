@@ -111,6 +111,60 @@ namespace
     {
         PhysicsSelf<Rigidbody>(self).AddExplosionForce(force, *position, radius, upwards, Rigidbody::ForceMode(mode));
     }
+    // The body's tuning: each getter answers what the body uses, each setter keeps the body's
+    // own rules (clamps, refusals, warnings).
+    void Rigidbody_get_centerOfMass_Injected(ScriptingObjectPtr self, Vector3f* out)
+    {
+        *out = PhysicsSelf<Rigidbody>(self).GetCenterOfMass();
+    }
+    void Rigidbody_set_centerOfMass_Injected(ScriptingObjectPtr self, Vector3f* value)
+    {
+        PhysicsSelf<Rigidbody>(self).SetCenterOfMass(*value);
+    }
+    void Rigidbody_get_worldCenterOfMass_Injected(ScriptingObjectPtr self, Vector3f* out)
+    {
+        *out = PhysicsSelf<Rigidbody>(self).GetWorldCenterOfMass();
+    }
+    void Rigidbody_get_inertiaTensor_Injected(ScriptingObjectPtr self, Vector3f* out)
+    {
+        *out = PhysicsSelf<Rigidbody>(self).GetInertiaTensor();
+    }
+    void Rigidbody_set_inertiaTensor_Injected(ScriptingObjectPtr self, Vector3f* value)
+    {
+        PhysicsSelf<Rigidbody>(self).SetInertiaTensor(*value);
+    }
+    int32_t Rigidbody_get_detectCollisions(ScriptingObjectPtr self)
+    {
+        return PhysicsSelf<Rigidbody>(self).GetDetectCollisions() ? 1 : 0;
+    }
+    void Rigidbody_set_detectCollisions(ScriptingObjectPtr self, int32_t value)
+    {
+        PhysicsSelf<Rigidbody>(self).SetDetectCollisions(value != 0);
+    }
+    int32_t Rigidbody_get_collisionDetectionMode(ScriptingObjectPtr self)
+    {
+        return PhysicsSelf<Rigidbody>(self).GetCollisionDetectionMode();
+    }
+    void Rigidbody_set_collisionDetectionMode(ScriptingObjectPtr self, int32_t value)
+    {
+        PhysicsSelf<Rigidbody>(self).SetCollisionDetectionMode(value);
+    }
+    int32_t Rigidbody_get_solverIterations(ScriptingObjectPtr self)
+    {
+        return PhysicsSelf<Rigidbody>(self).GetSolverIterations();
+    }
+    void Rigidbody_set_solverIterations(ScriptingObjectPtr self, int32_t value)
+    {
+        PhysicsSelf<Rigidbody>(self).SetSolverIterations(value);
+    }
+    int32_t Rigidbody_get_solverVelocityIterations(ScriptingObjectPtr self)
+    {
+        return PhysicsSelf<Rigidbody>(self).GetSolverVelocityIterations();
+    }
+    void Rigidbody_set_solverVelocityIterations(ScriptingObjectPtr self, int32_t value)
+    {
+        PhysicsSelf<Rigidbody>(self).SetSolverVelocityIterations(value);
+    }
     ScriptingObjectPtr Collider_get_attachedRigidbody(ScriptingObjectPtr self)
     {
         Rigidbody* body = PhysicsSelf<Collider>(self).GetRigidbody();
@@ -198,6 +252,22 @@ void RegisterPhysicsBindings()
     RegisterInternalCall("KolviEngine.Rigidbody::AddForce_Injected", &Rigidbody_AddForce_Injected);
     RegisterInternalCall("KolviEngine.Rigidbody::AddRelativeForce_Injected", &Rigidbody_AddRelativeForce_Injected);
     RegisterInternalCall("KolviEngine.Rigidbody::AddExplosionForce_Injected", &Rigidbody_AddExplosionForce_Injected);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_centerOfMass_Injected", &Rigidbody_get_centerOfMass_Injected);
+    RegisterInternalCall("KolviEngine.Rigidbody::set_centerOfMass_Injected", &Rigidbody_set_centerOfMass_Injected);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_worldCenterOfMass_Injected",
+                         &Rigidbody_get_worldCenterOfMass_Injected);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_inertiaTensor_Injected", &Rigidbody_get_inertiaTensor_Injected);
+    RegisterInternalCall("KolviEngine.Rigidbody::set_inertiaTensor_Injected", &Rigidbody_set_inertiaTensor_Injected);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_detectCollisions", &Rigidbody_get_detectCollisions);
+    RegisterInternalCall("KolviEngine.Rigidbody::set_detectCollisions", &Rigidbody_set_detectCollisions);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_collisionDetectionMode", &Rigidbody_get_collisionDetectionMode);
+    RegisterInternalCall("KolviEngine.Rigidbody::set_collisionDetectionMode", &Rigidbody_set_collisionDetectionMode);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_solverIterations", &Rigidbody_get_solverIterations);
+    RegisterInternalCall("KolviEngine.Rigidbody::set_solverIterations", &Rigidbody_set_solverIterations);
+    RegisterInternalCall("KolviEngine.Rigidbody::get_solverVelocityIterations",
+                         &Rigidbody_get_solverVelocityIterations);
+    RegisterInternalCall("KolviEngine.Rigidbody::set_solverVelocityIterations",
+                         &Rigidbody_set_solverVelocityIterations);
     RegisterInternalCall("KolviEngine.Collider::get_attachedRigidbody", &Collider_get_attachedRigidbody);
     RegisterInternalCall("KolviEngine.Collider::get_isTrigger", &Collider_get_isTrigger);
 

@@ -7,6 +7,7 @@
 #include "Modules/Physics/ControllerHitReport.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "platform/physics3d/Actor.h"
 
 #include "KolviEngine/Collider.h"
 #include "KolviEngine/Collision.h"
@@ -27,6 +29,8 @@
 #include "xk/test/collect.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
 namespace physics_contacts_tests
@@ -549,5 +553,311 @@ namespace physics_contacts_tests
             EXPECT_EQ(record.direction, Vector3f(0, 0, -1)) << c.what;
             EXPECT_EQ(record.length, 0.25f) << c.what;
         }
+    }
+    // A script's tuning of a body, each through its managed property, changes what the body
+    // does. The bodies float (no gravity) unless a case drops them.
+    class RigidbodyTuningTest : public PhysicsContactsTest
+    {
+      protected:
+        Ref<KolviEngine::Rigidbody> Managed(GameObject& go)
+        {
+            return Ref<KolviEngine::Rigidbody>::FromRaw(
+                Scripting::GetManagedWrapperForObject(go.QueryComponent<Rigidbody>()));
+        }
+        static KolviEngine::Vector3 V(float x, float y, float z) { return KolviEngine::Vector3(x, y, z); }
+        static Vector3f AngularVelocity(GameObject& go) { return go.QueryComponent<Rigidbody>()->GetAngularVelocity(); }
+    };
+
+    // A push at the body's origin turns a body whose centre of mass lies elsewhere (about the
+    // centre, by the lever between them) and only moves one whose centre is the origin; the
+    // body's pose is not moved by where its centre of mass is.
+    TEST_F(RigidbodyTuningTest, ACentreOfMassSetByAScriptIsWhereTheBodyTurnsAbout)
+    {
+        struct Case
+        {
+            Vector3f center;
+            float expectedSpinY; // sign of the turn about y from a push along +z at the origin
+        };
+        int i = 0;
+        for (Case c : {Case{{0, 0, 0}, 0}, Case{{0.4f, 0, 0}, 1}, Case{{-0.4f, 0, 0}, -1}, Case{{0, 0.3f, 0}, 0}})
+        {
+            ++i;
+            GameObject& go =
+                Box(("Lever" + std::to_string(i)).c_str(), Vector3f(10.0f * i, 5, 0), Vector3f(1, 1, 1), true);
+            auto body = Managed(go);
+            body->set_useGravity(false);
+            body->set_centerOfMass(V(c.center.x, c.center.y, c.center.z));
+            const KolviEngine::Vector3 center = body->get_centerOfMass();
+            EXPECT_EQ(c.center, Vector3f(center.x, center.y, center.z));
+            const KolviEngine::Vector3 world = body->get_worldCenterOfMass();
+            EXPECT_NEAR(10.0f * i + c.center.x, world.x, 1e-5f);
+            EXPECT_NEAR(5.0f + c.center.y, world.y, 1e-5f);
+            // Still, the body stays where it is whatever its centre.
+            Step();
+            EXPECT_NEAR(5.0f, go.QueryComponent<Transform>()->GetPosition().y, 1e-5f) << c.center.x;
+            go.QueryComponent<Rigidbody>()->AddForceAtPosition(Vector3f(0, 0, 1), Vector3f(10.0f * i, 5, 0),
+                                                               Rigidbody::ForceMode::Impulse);
+            const float spin = AngularVelocity(go).y;
+            if (c.expectedSpinY == 0)
+            {
+                EXPECT_NEAR(0.0f, spin, 1e-4f) << c.center.x << "," << c.center.y;
+            }
+            else
+            {
+                EXPECT_GT(spin * c.expectedSpinY, 0.05f) << c.center.x;
+            }
+            EXPECT_NEAR(1.0f, go.QueryComponent<Rigidbody>()->GetVelocity().z, 1e-4f);
+        }
+        EXPECT_EQ(0, CountLogsContaining("not finite"));
+        {
+            GameObject& go = Box("Refused", Vector3f(0, 20, 0), Vector3f(1, 1, 1), true);
+            auto body = Managed(go);
+            body->set_centerOfMass(V(0.25f, 0, 0));
+            body->set_centerOfMass(V(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+            EXPECT_EQ(1, CountLogsContaining("Rigidbody.centerOfMass assign attempt for a value that is not finite"));
+            EXPECT_EQ(0.25f, body->get_centerOfMass().x);
+        }
+    }
+
+    // A torque impulse turns the body by the inverse of its inertia about each axis; a tensor
+    // that is not above zero on every axis is refused and the body keeps the one it had.
+    TEST_F(RigidbodyTuningTest, AnInertiaTensorSetByAScriptSetsHowFastATorqueTurnsTheBody)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            Vector3f tensor;
+            Vector3f used; // the tensor the body turns with
+            int errors;
+        };
+        int i = 0;
+        for (Case c : {Case{{2, 2, 2}, {2, 2, 2}, 0}, Case{{8, 8, 8}, {8, 8, 8}, 0}, Case{{1, 4, 16}, {1, 4, 16}, 0},
+                       Case{{0, 1, 1}, {3, 3, 3}, 1}, Case{{-1, 1, 1}, {3, 3, 3}, 1}, Case{{nan, 1, 1}, {3, 3, 3}, 1}})
+        {
+            ++i;
+            GameObject& go =
+                Box(("Spinner" + std::to_string(i)).c_str(), Vector3f(10.0f * i, 5, 0), Vector3f(1, 1, 1), true);
+            auto body = Managed(go);
+            body->set_useGravity(false);
+            body->set_inertiaTensor(V(3, 3, 3));
+            const int before = CountLogsContaining("Inertia tensor must be larger then zero in all coordinates.");
+            body->set_inertiaTensor(V(c.tensor.x, c.tensor.y, c.tensor.z));
+            EXPECT_EQ(c.errors,
+                      CountLogsContaining("Inertia tensor must be larger then zero in all coordinates.") - before);
+            const KolviEngine::Vector3 tensor = body->get_inertiaTensor();
+            EXPECT_EQ(c.used, Vector3f(tensor.x, tensor.y, tensor.z)) << c.tensor.x;
+            // An impulse changes the velocity at once; a step would add the turning body's own
+            // (gyroscopic) change.
+            go.QueryComponent<Rigidbody>()->AddTorque(Vector3f(1, 1, 1), Rigidbody::ForceMode::Impulse);
+            const Vector3f w = AngularVelocity(go);
+            EXPECT_NEAR(1.0f / c.used.x, w.x, 1e-5f) << c.tensor.x;
+            EXPECT_NEAR(1.0f / c.used.y, w.y, 1e-5f) << c.tensor.y;
+            EXPECT_NEAR(1.0f / c.used.z, w.z, 1e-5f) << c.tensor.z;
+        }
+    }
+
+    // Off, the body leaves every pair and query: it falls through the ground and a ray finds
+    // what is behind it; on again, it is hit and held as before.
+    TEST_F(RigidbodyTuningTest, DetectCollisionsOffTakesTheBodyOutOfPairsAndQueries)
+    {
+        Ground();
+        const int scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const auto hitName = [&](const Vector3f& origin) -> std::string
+        {
+            RaycastHit hit;
+            if (!PhysicsQuery::Raycast(scene, origin, Vector3f(0, -1, 0), hit, ~0u, QueryTriggerInteraction::UseGlobal,
+                                       100.0f))
+                return std::string("none");
+            return dynamic_kolvi_object_cast<Collider>(Object::IDToPointer(hit.collider))->GetGameObject().GetName();
+        };
+        struct Case
+        {
+            bool detect;
+            const char* rayHits;
+            bool restsOnTheGround;
+        };
+        int i = 0;
+        for (Case c : {Case{true, "Drop0", true}, Case{false, "Ground", false}})
+        {
+            const std::string name = "Drop" + std::to_string(i);
+            GameObject& go = Box(name.c_str(), Vector3f(3.0f * i - 2, 2, 0), Vector3f(1, 1, 1), true);
+            ++i;
+            auto body = Managed(go);
+            body->set_detectCollisions(c.detect);
+            EXPECT_EQ(c.detect, body->get_detectCollisions());
+            const std::string expected = c.detect ? name : std::string(c.rayHits);
+            EXPECT_EQ(expected, hitName(Vector3f(3.0f * (i - 1) - 2, 10, 0))) << c.detect;
+            Step(100);
+            const float y = go.QueryComponent<Transform>()->GetPosition().y;
+            if (c.restsOnTheGround)
+            {
+                EXPECT_NEAR(0.5f, y, 0.005f);
+            }
+            else
+            {
+                EXPECT_LT(y, -5.0f);
+            }
+        }
+        // Switched on again in the air, the body is found and lands.
+        GameObject& go = Box("Again", Vector3f(4, 3, 0), Vector3f(1, 1, 1), true);
+        auto body = Managed(go);
+        body->set_detectCollisions(false);
+        EXPECT_EQ("Ground", hitName(Vector3f(4, 10, 0)));
+        body->set_detectCollisions(true);
+        EXPECT_EQ("Again", hitName(Vector3f(4, 10, 0)));
+        Step(150);
+        EXPECT_NEAR(0.5f, go.QueryComponent<Transform>()->GetPosition().y, 0.005f);
+    }
+
+    // A small box thrown at 300 m/s at a thin wall: discrete detection lets it pass through
+    // between two steps, every continuous mode stops it at the wall. A kinematic body takes
+    // only the speculative mode, with the warning; values outside the four are refused.
+    TEST_F(RigidbodyTuningTest, ContinuousDetectionSetByAScriptStopsAFastBodyAtAThinWall)
+    {
+        using Mode = KolviEngine::CollisionDetectionMode;
+        struct Case
+        {
+            Mode mode;
+            bool passesThrough;
+        };
+        int i = 0;
+        for (Case c : {Case{Mode::Discrete, true}, Case{Mode::Continuous, false}, Case{Mode::ContinuousDynamic, false},
+                       Case{Mode::ContinuousSpeculative, false}})
+        {
+            const float z = 10.0f * i++;
+            Box(("Wall" + std::to_string(i)).c_str(), Vector3f(0, 2, z), Vector3f(0.2f, 4, 4), false);
+            GameObject& go =
+                Box(("Shot" + std::to_string(i)).c_str(), Vector3f(-5, 2, z), Vector3f(0.2f, 0.2f, 0.2f), true);
+            auto body = Managed(go);
+            body->set_useGravity(false);
+            body->set_collisionDetectionMode(c.mode);
+            EXPECT_EQ(c.mode, body->get_collisionDetectionMode());
+            go.QueryComponent<Rigidbody>()->SetVelocity(Vector3f(300, 0, 0));
+            Step(5);
+            const float x = go.QueryComponent<Transform>()->GetPosition().x;
+            if (c.passesThrough)
+            {
+                EXPECT_GT(x, 1.0f) << int(c.mode);
+            }
+            else
+            {
+                // Stopped at the wall's face (x -0.2), pushed back off it only slowly.
+                EXPECT_LT(x, -0.15f) << int(c.mode);
+                EXPECT_GT(x, -0.5f) << int(c.mode);
+                EXPECT_LT(std::fabs(go.QueryComponent<Rigidbody>()->GetVelocity().x), 1.0f) << int(c.mode);
+            }
+        }
+
+        GameObject& go = Box("Carried", Vector3f(0, 8, 40), Vector3f(1, 1, 1), true);
+        auto body = Managed(go);
+        Rigidbody* native = go.QueryComponent<Rigidbody>();
+        native->SetIsKinematic(true);
+        const char* warning = "Kinematic body only supports Speculative Continuous collision detection";
+        body->set_collisionDetectionMode(Mode::Continuous);
+        EXPECT_EQ(1, CountLogsContaining(warning));
+        EXPECT_EQ(Mode::ContinuousSpeculative, body->get_collisionDetectionMode());
+        using Flag = p3::Actor::RigidBodyFlag;
+        EXPECT_EQ(uint8_t(Flag::EnableSpeculativeCCD), native->GetActor()->getRigidBodyFlags());
+        // Made kinematic while continuous: warned, speculative, the stored mode kept.
+        GameObject& other = Box("Turned", Vector3f(0, 8, 50), Vector3f(1, 1, 1), true);
+        other.QueryComponent<Rigidbody>()->SetCollisionDetectionMode(2);
+        EXPECT_EQ(uint8_t(Flag::EnableCCD), other.QueryComponent<Rigidbody>()->GetActor()->getRigidBodyFlags());
+        other.QueryComponent<Rigidbody>()->SetIsKinematic(true);
+        EXPECT_EQ(2, CountLogsContaining(warning));
+        EXPECT_EQ(2, other.QueryComponent<Rigidbody>()->GetCollisionDetectionMode());
+        EXPECT_EQ(uint8_t(Flag::EnableSpeculativeCCD),
+                  other.QueryComponent<Rigidbody>()->GetActor()->getRigidBodyFlags());
+        for (int bad : {-1, 4})
+        {
+            body->set_collisionDetectionMode(Mode(bad));
+            EXPECT_EQ(Mode::ContinuousSpeculative, body->get_collisionDetectionMode()) << bad;
+        }
+        EXPECT_EQ(2, CountLogsContaining("Rigidbody.collisionDetectionMode must be 0"));
+    }
+
+    // The counts stay within 1..255. A heavy box on a light one on the ground: the world
+    // solves with the largest count its bodies ask for, and more iterations press the lower
+    // box less far into the ground.
+    TEST_F(RigidbodyTuningTest, SolverIterationsSetByAScriptChangeHowFarAStackSinks)
+    {
+        GameObject& probe = Box("Counts", Vector3f(0, 30, 30), Vector3f(1, 1, 1), true);
+        auto counts = Managed(probe);
+        counts->set_useGravity(false);
+        EXPECT_EQ(6, counts->get_solverIterations());
+        EXPECT_EQ(1, counts->get_solverVelocityIterations());
+        struct Count
+        {
+            int32_t given;
+            int32_t kept;
+        };
+        for (Count c : {Count{0, 1}, Count{-5, 1}, Count{1, 1}, Count{40, 40}, Count{255, 255}, Count{300, 255}})
+        {
+            counts->set_solverIterations(c.given);
+            EXPECT_EQ(c.kept, counts->get_solverIterations()) << c.given;
+            counts->set_solverVelocityIterations(c.given);
+            EXPECT_EQ(c.kept, counts->get_solverVelocityIterations()) << c.given;
+        }
+        GameObjectUtility::DestroyObjectHighLevel(&probe);
+
+        Ground();
+        const auto sinkWith = [&](int32_t iterations)
+        {
+            GameObject& low = Box("Low", Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), true);
+            GameObject& high = Box("High", Vector3f(0, 1.5f, 0), Vector3f(1, 1, 1), true);
+            high.QueryComponent<Rigidbody>()->SetMass(100);
+            Managed(low)->set_solverIterations(iterations);
+            Managed(high)->set_solverIterations(iterations);
+            Step(20);
+            const float sink = 0.5f - low.QueryComponent<Transform>()->GetPosition().y;
+            GameObjectUtility::DestroyObjectHighLevel(&low);
+            GameObjectUtility::DestroyObjectHighLevel(&high);
+            return sink;
+        };
+        const float few = sinkWith(1);
+        const float many = sinkWith(60);
+        EXPECT_GT(few, many + 1e-3f) << "sink with 1 iteration " << few << ", with 60 " << many;
+    }
+
+    // Frozen axes: set velocities lose their frozen components, forces move the body along
+    // no frozen axis, and a frozen rotation axis has no inertia left to turn with.
+    TEST_F(RigidbodyTuningTest, ConstraintsFreezeTheirAxes)
+    {
+        GameObject& go = Box("Frozen", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+        Rigidbody* body = go.QueryComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        body->SetConstraints(Rigidbody::kFreezePositionX | Rigidbody::kFreezePositionZ);
+        body->SetVelocity(Vector3f(1, 2, 3));
+        EXPECT_EQ(Vector3f(0, 2, 0), body->GetVelocity());
+        body->SetConstraints(Rigidbody::kFreezeRotationY);
+        body->SetAngularVelocity(Vector3f(1, 2, 3));
+        EXPECT_EQ(Vector3f(1, 0, 3), body->GetAngularVelocity());
+        EXPECT_EQ(0.0f, body->GetInertiaTensor().y);
+        EXPECT_GT(body->GetInertiaTensor().x, 0.0f);
+
+        GameObject& pushed = Box("Pushed", Vector3f(5, 5, 0), Vector3f(1, 1, 1), true);
+        Rigidbody* push = pushed.QueryComponent<Rigidbody>();
+        push->SetConstraints(Rigidbody::kFreezePositionX | Rigidbody::kFreezeRotationZ);
+        push->AddForce(Vector3f(10, 0, 0), Rigidbody::ForceMode::Impulse);
+        push->AddTorque(Vector3f(0, 0, 10), Rigidbody::ForceMode::Impulse);
+        Step(10);
+        EXPECT_EQ(5.0f, pushed.QueryComponent<Transform>()->GetPosition().x);
+        EXPECT_LT(pushed.QueryComponent<Transform>()->GetPosition().y, 5.0f) << "gravity still pulls";
+        EXPECT_NEAR(0.0f, push->GetAngularVelocity().z, 1e-5f);
+        // Unfrozen, it moves again.
+        push->SetConstraints(0);
+        push->AddForce(Vector3f(10, 0, 0), Rigidbody::ForceMode::VelocityChange);
+        Step();
+        EXPECT_GT(pushed.QueryComponent<Transform>()->GetPosition().x, 5.1f);
+    }
+
+    // Only triggers: the body's tensor is (1, 1, 1) and its centre of mass the origin.
+    TEST_F(RigidbodyTuningTest, ABodyOfOnlyTriggersHasAUnitTensorAtItsOrigin)
+    {
+        GameObject& go = Box("Sensor", Vector3f(0, 5, 0), Vector3f(2, 2, 2), true);
+        go.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        Rigidbody* body = go.QueryComponent<Rigidbody>();
+        body->SetMass(3);
+        EXPECT_EQ(Vector3f(1, 1, 1), body->GetInertiaTensor());
+        EXPECT_EQ(Vector3f(0, 0, 0), body->GetCenterOfMass());
     }
 } // namespace physics_contacts_tests

@@ -87,6 +87,7 @@ class PhysicsManager : public GlobalGameManager
     void SetDefaultContactOffset(float value);
     float GetSleepThreshold() const { return m_SleepThreshold; }
     int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
+    int GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }

@@ -96,8 +96,17 @@ void Rigidbody::Reset()
     m_UseGravity = true;
     m_IsKinematic = false;
     m_Interpolate = 0;
+    if (m_Actor)
+    {
+        SetConstraints(0);
+        SetCollisionDetectionMode(0);
+        return;
+    }
     m_Constraints = 0;
     m_CollisionDetection = 0;
+    m_CollisionDetectionInUse = 0;
+    m_DetectCollisions = true;
+    m_DetectCollisionsInUse = true;
 }
 
 void Rigidbody::CheckConsistency()
@@ -110,6 +119,8 @@ void Rigidbody::CheckConsistency()
         m_Drag = 0.0f;
     if (!std::isfinite(m_AngularDrag) || m_AngularDrag < 0.0f)
         m_AngularDrag = 0.05f;
+    if (m_CollisionDetection < 0 || m_CollisionDetection > int32_t(CollisionDetectionMode::ContinuousSpeculative))
+        m_CollisionDetection = 0;
 }
 
 template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
@@ -181,6 +192,12 @@ void Rigidbody::Create()
     m_Actor->setLinearDamping(m_Drag);
     m_Actor->setAngularDamping(m_AngularDrag);
     m_Actor->setGravityEnabled(m_UseGravity);
+    if (PhysicsManager* manager = GetPhysicsManagerPtr(); manager != nullptr && !m_SolverCountsSet)
+    {
+        m_SolverIterations = manager->GetDefaultSolverIterations();
+        m_SolverVelocityIterations = manager->GetDefaultSolverVelocityIterations();
+    }
+    ApplyTuningToActor();
     m_Scene = scene;
     m_Scene->GetKitScene().addActor(*m_Actor);
     m_Depth = RigidbodyAncestorCount(*transform);
@@ -249,6 +266,270 @@ bool Rigidbody::Refuse(const char* what) const
     return false;
 }
 
+void Rigidbody::ApplyTuningToActor()
+{
+    m_Actor->setSolverIterationCounts(uint32_t(m_SolverIterations), uint32_t(m_SolverVelocityIterations));
+    if (!m_CenterOfMassAutomatic || !m_InertiaTensorAutomatic)
+    {
+        const Vector3f c = m_CenterOfMassAutomatic ? Vector3f(0, 0, 0) : m_CenterOfMass;
+        const Quaternionf q = m_InertiaTensorAutomatic ? Quaternionf::identity() : m_InertiaTensorRotation;
+        m_Actor->setCMassLocalPose(p3::Pose{RigidbodyToKit(c), p3::Quat{q.x, q.y, q.z, q.w}});
+    }
+    if (!m_InertiaTensorAutomatic)
+        m_Actor->setMassSpaceInertiaTensor(RigidbodyToKit(m_InertiaTensor));
+    m_CollisionDetectionInUse = m_CollisionDetection;
+    m_DetectCollisionsInUse = m_DetectCollisions;
+    ApplyContinuousDetection(m_CollisionDetection);
+    ApplyConstraints();
+}
+
+void Rigidbody::ApplyContinuousDetection(int32_t mode)
+{
+    if (!m_Actor)
+        return;
+    const auto m = CollisionDetectionMode(mode);
+    const bool sweep = m == CollisionDetectionMode::Continuous || m == CollisionDetectionMode::ContinuousDynamic;
+    using Flag = p3::Actor::RigidBodyFlag;
+    m_Actor->setRigidBodyFlag(Flag::EnableCCD, sweep && !m_IsKinematic);
+    m_Actor->setRigidBodyFlag(Flag::EnableSpeculativeCCD,
+                              (sweep && m_IsKinematic) || m == CollisionDetectionMode::ContinuousSpeculative);
+}
+
+void Rigidbody::SetCollisionDetectionMode(int32_t mode)
+{
+    if (mode < 0 || mode > int32_t(CollisionDetectionMode::ContinuousSpeculative))
+    {
+        Refuse("Rigidbody.collisionDetectionMode must be 0 (discrete), 1 (continuous), 2 (continuous dynamic) or 3 "
+               "(continuous speculative). The mode is kept.");
+        return;
+    }
+    const auto m = CollisionDetectionMode(mode);
+    if (m_IsKinematic && (m == CollisionDetectionMode::Continuous || m == CollisionDetectionMode::ContinuousDynamic))
+    {
+        WarningStringObject("Kinematic body only supports Speculative Continuous collision detection", GetInstanceID());
+        mode = int32_t(CollisionDetectionMode::ContinuousSpeculative);
+    }
+    if (mode == m_CollisionDetectionInUse)
+        return;
+    m_CollisionDetection = mode;
+    m_CollisionDetectionInUse = mode;
+    ApplyContinuousDetection(mode);
+}
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (detect == m_DetectCollisionsInUse)
+        return;
+    m_DetectCollisions = detect;
+    m_DetectCollisionsInUse = detect;
+    if (!m_Actor)
+        return;
+    std::vector<Collider*> colliders;
+    for (p3::Shape* shape : m_Actor->getShapes())
+        colliders.push_back(static_cast<Collider*>(shape->userData));
+    for (Collider* collider : colliders)
+        collider->SetDetectCollisionsFilter(!detect);
+    if (detect)
+        WakeUpIfDynamicAndSleeping();
+}
+
+Vector3f Rigidbody::GetCenterOfMass() const
+{
+    if (m_Actor)
+        return RigidbodyFromKit(m_Actor->getCMassLocalPose().p);
+    return m_CenterOfMassAutomatic ? Vector3f(0, 0, 0) : m_CenterOfMass;
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& center)
+{
+    if (!RigidbodyFinite(center))
+    {
+        Refuse("Rigidbody.centerOfMass assign attempt for a value that is not finite. The centre of mass is kept.");
+        return;
+    }
+    m_CenterOfMass = center;
+    m_CenterOfMassAutomatic = false;
+    if (m_Actor)
+    {
+        p3::Pose pose = m_Actor->getCMassLocalPose();
+        pose.p = RigidbodyToKit(center);
+        m_Actor->setCMassLocalPose(pose);
+    }
+    UpdateMassDistribution();
+}
+
+Vector3f Rigidbody::GetInertiaTensor() const
+{
+    if (m_Actor)
+        return RigidbodyFromKit(m_Actor->getMassSpaceInertiaTensor());
+    return m_InertiaTensor;
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
+{
+    m_InertiaTensorAutomatic = false;
+    const float epsilon = std::numeric_limits<float>::epsilon();
+    if (!(tensor.x > epsilon && tensor.y > epsilon && tensor.z > epsilon) || !RigidbodyFinite(tensor))
+    {
+        Refuse("Inertia tensor must be larger then zero in all coordinates.");
+        return;
+    }
+    m_InertiaTensor = tensor;
+    if (m_Actor)
+        m_Actor->setMassSpaceInertiaTensor(RigidbodyToKit(tensor));
+    // Frozen rotation stays frozen whatever the tensor.
+    ApplyConstraints();
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    if (m_Actor)
+    {
+        const p3::Quat q = m_Actor->getCMassLocalPose().q;
+        return Quaternionf(q.x, q.y, q.z, q.w);
+    }
+    return m_InertiaTensorRotation;
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    if (!RigidbodyFiniteUnit(rotation))
+    {
+        Refuse("Rotation quaternions must be unit length.");
+        return;
+    }
+    // The tensor stops following the shapes: the one it has now is the one a new actor gets.
+    if (m_InertiaTensorAutomatic && m_Actor)
+        m_InertiaTensor = RigidbodyFromKit(m_Actor->getMassSpaceInertiaTensor());
+    m_InertiaTensorAutomatic = false;
+    m_InertiaTensorRotation = rotation;
+    if (m_Actor)
+    {
+        p3::Pose pose = m_Actor->getCMassLocalPose();
+        pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+        m_Actor->setCMassLocalPose(pose);
+    }
+}
+
+void Rigidbody::ResetCenterOfMass()
+{
+    m_CenterOfMassAutomatic = true;
+    UpdateMassDistribution();
+}
+
+void Rigidbody::ResetInertiaTensor()
+{
+    m_InertiaTensorAutomatic = true;
+    UpdateMassDistribution();
+}
+
+void Rigidbody::UpdateMassDistribution()
+{
+    if (!m_Actor)
+        return;
+    if (m_IsKinematic)
+    {
+        m_Actor->setMass(m_Mass);
+        return;
+    }
+    if (!m_InertiaTensorAutomatic && !m_CenterOfMassAutomatic)
+        return;
+    bool simulated = false;
+    for (const p3::Shape* shape : m_Actor->getShapes())
+        simulated = simulated || !shape->isTrigger();
+    if (!simulated)
+    {
+        p3::Pose pose = m_Actor->getCMassLocalPose();
+        if (m_CenterOfMassAutomatic)
+        {
+            pose.p = p3::Vec3{};
+            m_Actor->setCMassLocalPose(pose);
+        }
+        if (m_InertiaTensorAutomatic)
+        {
+            m_Actor->setMass(m_Mass);
+            m_Actor->setMassSpaceInertiaTensor(p3::Vec3{1, 1, 1});
+        }
+        ApplyConstraints();
+        return;
+    }
+    const p3::Pose massPose = m_Actor->getCMassLocalPose();
+    m_Actor->setMassAndUpdateInertia(m_Mass, m_CenterOfMassAutomatic ? nullptr : &massPose.p);
+    if (!m_InertiaTensorAutomatic)
+    {
+        p3::Pose pose = m_Actor->getCMassLocalPose();
+        pose.q = massPose.q;
+        m_Actor->setCMassLocalPose(pose);
+        m_Actor->setMassSpaceInertiaTensor(RigidbodyToKit(m_InertiaTensor));
+    }
+    ApplyConstraints();
+}
+
+void Rigidbody::ApplyConstraints()
+{
+    if (!m_Actor)
+        return;
+    const int32_t c = m_Constraints;
+    m_Actor->setAxesLocked(c & kFreezePositionX, c & kFreezePositionY, c & kFreezePositionZ, c & kFreezeRotationX,
+                           c & kFreezeRotationY, c & kFreezeRotationZ);
+    if (m_IsKinematic || c == 0)
+        return;
+    // What the body already moves with along a frozen axis stops.
+    p3::Vec3 v = m_Actor->getLinearVelocity();
+    if (c & kFreezePositionX)
+        v.x = 0;
+    if (c & kFreezePositionY)
+        v.y = 0;
+    if (c & kFreezePositionZ)
+        v.z = 0;
+    const p3::Quat q = m_Actor->getGlobalPose().q;
+    const p3::Quat m = m_Actor->getCMassLocalPose().q;
+    const Quaternionf axes = Quaternionf(q.x, q.y, q.z, q.w) * Quaternionf(m.x, m.y, m.z, m.w);
+    Vector3f w = RotateVectorByQuat(Inverse(axes), RigidbodyFromKit(m_Actor->getAngularVelocity()));
+    if (c & kFreezeRotationX)
+        w.x = 0;
+    if (c & kFreezeRotationY)
+        w.y = 0;
+    if (c & kFreezeRotationZ)
+        w.z = 0;
+    // A sleeping body has nothing to stop (and setting its velocity would wake it).
+    if (m_Actor->isSleeping())
+        return;
+    m_Actor->setLinearVelocity(v);
+    m_Actor->setAngularVelocity(RigidbodyToKit(RotateVectorByQuat(axes, w)));
+}
+
+void Rigidbody::SetConstraints(int32_t constraints)
+{
+    if (constraints == m_Constraints)
+        return;
+    if ((m_Constraints & ~constraints) != 0)
+        WakeUpIfDynamicAndSleeping();
+    m_Constraints = constraints;
+    UpdateMassDistribution();
+    if (m_IsKinematic)
+        ApplyConstraints();
+}
+
+void Rigidbody::SetSolverCounts(int position, int velocity)
+{
+    m_SolverIterations = std::clamp(position, 1, 255);
+    m_SolverVelocityIterations = std::clamp(velocity, 1, 255);
+    m_SolverCountsSet = true;
+    if (m_Actor)
+        m_Actor->setSolverIterationCounts(uint32_t(m_SolverIterations), uint32_t(m_SolverVelocityIterations));
+}
+
+void Rigidbody::SetSolverIterations(int count)
+{
+    SetSolverCounts(count, m_SolverVelocityIterations);
+}
+
+void Rigidbody::SetSolverVelocityIterations(int count)
+{
+    SetSolverCounts(m_SolverIterations, count);
+}
+
 Vector3f Rigidbody::GetVelocity() const
 {
     return m_Actor ? RigidbodyFromKit(m_Actor->getLinearVelocity()) : Vector3f(0, 0, 0);
@@ -258,7 +539,10 @@ bool Rigidbody::SetVelocity(const Vector3f& v)
 {
     if (!RigidbodyFinite(v))
         return Refuse("Rigidbody.velocity assign attempt for a value that is not finite. The velocity is kept.");
-    return !m_Actor || m_Actor->setLinearVelocity(RigidbodyToKit(v));
+    const Vector3f kept((m_Constraints & kFreezePositionX) ? 0.0f : v.x,
+                        (m_Constraints & kFreezePositionY) ? 0.0f : v.y,
+                        (m_Constraints & kFreezePositionZ) ? 0.0f : v.z);
+    return !m_Actor || m_Actor->setLinearVelocity(RigidbodyToKit(kept));
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
@@ -271,7 +555,10 @@ bool Rigidbody::SetAngularVelocity(const Vector3f& v)
     if (!RigidbodyFinite(v))
         return Refuse(
             "Rigidbody.angularVelocity assign attempt for a value that is not finite. The angular velocity is kept.");
-    return !m_Actor || m_Actor->setAngularVelocity(RigidbodyToKit(v));
+    const Vector3f kept((m_Constraints & kFreezeRotationX) ? 0.0f : v.x,
+                        (m_Constraints & kFreezeRotationY) ? 0.0f : v.y,
+                        (m_Constraints & kFreezeRotationZ) ? 0.0f : v.z);
+    return !m_Actor || m_Actor->setAngularVelocity(RigidbodyToKit(kept));
 }
 
 bool Rigidbody::AddForce(const Vector3f& force, ForceMode mode)
@@ -338,8 +625,9 @@ bool Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
 
 Vector3f Rigidbody::GetWorldCenterOfMass() const
 {
-    // The layer keeps a body's centre of mass at its pose's origin.
-    return GetPosition();
+    if (!m_Actor)
+        return Vector3f(0, 0, 0);
+    return GetPosition() + RotateVectorByQuat(GetRotation(), RigidbodyFromKit(m_Actor->getCMassLocalPose().p));
 }
 
 void Rigidbody::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& squaredDistance) const
@@ -458,7 +746,9 @@ void Rigidbody::SetMass(float mass)
         return;
     }
     m_Mass = std::clamp(mass, 1e-7f, 1e9f);
-    if (m_Actor)
+    if (m_InertiaTensorAutomatic)
+        UpdateMassDistribution();
+    else if (m_Actor)
         m_Actor->setMass(m_Mass);
 }
 
@@ -507,7 +797,15 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     }
     m_IsKinematic = kinematic;
     m_PoseFromTransform = kinematic;
-    if (m_Actor && !kinematic)
+    if (!m_Actor)
+        return;
+    const auto mode = CollisionDetectionMode(m_CollisionDetection);
+    if (kinematic && (mode == CollisionDetectionMode::Continuous || mode == CollisionDetectionMode::ContinuousDynamic))
+        WarningStringObject("Kinematic body only supports Speculative Continuous collision detection", GetInstanceID());
+    ApplyContinuousDetection(m_CollisionDetection);
+    UpdateMassDistribution();
+    ApplyConstraints();
+    if (!kinematic)
         m_Actor->wakeUp();
 }
 

@@ -89,9 +89,61 @@ class Rigidbody : public Kolvi::Component
     void SetUseGravity(bool use);
     bool GetIsKinematic() const { return m_IsKinematic; }
     void SetIsKinematic(bool kinematic);
+    // Freeze bits: position x, y, z (world axes) and rotation x, y, z (the body's axes of
+    // inertia); forces, contacts and velocities set by scripts move a body along or about no
+    // frozen axis.
+    enum Constraint : int32_t
+    {
+        kFreezePositionX = 2,
+        kFreezePositionY = 4,
+        kFreezePositionZ = 8,
+        kFreezeRotationX = 16,
+        kFreezeRotationY = 32,
+        kFreezeRotationZ = 64,
+    };
     int32_t GetConstraints() const { return m_Constraints; }
-    void SetConstraints(int32_t constraints) { m_Constraints = constraints; }
+    void SetConstraints(int32_t constraints);
+    enum class CollisionDetectionMode : int32_t
+    {
+        Discrete = 0,
+        Continuous = 1,
+        ContinuousDynamic = 2,
+        ContinuousSpeculative = 3,
+    };
     int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    // A continuous mode sweeps the body's motion each step, so that a fast body stops at what
+    // it would pass through; a kinematic body takes only the speculative mode (warned). A value
+    // outside the four is refused with an error.
+    void SetCollisionDetectionMode(int32_t mode);
+    // Off: the body's shapes leave every pair and every query (they fall through and are not
+    // hit) until it is switched on again. Not stored with the body.
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    void SetDetectCollisions(bool detect);
+
+    // The centre of mass in the body's frame and the inertia about its principal axes (their
+    // rotation in the body's frame). Each comes from the shapes until it is set: the centre at
+    // the body's origin, the tensor from the simulation shapes' bounds.
+    Vector3f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector3f& center);
+    Vector3f GetInertiaTensor() const;
+    // Every component above single-precision epsilon, else an error and no change.
+    void SetInertiaTensor(const Vector3f& tensor);
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    // The inertia tensor and the centre of mass from the shapes again, for whichever of them
+    // was not set.
+    void ResetCenterOfMass();
+    void ResetInertiaTensor();
+    void UpdateMassDistribution();
+    void ApplyConstraints();
+
+    // Solver counts, each kept within 1..255. The world solves all its bodies with the
+    // largest position count any of them asks for; the velocity count is kept for the body
+    // and has no part in this solver.
+    int GetSolverIterations() const { return m_SolverIterations; }
+    void SetSolverIterations(int count);
+    int GetSolverVelocityIterations() const { return m_SolverVelocityIterations; }
+    void SetSolverVelocityIterations(int count);
     uint8_t GetInterpolation() const { return m_Interpolate; }
     // 0 none, 1 interpolate, 2 extrapolate; anything else is none.
     void SetInterpolation(uint8_t mode) { m_Interpolate = mode <= 2 ? mode : 0; }
@@ -127,6 +179,11 @@ class Rigidbody : public Kolvi::Component
     // Before a move or teleport of the body: a transform write made earlier is pushed into
     // the kit now, so that the move stands and the next sync does not undo it.
     void TakeEarlierTransformWrite();
+    // The kit's continuous-detection flags for a mode on a body kinematic or not.
+    void ApplyContinuousDetection(int32_t mode);
+    void SetSolverCounts(int position, int velocity);
+    // What the set values make of a new actor: counts, mass frame, sweeps, locks.
+    void ApplyTuningToActor();
 
     std::unique_ptr<p3::Actor> m_Actor;
     PhysicsScene* m_Scene = nullptr;
@@ -141,6 +198,17 @@ class Rigidbody : public Kolvi::Component
     uint8_t m_Interpolate = 0;
     int32_t m_Constraints = 0;
     int32_t m_CollisionDetection = 0;
+    int32_t m_CollisionDetectionInUse = 0;
+    bool m_DetectCollisions = true;
+    bool m_DetectCollisionsInUse = true;
+    bool m_InertiaTensorAutomatic = true;
+    bool m_CenterOfMassAutomatic = true;
+    Vector3f m_CenterOfMass{0.0f, 0.0f, 0.0f};
+    Quaternionf m_InertiaTensorRotation = Quaternionf::identity();
+    Vector3f m_InertiaTensor{1.0f, 1.0f, 1.0f};
+    int m_SolverIterations = 6;
+    int m_SolverVelocityIterations = 1;
+    bool m_SolverCountsSet = false; // else a new actor takes the settings' defaults
     Vector3f m_PreviousPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_PreviousRotation = Quaternionf::identity();
 };

@@ -192,7 +192,7 @@ namespace p3
         ActorBackend& b = *m_Backend;
         if (b.body)
         {
-            b.pose = FromBt(b.body->getWorldTransform());
+            b.pose = FromBt(b.actorPose());
             b.linearVelocity = b.body->getLinearVelocity();
             b.angularVelocity = b.body->getAngularVelocity();
         }
@@ -252,7 +252,10 @@ namespace p3
             auto tag = std::make_unique<ObjectTag>();
             tag->actor = this;
             btCollisionShape* bodyShape = nullptr;
-            if (simulation.size() == 1 && IsIdentity(simulation[0]->getLocalPose()))
+            // The kit's body sits at the centre of mass, its shapes around it.
+            b.massFrame = ToBt(m_CMassLocalPose);
+            const btTransform aroundMass = b.massFrame.inverse();
+            if (simulation.size() == 1 && IsIdentity(simulation[0]->getLocalPose()) && IsIdentity(m_CMassLocalPose))
             {
                 bodyShape = MakeKitShape(*simulation[0], b.ownedShapes);
                 tag->shape = simulation[0];
@@ -262,7 +265,8 @@ namespace p3
                 b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(simulation.size()));
                 for (Shape* shape : simulation)
                 {
-                    b.compound->addChildShape(ToBt(shape->getLocalPose()), MakeKitShape(*shape, b.ownedShapes));
+                    b.compound->addChildShape(aroundMass * ToBt(shape->getLocalPose()),
+                                              MakeKitShape(*shape, b.ownedShapes));
                     tag->children.push_back(shape);
                 }
                 bodyShape = b.compound.get();
@@ -279,8 +283,8 @@ namespace p3
             info.m_linearDamping = m_LinearDamping;
             info.m_angularDamping = m_AngularDamping;
             b.body = MakePooledBody(info);
-            b.body->setWorldTransform(pose);
-            b.body->setInterpolationWorldTransform(pose);
+            b.body->setWorldTransform(pose * b.massFrame);
+            b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
             b.body->setLinearVelocity(b.linearVelocity);
             b.body->setAngularVelocity(b.angularVelocity);
             if (simulation.empty())
@@ -291,6 +295,8 @@ namespace p3
                 b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             b.body->setUserPointer(tag.get());
             b.tags.push_back(std::move(tag));
+            applyMassProps();
+            applyContinuousDetection();
         }
         if (m_Scene)
             m_Scene->backend().addObjects(*this);
@@ -299,7 +305,7 @@ namespace p3
     Pose Actor::getGlobalPose() const
     {
         if (m_Backend->body)
-            return FromBt(m_Backend->body->getWorldTransform());
+            return FromBt(m_Backend->actorPose());
         return m_Backend->pose;
     }
 
@@ -312,8 +318,8 @@ namespace p3
         const btTransform t = ToBt(pose);
         if (b.body)
         {
-            b.body->setWorldTransform(t);
-            b.body->setInterpolationWorldTransform(t);
+            b.body->setWorldTransform(t * b.massFrame);
+            b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
             b.body->activate(true);
         }
         for (size_t i = 0; i < b.followers.size(); ++i)
@@ -418,15 +424,141 @@ namespace p3
         if (!std::isfinite(mass) || mass <= 0)
             return false;
         m_Mass = mass;
+        applyMassProps();
+        return true;
+    }
+
+    void Actor::applyMassProps()
+    {
+        btRigidBody* body = m_Backend->body.get();
+        if (!body)
+            return;
+        if (m_InertiaFromShapes)
+        {
+            btVector3 inertia(m_Mass / 6.0f, m_Mass / 6.0f, m_Mass / 6.0f);
+            if (!(body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+                body->getCollisionShape()->calculateLocalInertia(m_Mass, inertia);
+            m_Inertia = FromBt(inertia);
+        }
+        btVector3 inertia = ToBt(m_Inertia);
+        btVector3 linear(1, 1, 1);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (m_AngularLock & (1u << axis))
+                inertia[axis] = 0; // the kit reads no inertia as infinite
+            if (m_LinearLock & (1u << axis))
+                linear[axis] = 0;
+        }
+        body->setMassProps(m_Mass, inertia);
+        body->setLinearFactor(linear);
+        body->updateInertiaTensor();
+    }
+
+    void Actor::applyContinuousDetection()
+    {
+        btRigidBody* body = m_Backend->body.get();
+        if (!body)
+            return;
+        if (m_RigidBodyFlags == 0 || (body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+        {
+            body->setCcdMotionThreshold(0);
+            body->setCcdSweptSphereRadius(0);
+            return;
+        }
+        // A body moving more than a quarter of its smallest size in a step sweeps a sphere
+        // well inside it along the way.
+        btVector3 lo, hi;
+        body->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        const float smallest = std::max(1e-3f, std::min({half.x(), half.y(), half.z()}));
+        body->setCcdMotionThreshold(smallest * 0.5f);
+        body->setCcdSweptSphereRadius(smallest * 0.8f);
+    }
+
+    bool Actor::setCMassLocalPose(const Pose& pose)
+    {
+        if (!IsFinite(pose.p) || !IsFinite(pose.q))
+            return false;
+        const float length =
+            std::sqrt(pose.q.x * pose.q.x + pose.q.y * pose.q.y + pose.q.z * pose.q.z + pose.q.w * pose.q.w);
+        if (!(length > 1e-6f))
+            return false;
+        Pose unit = pose;
+        unit.q = Quat{pose.q.x / length, pose.q.y / length, pose.q.z / length, pose.q.w / length};
+        btVector3 shift(0, 0, 0);
         if (btRigidBody* body = m_Backend->body.get())
         {
-            btVector3 inertia(mass / 6.0f, mass / 6.0f, mass / 6.0f);
-            if (!(body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
-                body->getCollisionShape()->calculateLocalInertia(mass, inertia);
-            body->setMassProps(mass, inertia);
-            body->updateInertiaTensor();
+            // The kit's linear velocity is the centre of mass's: a moved centre on a turning
+            // body moves at another speed.
+            const btVector3 offset = ToBt(unit.p) - ToBt(m_CMassLocalPose.p);
+            shift = body->getAngularVelocity().cross(quatRotate(ToBt(getGlobalPose().q), offset));
         }
+        m_CMassLocalPose = unit;
+        rebuild();
+        if (btRigidBody* body = m_Backend->body.get())
+            body->setLinearVelocity(body->getLinearVelocity() + shift);
         return true;
+    }
+
+    Vec3 Actor::getMassSpaceInertiaTensor() const
+    {
+        Vec3 inertia = m_Inertia;
+        float* axes[3] = {&inertia.x, &inertia.y, &inertia.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (m_AngularLock & (1u << axis))
+                *axes[axis] = 0;
+        return inertia;
+    }
+
+    bool Actor::setMassSpaceInertiaTensor(const Vec3& inertia)
+    {
+        if (!IsFinite(inertia) || inertia.x < 0 || inertia.y < 0 || inertia.z < 0)
+            return false;
+        m_Inertia = inertia;
+        m_InertiaFromShapes = false;
+        applyMassProps();
+        return true;
+    }
+
+    bool Actor::setMassAndUpdateInertia(float mass, const Vec3* centerOfMass)
+    {
+        if (!std::isfinite(mass) || mass <= 0 || (centerOfMass != nullptr && !IsFinite(*centerOfMass)))
+            return false;
+        m_Mass = mass;
+        m_InertiaFromShapes = true;
+        const Pose wanted{centerOfMass != nullptr ? *centerOfMass : Vec3{}, Quat{}};
+        const Pose& now = m_CMassLocalPose;
+        if (wanted.p.x != now.p.x || wanted.p.y != now.p.y || wanted.p.z != now.p.z || now.q.x != 0 || now.q.y != 0 ||
+            now.q.z != 0 || now.q.w != 1)
+            return setCMassLocalPose(wanted);
+        applyMassProps();
+        return true;
+    }
+
+    void Actor::setAxesLocked(bool linearX, bool linearY, bool linearZ, bool angularX, bool angularY, bool angularZ)
+    {
+        m_LinearLock = uint8_t((linearX ? 1 : 0) | (linearY ? 2 : 0) | (linearZ ? 4 : 0));
+        m_AngularLock = uint8_t((angularX ? 1 : 0) | (angularY ? 2 : 0) | (angularZ ? 4 : 0));
+        applyMassProps();
+    }
+
+    void Actor::setSolverIterationCounts(uint32_t position, uint32_t velocity)
+    {
+        m_PositionIterations = position;
+        m_VelocityIterations = velocity;
+    }
+
+    void Actor::getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const
+    {
+        position = m_PositionIterations;
+        velocity = m_VelocityIterations;
+    }
+
+    void Actor::setRigidBodyFlag(RigidBodyFlag flag, bool value)
+    {
+        const uint8_t bit = static_cast<uint8_t>(flag);
+        m_RigidBodyFlags = uint8_t(value ? (m_RigidBodyFlags | bit) : (m_RigidBodyFlags & ~bit));
+        applyContinuousDetection();
     }
 
     bool Actor::setLinearDamping(float damping)
@@ -510,7 +642,12 @@ namespace p3
             return true;
         btVector3 t = ToBt(torque);
         if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange)
-            t = body->getInvInertiaTensorWorld().inverse() * t;
+        {
+            // Through the tensor itself, not the inverse of its inverse: a locked axis has no
+            // inverse inertia, and the inverse of that matrix does not exist.
+            const btMatrix3x3& basis = body->getWorldTransform().getBasis();
+            t = basis.scaled(body->getLocalInertia()) * basis.transpose() * t;
+        }
         if (IsImpulse(mode))
             body->applyTorqueImpulse(t);
         else

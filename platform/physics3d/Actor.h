@@ -74,6 +74,38 @@ namespace p3
         void wakeUp();
         void putToSleep();
 
+        // The centre of mass (position) and the principal axes of inertia (rotation) in the
+        // actor's frame; the actor's pose stays where it is when they move.
+        Pose getCMassLocalPose() const { return m_CMassLocalPose; }
+        bool setCMassLocalPose(const Pose& pose);
+        // The inertia about the principal axes. Until one is set it comes from the simulation
+        // shapes; a component of 0 is infinite inertia about that axis.
+        Vec3 getMassSpaceInertiaTensor() const;
+        bool setMassSpaceInertiaTensor(const Vec3& inertia);
+        // The mass, and the tensor from the simulation shapes again, about `centerOfMass`
+        // (none: the actor's origin) along the actor's axes.
+        bool setMassAndUpdateInertia(float mass, const Vec3* centerOfMass);
+        // Locked axes of the world (linear) and of the mass frame (angular): forces, contacts
+        // and gravity move the body along or about none of them.
+        void setAxesLocked(bool linearX, bool linearY, bool linearZ, bool angularX, bool angularY, bool angularZ);
+
+        // Its scene solves with the largest position count among its dynamic actors that set
+        // one (the kit solves a whole world with one count; 0, the start, is the scene's own);
+        // the velocity count is kept for its owner and has no part in this kit's solver.
+        void setSolverIterationCounts(uint32_t position, uint32_t velocity);
+        void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const;
+
+        enum class RigidBodyFlag : uint8_t
+        {
+            EnableCCD = 1,
+            EnableSpeculativeCCD = 2,
+        };
+        // Continuous detection (either kind) sweeps a dynamic actor's motion each step, so
+        // that a fast body stops at what it would pass through; a kinematic one follows its
+        // targets whatever the flags.
+        void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+        uint8_t getRigidBodyFlags() const { return m_RigidBodyFlags; }
+
         void* userData = nullptr;
         ActorBackend& backend() const { return *m_Backend; }
 
@@ -83,6 +115,9 @@ namespace p3
         Actor(ActorKind kind, const Pose& pose);
         void rebuild();
         bool canCarry(const Shape& shape, ActorKind kind) const;
+        // Mass, inertia, locks and sweeps into the kit's body.
+        void applyMassProps();
+        void applyContinuousDetection();
 
         ActorKind m_Kind;
         Scene* m_Scene = nullptr;
@@ -91,6 +126,14 @@ namespace p3
         float m_LinearDamping = 0.0f;
         float m_AngularDamping = 0.05f;
         bool m_Gravity = true;
+        Pose m_CMassLocalPose;
+        Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
+        bool m_InertiaFromShapes = true;
+        uint8_t m_LinearLock = 0;  // bits x 1, y 2, z 4
+        uint8_t m_AngularLock = 0; // the same
+        uint32_t m_PositionIterations = 0;
+        uint32_t m_VelocityIterations = 0;
+        uint8_t m_RigidBodyFlags = 0;
         std::unique_ptr<ActorBackend> m_Backend;
     };
 } // namespace p3

@@ -88,6 +88,12 @@ namespace p3
         std::vector<std::unique_ptr<ObjectTag>> tags;
         btVector3 linearVelocity{0, 0, 0};
         btVector3 angularVelocity{0, 0, 0};
+        // The centre-of-mass frame the body was built with: the kit moves a body by its
+        // centre of mass, so the body's transform is the actor's pose times this.
+        btTransform massFrame = btTransform::getIdentity();
+
+        // The actor's pose from a dynamic body's transform.
+        btTransform actorPose() const { return body->getWorldTransform() * massFrame.inverse(); }
     };
 
     struct PairKey
@@ -124,6 +130,7 @@ namespace p3
         FilterShader filter;
         CpuDispatcher* cpu = nullptr;
         InlineDispatcher inlineCpu;
+        uint32_t solverIterations = 10; // when no dynamic actor asks for a count
         std::vector<Actor*> actors;
         bool boundsDirty = true;
 

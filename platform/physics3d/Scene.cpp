@@ -404,7 +404,8 @@ namespace p3
         b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
                                                             b.configuration.get());
         b.world->setGravity(ToBt(desc.gravity));
-        b.world->getSolverInfo().m_numIterations = static_cast<int>(std::max<uint32_t>(1, desc.solverIterations));
+        b.solverIterations = std::max<uint32_t>(1, desc.solverIterations);
+        b.world->getSolverInfo().m_numIterations = static_cast<int>(b.solverIterations);
         b.filter = desc.filter;
         b.filterCallback = std::make_unique<PairFilter>(b);
         b.world->getPairCache()->setOverlapFilterCallback(b.filterCallback.get());
@@ -485,6 +486,14 @@ namespace p3
         if (m_Simulating || !std::isfinite(dt) || dt <= 0)
             return false;
         m_Simulating = true;
+        // The kit solves the whole world with one count: the largest any dynamic actor asks
+        // for, else the scene's own.
+        uint32_t iterations = 0;
+        for (const Actor* actor : m_Backend->actors)
+            if (actor->kind() == ActorKind::Dynamic)
+                iterations = std::max(iterations, actor->m_PositionIterations);
+        m_Backend->world->getSolverInfo().m_numIterations =
+            static_cast<int>(iterations != 0 ? iterations : m_Backend->solverIterations);
         {
             std::lock_guard<std::mutex> lock(m_Backend->stepMutex);
             m_Backend->stepFinished = false;
@@ -510,7 +519,7 @@ namespace p3
             ActorBackend& ab = actor->backend();
             if (!ab.body || ab.followers.empty())
                 continue;
-            const btTransform& t = ab.body->getWorldTransform();
+            const btTransform t = ab.actorPose();
             for (const BodyPtr& follower : ab.followers)
             {
                 const Shape* shape = static_cast<ObjectTag*>(follower->getUserPointer())->shape;

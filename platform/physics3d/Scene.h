@@ -12,10 +12,15 @@
 //       all filtered by layer mask and trigger choice, their arguments checked here
 //   [x] Contact reports from the manifolds after each step (touch found, persists, lost,
 //       with points), trigger reports (found, lost); none for trigger against trigger
+//   [x] Body tuning: centre-of-mass frame (the body sits at its centre of mass, its shapes
+//       around it), inertia tensor (set, or from the shapes), locked axes, continuous
+//       detection (a swept sphere inside the body), solver counts per actor
 //   [ ] Multithreaded steps (the packaged Bullet is built without thread safety), solver
-//       iterations per actor (one count per world), the maximum depenetration velocity and
-//       the bounce threshold (Bullet has neither), height fields, joints, character
-//       controllers, a debugger connection
+//       counts per actor as such (the world solves with the largest position count of its
+//       dynamic actors; Bullet has no velocity count), the maximum angular and
+//       depenetration velocities and the bounce threshold (Bullet has none of them per
+//       body or world), speculative contacts apart from the sweep (both continuous flags
+//       sweep), height fields, joints, character controllers, a debugger connection
 //
 // The calls keep the kit's names where they do its work (getGlobalPose, setKinematicTarget,
 // getShapes, getNbActors, setSimulationEventCallback, getSimulationFilterData, ...); the

@@ -19,6 +19,12 @@
 # cube mesh that is not readable and asks for both collision meshes: they are cooked at its
 # upload, before its vertices leave the CPU (else both colliders would be refused with the
 # non-accessible error and the crate would fall through). The crate rests at 0.5 within 5 mm.
+#
+# Out of view at x = -20, two 0.2 m boxes without gravity are thrown by their ShotProbe
+# scripts at 300 m/s along -x at a 0.2 m wall at x = -30: "Swift", whose script leaves the
+# collision detection discrete, passes through the wall between two steps; "Sure", whose
+# script sets continuous dynamic detection, stops at the wall's face (x -29.8; the contact
+# pushes it back off the wall at about 0.2 m/s, so by frame 60 it is a few decimetres off).
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -44,6 +50,14 @@ if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 
     crate=$(grep -o '\[Physics\] Crate frame=90 y=[-0-9.]*' "$out" | head -1 | sed 's/.*y=//')
     awk -v y="${crate:-nan}" 'BEGIN { exit !(y >= 0.495 && y <= 0.505) }' ||
         fail "the crate rests at y=${crate:-none}, not 0.5 within 5 mm"
+    expect_line "[Physics] Swift mode=0 frame=60 x="
+    expect_line "[Physics] Sure mode=2 frame=60 x="
+    swift=$(grep -o '\[Physics\] Swift mode=0 frame=60 x=[-0-9.]*' "$out" | head -1 | sed 's/.*x=//')
+    sure=$(grep -o '\[Physics\] Sure mode=2 frame=60 x=[-0-9.]*' "$out" | head -1 | sed 's/.*x=//')
+    awk -v x="${swift:-nan}" 'BEGIN { exit !(x < -100) }' ||
+        fail "the discrete shot is at x=${swift:-none}: it should have passed through the wall"
+    awk -v x="${sure:-nan}" 'BEGIN { exit !(x >= -29.9 && x <= -29) }' ||
+        fail "the continuous shot is at x=${sure:-none}, not stopped at the wall's face (-29.8)"
     expect_no_line "[Physics] OnCollisionExit"
     expect_line "[Physics] Cube frame=90 y=0.500"
     expect_line "[Physics] ray down hit=Cube distance=2.50"

@@ -3,6 +3,7 @@
 #include "KolviEngine/Collider.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Physics.h"
+#include "KolviEngine/Rigidbody.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
@@ -20,6 +21,13 @@ XK_BEGIN_CLASS(TestBundle::PhysicsProbe, "Assembly-CSharp.dll", "", "PhysicsProb
     XK_METHOD(OnCollisionExit, xk::MA_Private)
     XK_METHOD(OnMouseDown, xk::MA_Private)
     XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::ShotProbe, "Assembly-CSharp.dll", "", "ShotProbe", xk::TA_Public)
+    XK_FIELD(mode, xk::FA_Public)
+    XK_FIELD(reportFrame, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -98,5 +106,29 @@ namespace TestBundle
     void PhysicsProbe::OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData)
     {
         LogPhysicsPointerDown("[Physics] ", get_gameObject()->get_name(), eventData);
+    }
+
+    void ShotProbe::Start()
+    {
+        xk::Ref<KolviEngine::Rigidbody> body = get_gameObject()->GetComponent<KolviEngine::Rigidbody>();
+        body->set_useGravity(false);
+        body->set_collisionDetectionMode(KolviEngine::CollisionDetectionMode(mode));
+        body->AddForce(KolviEngine::Vector3(-300, 0, 0), KolviEngine::ForceMode::VelocityChange);
+    }
+
+    void ShotProbe::Update()
+    {
+        if (KolviEngine::Time::get_frameCount() != reportFrame)
+            return;
+        xk::Ref<KolviEngine::Rigidbody> body = get_gameObject()->GetComponent<KolviEngine::Rigidbody>();
+        LogLine("[Physics] ")
+            .Str(get_gameObject()->get_name())
+            .Text(" mode=")
+            .Int(int32_t(body->get_collisionDetectionMode()))
+            .Text(" frame=")
+            .Int(reportFrame)
+            .Text(" x=")
+            .Fixed(get_transform()->get_position().x, 2)
+            .Post();
     }
 } // namespace TestBundle

@@ -7,6 +7,10 @@
 //   [Physics] pointer down <own> by <raycaster's game object> frame=<n>   (the event system)
 // A ray cast straight down from 3 m above it at the rest frame logs what it hits:
 //   [Physics] ray down hit=<game object> distance=<2 decimals>
+//
+// ShotProbe: a body without gravity that its script gives the collision detection mode
+// `mode` and a throw of 300 m/s along -x at its start, then reports where it got:
+//   [Physics] <own> mode=<mode as the body reads it back> frame=<reportFrame> x=<2 decimals>
 
 #include "KolviEngine/Collision.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -29,5 +33,15 @@ namespace TestBundle
         void OnCollisionExit(xk::Ref<KolviEngine::Collision> collision);
         void OnMouseDown();
         void OnPointerDown(xk::Ref<KolviEngine::EventSystems::PointerEventData> eventData) override;
+    };
+
+    class ShotProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ShotProbe, KolviEngine::MonoBehaviour)
+      public:
+        int32_t mode = 0;
+        int32_t reportFrame = 60;
+        void Start();
+        void Update();
     };
 } // namespace TestBundle

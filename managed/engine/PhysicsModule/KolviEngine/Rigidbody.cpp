@@ -7,6 +7,9 @@
 XK_BEGIN_ENUM(KolviEngine::ForceMode, "KolviEngine.PhysicsModule.dll", "KolviEngine", "ForceMode", xk::TA_Public)
     XK_ENUM_VALUE(Force) XK_ENUM_VALUE(Impulse) XK_ENUM_VALUE(VelocityChange) XK_ENUM_VALUE(Acceleration)
 XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::CollisionDetectionMode, "KolviEngine.PhysicsModule.dll", "KolviEngine", "CollisionDetectionMode", xk::TA_Public)
+    XK_ENUM_VALUE(Discrete) XK_ENUM_VALUE(Continuous) XK_ENUM_VALUE(ContinuousDynamic) XK_ENUM_VALUE(ContinuousSpeculative)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Rigidbody, "KolviEngine.PhysicsModule.dll", "KolviEngine", "Rigidbody", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(get_velocity, xk::MA_Public | xk::MA_SpecialName)
@@ -19,6 +22,19 @@ XK_BEGIN_CLASS(KolviEngine::Rigidbody, "KolviEngine.PhysicsModule.dll", "KolviEn
     XK_METHOD(AddForce, xk::MA_Public)
     XK_METHOD(AddRelativeForce, xk::MA_Public)
     XK_METHOD(AddExplosionForce, xk::MA_Public)
+    XK_METHOD(get_centerOfMass, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_centerOfMass, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_worldCenterOfMass, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_inertiaTensor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_inertiaTensor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_detectCollisions, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_detectCollisions, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_collisionDetectionMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_collisionDetectionMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_solverIterations, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_solverIterations, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_solverVelocityIterations, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_solverVelocityIterations, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_velocity_Injected, "KolviEngine.Rigidbody::get_velocity_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
     XK_INTERNAL_CALL(set_useGravity, "KolviEngine.Rigidbody::set_useGravity(System.Boolean)", void(Ref<Self>, int32_t))
@@ -30,6 +46,19 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(AddForce_Injected, "KolviEngine.Rigidbody::AddForce_Injected(KolviEngine.Vector3&,KolviEngine.ForceMode)", void(Ref<Self>, KolviEngine::Vector3*, int32_t))
     XK_INTERNAL_CALL(AddRelativeForce_Injected, "KolviEngine.Rigidbody::AddRelativeForce_Injected(KolviEngine.Vector3&,KolviEngine.ForceMode)", void(Ref<Self>, KolviEngine::Vector3*, int32_t))
     XK_INTERNAL_CALL(AddExplosionForce_Injected, "KolviEngine.Rigidbody::AddExplosionForce_Injected(System.Single,KolviEngine.Vector3&,System.Single,System.Single,KolviEngine.ForceMode)", void(Ref<Self>, float, KolviEngine::Vector3*, float, float, int32_t))
+    XK_INTERNAL_CALL(get_centerOfMass_Injected, "KolviEngine.Rigidbody::get_centerOfMass_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(set_centerOfMass_Injected, "KolviEngine.Rigidbody::set_centerOfMass_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(get_worldCenterOfMass_Injected, "KolviEngine.Rigidbody::get_worldCenterOfMass_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(get_inertiaTensor_Injected, "KolviEngine.Rigidbody::get_inertiaTensor_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(set_inertiaTensor_Injected, "KolviEngine.Rigidbody::set_inertiaTensor_Injected(KolviEngine.Vector3&)", void(Ref<Self>, KolviEngine::Vector3*))
+    XK_INTERNAL_CALL(get_detectCollisions, "KolviEngine.Rigidbody::get_detectCollisions()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_detectCollisions, "KolviEngine.Rigidbody::set_detectCollisions(System.Boolean)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_collisionDetectionMode, "KolviEngine.Rigidbody::get_collisionDetectionMode()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_collisionDetectionMode, "KolviEngine.Rigidbody::set_collisionDetectionMode(KolviEngine.CollisionDetectionMode)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_solverIterations, "KolviEngine.Rigidbody::get_solverIterations()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_solverIterations, "KolviEngine.Rigidbody::set_solverIterations(System.Int32)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_solverVelocityIterations, "KolviEngine.Rigidbody::get_solverVelocityIterations()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_solverVelocityIterations, "KolviEngine.Rigidbody::set_solverVelocityIterations(System.Int32)", void(Ref<Self>, int32_t))
 XK_END_CLASS()
     // clang-format on
 
@@ -91,5 +120,76 @@ XK_END_CLASS()
     {
         XK_CALL(AddExplosionForce_Injected)
         (this, explosionForce, &explosionPosition, explosionRadius, upwardsModifier, int32_t(mode));
+    }
+
+    Vector3 Rigidbody::get_centerOfMass()
+    {
+        Vector3 value;
+        XK_CALL(get_centerOfMass_Injected)(this, &value);
+        return value;
+    }
+
+    void Rigidbody::set_centerOfMass(Vector3 value)
+    {
+        XK_CALL(set_centerOfMass_Injected)(this, &value);
+    }
+
+    Vector3 Rigidbody::get_worldCenterOfMass()
+    {
+        Vector3 value;
+        XK_CALL(get_worldCenterOfMass_Injected)(this, &value);
+        return value;
+    }
+
+    Vector3 Rigidbody::get_inertiaTensor()
+    {
+        Vector3 value;
+        XK_CALL(get_inertiaTensor_Injected)(this, &value);
+        return value;
+    }
+
+    void Rigidbody::set_inertiaTensor(Vector3 value)
+    {
+        XK_CALL(set_inertiaTensor_Injected)(this, &value);
+    }
+
+    bool Rigidbody::get_detectCollisions()
+    {
+        return XK_CALL(get_detectCollisions)(this) != 0;
+    }
+
+    void Rigidbody::set_detectCollisions(bool value)
+    {
+        XK_CALL(set_detectCollisions)(this, value ? 1 : 0);
+    }
+
+    CollisionDetectionMode Rigidbody::get_collisionDetectionMode()
+    {
+        return CollisionDetectionMode(XK_CALL(get_collisionDetectionMode)(this));
+    }
+
+    void Rigidbody::set_collisionDetectionMode(CollisionDetectionMode value)
+    {
+        XK_CALL(set_collisionDetectionMode)(this, int32_t(value));
+    }
+
+    int32_t Rigidbody::get_solverIterations()
+    {
+        return XK_CALL(get_solverIterations)(this);
+    }
+
+    void Rigidbody::set_solverIterations(int32_t value)
+    {
+        XK_CALL(set_solverIterations)(this, value);
+    }
+
+    int32_t Rigidbody::get_solverVelocityIterations()
+    {
+        return XK_CALL(get_solverVelocityIterations)(this);
+    }
+
+    void Rigidbody::set_solverVelocityIterations(int32_t value)
+    {
+        XK_CALL(set_solverVelocityIterations)(this, value);
     }
 } // namespace KolviEngine

@@ -20,6 +20,14 @@ namespace KolviEngine
         Acceleration = 5,
     };
 
+    enum class CollisionDetectionMode : int32_t
+    {
+        Discrete = 0,
+        Continuous = 1,
+        ContinuousDynamic = 2,
+        ContinuousSpeculative = 3,
+    };
+
     class Rigidbody : public Component
     {
         XK_CLASS(Rigidbody, Component)
@@ -35,7 +43,21 @@ namespace KolviEngine
         void AddRelativeForce(Vector3 force, ForceMode mode);
         void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
                                float upwardsModifier, ForceMode mode);
+        Vector3 get_centerOfMass();
+        void set_centerOfMass(Vector3 value);
+        Vector3 get_worldCenterOfMass();
+        Vector3 get_inertiaTensor();
+        void set_inertiaTensor(Vector3 value);
+        bool get_detectCollisions();
+        void set_detectCollisions(bool value);
+        CollisionDetectionMode get_collisionDetectionMode();
+        void set_collisionDetectionMode(CollisionDetectionMode value);
+        int32_t get_solverIterations();
+        void set_solverIterations(int32_t value);
+        int32_t get_solverVelocityIterations();
+        void set_solverVelocityIterations(int32_t value);
     };
 } // namespace KolviEngine
 
 XK_ENUM_DECL(KolviEngine::ForceMode)
+XK_ENUM_DECL(KolviEngine::CollisionDetectionMode)
