@@ -77,7 +77,7 @@ void BoxCollider::SetCenter(const Vector3f& center)
     GeometryChanged();
 }
 
-bool BoxCollider::BuildGeometry(p3::Geometry& geometry)
+Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extraScale) const
 {
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     const Vector3f s = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
@@ -86,6 +86,13 @@ bool BoxCollider::BuildGeometry(p3::Geometry& geometry)
         const float h = std::fabs(scale * size * 0.5f);
         return std::isfinite(h) ? std::max(h, FLT_EPSILON) : FLT_EPSILON;
     };
-    geometry = p3::Geometry::Box(p3::Vec3{half(s.x, m_Size.x), half(s.y, m_Size.y), half(s.z, m_Size.z)});
+    return Vector3f(half(s.x * extraScale.x, m_Size.x), half(s.y * extraScale.y, m_Size.y),
+                    half(s.z * extraScale.z, m_Size.z));
+}
+
+bool BoxCollider::BuildGeometry(p3::Geometry& geometry)
+{
+    const Vector3f h = GetScaledHalfExtents(Vector3f(1, 1, 1));
+    geometry = p3::Geometry::Box(p3::Vec3{h.x, h.y, h.z});
     return true;
 }

@@ -21,6 +21,9 @@ class BoxCollider : public Collider
     void SetSize(const Vector3f& size);
     const Vector3f& GetCenter() const { return m_Center; }
     void SetCenter(const Vector3f& center);
+    // Half the size under the transform's world scale times `extraScale`, each at least
+    // single-precision epsilon (a flat or non-finite box keeps a sliver).
+    Vector3f GetScaledHalfExtents(const Vector3f& extraScale) const;
 
   protected:
     ~BoxCollider() override;

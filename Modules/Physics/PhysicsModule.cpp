@@ -16,6 +16,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Intersection.h"
@@ -65,9 +66,8 @@ namespace
             Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);
             GameObject* gameObject =
                 component != nullptr ? component->GetGameObjectPtr() : dynamic_kolvi_object_cast<GameObject>(inSceneOf);
-            PhysicsScene* scene = gameObject != nullptr ? PhysicsManager::GetSceneOfGameObject(*gameObject)
-                                                        : PhysicsManager::GetDefaultPhysicsScene();
-            return scene != nullptr ? scene->GetHandle() : PhysicsManager::GetDefaultPhysicsSceneHandle();
+            return gameObject != nullptr ? PhysicsModule::GetPhysicsSceneForGameObject(*gameObject)
+                                         : PhysicsManager::GetDefaultPhysicsSceneHandle();
         }
 
         void BatchParticleCollide(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
@@ -248,5 +248,117 @@ namespace PhysicsModule
         PhysicsManager::CleanupModule();
         RemoveCollisionMessageConverter();
         ReleaseCachedManagedObjects();
+    }
+} // namespace PhysicsModule
+
+namespace PhysicsModule
+{
+    void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state)
+    {
+        body.SetPosition(state.position);
+        body.SetRotation(state.rotation);
+        body.SetVelocity(state.velocity);
+        body.SetAngularVelocity(state.angularVelocity);
+    }
+
+    void GetRigidbodyState(Rigidbody& body, RigidbodyState& state)
+    {
+        PhysicsManager::SyncTransformsIfAuto();
+        state.position = body.GetPosition();
+        state.rotation = body.GetRotation();
+        state.velocity = body.GetVelocity();
+        state.angularVelocity = body.GetAngularVelocity();
+    }
+
+    bool GetColliderShapeDescription(Object* object, ColliderShapeDescription& out)
+    {
+        Collider* collider = dynamic_kolvi_object_cast<Collider>(object);
+        Transform* transform = collider != nullptr && collider->GetGameObjectPtr() != nullptr
+                                   ? collider->GetGameObject().QueryComponent<Transform>()
+                                   : nullptr;
+        if (transform == nullptr)
+            return false;
+        if (auto* box = dynamic_kolvi_object_cast<BoxCollider>(collider))
+        {
+            out.collider = box;
+            out.kind = ColliderShapeKind::Box;
+            out.center = transform->TransformPoint(box->GetCenter());
+            out.rotation = transform->GetRotation();
+            out.size = box->GetScaledHalfExtents(Vector3f(1, 1, 1)) * 2.0f;
+            out.mesh = nullptr;
+            return true;
+        }
+        auto* meshCollider = dynamic_kolvi_object_cast<MeshCollider>(collider);
+        Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh() : nullptr;
+        if (mesh == nullptr)
+            return false;
+        out.collider = meshCollider;
+        out.kind = ColliderShapeKind::Mesh;
+        transform->GetPositionAndRotation(out.center, out.rotation);
+        out.size = transform->GetWorldScaleLossy();
+        out.mesh = mesh;
+        return true;
+    }
+
+    namespace
+    {
+        void CollectCollidersOf(Transform& transform, bool includeInactive, std::vector<Collider*>& out)
+        {
+            GameObject& go = transform.GetGameObject();
+            if (!includeInactive && !go.IsActive())
+                return;
+            for (int i = 0; i < go.GetComponentCount(); ++i)
+                if (auto* collider = dynamic_kolvi_object_cast<Collider>(go.GetComponentPtrAtIndex(i)))
+                    out.push_back(collider);
+            for (int i = 0; i < transform.GetChildrenCount(); ++i)
+                CollectCollidersOf(transform.GetChild(i), includeInactive, out);
+        }
+    } // namespace
+
+    void CollectColliders(GameObject& root, bool includeInactive, bool includeDisabled, std::vector<Collider*>& out)
+    {
+        if (Transform* transform = root.QueryComponent<Transform>())
+            CollectCollidersOf(*transform, includeInactive, out);
+        if (includeDisabled)
+            return;
+        for (size_t i = 0; i < out.size();)
+        {
+            if (out[i]->GetEnabled())
+            {
+                ++i;
+                continue;
+            }
+            out[i] = out.back();
+            out.pop_back();
+        }
+    }
+
+    int32_t GetMeshColliderMesh(const MeshCollider& collider)
+    {
+        const Mesh* mesh = collider.GetSharedMesh();
+        return mesh != nullptr ? mesh->GetInstanceID() : 0;
+    }
+
+    bool GetAutoSyncTransforms()
+    {
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr && manager->GetAutoSyncTransforms();
+    }
+
+    void SetAutoSyncTransforms(bool on)
+    {
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->SetAutoSyncTransforms(on);
+    }
+
+    bool IsDefaultPhysicsScene(int handle)
+    {
+        return PhysicsManager::IsDefaultPhysicsScene(handle);
+    }
+
+    int GetPhysicsSceneForGameObject(const GameObject& gameObject)
+    {
+        const PhysicsScene* scene = PhysicsManager::GetSceneOfGameObject(gameObject);
+        return scene != nullptr ? scene->GetHandle() : PhysicsManager::GetDefaultPhysicsSceneHandle();
     }
 } // namespace PhysicsModule

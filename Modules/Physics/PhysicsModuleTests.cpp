@@ -1041,4 +1041,73 @@ namespace physics_module_tests
         Object::DestroyAndFree(flat);
         Object::DestroyAndFree(cube);
     }
+
+    // What outside code asks of the module: a box's world shape, a mesh collider's only with
+    // a mesh, the colliders of a hierarchy with the disabled ones taken out, and a body's state
+    // set and read back.
+    TEST_F(PhysicsModuleTest, TheModuleDescribesCollectsAndStatesItsComponents)
+    {
+        Transform* box = Box("Described", Vector3f(1, 2, 3), Vector3f(1, 2, 3));
+        box->SetLocalScale(Vector3f(2, 2, 2));
+        PhysicsModule::ColliderShapeDescription d;
+        ASSERT_TRUE(PhysicsModule::GetColliderShapeDescription(box->GetGameObject().QueryComponent<BoxCollider>(), d));
+        EXPECT_EQ(PhysicsModule::ColliderShapeKind::Box, d.kind);
+        EXPECT_EQ(Vector3f(2, 4, 6), d.size);
+        EXPECT_EQ(Vector3f(1, 2, 3), d.center);
+        EXPECT_EQ(nullptr, d.mesh);
+        Transform* meshless = Make("Meshless");
+        Object* meshCollider = GameObjectUtility::AddComponent(meshless->GetGameObject(), TypeOf<MeshCollider>());
+        EXPECT_FALSE(PhysicsModule::GetColliderShapeDescription(meshCollider, d));
+        EXPECT_FALSE(PhysicsModule::GetColliderShapeDescription(box, d));
+        EXPECT_FALSE(PhysicsModule::GetColliderShapeDescription(nullptr, d));
+
+        Transform* a = Box("A", Vector3f(20, 0, 0), Vector3f(1, 1, 1));
+        Transform* b = Box("B", Vector3f(20, 2, 0), Vector3f(1, 1, 1));
+        Transform* c = Box("C", Vector3f(20, 4, 0), Vector3f(1, 1, 1));
+        Transform* hidden = Box("Hidden", Vector3f(20, 6, 0), Vector3f(1, 1, 1));
+        b->SetParent(a);
+        c->SetParent(a);
+        hidden->SetParent(a);
+        b->GetGameObject().QueryComponent<BoxCollider>()->SetEnabled(false);
+        hidden->GetGameObject().SetActive(false);
+        const auto names = [](const std::vector<Collider*>& colliders)
+        {
+            std::string text;
+            for (const Collider* collider : colliders)
+                text += collider->GetGameObject().GetName() + std::string(" ");
+            return text;
+        };
+        struct Case
+        {
+            bool inactive;
+            bool disabled;
+            const char* expected;
+        };
+        for (Case k : {Case{false, true, "A B C "}, Case{false, false, "A C "}, Case{true, true, "A B C Hidden "},
+                       Case{true, false, "A Hidden C "}})
+        {
+            std::vector<Collider*> found;
+            PhysicsModule::CollectColliders(a->GetGameObject(), k.inactive, k.disabled, found);
+            EXPECT_EQ(k.expected, names(found)) << k.inactive << k.disabled;
+        }
+
+        Transform* moved = Box("Stated", Vector3f(40, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(moved);
+        body->SetUseGravity(false);
+        body->SetConstraints(Rigidbody::kFreezePositionY);
+        const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.25f);
+        PhysicsModule::SetRigidbodyState(*body, {Vector3f(41, 6, 1), turned, Vector3f(1, 2, 3), Vector3f(0, 1, 0)});
+        PhysicsModule::RigidbodyState state;
+        PhysicsModule::GetRigidbodyState(*body, state);
+        EXPECT_EQ(Vector3f(41, 6, 1), state.position);
+        EXPECT_NEAR(1.0f, std::fabs(Dot(turned, state.rotation)), 1e-6f);
+        EXPECT_EQ(Vector3f(1, 0, 3), state.velocity);
+        EXPECT_EQ(Vector3f(0, 1, 0), state.angularVelocity);
+        EXPECT_TRUE(
+            PhysicsModule::IsDefaultPhysicsScene(PhysicsModule::GetPhysicsSceneForGameObject(moved->GetGameObject())));
+        PhysicsModule::SetAutoSyncTransforms(true);
+        EXPECT_TRUE(PhysicsModule::GetAutoSyncTransforms());
+        PhysicsModule::SetAutoSyncTransforms(false);
+        EXPECT_FALSE(PhysicsModule::GetAutoSyncTransforms());
+    }
 } // namespace physics_module_tests
