@@ -191,6 +191,60 @@ if run fixed 0 --bundle "$FIXED" --home "$WORK/home-fixed" --screen 64x48@1 --sc
     expect_line '[InputActions] update mode "InFixedUpdate"'
 fi
 
+# The input recorder on the scene's object: "1" toggles its capture, the pad's start button its
+# replay, each press handled (never reaching the actions or the capture). The replay plays onto the
+# same devices, so the play button is on the pad: a key's release in the replay's first frame would
+# overwrite the keyboard state the replay sets there. A capture of a tap, a key and the pad,
+# replayed in the same run, makes the actions go through the same phases with the same values
+# (the pad connects first: its arrival re-resolves the actions, which cancels a tap in progress).
+cat >"$WORK/recorder.ks" <<SCRIPT
+wait log "[InputActions] enabled" max 60
+pad connect
+wait log "bound Player/Move controls=9" max 30
+key 1
+wait log "CaptureStarted" max 30
+key space
+wait log "Player/Tap Performed" max 30
+key-down d
+wait log "Player/Move Performed value=(1.000, 0.000)" max 30
+key-up d
+wait log "Player/Move Canceled" max 30
+pad stick left 0.5 0
+wait log "Player/Move Performed value=(0.500, 0.000)" max 30
+pad stick left 0 0
+wait log "Player/Move Canceled" max 30
+wait 30
+key 1
+wait log "CaptureStopped" max 30
+pad button start down
+wait log "ReplayStarted" max 30
+pad button start up
+wait log "ReplayStopped" max 600
+wait 30
+quit
+SCRIPT
+if run recorder 0 --bundle "$APP" --home "$WORK/home-recorder" --screen 64x48@1 --script "$WORK/recorder.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line "[InputRecorder] ready"
+    expect_count "CaptureStarted captured=0" 1
+    expect_count "ReplayStopped captured=0" 1
+    sed -n '/InputRecorder\] frame=[0-9]* CaptureStarted/,/InputRecorder\] frame=[0-9]* CaptureStopped/p' "$out" \
+        >"$WORK/captured.log"
+    sed -n '/InputRecorder\] frame=[0-9]* ReplayStarted/,/InputRecorder\] frame=[0-9]* ReplayStopped/p' "$out" \
+        >"$WORK/played.log"
+    phases "$WORK/captured.log" >"$WORK/captured.phases"
+    phases "$WORK/played.log" >"$WORK/played.phases"
+    [ "$(wc -l <"$WORK/captured.phases")" -ge 8 ] || fail "the capture saw too few phases"
+    diff -u "$WORK/captured.phases" "$WORK/played.phases" >"$WORK/recorder-diff.txt" ||
+        fail "the recorder's replay differs from its capture: $(cat "$WORK/recorder-diff.txt")"
+    # The replay played every captured event but the frame markers, and nothing after the stop.
+    captured=$(grep -oE 'CaptureStopped captured=[0-9]+' "$out" | grep -oE '[0-9]+$')
+    played=$(grep -oE 'ReplayStopped captured=0 played=[0-9]+' "$out" | grep -oE '[0-9]+$')
+    { [ -n "$captured" ] && [ -n "$played" ] && [ "$played" -gt 0 ] && [ "$played" -lt "$captured" ]; } ||
+        fail "captured $captured events, played $played"
+    grep -E 'Player/[A-Za-z]+ [A-Za-z]+ value=' "$WORK/played.log" | grep -q . || fail "the replay moved no action"
+fi
+
 # A file that is no trace is refused with the line and the reason.
 printf 'not a trace' >"$WORK/bad.ievt"
 cat >"$WORK/bad.ks" <<SCRIPT

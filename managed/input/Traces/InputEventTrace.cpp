@@ -126,24 +126,63 @@ namespace KolviEngine::InputSystem::LowLevel
 
     void InputEventTrace::Enable(InputManager& manager, bool recordFrameEvents)
     {
+        m_RecordFrameEvents = recordFrameEvents;
+        Enable(manager);
+    }
+
+    void InputEventTrace::Enable(InputManager& manager)
+    {
         Disable();
         Enable();
         m_Manager = &manager;
         m_EventListener = manager.AddEventListener([this](InputEventPtr eventPtr, InputDevice* device)
                                                    { OnInputEvent(eventPtr, device); });
-        if (recordFrameEvents)
-            m_FrameListener = manager.AddBeforeUpdateListener(
-                [this]
-                {
-                    if (!m_Enabled)
-                        return;
-                    RecordEvent(FrameBeginEvent::Create(InputRuntimeClock::currentTime()).baseEvent);
-                });
+        if (m_RecordFrameEvents)
+            m_FrameListener = manager.AddBeforeUpdateListener([this] { OnBeforeUpdate(); });
+    }
+
+    void InputEventTrace::SetRecordFrameEvents(bool value)
+    {
+        if (value == m_RecordFrameEvents)
+            return;
+        m_RecordFrameEvents = value;
+        if (m_Manager == nullptr)
+            return;
+        if (value && m_FrameListener == 0)
+            m_FrameListener = m_Manager->AddBeforeUpdateListener([this] { OnBeforeUpdate(); });
+        else if (!value && m_FrameListener != 0)
+        {
+            m_Manager->RemoveUpdateListener(m_FrameListener);
+            m_FrameListener = 0;
+        }
+    }
+
+    void InputEventTrace::OnBeforeUpdate()
+    {
+        if (!m_Enabled || !m_RecordFrameEvents)
+            return;
+        const InputEvent frame = FrameBeginEvent::Create(InputRuntimeClock::currentTime()).baseEvent;
+        if (onFilterEvent && !onFilterEvent(frame, nullptr))
+            return;
+        RecordEvent(frame);
+    }
+
+    int32_t InputEventTrace::AddOnEvent(std::function<void(const InputEvent&)> callback)
+    {
+        m_EventListeners.emplace_back(++m_NextEventListenerId, std::move(callback));
+        return m_NextEventListenerId;
+    }
+
+    void InputEventTrace::RemoveOnEvent(int32_t id)
+    {
+        std::erase_if(m_EventListeners, [id](const auto& entry) { return entry.first == id; });
     }
 
     void InputEventTrace::OnInputEvent(InputEventPtr eventPtr, InputDevice* device)
     {
-        if (!m_Enabled)
+        if (!m_Enabled || eventPtr.data()->handled())
+            return;
+        if (onFilterEvent && !onFilterEvent(*eventPtr.data(), device))
             return;
         if (device == nullptr)
             return RecordEvent(*eventPtr.data());
@@ -185,23 +224,23 @@ namespace KolviEngine::InputSystem::LowLevel
     {
         m_EventCount = 0;
         m_EventSizeInBytes = 0;
-        m_Head = m_Tail = nullptr;
+        m_EventBufferHead = m_EventBufferTail = nullptr;
         m_DeviceInfos.clear();
         ++m_ChangeCounter;
     }
 
     bool InputEventTrace::GetNextEvent(const InputEvent*& event) const
     {
-        if (m_Buffer == nullptr || m_Head == nullptr || m_EventCount == 0)
+        if (m_Buffer == nullptr || m_EventBufferHead == nullptr || m_EventCount == 0)
             return false;
         if (event == nullptr)
         {
-            event = &EventAt(m_Head);
+            event = &EventAt(m_EventBufferHead);
             return true;
         }
         const uint8_t* current = reinterpret_cast<const uint8_t*>(event);
         const uint8_t* next = current + AlignTo4(event->sizeInBytes);
-        if (next == m_Tail)
+        if (next == m_EventBufferTail)
             return false;
         // The end of a lap: too little room for a header, or the cleared header there.
         if (BufferEnd() - next < int64_t(kHeader) || EventAt(next).sizeInBytes == 0)
@@ -209,7 +248,7 @@ namespace KolviEngine::InputSystem::LowLevel
             if (current == m_Buffer.get())
                 return false;
             next = m_Buffer.get();
-            if (next == m_Tail)
+            if (next == m_EventBufferTail)
                 return false;
         }
         event = &EventAt(next);
@@ -228,22 +267,22 @@ namespace KolviEngine::InputSystem::LowLevel
         if (size > m_MaxEventBufferSize)
             return;
         if (m_EventCount == 0)
-            m_Head = m_Tail = m_Buffer.get();
+            m_EventBufferHead = m_EventBufferTail = m_Buffer.get();
 
         // One oldest event less.
         auto dropHead = [this]()
         {
-            const int64_t dropped = AlignTo4(EventAt(m_Head).sizeInBytes);
+            const int64_t dropped = AlignTo4(EventAt(m_EventBufferHead).sizeInBytes);
             --m_EventCount;
             m_EventSizeInBytes -= dropped;
-            m_Head += dropped;
+            m_EventBufferHead += dropped;
             if (m_EventCount == 0)
-                m_Head = m_Tail;
-            else if (BufferEnd() - m_Head < int64_t(kHeader) || EventAt(m_Head).sizeInBytes == 0)
-                m_Head = m_Buffer.get();
+                m_EventBufferHead = m_EventBufferTail;
+            else if (BufferEnd() - m_EventBufferHead < int64_t(kHeader) || EventAt(m_EventBufferHead).sizeInBytes == 0)
+                m_EventBufferHead = m_Buffer.get();
         };
 
-        if (m_Tail + size > BufferEnd())
+        if (m_EventBufferTail + size > BufferEnd())
         {
             if (!m_HasWrapped && m_EventBufferSize < m_MaxEventBufferSize)
             {
@@ -252,30 +291,31 @@ namespace KolviEngine::InputSystem::LowLevel
                 if (grown >= size)
                     Resize(grown);
                 if (m_EventCount == 0)
-                    m_Head = m_Tail = m_Buffer.get();
+                    m_EventBufferHead = m_EventBufferTail = m_Buffer.get();
             }
-            if (m_Tail + size > BufferEnd())
+            if (m_EventBufferTail + size > BufferEnd())
             {
                 if (size > m_EventBufferSize)
                     return;
                 // The events above the write position are the oldest: a new lap starts below
                 // them, so they go first (each one counted out).
-                while (m_EventCount > 0 && m_Head > m_Tail)
+                while (m_EventCount > 0 && m_EventBufferHead > m_EventBufferTail)
                     dropHead();
                 m_HasWrapped = true;
-                if (BufferEnd() - m_Tail >= int64_t(kHeader))
-                    std::memset(m_Tail, 0, kHeader);
-                m_Tail = m_Buffer.get();
+                if (BufferEnd() - m_EventBufferTail >= int64_t(kHeader))
+                    std::memset(m_EventBufferTail, 0, kHeader);
+                m_EventBufferTail = m_Buffer.get();
                 if (m_EventCount == 0)
-                    m_Head = m_Tail;
+                    m_EventBufferHead = m_EventBufferTail;
             }
         }
         // Room before the oldest event of the lap ahead.
-        while (m_EventCount > 0 && m_HasWrapped && m_Head >= m_Tail && m_Tail + size > m_Head)
+        while (m_EventCount > 0 && m_HasWrapped && m_EventBufferHead >= m_EventBufferTail &&
+               m_EventBufferTail + size > m_EventBufferHead)
             dropHead();
 
-        std::memcpy(m_Tail, &event, event.sizeInBytes);
-        m_Tail += size;
+        std::memcpy(m_EventBufferTail, &event, event.sizeInBytes);
+        m_EventBufferTail += size;
         ++m_ChangeCounter;
         ++m_EventCount;
         m_EventSizeInBytes += size;
@@ -283,6 +323,13 @@ namespace KolviEngine::InputSystem::LowLevel
             std::none_of(m_DeviceInfos.begin(), m_DeviceInfos.end(),
                          [&](const DeviceInfo& info) { return info.deviceId == device->deviceId; }))
             m_DeviceInfos.push_back(*device);
+        if (m_EventListeners.empty())
+            return;
+        const InputEvent& stored = EventAt(m_EventBufferTail - size);
+        // A callback may remove itself (or another) while it runs: walk a copy.
+        const auto listeners = m_EventListeners;
+        for (const auto& listener : listeners)
+            listener.second(stored);
     }
 
     bool InputEventTrace::Resize(int64_t newSize)
@@ -319,7 +366,7 @@ namespace KolviEngine::InputSystem::LowLevel
             }
             else
             {
-                std::memcpy(buffer.get(), m_Head, size_t(m_EventSizeInBytes));
+                std::memcpy(buffer.get(), m_EventBufferHead, size_t(m_EventSizeInBytes));
                 bytes = m_EventSizeInBytes;
                 count = m_EventCount;
             }
@@ -329,8 +376,8 @@ namespace KolviEngine::InputSystem::LowLevel
         m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, newSize);
         m_EventCount = count;
         m_EventSizeInBytes = bytes;
-        m_Head = m_Buffer.get();
-        m_Tail = m_Buffer.get() + bytes;
+        m_EventBufferHead = m_Buffer.get();
+        m_EventBufferTail = m_Buffer.get() + bytes;
         ++m_ChangeCounter;
         return true;
     }
@@ -379,7 +426,7 @@ namespace KolviEngine::InputSystem::LowLevel
         if (eventCount == 0 || totalSize == 0)
         {
             m_Buffer.reset();
-            m_Head = m_Tail = nullptr;
+            m_EventBufferHead = m_EventBufferTail = nullptr;
             m_EventCount = m_EventSizeInBytes = 0;
             ++m_ChangeCounter;
             return;
@@ -421,8 +468,8 @@ namespace KolviEngine::InputSystem::LowLevel
         m_Buffer = std::move(buffer);
         m_EventBufferSize = int64_t(totalSize);
         m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, m_EventBufferSize);
-        m_Head = m_Buffer.get();
-        m_Tail = m_Buffer.get() + stored;
+        m_EventBufferHead = m_Buffer.get();
+        m_EventBufferTail = m_Buffer.get() + stored;
         m_EventCount = int64_t(read);
         m_EventSizeInBytes = int64_t(stored);
         m_HasWrapped = false;

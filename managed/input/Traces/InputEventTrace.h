@@ -22,9 +22,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -84,6 +86,17 @@ namespace KolviEngine::InputSystem::LowLevel
         int64_t allocatedSizeInBytes() const { return m_Buffer != nullptr ? m_EventBufferSize : 0; }
         int64_t maxSizeInBytes() const { return m_MaxEventBufferSize; }
         int32_t deviceId = 0; // when not 0, only this device's events (and frame events) are kept
+        // When set, only the events it accepts are recorded (the device is null for frame
+        // markers and events of no known device). Consulted while recording from a manager.
+        std::function<bool(const InputEvent&, InputDevice*)> onFilterEvent;
+        // Called with the stored copy of every event recorded, in the order added; adding a
+        // callback returns its id for RemoveOnEvent.
+        int32_t AddOnEvent(std::function<void(const InputEvent&)> callback);
+        void RemoveOnEvent(int32_t id);
+        // Whether a "FRME" marker goes before each update while recording from a manager;
+        // a change while enabled takes effect from the next update.
+        bool recordFrameEvents() const { return m_RecordFrameEvents; }
+        void SetRecordFrameEvents(bool value);
         const std::vector<DeviceInfo>& deviceInfos() const { return m_DeviceInfos; }
         // The recorded description of a device id; none when the trace holds none.
         const DeviceInfo* FindDeviceInfo(int32_t id) const;
@@ -96,9 +109,11 @@ namespace KolviEngine::InputSystem::LowLevel
         // Allocates the ring on first use. Recording itself is RecordEvent.
         void Enable();
         // As Enable, and records what `manager` processes: every event of each update with its
-        // device's description and, with frame markers, a "FRME" event before each update,
-        // until Disable or the trace goes (the manager must outlive the recording).
-        void Enable(InputManager& manager, bool recordFrameEvents = true);
+        // device's description and, with frame markers (recordFrameEvents), a "FRME" event
+        // before each update, until Disable or the trace goes (the manager must outlive the
+        // recording).
+        void Enable(InputManager& manager);
+        void Enable(InputManager& manager, bool recordFrameEvents);
         // Stops recording (and leaves the manager's listener lists).
         void Disable();
         bool enabled() const { return m_Enabled; }
@@ -123,6 +138,7 @@ namespace KolviEngine::InputSystem::LowLevel
         // The manager's event listener while recording.
         void OnInputEvent(InputEventPtr eventPtr, InputDevice* device);
         uint8_t* BufferEnd() const { return m_Buffer.get() + m_EventBufferSize; }
+        void OnBeforeUpdate();
 
         int32_t m_ChangeCounter = 0;
         bool m_Enabled = false;
@@ -132,12 +148,15 @@ namespace KolviEngine::InputSystem::LowLevel
         int64_t m_EventCount = 0;
         int64_t m_EventSizeInBytes = 0;
         std::unique_ptr<uint8_t[]> m_Buffer;
-        uint8_t* m_Head = nullptr;
-        uint8_t* m_Tail = nullptr;
+        uint8_t* m_EventBufferHead = nullptr;
+        uint8_t* m_EventBufferTail = nullptr;
         bool m_HasWrapped = false;
         std::vector<DeviceInfo> m_DeviceInfos;
         InputManager* m_Manager = nullptr;
         int32_t m_EventListener = 0;
         int32_t m_FrameListener = 0;
+        bool m_RecordFrameEvents = true;
+        std::vector<std::pair<int32_t, std::function<void(const InputEvent&)>>> m_EventListeners;
+        int32_t m_NextEventListenerId = 0;
     };
 } // namespace KolviEngine::InputSystem::LowLevel
