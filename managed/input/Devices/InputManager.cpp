@@ -61,6 +61,34 @@ namespace KolviEngine::InputSystem
         return !byClass.isEmpty() && m_Layouts.HasLayout(byClass) ? byClass : InternedString();
     }
 
+    int32_t InputManager::AddFindLayoutHook(FindLayoutHook hook)
+    {
+        m_FindLayoutHooks.emplace_back(m_NextListenerId, std::move(hook));
+        return m_NextListenerId++;
+    }
+
+    void InputManager::RemoveFindLayoutHook(int32_t id)
+    {
+        std::erase_if(m_FindLayoutHooks, [id](const auto& entry) { return entry.first == id; });
+    }
+
+    InternedString InputManager::FindLayoutWithHooks(int32_t deviceId, InputDeviceDescription& description)
+    {
+        const InternedString matched = FindLayoutForDevice(description);
+        if (m_FindLayoutHooks.empty())
+            return matched;
+        const std::function<int64_t(InputDeviceCommand&)> executor = [this, deviceId](InputDeviceCommand& command)
+        { return m_CommandHandler ? m_CommandHandler(deviceId, command) : InputDeviceCommand::kGenericFailure; };
+        const std::string matchedName = matched.ToString();
+        // A copy: a hook may add or remove hooks.
+        const auto hooks = m_FindLayoutHooks;
+        for (const auto& entry : hooks)
+            if (std::optional<std::string> layout = entry.second(description, matchedName, executor))
+                if (!layout->empty())
+                    return InternedString(*layout);
+        return matched;
+    }
+
     void InputManager::EnableDevice(InputDevice& device, bool enable)
     {
         EnableDeviceCommand enableCommand;
@@ -174,10 +202,11 @@ namespace KolviEngine::InputSystem
         // By index: adding a device appends nothing to the list, but a listener might.
         for (size_t i = 0; i < m_AvailableDevices.size(); ++i)
         {
-            const AvailableDevice record = m_AvailableDevices[i];
+            AvailableDevice record = m_AvailableDevices[i];
             if (TryGetDeviceById(record.deviceId) != nullptr)
                 continue;
-            const InternedString layout = FindLayoutForDevice(record.description);
+            const InternedString layout = FindLayoutWithHooks(record.deviceId, record.description);
+            m_AvailableDevices[i].description = record.description;
             if (layout.isEmpty() || !IsDeviceLayoutSupportedBySettings(layout))
                 continue;
             try
@@ -221,7 +250,7 @@ namespace KolviEngine::InputSystem
             record.description =
                 matched != nullptr ? matched->description() : InputDeviceDescription::FromJson(descriptorJson);
             const InternedString layout =
-                matched != nullptr ? matched->internedLayout() : FindLayoutForDevice(record.description);
+                matched != nullptr ? matched->internedLayout() : FindLayoutWithHooks(deviceId, record.description);
             if (!layout.isEmpty() && !IsDeviceLayoutSupportedBySettings(layout))
                 record.isRemoved = true;
             else if (matched != nullptr)

@@ -153,6 +153,16 @@ namespace KolviEngine::InputSystem
         void RegisterLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
         // Empty when no layout fits.
         InternedString FindLayoutForDevice(const InputDeviceDescription& description) const;
+        // Asked, in the order added, for a device the back end reports when no disconnected
+        // device takes the report: the description (a hook may fill in its capabilities), the
+        // layout the matchers found (may be empty) and a way to send commands to the reported
+        // device. The first name a hook gives is the device's layout.
+        using FindLayoutHook = std::function<std::optional<std::string>(
+            InputDeviceDescription&, const std::string&, const std::function<int64_t(InputDeviceCommand&)>&)>;
+        int32_t AddFindLayoutHook(FindLayoutHook hook);
+        void RemoveFindLayoutHook(int32_t id);
+        // Reported devices no device exists for are tried again (a layout may fit them now).
+        void AddAvailableDevicesThatAreNowRecognized();
         InputDevice* TryGetDeviceById(int32_t deviceId) const;
         const std::vector<InputDevice*>& devices() const { return m_DeviceList; }
 
@@ -257,7 +267,8 @@ namespace KolviEngine::InputSystem
         // A removed device comes back (reconnection).
         void AddRemovedDevice(InputDevice& device);
         void NotifyListeners(InputDevice& device, InputDeviceChange change);
-        void AddAvailableDevicesThatAreNowRecognized();
+        // The matchers' layout, then the hooks' answer.
+        InternedString FindLayoutWithHooks(int32_t deviceId, InputDeviceDescription& description);
         AvailableDevice* FindAvailableDevice(int32_t deviceId);
 
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
@@ -266,6 +277,7 @@ namespace KolviEngine::InputSystem
 
         Layouts::InputControlLayoutCollection m_Layouts;
         std::vector<std::pair<InternedString, InputDeviceMatcher>> m_LayoutMatchers;
+        std::vector<std::pair<int32_t, FindLayoutHook>> m_FindLayoutHooks;
         std::vector<std::unique_ptr<InputDevice>> m_Devices;
         // Removed devices stay valid objects for whoever still holds them (a listener told of
         // the removal, a script's reference); they have no state and leave with the manager.

@@ -10,13 +10,13 @@ namespace KolviEngine::InputSystem::HID
 {
     namespace
     {
-        struct GlobalState
+        struct HIDItemStateGlobal
         {
             std::optional<int32_t> usagePage, logicalMinimum, logicalMaximum, physicalMinimum, physicalMaximum,
                 unitExponent, unit, reportSize, reportCount, reportId;
         };
 
-        struct LocalState
+        struct HIDItemStateLocal
         {
             std::optional<int32_t> usage, usageMinimum, usageMaximum;
             // The earlier usage items of the current main item, in order.
@@ -45,7 +45,7 @@ namespace KolviEngine::InputSystem::HID
             }
         };
 
-        struct ReportData
+        struct HIDReportData
         {
             int32_t reportId;
             HIDReportType reportType;
@@ -94,7 +94,7 @@ namespace KolviEngine::InputSystem::HID
         }
 
         // The page of an extended usage (its high half) when no usage page is set.
-        UsagePage PageOf(const GlobalState& global, int32_t usage)
+        UsagePage PageOf(const HIDItemStateGlobal& global, int32_t usage)
         {
             return global.usagePage ? UsagePage(*global.usagePage) : UsagePage(uint32_t(usage) >> 16);
         }
@@ -189,9 +189,9 @@ namespace KolviEngine::InputSystem::HID
                 }
             }
 
-            ReportData& FindOrAddReport(int32_t id, HIDReportType type)
+            HIDReportData& FindOrAddReport(int32_t id, HIDReportType type)
             {
-                for (ReportData& report : m_Reports)
+                for (HIDReportData& report : m_Reports)
                     if (report.reportId == id && report.reportType == type)
                         return report;
                 m_Reports.push_back({id, type, 0});
@@ -201,7 +201,7 @@ namespace KolviEngine::InputSystem::HID
             bool AddFields(HIDReportType type, int32_t flags)
             {
                 const int32_t id = m_Global.reportId.value_or(1);
-                ReportData& report = FindOrAddReport(id, type);
+                HIDReportData& report = FindOrAddReport(id, type);
                 int64_t offset = report.currentBitOffset != 0 ? report.currentBitOffset : (m_Global.reportId ? 8 : 0);
                 const int64_t count = m_Global.reportCount ? uint32_t(*m_Global.reportCount) : 1;
                 const int32_t size = m_Global.reportSize.value_or(8);
@@ -260,9 +260,9 @@ namespace KolviEngine::InputSystem::HID
                 return true;
             }
 
-            GlobalState m_Global;
-            LocalState m_Local;
-            std::vector<ReportData> m_Reports;
+            HIDItemStateGlobal m_Global;
+            HIDItemStateLocal m_Local;
+            std::vector<HIDReportData> m_Reports;
             int32_t m_Current = -1;
         };
     } // namespace

@@ -424,6 +424,41 @@ namespace KolviEngine::InputSystem::Layouts
         return name;
     }
 
+    void InputControlLayoutCollection::RegisterLayoutBuilder(const InternedString& name,
+                                                             const InternedString& baseLayout,
+                                                             std::function<std::string()> build)
+    {
+        if (name.isEmpty() || !build)
+            throw ArgumentException("a layout builder needs a name and a build function");
+        m_Cache.clear();
+        Entry entry{name, std::string(), baseLayout, std::move(build)};
+        for (Entry& existing : m_Layouts)
+            if (existing.name == name)
+            {
+                existing = std::move(entry);
+                return;
+            }
+        m_Layouts.push_back(std::move(entry));
+    }
+
+    std::string InputControlLayoutCollection::LoadLayout(const InternedString& name)
+    {
+        for (Entry& entry : m_Layouts)
+            if (entry.name == name)
+            {
+                if (entry.json.empty() && entry.builder)
+                    entry.json = entry.builder();
+                return entry.json;
+            }
+        return {};
+    }
+
+    bool InputControlLayoutCollection::IsGeneratedLayout(const InternedString& name) const
+    {
+        return std::any_of(m_Layouts.begin(), m_Layouts.end(),
+                           [&](const Entry& e) { return e.name == name && e.builder; });
+    }
+
     bool InputControlLayoutCollection::HasLayout(const InternedString& name) const
     {
         return std::any_of(m_Layouts.begin(), m_Layouts.end(), [&](const Entry& e) { return e.name == name; });
@@ -480,12 +515,15 @@ namespace KolviEngine::InputSystem::Layouts
         if (std::find(loading.begin(), loading.end(), name) != loading.end())
             throw InvalidOperationException("layout '" + name.ToString() + "' is its own base layout (through '" +
                                             loading.front().ToString() + "')");
-        const Entry* entry = nullptr;
-        for (const Entry& candidate : m_Layouts)
+        Entry* entry = nullptr;
+        for (Entry& candidate : m_Layouts)
             if (candidate.name == name)
                 entry = &candidate;
         if (entry == nullptr)
             return nullptr;
+        // Built once; the text stays for later loads after the cache empties.
+        if (entry->json.empty() && entry->builder)
+            entry->json = entry->builder();
         const InternedString baseName = entry->baseLayout;
         std::shared_ptr<InputControlLayout> layout = InputControlLayout::FromJson(entry->json);
         layout->name = name;

@@ -14,6 +14,7 @@
 #include "input/Utilities/PrimitiveValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,14 @@ namespace KolviEngine::InputSystem::Layouts
         // Reads the header (name and base) of `json`; NotSupportedException for more than one
         // base. Empties the cache.
         InternedString RegisterLayout(std::string_view json);
+        // A generated layout: `build` makes its JSON the first time it is loaded (its base is
+        // known up front). Replaces a layout of that name; empties the cache.
+        void RegisterLayoutBuilder(const InternedString& name, const InternedString& baseLayout,
+                                   std::function<std::string()> build);
+        bool IsGeneratedLayout(const InternedString& name) const;
+        // The JSON text a layout was registered with (a generated one's, built now if it was
+        // not yet); empty for a name registered nowhere.
+        std::string LoadLayout(const InternedString& name);
         bool HasLayout(const InternedString& name) const;
         InternedString GetBaseLayoutName(const InternedString& name) const;
         // How many base steps lie between two layouts when one is the other (0) or extends
@@ -154,6 +163,7 @@ namespace KolviEngine::InputSystem::Layouts
             InternedString name;
             std::string json;
             InternedString baseLayout;
+            std::function<std::string()> builder;
         };
         std::vector<Entry> m_Layouts;
         std::vector<std::pair<InternedString, std::shared_ptr<InputControlLayout>>> m_Cache;

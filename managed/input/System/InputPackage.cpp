@@ -1,5 +1,7 @@
 #include "input/System/InputPackage.h"
 
+#include "input/HID/HIDSupport.h"
+
 #include "input/Traces/InputEventReplay.h"
 #include "input/Utilities/InputLog.h"
 
@@ -51,7 +53,11 @@ namespace KolviEngine::InputSystem::InputPackage
     {
         std::unique_ptr<InputManager>& instance = Instance();
         if (instance == nullptr)
+        {
             instance = std::make_unique<InputManager>();
+            // HID devices no layout matches get one generated from their report descriptor.
+            HID::HIDSupport::Initialize(*instance);
+        }
         return *instance;
     }
 

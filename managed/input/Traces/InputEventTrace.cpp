@@ -186,7 +186,11 @@ namespace KolviEngine::InputSystem::LowLevel
             return;
         if (device == nullptr)
             return RecordEvent(*eventPtr.data());
-        const DeviceInfo info = DescribeDevice(*device);
+        DeviceInfo info = DescribeDevice(*device);
+        // A generated layout goes with the trace, so a replay elsewhere can build the device.
+        if (m_Manager != nullptr && FindDeviceInfo(device->deviceId()) == nullptr &&
+            m_Manager->layouts().IsGeneratedLayout(device->internedLayout()))
+            info.m_FullLayoutJson = m_Manager->layouts().LoadLayout(device->internedLayout());
         RecordEvent(*eventPtr.data(), &info);
     }
 
