@@ -232,10 +232,11 @@ namespace KolviEngine::InputSystem::HID
             return std::nullopt;
         }
 
+        // The usages whose devices get generated layouts (HIDSupport::Initialize sets the defaults).
+        std::vector<HIDPageUsage> s_SupportedHIDUsages;
         std::vector<HIDPageUsage>& SupportedUsages()
         {
-            static std::vector<HIDPageUsage> usages;
-            return usages;
+            return s_SupportedHIDUsages;
         }
         bool IsSupported(UsagePage page, int32_t usage)
         {
@@ -298,6 +299,43 @@ namespace KolviEngine::InputSystem::HID
             }
             writer.EndObject();
         }
+
+        // A layout assembled in code, written out as the layout reader's JSON.
+        struct LayoutBuilder
+        {
+            std::string name;
+            std::string displayName;
+            std::string type;
+            std::string extendsLayout;
+            std::string stateFormat;
+            std::vector<Item> controls;
+
+            std::string ToJson() const
+            {
+                rapidjson::StringBuffer buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                auto text = [&](const char* key, const std::string& value)
+                {
+                    if (value.empty())
+                        return;
+                    writer.Key(key);
+                    writer.String(value.c_str(), rapidjson::SizeType(value.size()));
+                };
+                writer.StartObject();
+                text("name", name);
+                text("displayName", displayName);
+                text("type", type);
+                text("extend", extendsLayout);
+                text("format", stateFormat);
+                writer.Key("controls");
+                writer.StartArray();
+                for (const Item& item : controls)
+                    WriteItem(writer, item);
+                writer.EndArray();
+                writer.EndObject();
+                return std::string(buffer.GetString(), buffer.GetSize());
+            }
+        };
 
         std::string FormatText(Utilities::FourCC format)
         {
@@ -560,22 +598,12 @@ namespace KolviEngine::InputSystem::HID
 
     std::string HIDLayoutBuilder::Build(const std::string& layoutName) const
     {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        auto text = [&](const char* key, const std::string& value)
-        {
-            writer.Key(key);
-            writer.String(value.c_str(), rapidjson::SizeType(value.size()));
-        };
-        writer.StartObject();
-        text("name", layoutName);
-        if (!displayName.empty())
-            text("displayName", displayName);
-        text("type", deviceType);
-        text("extend", parentLayout);
-        text("format", "HID ");
-        writer.Key("controls");
-        writer.StartArray();
+        LayoutBuilder builder;
+        builder.name = layoutName;
+        builder.displayName = displayName;
+        builder.type = deviceType;
+        builder.extendsLayout = parentLayout;
+        builder.stateFormat = "HID ";
 
         std::vector<std::string> names;
         const std::vector<HIDElementDescriptor>& elements = hidDescriptor.elements;
@@ -603,7 +631,7 @@ namespace KolviEngine::InputSystem::HID
             stick.offset = start / 8;
             stick.sizeInBits = size;
             stick.usages = {"Primary2DMotion"};
-            WriteItem(writer, stick);
+            builder.controls.push_back(stick);
             names.push_back("stick");
             for (const auto& [axis, childName] : {std::pair{x, "x"}, std::pair{y, "y"}})
             {
@@ -616,7 +644,7 @@ namespace KolviEngine::InputSystem::HID
                 child.parameters = DetermineParameters(*axis);
                 child.defaultState = DetermineDefaultState(*axis);
                 child.processors = DetermineProcessors(*axis);
-                WriteItem(writer, child);
+                builder.controls.push_back(child);
             }
             // The directions read the axes' raw state: each takes its axis's parameters and the
             // clamp the stick gives it.
@@ -634,7 +662,7 @@ namespace KolviEngine::InputSystem::HID
                 Item child;
                 child.name = std::string("stick/") + direction.name;
                 child.parameters = JoinParameters({DetermineParameters(*direction.axis), direction.clamp});
-                WriteItem(writer, child);
+                builder.controls.push_back(child);
             }
         }
 
@@ -661,7 +689,7 @@ namespace KolviEngine::InputSystem::HID
             item.parameters = DetermineParameters(element);
             for (const std::string& usage : DetermineUsages(element))
                 item.usages.push_back(usage);
-            WriteItem(writer, item);
+            builder.controls.push_back(item);
 
             // A hat switch with a null state: four discrete buttons over its value.
             const std::optional<int32_t> nullValue = IsHatSwitch(element) ? NullValue(element) : std::nullopt;
@@ -686,12 +714,10 @@ namespace KolviEngine::InputSystem::HID
                 child.bit = element.reportOffsetInBits % 8;
                 child.sizeInBits = element.reportSizeInBits;
                 child.parameters = direction.parameters;
-                WriteItem(writer, child);
+                builder.controls.push_back(child);
             }
         }
-        writer.EndArray();
-        writer.EndObject();
-        return std::string(buffer.GetString(), buffer.GetSize());
+        return builder.ToJson();
     }
 
     // ---- The device and the support ----
