@@ -107,6 +107,30 @@ wait log "[LineDemo] FloorGrid drawn" max 300
 wait 3
 screenshot $WORK/floor.png
 wait 1
+key n
+wait log "[LineDemo] BezierPathEditor ready" max 300
+wait 3
+screenshot $WORK/bezier1.png
+wait 1
+down 0 240 79
+move 0 240 119 over 4
+wait log "[LineDemo] BezierPathEditor moved 2" max 300
+wait 2
+up 0
+wait 3
+screenshot $WORK/bezier2.png
+wait 1
+tap 70 35
+wait log "[LineDemo] BezierPathEditor curves=2" max 300
+wait 3
+screenshot $WORK/bezier3.png
+wait 1
+tap 30 115
+wait 3
+tap 70 160
+wait 3
+screenshot $WORK/bezier4.png
+wait 1
 quit
 SCRIPT
 # mover NAME FRAME: "x y" of the follower's object as logged.
@@ -207,6 +231,37 @@ check_shapes() {
     [ -s "$WORK/grid.png" ] && probe grid "$WORK/grid.png" "40 300=255 255 255" "41 300=0 0 0" "39 300=0 0 0" \
         "5 279=255 255 255" "5 280=0 0 0" "5 278=0 0 0" "60 300=0 0 0" "213 100=0 88 88" || fail "no screenshot of the grid"
     [ -s "$WORK/floor.png" ] && [ "$(ink "$WORK/floor.png" 0 120 318 250 "0 0 0")" -gt 200 ] || fail "no floor grid"
+    check_bezier
+}
+
+check_bezier() {
+    expect_count "[LineDemo] BezierPathEditor ready" 1
+    # The first curve runs from the anchor (80, 80) by the controls (40, 160) and (280, 160) to
+    # the anchor (240, 240), from the bottom left: its middle lies at (160, 160), 5 pixels wide
+    # and nearly level there. The handles sit on their points: anchors orange, controls blue (the
+    # first control, at (40, 160), lies under the panel's list button on this small screen).
+    [ -s "$WORK/bezier1.png" ] && probe bezier-start "$WORK/bezier1.png" "160 159=255 255 255" "160 150=0 0 0" \
+        "160 168=0 0 0" "84 243=255 128 0" "236 75=255 128 0" "284 163=0 153 255" ||
+        fail "no screenshot of the Bezier editor"
+    # The end anchor dragged 40 down carries its control along: the middle is now at (160, 140),
+    # and the handles are where the drag left them (probed off their centres, which the lines cross).
+    [ -s "$WORK/bezier2.png" ] && probe bezier-dragged "$WORK/bezier2.png" "160 179=255 255 255" "160 159=0 0 0" \
+        "236 115=255 128 0" "284 203=0 153 255" "240 79=0 0 0" || fail "no screenshot of the dragged curve"
+    # "Add curve" appends a curve from the dragged anchor (240, 200): its new anchor a quarter of
+    # the last step on at (280, 230), the mirrored control at (200, 280), the new control at
+    # (320, 150); its middle at (260, 215). The first curve stays.
+    [ -s "$WORK/bezier3.png" ] && probe bezier-added "$WORK/bezier3.png" "260 104=255 255 255" "160 179=255 255 255" \
+        "284 85=255 128 0" "196 35=0 153 255" || fail "no screenshot of the added curve"
+    expect_count "[LineDemo] BezierPathEditor curves=2" 1
+    # The pattern style: red and white stripes tinted yellow, 8 wide: full red, no blue on the
+    # middle of the first curve. The point list opens below its button.
+    if [ -s "$WORK/bezier4.png" ]; then
+        "$PNG_PROBE" "$WORK/bezier4.png" 160 179 | awk -F'[=, ]' 'NR == 2 { ok = $3 == 255 && $5 < 10 } END { exit !ok }' ||
+            fail "the pattern style is not on the path: $("$PNG_PROBE" "$WORK/bezier4.png" 160 179 | tail -1)"
+        [ "$(ink "$WORK/bezier4.png" 20 180 150 300 "0 0 0")" -gt 100 ] || fail "no point list"
+    else
+        fail "no screenshot of the pattern style"
+    fi
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then

@@ -10,6 +10,7 @@
 //   wandering between random targets, shown as a label in the middle of the screen.
 // Each logs "[LineDemo] <name> drawn" once its line is first drawn, for the end-to-end test.
 
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/Texture.h"
@@ -402,6 +403,96 @@ namespace LineDemos
         void Update();
         void OnGUI();
         void StartOver();
+    };
+
+    // The handle line's points of a chain of cubic Bezier curves, four a curve: anchor, its
+    // outgoing control, the next anchor, that anchor's incoming control. Each curve after the
+    // first starts with a copy of the previous end anchor, which follows its twin.
+    namespace BezierChain
+    {
+        // What moving a handle point changed: the curves to rewrite (-1: none).
+        struct Moved
+        {
+            int32_t curve = -1;
+            int32_t nextCurve = -1;
+        };
+        // Moves point `index` to `p`: an anchor carries its control along, and an anchor shared
+        // with the next curve carries that curve's copy of itself and its control.
+        Moved MoveHandlePoint(xk::List<KolviEngine::Vector2>& points, int32_t index, KolviEngine::Vector2 p);
+        // Appends the next curve's four points after the first `handleCount` (the copied end
+        // anchor, the mirrored control, the new anchor a quarter step on, its control), the new
+        // anchor flipped to the other side when it would leave a width x height screen.
+        void AppendCurve(xk::List<KolviEngine::Vector2>& points, int32_t handleCount, float width, float height);
+        // The path's points a curve takes, and where curve `curve` starts among them.
+        inline int32_t PathIndexOf(int32_t curve, int32_t samplesPerCurve)
+        {
+            return curve * (samplesPerCurve + 1);
+        }
+        // The kit's line limit, for the path and the guide together, and the resample bound.
+        inline constexpr int32_t kPointLimit = 16384;
+        inline constexpr int32_t kResampleLimit = 65534;
+    } // namespace BezierChain
+
+    // A chain of cubic Bezier curves edited on screen: handle objects cloned from the scene's
+    // prefabs sit on the anchors and controls (at their viewport positions), a drag moves
+    // their curve, and an immediate-mode panel adds curves, sets the samples per curve, switches
+    // the path's pattern style and lists the points. Logs "[LineDemo] BezierPathEditor ready",
+    // then "[LineDemo] BezierPathEditor curves=<n>" after each added curve and
+    // "[LineDemo] BezierPathEditor moved <index>" on the first drag frame of a handle.
+    class BezierPathEditor : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BezierPathEditor, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> pathTexture;
+        KolviEngine::Color pathColor{1, 1, 1, 1};
+        Ref<KolviEngine::Texture> patternTexture;
+        KolviEngine::Color patternColor{1, 0.92156863f, 0.015686275f, 1};
+        int32_t samplesPerCurve = 60;
+        Ref<KolviEngine::GameObject> anchorHandlePrefab;
+        Ref<KolviEngine::GameObject> controlHandlePrefab;
+
+        Ref<LineKit::Line> pathLine;
+        Ref<LineKit::Line> handleLine;
+        int32_t curveCount = 1;
+        int32_t handleCount = 0;
+        Ref<KolviEngine::GameObject> lastAnchorHandle;
+        int32_t knownScreenWidth = 0;
+        bool patternOn = false;
+        bool previousPatternOn = false;
+        int32_t shownSamples = 0;
+        bool listShown = false;
+        int32_t lastLoggedMove = -1;
+
+        static inline constinit Ref<BezierPathEditor> current;
+        static inline constinit Ref<KolviEngine::Camera> viewCamera;
+
+        void Start();
+        void Update();
+        void OnGUI();
+        void OnDestroy();
+        void CreateHandles();
+        void ApplyPathStyle();
+        void MoveHandlePoint(int32_t index, KolviEngine::Vector2 p, Ref<KolviEngine::GameObject> dragged);
+        void AppendCurve();
+        void ResampleCurves();
+        void PlaceHandles();
+
+      private:
+        Ref<KolviEngine::GameObject> CloneHandle(Ref<KolviEngine::GameObject> prefab, int32_t pointIndex);
+        void WriteCurve(int32_t curve);
+        KolviEngine::Vector3 ViewportOf(int32_t pointIndex);
+    };
+
+    // On each draggable handle object of a BezierPathEditor: a mouse drag moves it and its
+    // point (and what the point carries).
+    class BezierHandle : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BezierHandle, KolviEngine::MonoBehaviour)
+      public:
+        int32_t pointIndex = 0;
+        Ref<KolviEngine::GameObject> pairedControl;
+        Ref<KolviEngine::GameObject> secondControl;
+        void OnMouseDrag();
     };
 
     // For the end-to-end test: the N key loads the bundle's next scene.

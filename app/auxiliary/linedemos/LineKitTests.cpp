@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace LineKitTest
 {
@@ -232,5 +235,101 @@ namespace line_kit_tests
         EXPECT_NEAR(dots->screenPoints->get_Item(2).x, 10, 1e-4);
         EXPECT_NEAR(dots->screenPoints->get_Item(7).x, -7.0710678f, 1e-4);
         EXPECT_EQ(errors->errors, 0);
+    }
+    // The Bezier editor's chain of curves as its handle points: what a move carries along and
+    // what an added curve starts from.
+    namespace
+    {
+        Ref<xk::List<Vector2>> Chain(std::initializer_list<Vector2> points)
+        {
+            Ref<xk::List<Vector2>> list = xk::New<xk::List<Vector2>>();
+            for (Vector2 p : points)
+                list->Add(p);
+            return list;
+        }
+    } // namespace
+
+    TEST(BezierChain, MovingAHandleCarriesWhatItOwns)
+    {
+        // Two curves: A0 (0,0) C0 (0,10) A1 (20,20) C1 (30,20), then the copy of A1, its
+        // mirrored control (10,20), A2 (40,40), C2 (50,40).
+        const auto twoCurves = []
+        {
+            return Chain({Vector2(0, 0), Vector2(0, 10), Vector2(20, 20), Vector2(30, 20), Vector2(20, 20),
+                          Vector2(10, 20), Vector2(40, 40), Vector2(50, 40)});
+        };
+        struct Case
+        {
+            const char* what;
+            int32_t index;
+            Vector2 to;
+            int32_t curve, nextCurve;
+            std::vector<std::pair<int32_t, Vector2>> expected;
+        };
+        const Case cases[] = {
+            {"the first anchor takes its control along, one curve",
+             0,
+             Vector2(5, 5),
+             0,
+             -1,
+             {{0, Vector2(5, 5)}, {1, Vector2(5, 15)}, {2, Vector2(20, 20)}, {4, Vector2(20, 20)}}},
+            {"a control moves alone", 1, Vector2(3, 3), 0, -1, {{0, Vector2(0, 0)}, {1, Vector2(3, 3)}}},
+            {"a shared anchor moves its twin and both controls",
+             2,
+             Vector2(25, 15),
+             0,
+             1,
+             {{2, Vector2(25, 15)}, {3, Vector2(35, 15)}, {4, Vector2(25, 15)}, {5, Vector2(15, 15)}}},
+            {"the last anchor moves its own curve and control",
+             6,
+             Vector2(40, 30),
+             1,
+             -1,
+             {{6, Vector2(40, 30)}, {7, Vector2(50, 30)}, {4, Vector2(20, 20)}}},
+            {"a point past the list changes nothing", 8, Vector2(1, 1), -1, -1, {{7, Vector2(50, 40)}}},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<xk::List<Vector2>> points = twoCurves();
+            const LineDemos::BezierChain::Moved moved = LineDemos::BezierChain::MoveHandlePoint(*points, c.index, c.to);
+            EXPECT_EQ(moved.curve, c.curve) << c.what;
+            EXPECT_EQ(moved.nextCurve, c.nextCurve) << c.what;
+            for (const auto& [i, p] : c.expected)
+            {
+                EXPECT_NEAR(points->get_Item(i).x, p.x, 1e-5) << c.what << " point " << i;
+                EXPECT_NEAR(points->get_Item(i).y, p.y, 1e-5) << c.what << " point " << i;
+            }
+        }
+    }
+
+    TEST(BezierChain, AnAddedCurveStartsSmoothAndStaysOnScreen)
+    {
+        struct Case
+        {
+            const char* what;
+            Vector2 lastAnchor;
+            Vector2 newAnchor, newControl;
+        };
+        // From A0 (80, 80) to the last anchor, whose incoming control is 40 to its right.
+        const Case cases[] = {
+            {"a quarter of the last step on", Vector2(240, 200), Vector2(280, 230), Vector2(320, 230)},
+            {"flipped back when it would leave the top", Vector2(240, 300), Vector2(200, 245), Vector2(240, 245)},
+            {"flipped back when it would leave the right", Vector2(310, 80), Vector2(252.5f, 80), Vector2(292.5f, 80)},
+        };
+        for (const Case& c : cases)
+        {
+            const Vector2 control = c.lastAnchor + Vector2(40, 0);
+            Ref<xk::List<Vector2>> points = Chain({Vector2(80, 80), Vector2(40, 160), c.lastAnchor, control});
+            LineDemos::BezierChain::AppendCurve(*points, 4, 320, 320);
+            ASSERT_EQ(points->get_Count(), 8) << c.what;
+            EXPECT_EQ(points->get_Item(4).x, c.lastAnchor.x) << c.what << ": the copied anchor";
+            // The mirrored control: through the shared anchor, as far on the other side.
+            EXPECT_NEAR(points->get_Item(5).x, c.lastAnchor.x - 40, 1e-4) << c.what;
+            EXPECT_NEAR(points->get_Item(5).y, c.lastAnchor.y, 1e-4) << c.what;
+            EXPECT_NEAR(points->get_Item(6).x, c.newAnchor.x, 1e-4) << c.what;
+            EXPECT_NEAR(points->get_Item(6).y, c.newAnchor.y, 1e-4) << c.what;
+            EXPECT_NEAR(points->get_Item(7).x, c.newControl.x, 1e-4) << c.what;
+            EXPECT_NEAR(points->get_Item(7).y, c.newControl.y, 1e-4) << c.what;
+        }
     }
 } // namespace line_kit_tests
