@@ -1733,7 +1733,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     PrepareForEmit();
     UpdateParticleLayout();
     UpdateEmitterTransform();
-    const bool rotation3D = (given.flags & 2u) != 0;
+    const bool rotation3D = (given.flags & kScriptingParticle3DRotation) != 0;
     if (params.rotationalSpeedSet &&
         (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f))
         p.SetUsesRotationalSpeed();
@@ -1884,7 +1884,7 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     ParticleSystemParticles& p = *m_Particles;
     PrepareForEmit();
     PrepareRendererArrays();
-    const bool rotation3D = (particle.flags & 2u) != 0;
+    const bool rotation3D = (particle.flags & kScriptingParticle3DRotation) != 0;
     if (rotation3D)
     {
         state.keep3DRotation = true;

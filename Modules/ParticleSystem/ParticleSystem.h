@@ -282,9 +282,18 @@ struct ScriptingParticle
     float emitAccumulator0;
     float emitAccumulator1;
     int32_t meshIndex;
-    uint32_t flags; // bit value 2: the rotation and angular velocity are three-dimensional
+    uint32_t flags; // ScriptingParticleFlag bits
 };
 static_assert(sizeof(ScriptingParticle) == 128, "the managed particle record is 128 bytes");
+
+// The bits of ScriptingParticle::flags.
+enum ScriptingParticleFlag : uint32_t
+{
+    kScriptingParticle3DSize = 1u << 0,
+    // The rotation and angular velocity are three-dimensional.
+    kScriptingParticle3DRotation = 1u << 1,
+    kScriptingParticleMeshIndexSet = 1u << 2,
+};
 
 // The trigger lists scripts read (KolviEngine.ParticleSystemTriggerEventType).
 enum class ParticleSystemTriggerEventType : int32_t
@@ -427,9 +436,22 @@ class ParticleSystem : public Kolvi::Component
     // Writes the records back into the listed particles, the k-th into the k-th listed, as
     // many as both have; returns how many. A record with no life left ends its particle.
     size_t SetTriggerParticles(ParticleSystemTriggerEventType type, const ScriptingParticle* in, size_t count);
-    // Particle i as the script record and back (rotations in radians).
-    void ReadScriptingParticle(size_t i, ScriptingParticle& out) const;
-    void WriteScriptingParticle(size_t i, const ScriptingParticle& in);
+    // Particles [first, first + count) of the buffer as script records and back (rotations
+    // in radians); the range lies within the buffer. Without a rotational-speed array the
+    // records' angular velocities are left as they were. Writing back gives a record with no
+    // life left (remaining lifetime <= 0, or a start lifetime that is negative or not a
+    // number) an age past the end, so its particle ends at the next update, limits the rest
+    // to their start lifetime and clears the particles' inside-trigger bits.
+    static void CopyParticleRangeToScripting(const ParticleSystemParticles& particles, ScriptingParticle* out,
+                                             size_t count, size_t first);
+    static void CopyScriptingRangeToParticles(ParticleSystemParticles& particles, const ScriptingParticle* in,
+                                              size_t count, size_t first);
+    // The live particles from `offset` on as script records, as many as `capacity`; returns
+    // how many were written (0 from an offset at or past the count). Syncs the update job.
+    size_t GetScriptingParticles(ScriptingParticle* out, size_t capacity, size_t offset);
+    // Writes the records over the live particles from `offset` on, as many as both have (it
+    // adds no particle: emission does); returns how many. Syncs the update job first.
+    size_t SetScriptingParticles(const ScriptingParticle* in, size_t count, size_t offset);
     const ParticleModuleSet& GetModules() const { return *m_Modules; }
     bool IsPlaying() const { return m_State->playState == ParticleSystemPlayState::Playing; }
     bool IsUpdatePending() const { return m_UpdatePending; }
@@ -502,6 +524,9 @@ class ParticleSystem : public Kolvi::Component
     friend struct ParticleSystemPipeline;
 
     static double CurrentTimeForCulling();
+    // After a script wrote particles: the bounds' largest external size covers the records'
+    // start sizes, and procedural mode is off.
+    void NoteScriptWrittenParticles(const ScriptingParticle* records, size_t count);
     void ComputeStartDelay();
     // Readies a restart's catch-up of t seconds: sets the cycle time and the emission
     // accumulators of the skipped time and returns the time to simulate, or a negative

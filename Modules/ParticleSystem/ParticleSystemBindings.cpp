@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <climits>
+#include <cstdarg>
 
 namespace
 {
@@ -91,6 +92,49 @@ namespace
             size_t(length));
     }
 
+    [[noreturn]] void RaiseParticleArgumentOutOfRange(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    void RaiseParticleArgumentOutOfRange(const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        Scripting::RaiseSystemException("ArgumentOutOfRangeException", format, args);
+    }
+
+    // The records of a particle array a range call moves: `size` of them, the whole array
+    // for a negative size, never more than the array holds; at their first element (null
+    // for none).
+    ScriptingParticle* ParticleRangeRecords(ScriptingArrayPtr particles, int32_t size, int32_t offset, size_t& count)
+    {
+        if (particles == nullptr)
+            Scripting::RaiseArgumentNullException("particles");
+        if (offset < 0)
+            RaiseParticleArgumentOutOfRange("The particle offset %d is below 0.", offset);
+        const int32_t length = std::max(ScriptingArrayLength(particles), 0);
+        const int32_t wanted = size < 0 ? length : std::min(size, length);
+        count = size_t(wanted);
+        return wanted > 0
+                   ? static_cast<ScriptingParticle*>(ScriptingArrayElementPtr(particles, 0, sizeof(ScriptingParticle)))
+                   : nullptr;
+    }
+
+    int32_t ParticleSystem_GetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int32_t size,
+                                        int32_t offset)
+    {
+        ParticleSystem& system = SelfSystem(self);
+        size_t count = 0;
+        ScriptingParticle* out = ParticleRangeRecords(particles, size, offset, count);
+        return count > 0 ? int32_t(system.GetScriptingParticles(out, count, size_t(offset))) : 0;
+    }
+
+    void ParticleSystem_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int32_t size, int32_t offset)
+    {
+        ParticleSystem& system = SelfSystem(self);
+        size_t count = 0;
+        const ScriptingParticle* in = ParticleRangeRecords(particles, size, offset, count);
+        if (count > 0)
+            system.SetScriptingParticles(in, count, size_t(offset));
+    }
+
     // The meshes of the renderer's slots that hold one, in slot order, into the given
     // array (as many as fit); the count written.
     int32_t ParticleSystemRenderer_GetMeshes(ScriptingObjectPtr self, ScriptingArrayPtr meshes)
@@ -123,5 +167,7 @@ void RegisterParticleSystemBindings()
                                     &ParticleSystem_GetTriggerParticles);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::SetTriggerParticles",
                                     &ParticleSystem_SetTriggerParticles);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::GetParticles", &ParticleSystem_GetParticles);
+    Scripting::RegisterInternalCall("KolviEngine.ParticleSystem::SetParticles", &ParticleSystem_SetParticles);
     Scripting::RegisterInternalCall("KolviEngine.ParticleSystemRenderer::GetMeshes", &ParticleSystemRenderer_GetMeshes);
 }

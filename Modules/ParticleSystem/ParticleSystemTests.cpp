@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -2228,7 +2229,7 @@ namespace particle_system_tests
         system->EmitParticleExternal(particle);
         ASSERT_EQ(1u, system->GetParticleCount());
         ScriptingParticle read;
-        system->ReadScriptingParticle(0, read);
+        ParticleSystem::CopyParticleRangeToScripting(system->GetParticles(), &read, 1, 0);
         EXPECT_EQ(Vector3f(1, 2, 3), read.position);
         EXPECT_EQ(Vector3f(0, 4, 0), read.velocity);
         EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), read.startSize);
@@ -2242,13 +2243,13 @@ namespace particle_system_tests
         read.position = Vector3f(-1, 0, 0);
         read.remainingLifetime = 1;
         read.startLifetime = 2;
-        system->WriteScriptingParticle(0, read);
+        ParticleSystem::CopyScriptingRangeToParticles(system->GetParticles(), &read, 1, 0);
         const ParticleSystemParticles& p = system->GetParticles();
         EXPECT_EQ(-1.0f, p.positionX[0]);
         EXPECT_NEAR(50.0f, p.agePercent[0], 1e-4f);
         EXPECT_NEAR(0.5f, p.invStartLifetime[0], 1e-6f);
         read.remainingLifetime = 0;
-        system->WriteScriptingParticle(0, read);
+        ParticleSystem::CopyScriptingRangeToParticles(system->GetParticles(), &read, 1, 0);
         EXPECT_GT(p.agePercent[0], 100.0f);
         Frame();
         EXPECT_EQ(0u, system->GetParticleCount());
@@ -2257,6 +2258,160 @@ namespace particle_system_tests
         EXPECT_EQ(0u, system->SetTriggerParticles(ParticleSystemTriggerEventType::Enter, &read, 1));
         EXPECT_FALSE(IsParticleSystemTriggerEventType(4));
         EXPECT_TRUE(IsParticleSystemTriggerEventType(3));
+    }
+
+    // A script reads a range of the live particles and writes one back: each call moves the
+    // particles from its offset on, as many as both sides have, and never adds one.
+    TEST_F(ParticleSystemFixture, ScriptsReadAndWriteRangesOfTheLiveParticles)
+    {
+        ParticleSystem* system = MakeSystem("Ranged",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                            });
+        constexpr size_t kLive = 6;
+        for (size_t k = 0; k < kLive; ++k)
+        {
+            ScriptingParticle particle = {};
+            particle.position = Vector3f(float(k), 0, 0);
+            particle.startSize = Vector3f(0.5f, 0.5f, 0.5f);
+            particle.startLifetime = 4;
+            particle.remainingLifetime = 4;
+            particle.randomSeed = uint32_t(100 + k);
+            system->EmitParticleExternal(particle);
+        }
+        ASSERT_EQ(kLive, system->GetParticleCount());
+
+        struct Case
+        {
+            size_t capacity, offset, copied;
+        };
+        for (const Case& c :
+             {Case{6, 0, 6}, Case{3, 2, 3}, Case{10, 4, 2}, Case{2, 6, 0}, Case{1, 100, 0}, Case{0, 0, 0}})
+        {
+            SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << " offset " << c.offset);
+            // One record past the capacity shows nothing is written beyond it.
+            std::vector<ScriptingParticle> records(c.capacity + 1);
+            records.back().randomSeed = 0xDEADu;
+            EXPECT_EQ(c.copied, system->GetScriptingParticles(records.data(), c.capacity, c.offset));
+            for (size_t k = 0; k < c.copied; ++k)
+            {
+                EXPECT_EQ(float(c.offset + k), records[k].position.x);
+                EXPECT_EQ(uint32_t(100 + c.offset + k), records[k].randomSeed);
+            }
+            EXPECT_EQ(0xDEADu, records.back().randomSeed);
+        }
+
+        std::vector<ScriptingParticle> records(kLive);
+        ASSERT_EQ(kLive, system->GetScriptingParticles(records.data(), kLive, 0));
+        for (ScriptingParticle& r : records)
+            r.position.y = 7;
+        // Two of four records reach a particle from offset 4; nothing from offset 6.
+        EXPECT_EQ(2u, system->SetScriptingParticles(&records[1], 4, 4));
+        EXPECT_EQ(0u, system->SetScriptingParticles(records.data(), 1, kLive));
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(kLive, p.array_size());
+        for (size_t i = 0; i < kLive; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(i >= 4 ? 7.0f : 0.0f, p.positionY[i]);
+            // Particle 4 took record 1 and particle 5 record 2.
+            EXPECT_EQ(i >= 4 ? float(i - 3) : float(i), p.positionX[i]);
+        }
+
+        // Records given no life left end their particles at the next update; the rest live on.
+        ASSERT_EQ(kLive, system->GetScriptingParticles(records.data(), kLive, 0));
+        records[0].remainingLifetime = 0;
+        records[3].remainingLifetime = -1;
+        EXPECT_EQ(kLive, system->SetScriptingParticles(records.data(), kLive, 0));
+        Frame();
+        EXPECT_EQ(kLive - 2, system->GetParticleCount());
+    }
+
+    // Records written back set the particle's age from its lifetimes, whatever a script put
+    // there, and copying out and in without change keeps what the particle had.
+    TEST_F(ParticleSystemFixture, ScriptRecordLifetimesBecomeAges)
+    {
+        ParticleSystem* system = MakeSystem("Aged",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                            });
+        ScriptingParticle particle = {};
+        particle.startSize = Vector3f(1, 1, 1);
+        particle.startLifetime = 4;
+        particle.remainingLifetime = 3;
+        particle.randomSeed = 77;
+        system->EmitParticleExternal(particle);
+        ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(1u, p.array_size());
+        p.SetUsesInsideTriggerBits(true);
+        p.SetAccumulatorCount(1);
+        p.emitAccumulator[0][0] = 0.25f;
+
+        // Unchanged round trip; without a rotational-speed array the record's angular
+        // velocity is the script's own.
+        ScriptingParticle out = {};
+        out.angularVelocity = Vector3f(9, 8, 7);
+        ParticleSystem::CopyParticleRangeToScripting(p, &out, 1, 0);
+        EXPECT_EQ(Vector3f(9, 8, 7), out.angularVelocity);
+        EXPECT_EQ(Vector3f(0, 0, 1), out.axisOfRotation);
+        EXPECT_EQ(-1, out.meshIndex);
+        EXPECT_EQ(0.25f, out.emitAccumulator0);
+        EXPECT_EQ(0.0f, out.emitAccumulator1);
+        EXPECT_EQ(0u, out.flags);
+        const float age = p.agePercent[0];
+        ParticleSystem::CopyScriptingRangeToParticles(p, &out, 1, 0);
+        EXPECT_NEAR(age, p.agePercent[0], 1e-4f);
+        EXPECT_EQ(77u, p.randomSeed[0]);
+        EXPECT_EQ(1.0f, p.startSizeX[0]);
+        EXPECT_EQ(0.25f, p.emitAccumulator[0][0]);
+
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            float start, remaining;
+            bool ends;
+            float age, inverse;
+        };
+        for (const Case& c :
+             {Case{4, 1, false, 75, 0.25f}, Case{4, 4, false, 0, 0.25f},
+              // More left than the start lifetime: a new particle.
+              Case{2, 5, false, 0, 0.5f},
+              // An endless particle never ages.
+              Case{inf, 1, false, 0, 0}, Case{4, 0, true, 0, 0.25f}, Case{4, -1, true, 0, 0.25f},
+              Case{4, nan, true, 0, 0.25f}, Case{0, 1, true, 0, 0}, Case{-2, 1, true, 0, 0}, Case{nan, 1, true, 0, 0}})
+        {
+            SCOPED_TRACE(testing::Message() << "start " << c.start << " remaining " << c.remaining);
+            ScriptingParticle r = out;
+            r.startLifetime = c.start;
+            r.remainingLifetime = c.remaining;
+            p.insideTriggerBits[0] = 1;
+            ParticleSystem::CopyScriptingRangeToParticles(p, &r, 1, 0);
+            EXPECT_EQ(0, p.insideTriggerBits[0]);
+            EXPECT_TRUE(std::isfinite(p.agePercent[0]));
+            EXPECT_TRUE(std::isfinite(p.invStartLifetime[0]));
+            if (c.ends)
+            {
+                EXPECT_GT(p.agePercent[0], 100.0f);
+                continue;
+            }
+            EXPECT_NEAR(c.age, p.agePercent[0], 1e-4f);
+            EXPECT_EQ(c.inverse, p.invStartLifetime[0]);
+        }
+        // Read back, the endless particle keeps its whole life.
+        {
+            ScriptingParticle r = out;
+            r.startLifetime = inf;
+            ParticleSystem::CopyScriptingRangeToParticles(p, &r, 1, 0);
+            ScriptingParticle back = {};
+            ParticleSystem::CopyParticleRangeToScripting(p, &back, 1, 0);
+            EXPECT_EQ(inf, back.startLifetime);
+            EXPECT_EQ(inf, back.remainingLifetime);
+        }
     }
 
     // 100 systems, each with a death sub-emitter, updated in jobs on four workers end with

@@ -1,5 +1,6 @@
-// Scripts reading and rewriting the particles of the trigger test's lists while
-// "OnParticleTrigger" is sent: each listed particle as the managed particle record.
+// Scripts reading and rewriting particles as the managed particle record: a range of the
+// live particles, or the particles of the trigger test's lists while "OnParticleTrigger" is
+// sent.
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -10,6 +11,8 @@
 namespace
 {
     constexpr float kScriptKilledAge = 100.00001f;
+    // The shortest start lifetime a particle is given, as emission does.
+    constexpr float kShortestLifetime = 0.00001f;
 
     const std::vector<uint32_t>* TriggerList(const ParticleTriggerLists& lists, ParticleSystemTriggerEventType type)
     {
@@ -34,94 +37,161 @@ bool IsParticleSystemTriggerEventType(int32_t value)
            value <= int32_t(ParticleSystemTriggerEventType::Outside);
 }
 
-void ParticleSystem::ReadScriptingParticle(size_t i, ScriptingParticle& out) const
+void ParticleSystem::CopyParticleRangeToScripting(const ParticleSystemParticles& p, ScriptingParticle* out,
+                                                  size_t count, size_t first)
 {
-    const ParticleSystemParticles& p = *m_Particles;
-    out = ScriptingParticle{};
-    out.position = Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]);
-    out.velocity = Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]);
-    out.animatedVelocity = Vector3f(p.animatedVelocityX[i], p.animatedVelocityY[i], p.animatedVelocityZ[i]);
-    if (p.usesAxisOfRotation)
-        out.axisOfRotation = Vector3f(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i]);
-    out.rotation.z = p.rotationZ[i];
-    if (p.uses3DRotation)
+    for (size_t k = 0; k < count; ++k)
     {
-        out.rotation.x = p.rotationX[i];
-        out.rotation.y = p.rotationY[i];
-        out.flags |= 2u;
+        const size_t i = first + k;
+        ScriptingParticle& r = out[k];
+        r.position = Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]);
+        r.velocity = Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]);
+        r.animatedVelocity = Vector3f(p.animatedVelocityX[i], p.animatedVelocityY[i], p.animatedVelocityZ[i]);
+        r.axisOfRotation = p.usesAxisOfRotation
+                               ? Vector3f(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i])
+                               : Vector3f(0.0f, 0.0f, 1.0f);
+        r.initialVelocity = p.usesInitialVelocity
+                                ? Vector3f(p.initialVelocityX[i], p.initialVelocityY[i], p.initialVelocityZ[i])
+                                : Vector3f(0.0f, 0.0f, 0.0f);
+        r.rotation = p.uses3DRotation ? Vector3f(p.rotationX[i], p.rotationY[i], p.rotationZ[i])
+                                      : Vector3f(0.0f, 0.0f, p.rotationZ[i]);
+        if (p.usesRotationalSpeed)
+            r.angularVelocity = p.uses3DRotation
+                                    ? Vector3f(p.rotationalSpeedX[i], p.rotationalSpeedY[i], p.rotationalSpeedZ[i])
+                                    : Vector3f(0.0f, 0.0f, p.rotationalSpeedZ[i]);
+        const float x = p.startSizeX[i];
+        r.startSize = p.uses3DSize ? Vector3f(x, p.startSizeY[i], p.startSizeZ[i]) : Vector3f(x, x, x);
+        r.startColor = p.color[i];
+        r.randomSeed = p.randomSeed[i];
+        r.startLifetime = 1.0f / p.invStartLifetime[i];
+        r.remainingLifetime = std::max(r.startLifetime * (1.0f - p.agePercent[i] * 0.01f), 0.0f);
+        r.meshIndex = p.usesMeshIndex ? p.meshIndex[i] : -1;
+        r.emitAccumulator0 = p.accumulatorCount > 0 ? p.emitAccumulator[0][i] : 0.0f;
+        r.emitAccumulator1 = p.accumulatorCount > 1 ? p.emitAccumulator[1][i] : 0.0f;
+        r.flags =
+            (p.uses3DSize ? kScriptingParticle3DSize : 0u) | (p.uses3DRotation ? kScriptingParticle3DRotation : 0u);
     }
-    if (p.usesRotationalSpeed)
-    {
-        out.angularVelocity.z = p.rotationalSpeedZ[i];
-        if (p.uses3DRotation)
-        {
-            out.angularVelocity.x = p.rotationalSpeedX[i];
-            out.angularVelocity.y = p.rotationalSpeedY[i];
-        }
-    }
-    const float x = p.startSizeX[i];
-    out.startSize = p.uses3DSize ? Vector3f(x, p.startSizeY[i], p.startSizeZ[i]) : Vector3f(x, x, x);
-    out.startColor = p.color[i];
-    out.randomSeed = p.randomSeed[i];
-    const float inverse = p.invStartLifetime[i];
-    out.startLifetime = inverse > 0.0f ? 1.0f / inverse : 0.0f;
-    out.remainingLifetime = std::max(out.startLifetime * (1.0f - p.agePercent[i] * 0.01f), 0.0f);
-    out.meshIndex = p.usesMeshIndex ? p.meshIndex[i] : 0;
 }
 
-void ParticleSystem::WriteScriptingParticle(size_t i, const ScriptingParticle& in)
+void ParticleSystem::CopyScriptingRangeToParticles(ParticleSystemParticles& p, const ScriptingParticle* in,
+                                                   size_t count, size_t first)
 {
-    ParticleSystemParticles& p = *m_Particles;
-    p.positionX[i] = in.position.x;
-    p.positionY[i] = in.position.y;
-    p.positionZ[i] = in.position.z;
-    p.velocityX[i] = in.velocity.x;
-    p.velocityY[i] = in.velocity.y;
-    p.velocityZ[i] = in.velocity.z;
-    if (p.usesAxisOfRotation)
+    for (size_t k = 0; k < count; ++k)
     {
-        p.axisOfRotationX[i] = in.axisOfRotation.x;
-        p.axisOfRotationY[i] = in.axisOfRotation.y;
-        p.axisOfRotationZ[i] = in.axisOfRotation.z;
-    }
-    p.rotationZ[i] = in.rotation.z;
-    if (p.uses3DRotation)
-    {
-        p.rotationX[i] = in.rotation.x;
-        p.rotationY[i] = in.rotation.y;
-    }
-    if (p.usesRotationalSpeed)
-    {
-        p.rotationalSpeedZ[i] = in.angularVelocity.z;
+        const size_t i = first + k;
+        const ScriptingParticle& r = in[k];
+        p.positionX[i] = r.position.x;
+        p.positionY[i] = r.position.y;
+        p.positionZ[i] = r.position.z;
+        p.velocityX[i] = r.velocity.x;
+        p.velocityY[i] = r.velocity.y;
+        p.velocityZ[i] = r.velocity.z;
+        p.animatedVelocityX[i] = r.animatedVelocity.x;
+        p.animatedVelocityY[i] = r.animatedVelocity.y;
+        p.animatedVelocityZ[i] = r.animatedVelocity.z;
+        if (p.usesAxisOfRotation)
+        {
+            p.axisOfRotationX[i] = r.axisOfRotation.x;
+            p.axisOfRotationY[i] = r.axisOfRotation.y;
+            p.axisOfRotationZ[i] = r.axisOfRotation.z;
+        }
+        if (p.usesInitialVelocity)
+        {
+            p.initialVelocityX[i] = r.initialVelocity.x;
+            p.initialVelocityY[i] = r.initialVelocity.y;
+            p.initialVelocityZ[i] = r.initialVelocity.z;
+        }
+        p.rotationZ[i] = r.rotation.z;
         if (p.uses3DRotation)
         {
-            p.rotationalSpeedX[i] = in.angularVelocity.x;
-            p.rotationalSpeedY[i] = in.angularVelocity.y;
+            p.rotationX[i] = r.rotation.x;
+            p.rotationY[i] = r.rotation.y;
         }
+        if (p.usesRotationalSpeed)
+        {
+            p.rotationalSpeedZ[i] = r.angularVelocity.z;
+            if (p.uses3DRotation)
+            {
+                p.rotationalSpeedX[i] = r.angularVelocity.x;
+                p.rotationalSpeedY[i] = r.angularVelocity.y;
+            }
+        }
+        p.startSizeX[i] = r.startSize.x;
+        if (p.uses3DSize)
+        {
+            p.startSizeY[i] = r.startSize.y;
+            p.startSizeZ[i] = r.startSize.z;
+        }
+        p.color[i] = r.startColor;
+        p.randomSeed[i] = r.randomSeed;
+        const float start = r.startLifetime;
+        if (std::isinf(start) && start > 0.0f)
+        {
+            // An endless particle never ages.
+            p.agePercent[i] = 0.0f;
+            p.invStartLifetime[i] = 0.0f;
+        }
+        else if (!(start > 0.0f) || !(r.remainingLifetime > 0.0f))
+        {
+            // No life left, or none to measure an age against (a start lifetime of 0, below 0
+            // or not a number, whose inverse would turn the age into infinity or NaN on a
+            // paused step): the particle ends at the next update.
+            p.agePercent[i] = kScriptKilledAge;
+            p.invStartLifetime[i] = 1.0f / std::max(start > 0.0f ? start : 0.0f, kShortestLifetime);
+        }
+        else
+        {
+            // More life left than the start lifetime would make the age negative, which no
+            // curve of the modules is defined at: the particle starts afresh instead.
+            const float remaining = std::min(r.remainingLifetime, start);
+            p.agePercent[i] = (start - remaining) / start * 100.0f;
+            p.invStartLifetime[i] = 1.0f / start;
+        }
+        for (int a = 0; a < p.accumulatorCount; ++a)
+            p.emitAccumulator[a][i] = a == 0 ? r.emitAccumulator0 : r.emitAccumulator1;
+        if (p.usesInsideTriggerBits)
+            p.insideTriggerBits[i] = 0;
+        if (p.usesMeshIndex)
+            p.meshIndex[i] = r.meshIndex;
     }
-    p.startSizeX[i] = in.startSize.x;
-    if (p.uses3DSize)
+}
+
+size_t ParticleSystem::GetScriptingParticles(ScriptingParticle* out, size_t capacity, size_t offset)
+{
+    SyncJobs();
+    const size_t live = m_Particles->array_size();
+    if (offset >= live)
+        return 0;
+    const size_t count = std::min(capacity, live - offset);
+    CopyParticleRangeToScripting(*m_Particles, out, count, offset);
+    return count;
+}
+
+size_t ParticleSystem::SetScriptingParticles(const ScriptingParticle* in, size_t count, size_t offset)
+{
+    SyncJobs();
+    const size_t live = m_Particles->array_size();
+    if (offset >= live)
+        return 0;
+    count = std::min(count, live - offset);
+    CopyScriptingRangeToParticles(*m_Particles, in, count, offset);
+    NoteScriptWrittenParticles(in, count);
+    return count;
+}
+
+void ParticleSystem::NoteScriptWrittenParticles(const ScriptingParticle* in, size_t count)
+{
+    // The bounds must hold the largest size a script gave, and the particles no longer
+    // follow from their emission times.
+    const bool threeD = m_Particles->uses3DSize;
+    for (size_t k = 0; k < count; ++k)
     {
-        p.startSizeY[i] = in.startSize.y;
-        p.startSizeZ[i] = in.startSize.z;
+        const Vector3f& size = in[k].startSize;
+        const float largest =
+            threeD ? std::max({std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}) : std::fabs(size.x);
+        m_State->maxExternalSize = std::max(m_State->maxExternalSize, largest);
     }
-    const Vector3f& size = in.startSize;
-    const float largest =
-        p.uses3DSize ? std::max({std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}) : std::fabs(size.x);
-    m_State->maxExternalSize = std::max(m_State->maxExternalSize, largest);
-    p.color[i] = in.startColor;
-    p.randomSeed[i] = in.randomSeed;
-    if (p.usesMeshIndex)
-        p.meshIndex[i] = in.meshIndex;
-    // A particle given no life left (or no lifetime at all) ends at the next update.
-    const float remaining = std::min(in.remainingLifetime, in.startLifetime);
-    if (!(in.startLifetime > 0.0f) || !(remaining > 0.0f))
-    {
-        p.agePercent[i] = kScriptKilledAge;
-        return;
-    }
-    p.invStartLifetime[i] = 1.0f / in.startLifetime;
-    p.agePercent[i] = (1.0f - remaining / in.startLifetime) * 100.0f;
+    m_State->proceduralBroken = true;
 }
 
 size_t ParticleSystem::GetTriggerParticles(ParticleSystemTriggerEventType type, ScriptingParticle* out,
@@ -135,7 +205,7 @@ size_t ParticleSystem::GetTriggerParticles(ParticleSystemTriggerEventType type, 
     {
         const size_t i = (*list)[k];
         if (i < m_Particles->array_size())
-            ReadScriptingParticle(i, out[k]);
+            CopyParticleRangeToScripting(*m_Particles, &out[k], 1, i);
     }
     return list->size();
 }
@@ -151,7 +221,10 @@ size_t ParticleSystem::SetTriggerParticles(ParticleSystemTriggerEventType type, 
     {
         const size_t i = (*list)[k];
         if (i < m_Particles->array_size())
-            WriteScriptingParticle(i, in[k]);
+        {
+            CopyScriptingRangeToParticles(*m_Particles, &in[k], 1, i);
+            NoteScriptWrittenParticles(&in[k], 1);
+        }
     }
     return count;
 }

@@ -68,6 +68,12 @@ XK_BEGIN_CLASS(KolviEngine::ParticleSystem, "KolviEngine.ParticleSystemModule.dl
     XK_METHOD_SIG(Emit, void(EmitParams, int32_t), xk::MA_Public)
     XK_METHOD_SIG(Emit, void(KolviEngine::Vector3, KolviEngine::Vector3, float, float, KolviEngine::Color32), xk::MA_Public)
     XK_METHOD(get_particleCount, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(GetParticles, int32_t(Ref<xk::Array<Particle>>), xk::MA_Public)
+    XK_METHOD_SIG(GetParticles, int32_t(Ref<xk::Array<Particle>>, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(GetParticles, int32_t(Ref<xk::Array<Particle>>, int32_t, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(SetParticles, void(Ref<xk::Array<Particle>>), xk::MA_Public)
+    XK_METHOD_SIG(SetParticles, void(Ref<xk::Array<Particle>>, int32_t), xk::MA_Public)
+    XK_METHOD_SIG(SetParticles, void(Ref<xk::Array<Particle>>, int32_t, int32_t), xk::MA_Public)
     XK_METHOD(GetTriggerParticles, xk::MA_Public)
     XK_METHOD(SetTriggerParticles, xk::MA_Public)
 XK_INTERNAL_CALLS()
@@ -75,6 +81,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Emit_Injected, "KolviEngine.ParticleSystem::Emit_Injected(KolviEngine.ParticleSystem/EmitParams&,System.Int32)", void(Ref<Self>, EmitParams*, int32_t))
     XK_INTERNAL_CALL(EmitOld_Internal, "KolviEngine.ParticleSystem::EmitOld_Internal(KolviEngine.ParticleSystem/Particle&)", void(Ref<Self>, Particle*))
     XK_INTERNAL_CALL(get_particleCount, "KolviEngine.ParticleSystem::get_particleCount()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(GetParticles, "KolviEngine.ParticleSystem::GetParticles(KolviEngine.ParticleSystem/Particle[],System.Int32,System.Int32)", int32_t(Ref<Self>, Ref<xk::Array<Particle>>, int32_t, int32_t))
+    XK_INTERNAL_CALL(SetParticles, "KolviEngine.ParticleSystem::SetParticles(KolviEngine.ParticleSystem/Particle[],System.Int32,System.Int32)", void(Ref<Self>, Ref<xk::Array<Particle>>, int32_t, int32_t))
     XK_INTERNAL_CALL(GetTriggerParticles, "KolviEngine.ParticleSystem::GetTriggerParticles(KolviEngine.ParticleSystemTriggerEventType,KolviEngine.ParticleSystem/Particle[])", int32_t(Ref<Self>, int32_t, Ref<xk::Array<Particle>>))
     XK_INTERNAL_CALL(SetTriggerParticles, "KolviEngine.ParticleSystem::SetTriggerParticles(KolviEngine.ParticleSystemTriggerEventType,KolviEngine.ParticleSystem/Particle[])", void(Ref<Self>, int32_t, Ref<xk::Array<Particle>>))
 XK_END_CLASS()
@@ -136,6 +144,36 @@ XK_END_CLASS()
     int32_t ParticleSystem::get_particleCount()
     {
         return XK_CALL(get_particleCount)(this);
+    }
+
+    int32_t ParticleSystem::GetParticles(Ref<xk::Array<Particle>> particles)
+    {
+        return GetParticles(particles, -1, 0);
+    }
+
+    int32_t ParticleSystem::GetParticles(Ref<xk::Array<Particle>> particles, int32_t size)
+    {
+        return GetParticles(particles, size, 0);
+    }
+
+    int32_t ParticleSystem::GetParticles(Ref<xk::Array<Particle>> particles, int32_t size, int32_t offset)
+    {
+        return XK_CALL(GetParticles)(this, particles, size, offset);
+    }
+
+    void ParticleSystem::SetParticles(Ref<xk::Array<Particle>> particles)
+    {
+        SetParticles(particles, -1, 0);
+    }
+
+    void ParticleSystem::SetParticles(Ref<xk::Array<Particle>> particles, int32_t size)
+    {
+        SetParticles(particles, size, 0);
+    }
+
+    void ParticleSystem::SetParticles(Ref<xk::Array<Particle>> particles, int32_t size, int32_t offset)
+    {
+        XK_CALL(SetParticles)(this, particles, size, offset);
     }
 
     int32_t ParticleSystem::GetTriggerParticles(ParticleSystemTriggerEventType type, Ref<xk::Array<Particle>> particles)

@@ -1,8 +1,8 @@
 #pragma once
 // KolviEngine.ParticleSystem (image "KolviEngine.ParticleSystemModule.dll"): the managed face
 // of the particle system component: emission of a number of particles with the system's own
-// settings or of one given particle, the number of live particles, and the particles of the
-// trigger test's lists. Each waits for the
+// settings or of one given particle, the number of live particles, reading and writing a
+// range of the live particles, and the particles of the trigger test's lists. Each waits for the
 // system's running update job first. A destroyed system raises NullReferenceException.
 // Main thread.
 
@@ -111,6 +111,19 @@ namespace KolviEngine
         // One particle with random seed 5 and no rotation.
         void Emit(Vector3 position, Vector3 velocity, float size, float lifetime, Color32 color);
         int32_t get_particleCount();
+        // The live particles from `offset` on into the array, as many as `size` (a negative
+        // size: as many as the array holds, never more); returns how many were written, 0
+        // from an offset at or past the particle count. A null array raises
+        // ArgumentNullException, a negative offset ArgumentOutOfRangeException.
+        int32_t GetParticles(Ref<xk::Array<Particle>> particles);
+        int32_t GetParticles(Ref<xk::Array<Particle>> particles, int32_t size);
+        int32_t GetParticles(Ref<xk::Array<Particle>> particles, int32_t size, int32_t offset);
+        // Writes the array's first `size` records (as with GetParticles) over the live
+        // particles from `offset` on, as many as there are: it adds none. A particle given no
+        // remaining lifetime ends at the next update.
+        void SetParticles(Ref<xk::Array<Particle>> particles);
+        void SetParticles(Ref<xk::Array<Particle>> particles, int32_t size);
+        void SetParticles(Ref<xk::Array<Particle>> particles, int32_t size, int32_t offset);
         // The particles of one trigger list into the array (as many as it holds, in list order);
         // returns the list's length. While "OnParticleTrigger" is sent only: the lists are empty
         // otherwise. A null array raises ArgumentNullException, an unknown type ArgumentException.
