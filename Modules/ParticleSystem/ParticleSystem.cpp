@@ -1144,6 +1144,18 @@ void ParticleSystem::ComputeRenderColors(uint32_t* colors, size_t count, bool li
         ConvertDrawnColorsToLinear(colors, count);
 }
 
+bool ParticleSystem::ComputeTrailParticleColors(std::vector<uint32_t>& colors, bool linear) const
+{
+    colors.clear();
+    const ParticleModuleSet& modules = *m_Modules;
+    if (!modules.trail.inheritParticleColor ||
+        (!linear && !modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled()))
+        return false;
+    colors.resize(m_Particles->array_size());
+    ComputeRenderColors(colors.data(), colors.size(), linear);
+    return true;
+}
+
 void ParticleSystem::EnsureAxisOfRotation()
 {
     m_Particles->SetUsesAxisOfRotation();

@@ -346,13 +346,8 @@ namespace
         collect.nominalWidth = trail.sizeAffectsWidth ? system.GetModules().initial.startSize.GetValueRange().y : 1.0f;
         collect.systemPosition = system.GetState().emitterWorldMatrix.GetPosition();
         std::vector<uint32_t> drawn;
-        const ParticleModuleSet& modules = system.GetModules();
-        if (trail.inheritParticleColor && (modules.color.GetEnabled() || modules.colorBySpeed.GetEnabled()))
-        {
-            drawn.resize(system.GetParticleCount());
-            system.ComputeRenderColors(drawn.data(), drawn.size(), false);
+        if (system.ComputeTrailParticleColors(drawn, GetActiveColorSpace() == kParticleLinearColorSpace))
             collect.drawnColors = drawn.data();
-        }
         CollectParticleTrails(trail, system.GetParticles(), collect, out);
         if (out.strips.empty())
             return false;

@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/Public/IParticleSystem.h"
 #include "Modules/ParticleSystem/WindZone.h"
@@ -366,6 +367,47 @@ namespace particle_system_tests
             // In linear space 128 is ((128 / 255 + 0.055) / 1.055)^2.4 * 255 = 55; alpha stays.
             EXPECT_EQ(linear[i], 0xFF00FF37u);
         }
+    }
+
+    // Trails that take their particle's colour take the colour the particle is drawn with: in
+    // a linear colour space converted as the particle's is, even without a colour module.
+    TEST_F(ParticleSystemFixture, TrailsTakeTheirParticlesDrawnColourInLinearSpaceToo)
+    {
+        ParticleSystem* system = MakeSystem("Trailed",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                Burst(s, 0.0f, 2);
+                                                ParticleModuleSet& m = s.GetModules();
+                                                m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                                                m.initial.startColor.SetMode(MinMaxGradientMode::Color);
+                                                m.initial.startColor.maxColor = ColorRGBAf(0.5f, 1.0f, 0.0f, 1.0f);
+                                                m.trail.enabled = true;
+                                                m.trail.minVertexDistance = 0.01f;
+                                            });
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_EQ(2u, p.array_size());
+        ASSERT_EQ(0xFF00FF80u, p.color[0]);
+        std::vector<uint32_t> drawn;
+        // In sRGB space and without colour modules the trail reads the stored colours.
+        EXPECT_FALSE(system->ComputeTrailParticleColors(drawn, false));
+        EXPECT_TRUE(drawn.empty());
+        ASSERT_TRUE(system->ComputeTrailParticleColors(drawn, true));
+        ASSERT_EQ(2u, drawn.size());
+        ParticleTrailCollectParams collect;
+        collect.simulatesInWorld = true;
+        collect.drawnColors = drawn.data();
+        ParticleTrailJobData trails;
+        CollectParticleTrails(system->GetModules().trail, p, collect, trails);
+        ASSERT_FALSE(trails.points.empty());
+        // 128 is 55 in linear space, as the particle itself is drawn.
+        for (const ParticleTrailPoint& point : trails.points)
+            EXPECT_EQ(0xFF00FF37u, point.color);
+        system->GetModules().trail.inheritParticleColor = false;
+        EXPECT_FALSE(system->ComputeTrailParticleColors(drawn, true));
     }
 
     // Velocity over lifetime moves the particles through their animated velocity, a speed
