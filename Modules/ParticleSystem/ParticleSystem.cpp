@@ -57,11 +57,6 @@ namespace
         return r;
     }
 
-    float LargestAbsComponent(const Vector3f& v)
-    {
-        return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-    }
-
     double CurrentTime()
     {
         TimeManager* time = Time();
@@ -1910,54 +1905,24 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
         return;
     p.Resize(first + 1);
     const size_t i = first;
-    p.positionX[i] = particle.position.x;
-    p.positionY[i] = particle.position.y;
-    p.positionZ[i] = particle.position.z;
-    p.velocityX[i] = particle.velocity.x;
-    p.velocityY[i] = particle.velocity.y;
-    p.velocityZ[i] = particle.velocity.z;
-    p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
-    p.rotationZ[i] = particle.rotation.z;
-    if (p.uses3DRotation)
+    // The record as the particle starts: its life limited to its start lifetime, no
+    // animated or inherited velocity yet, and its rotation three-dimensional only when it
+    // says so.
+    ScriptingParticle record = particle;
+    record.remainingLifetime = remaining;
+    record.animatedVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    record.initialVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    if (!rotation3D)
     {
-        p.rotationX[i] = rotation3D ? particle.rotation.x : 0.0f;
-        p.rotationY[i] = rotation3D ? particle.rotation.y : 0.0f;
+        record.rotation.x = record.rotation.y = 0.0f;
+        record.angularVelocity.x = record.angularVelocity.y = 0.0f;
     }
-    if (p.usesRotationalSpeed)
-    {
-        p.rotationalSpeedZ[i] = particle.angularVelocity.z;
-        if (p.uses3DRotation)
-        {
-            p.rotationalSpeedX[i] = rotation3D ? particle.angularVelocity.x : 0.0f;
-            p.rotationalSpeedY[i] = rotation3D ? particle.angularVelocity.y : 0.0f;
-        }
-    }
-    p.startSizeX[i] = particle.startSize.x;
-    state.maxExternalSize = std::max(state.maxExternalSize, p.uses3DSize ? LargestAbsComponent(particle.startSize)
-                                                                         : std::fabs(particle.startSize.x));
-    if (p.uses3DSize)
-    {
-        p.startSizeY[i] = particle.startSize.y;
-        p.startSizeZ[i] = particle.startSize.z;
-    }
+    CopyScriptingRangeToParticles(p, &record, 1, i);
+    NoteScriptWrittenParticles(&record, 1);
     if (p.usesCurrentSize)
         p.sizeX[i] = particle.startSize.x;
-    p.color[i] = particle.startColor;
-    p.randomSeed[i] = particle.randomSeed;
-    p.invStartLifetime[i] = 1.0f / particle.startLifetime;
-    p.agePercent[i] = (1.0f - remaining / particle.startLifetime) * 100.0f;
-    if (p.usesAxisOfRotation)
-    {
-        p.axisOfRotationX[i] = particle.axisOfRotation.x;
-        p.axisOfRotationY[i] = particle.axisOfRotation.y;
-        p.axisOfRotationZ[i] = particle.axisOfRotation.z;
-    }
-    if (p.usesInitialVelocity)
-        p.initialVelocityX[i] = p.initialVelocityY[i] = p.initialVelocityZ[i] = 0.0f;
     if (p.usesSpeedMultiplier)
         p.speedMultiplier[i] = 1.0f;
-    if (p.usesMeshIndex)
-        p.meshIndex[i] = particle.meshIndex;
     CompactNewParticles(p, first, oldCount, 1);
     AddToManager();
 }

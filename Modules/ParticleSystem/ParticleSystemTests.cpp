@@ -2454,6 +2454,14 @@ namespace particle_system_tests
             EXPECT_EQ(inf, back.startLifetime);
             EXPECT_EQ(inf, back.remainingLifetime);
         }
+        // An endless particle a script emits starts at age 0 and stays there.
+        ScriptingParticle endless = particle;
+        endless.startLifetime = inf;
+        endless.remainingLifetime = 5;
+        system->EmitParticleExternal(endless);
+        ASSERT_EQ(2u, p.array_size());
+        EXPECT_EQ(0.0f, p.agePercent[1]);
+        EXPECT_EQ(0.0f, p.invStartLifetime[1]);
     }
 
     // 100 systems, each with a death sub-emitter, updated in jobs on four workers end with
