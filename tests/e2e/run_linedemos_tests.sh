@@ -131,6 +131,21 @@ tap 70 160
 wait 3
 screenshot $WORK/bezier4.png
 wait 1
+key n
+wait log "[LineDemo] SelectAndLaunch ready" max 300
+wait 2
+tap 160 160
+wait log "[LineDemo] SelectAndLaunch selected=1" max 300
+wait 2
+tap 35 30
+wait 30
+screenshot $WORK/launch1.png
+wait 1
+tap 36 290
+wait log "[LineDemo] SelectAndLaunch launched 1" max 300
+wait 10
+screenshot $WORK/launch2.png
+wait 1
 quit
 SCRIPT
 # mover NAME FRAME: "x y" of the follower's object as logged.
@@ -261,6 +276,35 @@ check_bezier() {
         [ "$(ink "$WORK/bezier4.png" 20 180 150 300 "0 0 0")" -gt 100 ] || fail "no point list"
     else
         fail "no screenshot of the pattern style"
+    fi
+    check_launch
+}
+
+check_launch() {
+    expect_count "[LineDemo] SelectAndLaunch ready" 1
+    expect_count "[LineDemo] SelectAndLaunch selected=1" 1
+    # The click at the middle picks the near cube (5 units off): its box is 0.5 x 320 / 5 = 32
+    # pixels each way, green, its left side and top at 128; the power slider pulled to the top
+    # tints the cube near white and makes the wave along the bottom swing above and below its
+    # resting row (y = 32 from the bottom).
+    if [ -s "$WORK/launch1.png" ]; then
+        probe launch-box "$WORK/launch1.png" "128 175=0 255 0" "175 128=0 255 0" "250 300=64 76 102"
+        "$PNG_PROBE" "$WORK/launch1.png" 160 160 | awk -F'[=, ]' 'NR == 2 { ok = $3 > 200 && $3 == $4 && $4 == $5 } END { exit !ok }' ||
+            fail "the selected cube is not tinted by the power: $("$PNG_PROBE" "$WORK/launch1.png" 160 160 | tail -1)"
+        [ "$(ink "$WORK/launch1.png" 200 250 300 280 "64 76 102")" -gt 20 ] || fail "the wave does not swing with the power"
+    else
+        fail "no screenshot of the selection"
+    fi
+    # The launch pushes the cube away by the power (20 units a second at full power): the box is
+    # gone and the cube is smaller where it was.
+    local power
+    power=$(grep -aF "[LineDemo] SelectAndLaunch launched 1 power=" "$out" | head -1 | sed -n 's/.*power=\([0-9.]*\).*/\1/p')
+    awk -v p="${power:-0}" 'BEGIN { exit !(p > 0.8) }' || fail "launched at power '${power}', expected near 1"
+    if [ -s "$WORK/launch2.png" ]; then
+        "$PNG_PROBE" "$WORK/launch2.png" 128 175 | tail -1 | grep -q '=0 255 0 ' && fail "the box stays after the launch"
+        [ "$(differing "$WORK/launch1.png" "$WORK/launch2.png" 132 132 188 188)" -gt 60 ] || fail "the launched cube did not move away"
+    else
+        fail "no screenshot after the launch"
     fi
 }
 

@@ -495,6 +495,41 @@ namespace LineDemos
         void OnMouseDrag();
     };
 
+    // Physics objects scattered by the PrefabScatter on the same object: clicks select them
+    // (shift adds), each selected one gets a screen box and a leader line to the power slider, a
+    // wave along the bottom runs faster and higher with the power, and the launch button pushes
+    // the selection forward by the power while its tint fades to black. Logs
+    // "[LineDemo] SelectAndLaunch ready", "[LineDemo] SelectAndLaunch selected=<n>" after each
+    // selecting click and "[LineDemo] SelectAndLaunch launched <n> power=<p>" at a launch.
+    class SelectAndLaunchDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SelectAndLaunchDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t boxLineWidth = 5;
+        int32_t waveLineWidth = 4;
+        float boxScale = 0.5f;
+        float launchForce = 20;
+        int32_t wavePointCount = 100;
+
+        Ref<LineKit::Line> boxLine;
+        Ref<LineKit::Line> waveLine;
+        Ref<xk::Array<Ref<KolviEngine::GameObject>>> selected;
+        int32_t selectedCount = 0;
+        float power = 0;
+        int32_t selectedLayer = 0;
+        int32_t normalLayer = 0;
+        bool fading = false;
+        double wavePhase = 0;
+
+        void Start();
+        void Update();
+        void OnGUI();
+        void ClearSelection(bool instant);
+        xk::Iterator FadeSelected(bool instant);
+        // The wave scrolls left a point and its last point follows the phase.
+        void WaveStep(float frameTime);
+    };
+
     // For the end-to-end test: the N key loads the bundle's next scene.
     class NextSceneKey : public KolviEngine::MonoBehaviour
     {
