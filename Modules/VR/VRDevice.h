@@ -104,6 +104,9 @@ class VRDevice final : public IVRDevice
     bool CanChangePause(int current, int requested);
     // The start-up splash (false for pausing while it shows).
     bool ShouldShowSplashScreen() const override;
+    // While its splash screen exists the device shows its own: the screen's splash stays away
+    // from the logo the headset's quad samples.
+    bool GetShowsOwnSplashScreen() const override { return m_Splash != nullptr; }
     void CreateSplashScreen() override;
     void UpdateSplashScreen() override;
     bool HasSplashScreen() const { return m_Splash != nullptr; }

@@ -490,6 +490,7 @@ TEST_F(VRModuleFixture, ABackEndsSplashReplacesTheDefaultAndHoldsOffPausing)
     VRDevice* device = Loaded();
     ASSERT_NE(nullptr, device);
     EXPECT_TRUE(device->ShouldPause());
+    EXPECT_FALSE(device->GetShowsOwnSplashScreen());
     g_VRSplashesMade = 0;
     device->SetSplashFactory(&MakeVRTestSplash);
     device->CreateSplashScreen();
@@ -497,6 +498,7 @@ TEST_F(VRModuleFixture, ABackEndsSplashReplacesTheDefaultAndHoldsOffPausing)
     EXPECT_EQ(g_VRSplashesMade, 1);
     ASSERT_TRUE(device->HasSplashScreen());
     EXPECT_FALSE(device->ShouldPause()) << "no pause while the splash shows";
+    EXPECT_TRUE(device->GetShowsOwnSplashScreen()) << "the screen's splash gives way to the headset's";
     device->UpdateSplashScreen();
     EXPECT_TRUE(device->HasSplashScreen());
     // No scene change here takes the splash's objects.

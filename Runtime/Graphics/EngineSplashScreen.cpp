@@ -453,10 +453,16 @@ namespace
         s_ForegroundMarker.End();
     }
 
+    bool VRDeviceShowsOwnSplash()
+    {
+        const IVRDevice* vr = GetIVRDevice();
+        return vr != nullptr && vr->GetShowsOwnSplashScreen();
+    }
+
     void RenderSplash(bool clear)
     {
         s_RenderMarker.Begin();
-        if (const IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->GetShowsOwnSplashScreen())
+        if (VRDeviceShowsOwnSplash())
         {
             s_Sequence.SetState(SplashState::kFinished);
             s_RenderMarker.End();
@@ -555,7 +561,9 @@ void DrawSplashScreen()
 {
     if (IsSplashScreenFinished())
     {
-        if (!s_ResourcesReleased)
+        // A VR device's own splash draws the same built-in logo on its quad: unloaded under it,
+        // the quad would sample nothing. The logo goes once that splash has gone.
+        if (!s_ResourcesReleased && !VRDeviceShowsOwnSplash())
             ReleaseSplashScreenResources();
         return;
     }

@@ -4,12 +4,15 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -341,4 +344,55 @@ TEST_F(TextureTest, AVRDeviceWithASplashOfItsOwnFinishesTheSplashUndrawn)
     SetIVRDevice(previousVR);
     SetManagerInContext(kPlayerSettings, previous);
     Object::DestroyAndFree(settings);
+}
+
+// A VR device's own splash draws the engine's built-in logo on its quad: the screen's splash,
+// finished at once, keeps the logo while that splash is there and unloads it only after.
+TEST_F(TextureTest, TheLogoStaysLoadedWhileAVRDevicesOwnSplashShowsIt)
+{
+    struct OwnSplashDevice : IVRDevice
+    {
+        bool GetActive() const override { return true; }
+        bool GetShowsOwnSplashScreen() const override { return showsSplash; }
+        bool showsSplash = true;
+    };
+    static const char* const kLogo = "KolviSplash-cube.png";
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    // The table's own entry (if the process has one) stands aside for the test's texture.
+    std::vector<BuiltinResourceManager::Resource> kept;
+    for (const BuiltinResourceManager::Resource& r : resources.GetResources())
+        if (std::string(r.name) == kLogo && r.type == TypeOf<Texture2D>())
+            kept.push_back(r);
+    resources.RemoveResource(TypeOf<Texture2D>(), kLogo);
+    Texture2D* logo = Object::Produce<Texture2D>();
+    const int32_t logoID = logo->GetInstanceID();
+    resources.AddResource(kLogo, TypeOf<Texture2D>(), 10403, logoID);
+
+    Object* previous = GetManagerFromContext(kPlayerSettings);
+    PlayerSettings* settings = Object::Produce<PlayerSettings>();
+    settings->m_ShowKolviSplashScreen = true;
+    SetManagerInContext(kPlayerSettings, settings);
+    IVRDevice* previousVR = GetIVRDevice();
+    OwnSplashDevice vr;
+    SetIVRDevice(&vr);
+    ResetSplashScreen();
+
+    for (int frame = 0; frame < 3; ++frame)
+        DrawSplashScreen();
+    EXPECT_EQ(SplashState::kFinished, GetSplashState());
+    EXPECT_EQ(logo, FindObjectByInstanceID(logoID)) << "the logo went while the headset's splash showed it";
+
+    vr.showsSplash = false;
+    DrawSplashScreen();
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(logoID)) << "the logo stayed after the headset's splash went";
+
+    ResetSplashScreen();
+    SetIVRDevice(previousVR);
+    SetManagerInContext(kPlayerSettings, previous);
+    Object::DestroyAndFree(settings);
+    if (Object* left = FindObjectByInstanceID(logoID))
+        Object::DestroyAndFree(left);
+    resources.RemoveResource(TypeOf<Texture2D>(), kLogo);
+    for (const BuiltinResourceManager::Resource& r : kept)
+        resources.AddResource(r.name, r.type, r.fileID, r.instanceID);
 }

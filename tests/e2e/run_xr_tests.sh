@@ -172,7 +172,10 @@ unset TESTXR_HEAD_WALK
 # content/XRSplashBundle is the XR bundle with the player's splash on: the display's device
 # shows its own splash in the headset and loads the first scene behind it. The quad stands
 # in the middle of each eye (the eyes of frame 40 show its coverage over the clear ground,
-# no scene yet), and the scene's script starts only once the splash's 4.5 s are over.
+# no scene yet), and the scene's script starts only once the splash's 4.5 s are over. The
+# quad shows the engine's logo, a cube of three greys (top face lightest, left, right
+# darkest) at half the vertex colour's alpha: the screen's own splash gives way to the
+# headset's and keeps the logo loaded while the quad samples it.
 SPLASH_EYES="$WORK/eyes-splash"
 rm -rf "$SPLASH_EYES" && mkdir -p "$SPLASH_EYES"
 export TESTXR_EYE_FOLDER=$SPLASH_EYES TESTXR_EYE_LAST_FRAME=40
@@ -188,6 +191,13 @@ if run splash 0 --bundle "$BUNDLES/XRSplashBundle.app" --home "$WORK/home-splash
         read -r middle corner far <<<"$(alphas "$SPLASH_EYES/eye-$eye.png" 128 128 5 5 250 250)"
         { [ "${middle:-0}" -gt 0 ] && [ "$corner" = 0 ] && [ "$far" = 0 ]; } ||
             fail "splash: the $eye eye's alpha is ${middle:-none} in the middle, ${corner:-none} and ${far:-none} at the corners"
+        # The red channel of each face, 10 pixels from the cube's centre: grey, each face its
+        # own, none black.
+        faces=$("$PNG_PROBE" "$SPLASH_EYES/eye-$eye.png" 128 116 118 136 138 136 |
+            awk -F'[=, ]' 'NF >= 6 { if ($3 != $4 || $4 != $5) grey = "no"; printf "%s ", $3 } END { print grey }')
+        read -r top left right notgrey <<<"$faces"
+        { [ -z "$notgrey" ] && [ "${right:-0}" -gt 20 ] && [ "$left" -gt "$right" ] && [ "$top" -gt "$left" ]; } ||
+            fail "splash: the $eye eye's logo faces read '$faces' (top, left, right; expected three greys, lightest on top)"
     done
 fi
 unset TESTXR_EYE_FOLDER TESTXR_EYE_LAST_FRAME

@@ -470,6 +470,12 @@ namespace XRDisplayAsVRDevice
     {
         Display(userData).UpdateSplashScreen();
     }
+    // While the headset's splash exists the screen's own splash neither draws nor releases
+    // the built-in logo that the headset's quad samples.
+    bool GetShowsOwnSplashScreen(void* userData)
+    {
+        return Display(userData).GetSplashScreen() != nullptr;
+    }
 
     // The operations the display answers, in the order they are installed and reset.
     template <class F> void ForEachDisplayOperation(void* self, F&& each)
@@ -511,6 +517,8 @@ namespace XRDisplayAsVRDevice
         each(Op::ShouldShowSplashScreen, VRDeviceShimEntry<Op::ShouldShowSplashScreen>(&ShouldShowSplashScreen, self));
         each(Op::CreateSplashScreen, VRDeviceShimEntry<Op::CreateSplashScreen>(&CreateSplashScreen, self));
         each(Op::UpdateSplashScreen, VRDeviceShimEntry<Op::UpdateSplashScreen>(&UpdateSplashScreen, self));
+        each(Op::GetShowsOwnSplashScreen,
+             VRDeviceShimEntry<Op::GetShowsOwnSplashScreen>(&GetShowsOwnSplashScreen, self));
         each(Op::GetGpuLastFrameTime, VRDeviceShimEntry<Op::GetGpuLastFrameTime>(&GetGpuLastFrameTime, self));
         each(Op::GetDroppedFrameCount, VRDeviceShimEntry<Op::GetDroppedFrameCount>(&GetDroppedFrameCount, self));
         each(Op::GetFramePresentCount, VRDeviceShimEntry<Op::GetFramePresentCount>(&GetFramePresentCount, self));
