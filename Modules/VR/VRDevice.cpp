@@ -302,10 +302,8 @@ void VRDevice::SetStereoEnabled(bool on)
     ScreenManager* screen = GetScreenManagerPtr();
     if (on)
     {
-        // The screen turns to landscape when it is the headset's display, that is when the
-        // engine renders into the device's eye textures. A device that renders its eyes
-        // itself (an XR display) leaves the screen, which only mirrors it, as it is.
-        if (screen != nullptr && m_Context.eyeTextureMode != 0)
+        // The headset's display is landscape; the screen turns with it.
+        if (screen != nullptr)
         {
             const int requested = screen->GetRequestedOrientation();
             m_SavedOrientation = requested != 0 ? requested : screen->GetScreenOrientation();

@@ -96,13 +96,17 @@ red_span() {
 # pixels: its centre lies 0.064 / 1.5 * 128 = 5.5 pixels further right in the left eye than in
 # the right. Every layout draws the same eyes: separate textures, the halves of one
 # double-wide texture, or the slices of a texture array. The screen mirrors the left eye.
+# The device turns the screen (portrait without it) to the headset's landscape before the
+# first frame: the shell makes the screen's buffers again, and the first frame's clear, on
+# the back buffer chosen before, meets the new ones (no GL error; the cube from frame 1 on).
 for layout in separate double-wide array; do
     eyes="$WORK/eyes-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
     if run "stereo-$layout" 0 --bundle "$APP" --home "$WORK/home-stereo-$layout" --frames 8 --screen 160x90@1 \
-        --screenshot "8:$eyes/screen.png"; then
+        --screenshot "1:$eyes/first.png" --screenshot "8:$eyes/screen.png"; then
         expect_line "errors=0"
+        expect_no_line "GL_INVALID_FRAMEBUFFER_OPERATION"
         expect_line "[XR] TestXR display asked for $layout eye textures"
         # The bundle enables the plug-in's display as its VR device: the VR module loads it
         # before the first scene, and the device names the stereo mode the player settings
@@ -122,12 +126,17 @@ for layout in separate double-wide array; do
                 fail "$layout: disparity $disparity pixels (left $left_min-$left_max, right $right_min-$right_max), expected 5.5 +- 2"
         fi
         probe "stereo-$layout eye" "$eyes/eye-left.png" "128 128=255 0 0" "10 10=51 51 51"
-        probe "stereo-$layout mirror" "$eyes/screen.png" "45 80=255 0 0" "2 2=51 51 51"
+        for shot in first screen; do
+            size=$("$PNG_PROBE" "$eyes/$shot.png" 2>&1 | head -n 1)
+            [ "$size" = 160x90 ] || fail "stereo-$layout: the $shot screenshot is $size, not the turned 160x90"
+            probe "stereo-$layout mirror ($shot)" "$eyes/$shot.png" "80 45=255 0 0" "2 2=51 51 51"
+        done
         # A script's stereo screen captures come from the eyes, one each, at the screen's
         # size: the cube (its middle row) lies further right in the left eye's, by the
-        # disparity scaled to the 90-pixel capture (5.5 x 144 / 256 / 1.6 = 3.4, +-1.5).
+        # disparity scaled to the 160-pixel capture of the eye's middle 256 x 144
+        # (5.5 x 160 / 256 = 3.4, +-1.5).
         capture_centre() {
-            grep -o "^\[XRCapture\] eye=$1 size=90x160 red=[0-9]*-[0-9]*" "$WORK/stereo-$layout.log" |
+            grep -o "^\[XRCapture\] eye=$1 size=160x90 red=[0-9]*-[0-9]*" "$WORK/stereo-$layout.log" |
                 sed 's/.*red=//' | awk -F- '{ print ($1 + $2) / 2 }'
         }
         left_capture=$(capture_centre left)

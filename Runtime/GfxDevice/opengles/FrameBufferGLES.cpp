@@ -391,6 +391,27 @@ void FrameBufferGLES::SetBackBufferSurfaces(const RenderSurfaceBase* color, cons
     m_DefaultSetup.depthSlice = 0;
     m_DefaultFramebuffer = GetOrCreateFramebuffer(m_DefaultSetup);
     RefreshDefaultTargets();
+    // The back buffer's storage is new (the screen turned or was resized, and the shell made
+    // its buffers again): the back buffer chosen as the target before, still waiting for a draw
+    // or bound, has the framebuffer of the old storage, which is gone. It takes the framebuffer
+    // of its surfaces as they are now; a bound one is bound again, keeping what it holds.
+    const RenderSurfaceBase* pendingColor = m_Pending.colorCount > 0 ? m_Pending.color[0].object : nullptr;
+    const RenderSurfaceBase* pendingDepth = m_Pending.depth.object;
+    const bool pendingIsBackBuffer =
+        (pendingColor != nullptr && (pendingColor == m_DefaultColor.get() || pendingColor == color)) ||
+        (pendingDepth != nullptr && (pendingDepth == m_DefaultDepth.get() || pendingDepth == depth));
+    if (!pendingIsBackBuffer)
+        return;
+    const HandleGLES pending = GetOrCreateFramebuffer(m_Pending);
+    if (m_HasPending)
+        m_PendingFramebuffer = pending;
+    else if (pending != m_Bound)
+    {
+        m_PendingFramebuffer = pending;
+        std::memset(m_ColorLoad, kLoadActionLoad, sizeof(m_ColorLoad));
+        m_DepthLoad = kLoadActionLoad;
+        m_HasPending = true;
+    }
 }
 
 void FrameBufferGLES::SetRenderTargets(const RenderTargetSetup& setup)

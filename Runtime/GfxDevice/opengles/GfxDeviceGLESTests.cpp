@@ -197,6 +197,67 @@ TEST_F(GfxDeviceGLESTest, ScissoredClearTouchesOnlyTheRectangle)
         }
 }
 
+// The shell makes the screen's buffers again when the screen turns: the back buffer chosen as
+// the target before (bound, or still waiting for its first draw) clears the new storage, never
+// the framebuffer of the storage that was deleted.
+TEST_F(GfxDeviceGLESTest, ABackBufferMadeAgainIsWhatTheTargetChosenBeforeClears)
+{
+    for (const bool boundBefore : {true, false})
+    {
+        FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+        if (boundBefore)
+            ClearBackBuffer(0, 0, 0, 1);
+        else
+            fb.SetRenderTargets(fb.GetDefaultSetup());
+        // The turned screen: new renderbuffers of the swapped size in a new framebuffer,
+        // the old ones deleted, the same records pointed at the new storage.
+        const int width = m_Height, height = m_Width;
+        GLuint renderbuffers[2] = {};
+        glGenRenderbuffers(2, renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        GLuint old[2] = {m_ColorRenderbuffer, m_DepthRenderbuffer};
+        glDeleteRenderbuffers(2, old);
+        glDeleteFramebuffers(1, &m_Framebuffer);
+        m_ColorRenderbuffer = renderbuffers[0];
+        m_DepthRenderbuffer = renderbuffers[1];
+        m_Framebuffer = framebuffer;
+        m_Device->SetupExternalSurfaceGLES(m_BackColor, true, kTexDim2D, TextureID(), m_ColorRenderbuffer,
+                                           kFormatRGBA8_UNorm, 0, width, height, 1, 1, true);
+        m_Device->SetupExternalSurfaceGLES(m_BackDepth, false, kTexDim2D, TextureID(), m_DepthRenderbuffer,
+                                           kFormatD24_UNorm_S8_UInt, 0, width, height, 1, 1, true);
+        RenderTargetSetup shell;
+        shell.color[0] = RenderSurfaceHandle(m_BackColor);
+        shell.colorCount = 1;
+        shell.depth = RenderSurfaceHandle(m_BackDepth);
+        fb.RegisterFramebuffer(shell, HandleGLES{m_Framebuffer, m_Device->GetApi().GetCurrentContext()});
+        m_Device->SetBackBufferColorDepthSurface(m_BackColor, m_BackDepth);
+        std::swap(m_Width, m_Height);
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+
+        m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+        ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << (boundBefore ? "bound" : "pending");
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(GLint(m_Framebuffer), bound) << (boundBefore ? "bound" : "pending");
+        for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
+            ASSERT_EQ(RGBA(51, 102, 153, 204), p) << (boundBefore ? "bound" : "pending");
+    }
+}
+
 namespace
 {
     // The triangle (0,1,3) of the quad covers pixels whose centres lie below the diagonal
