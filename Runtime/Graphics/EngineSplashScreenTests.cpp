@@ -57,6 +57,37 @@ namespace
             EXPECT_FLOAT_EQ(step.phaseDuration, sequence.GetPhaseDuration()) << "at " << step.time;
         }
     }
+
+    // Player settings with the splash on and a VR device that answers whether it shows a
+    // splash of its own, both put back (and the splash reset) when the scope ends.
+    struct OwnSplashDevice : IVRDevice
+    {
+        OwnSplashDevice()
+            : previousSettings(GetManagerFromContext(kPlayerSettings)), previousDevice(GetIVRDevice()),
+              settings(Object::Produce<PlayerSettings>())
+        {
+            settings->m_ShowKolviSplashScreen = true;
+            SetManagerInContext(kPlayerSettings, settings);
+            SetIVRDevice(this);
+            ResetSplashScreen();
+        }
+        ~OwnSplashDevice() override
+        {
+            ResetSplashScreen();
+            SetIVRDevice(previousDevice);
+            SetManagerInContext(kPlayerSettings, previousSettings);
+            Object::DestroyAndFree(settings);
+        }
+        OwnSplashDevice(const OwnSplashDevice&) = delete;
+        OwnSplashDevice& operator=(const OwnSplashDevice&) = delete;
+        bool GetActive() const override { return true; }
+        bool GetShowsOwnSplashScreen() const override { return showsSplash; }
+
+        bool showsSplash = true;
+        Object* previousSettings;
+        IVRDevice* previousDevice;
+        PlayerSettings* settings;
+    };
 } // namespace
 
 TEST(SplashSequence, LogosLastAtLeastTwoSecondsThenTheBackgroundFadesForHalfASecond)
@@ -305,20 +336,7 @@ TEST(SplashDrawing, BackgroundCropAndZoomAndLogoLayout)
 
 TEST_F(TextureTest, AVRDeviceWithASplashOfItsOwnFinishesTheSplashUndrawn)
 {
-    struct OwnSplashDevice : IVRDevice
-    {
-        bool GetActive() const override { return true; }
-        bool GetShowsOwnSplashScreen() const override { return showsSplash; }
-        bool showsSplash = true;
-    };
-    Object* previous = GetManagerFromContext(kPlayerSettings);
-    PlayerSettings* settings = Object::Produce<PlayerSettings>();
-    settings->m_ShowKolviSplashScreen = true;
-    SetManagerInContext(kPlayerSettings, settings);
-    IVRDevice* previousVR = GetIVRDevice();
     OwnSplashDevice vr;
-    SetIVRDevice(&vr);
-    ResetSplashScreen();
     s_States.clear();
     GlobalCallbacks::Get().splashStateChanged.Register(&RecordState);
     device->ClearLog();
@@ -340,22 +358,12 @@ TEST_F(TextureTest, AVRDeviceWithASplashOfItsOwnFinishesTheSplashUndrawn)
     EXPECT_NE(SplashState::kFinished, GetSplashState());
 
     GlobalCallbacks::Get().splashStateChanged.Unregister(&RecordState);
-    ResetSplashScreen();
-    SetIVRDevice(previousVR);
-    SetManagerInContext(kPlayerSettings, previous);
-    Object::DestroyAndFree(settings);
 }
 
 // A VR device's own splash draws the engine's built-in logo on its quad: the screen's splash,
 // finished at once, keeps the logo while that splash is there and unloads it only after.
 TEST_F(TextureTest, TheLogoStaysLoadedWhileAVRDevicesOwnSplashShowsIt)
 {
-    struct OwnSplashDevice : IVRDevice
-    {
-        bool GetActive() const override { return true; }
-        bool GetShowsOwnSplashScreen() const override { return showsSplash; }
-        bool showsSplash = true;
-    };
     static const char* const kLogo = "KolviSplash-cube.png";
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
     // The table's own entry (if the process has one) stands aside for the test's texture.
@@ -368,14 +376,7 @@ TEST_F(TextureTest, TheLogoStaysLoadedWhileAVRDevicesOwnSplashShowsIt)
     const int32_t logoID = logo->GetInstanceID();
     resources.AddResource(kLogo, TypeOf<Texture2D>(), 10403, logoID);
 
-    Object* previous = GetManagerFromContext(kPlayerSettings);
-    PlayerSettings* settings = Object::Produce<PlayerSettings>();
-    settings->m_ShowKolviSplashScreen = true;
-    SetManagerInContext(kPlayerSettings, settings);
-    IVRDevice* previousVR = GetIVRDevice();
     OwnSplashDevice vr;
-    SetIVRDevice(&vr);
-    ResetSplashScreen();
 
     for (int frame = 0; frame < 3; ++frame)
         DrawSplashScreen();
@@ -386,10 +387,6 @@ TEST_F(TextureTest, TheLogoStaysLoadedWhileAVRDevicesOwnSplashShowsIt)
     DrawSplashScreen();
     EXPECT_EQ(nullptr, FindObjectByInstanceID(logoID)) << "the logo stayed after the headset's splash went";
 
-    ResetSplashScreen();
-    SetIVRDevice(previousVR);
-    SetManagerInContext(kPlayerSettings, previous);
-    Object::DestroyAndFree(settings);
     if (Object* left = FindObjectByInstanceID(logoID))
         Object::DestroyAndFree(left);
     resources.RemoveResource(TypeOf<Texture2D>(), kLogo);
