@@ -3,6 +3,7 @@
 #include "input/Controls/InputControl.h"
 #include "input/Devices/InputDeviceMatcher.h"
 #include "input/Devices/InputManager.h"
+#include "input/Layouts/LayoutBuilder.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/JsonDocument.h"
@@ -11,7 +12,6 @@
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <charconv>
@@ -254,88 +254,8 @@ namespace KolviEngine::InputSystem::HID
             InputLog::Error("could not read the HID descriptor of " + description.ToString() + ": " + error.what());
         }
 
-        // One control item of the generated layout as JSON.
-        struct Item
-        {
-            std::string name, layout, displayName, format, parameters, processors;
-            std::vector<std::string> usages;
-            std::optional<int32_t> offset, bit, sizeInBits, defaultState;
-        };
-        void WriteItem(rapidjson::Writer<rapidjson::StringBuffer>& writer, const Item& item)
-        {
-            auto text = [&](const char* key, const std::string& value)
-            {
-                if (value.empty())
-                    return;
-                writer.Key(key);
-                writer.String(value.c_str(), rapidjson::SizeType(value.size()));
-            };
-            auto number = [&](const char* key, const std::optional<int32_t>& value)
-            {
-                if (!value)
-                    return;
-                writer.Key(key);
-                writer.Int(*value);
-            };
-            writer.StartObject();
-            text("name", item.name);
-            text("layout", item.layout);
-            text("displayName", item.displayName);
-            text("format", item.format);
-            number("offset", item.offset);
-            number("bit", item.bit);
-            number("sizeInBits", item.sizeInBits);
-            text("parameters", item.parameters);
-            text("processors", item.processors);
-            if (item.defaultState)
-                text("defaultState", std::to_string(*item.defaultState));
-            if (!item.usages.empty())
-            {
-                writer.Key("usages");
-                writer.StartArray();
-                for (const std::string& usage : item.usages)
-                    writer.String(usage.c_str(), rapidjson::SizeType(usage.size()));
-                writer.EndArray();
-            }
-            writer.EndObject();
-        }
-
-        // A layout assembled in code, written out as the layout reader's JSON.
-        struct LayoutBuilder
-        {
-            std::string name;
-            std::string displayName;
-            std::string type;
-            std::string extendsLayout;
-            std::string stateFormat;
-            std::vector<Item> controls;
-
-            std::string ToJson() const
-            {
-                rapidjson::StringBuffer buffer;
-                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-                auto text = [&](const char* key, const std::string& value)
-                {
-                    if (value.empty())
-                        return;
-                    writer.Key(key);
-                    writer.String(value.c_str(), rapidjson::SizeType(value.size()));
-                };
-                writer.StartObject();
-                text("name", name);
-                text("displayName", displayName);
-                text("type", type);
-                text("extend", extendsLayout);
-                text("format", stateFormat);
-                writer.Key("controls");
-                writer.StartArray();
-                for (const Item& item : controls)
-                    WriteItem(writer, item);
-                writer.EndArray();
-                writer.EndObject();
-                return std::string(buffer.GetString(), buffer.GetSize());
-            }
-        };
+        using Layouts::LayoutBuilder;
+        using Item = LayoutBuilder::ControlBuilder;
 
         std::string FormatText(Utilities::FourCC format)
         {

@@ -1,6 +1,7 @@
 #include "input/System/InputPackage.h"
 
 #include "input/HID/HIDSupport.h"
+#include "input/XRSupport/XRSupport.h"
 
 #include "input/Traces/InputEventReplay.h"
 #include "input/Utilities/InputLog.h"
@@ -55,8 +56,10 @@ namespace KolviEngine::InputSystem::InputPackage
         if (instance == nullptr)
         {
             instance = std::make_unique<InputManager>();
-            // HID devices no layout matches get one generated from their report descriptor.
+            // HID devices no layout matches get one generated from their report descriptor, and
+            // XR devices one built from their feature lists.
             HID::HIDSupport::Initialize(*instance);
+            XR::XRSupport::Initialize(*instance);
         }
         return *instance;
     }

@@ -1,0 +1,228 @@
+// XR devices from the XR bridge's descriptions: a layout built from the feature list (offsets
+// as the bridge writes the state, names cleaned and matched to the base layout's aliases) on the
+// headset or controller layout the device's role gives.
+#include "input/Controls/InputControlPath.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDevice.h"
+#include "input/Devices/InputDeviceMatcher.h"
+#include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
+#include "input/Layouts/InputControlLayout.h"
+#include "input/XRSupport/XRSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace KolviEngine::InputSystem;
+using namespace KolviEngine::InputSystem::XR;
+
+namespace
+{
+    XRFeatureDescriptor Feature(const char* name, FeatureType type, std::vector<std::string> usages = {},
+                                uint32_t customSize = 0)
+    {
+        XRFeatureDescriptor feature;
+        feature.name = name;
+        feature.featureType = type;
+        feature.customSize = customSize;
+        for (std::string& usage : usages)
+            feature.usageHints.push_back(UsageHint{std::move(usage)});
+        return feature;
+    }
+
+    std::string Description(const XRDeviceDescriptor& descriptor, const char* interface = "XRInputV1")
+    {
+        InputDeviceDescription description;
+        description.interfaceName = interface;
+        description.product = descriptor.deviceName;
+        description.manufacturer = descriptor.manufacturer;
+        description.capabilities = descriptor.ToJson();
+        return description.ToJson();
+    }
+
+    class XRSupportTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override { XRSupport::Initialize(manager); }
+        std::shared_ptr<Layouts::InputControlLayout> Built(const std::vector<XRFeatureDescriptor>& features,
+                                                           const char* interface = "XRInputV1", const char* parent = "")
+        {
+            XRLayoutBuilder builder{parent, interface, {}};
+            builder.descriptor.inputFeatures = features;
+            const std::string name = std::string("Test") + interface;
+            manager.layouts().RegisterLayoutBuilder(Utilities::InternedString(name), Utilities::InternedString(parent),
+                                                    [builder, name] { return builder.Build(name, nullptr); });
+            return manager.layouts().FindOrLoadLayout(Utilities::InternedString(name));
+        }
+        static uint32_t OffsetOf(const Layouts::InputControlLayout& layout, const char* name)
+        {
+            const Layouts::ControlItem* item = layout.FindControl(Utilities::InternedString(name));
+            return item != nullptr ? item->offset : Layouts::ControlItem::kInvalidOffset;
+        }
+
+        InputManager manager;
+    };
+} // namespace
+
+TEST_F(XRSupportTest, FeaturesSitWhereTheBridgeWritesThem)
+{
+    struct Row
+    {
+        const char* interface;
+        std::vector<XRFeatureDescriptor> features;
+        std::vector<std::pair<const char*, uint32_t>> offsets;
+    };
+    const std::vector<XRFeatureDescriptor> mixed = {Feature("TriggerButton", FeatureType::Binary),
+                                                    Feature("Trigger", FeatureType::Axis1D),
+                                                    Feature("Primary2DAxis", FeatureType::Axis2D)};
+    const std::vector<XRFeatureDescriptor> customs = {Feature("a", FeatureType::Custom, {}, 3),
+                                                      Feature("b", FeatureType::Custom, {}, 3),
+                                                      Feature("Grip", FeatureType::Axis1D)};
+    const std::vector<XRFeatureDescriptor> hand = {Feature("Hand", FeatureType::Hand),
+                                                   Feature("Menu", FeatureType::Binary),
+                                                   Feature("Pose", FeatureType::Rotation)};
+    const Row rows[] = {
+        {"XRInputV1", mixed, {{"triggerbutton", 0}, {"trigger", 4}, {"primary2daxis", 8}}},
+        {"XRInput", mixed, {{"triggerbutton", 0}, {"trigger", 1}, {"primary2daxis", 5}}},
+        {"XRInputV1", customs, {{"grip", 8}}},
+        {"XRInput", customs, {{"grip", 6}}},
+        {"XRInputV1", hand, {{"menu", 104}, {"pose", 108}}},
+    };
+    for (const Row& row : rows)
+    {
+        const auto layout = Built(row.features, row.interface);
+        for (const auto& [name, offset] : row.offsets)
+            EXPECT_EQ(OffsetOf(*layout, name), offset) << row.interface << " " << name;
+        EXPECT_EQ(layout->FindControl(Utilities::InternedString("a")), nullptr) << "custom features make no control";
+        EXPECT_EQ(layout->stateFormat, Utilities::FourCC('X', 'R', 'S', '0'));
+    }
+}
+
+TEST_F(XRSupportTest, NamesAreCleanedAndUsageHintsWithoutContentSkipped)
+{
+    EXPECT_EQ(SanitizeString("Grip Button/pressed!", true), "GripButton/pressed");
+    EXPECT_EQ(SanitizeString("Grip Button/pressed!", false), "GripButtonpressed");
+    const auto layout = Built({Feature("Grip Button/pressed!", FeatureType::Binary, {"", "GripButton"})});
+    const Layouts::ControlItem* item = layout->FindControl(Utilities::InternedString("gripbutton/pressed"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->name.ToString(), "gripbutton/pressed");
+    ASSERT_EQ(item->usages.size(), 1u);
+    EXPECT_EQ(item->usages[0].ToString(), "GripButton");
+}
+
+TEST_F(XRSupportTest, TheHookOffersLayoutsOnlyForXRDescriptionsAndBasesThemOnTheRole)
+{
+    InputDeviceDescription other;
+    other.interfaceName = "HID";
+    other.capabilities = "{}";
+    EXPECT_FALSE(XRLayoutBuilder::OnFindLayoutForDevice(manager, other, ""));
+    InputDeviceDescription empty;
+    empty.interfaceName = "XRInputV1";
+    EXPECT_FALSE(XRLayoutBuilder::OnFindLayoutForDevice(manager, empty, "")) << "no capabilities";
+    empty.capabilities = "[not json";
+    EXPECT_FALSE(XRLayoutBuilder::OnFindLayoutForDevice(manager, empty, "")) << "no descriptor";
+
+    XRDeviceDescriptor headset;
+    headset.deviceName = "Test Headset";
+    headset.manufacturer = "Acme";
+    headset.deviceRole = XRDeviceRole::Generic;
+    headset.inputFeatures = {Feature("CenterEyePosition", FeatureType::Axis3D)};
+    InputDevice* hmd = manager.OnNativeDeviceDiscovered(3, Description(headset));
+    ASSERT_NE(hmd, nullptr);
+    EXPECT_EQ(hmd->layout(), "XRInputV1::Acme::TestHeadset");
+    EXPECT_EQ(manager.layouts().GetBaseLayoutName(hmd->internedLayout()).ToString(), "XRHMD");
+    EXPECT_NE(dynamic_cast<XRHMD*>(hmd), nullptr);
+
+    XRDeviceDescriptor tracker = headset;
+    tracker.deviceName = "Puck";
+    tracker.manufacturer.clear();
+    tracker.deviceRole = XRDeviceRole::GameController;
+    InputDevice* puck = manager.OnNativeDeviceDiscovered(4, Description(tracker));
+    ASSERT_NE(puck, nullptr);
+    EXPECT_EQ(puck->layout(), "XRInputV1::Puck");
+    EXPECT_TRUE(manager.layouts().GetBaseLayoutName(puck->internedLayout()).isEmpty()) << "no base for role 4";
+}
+
+TEST_F(XRSupportTest, AFeatureNamedLikeABaseAliasFeedsThatControl)
+{
+    manager.layouts().RegisterLayout(R"({"name":"AliasedController","extend":"XRController","controls":[
+        {"name":"trigger","layout":"Axis","aliases":["triggerValue"]}]})");
+    manager.RegisterLayoutMatcher(Utilities::InternedString("AliasedController"),
+                                  InputDeviceMatcher().WithInterface("XRInputV1").WithProduct("Aliased"));
+    XRDeviceDescriptor controller;
+    controller.deviceName = "Aliased";
+    controller.deviceRole = XRDeviceRole::LeftHanded;
+    controller.inputFeatures = {Feature("DevicePosition", FeatureType::Axis3D),
+                                Feature("TriggerValue", FeatureType::Axis1D)};
+    InputDevice* device = manager.OnNativeDeviceDiscovered(5, Description(controller));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(manager.layouts().GetBaseLayoutName(device->internedLayout()).ToString(), "AliasedController");
+    const auto layout = manager.layouts().FindOrLoadLayout(device->internedLayout());
+    EXPECT_EQ(OffsetOf(*layout, "trigger"), 12u);
+    EXPECT_EQ(layout->FindControl(Utilities::InternedString("triggervalue")), nullptr);
+}
+
+TEST_F(XRSupportTest, AControllerFromItsDescriptionReadsTheBridgesState)
+{
+    int32_t sentSize = 0;
+    Utilities::FourCC sentType;
+    int32_t sentChannel = -1;
+    manager.SetCommandHandler(
+        [&](int32_t, InputDeviceCommand& command) -> int64_t
+        {
+            sentType = command.type;
+            sentSize = command.sizeInBytes;
+            if (command.type == SendHapticImpulseCommand::Type)
+                std::memcpy(&sentChannel, command.payloadPtr(), 4);
+            return 1;
+        });
+    XRDeviceDescriptor controller;
+    controller.deviceName = "Wand";
+    controller.manufacturer = "Acme";
+    controller.deviceRole = XRDeviceRole::RightHanded;
+    controller.inputFeatures = {Feature("DevicePosition", FeatureType::Axis3D, {"DevicePosition"}),
+                                Feature("DeviceRotation", FeatureType::Rotation),
+                                Feature("Trigger", FeatureType::Axis1D, {"Trigger"}),
+                                Feature("PrimaryButton", FeatureType::Binary, {"PrimaryButton"})};
+    InputDevice* device = manager.OnNativeDeviceDiscovered(9, Description(controller));
+    ASSERT_NE(device, nullptr);
+    auto* wand = dynamic_cast<XRController*>(device);
+    ASSERT_NE(wand, nullptr);
+    EXPECT_EQ(XRController::rightHand(manager), wand) << "role 3 is the right hand";
+    EXPECT_EQ(XRController::leftHand(manager), nullptr);
+
+    // The bridge's state: position, rotation, trigger, button, at 0, 12, 28 and 32.
+    uint8_t state[36] = {};
+    const float position[3] = {1, 2, 3};
+    const float rotation[4] = {0, 0.70710677f, 0, 0.70710677f};
+    const float trigger = 0.75f;
+    std::memcpy(state, position, 12);
+    std::memcpy(state + 12, rotation, 16);
+    std::memcpy(state + 28, &trigger, 4);
+    state[32] = 1;
+    LowLevel::InputEventBuffer events;
+    const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(state));
+    LowLevel::InputEvent* event = events.AllocateEvent(size);
+    *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, size, device->deviceId(), 1.0);
+    reinterpret_cast<LowLevel::StateEvent*>(event)->stateFormat = Utilities::FourCC('X', 'R', 'S', '0');
+    std::memcpy(reinterpret_cast<LowLevel::StateEvent*>(event)->state(), state, sizeof(state));
+    manager.Update(InputUpdateType::Dynamic, events);
+    EXPECT_FLOAT_EQ(wand->devicePosition->ReadValue().z, 3.0f);
+    EXPECT_FLOAT_EQ(wand->deviceRotation->ReadValue().y, 0.70710677f);
+    auto* axis = dynamic_cast<AxisControl*>(InputControlPath::TryFindChild(*device, "trigger"));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_FLOAT_EQ(axis->ReadValue(), 0.75f);
+    auto* button = dynamic_cast<ButtonControl*>(InputControlPath::TryFindChild(*device, "primarybutton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isPressed());
+
+    // A controller with rumble sends its impulse as a 20-byte record on channel 0.
+    auto& rumble = dynamic_cast<XRControllerWithRumble&>(manager.AddDevice("XRControllerWithRumble"));
+    EXPECT_EQ(rumble.SendImpulse(0.5f, 0.2f), 1);
+    EXPECT_EQ(sentType, SendHapticImpulseCommand::Type);
+    EXPECT_EQ(sentSize, 20);
+    EXPECT_EQ(sentChannel, 0);
+}
