@@ -7,6 +7,7 @@
 #include "Modules/Physics2DSolver/b2RangedTask.h"
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Jobs/JobQueue.h"
 
 b2BatchTask::b2BatchTask(b2IslandDiscreteSolver* solver, BatchedJobs* jobs)
     : m_jobs(jobs), m_world(solver->GetWorld()), m_solver(solver)
@@ -31,13 +32,15 @@ b2BatchRangedTask::b2BatchRangedTask(b2IslandDiscreteSolver* solver, BatchedJobs
 {
 }
 
-int32_t b2BatchRangedTask::PlanJobCount() const
+bool b2BatchRangedTask::WorthSplitting() const
 {
-    const int32_t count = GetItemCount();
-    if (count < 1)
-        return 0;
-    BlockRange ranges[kMaxBlockRangeJobs];
-    return ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, m_minItemsPerJob);
+    // A stage split into jobs hands the batch's data from worker to worker (and from cache to
+    // cache) at each stage, and the ranges round up (60 items at a minimum of 50 make two jobs
+    // of 30). Other batches keep the workers busy meanwhile, so a stage gains from jobs of its
+    // own only when it has a full minimum for every worker.
+    const int64_t workers = JobQueue::GetWorkerThreadCount();
+    const int64_t minimum = m_minItemsPerJob > 1 ? m_minItemsPerJob : 1;
+    return workers > 0 && int64_t(GetItemCount()) >= workers * minimum;
 }
 
 const JobFence& b2BatchRangedTask::Schedule(const JobFence& depends)
@@ -442,11 +445,14 @@ void b2IslandDiscreteSolver::ScheduleJobs()
     bodyIndices.Schedule(&b2PrepareDiscreteIslandBodyIndexTask::Range, m_batch.bodies, m_batch.bodyCount, perJob);
     bodyIndices.Complete();
 
-    // A batch whose every ranged stage fits one job runs its whole chain as one job: the
-    // stages' order is the same, without a hand-over between workers at each stage.
+    // A batch none of whose stages gains from jobs of its own runs its whole chain as one
+    // job: the stages' order is the same, without a hand-over between workers at each stage
+    // (the pile scene's islands of about 60 contacts each split into twelve stages of one or
+    // two jobs cost the job path twice the serial path's processor time); such batches still
+    // run side by side.
     bool single = true;
     for (const b2BatchTask* task : m_tasks)
-        single = single && task->PlanJobCount() <= 1;
+        single = single && !task->WorthSplitting();
     if (single)
     {
         m_jobs.ScheduleJob(m_finalFence, &RunChain, this, JobFence());

@@ -77,8 +77,9 @@ class b2BatchTask
     virtual const JobFence& Schedule(const JobFence& depends);
     virtual bool ShouldRun() const = 0;
     virtual void RunAll() = 0;
-    // How many jobs Schedule would hand the stage to (0 when it has nothing to do).
-    virtual int32_t PlanJobCount() const { return ShouldRun() ? 1 : 0; }
+    // Whether the stage gains from jobs of its own rather than running in its batch's one
+    // job (a one-job stage never does).
+    virtual bool WorthSplitting() const { return false; }
     // Waits for the stage's jobs, if any were scheduled.
     void Complete() { CompleteFence(m_fence); }
 
@@ -102,7 +103,7 @@ class b2BatchRangedTask : public b2BatchTask
     virtual int32_t GetItemCount() const = 0;
     bool ShouldRun() const override { return GetItemCount() > 0; }
     void RunAll() override { RunRange(0, GetItemCount()); }
-    int32_t PlanJobCount() const override;
+    bool WorthSplitting() const override;
 
   protected:
     virtual void RunRange(int32_t begin, int32_t end) = 0;
