@@ -1,6 +1,8 @@
 // Fuzzes layout JSON as the input package reads it: the input is registered as a layout in a
 // collection that already holds a base layout and the built-in ones, loaded (merged with its
-// base) and built into a device with its control tree and state layout. Refusals
+// base), written back as JSON and read again, and built into a device with its control tree and
+// state layout; then the same text is registered as an override of the layouts it names and the
+// base layout is loaded and built with it. Refusals
 // (argument, invalid-operation, not-supported and not-implemented errors, missing layouts)
 // are fine outcomes; anything else escaping, a crash or undefined behaviour is a finding.
 #include "input/Layouts/InputControlLayout.h"
@@ -31,7 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KolviEngine::InputSystem::InputDeviceBuilder builder(collection);
             std::unique_ptr<KolviEngine::InputSystem::InputDevice> device = builder.Build(name);
             (void)device->TryGetChildControl("x");
+            (void)InputControlLayout::FromJson(layout->ToJson());
         }
+    }
+    catch (const std::logic_error&)
+    {
+    }
+    catch (const LayoutNotFoundException&)
+    {
+    }
+    try
+    {
+        InputControlLayoutCollection collection;
+        KolviEngine::InputSystem::BuiltInLayouts::RegisterAll(collection);
+        collection.RegisterLayout(R"({"name":"Base","format":"BASE","controls":[
+            {"name":"x","layout":"Button","bit":0},{"name":"b","layout":"Button","variants":"A;B"}]})");
+        collection.RegisterLayoutOverride(text, "FuzzedOverride");
+        KolviEngine::InputSystem::InputDeviceBuilder builder(collection);
+        (void)builder.Build(InternedString("Base"));
     }
     catch (const std::logic_error&)
     {

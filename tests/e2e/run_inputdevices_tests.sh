@@ -4,7 +4,9 @@
 # and runs InputDevicesLogger, which logs each device the package adds (with its layout) and,
 # in frames where a value changed, the primary touch, the keys held, typed text, the mouse
 # with its scroll beside the legacy Input.mouseScrollDelta, the accelerometer and the gamepad
-# (each beside the legacy input's acceleration and joystick).
+# (each beside the legacy input's acceleration and joystick). InputLayoutsProbe registers layouts
+# of its own (an override of the gamepad, a JSON layout with a device matcher, a layout built in
+# code) and logs the devices they give.
 # One scripted run drives every device: keys, text, a touch, the pointer, the wheel, an
 # accelerometer sample and the test controller, whose disconnection removes its device. Each
 # step waits for the logger's answer.
@@ -89,6 +91,20 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
         "mouse position=(10.00, 140.00) scroll=(0.00, 0.00) legacyScroll=(0.00, 0.00)"
     # The touch also moved the mouse.
     expect_line "mouse position=(40.00, 130.00)"
+    # Layouts the bundle registers: a JSON layout found by its "device" matcher, a layout built
+    # in code on top of it (its own controls first), which reads back from the JSON it writes,
+    # and an override whose alias reaches the test pad's south button.
+    expect_line "[InputLayouts] device product=Throttle Pad layout=ThrottlePad generated=false controls=fire,throttle"
+    expect_line "[InputLayouts] device product=Throttle Pad Pro layout=ThrottlePadPro generated=true controls=boost,fire,throttle"
+    expect_line "[InputLayouts] ThrottlePadPro as JSON: extend=ThrottlePad controls=boost,fire,throttle"
+    expect_line "[InputDevices] added ThrottlePadPro"
+    # A state record written through the state facade reads back, and the facade's listeners
+    # hear the package's own writes and those of events.
+    expect_line "[InputLayouts] ThrottlePad fire=pressed throttle=0.75"
+    expect_line "[InputLayouts] first state write device=ThrottlePad by event"
+    expect_line "[InputLayouts] first state write device=Gamepad by event"
+    expect_order "jump=none" "[InputLayouts] gamepad overrides=GamepadJump" "jump=buttonSouth pressed=false" \
+        "jump=buttonSouth pressed=true" "jump=buttonSouth pressed=false" "removed Gamepad" "jump=none"
 fi
 
 # A pad line without a connected controller fails the script with its reason.

@@ -39,22 +39,12 @@ namespace KolviEngine::InputSystem
 
     void InputManager::RegisterLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher)
     {
-        m_LayoutMatchers.emplace_back(layout, matcher);
+        m_Layouts.AddMatcher(layout, matcher);
     }
 
     InternedString InputManager::FindLayoutForDevice(const InputDeviceDescription& description) const
     {
-        InternedString best;
-        float bestFit = 0.0f;
-        for (const auto& [layout, matcher] : m_LayoutMatchers)
-        {
-            const float fit = matcher.MatchPercentage(description);
-            if (fit > bestFit && m_Layouts.HasLayout(layout))
-            {
-                best = layout;
-                bestFit = fit;
-            }
-        }
+        const InternedString best = m_Layouts.TryFindMatchingLayout(description);
         if (!best.isEmpty())
             return best;
         const InternedString byClass(description.deviceClass);
@@ -741,6 +731,20 @@ namespace KolviEngine::InputSystem
                                m_EventListeners.end());
     }
 
+    int32_t InputManager::AddDeviceStateChangeListener(DeviceStateChangeListener listener)
+    {
+        m_DeviceStateChangeListeners.emplace_back(m_NextListenerId, std::move(listener));
+        return m_NextListenerId++;
+    }
+
+    void InputManager::RemoveDeviceStateChangeListener(int32_t id)
+    {
+        m_DeviceStateChangeListeners.erase(std::remove_if(m_DeviceStateChangeListeners.begin(),
+                                                          m_DeviceStateChangeListeners.end(),
+                                                          [id](const auto& entry) { return entry.first == id; }),
+                                           m_DeviceStateChangeListeners.end());
+    }
+
     void InputManager::QueueEvent(const LowLevel::InputEvent& event)
     {
         if (event.sizeInBytes < sizeof(LowLevel::InputEvent))
@@ -825,6 +829,22 @@ namespace KolviEngine::InputSystem
         if (signalled)
             FireStateChangeNotifications(device, internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime(),
                                          eventPtr);
+        if (!m_DeviceStateChangeListeners.empty())
+        {
+            // A copy: a listener may add or remove listeners.
+            const auto listeners = m_DeviceStateChangeListeners;
+            for (const auto& [id, listener] : listeners)
+            {
+                try
+                {
+                    listener(device, eventPtr);
+                }
+                catch (const std::exception& error)
+                {
+                    InputLog::Error("device state-change listener failed for '" + device.path() + "': " + error.what());
+                }
+            }
+        }
     }
 
     void InputManager::ApplyStateEvent(InputDevice& device, InputEventPtr eventPtr)

@@ -148,8 +148,8 @@ namespace KolviEngine::InputSystem
         void RemoveDeviceUsage(InputDevice& device, const InternedString& usage);
         // Sends 'ENBL' or 'DSBL' to the device and keeps the answer as its enabled state.
         void EnableDevice(InputDevice& device, bool enable);
-        // A layout for devices the matcher fits; the best fit wins, then the layout named by
-        // the description's device class.
+        // A layout for devices the matcher fits (kept by the layout collection); the best fit
+        // wins, then the layout named by the description's device class.
         void RegisterLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
         // Empty when no layout fits.
         InternedString FindLayoutForDevice(const InputDeviceDescription& description) const;
@@ -234,6 +234,11 @@ namespace KolviEngine::InputSystem
         using EventListener = std::function<void(LowLevel::InputEventPtr, InputDevice*)>;
         int32_t AddEventListener(EventListener listener);
         void RemoveEventListener(int32_t id);
+        // Told of every write of a device's state, after its monitors, with the event that
+        // wrote it (none for a write of the manager's own). Same rules as the update listeners.
+        using DeviceStateChangeListener = std::function<void(InputDevice&, LowLevel::InputEventPtr)>;
+        int32_t AddDeviceStateChangeListener(DeviceStateChangeListener listener);
+        void RemoveDeviceStateChangeListener(int32_t id);
         // A copy of the event goes into the next update, after the runtime's events (a
         // replay's events). Queued from inside an update's before-update listeners, into that
         // update; from its event processing, into the next one. ArgumentException for an
@@ -276,7 +281,6 @@ namespace KolviEngine::InputSystem
         void Notify(InputDevice& device, InputDeviceChange change);
 
         Layouts::InputControlLayoutCollection m_Layouts;
-        std::vector<std::pair<InternedString, InputDeviceMatcher>> m_LayoutMatchers;
         std::vector<std::pair<int32_t, FindLayoutHook>> m_FindLayoutHooks;
         std::vector<std::unique_ptr<InputDevice>> m_Devices;
         // Removed devices stay valid objects for whoever still holds them (a listener told of
@@ -301,6 +305,7 @@ namespace KolviEngine::InputSystem
         };
         std::vector<UpdateListenerEntry> m_UpdateListeners;
         std::vector<std::pair<int32_t, EventListener>> m_EventListeners;
+        std::vector<std::pair<int32_t, DeviceStateChangeListener>> m_DeviceStateChangeListeners;
         std::vector<std::pair<int32_t, SettingsListener>> m_SettingsChangedListeners;
         std::vector<AvailableDevice> m_AvailableDevices;
         std::vector<InputDevice*> m_DisconnectedDevices;

@@ -1,9 +1,8 @@
 #include "input/Layouts/InputControlLayout.h"
 
+#include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputControlLayoutJson.h"
 #include "input/Utilities/InputErrors.h"
-#include "input/Utilities/JsonDocument.h"
-
-#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <utility>
@@ -12,84 +11,42 @@ namespace KolviEngine::InputSystem::Layouts
 {
     namespace
     {
-        using Json = rapidjson::Value;
-        namespace JsonDocument = Utilities::JsonDocument;
-
         std::string Lower(std::string_view text)
         {
             return InternedString::ToLowerInvariant(text);
         }
 
-        uint32_t UIntMember(const Json& object, const char* key, uint32_t fallback)
+        bool IsDeviceClass(const std::string& typeName)
         {
-            const Json::ConstMemberIterator found = object.FindMember(key);
-            if (found == object.MemberEnd())
-                return fallback;
-            if (found->value.IsUint())
-                return found->value.GetUint();
-            if (found->value.IsInt())
-                return uint32_t(found->value.GetInt()); // -2 asks for automatic placement
-            return fallback;
-        }
-        int32_t IntMember(const Json& object, const char* key)
-        {
-            const Json::ConstMemberIterator found = object.FindMember(key);
-            return found != object.MemberEnd() && found->value.IsInt() ? found->value.GetInt() : 0;
-        }
-        void ParseDocument(std::string_view json, rapidjson::Document& document)
-        {
-            Utilities::JsonDocument::ParseObject(json, document, "layout");
+            if (typeName.empty())
+                return false;
+            const std::unique_ptr<InputControl> instance = InputControlClasses::Create(typeName);
+            return dynamic_cast<const InputDevice*>(instance.get()) != nullptr;
         }
 
-        std::vector<InternedString> Interned(std::string_view first, const std::vector<std::string_view>& more)
+        template <typename Value>
+        const Value* FindIn(const std::vector<std::pair<InternedString, Value>>& table, const InternedString& name)
         {
-            std::vector<InternedString> names;
-            if (!first.empty())
-                names.emplace_back(first);
-            for (std::string_view name : more)
-                names.emplace_back(name);
-            return names;
+            for (const auto& [key, value] : table)
+                if (key == name)
+                    return &value;
+            return nullptr;
         }
-
-        ControlItem ItemFromJson(const Json& object)
+        template <typename Value>
+        Value* FindIn(std::vector<std::pair<InternedString, Value>>& table, const InternedString& name)
         {
-            ControlItem item;
-            item.name = InternedString(JsonDocument::String(object, "name"));
-            item.layout = InternedString(JsonDocument::String(object, "layout"));
-            item.variants = InternedString(JsonDocument::String(object, "variants"));
-            if (JsonDocument::Has(object, "useStateFrom"))
-                item.useStateFrom = std::string(JsonDocument::String(object, "useStateFrom"));
-            item.displayName = std::string(JsonDocument::String(object, "displayName"));
-            item.shortDisplayName = std::string(JsonDocument::String(object, "shortDisplayName"));
-            item.offset = UIntMember(object, "offset", ControlItem::kInvalidOffset);
-            item.bit = UIntMember(object, "bit", ControlItem::kInvalidOffset);
-            item.sizeInBits = UIntMember(object, "sizeInBits", 0);
-            item.arraySize = IntMember(object, "arraySize");
-            const std::string_view format = JsonDocument::String(object, "format");
-            if (!format.empty())
-                item.format = FourCC::FromText(format);
-            item.usages = Interned(JsonDocument::String(object, "usage"), JsonDocument::Strings(object, "usages"));
-            item.aliases = Interned(JsonDocument::String(object, "alias"), JsonDocument::Strings(object, "aliases"));
-            const std::string_view parameters = JsonDocument::String(object, "parameters");
-            if (!parameters.empty())
-                item.parameters = NamedValue::ParseMultiple(parameters);
-            const std::string_view processors = JsonDocument::String(object, "processors");
-            if (!processors.empty())
-                item.processors = NameAndParameters::ParseMultiple(processors);
-            if (JsonDocument::Has(object, "defaultState"))
-                item.defaultState = PrimitiveValue::FromString(JsonDocument::String(object, "defaultState"));
-            if (JsonDocument::Has(object, "minValue"))
-                item.minValue = PrimitiveValue::FromString(JsonDocument::String(object, "minValue"));
-            if (JsonDocument::Has(object, "maxValue"))
-                item.maxValue = PrimitiveValue::FromString(JsonDocument::String(object, "maxValue"));
-            item.flags = ControlItem::kIsDefinedInThisLayout;
-            if (item.name.ToString().find('/') != std::string::npos)
-                item.flags |= ControlItem::kModifiesExistingControl;
-            if (JsonDocument::Bool(object, "noisy"))
-                item.flags |= ControlItem::kIsNoisy;
-            if (JsonDocument::Bool(object, "synthetic"))
-                item.flags |= ControlItem::kIsSynthetic;
-            return item;
+            for (auto& [key, value] : table)
+                if (key == name)
+                    return &value;
+            return nullptr;
+        }
+        template <typename Value>
+        void SetIn(std::vector<std::pair<InternedString, Value>>& table, const InternedString& name, Value value)
+        {
+            if (Value* existing = FindIn(table, name))
+                *existing = std::move(value);
+            else
+                table.emplace_back(name, std::move(value));
         }
 
         bool HasCommonVariant(std::string_view a, std::string_view b)
@@ -258,61 +215,25 @@ namespace KolviEngine::InputSystem::Layouts
 
     std::shared_ptr<InputControlLayout> InputControlLayout::FromJson(std::string_view json)
     {
-        rapidjson::Document document;
-        ParseDocument(json, document);
+        return LayoutJson::FromJson(json).ToLayout();
+    }
 
-        auto layout = std::make_shared<InputControlLayout>();
-        const std::string_view type = JsonDocument::String(document, "type");
-        const std::string_view extend = JsonDocument::String(document, "extend");
-        if (!type.empty())
-            layout->typeName = std::string(type);
-        else if (extend.empty())
-            layout->typeName = kDeviceTypeName;
-        layout->name = InternedString(JsonDocument::String(document, "name"));
-        layout->storedDisplayName = std::string(JsonDocument::String(document, "displayName"));
-        layout->description = std::string(JsonDocument::String(document, "description"));
-        if (JsonDocument::Bool(document, "isGenericDeviceType"))
-            layout->flags |= kIsGenericDeviceType;
-        if (JsonDocument::Bool(document, "hiddenInUI"))
-            layout->flags |= kHiddenInUI;
-        layout->variants = InternedString(JsonDocument::String(document, "variant"));
-        const std::string_view format = JsonDocument::String(document, "format");
-        if (!format.empty())
-            layout->stateFormat = FourCC::FromText(format);
-        layout->baseLayouts = Interned(extend, JsonDocument::Strings(document, "extendMultiple"));
-        const std::string beforeRender = Lower(JsonDocument::String(document, "beforeRender"));
-        if (beforeRender == "ignore")
-            layout->updateBeforeRender = TriState::False;
-        else if (beforeRender == "update")
-            layout->updateBeforeRender = TriState::True;
-        else if (!beforeRender.empty())
-            throw InvalidOperationException("invalid beforeRender setting '" + beforeRender +
-                                            "' (should be 'ignore' or 'update')");
-        if (JsonDocument::Has(document, "commonUsages"))
-            layout->commonUsages = Interned({}, JsonDocument::Strings(document, "commonUsages"));
+    std::string InputControlLayout::ToJson() const
+    {
+        return LayoutJson::FromLayout(*this).ToJson();
+    }
 
-        const Json::ConstMemberIterator controls = document.FindMember("controls");
-        if (controls != document.MemberEnd() && controls->value.IsArray())
-        {
-            if (controls->value.Size() > kMaxControls)
-                throw ArgumentException("layout '" + layout->name.ToString() + "' has more than 4096 controls");
-            auto items = std::make_shared<std::vector<ControlItem>>();
-            for (const Json& object : controls->value.GetArray())
-            {
-                if (!object.IsObject())
-                    continue;
-                if (JsonDocument::String(object, "name").empty())
-                    throw InvalidOperationException("control with no name in layout '" + layout->name.ToString() + "'");
-                ControlItem item = ItemFromJson(object);
-                for (const ControlItem& existing : *items)
-                    if (existing.name == item.name && existing.variants == item.variants)
-                        throw InvalidOperationException("duplicate control '" + item.name.ToString() + "' in layout '" +
-                                                        layout->name.ToString() + "'");
-                items->push_back(std::move(item));
-            }
-            layout->controls = std::move(items);
-        }
-        return layout;
+    void InputControlLayout::ParseHeaderFromJson(std::string_view json, InternedString& name,
+                                                 std::vector<InternedString>& baseLayouts, InputDeviceMatcher& matcher)
+    {
+        const LayoutJsonNameAndDescriptorOnly header = LayoutJsonNameAndDescriptorOnly::FromJson(json);
+        name = InternedString(header.name);
+        baseLayouts.clear();
+        if (!header.extend.empty())
+            baseLayouts.emplace_back(header.extend);
+        for (const std::string& base : header.extendMultiple)
+            baseLayouts.emplace_back(base);
+        matcher = header.device.ToMatcher();
     }
 
     void InputControlLayout::MergeLayout(const InputControlLayout& base)
@@ -321,8 +242,12 @@ namespace KolviEngine::InputSystem::Layouts
             updateBeforeRender = base.updateBeforeRender;
         if (variants.isEmpty())
             variants = base.variants;
-        // Without class reflection the base's class wins only when this layout names none.
+        // The more derived class wins. Without class reflection the one relation known is that
+        // of a device class to the plain device class (an override or a layout without class
+        // reads as a plain device until merged).
         if (typeName.empty())
+            typeName = base.typeName;
+        else if (InternedString(typeName) == InternedString(kDeviceTypeName) && IsDeviceClass(base.typeName))
             typeName = base.typeName;
         const bool layoutVariantsEmpty = variants.isEmpty();
         if (stateFormat == FourCC())
@@ -399,29 +324,225 @@ namespace KolviEngine::InputSystem::Layouts
         controls = std::make_shared<std::vector<ControlItem>>(std::move(result));
     }
 
+    // ---- Builder ----
+
+    ControlItem& ControlBuilder::item() const
+    {
+        return m_Builder->m_Controls[size_t(m_Index)];
+    }
+    ControlBuilder ControlBuilder::WithDisplayName(std::string_view displayName) const
+    {
+        item().displayName = std::string(displayName);
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithLayout(std::string_view layout) const
+    {
+        if (layout.empty())
+            throw ArgumentException("a control's layout cannot be empty (control '" + item().name.ToString() +
+                                    "' of layout '" + m_Builder->name + "')");
+        item().layout = InternedString(layout);
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithFormat(FourCC format) const
+    {
+        item().format = format;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithByteOffset(uint32_t offset) const
+    {
+        item().offset = offset;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithBitOffset(uint32_t bit) const
+    {
+        item().bit = bit;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::IsSynthetic(bool value) const
+    {
+        item().flags = value ? item().flags | ControlItem::kIsSynthetic : item().flags & ~ControlItem::kIsSynthetic;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::IsNoisy(bool value) const
+    {
+        item().flags = value ? item().flags | ControlItem::kIsNoisy : item().flags & ~ControlItem::kIsNoisy;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithSizeInBits(uint32_t sizeInBits) const
+    {
+        item().sizeInBits = sizeInBits;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithUsages(const std::vector<InternedString>& usages) const
+    {
+        if (usages.empty())
+            return *this;
+        for (size_t i = 0; i < usages.size(); ++i)
+            if (usages[i].isEmpty())
+                throw ArgumentException("empty usage entry at index " + std::to_string(i) + " for control '" +
+                                        item().name.ToString() + "' in layout '" + m_Builder->name + "'");
+        item().usages = usages;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithUsages(std::initializer_list<std::string_view> usages) const
+    {
+        std::vector<InternedString> interned;
+        for (std::string_view usage : usages)
+            interned.emplace_back(usage);
+        return WithUsages(interned);
+    }
+    ControlBuilder ControlBuilder::WithParameters(std::string_view parameters) const
+    {
+        if (!parameters.empty())
+            item().parameters = NamedValue::ParseMultiple(parameters);
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithProcessors(std::string_view processors) const
+    {
+        if (!processors.empty())
+            item().processors = NameAndParameters::ParseMultiple(processors);
+        return *this;
+    }
+    ControlBuilder ControlBuilder::WithDefaultState(PrimitiveValue value) const
+    {
+        item().defaultState = value;
+        return *this;
+    }
+    ControlBuilder ControlBuilder::UsingStateFrom(std::string_view path) const
+    {
+        if (!path.empty())
+            item().useStateFrom = std::string(path);
+        return *this;
+    }
+    ControlBuilder ControlBuilder::AsArrayOfControlsWithSize(int32_t arraySize) const
+    {
+        item().arraySize = arraySize;
+        return *this;
+    }
+
+    LayoutBuilder& LayoutBuilder::WithName(std::string_view value)
+    {
+        name = std::string(value);
+        return *this;
+    }
+    LayoutBuilder& LayoutBuilder::WithDisplayName(std::string_view value)
+    {
+        displayName = std::string(value);
+        return *this;
+    }
+    LayoutBuilder& LayoutBuilder::WithType(std::string_view value)
+    {
+        type = std::string(value);
+        return *this;
+    }
+    LayoutBuilder& LayoutBuilder::WithFormat(FourCC format)
+    {
+        stateFormat = format;
+        return *this;
+    }
+    LayoutBuilder& LayoutBuilder::WithFormat(std::string_view format)
+    {
+        stateFormat = FourCC::FromText(format);
+        return *this;
+    }
+    LayoutBuilder& LayoutBuilder::WithSizeInBytes(int32_t sizeInBytes)
+    {
+        stateSizeInBytes = sizeInBytes;
+        return *this;
+    }
+    LayoutBuilder& LayoutBuilder::Extend(std::string_view baseLayoutName)
+    {
+        extendsLayout = std::string(baseLayoutName);
+        return *this;
+    }
+
+    ControlBuilder LayoutBuilder::AddControl(std::string_view controlName)
+    {
+        if (controlName.empty())
+            throw ArgumentException("a control needs a name (layout '" + name + "')");
+        if (size_t(m_ControlCount) == m_Controls.size())
+            m_Controls.resize(m_Controls.size() + 10);
+        ControlItem& item = m_Controls[size_t(m_ControlCount)];
+        item = ControlItem();
+        item.name = InternedString(controlName);
+        if (controlName.find('/') != std::string_view::npos)
+            item.flags |= ControlItem::kModifiesExistingControl;
+        return ControlBuilder(*this, m_ControlCount++);
+    }
+
+    std::shared_ptr<InputControlLayout> LayoutBuilder::Build() const
+    {
+        auto layout = std::make_shared<InputControlLayout>();
+        layout->name = InternedString(name);
+        layout->typeName = !type.empty() || !extendsLayout.empty() ? type : InputControlLayout::kDeviceTypeName;
+        layout->storedDisplayName = displayName;
+        layout->stateFormat = stateFormat;
+        layout->stateSizeInBytes = stateSizeInBytes;
+        layout->updateBeforeRender = updateBeforeRender;
+        if (!extendsLayout.empty())
+            layout->baseLayouts.emplace_back(extendsLayout);
+        if (m_ControlCount > 0)
+            layout->controls =
+                std::make_shared<std::vector<ControlItem>>(m_Controls.begin(), m_Controls.begin() + m_ControlCount);
+        return layout;
+    }
+
     // ---- Collection ----
 
-    InternedString InputControlLayoutCollection::RegisterLayout(std::string_view json)
+    InternedString InputControlLayoutCollection::RegisterLayout(std::string_view json, std::string_view name,
+                                                                bool isOverride)
     {
-        rapidjson::Document document;
-        ParseDocument(json, document);
-        const InternedString name(JsonDocument::String(document, "name"));
-        if (name.isEmpty())
-            throw ArgumentException("a layout needs a name");
-        const std::vector<InternedString> bases =
-            Interned(JsonDocument::String(document, "extend"), JsonDocument::Strings(document, "extendMultiple"));
-        if (bases.size() > 1)
-            throw NotSupportedException("layout '" + name.ToString() + "' extends more than one layout");
-        m_Cache.clear();
-        Entry entry{name, std::string(json), bases.empty() ? InternedString() : bases.front()};
-        for (Entry& existing : m_Layouts)
-            if (existing.name == name)
+        if (json.empty())
+            throw ArgumentNullException("json");
+        InternedString textName;
+        std::vector<InternedString> bases;
+        InputDeviceMatcher matcher;
+        InputControlLayout::ParseHeaderFromJson(json, textName, bases, matcher);
+        const InternedString layoutName = !name.empty() ? InternedString(name) : textName;
+        if (layoutName.isEmpty())
+            throw ArgumentException("a layout needs a name, given or in its text");
+        if (isOverride && bases.empty())
+            throw ArgumentException("override layout '" + layoutName.ToString() +
+                                    "' must name the layouts it overrides ('extend' or 'extendMultiple')");
+        if (!isOverride && bases.size() > 1)
+            throw NotSupportedException("layout '" + layoutName.ToString() + "' extends more than one layout");
+        SetIn(m_LayoutStrings, layoutName, std::string(json));
+        if (isOverride)
+        {
+            if (!IsOverride(layoutName))
+                m_LayoutOverrideNames.push_back(layoutName);
+            for (const InternedString& overridden : bases)
             {
-                existing = std::move(entry);
-                return name;
+                std::vector<InternedString>* list = FindIn(m_LayoutOverrides, overridden);
+                if (list == nullptr)
+                {
+                    m_LayoutOverrides.emplace_back(overridden, std::vector<InternedString>());
+                    list = &m_LayoutOverrides.back().second;
+                }
+                if (std::find(list->begin(), list->end(), layoutName) == list->end())
+                    list->push_back(layoutName);
             }
-        m_Layouts.push_back(std::move(entry));
-        return name;
+        }
+        PostRegistration(layoutName, bases, isOverride);
+        if (!matcher.empty())
+            AddMatcher(layoutName, matcher);
+        return layoutName;
+    }
+
+    void InputControlLayoutCollection::RegisterLayoutBuilder(LayoutBuilderCallback builder, std::string_view name,
+                                                             std::string_view baseLayout)
+    {
+        if (!builder)
+            throw ArgumentNullException("builder");
+        if (name.empty())
+            throw ArgumentNullException("name");
+        const InternedString layoutName(name);
+        SetIn(m_LayoutBuilders, layoutName, std::move(builder));
+        std::erase_if(m_GeneratedTexts, [&](const auto& entry) { return entry.first == layoutName; });
+        std::vector<InternedString> bases;
+        if (!baseLayout.empty())
+            bases.emplace_back(baseLayout);
+        PostRegistration(layoutName, bases, false);
     }
 
     void InputControlLayoutCollection::RegisterLayoutBuilder(const InternedString& name,
@@ -430,108 +551,201 @@ namespace KolviEngine::InputSystem::Layouts
     {
         if (name.isEmpty() || !build)
             throw ArgumentException("a layout builder needs a name and a build function");
-        m_Cache.clear();
-        Entry entry{name, std::string(), baseLayout, std::move(build)};
-        for (Entry& existing : m_Layouts)
-            if (existing.name == name)
+        auto text = std::make_shared<GeneratedText>(GeneratedText{std::move(build), std::string()});
+        RegisterLayoutBuilder(
+            [text]
             {
-                existing = std::move(entry);
-                return;
-            }
-        m_Layouts.push_back(std::move(entry));
+                if (text->json.empty())
+                    text->json = text->build();
+                return InputControlLayout::FromJson(text->json);
+            },
+            name.ToString(), baseLayout.ToString());
+        m_GeneratedTexts.emplace_back(name, std::move(text));
     }
 
     std::string InputControlLayoutCollection::LoadLayout(const InternedString& name)
     {
-        for (Entry& entry : m_Layouts)
-            if (entry.name == name)
-            {
-                if (entry.json.empty() && entry.builder)
-                    entry.json = entry.builder();
-                return entry.json;
-            }
+        if (const std::string* json = FindIn(m_LayoutStrings, name))
+            return *json;
+        if (const std::shared_ptr<GeneratedText>* text = FindIn(m_GeneratedTexts, name))
+        {
+            if ((*text)->json.empty())
+                (*text)->json = (*text)->build();
+            return (*text)->json;
+        }
+        if (IsGeneratedLayout(name))
+            return ConstructLayoutInstance(name)->ToJson();
         return {};
     }
 
-    bool InputControlLayoutCollection::IsGeneratedLayout(const InternedString& name) const
+    void InputControlLayoutCollection::PostRegistration(const InternedString& name,
+                                                        const std::vector<InternedString>& bases, bool isOverride)
     {
-        return std::any_of(m_Layouts.begin(), m_Layouts.end(),
-                           [&](const Entry& e) { return e.name == name && e.builder; });
+        m_Cache.clear();
+        if (isOverride)
+            return;
+        if (!bases.empty())
+            SetIn(m_BaseLayoutTable, name, bases.front());
+        else
+            m_BaseLayoutTable.erase(std::remove_if(m_BaseLayoutTable.begin(), m_BaseLayoutTable.end(),
+                                                   [&](const auto& entry) { return entry.first == name; }),
+                                    m_BaseLayoutTable.end());
+    }
+
+    void InputControlLayoutCollection::AddMatcher(const InternedString& layoutName, const InputDeviceMatcher& matcher)
+    {
+        for (const LayoutMatcher& existing : m_LayoutMatchers)
+            if (existing.deviceMatcher == matcher)
+                return;
+        m_LayoutMatchers.push_back({layoutName, matcher});
+    }
+
+    InternedString InputControlLayoutCollection::TryFindMatchingLayout(const InputDeviceDescription& description) const
+    {
+        InternedString best;
+        float bestQuality = 0.0f;
+        for (const LayoutMatcher& entry : m_LayoutMatchers)
+        {
+            // A matcher may come before its layout; it picks nothing until that is registered.
+            if (!HasLayout(entry.layoutName))
+                continue;
+            float quality = entry.deviceMatcher.MatchPercentage(description);
+            if (quality > 0.0f && !IsGeneratedLayout(entry.layoutName))
+                quality += 1.0f;
+            if (quality > bestQuality)
+            {
+                best = entry.layoutName;
+                bestQuality = quality;
+            }
+        }
+        return best;
     }
 
     bool InputControlLayoutCollection::HasLayout(const InternedString& name) const
     {
-        return std::any_of(m_Layouts.begin(), m_Layouts.end(), [&](const Entry& e) { return e.name == name; });
+        return FindIn(m_LayoutStrings, name) != nullptr || FindIn(m_LayoutBuilders, name) != nullptr;
+    }
+
+    bool InputControlLayoutCollection::IsGeneratedLayout(const InternedString& name) const
+    {
+        return FindIn(m_LayoutBuilders, name) != nullptr;
+    }
+
+    bool InputControlLayoutCollection::IsOverride(const InternedString& name) const
+    {
+        return std::find(m_LayoutOverrideNames.begin(), m_LayoutOverrideNames.end(), name) !=
+               m_LayoutOverrideNames.end();
     }
 
     InternedString InputControlLayoutCollection::GetBaseLayoutName(const InternedString& name) const
     {
-        for (const Entry& entry : m_Layouts)
-            if (entry.name == name)
-                return entry.baseLayout;
-        return InternedString();
+        const InternedString* base = FindIn(m_BaseLayoutTable, name);
+        return base != nullptr ? *base : InternedString();
+    }
+
+    InternedString InputControlLayoutCollection::GetRootLayoutName(const InternedString& name) const
+    {
+        // Bounded by the table: a chain that loops cannot run away.
+        InternedString current = name;
+        for (size_t steps = 0; steps <= m_BaseLayoutTable.size(); ++steps)
+        {
+            const InternedString base = GetBaseLayoutName(current);
+            if (base.isEmpty())
+                return current;
+            current = base;
+        }
+        return current;
+    }
+
+    bool InputControlLayoutCollection::ComputeDistanceInInheritanceHierarchy(const InternedString& first,
+                                                                             const InternedString& second,
+                                                                             int32_t& distance) const
+    {
+        const size_t limit = m_BaseLayoutTable.size() + 1;
+        for (const auto& [from, to] : {std::pair(second, first), std::pair(first, second)})
+        {
+            InternedString name = from;
+            for (size_t steps = 0; steps <= limit && !name.isEmpty(); ++steps)
+            {
+                if (name == to)
+                {
+                    distance = int32_t(steps);
+                    return true;
+                }
+                name = GetBaseLayoutName(name);
+            }
+        }
+        distance = 0;
+        return false;
     }
 
     std::optional<int32_t> InputControlLayoutCollection::ComputeInheritanceDistance(const InternedString& first,
                                                                                     const InternedString& second) const
     {
-        // Up from each towards the other; the chain is bounded by the registrations (a
-        // broken chain that loops cannot run away).
-        const size_t limit = m_Layouts.size() + 1;
-        for (const auto& [from, to] : {std::pair(first, second), std::pair(second, first)})
-        {
-            InternedString name = from;
-            for (size_t distance = 0; distance <= limit && !name.isEmpty(); ++distance)
-            {
-                if (name == to)
-                    return int32_t(distance);
-                name = GetBaseLayoutName(name);
-            }
-        }
-        return std::nullopt;
+        int32_t distance = 0;
+        if (!ComputeDistanceInInheritanceHierarchy(first, second, distance))
+            return std::nullopt;
+        return distance;
     }
 
     std::shared_ptr<InputControlLayout> InputControlLayoutCollection::TryLoadLayout(const InternedString& name)
     {
         std::vector<InternedString> loading;
-        return Load(name, loading);
+        return Load(name, true, loading);
     }
 
-    std::shared_ptr<InputControlLayout> InputControlLayoutCollection::FindOrLoadLayout(const InternedString& name)
+    std::shared_ptr<InputControlLayout> InputControlLayoutCollection::FindOrLoadLayout(const InternedString& name,
+                                                                                       bool throwIfNotFound)
     {
         std::shared_ptr<InputControlLayout> layout = TryLoadLayout(name);
-        if (layout == nullptr)
+        if (layout == nullptr && throwIfNotFound)
             throw LayoutNotFoundException(name.ToString());
         return layout;
     }
 
-    std::shared_ptr<InputControlLayout> InputControlLayoutCollection::Load(const InternedString& name,
+    bool InputControlLayoutCollection::isCached(const InternedString& name) const
+    {
+        return FindIn(m_Cache, name) != nullptr;
+    }
+
+    std::shared_ptr<InputControlLayout>
+    InputControlLayoutCollection::ConstructLayoutInstance(const InternedString& name) const
+    {
+        if (const std::string* json = FindIn(m_LayoutStrings, name))
+            return InputControlLayout::FromJson(*json);
+        if (const LayoutBuilderCallback* builder = FindIn(m_LayoutBuilders, name))
+        {
+            std::shared_ptr<InputControlLayout> layout = (*builder)();
+            if (layout == nullptr)
+                throw InvalidOperationException("the builder of layout '" + name.ToString() + "' built no layout");
+            return layout;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<InputControlLayout> InputControlLayoutCollection::Load(const InternedString& name, bool useCache,
                                                                            std::vector<InternedString>& loading)
     {
-        for (const auto& [cachedName, cached] : m_Cache)
-            if (cachedName == name)
-                return cached;
-        // A base chain that returns to a layout being loaded would recurse without end.
+        if (useCache)
+            if (const std::shared_ptr<InputControlLayout>* cached = FindIn(m_Cache, name))
+                return *cached;
+        // A base chain or an override that returns to a layout being loaded would recurse
+        // without end.
         if (std::find(loading.begin(), loading.end(), name) != loading.end())
             throw InvalidOperationException("layout '" + name.ToString() + "' is its own base layout (through '" +
                                             loading.front().ToString() + "')");
-        Entry* entry = nullptr;
-        for (Entry& candidate : m_Layouts)
-            if (candidate.name == name)
-                entry = &candidate;
-        if (entry == nullptr)
+        std::shared_ptr<InputControlLayout> layout = ConstructLayoutInstance(name);
+        if (layout == nullptr)
             return nullptr;
-        // Built once; the text stays for later loads after the cache empties.
-        if (entry->json.empty() && entry->builder)
-            entry->json = entry->builder();
-        const InternedString baseName = entry->baseLayout;
-        std::shared_ptr<InputControlLayout> layout = InputControlLayout::FromJson(entry->json);
         layout->name = name;
-        if (!baseName.isEmpty())
+        const bool isOverride = IsOverride(name);
+        if (isOverride)
+            layout->flags |= InputControlLayout::kIsOverride;
+        loading.push_back(name);
+        const InternedString baseName = GetBaseLayoutName(name);
+        if (!isOverride && !baseName.isEmpty())
         {
-            loading.push_back(name);
-            std::shared_ptr<InputControlLayout> base = Load(baseName, loading);
-            loading.pop_back();
+            std::shared_ptr<InputControlLayout> base = Load(baseName, useCache, loading);
             if (base == nullptr)
                 throw LayoutNotFoundException(baseName.ToString(), "Cannot find base layout '" + baseName.ToString() +
                                                                        "' of layout '" + name.ToString() + "'");
@@ -539,7 +753,54 @@ namespace KolviEngine::InputSystem::Layouts
             if (layout->baseLayouts.empty())
                 layout->baseLayouts.push_back(baseName);
         }
-        m_Cache.emplace_back(name, layout);
+        if (const std::vector<InternedString>* overrides = FindIn(m_LayoutOverrides, name))
+            for (const InternedString& overrideName : std::vector<InternedString>(*overrides))
+            {
+                std::shared_ptr<InputControlLayout> applied = Load(overrideName, false, loading);
+                if (applied == nullptr)
+                    continue;
+                applied->MergeLayout(*layout);
+                applied->baseLayouts.clear();
+                applied->flags =
+                    (applied->flags & ~(InputControlLayout::kIsOverride | InputControlLayout::kIsGenericDeviceType)) |
+                    (layout->flags & InputControlLayout::kIsGenericDeviceType);
+                applied->name = layout->name;
+                applied->appliedOverrides.push_back(overrideName);
+                layout = std::move(applied);
+            }
+        loading.pop_back();
+        if (useCache)
+            SetIn(m_Cache, name, layout);
         return layout;
+    }
+
+    InputControlLayoutCollection::CacheRefInstance InputControlLayoutCollection::CacheRef()
+    {
+        ++m_CacheRefCount;
+        return CacheRefInstance(this);
+    }
+
+    InputControlLayoutCollection::CacheRefInstance&
+    InputControlLayoutCollection::CacheRefInstance::operator=(CacheRefInstance&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Dispose();
+            m_Collection = other.m_Collection;
+            other.m_Collection = nullptr;
+        }
+        return *this;
+    }
+
+    void InputControlLayoutCollection::CacheRefInstance::Dispose()
+    {
+        if (m_Collection == nullptr)
+            return;
+        if (--m_Collection->m_CacheRefCount <= 0)
+        {
+            m_Collection->m_CacheRefCount = 0;
+            m_Collection->m_Cache.clear();
+        }
+        m_Collection = nullptr;
     }
 } // namespace KolviEngine::InputSystem::Layouts

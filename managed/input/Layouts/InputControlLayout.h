@@ -1,13 +1,15 @@
 #pragma once
 // Control layouts: the named description of one kind of control or device (its class, its
 // child control items with their state placement, names, usages, aliases, parameters and
-// processors). Layouts come from JSON text here; the collection (InputControlLayoutCollection)
-// loads one by name, merges it with its base chain and caches the result.
+// processors). Layouts come from JSON text or from a builder callback that puts one together
+// with LayoutBuilder; the collection (InputControlLayoutCollection) loads one by name, merges
+// it with its base chain and the overrides registered against it, and caches the result.
 //
 // JSON layouts come from outside the package: a text over 1 MB, more than 4096 controls or
 // values nested deeper than 32 levels are refused (ArgumentException), before anything is
 // built. Thread of the input system.
 
+#include "input/Devices/InputDeviceMatcher.h"
 #include "input/Utilities/FourCC.h"
 #include "input/Utilities/InternedString.h"
 #include "input/Utilities/NameAndParameters.h"
@@ -15,8 +17,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,55 +122,199 @@ namespace KolviEngine::InputSystem::Layouts
         // Reads a layout from JSON (see the limits above). InvalidOperationException for a
         // control without name, a duplicate control or an unknown "beforeRender" word.
         static std::shared_ptr<InputControlLayout> FromJson(std::string_view json);
+        // The layout as pretty-printed JSON text that FromJson reads back (without the items'
+        // state sources, the common usages and the before-render setting).
+        std::string ToJson() const;
+        // The name, the base layouts and the "device" matcher of a layout text.
+        static void ParseHeaderFromJson(std::string_view json, InternedString& name,
+                                        std::vector<InternedString>& baseLayouts, InputDeviceMatcher& matcher);
         // Merges `base` into this layout in place.
         void MergeLayout(const InputControlLayout& base);
 
         static bool VariantsMatch(const InternedString& expected, const InternedString& actual);
     };
 
-    // The registry of JSON layouts by name with their one base layout, and the cache of
-    // merged layouts.
+    class LayoutBuilder;
+
+    // One control item of a LayoutBuilder: every call writes into that item and returns the
+    // same builder, so calls chain. Valid while its LayoutBuilder lives.
+    class ControlBuilder
+    {
+      public:
+        ControlBuilder(LayoutBuilder& builder, int32_t index) : m_Builder(&builder), m_Index(index) {}
+        LayoutBuilder& builder() const { return *m_Builder; }
+        int32_t index() const { return m_Index; }
+
+        ControlBuilder WithDisplayName(std::string_view displayName) const;
+        // ArgumentException for an empty name.
+        ControlBuilder WithLayout(std::string_view layout) const;
+        ControlBuilder WithFormat(FourCC format) const;
+        ControlBuilder WithByteOffset(uint32_t offset) const;
+        ControlBuilder WithBitOffset(uint32_t bit) const;
+        ControlBuilder IsSynthetic(bool value) const;
+        ControlBuilder IsNoisy(bool value) const;
+        ControlBuilder WithSizeInBits(uint32_t sizeInBits) const;
+        // Nothing for none; ArgumentException naming the first empty usage.
+        ControlBuilder WithUsages(const std::vector<InternedString>& usages) const;
+        ControlBuilder WithUsages(std::initializer_list<std::string_view> usages) const;
+        // Nothing for an empty text; otherwise parsed as in layout JSON.
+        ControlBuilder WithParameters(std::string_view parameters) const;
+        ControlBuilder WithProcessors(std::string_view processors) const;
+        ControlBuilder WithDefaultState(PrimitiveValue value) const;
+        ControlBuilder UsingStateFrom(std::string_view path) const;
+        ControlBuilder AsArrayOfControlsWithSize(int32_t arraySize) const;
+
+      private:
+        ControlItem& item() const;
+        LayoutBuilder* m_Builder;
+        int32_t m_Index;
+    };
+
+    // Puts a layout together in code, for a layout builder callback. Build gives a layout of
+    // the builder's class, else of the plain device class unless it extends a layout.
+    class LayoutBuilder
+    {
+      public:
+        std::string name;
+        std::string displayName;
+        std::string type;
+        FourCC stateFormat;
+        int32_t stateSizeInBytes = 0;
+        std::string extendsLayout;
+        TriState updateBeforeRender = TriState::Unset;
+
+        LayoutBuilder& WithName(std::string_view value);
+        LayoutBuilder& WithDisplayName(std::string_view value);
+        LayoutBuilder& WithType(std::string_view value);
+        LayoutBuilder& WithFormat(FourCC format);
+        // ArgumentException for a text of no or more than four characters.
+        LayoutBuilder& WithFormat(std::string_view format);
+        LayoutBuilder& WithSizeInBytes(int32_t sizeInBytes);
+        LayoutBuilder& Extend(std::string_view baseLayoutName);
+
+        // ArgumentException for an empty name. The item array grows by 10 slots when full.
+        ControlBuilder AddControl(std::string_view name);
+        const ControlItem* controls() const { return m_Controls.data(); }
+        int32_t controlCount() const { return m_ControlCount; }
+        int32_t controlCapacity() const { return int32_t(m_Controls.size()); }
+        std::shared_ptr<InputControlLayout> Build() const;
+
+      private:
+        friend class ControlBuilder;
+        std::vector<ControlItem> m_Controls;
+        int32_t m_ControlCount = 0;
+    };
+
+    // The registry of every layout the input system knows, by JSON text or by a builder
+    // callback, with the one base of each layout, the override layouts registered against a
+    // layout and the device matchers; and the cache of merged layouts. Loading a layout
+    // merges it with its base chain, then applies its overrides in registration order (each
+    // merged fresh, never cached under its own name). Every registration empties the cache;
+    // otherwise the cache lives while someone holds a CacheRefInstance and until the last
+    // goes (the device builder holds one for a build, so each distinct layout of a device is
+    // merged once).
     class InputControlLayoutCollection
     {
       public:
-        // Reads the header (name and base) of `json`; NotSupportedException for more than one
-        // base. Empties the cache.
-        InternedString RegisterLayout(std::string_view json);
-        // A generated layout: `build` makes its JSON the first time it is loaded (its base is
-        // known up front). Replaces a layout of that name; empties the cache.
+        // Null when the callback has nothing to build (InvalidOperationException on load).
+        using LayoutBuilderCallback = std::function<std::shared_ptr<InputControlLayout>()>;
+        struct LayoutMatcher
+        {
+            InternedString layoutName;
+            InputDeviceMatcher deviceMatcher;
+        };
+
+        // Reads the header (name, bases, the "device" matcher) of `json`: the name given or
+        // else the text's (ArgumentException without either; ArgumentNullException for an empty
+        // text). A layout extends at most one layout (NotSupportedException); an override names
+        // the layouts it overrides (ArgumentException for none). A non-empty matcher is added.
+        InternedString RegisterLayout(std::string_view json, std::string_view name = {}, bool isOverride = false);
+        InternedString RegisterLayoutOverride(std::string_view json, std::string_view name = {})
+        {
+            return RegisterLayout(json, name, true);
+        }
+        // ArgumentNullException for no callback or an empty name.
+        void RegisterLayoutBuilder(LayoutBuilderCallback builder, std::string_view name,
+                                   std::string_view baseLayout = {});
+        // A generated layout given as JSON: `build` writes its text the first time the layout
+        // loads, and the text is kept (ArgumentException for no name or no function).
         void RegisterLayoutBuilder(const InternedString& name, const InternedString& baseLayout,
                                    std::function<std::string()> build);
-        bool IsGeneratedLayout(const InternedString& name) const;
-        // The JSON text a layout was registered with (a generated one's, built now if it was
-        // not yet); empty for a name registered nowhere.
+        // The JSON text of a layout: the text it was registered with, a generated one's (built
+        // now if it was not yet), or a layout built in code as it writes itself; empty for a
+        // name registered nowhere.
         std::string LoadLayout(const InternedString& name);
+        // Nothing when an equal matcher is registered already (for whichever layout).
+        void AddMatcher(const InternedString& layoutName, const InputDeviceMatcher& matcher);
+        const std::vector<LayoutMatcher>& layoutMatchers() const { return m_LayoutMatchers; }
+        // The best matcher's registered layout; builder layouts count one less. Ties go to the
+        // earliest matcher; empty when none fits.
+        InternedString TryFindMatchingLayout(const InputDeviceDescription& description) const;
+
         bool HasLayout(const InternedString& name) const;
+        bool IsGeneratedLayout(const InternedString& name) const;
+        bool IsOverride(const InternedString& name) const;
         InternedString GetBaseLayoutName(const InternedString& name) const;
+        // The top of the base chain (the name itself without a base).
+        InternedString GetRootLayoutName(const InternedString& name) const;
         // How many base steps lie between two layouts when one is the other (0) or extends
-        // it; none when they are unrelated.
+        // it; false (distance 0) when they are unrelated.
+        bool ComputeDistanceInInheritanceHierarchy(const InternedString& first, const InternedString& second,
+                                                   int32_t& distance) const;
         std::optional<int32_t> ComputeInheritanceDistance(const InternedString& first,
                                                           const InternedString& second) const;
         // The merged layout, from the cache when it holds it. LayoutNotFoundException for a
         // missing base; InvalidOperationException when the base chain comes back to a layout
-        // it is loading. Null when the name is registered nowhere.
+        // it is loading, or a builder builds nothing. Null when the name is registered nowhere.
         std::shared_ptr<InputControlLayout> TryLoadLayout(const InternedString& name);
-        // As TryLoadLayout, but LayoutNotFoundException for an unknown name.
-        std::shared_ptr<InputControlLayout> FindOrLoadLayout(const InternedString& name);
+        // As TryLoadLayout; LayoutNotFoundException for an unknown name when `throwIfNotFound`.
+        std::shared_ptr<InputControlLayout> FindOrLoadLayout(const InternedString& name, bool throwIfNotFound = true);
         void ClearCache() { m_Cache.clear(); }
-        int32_t layoutCount() const { return int32_t(m_Layouts.size()); }
+        int32_t layoutCount() const { return int32_t(m_LayoutStrings.size() + m_LayoutBuilders.size()); }
+
+        // Keeps the cache alive while it lives; move-only, and gives its hold back once.
+        class CacheRefInstance
+        {
+          public:
+            CacheRefInstance() = default;
+            explicit CacheRefInstance(InputControlLayoutCollection* collection) : m_Collection(collection) {}
+            CacheRefInstance(CacheRefInstance&& other) noexcept : m_Collection(other.m_Collection)
+            {
+                other.m_Collection = nullptr;
+            }
+            CacheRefInstance& operator=(CacheRefInstance&& other) noexcept;
+            ~CacheRefInstance() { Dispose(); }
+            bool valid() const { return m_Collection != nullptr; }
+            void Dispose();
+
+          private:
+            InputControlLayoutCollection* m_Collection = nullptr;
+        };
+        CacheRefInstance CacheRef();
+        int32_t cacheRefCount() const { return m_CacheRefCount; }
+        bool isCached(const InternedString& name) const;
 
       private:
-        std::shared_ptr<InputControlLayout> Load(const InternedString& name, std::vector<InternedString>& loading);
+        std::shared_ptr<InputControlLayout> Load(const InternedString& name, bool useCache,
+                                                 std::vector<InternedString>& loading);
+        std::shared_ptr<InputControlLayout> ConstructLayoutInstance(const InternedString& name) const;
+        void PostRegistration(const InternedString& name, const std::vector<InternedString>& bases, bool isOverride);
 
-        struct Entry
+        std::vector<std::pair<InternedString, std::string>> m_LayoutStrings;
+        std::vector<std::pair<InternedString, LayoutBuilderCallback>> m_LayoutBuilders;
+        struct GeneratedText
         {
-            InternedString name;
+            std::function<std::string()> build;
             std::string json;
-            InternedString baseLayout;
-            std::function<std::string()> builder;
         };
-        std::vector<Entry> m_Layouts;
+        // The builders of m_LayoutBuilders that write JSON, with the text once written.
+        std::vector<std::pair<InternedString, std::shared_ptr<GeneratedText>>> m_GeneratedTexts;
+        std::vector<std::pair<InternedString, InternedString>> m_BaseLayoutTable;
+        std::vector<std::pair<InternedString, std::vector<InternedString>>> m_LayoutOverrides;
+        std::vector<InternedString> m_LayoutOverrideNames;
+        std::vector<LayoutMatcher> m_LayoutMatchers;
         std::vector<std::pair<InternedString, std::shared_ptr<InputControlLayout>>> m_Cache;
+        int32_t m_CacheRefCount = 0;
     };
 
     // A layout that is registered nowhere.

@@ -73,6 +73,8 @@ namespace KolviEngine::InputSystem
         m_OwnedDevice.reset();
         m_ChildControlOverrides.clear();
         m_Instantiating.clear();
+        // Each distinct layout of the device is merged once, for this build.
+        const Layouts::InputControlLayoutCollection::CacheRefInstance cacheRef = m_Layouts.CacheRef();
         std::shared_ptr<InputControlLayout> layout = m_Layouts.FindOrLoadLayout(layoutName);
         InstantiateLayout(*layout, variants, InternedString(), nullptr);
         FinalizeControlHierarchy(*m_Device);

@@ -5,6 +5,7 @@
 #include "input/Utilities/InputErrors.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace KolviEngine::InputSystem::LowLevel::InputState
@@ -35,6 +36,40 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
     double currentTime()
     {
         return InputRuntimeClock::currentTime() - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
+    }
+
+    InputUpdateType currentUpdateType()
+    {
+        return InputUpdate::s_LatestUpdateType;
+    }
+
+    uint32_t updateCount()
+    {
+        return InputUpdate::s_UpdateStepCount;
+    }
+
+    void Change(InputDevice* device, InputEventPtr eventPtr)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        if (!eventPtr.valid())
+            throw ArgumentNullException("eventPtr");
+        if (!device->added() || device->manager() == nullptr)
+            throw ArgumentException("device '" + device->path() + "' has not been added");
+        device->manager()->ApplyStateEvent(*device, eventPtr);
+    }
+
+    int32_t AddChangeListener(InputManager::DeviceStateChangeListener listener)
+    {
+        if (!listener)
+            throw ArgumentNullException("listener");
+        return InputPackage::manager().AddDeviceStateChangeListener(std::move(listener));
+    }
+
+    void RemoveChangeListener(int32_t id)
+    {
+        if (InputPackage::exists())
+            InputPackage::manager().RemoveDeviceStateChangeListener(id);
     }
 
     void AddChangeMonitor(InputControl* control, IInputStateChangeMonitor* monitor, int64_t monitorIndex)

@@ -37,6 +37,18 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
     // In the time base of event times (Events/InputEvent.h): the runtime's clock less its
     // offset, so a time stamped now and an event's `time` stamped now agree.
     double currentTime();
+    // The latest update's type, and the update steps (dynamic, fixed and manual updates) so far.
+    InputUpdateType currentUpdateType();
+    uint32_t updateCount();
+
+    // Applies a "STAT" or "DLTA" event to the device as an update would (monitors and change
+    // listeners hear it); other events change nothing. ArgumentNullException for no device or
+    // event, ArgumentException for a device not added or an event of another state format.
+    void Change(InputDevice* device, LowLevel::InputEventPtr eventPtr);
+    // Listeners of the package's manager, told of every write of a device's state with the
+    // event that wrote it; the id removes one. ArgumentNullException for an empty listener.
+    int32_t AddChangeListener(InputManager::DeviceStateChangeListener listener);
+    void RemoveChangeListener(int32_t id);
 
     // ArgumentNullException for a null control or monitor; ArgumentException for a control
     // of a device that is not added.

@@ -168,6 +168,20 @@ namespace KolviEngine::InputSystem::InputPackage
         return registered.ToString();
     }
 
+    std::string RegisterLayoutOverride(std::string_view json, std::string_view name)
+    {
+        return manager().layouts().RegisterLayoutOverride(json, name).ToString();
+    }
+
+    void RegisterLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
+                               std::string_view name, std::string_view baseLayout,
+                               const std::optional<InputDeviceMatcher>& matcher)
+    {
+        manager().layouts().RegisterLayoutBuilder(std::move(builder), name, baseLayout);
+        if (matcher)
+            manager().RegisterLayoutMatcher(InternedString(name), *matcher);
+    }
+
     void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher)
     {
         if (layout.empty())

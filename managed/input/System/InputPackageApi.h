@@ -49,6 +49,14 @@ namespace KolviEngine::InputSystem::InputPackage
     // optional matcher; the layout a description gets (empty for none); base names.
     std::string RegisterLayout(std::string_view json, std::string_view name = {},
                                const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
+    // An override merged into each layout it names ("extend", "extendMultiple") whenever
+    // that layout loads: ArgumentException when it names none.
+    std::string RegisterLayoutOverride(std::string_view json, std::string_view name = {});
+    // A layout the callback builds each time it is loaded (ArgumentNullException for no
+    // callback or an empty name), with an optional base layout and matcher.
+    void RegisterLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
+                               std::string_view name, std::string_view baseLayout = {},
+                               const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
     void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher);
     std::string FindLayoutForDescription(const InputDeviceDescription& description);
     // None for a layout without base (or unknown); ArgumentNullException for an empty name.
