@@ -2,6 +2,7 @@
 
 #include "KolviEngine/Time.h"
 #include "TestLogText.h"
+#include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Layouts/InputControlLayout.h"
 #include "input/State/InputState.h"
@@ -143,6 +144,26 @@ namespace TestBundle
             kis::InputDeviceDescription description;
             description.product = product;
             LogLayoutsDevice(api::AddDevice(description));
+        }
+        // The DualShock-style gamepad: the gamepad's controls under its own names, and the
+        // override on the gamepad reaching it through its base.
+        {
+            auto& dualShock = dynamic_cast<kis::DualShockGamepad&>(api::AddDevice("DualShockGamepad"));
+            kis::InputControl* jump = kis::InputControlPath::TryFindControl(dualShock, "<Gamepad>/jump");
+            LogLine("[InputLayouts] DualShockGamepad display=")
+                .Text(dualShock.displayName().c_str())
+                .Text(" south=")
+                .Text(dualShock.buttonSouth->displayName().c_str())
+                .Text(" options=")
+                .Text(dualShock.optionsButton->displayName().c_str())
+                .Text(" L2=")
+                .Text(dualShock.L2->displayName().c_str())
+                .Text(" extra=")
+                .Text(dualShock.extraButton->displayName().c_str())
+                .Text(" jump=")
+                .Text(jump != nullptr ? jump->name().c_str() : "none")
+                .Post();
+            api::RemoveDevice(dualShock);
         }
         // What a trace or a remote peer would be handed of the layout built in code.
         const auto written =

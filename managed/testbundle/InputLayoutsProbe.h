@@ -6,6 +6,8 @@
 // product and logs what the package built:
 //   [InputLayouts] device product=<product> layout=<layout> generated=<true|false> controls=<names>
 //   [InputLayouts] <layout> as JSON: extend=<base> controls=<names>
+// It adds a DualShock-style gamepad for a moment and logs its names:
+//   [InputLayouts] DualShockGamepad display=<name> south=<name> options=<name> L2=<name> extra=<name> jump=<control>
 // Once an update has run it writes a state record into the throttle pad through the state
 // facade and reads it back; the facade's listener logs the first state write of each device:
 //   [InputLayouts] ThrottlePad fire=<pressed|released> throttle=<value>

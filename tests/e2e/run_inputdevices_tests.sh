@@ -98,6 +98,7 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputLayouts] device product=Throttle Pad Pro layout=ThrottlePadPro generated=true controls=boost,fire,throttle"
     expect_line "[InputLayouts] ThrottlePadPro as JSON: extend=ThrottlePad controls=boost,fire,throttle"
     expect_line "[InputDevices] added ThrottlePadPro"
+    expect_line "[InputLayouts] DualShockGamepad display=PS4 Controller south=Cross options=Options L2=L2 extra=Touchpad Press jump=buttonSouth"
     # A state record written through the state facade reads back, and the facade's listeners
     # hear the package's own writes and those of events.
     expect_line "[InputLayouts] ThrottlePad fire=pressed throttle=0.75"

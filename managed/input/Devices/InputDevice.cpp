@@ -268,6 +268,35 @@ namespace KolviEngine::InputSystem
             s_Gamepads.erase(it);
     }
 
+    DualShockGamepad* DualShockGamepad::s_Current = nullptr;
+
+    void DualShockGamepad::MakeCurrent()
+    {
+        Gamepad::MakeCurrent();
+        s_Current = this;
+    }
+
+    void DualShockGamepad::OnRemoved()
+    {
+        Gamepad::OnRemoved();
+        if (s_Current == this)
+            s_Current = nullptr;
+    }
+
+    void DualShockGamepad::FinishSetup()
+    {
+        Gamepad::FinishSetup();
+        extraButton = Find<ButtonControl>("touchpadButton");
+        optionsButton = startButton;
+        shareButton = selectButton;
+        L1 = leftShoulder;
+        R1 = rightShoulder;
+        L2 = leftTrigger;
+        R2 = rightTrigger;
+        L3 = leftStickButton;
+        R3 = rightStickButton;
+    }
+
     // ---- Keyboard ----
 
     Keyboard* Keyboard::s_Current = nullptr;

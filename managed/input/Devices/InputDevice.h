@@ -369,6 +369,33 @@ namespace KolviEngine::InputSystem
         static std::vector<Gamepad*> s_Gamepads;
     };
 
+    // The DualShock-style gamepad: the gamepad's controls under that controller's names
+    // ("PS4 Controller"), and its touchpad press. It keeps a current of its own beside the
+    // gamepad's.
+    class DualShockGamepad : public Gamepad
+    {
+      public:
+        ButtonControl* extraButton = nullptr;
+        ButtonControl* optionsButton = nullptr;
+        ButtonControl* shareButton = nullptr;
+        ButtonControl* L1 = nullptr;
+        ButtonControl* R1 = nullptr;
+        ButtonControl* L2 = nullptr;
+        ButtonControl* R2 = nullptr;
+        ButtonControl* L3 = nullptr;
+        ButtonControl* R3 = nullptr;
+
+        static DualShockGamepad* current() { return s_Current; }
+        void MakeCurrent() override;
+        void OnRemoved() override;
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        static DualShockGamepad* s_Current;
+    };
+
     enum class Key : int32_t
     {
         None = 0,

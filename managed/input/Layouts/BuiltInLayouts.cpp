@@ -92,6 +92,21 @@ namespace KolviEngine::InputSystem
                 {"name":"rightStick","layout":"Stick","offset":12,"format":"VEC2","usage":"Secondary2DMotion","processors":"stickDeadzone","displayName":"Right Stick","shortDisplayName":"RS"},
                 {"name":"leftTrigger","layout":"Button","offset":20,"format":"FLT","usage":"SecondaryTrigger","displayName":"Left Trigger","shortDisplayName":"LT"},
                 {"name":"rightTrigger","layout":"Button","offset":24,"format":"FLT","usage":"SecondaryTrigger","displayName":"Right Trigger","shortDisplayName":"RT"}]})",
+            // The touchpad press lies past the gamepad's record, in a byte of its own.
+            R"({"name":"DualShockGamepad","extend":"Gamepad","type":"DualShockGamepad","displayName":"PS4 Controller","controls":[
+                {"name":"buttonWest","displayName":"Square","shortDisplayName":"Square"},
+                {"name":"buttonNorth","displayName":"Triangle","shortDisplayName":"Triangle"},
+                {"name":"buttonEast","displayName":"Circle","shortDisplayName":"Circle"},
+                {"name":"buttonSouth","displayName":"Cross","shortDisplayName":"Cross"},
+                {"name":"start","displayName":"Options"},
+                {"name":"select","displayName":"Share"},
+                {"name":"leftShoulder","displayName":"L1","shortDisplayName":"L1"},
+                {"name":"rightShoulder","displayName":"R1","shortDisplayName":"R1"},
+                {"name":"leftTrigger","displayName":"L2","shortDisplayName":"L2"},
+                {"name":"rightTrigger","displayName":"R2","shortDisplayName":"R2"},
+                {"name":"leftStickPress","displayName":"L3","shortDisplayName":"L3"},
+                {"name":"rightStickPress","displayName":"R3","shortDisplayName":"R3"},
+                {"name":"touchpadButton","layout":"Button","offset":28,"bit":0,"displayName":"Touchpad Press"}]})",
             R"({"name":"Pointer","type":"Pointer","format":"PTR ","isGenericDeviceType":true,"controls":[
                 {"name":"position","layout":"Vector2","offset":4,"format":"VEC2","usage":"Point","displayName":"Position"},
                 {"name":"delta","layout":"Vector2","offset":12,"format":"VEC2","usage":"Secondary2DMotion","displayName":"Delta"},
@@ -361,6 +376,7 @@ namespace KolviEngine::InputSystem
                            InputControlClasses::Register("TouchControl", &Make<TouchControl>);
                            InputControlClasses::Register("InputDevice", &Make<InputDevice>);
                            InputControlClasses::Register("Gamepad", &Make<Gamepad>);
+                           InputControlClasses::Register("DualShockGamepad", &Make<DualShockGamepad>);
                            InputControlClasses::Register("Keyboard", &Make<Keyboard>);
                            InputControlClasses::Register("Pointer", &Make<Pointer>);
                            InputControlClasses::Register("Mouse", &Make<Mouse>);

@@ -95,6 +95,40 @@ namespace input_builder_tests
         EXPECT_EQ(gamepad->leftStick->x->minValue().ToSingle(), -1.0f);
     }
 
+    TEST(BuiltInLayouts, TheDualShockGamepadKeepsTheGamepadsTreeUnderItsOwnNames)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<DualShockGamepad&>(manager.AddDevice("DualShockGamepad"));
+        EXPECT_EQ(pad.stateBlock().format, GamepadState::kFormat);
+        EXPECT_EQ(pad.displayName(), "PS4 Controller");
+        ExpectControls(pad, {
+                                {"buttonWest", "Button", 0, 7, 1, "SecondaryAction", "x,square", "Square"},
+                                {"buttonSouth", "Button", 0, 6, 1, "PrimaryAction,Submit", "a,cross", "Cross"},
+                                {"start", "Button", 0, 12, 1, "Menu", "", "Options"},
+                                {"leftTrigger", "Button", 20, 0, 32, "SecondaryTrigger", "", "L2"},
+                                {"rightStickPress", "Button", 0, 9, 1, "", "", "R3"},
+                                {"touchpadButton", "Button", 28, 0, 1, "", "", "Touchpad Press"},
+                            });
+        EXPECT_EQ(pad.buttonWest->shortDisplayName(), "Square");
+        EXPECT_EQ(pad.startButton->shortDisplayName(), "") << "the options button has no short name";
+        EXPECT_EQ(pad.extraButton, pad.TryGetChildControl("touchpadButton"));
+        EXPECT_EQ(pad.optionsButton, pad.startButton);
+        EXPECT_EQ(pad.shareButton, pad.selectButton);
+        EXPECT_EQ(pad.L1, pad.leftShoulder);
+        EXPECT_EQ(pad.R2, pad.rightTrigger);
+        EXPECT_EQ(pad.L3, pad.leftStickButton);
+
+        // Its own current beside the gamepad's: a plain gamepad made current leaves it.
+        EXPECT_EQ(DualShockGamepad::current(), &pad);
+        EXPECT_EQ(Gamepad::current(), &pad);
+        InputDevice& plain = manager.AddDevice("Gamepad");
+        EXPECT_EQ(Gamepad::current(), &plain);
+        EXPECT_EQ(DualShockGamepad::current(), &pad);
+        manager.RemoveDevice(pad);
+        EXPECT_EQ(DualShockGamepad::current(), nullptr);
+        manager.RemoveDevice(plain);
+    }
+
     TEST(BuiltInLayouts, KeyboardMouseAndTouchscreenBuildTheirControlTrees)
     {
         InputControlLayoutCollection layouts;
