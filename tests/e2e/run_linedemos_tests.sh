@@ -146,6 +146,11 @@ wait log "[LineDemo] SelectAndLaunch launched 1" max 300
 wait 10
 screenshot $WORK/launch2.png
 wait 1
+key n
+wait log "[LineDemo] DotSphere drawn" max 300
+wait 3
+screenshot $WORK/dotsphere.png
+wait 1
 quit
 SCRIPT
 # mover NAME FRAME: "x y" of the follower's object as logged.
@@ -305,6 +310,21 @@ check_launch() {
         [ "$(differing "$WORK/launch1.png" "$WORK/launch2.png" 132 132 188 188)" -gt 60 ] || fail "the launched cube did not move away"
     else
         fail "no screenshot after the launch"
+    fi
+    check_dot_sphere
+}
+
+check_dot_sphere() {
+    expect_count "[LineDemo] DotSphere drawn" 1
+    # 2,000 grey dots on a sphere of radius 100, 250 units in front of the camera (about 110
+    # pixels across each way of the middle), lie on the overlay behind the scene: none shows
+    # over the orange cube between them and the camera, many show around it.
+    if [ -s "$WORK/dotsphere.png" ]; then
+        [ "$(ink "$WORK/dotsphere.png" 60 60 260 260 "0 0 0")" -gt 150 ] || fail "no dots on the sphere"
+        [ "$(ink "$WORK/dotsphere.png" 140 140 180 180 "242 140 26")" -eq 0 ] ||
+            fail "dots drawn over the cube in front of them: $("$PNG_PROBE" "$WORK/dotsphere.png" 150 150 160 160 | tail -2)"
+    else
+        fail "no screenshot of the dot sphere"
     fi
 }
 

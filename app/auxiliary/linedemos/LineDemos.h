@@ -363,6 +363,19 @@ namespace LineDemos
         void Start();
     };
 
+    // Dots on a sphere of radius 100 about the world's origin, shaded and sized at random, on
+    // an overlay behind the scene, redrawn every frame so that they follow the camera.
+    class DotSphereDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(DotSphereDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t dotCount = 2000;
+        Ref<LineKit::Line> dots;
+        void Start();
+        void Update();
+        void OnDestroy();
+    };
+
     // A square grid of world lines on the ground, redrawn every frame, flown over by the arrows.
     class FloorGridFlyDemo : public KolviEngine::MonoBehaviour
     {

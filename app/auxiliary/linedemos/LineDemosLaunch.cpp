@@ -106,7 +106,8 @@ namespace LineDemos
             if (!shift && selectedCount > 0)
                 ClearSelection(true);
             RaycastHit hit;
-            if (Physics::Raycast(camera->ScreenPointToRay(mouse), hit, std::numeric_limits<float>::infinity(), Physics::kDefaultRaycastLayers) &&
+            if (Physics::Raycast(camera->ScreenPointToRay(mouse), hit, std::numeric_limits<float>::infinity(),
+                                 Physics::kDefaultRaycastLayers) &&
                 selectedCount < selected->get_Length())
             {
                 Ref<Collider> collider = hit.get_collider();
@@ -156,7 +157,8 @@ namespace LineDemos
             wave->set_Item(i, Vector2(wave->get_Item(i).x, wave->get_Item(i + 1).y));
         wavePhase += double(frameTime) * double(Mathf::Lerp(5, 20, power));
         const float H = float(Screen::get_height());
-        wave->set_Item(n - 1, Vector2(wave->get_Item(n - 1).x, (power * float(std::sin(wavePhase)) * 0.08f + 0.1f) * H));
+        wave->set_Item(n - 1,
+                       Vector2(wave->get_Item(n - 1).x, (power * float(std::sin(wavePhase)) * 0.08f + 0.1f) * H));
     }
 
     void SelectAndLaunchDemo::ClearSelection(bool instant)

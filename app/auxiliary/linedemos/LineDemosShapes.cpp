@@ -62,6 +62,14 @@ XK_BEGIN_CLASS(LineDemos::FloorGridFlyDemo, "Assembly-CSharp.dll", "", "FloorGri
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnGUI, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::DotSphereDemo, "Assembly-CSharp.dll", "", "DotSphereDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(dotCount, xk::FA_Public)
+    XK_FIELD(dots, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
 // clang-format on
 
 namespace LineDemos
@@ -149,6 +157,45 @@ namespace LineDemos
         cellPixels = int32_t(GUI::HorizontalSlider(Rect(40, 15, 590, 20), float(cellPixels), 5, 200));
         if (GUI::get_changed())
             BuildGrid();
+    }
+
+    void DotSphereDemo::Start()
+    {
+        const int32_t n = std::max(dotCount, 0);
+        Ref<xk::List<Vector3>> positions = xk::New<xk::List<Vector3>>();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const Vector3 p = Random::get_onUnitSphere();
+            positions->Add(Vector3(p.x * 100, p.y * 100, p.z * 100));
+        }
+        Ref<xk::List<float>> sizes = xk::New<xk::List<float>>();
+        for (int32_t i = 0; i < n; ++i)
+            sizes->Add(Random::Range(1.5f, 2.5f));
+        Ref<xk::List<Color32>> shades = xk::New<xk::List<Color32>>();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float v = Random::get_value() * 0.75f + 0.25f;
+            shades->Add(Color32(Color(v, v, v, 1)));
+        }
+        dots = xk::New<Line>();
+        dots->ctor_WorldMode(ShapeText("DotSphere"), positions, 1, LineKit::SegmentMode::Dots);
+        dots->SetSegmentColors(shades);
+        dots->SetSegmentWidths(sizes);
+        dots->Draw();
+        Line::RenderOverlayWithCamera(Camera::get_main());
+        LogShapeDemo("DotSphere");
+    }
+
+    void DotSphereDemo::Update()
+    {
+        if (dots)
+            dots->Draw();
+    }
+
+    void DotSphereDemo::OnDestroy()
+    {
+        // The next scene's lines lie over their scene again.
+        Line::RenderOverlayWithCamera(nullptr);
     }
 
     void DottedRingsDemo::Start()

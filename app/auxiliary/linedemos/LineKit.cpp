@@ -356,9 +356,26 @@ namespace LineKit
         Build(true);
     }
 
+    namespace
+    {
+        // Render queues: the background's, and the material's shader's own.
+        constexpr int32_t kBackgroundQueue = 1000;
+        constexpr int32_t kShaderQueue = -1;
+
+        Ref<Camera> DrawingCamera()
+        {
+            return Line::overlayCamera ? Line::overlayCamera : Camera::get_main();
+        }
+    } // namespace
+
+    void Line::RenderOverlayWithCamera(Ref<Camera> camera)
+    {
+        overlayCamera = camera;
+    }
+
     void Line::Build(bool scene)
     {
-        Ref<Camera> camera = Camera::get_main();
+        Ref<Camera> camera = DrawingCamera();
         if (!camera)
         {
             // Once a line: an attached line asks again every frame.
@@ -390,9 +407,11 @@ namespace LineKit
         const kl::LineMesh built = kl::BuildLineMesh(pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode),
                                                      widths, colours, segmentOverhang);
 
-        // The overlay lies just past the near plane, later lines nearer (drawn over earlier ones).
+        // The overlay lies just past the near plane (or just before the far one), later lines
+        // nearer (drawn over earlier ones).
         Ref<Transform> eye = camera->get_transform();
-        const float depth = camera->get_nearClipPlane() * 1.01f + 0.01f + 0.5f / float(1 + serial);
+        const float depth = overlayCamera ? camera->get_farClipPlane() - 1.5f + 0.5f / float(1 + serial)
+                                          : camera->get_nearClipPlane() * 1.01f + 0.01f + 0.5f / float(1 + serial);
         const Vector3 o = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 0, depth)));
         const Vector3 px = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(1, 0, depth)));
         const Vector3 py = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 1, depth)));
@@ -407,6 +426,9 @@ namespace LineKit
             mesh = xk::New<Mesh>();
             holder->GetComponent<MeshFilter>()->set_sharedMesh(mesh);
         }
+        // An overlay behind the scene is drawn before anything else, so that the scene covers it.
+        if (Ref<Material> look = holder->GetComponent<MeshRenderer>()->get_sharedMaterial())
+            look->set_renderQueue(overlayCamera && !scene ? kBackgroundQueue : kShaderQueue);
         // On the overlay the mesh lies in the camera's space; in the scene, in the world's.
         Ref<Transform> t = holder->get_transform();
         Ref<Transform> parent = scene ? Ref<Transform>() : eye;
@@ -687,7 +709,7 @@ namespace LineKit
     bool Line::PixelPoints(std::vector<kl::LinePoint2>& pixels)
     {
         pixels.assign(static_cast<size_t>(PointCount()), kl::LinePoint2{});
-        Ref<Camera> camera = worldPoints ? Camera::get_main() : nullptr;
+        Ref<Camera> camera = worldPoints ? DrawingCamera() : nullptr;
         if (worldPoints && !camera)
             return false;
         const float nudge = nudgeHalfPixel && screenPoints ? 0.5f : 0.0f;

@@ -15,6 +15,7 @@
 //   object goes.
 // - Main thread.
 
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/Color32.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
@@ -188,6 +189,12 @@ namespace LineKit
         // into the line's points from 0: segments + 1 points evenly along the spans.
         void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector2>> through, int32_t segments, bool closed);
         void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector3>> through, int32_t segments, bool closed);
+
+        // From now on the overlay lies just in front of this camera's far plane, behind the
+        // scene (instead of just past its near plane, over it), and the camera projects world
+        // points; without one (or once it is gone) the main camera is used again.
+        static void RenderOverlayWithCamera(Ref<KolviEngine::Camera> camera);
+        static inline constinit Ref<KolviEngine::Camera> overlayCamera;
 
         // A one-pixel strip through the points, in the colour, drawn once.
         static Ref<Line> QuickLine(Ref<xk::Array<KolviEngine::Vector2>> points, KolviEngine::Color32 colour);
