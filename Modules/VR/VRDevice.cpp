@@ -1128,11 +1128,7 @@ Matrix4x4f VRDevice::GetEyeProjectionMatrix(Camera* camera, int eye) const
     const float m00 = matrix.Get(0, 0), m02 = matrix.Get(0, 2), m11 = matrix.Get(1, 1), m12 = matrix.Get(1, 2);
     float left = nearClip * (m02 - 1.0f) / m00, right = nearClip * (m02 + 1.0f) / m00;
     float bottom = nearClip * (m12 - 1.0f) / m11, top = nearClip * (m12 + 1.0f) / m11;
-    auto zoom = [&](float extent) { return nearClip * std::tan(std::atan2(extent, nearClip) / m_ProjectionZoom); };
-    left = zoom(left);
-    right = zoom(right);
-    bottom = zoom(bottom);
-    top = zoom(top);
+    ScaleFrustumExtents(left, right, bottom, top, nearClip, 1.0f / m_ProjectionZoom);
     matrix.SetFrustum(left, right, bottom, top, nearClip, camera->GetFar());
     return matrix;
 }

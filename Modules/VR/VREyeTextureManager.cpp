@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
 
 VRBlitRects LetterboxFit(const Vector2f& eyeSize, const Rectf& source, const Vector2f& destinationSize,
                          const Rectf& destination, int fitMode)
@@ -71,6 +72,12 @@ int VREyeTextureDepthFormat(int setting)
 float ClampVREyeRenderScale(float scale)
 {
     return std::clamp(scale, 0.01f, 10.0f);
+}
+
+void ScaleFrustumExtents(float& left, float& right, float& bottom, float& top, float nearClip, float factor)
+{
+    for (float* extent : {&left, &right, &top, &bottom})
+        *extent = std::tan(std::atan2(*extent, nearClip) * factor) * nearClip;
 }
 
 namespace

@@ -38,6 +38,10 @@ int VREyeTextureDepthFormat(int setting);
 // Render scales of the eye textures stay within [0.01, 10].
 float ClampVREyeRenderScale(float scale);
 
+// A frustum's edges at the near plane, each edge's angle multiplied by factor (below 1 narrows
+// the view): e becomes tan(atan2(e, nearClip) * factor) * nearClip.
+void ScaleFrustumExtents(float& left, float& right, float& bottom, float& top, float nearClip, float factor);
+
 // The eyes as they are mirrored: L, R and their layout (1 separate, 2 double wide, 4 array).
 struct VRMirrorSource
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -91,4 +93,27 @@ TEST(VREyeTextures, DepthFormatsAndScalesStayWithinTheirTables)
     EXPECT_FLOAT_EQ(10.0f, ClampVREyeRenderScale(20.0f));
     EXPECT_FLOAT_EQ(0.01f, ClampVREyeRenderScale(0.001f));
     EXPECT_FLOAT_EQ(1.5f, ClampVREyeRenderScale(1.5f));
+}
+
+TEST(VREyeTextures, ScalingTheFrustumScalesEachEdgesAngle)
+{
+    struct Case
+    {
+        float extent, nearClip, factor, expected;
+    };
+    // 45 degrees at half: 22.5; 1 keeps the edge; a negative edge stays on its side.
+    const Case cases[] = {{1.0f, 1.0f, 0.5f, std::tan(0.39269908f)},
+                          {-1.0f, 1.0f, 0.5f, -std::tan(0.39269908f)},
+                          {0.3f, 0.3f, 1.0f, 0.3f},
+                          {0.0f, 0.1f, 0.5f, 0.0f},
+                          {2.0f, 0.5f, 0.25f, 0.5f * std::tan(std::atan2(2.0f, 0.5f) * 0.25f)}};
+    for (const Case& c : cases)
+    {
+        float left = c.extent, right = c.extent, bottom = -c.extent, top = 2.0f * c.extent;
+        ScaleFrustumExtents(left, right, bottom, top, c.nearClip, c.factor);
+        EXPECT_NEAR(c.expected, left, 1e-5f) << c.extent << " " << c.factor;
+        EXPECT_NEAR(c.expected, right, 1e-5f) << c.extent << " " << c.factor;
+        EXPECT_NEAR(-c.expected, bottom, 1e-5f) << c.extent << " " << c.factor;
+        EXPECT_NEAR(std::tan(std::atan2(2.0f * c.extent, c.nearClip) * c.factor) * c.nearClip, top, 1e-5f);
+    }
 }
