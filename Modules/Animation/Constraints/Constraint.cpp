@@ -40,7 +40,13 @@ template <class TransferFunction> void ParentConstraintOffset::Transfer(Transfer
 
 BaseConstraint::BaseConstraint(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_ManagerNode(this) {}
 
-BaseConstraint::~BaseConstraint() = default;
+BaseConstraint::~BaseConstraint()
+{
+    // The node leaves the manager's list with this object.
+    if (m_ManagerNode.IsInList())
+        if (ConstraintManager* manager = GetConstraintManagerPtr())
+            manager->NoteRegistrationChange();
+}
 
 template <class TransferFunction> void BaseConstraint::Transfer(TransferFunction& transfer)
 {
@@ -55,12 +61,19 @@ template <class TransferFunction> void BaseConstraint::Transfer(TransferFunction
 void BaseConstraint::AddToManager()
 {
     if (ConstraintManager* manager = GetConstraintManagerPtr())
+    {
         manager->AddBehaviour(m_ManagerNode, 0);
+        manager->NoteRegistrationChange();
+    }
 }
 
 void BaseConstraint::RemoveFromManager()
 {
+    const bool listed = m_ManagerNode.IsInList();
     m_ManagerNode.RemoveFromList();
+    if (listed)
+        if (ConstraintManager* manager = GetConstraintManagerPtr())
+            manager->NoteRegistrationChange();
 }
 
 void BaseConstraint::AddSource(Transform* transform, float weight)

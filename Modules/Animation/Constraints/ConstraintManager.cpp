@@ -386,12 +386,10 @@ namespace
                (scaled ? kConstraintResultScale : 0);
     }
 
-    // The change flags of a written slot and its subtree, and the hierarchy's dispatch entry
-    // (main thread: they are shared by the whole hierarchy).
-    void FlagConstraintChange(const ConstraintJobData& record, int32_t changed)
+    // The change flags of a written slot and its subtree (a job may set them only where no
+    // other job writes the hierarchy: its combined mask is shared).
+    void FlagConstraintSlot(const ConstraintJobData& record, int32_t changed)
     {
-        if (changed == 0)
-            return;
         TransformHierarchy& h = *record.constrained.hierarchy;
         const bool moved = (changed & kConstraintResultPosition) != 0;
         const bool turned = (changed & kConstraintResultRotation) != 0;
@@ -401,8 +399,16 @@ namespace
         const uint64_t descendants = h.positionChangeSystems | (turned || scaled ? h.rotationChangeSystems : 0) |
                                      (scaled ? h.scaleChangeSystems : 0);
         h.FlagSubtree(int32_t(record.constrained.index), own, descendants);
+    }
+
+    // The flags and the hierarchy's dispatch entry (main thread: the dispatch queue is shared).
+    void FlagConstraintChange(const ConstraintJobData& record, int32_t changed)
+    {
+        if (changed == 0)
+            return;
+        FlagConstraintSlot(record, changed);
         if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
-            dispatch->QueueHierarchy(h);
+            dispatch->QueueHierarchy(*record.constrained.hierarchy);
     }
 } // namespace
 
@@ -488,13 +494,19 @@ namespace
         return c.IsDerivedFrom<T>() ? static_cast<const T*>(&c) : nullptr;
     }
 
-    PPtr<Transform> ConstraintWorldUpObject(const BaseConstraint& constraint)
+    const PPtr<Transform>* ConstraintWorldUpReference(const BaseConstraint& constraint)
     {
         if (const AimConstraint* a = ConstraintAs<AimConstraint>(constraint))
-            return a->m_WorldUpObject;
+            return &a->m_WorldUpObject;
         if (const LookAtConstraint* l = ConstraintAs<LookAtConstraint>(constraint))
-            return l->m_WorldUpObject;
-        return PPtr<Transform>();
+            return &l->m_WorldUpObject;
+        return nullptr;
+    }
+
+    PPtr<Transform> ConstraintWorldUpObject(const BaseConstraint& constraint)
+    {
+        const PPtr<Transform>* up = ConstraintWorldUpReference(constraint);
+        return up != nullptr ? *up : PPtr<Transform>();
     }
 } // namespace
 
@@ -691,8 +703,7 @@ namespace
     {
         // Only a constraint registers with this manager (BaseConstraint::AddToManager): no look
         // into the type tree is needed to know it is one.
-        if (IsEvaluatedConstraint(static_cast<const BaseConstraint&>(behaviour)))
-            s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
+        s_CollectInto->push_back(static_cast<BaseConstraint*>(&behaviour));
     }
 
     // Reads a constraint's current values and evaluates it; `write`: also writes its slot.
@@ -728,6 +739,8 @@ namespace
     {
         ConstraintManager::Sets& sets = *static_cast<ConstraintManager::Sets*>(data);
         const BlockRange& range = sets.ranges[index];
+        std::vector<TransformHierarchy*>& changed = sets.changedHierarchies[index];
+        changed.clear();
         for (unsigned set = range.startIndex; set < range.startIndex + range.rangeSize; ++set)
         {
             const uint32_t end = sets.starts[set + 1];
@@ -742,6 +755,14 @@ namespace
                         WriteConstraintEntry(*sets.entries[k].entry);
                 i = j;
             }
+            if (!sets.flagsInJobs)
+                continue;
+            for (uint32_t i = sets.starts[set]; i < end; ++i)
+                if (const ConstraintManager::Entry& e = *sets.entries[i].entry; e.changed != 0)
+                {
+                    FlagConstraintSlot(e.record, e.changed);
+                    changed.push_back(e.record.constrained.hierarchy);
+                }
         }
     }
 
@@ -793,37 +814,37 @@ ConstraintManager::~ConstraintManager()
 void ConstraintManager::Update()
 {
     m_LastGroupSizes.clear();
-    std::vector<BaseConstraint*> collected;
-    s_CollectInto = &collected;
-    CommonUpdate(&CollectRegisteredConstraint);
-    s_CollectInto = nullptr;
+    // The lists are walked again only when a constraint joined or left them.
+    if (m_WalkedAtChange != m_RegistrationChanges)
+    {
+        m_Registered.clear();
+        s_CollectInto = &m_Registered;
+        CommonUpdate(&CollectRegisteredConstraint);
+        s_CollectInto = nullptr;
+        m_WalkedAtChange = m_RegistrationChanges;
+    }
+    thread_local std::vector<BaseConstraint*> collected;
+    collected.clear();
+    for (BaseConstraint* c : m_Registered)
+        if (IsEvaluatedConstraint(*c))
+            collected.push_back(c);
     if (collected.empty())
         return;
 
     // The order is made again only when something it was made from changed.
-    thread_local std::vector<int32_t> signature;
-    signature.clear();
-    for (BaseConstraint* c : collected)
-    {
-        signature.push_back(c->GetInstanceID());
-        signature.push_back(ConstraintWorldUpObject(*c).GetInstanceID());
-        signature.push_back(int32_t(c->GetSources().size()));
-        for (const ConstraintSource& source : c->GetSources())
-            signature.push_back(source.m_Transform.GetInstanceID());
-    }
     const uint64_t version = TransformHierarchy::GetAccessVersion();
-    if (version != m_OrderedAtVersion || signature != m_OrderedFrom)
+    if (!OrderStillHolds(collected, version))
     {
         OrderGroups(collected);
         MakeGroupRecords();
-        m_OrderedFrom = signature;
-        m_OrderedAtVersion = version;
+        KeepOrderSignature(collected, version);
     }
     else
     {
         // Whatever else writes these hierarchies finishes first, as taking their accesses did.
         for (TransformHierarchy* h : m_Hierarchies)
-            h->fence.Complete();
+            if (!h->fence.IsNull())
+                h->fence.Complete();
     }
 
     if (m_UseJobs && !m_Sets.starts.empty())
@@ -832,8 +853,17 @@ void ConstraintManager::Update()
             m_LastGroupSizes.push_back(group.entries.size());
         ScheduleJobForEach(m_Sets.fence, &ConstraintSetsJob, &m_Sets, unsigned(m_Sets.rangeCount));
         m_Sets.fence.Complete();
-        for (const SetEntry& e : m_Sets.entries)
-            FlagConstraintChange(e.entry->record, e.entry->changed);
+        if (!m_Sets.flagsInJobs)
+        {
+            for (const SetEntry& e : m_Sets.entries)
+                FlagConstraintChange(e.entry->record, e.entry->changed);
+            return;
+        }
+        // In entry order, as the ranges listed them.
+        if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+            for (int r = 0; r < m_Sets.rangeCount; ++r)
+                for (TransformHierarchy* h : m_Sets.changedHierarchies[r])
+                    dispatch->QueueHierarchy(*h);
         return;
     }
     JobFence previous;
@@ -858,6 +888,51 @@ void ConstraintManager::Update()
     for (Group& group : m_Groups)
         for (const Entry& e : group.entries)
             FlagConstraintChange(e.record, e.changed);
+}
+
+// What the order is made from, per collected constraint: its instance ID, its world-up
+// object's, its source count and each source's.
+void ConstraintManager::KeepOrderSignature(const std::vector<BaseConstraint*>& collected, uint64_t version)
+{
+    m_OrderedFrom.clear();
+    m_OrderedConstraints.assign(collected.begin(), collected.end());
+    m_OrderedWorldUp.clear();
+    for (BaseConstraint* c : collected)
+    {
+        const PPtr<Transform>* up = ConstraintWorldUpReference(*c);
+        m_OrderedWorldUp.push_back(up);
+        m_OrderedFrom.push_back(c->GetInstanceID());
+        m_OrderedFrom.push_back(up != nullptr ? up->GetInstanceID() : 0);
+        m_OrderedFrom.push_back(int32_t(c->GetSources().size()));
+        for (const ConstraintSource& source : c->GetSources())
+            m_OrderedFrom.push_back(source.m_Transform.GetInstanceID());
+    }
+    m_OrderedAtVersion = version;
+}
+
+bool ConstraintManager::OrderStillHolds(const std::vector<BaseConstraint*>& collected, uint64_t version) const
+{
+    if (version != m_OrderedAtVersion || collected.size() != m_OrderedConstraints.size())
+        return false;
+    const size_t stored = m_OrderedFrom.size();
+    size_t k = 0;
+    for (size_t i = 0; i < collected.size(); ++i)
+    {
+        const BaseConstraint* c = collected[i];
+        // The instance ID first: only the same object may have its world-up reference read.
+        if (c != m_OrderedConstraints[i] || k + 3 > stored || m_OrderedFrom[k] != c->GetInstanceID())
+            return false;
+        const PPtr<Transform>* up = m_OrderedWorldUp[i];
+        const std::vector<ConstraintSource>& sources = c->GetSources();
+        if (m_OrderedFrom[k + 1] != (up != nullptr ? up->GetInstanceID() : 0) ||
+            m_OrderedFrom[k + 2] != int32_t(sources.size()) || k + 3 + sources.size() > stored)
+            return false;
+        k += 3;
+        for (const ConstraintSource& source : sources)
+            if (m_OrderedFrom[k++] != source.m_Transform.GetInstanceID())
+                return false;
+    }
+    return k == stored;
 }
 
 void ConstraintManager::MakeGroupRecords()
@@ -906,6 +981,7 @@ void ConstraintManager::MakeIndependentSets()
     m_Sets.entries.clear();
     m_Sets.starts.clear();
     m_Sets.rangeCount = 0;
+    m_Sets.flagsInJobs = false;
     std::vector<SetEntry> all;
     for (uint32_t g = 0; g < m_Groups.size(); ++g)
         for (Entry& e : m_Groups[g].entries)
@@ -971,6 +1047,12 @@ void ConstraintManager::MakeIndependentSets()
         for (const TransformAccess& source : r.sourceTransforms)
             joinWriters(i, source, false);
     }
+    // A hierarchy's combined change mask is shared by all its slots: sets flag their own writes
+    // only where no two of them write into one hierarchy.
+    bool flagsInJobs = true;
+    for (size_t k = 1; k < written.size() && flagsInJobs; ++k)
+        flagsInJobs =
+            written[k - 1].hierarchy != written[k].hierarchy || find(written[k - 1].writer) == find(written[k].writer);
     std::vector<uint32_t> size(n, 0);
     uint32_t largest = 0;
     for (uint32_t i = 0; i < n; ++i)
@@ -994,6 +1076,7 @@ void ConstraintManager::MakeIndependentSets()
     }
     m_Sets.starts.push_back(n);
     m_Sets.rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(m_Sets.ranges, int(m_Sets.starts.size() - 1), 1);
+    m_Sets.flagsInJobs = flagsInJobs;
 }
 
 void ConstraintManager::OrderGroups(const std::vector<BaseConstraint*>& collected)

@@ -25,6 +25,7 @@
 // Threading: Update and the collection walks run on the main thread; while the groups run
 // the main thread only waits. No job of this manager runs once Update returns.
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -39,6 +40,7 @@
 
 class BaseConstraint;
 class GameObject;
+class Transform;
 namespace Kolvi
 {
     class Component;
@@ -137,6 +139,9 @@ class ConstraintManager final : public BaseBehaviourManager
     const std::vector<size_t>& GetLastGroupSizes() const { return m_LastGroupSizes; }
     // Off: each group evaluates on the calling thread (the benchmark's reference).
     void SetUseJobs(bool on) { m_UseJobs = on; }
+    // A constraint joined or left the manager's lists, or went: the next update walks them again
+    // instead of taking the last walk's constraints.
+    void NoteRegistrationChange() { ++m_RegistrationChanges; }
 
     // One constraint of a group: its record, made with the order, and this update's result.
     struct Entry
@@ -175,6 +180,10 @@ class ConstraintManager final : public BaseBehaviourManager
         BlockRange ranges[kMaxBlockRangeJobs];
         int rangeCount = 0;
         JobFence fence;
+        // No two sets write into one hierarchy: each range flags what its writes changed and
+        // lists the hierarchies to queue for dispatch, in entry order.
+        bool flagsInJobs = false;
+        std::vector<TransformHierarchy*> changedHierarchies[kMaxBlockRangeJobs];
     };
     // How many independent sets the last order made (0: the jobs run group by group).
     size_t GetIndependentSetCount() const { return m_Sets.starts.empty() ? 0 : m_Sets.starts.size() - 1; }
@@ -184,6 +193,10 @@ class ConstraintManager final : public BaseBehaviourManager
     void OrderGroups(const std::vector<BaseConstraint*>& collected);
     void MakeGroupRecords();
     void MakeIndependentSets();
+    // Whether `collected` and the transforms' structure are still what the order was made from,
+    // compared in place.
+    bool OrderStillHolds(const std::vector<BaseConstraint*>& collected, uint64_t version) const;
+    void KeepOrderSignature(const std::vector<BaseConstraint*>& collected, uint64_t version);
 
     // The last order, kept while nothing it was made from changed: the registered constraints
     // in their order, each one's source and world-up transforms, and the transforms' structure
@@ -193,7 +206,16 @@ class ConstraintManager final : public BaseBehaviourManager
     Sets m_Sets;
     std::vector<TransformHierarchy*> m_Hierarchies;
     std::vector<int32_t> m_OrderedFrom;
+    std::vector<BaseConstraint*> m_OrderedConstraints;
+    // Each ordered constraint's world-up reference (null: it has none), read only after the
+    // constraint's instance ID matched.
+    std::vector<const PPtr<Transform>*> m_OrderedWorldUp;
     uint64_t m_OrderedAtVersion = ~uint64_t(0);
+
+    // Every registered constraint as the last walk of the lists found them, in their order.
+    std::vector<BaseConstraint*> m_Registered;
+    uint64_t m_RegistrationChanges = 0;
+    uint64_t m_WalkedAtChange = ~uint64_t(0);
 
     bool m_UseJobs = true;
     std::vector<size_t> m_LastGroupSizes;

@@ -473,6 +473,8 @@ namespace constraint_tests
                 scene.unit(k, made, moved);
             std::vector<Vector3f> positions[2];
             std::vector<Quaternionf> rotations[2];
+            // Every write is flagged as a change, whichever thread flagged it.
+            std::vector<bool> changed[2];
             for (bool jobs : {true, false})
             {
                 manager->SetUseJobs(jobs);
@@ -480,6 +482,7 @@ namespace constraint_tests
                 {
                     t->SetLocalPosition(Vector3f(0, 1, 0));
                     t->SetLocalRotation(AboutY(30));
+                    t->SetHasChanged(false);
                 }
                 manager->Update();
                 EXPECT_EQ(manager->GetIndependentSetCount(), scene.sets);
@@ -487,16 +490,54 @@ namespace constraint_tests
                 {
                     positions[jobs].push_back(t->GetPosition());
                     rotations[jobs].push_back(t->GetRotation());
+                    changed[jobs].push_back(t->GetHasChanged());
                 }
             }
             for (size_t i = 0; i < moved.size(); ++i)
             {
                 EXPECT_EQ(positions[0][i], positions[1][i]) << i;
                 EXPECT_EQ(rotations[0][i], rotations[1][i]) << i;
+                EXPECT_TRUE(changed[0][i]) << i;
+                EXPECT_TRUE(changed[1][i]) << i;
             }
             for (Transform* t : made)
                 Destroy(t);
         }
+    }
+
+    // The manager keeps its last walk of the registered constraints while none joins or leaves:
+    // one added, disabled, enabled again, given a source, or destroyed between updates is seen
+    // at the next update.
+    TEST_F(ConstraintFixture, ConstraintsThatComeAndGoAreSeenAtTheNextUpdate)
+    {
+        Transform* a = Make("A");
+        PositionConstraint* onA = Add<PositionConstraint>(*a);
+        onA->AddSource(target, 1.0f);
+        manager->Update();
+        ExpectNear(a->GetLocalPosition(), Vector3f(2, 4, 6), "the first follows");
+
+        Transform* b = Make("B");
+        PositionConstraint* onB = Add<PositionConstraint>(*b);
+        onB->m_TranslationOffset = Vector3f(1, 0, 0);
+        manager->Update();
+        ExpectNear(b->GetLocalPosition(), Vector3f(0, 0, 0), "no source yet");
+        onB->AddSource(target, 1.0f);
+        manager->Update();
+        ExpectNear(b->GetLocalPosition(), Vector3f(3, 4, 6), "a source given");
+
+        onB->SetEnabled(false);
+        b->SetLocalPosition(Vector3f(9, 9, 9));
+        manager->Update();
+        ExpectNear(b->GetLocalPosition(), Vector3f(9, 9, 9), "disabled");
+        onB->SetEnabled(true);
+        manager->Update();
+        ExpectNear(b->GetLocalPosition(), Vector3f(3, 4, 6), "enabled again");
+
+        GameObjectUtility::DestroyObjectHighLevel(onA);
+        a->SetLocalPosition(Vector3f(9, 9, 9));
+        manager->Update();
+        ExpectNear(a->GetLocalPosition(), Vector3f(9, 9, 9), "destroyed");
+        EXPECT_EQ(manager->GetLastGroupSizes(), (std::vector<size_t>{1}));
     }
 
     // Runs `body` on a thread with a 256 KiB stack: a walk that recursed per level would
