@@ -3,7 +3,7 @@
 #include "input/Controls/InputControl.h"
 #include "input/Devices/InputDeviceMatcher.h"
 #include "input/Devices/InputManager.h"
-#include "input/Layouts/LayoutBuilder.h"
+#include "input/Layouts/LayoutJsonBuilder.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/JsonDocument.h"
@@ -254,8 +254,8 @@ namespace KolviEngine::InputSystem::HID
             InputLog::Error("could not read the HID descriptor of " + description.ToString() + ": " + error.what());
         }
 
-        using Layouts::LayoutBuilder;
-        using Item = LayoutBuilder::ControlBuilder;
+        using Layouts::LayoutJsonBuilder;
+        using Item = LayoutJsonBuilder::ControlBuilder;
 
         std::string FormatText(Utilities::FourCC format)
         {
@@ -518,7 +518,7 @@ namespace KolviEngine::InputSystem::HID
 
     std::string HIDLayoutBuilder::Build(const std::string& layoutName) const
     {
-        LayoutBuilder builder;
+        LayoutJsonBuilder builder;
         builder.name = layoutName;
         builder.displayName = displayName;
         builder.type = deviceType;

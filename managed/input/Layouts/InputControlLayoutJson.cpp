@@ -14,7 +14,7 @@ namespace KolviEngine::InputSystem::Layouts
     namespace
     {
         using Json = rapidjson::Value;
-        using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+        using PrettyJsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
         namespace JsonDocument = Utilities::JsonDocument;
 
         std::string Text(const Json& object, const char* key)
@@ -51,18 +51,18 @@ namespace KolviEngine::InputSystem::Layouts
             return found != object.MemberEnd() && found->value.IsInt() ? found->value.GetInt() : 0;
         }
 
-        void Key(Writer& writer, const char* key)
+        void Key(PrettyJsonWriter& writer, const char* key)
         {
             writer.Key(key);
         }
-        void WriteText(Writer& writer, const char* key, const std::string& value)
+        void WriteText(PrettyJsonWriter& writer, const char* key, const std::string& value)
         {
             if (value.empty())
                 return;
             Key(writer, key);
             writer.String(value.data(), rapidjson::SizeType(value.size()));
         }
-        void WriteTexts(Writer& writer, const char* key, const std::vector<std::string>& values)
+        void WriteTexts(PrettyJsonWriter& writer, const char* key, const std::vector<std::string>& values)
         {
             if (values.empty())
                 return;
@@ -72,7 +72,7 @@ namespace KolviEngine::InputSystem::Layouts
                 writer.String(value.data(), rapidjson::SizeType(value.size()));
             writer.EndArray();
         }
-        void WriteFlag(Writer& writer, const char* key, bool value)
+        void WriteFlag(PrettyJsonWriter& writer, const char* key, bool value)
         {
             if (!value)
                 return;
@@ -146,7 +146,7 @@ namespace KolviEngine::InputSystem::Layouts
             return control;
         }
 
-        void WriteMatcher(Writer& writer, const MatcherJson& matcher)
+        void WriteMatcher(PrettyJsonWriter& writer, const MatcherJson& matcher)
         {
             writer.StartObject();
             WriteText(writer, "interface", matcher.interface);
@@ -175,7 +175,7 @@ namespace KolviEngine::InputSystem::Layouts
             writer.EndObject();
         }
 
-        void WriteControl(Writer& writer, const ControlItemJson& control)
+        void WriteControl(PrettyJsonWriter& writer, const ControlItemJson& control)
         {
             writer.StartObject();
             WriteText(writer, "name", control.name);
@@ -278,7 +278,7 @@ namespace KolviEngine::InputSystem::Layouts
     std::string MatcherJson::ToJson() const
     {
         rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
+        PrettyJsonWriter writer(buffer);
         WriteMatcher(writer, *this);
         return std::string(buffer.GetString(), buffer.GetSize());
     }
@@ -478,7 +478,7 @@ namespace KolviEngine::InputSystem::Layouts
     std::string LayoutJson::ToJson() const
     {
         rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
+        PrettyJsonWriter writer(buffer);
         writer.StartObject();
         WriteText(writer, "name", name);
         WriteText(writer, "extend", extend);

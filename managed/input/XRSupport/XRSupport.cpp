@@ -3,7 +3,7 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Layouts/InputControlLayout.h"
-#include "input/Layouts/LayoutBuilder.h"
+#include "input/Layouts/LayoutJsonBuilder.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/JsonDocument.h"
 
@@ -294,7 +294,7 @@ namespace KolviEngine::InputSystem::XR
 
     std::string XRLayoutBuilder::Build(const std::string& layoutName, const Layouts::InputControlLayout* parent) const
     {
-        Layouts::LayoutBuilder builder;
+        Layouts::LayoutJsonBuilder builder;
         builder.name = layoutName;
         builder.stateFormat = "XRS0";
         builder.extendsLayout = parentLayout;
@@ -327,7 +327,7 @@ namespace KolviEngine::InputSystem::XR
             if (controlLayout != nullptr && feature.featureType != FeatureType::Bone &&
                 feature.featureType != FeatureType::Eyes && !name.empty())
             {
-                Layouts::LayoutBuilder::ControlBuilder& control = builder.AddControl(name);
+                Layouts::LayoutJsonBuilder::ControlBuilder& control = builder.AddControl(name);
                 control.layout = controlLayout;
                 control.offset = int32_t(offset);
                 control.format = FormatOf(feature.featureType);

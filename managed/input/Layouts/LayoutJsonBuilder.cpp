@@ -1,4 +1,4 @@
-#include "input/Layouts/LayoutBuilder.h"
+#include "input/Layouts/LayoutJsonBuilder.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -25,7 +25,7 @@ namespace KolviEngine::InputSystem::Layouts
         }
     } // namespace
 
-    std::string LayoutBuilder::ToJson() const
+    std::string LayoutJsonBuilder::ToJson() const
     {
         rapidjson::StringBuffer buffer;
         Writer writer(buffer);

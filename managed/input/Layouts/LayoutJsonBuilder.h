@@ -10,7 +10,7 @@
 
 namespace KolviEngine::InputSystem::Layouts
 {
-    struct LayoutBuilder
+    struct LayoutJsonBuilder
     {
         struct ControlBuilder
         {
