@@ -25,6 +25,12 @@ namespace KolviEngine::InputSystem::Layouts
             std::optional<int32_t> bit;
             std::optional<int32_t> sizeInBits;
             std::optional<int32_t> defaultState;
+
+            ControlBuilder& WithUsages(std::vector<std::string> names)
+            {
+                usages = std::move(names);
+                return *this;
+            }
         };
 
         std::string name;

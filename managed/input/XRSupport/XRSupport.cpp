@@ -331,7 +331,7 @@ namespace KolviEngine::InputSystem::XR
                 control.layout = controlLayout;
                 control.offset = int32_t(offset);
                 control.format = FormatOf(feature.featureType);
-                control.usages = usages;
+                control.WithUsages(usages);
             }
             currentOffset = offset + size;
         }
