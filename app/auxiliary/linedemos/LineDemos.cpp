@@ -147,11 +147,6 @@ namespace LineDemos
 
     namespace
     {
-        Ref<System::String> DemoText(const std::string& text)
-        {
-            return xk::NewStringUtf8(text.c_str(), text.size());
-        }
-
         void LogDrawn(const char* demo)
         {
             Debug::Log(DemoText(std::string("[LineDemo] ") + demo + " drawn"));

@@ -19,9 +19,17 @@
 #include "xk/iterator.h"
 #include "app/auxiliary/linedemos/LineKit.h"
 
+#include <string>
+
 namespace LineDemos
 {
     using xk::Ref;
+
+    // The demonstrations' captions, names and log lines as script strings.
+    inline Ref<System::String> DemoText(const std::string& text)
+    {
+        return xk::NewStringUtf8(text.c_str(), text.size());
+    }
 
     class RandomHeightLineDemo : public KolviEngine::MonoBehaviour
     {

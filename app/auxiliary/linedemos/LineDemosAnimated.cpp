@@ -63,25 +63,17 @@ namespace LineDemos
     using namespace KolviEngine;
     using LineKit::Line;
 
-    namespace
-    {
-        Ref<System::String> AnimatedText(const char* text)
-        {
-            return xk::NewStringUtf8(text);
-        }
-    } // namespace
-
     void OrbitPathDemo::Start()
     {
         Ref<Line> path = xk::New<Line>();
-        path->ctor_WorldMode(AnimatedText("OrbitPath"), xk::New<xk::List<Vector3>>(segments), 2,
+        path->ctor_WorldMode(DemoText("OrbitPath"), xk::New<xk::List<Vector3>>(segments), 2,
                              LineKit::SegmentMode::Strip);
         path->set_material(pathMaterial);
         const Vector3 p = get_transform()->get_position();
         path->SetShapeCircle(Vector3(0, 0, 0), Vector3(0, 1, 0), std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z),
                              segments);
         path->DrawEveryFrame();
-        Debug::Log(AnimatedText("[LineDemo] OrbitPath drawn"));
+        Debug::Log(DemoText("[LineDemo] OrbitPath drawn"));
     }
 
     void OrbitPathDemo::Update()
@@ -97,7 +89,7 @@ namespace LineDemos
         windowStart = float(-windowLength);
         windowEnd = 0;
         line = xk::New<Line>();
-        line->ctor_ScreenTexModeCorners(AnimatedText("TravellingWindow"), xk::New<xk::List<Vector2>>(segments + 1),
+        line->ctor_ScreenTexModeCorners(DemoText("TravellingWindow"), xk::New<xk::List<Vector2>>(segments + 1),
                                         lineTexture, 30, LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
         const float a = float(Screen::get_width() / 5), b = float(Screen::get_height() / 3);
         Ref<xk::Array<Vector2>> through = xk::Array<Vector2>::New(4);
@@ -106,7 +98,7 @@ namespace LineDemos
         (*through)[2] = Vector2(3 * a, 2 * b);
         (*through)[3] = Vector2(4 * a, b);
         line->SetShapeThroughPoints(through, segments, false);
-        Debug::Log(AnimatedText("[LineDemo] TravellingWindow ready"));
+        Debug::Log(DemoText("[LineDemo] TravellingWindow ready"));
     }
 
     void TravellingWindowSplineDemo::Update()

@@ -59,11 +59,6 @@ namespace LineDemos
 
     namespace
     {
-        Ref<System::String> BezierText(const std::string& text)
-        {
-            return xk::NewStringUtf8(text.c_str(), text.size());
-        }
-
         // The tag both handle prefabs carry (the bundle's tag list names it).
         constexpr const char* kHandleTag = "BezierHandle";
 
@@ -142,17 +137,17 @@ namespace LineDemos
         handles->Add(Vector2(w - w * 0.25f, h - h * 0.25f));
         handles->Add(Vector2(w - w * 0.125f, h * 0.5f));
         handleLine = xk::New<Line>();
-        handleLine->ctor_Screen(BezierText("BezierHandles"), handles, 2);
+        handleLine->ctor_Screen(DemoText("BezierHandles"), handles, 2);
         handleLine->set_color(Color32(Color(0, 0.75f, 0.1f, 0.6f)));
         handleLine->Draw();
         pathLine = xk::New<Line>();
-        pathLine->ctor_ScreenTexModeCorners(BezierText("BezierPath"), xk::New<xk::List<Vector2>>(samplesPerCurve + 1),
+        pathLine->ctor_ScreenTexModeCorners(DemoText("BezierPath"), xk::New<xk::List<Vector2>>(samplesPerCurve + 1),
                                             pathTexture, 5, LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
         WriteCurve(0);
         pathLine->Draw();
         CreateHandles();
         CreateHandles();
-        Debug::Log(BezierText("[LineDemo] BezierPathEditor ready"));
+        Debug::Log(DemoText("[LineDemo] BezierPathEditor ready"));
     }
 
     void BezierPathEditor::OnDestroy()
@@ -228,7 +223,7 @@ namespace LineDemos
         if (index != lastLoggedMove)
         {
             lastLoggedMove = index;
-            Debug::Log(BezierText("[LineDemo] BezierPathEditor moved " + std::to_string(index)));
+            Debug::Log(DemoText("[LineDemo] BezierPathEditor moved " + std::to_string(index)));
         }
     }
 
@@ -251,7 +246,7 @@ namespace LineDemos
         pathLine->Resize(samplesPerCurve * curveCount + curveCount);
         WriteCurve(curveCount - 1);
         pathLine->Draw();
-        Debug::Log(BezierText("[LineDemo] BezierPathEditor curves=" + std::to_string(curveCount)));
+        Debug::Log(DemoText("[LineDemo] BezierPathEditor curves=" + std::to_string(curveCount)));
     }
 
     void BezierPathEditor::ResampleCurves()
@@ -266,7 +261,7 @@ namespace LineDemos
 
     void BezierPathEditor::PlaceHandles()
     {
-        Ref<xk::Array<Ref<GameObject>>> tagged = GameObject::FindGameObjectsWithTag(BezierText(kHandleTag));
+        Ref<xk::Array<Ref<GameObject>>> tagged = GameObject::FindGameObjectsWithTag(DemoText(kHandleTag));
         const int32_t count = handleLine->get_screenPoints()->get_Count();
         for (int32_t i = 0; tagged && i < tagged->get_Length(); ++i)
         {
@@ -288,16 +283,16 @@ namespace LineDemos
 
     void BezierPathEditor::OnGUI()
     {
-        if (GUI::Button(Rect(20, 20, 100, 30), BezierText("Add curve")))
+        if (GUI::Button(Rect(20, 20, 100, 30), DemoText("Add curve")))
             AppendCurve();
-        GUI::Label(Rect(20, 59, 200, 30), BezierText("Samples per curve: " + std::to_string(samplesPerCurve)));
+        GUI::Label(Rect(20, 59, 200, 30), DemoText("Samples per curve: " + std::to_string(samplesPerCurve)));
         samplesPerCurve = int32_t(GUI::HorizontalSlider(Rect(20, 80, 150, 30), float(samplesPerCurve), 3, 60));
         if (samplesPerCurve != shownSamples)
         {
             shownSamples = samplesPerCurve;
             ResampleCurves();
         }
-        patternOn = GUI::Toggle(Rect(20, 105, 80, 20), patternOn, BezierText("Pattern"));
+        patternOn = GUI::Toggle(Rect(20, 105, 80, 20), patternOn, DemoText("Pattern"));
         if (patternOn != previousPatternOn)
         {
             previousPatternOn = patternOn;
@@ -307,15 +302,15 @@ namespace LineDemos
         GUILayout::BeginArea(Rect(20, 150, 150, 800));
         Ref<xk::Array<Ref<GUILayoutOption>>> narrow = xk::Array<Ref<GUILayoutOption>>::New(1);
         (*narrow)[0] = GUILayout::Width(100);
-        if (GUILayout::Button(BezierText(listShown ? "Hide points" : "Show points"), narrow))
+        if (GUILayout::Button(DemoText(listShown ? "Hide points" : "Show points"), narrow))
             listShown = !listShown;
         if (listShown)
         {
             xk::List<Vector2>& points = *handleLine->get_screenPoints();
             const auto label = [](const char* kind, int32_t pair, Vector2 p)
             {
-                GUILayout::Label(BezierText(std::string(kind) + " " + std::to_string(pair) + ": " +
-                                            std::to_string(int32_t(p.x)) + ", " + std::to_string(int32_t(p.y))),
+                GUILayout::Label(DemoText(std::string(kind) + " " + std::to_string(pair) + ": " +
+                                          std::to_string(int32_t(p.x)) + ", " + std::to_string(int32_t(p.y))),
                                  nullptr);
             };
             for (int32_t i = 0; i + 1 < points.get_Count(); i += 2)

@@ -53,11 +53,6 @@ namespace LineDemos
 
     namespace
     {
-        Ref<System::String> LaunchText(const std::string& text)
-        {
-            return xk::NewStringUtf8(text.c_str(), text.size());
-        }
-
         // The layers a selection moves between, the keyword it switches on and the colour it tints.
         constexpr const char* kSelectedLayerName = "Selected";
         constexpr const char* kNormalLayerName = "Default";
@@ -71,7 +66,7 @@ namespace LineDemos
                 return;
             if (Ref<Renderer> renderer = object->GetComponent<Renderer>())
                 if (Ref<Material> material = renderer->get_material())
-                    material->SetColor(LaunchText(kTintProperty), colour);
+                    material->SetColor(DemoText(kTintProperty), colour);
         }
     } // namespace
 
@@ -80,20 +75,20 @@ namespace LineDemos
         Time::set_fixedDeltaTime(0.01f);
         Ref<PrefabScatter> scatter = GetComponent<PrefabScatter>();
         selected = xk::Array<Ref<GameObject>>::New(scatter ? scatter->count : 0);
-        selectedLayer = LayerMask::NameToLayer(LaunchText(kSelectedLayerName));
-        normalLayer = LayerMask::NameToLayer(LaunchText(kNormalLayerName));
+        selectedLayer = LayerMask::NameToLayer(DemoText(kSelectedLayerName));
+        normalLayer = LayerMask::NameToLayer(DemoText(kNormalLayerName));
         boxLine = xk::New<Line>();
-        boxLine->ctor_Screen(LaunchText("SelectionBoxes"), xk::New<xk::List<Vector2>>(), float(boxLineWidth));
+        boxLine->ctor_Screen(DemoText("SelectionBoxes"), xk::New<xk::List<Vector2>>(), float(boxLineWidth));
         boxLine->set_color(Color32(0, 255, 0, 255));
         boxLine->set_segmentOverhang(float(boxLineWidth) * 0.5f);
         waveLine = xk::New<Line>();
-        waveLine->ctor_ScreenTexMode(LaunchText("PowerWave"), xk::New<xk::List<Vector2>>(wavePointCount), nullptr,
+        waveLine->ctor_ScreenTexMode(DemoText("PowerWave"), xk::New<xk::List<Vector2>>(wavePointCount), nullptr,
                                      float(waveLineWidth), LineKit::SegmentMode::Strip);
         const float W = float(Screen::get_width()), H = float(Screen::get_height());
         Ref<xk::List<Vector2>> wave = waveLine->get_screenPoints();
         for (int32_t i = 0; wave && i < wave->get_Count(); ++i)
             wave->set_Item(i, Vector2(Mathf::Lerp(70, W - 20, float(i) / float(wavePointCount)), H * 0.1f));
-        Debug::Log(LaunchText("[LineDemo] SelectAndLaunch ready"));
+        Debug::Log(DemoText("[LineDemo] SelectAndLaunch ready"));
     }
 
     void SelectAndLaunchDemo::Update()
@@ -117,10 +112,10 @@ namespace LineDemos
                     object->set_layer(selectedLayer);
                     if (Ref<Renderer> renderer = object->GetComponent<Renderer>())
                         if (Ref<Material> material = renderer->get_material())
-                            material->EnableKeyword(LaunchText(kTintKeyword));
+                            material->EnableKeyword(DemoText(kTintKeyword));
                     ++selectedCount;
                     boxLine->Resize(selectedCount * 10);
-                    Debug::Log(LaunchText("[LineDemo] SelectAndLaunch selected=" + std::to_string(selectedCount)));
+                    Debug::Log(DemoText("[LineDemo] SelectAndLaunch selected=" + std::to_string(selectedCount)));
                 }
             }
         }
@@ -198,11 +193,11 @@ namespace LineDemos
     {
         const float H = float(Screen::get_height());
         GUI::Label(Rect(60, 20, 600, 40),
-                   LaunchText("Click objects to select them (shift adds), set the power, then launch"));
+                   DemoText("Click objects to select them (shift adds), set the power, then launch"));
         power = GUI::VerticalSlider(Rect(30, 20, 10, H - 80), power, 1, 0);
         if (selectedCount == 0)
             power = 0;
-        if (GUI::Button(Rect(20, H - 40, 32, 20), LaunchText("Go")))
+        if (GUI::Button(Rect(20, H - 40, 32, 20), DemoText("Go")))
         {
             const int32_t launched = selectedCount;
             for (int32_t i = 0; i < selectedCount; ++i)
@@ -212,7 +207,7 @@ namespace LineDemos
             char text[96];
             std::snprintf(text, sizeof text, "[LineDemo] SelectAndLaunch launched %d power=%.2f", launched, power);
             ClearSelection(false);
-            Debug::Log(LaunchText(text));
+            Debug::Log(DemoText(text));
         }
     }
 } // namespace LineDemos

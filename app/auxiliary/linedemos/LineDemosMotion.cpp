@@ -64,14 +64,9 @@ namespace LineDemos
 
     namespace
     {
-        Ref<System::String> MotionText(const std::string& text)
-        {
-            return xk::NewStringUtf8(text.c_str(), text.size());
-        }
-
         void LogMotionDemo(const std::string& what)
         {
-            Debug::Log(MotionText("[LineDemo] " + what));
+            Debug::Log(DemoText("[LineDemo] " + what));
         }
 
         constexpr const char* kFollowerLine = "FollowerCurve";
@@ -95,7 +90,7 @@ namespace LineDemos
         points->Add(Vector2(0, float(Random::Range(0, H / 2))));
         points->Add(Vector2(float(W - 1), float(Random::Range(0, H))));
         Ref<Line> line = xk::New<Line>();
-        line->ctor_ScreenTex(MotionText("TexturedRandomLine"), points, lineTexture, lineWidth);
+        line->ctor_ScreenTex(DemoText("TexturedRandomLine"), points, lineTexture, lineWidth);
         line->set_textureRepeat(textureRepeat);
         line->Draw();
         LogMotionDemo("TexturedRandomLine drawn");
@@ -117,7 +112,7 @@ namespace LineDemos
     void GradientScatterDemo::Start()
     {
         line = xk::New<Line>();
-        line->ctor_WorldTexMode(MotionText("GradientScatter"), xk::New<xk::List<Vector3>>(pointCount), lineTexture,
+        line->ctor_WorldTexMode(DemoText("GradientScatter"), xk::New<xk::List<Vector3>>(pointCount), lineTexture,
                                 float(lineWidth), LineKit::SegmentMode::Strip);
         line->set_material(lineMaterial);
         line->set_placementTransform(get_transform());
@@ -164,8 +159,8 @@ namespace LineDemos
 
     void GradientScatterDemo::OnGUI()
     {
-        GUI::Label(Rect(20, 10, 250, 30), MotionText("One line, a gradient along it"));
-        if (GUI::Button(Rect(20, 50, 100, 30), MotionText("New colours")))
+        GUI::Label(Rect(20, 10, 250, 30), DemoText("One line, a gradient along it"));
+        if (GUI::Button(Rect(20, 50, 100, 30), DemoText("New colours")))
         {
             const int32_t a = Random::Range(0, 3);
             int32_t b = Random::Range(0, 3);
@@ -175,9 +170,9 @@ namespace LineDemos
             endColour = RandomTint(endColour, b);
             ApplyGradient();
         }
-        GUI::Label(Rect(20, 100, 150, 30), MotionText("Points: " + std::to_string(pointCount)));
+        GUI::Label(Rect(20, 100, 150, 30), DemoText("Points: " + std::to_string(pointCount)));
         pointCount = int32_t(GUI::HorizontalSlider(Rect(20, 130, 120, 30), float(pointCount), 50, 1000));
-        if (GUI::Button(Rect(160, 120, 40, 30), MotionText("Go")))
+        if (GUI::Button(Rect(160, 120, 40, 30), DemoText("Go")))
             ScatterPoints(true);
     }
 
@@ -190,8 +185,8 @@ namespace LineDemos
         // Without a camera to place through, or nothing to move, the demo stays idle.
         if (!camera || !mover)
         {
-            Debug::LogError(MotionText(camera ? "[LineDemo] ScreenPathFollower has no mover"
-                                              : "[LineDemo] ScreenPathFollower: no main camera"));
+            Debug::LogError(DemoText(camera ? "[LineDemo] ScreenPathFollower has no mover"
+                                            : "[LineDemo] ScreenPathFollower: no main camera"));
             co_return;
         }
         Ref<xk::Array<Vector2>> through = xk::Array<Vector2>::New(waypoints->get_Length());
@@ -201,7 +196,7 @@ namespace LineDemos
             (*through)[i] = Vector2(p.x, p.y);
         }
         Ref<Line> line = xk::New<Line>();
-        line->ctor_ScreenMode(MotionText(kFollowerLine), xk::New<xk::List<Vector2>>(segments + 1), 2,
+        line->ctor_ScreenMode(DemoText(kFollowerLine), xk::New<xk::List<Vector2>>(segments + 1), 2,
                               LineKit::SegmentMode::Strip);
         line->SetShapeThroughPoints(through, segments, closed);
         line->Draw();
@@ -221,14 +216,14 @@ namespace LineDemos
     {
         Ref<xk::Array<Vector3>> waypoints = WaypointPositions();
         Ref<Line> line = xk::New<Line>();
-        line->ctor_WorldMode(MotionText(kFollowerLine), xk::New<xk::List<Vector3>>(segments + 1), 2,
+        line->ctor_WorldMode(DemoText(kFollowerLine), xk::New<xk::List<Vector3>>(segments + 1), 2,
                              LineKit::SegmentMode::Strip);
         line->SetShapeThroughPoints(waypoints, segments, closed);
         line->DrawInScene();
         LogMotionDemo("WorldPathFollower drawn");
         if (!mover)
         {
-            Debug::LogError(MotionText("[LineDemo] WorldPathFollower has no mover"));
+            Debug::LogError(DemoText("[LineDemo] WorldPathFollower has no mover"));
             co_return;
         }
         float fraction = 0;

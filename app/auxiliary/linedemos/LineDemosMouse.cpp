@@ -58,11 +58,6 @@ namespace LineDemos
 
     namespace
     {
-        Ref<System::String> MouseText(const char* text)
-        {
-            return xk::NewStringUtf8(text);
-        }
-
         constexpr const char* kRectangleLine = "DraggedRectangle";
         constexpr const char* kDragHint = "Drag with the mouse to draw a rectangle";
         constexpr Color32 kOpaqueWhite{255, 255, 255, 255};
@@ -88,18 +83,18 @@ namespace LineDemos
         for (int32_t i = 0; i < 4; ++i)
             sideColours->Add(Color32(0, 0, 0, 0));
         rectangle = xk::New<Line>();
-        rectangle->ctor_ScreenMode(MouseText(kRectangleLine), xk::New<xk::List<Vector2>>(5), 3,
+        rectangle->ctor_ScreenMode(DemoText(kRectangleLine), xk::New<xk::List<Vector2>>(5), 3,
                                    LineKit::SegmentMode::Strip);
         // Half the width: the sides overlap fully at the corners.
         rectangle->set_segmentOverhang(1.5f);
-        Debug::Log(MouseText("[LineDemo] DragRectangleColourCycle ready"));
+        Debug::Log(DemoText("[LineDemo] DragRectangleColourCycle ready"));
     }
 
     void DragRectangleColourCycleDemo::Update()
     {
         if (Input::GetMouseButtonDown(0))
         {
-            StopCoroutine(MouseText("CycleSideColours"));
+            StopCoroutine(DemoText("CycleSideColours"));
             rectangle->SetSegmentColor(kOpaqueWhite, 0, rectangle->CountSegments() - 1);
             dragOrigin = MouseXY();
         }
@@ -109,7 +104,7 @@ namespace LineDemos
             rectangle->Draw();
         }
         if (Input::GetMouseButtonUp(0))
-            StartCoroutine(MouseText("CycleSideColours"));
+            StartCoroutine(DemoText("CycleSideColours"));
     }
 
     xk::Iterator DragRectangleColourCycleDemo::CycleSideColours()
@@ -127,7 +122,7 @@ namespace LineDemos
 
     void DragRectangleColourCycleDemo::OnGUI()
     {
-        GUI::Label(Rect(10, 10, 300, 25), MouseText(kDragHint));
+        GUI::Label(Rect(10, 10, 300, 25), DemoText(kDragHint));
     }
 
     // ---- marching dashes
@@ -135,11 +130,11 @@ namespace LineDemos
     void DragRectangleMarchingDemo::Start()
     {
         rectangle = xk::New<Line>();
-        rectangle->ctor_ScreenTexMode(MouseText(kRectangleLine), xk::New<xk::List<Vector2>>(5), dashTexture, 4,
+        rectangle->ctor_ScreenTexMode(DemoText(kRectangleLine), xk::New<xk::List<Vector2>>(5), dashTexture, 4,
                                       LineKit::SegmentMode::Strip);
         rectangle->set_textureRepeat(textureRepeat);
         rectangle->set_nudgeHalfPixel(true);
-        Debug::Log(MouseText("[LineDemo] DragRectangleMarching ready"));
+        Debug::Log(DemoText("[LineDemo] DragRectangleMarching ready"));
     }
 
     void DragRectangleMarchingDemo::Update()
@@ -159,7 +154,7 @@ namespace LineDemos
 
     void DragRectangleMarchingDemo::OnGUI()
     {
-        GUI::Label(Rect(10, 10, 300, 25), MouseText(kDragHint));
+        GUI::Label(Rect(10, 10, 300, 25), DemoText(kDragHint));
     }
 
     // ---- hover highlight
@@ -171,12 +166,12 @@ namespace LineDemos
         for (int32_t i = 0; i < lineCount; ++i)
         {
             Ref<Line> line = xk::New<Line>();
-            line->ctor_ScreenModeCorners(MouseText("HoverLine"), xk::New<xk::List<Vector2>>(5), lineWidth,
+            line->ctor_ScreenModeCorners(DemoText("HoverLine"), xk::New<xk::List<Vector2>>(5), lineWidth,
                                          LineKit::SegmentMode::Strip, LineKit::CornerMode::Filled);
             (*lines)[i] = line;
             ScatterLine(i);
         }
-        Debug::Log(MouseText("[LineDemo] HoverHighlightLines drawn"));
+        Debug::Log(DemoText("[LineDemo] HoverHighlightLines drawn"));
     }
 
     void HoverHighlightLinesDemo::ScatterLine(int32_t index)
@@ -219,6 +214,6 @@ namespace LineDemos
 
     void HoverHighlightLinesDemo::OnGUI()
     {
-        GUI::Label(Rect(10, 10, 800, 30), MouseText("Point at a line to light it up; click it to send it elsewhere"));
+        GUI::Label(Rect(10, 10, 800, 30), DemoText("Point at a line to light it up; click it to send it elsewhere"));
     }
 } // namespace LineDemos

@@ -79,14 +79,9 @@ namespace LineDemos
 
     namespace
     {
-        Ref<System::String> ShapeText(const std::string& text)
-        {
-            return xk::NewStringUtf8(text.c_str(), text.size());
-        }
-
         void LogShapeDemo(const char* demo)
         {
-            Debug::Log(ShapeText(std::string("[LineDemo] ") + demo + " drawn"));
+            Debug::Log(DemoText(std::string("[LineDemo] ") + demo + " drawn"));
         }
 
         Vector2 ScreenCentre()
@@ -98,7 +93,7 @@ namespace LineDemos
     void OvalDemo::Start()
     {
         Ref<Line> oval = xk::New<Line>();
-        oval->ctor_ScreenTexMode(ShapeText("Oval"), xk::New<xk::List<Vector2>>(sideCount + 1), ovalTexture, 3,
+        oval->ctor_ScreenTexMode(DemoText("Oval"), xk::New<xk::List<Vector2>>(sideCount + 1), ovalTexture, 3,
                                  LineKit::SegmentMode::Strip);
         oval->SetShapeOval(ScreenCentre(), radiusX, radiusY, sideCount, startAngle);
         oval->Draw();
@@ -109,7 +104,7 @@ namespace LineDemos
     {
         const int32_t W = Screen::get_width(), H = Screen::get_height();
         Ref<Line> ovals = xk::New<Line>();
-        ovals->ctor_ScreenTex(ShapeText("RandomOvals"), xk::New<xk::List<Vector2>>(sideCount * ovalCount * 2),
+        ovals->ctor_ScreenTex(DemoText("RandomOvals"), xk::New<xk::List<Vector2>>(sideCount * ovalCount * 2),
                               ovalTexture, 3);
         for (int32_t i = 0; i < ovalCount; ++i)
         {
@@ -126,7 +121,7 @@ namespace LineDemos
     void ScreenGridDemo::Start()
     {
         grid = xk::New<Line>();
-        grid->ctor_Screen(ShapeText("ScreenGrid"), xk::New<xk::List<Vector2>>(), 1);
+        grid->ctor_Screen(DemoText("ScreenGrid"), xk::New<xk::List<Vector2>>(), 1);
         grid->set_nudgeHalfPixel(true);
         BuildGrid();
         LogShapeDemo("ScreenGrid");
@@ -153,7 +148,7 @@ namespace LineDemos
 
     void ScreenGridDemo::OnGUI()
     {
-        GUI::Label(Rect(10, 10, 30, 20), ShapeText(std::to_string(cellPixels)));
+        GUI::Label(Rect(10, 10, 30, 20), DemoText(std::to_string(cellPixels)));
         cellPixels = int32_t(GUI::HorizontalSlider(Rect(40, 15, 590, 20), float(cellPixels), 5, 200));
         if (GUI::get_changed())
             BuildGrid();
@@ -178,7 +173,7 @@ namespace LineDemos
             shades->Add(Color32(Color(v, v, v, 1)));
         }
         dots = xk::New<Line>();
-        dots->ctor_WorldMode(ShapeText("DotSphere"), positions, 1, LineKit::SegmentMode::Dots);
+        dots->ctor_WorldMode(DemoText("DotSphere"), positions, 1, LineKit::SegmentMode::Dots);
         dots->SetSegmentColors(shades);
         dots->SetSegmentWidths(sizes);
         dots->Draw();
@@ -212,7 +207,7 @@ namespace LineDemos
             fadeColor = Color(fadeColor.r * keep, fadeColor.g * keep, fadeColor.b * keep, fadeColor.a * keep);
         }
         Ref<Line> rings = xk::New<Line>();
-        rings->ctor_ScreenMode(ShapeText("DottedRings"), points, dotSize, LineKit::SegmentMode::Dots);
+        rings->ctor_ScreenMode(DemoText("DottedRings"), points, dotSize, LineKit::SegmentMode::Dots);
         rings->SetSegmentColors(colours);
         const int32_t H = Screen::get_height();
         for (int32_t r = 2; r <= ringCount + 1; ++r)
@@ -238,7 +233,7 @@ namespace LineDemos
             points->Add(Vector3(far, 0, s * float(j)));
         }
         Ref<Line> floor = xk::New<Line>();
-        floor->ctor_World(ShapeText("FloorGrid"), points, gridLineWidth);
+        floor->ctor_World(DemoText("FloorGrid"), points, gridLineWidth);
         floor->DrawEveryFrame();
         Ref<Transform> t = get_transform();
         const Vector3 p = t->get_position();
@@ -248,7 +243,7 @@ namespace LineDemos
 
     void FloorGridFlyDemo::Update()
     {
-        const float h = Input::GetAxis(ShapeText("Horizontal")), v = Input::GetAxis(ShapeText("Vertical"));
+        const float h = Input::GetAxis(DemoText("Horizontal")), v = Input::GetAxis(DemoText("Vertical"));
         const float t = Time::get_deltaTime();
         Ref<Transform> self = get_transform();
         if (Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift))
@@ -262,6 +257,6 @@ namespace LineDemos
 
     void FloorGridFlyDemo::OnGUI()
     {
-        GUILayout::Label(ShapeText("Arrows fly over the grid; with Shift they turn and climb"), nullptr);
+        GUILayout::Label(DemoText("Arrows fly over the grid; with Shift they turn and climb"), nullptr);
     }
 } // namespace LineDemos
