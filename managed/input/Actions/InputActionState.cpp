@@ -956,24 +956,25 @@ namespace KolviEngine::InputSystem
                                                        const TriggerState& trigger)
     {
         TriggerState& actionState = actionStates[size_t(actionIndex)];
-        TriggerState next = trigger;
-        next.flags = actionState.flags;
-        next.phase = newPhase;
-        if (!next.Has(TriggerState::kHaveMagnitude))
-        {
-            next.magnitude =
-                trigger.controlIndex >= 0 ? ComputeMagnitude(trigger.bindingIndex, trigger.controlIndex) : 0.0f;
-            next.Set(TriggerState::kHaveMagnitude, true);
-        }
-        else
-            next.magnitude = trigger.magnitude;
-        if (newPhase == InputActionPhase::Performed)
-            next.lastPerformedInUpdate = LowLevel::InputUpdate::s_UpdateStepCount;
-        else
-            next.lastPerformedInUpdate = actionState.lastPerformedInUpdate;
-        if (newPhase == InputActionPhase::Started)
-            next.startTime = next.time;
-        actionState = next;
+        // Field by field into the action's record: a whole record built on the stack and
+        // copied back stalled every phase change on its freshly written bytes.
+        const uint8_t flags = actionState.flags;
+        const uint32_t lastPerformedInUpdate = newPhase == InputActionPhase::Performed
+                                                   ? LowLevel::InputUpdate::s_UpdateStepCount
+                                                   : actionState.lastPerformedInUpdate;
+        float magnitude = trigger.magnitude;
+        if ((flags & TriggerState::kHaveMagnitude) == 0)
+            magnitude = trigger.controlIndex >= 0 ? ComputeMagnitude(trigger.bindingIndex, trigger.controlIndex) : 0.0f;
+        actionState.mapIndex = trigger.mapIndex;
+        actionState.time = trigger.time;
+        actionState.startTime = newPhase == InputActionPhase::Started ? trigger.time : trigger.startTime;
+        actionState.controlIndex = trigger.controlIndex;
+        actionState.bindingIndex = trigger.bindingIndex;
+        actionState.interactionIndex = trigger.interactionIndex;
+        actionState.phase = newPhase;
+        actionState.flags = uint8_t(flags | TriggerState::kHaveMagnitude);
+        actionState.magnitude = magnitude;
+        actionState.lastPerformedInUpdate = lastPerformedInUpdate;
         CallActionListeners(actionIndex, newPhase);
     }
 
