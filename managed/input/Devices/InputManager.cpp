@@ -447,14 +447,6 @@ namespace KolviEngine::InputSystem
         device.MakeCurrent();
     }
 
-    InputDevice* InputManager::TryGetDeviceById(int32_t deviceId) const
-    {
-        for (InputDevice* device : m_DeviceList)
-            if (device->m_DeviceId == deviceId)
-                return device;
-        return nullptr;
-    }
-
     void InputManager::ReallocateStateBuffers(std::vector<InputDevice*> newList)
     {
         InputStateBuffers buffers;
@@ -462,11 +454,26 @@ namespace KolviEngine::InputSystem
         buffers.MigrateAll(newList.data(), int32_t(newList.size()), m_StateBuffers);
         m_StateBuffers = std::move(buffers);
         m_DeviceList = std::move(newList);
+        size_t slots = 2;
+        m_DevicesByIdShift = 31;
+        while (slots < m_DeviceList.size() * 4)
+        {
+            slots *= 2;
+            --m_DevicesByIdShift;
+        }
+        m_DevicesById.assign(slots, DeviceIdEntry{});
+        m_HaveDevicesWithStateCallbackReceivers = false;
         for (size_t i = 0; i < m_DeviceList.size(); ++i)
         {
-            m_DeviceList[i]->m_DeviceIndex = int32_t(i);
+            InputDevice& device = *m_DeviceList[i];
+            device.m_DeviceIndex = int32_t(i);
             // Migration puts every survivor's current state in buffer A.
-            m_DeviceList[i]->m_Swapped = false;
+            device.m_Swapped = false;
+            m_HaveDevicesWithStateCallbackReceivers |= device.m_StateCallbacks != nullptr;
+            size_t slot = DeviceIdSlot(device.m_DeviceId);
+            while (m_DevicesById[slot].device != nullptr && m_DevicesById[slot].deviceId != device.m_DeviceId)
+                slot = (slot + 1) & (slots - 1);
+            m_DevicesById[slot] = DeviceIdEntry{device.m_DeviceId, &device};
         }
         InputStateBuffers::SwitchTo(m_StateBuffers, m_CurrentUpdateType);
         InputStateBuffers::s_DefaultStateBuffer = m_StateBuffers.defaultStateBuffer();
@@ -522,11 +529,11 @@ namespace KolviEngine::InputSystem
     void InputManager::NotifyListeners(InputDevice& device, InputDeviceChange change)
     {
         // By index: a listener may add another.
-        for (size_t i = 0; i < m_DeviceListeners.size(); ++i)
+        for (size_t i = 0; i < m_DeviceChangeListeners.size(); ++i)
         {
             try
             {
-                DeviceListener listener = m_DeviceListeners[i].second;
+                DeviceListener listener = m_DeviceChangeListeners[i].second;
                 listener(device, change);
             }
             catch (const std::exception& error)
@@ -603,10 +610,14 @@ namespace KolviEngine::InputSystem
         if (listeners.empty())
             return false;
         // Removed listeners leave with this write.
-        listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                       [](const StateChangeMonitorListener& listener)
-                                       { return listener.sizeInBits == 0; }),
-                        listeners.end());
+        bool removed = false;
+        for (const StateChangeMonitorListener& listener : listeners)
+            removed |= listener.sizeInBits == 0;
+        if (removed)
+            listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                           [](const StateChangeMonitorListener& listener)
+                                           { return listener.sizeInBits == 0; }),
+                            listeners.end());
         const uint32_t changedStart = offsetInDevice * 8;
         const uint32_t changedEnd = changedStart + size * 8;
         // The new bytes addressed with the same device-relative bit numbers as the old state.
@@ -692,43 +703,61 @@ namespace KolviEngine::InputSystem
         m_StateChangeMonitorTimeouts.resize(write);
     }
 
+    namespace
+    {
+        template <class Listener>
+        int32_t AddListener(std::vector<std::pair<int32_t, Listener>>& list, int32_t& nextId, Listener listener)
+        {
+            list.emplace_back(nextId, std::move(listener));
+            return nextId++;
+        }
+
+        template <class Listener> void RemoveListener(std::vector<std::pair<int32_t, Listener>>& list, int32_t id)
+        {
+            list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& entry) { return entry.first == id; }),
+                       list.end());
+        }
+    } // namespace
+
     int32_t InputManager::AddBeforeUpdateListener(UpdateListener listener)
     {
-        m_UpdateListeners.push_back(UpdateListenerEntry{m_NextListenerId, true, std::move(listener)});
-        return m_NextListenerId++;
+        return AddListener(m_BeforeUpdateListeners, m_NextListenerId, std::move(listener));
     }
 
     int32_t InputManager::AddAfterUpdateListener(UpdateListener listener)
     {
-        m_UpdateListeners.push_back(UpdateListenerEntry{m_NextListenerId, false, std::move(listener)});
-        return m_NextListenerId++;
+        return AddListener(m_AfterUpdateListeners, m_NextListenerId, std::move(listener));
     }
 
     void InputManager::RemoveUpdateListener(int32_t id)
     {
-        m_UpdateListeners.erase(std::remove_if(m_UpdateListeners.begin(), m_UpdateListeners.end(),
-                                               [id](const UpdateListenerEntry& entry) { return entry.id == id; }),
-                                m_UpdateListeners.end());
+        RemoveListener(m_BeforeUpdateListeners, id);
+        RemoveListener(m_AfterUpdateListeners, id);
     }
 
     void InputManager::RemoveDeviceChangeListener(int32_t id)
     {
-        m_DeviceListeners.erase(std::remove_if(m_DeviceListeners.begin(), m_DeviceListeners.end(),
-                                               [id](const auto& entry) { return entry.first == id; }),
-                                m_DeviceListeners.end());
+        RemoveListener(m_DeviceChangeListeners, id);
     }
 
     int32_t InputManager::AddEventListener(EventListener listener)
     {
-        m_EventListeners.emplace_back(m_NextListenerId, std::move(listener));
-        return m_NextListenerId++;
+        return AddListener(m_EventListeners, m_NextListenerId, std::move(listener));
     }
 
     void InputManager::RemoveEventListener(int32_t id)
     {
-        m_EventListeners.erase(std::remove_if(m_EventListeners.begin(), m_EventListeners.end(),
-                                              [id](const auto& entry) { return entry.first == id; }),
-                               m_EventListeners.end());
+        RemoveListener(m_EventListeners, id);
+    }
+
+    int32_t InputManager::AddDeviceStateChangeListener(DeviceStateChangeListener listener)
+    {
+        return AddListener(m_DeviceStateChangeListeners, m_NextListenerId, std::move(listener));
+    }
+
+    void InputManager::RemoveDeviceStateChangeListener(int32_t id)
+    {
+        RemoveListener(m_DeviceStateChangeListeners, id);
     }
 
     int32_t InputManager::AddDeviceStateChangeListener(DeviceStateChangeListener listener)
@@ -759,14 +788,13 @@ namespace KolviEngine::InputSystem
     void InputManager::CallUpdateListeners(bool before)
     {
         // A copy: listeners add and remove listeners (the action states hook and unhook).
-        const std::vector<UpdateListenerEntry> listeners = m_UpdateListeners;
-        for (const UpdateListenerEntry& entry : listeners)
+        const std::vector<std::pair<int32_t, UpdateListener>> listeners =
+            before ? m_BeforeUpdateListeners : m_AfterUpdateListeners;
+        for (const auto& entry : listeners)
         {
-            if (entry.before != before)
-                continue;
             try
             {
-                entry.listener();
+                entry.second();
             }
             catch (const std::exception& error)
             {
@@ -792,6 +820,31 @@ namespace KolviEngine::InputSystem
         return m_CommandHandler(device.deviceId(), command);
     }
 
+    bool InputManager::FlipBuffersForDeviceIfNecessary(InputDevice& device)
+    {
+        const uint32_t step = InputUpdate::s_UpdateStepCount;
+        if (m_CurrentUpdateType == InputUpdateType::BeforeRender ||
+            (device.m_Swapped && device.m_LastSwapStepCount == step))
+            return false;
+        InputStateBuffers::s_CurrentBuffers.SwapBuffers(device.deviceIndex());
+        device.m_Swapped = true;
+        device.m_LastSwapStepCount = step;
+        return true;
+    }
+
+    void InputManager::WriteStateChange(const LowLevel::DoubleBuffers& buffers, InputDevice& device,
+                                        uint32_t offsetInDevice, const void* data, uint32_t size, bool flipped)
+    {
+        const InputStateBlock& block = device.stateBlock();
+        const int32_t index = device.deviceIndex();
+        uint8_t* front = static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset;
+        const uint32_t deviceSize = block.alignedSizeInBytes();
+        if (flipped && (offsetInDevice != 0 || size != deviceSize))
+            std::memcpy(front, static_cast<const uint8_t*>(buffers.GetBackBuffer(index)) + block.byteOffset,
+                        deviceSize);
+        std::memcpy(front + offsetInDevice, data, size);
+    }
+
     void InputManager::WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
                                   double internalTime, InputEventPtr eventPtr)
     {
@@ -800,32 +853,37 @@ namespace KolviEngine::InputSystem
         if (offsetInDevice >= deviceSize || size == 0)
             return;
         size = std::min(size, deviceSize - offsetInDevice);
-        LowLevel::DoubleBuffers buffers = InputStateBuffers::s_CurrentBuffers;
-        if (!buffers.valid())
+        if (!InputStateBuffers::s_CurrentBuffers.valid())
             return;
-        const int32_t index = device.deviceIndex();
-        const uint32_t step = InputUpdate::s_UpdateStepCount;
         // Compared against the state as it stands, before anything is written.
-        const bool signalled =
-            ProcessStateChangeMonitors(device, data, offsetInDevice, size,
-                                       static_cast<const uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset);
-        if (m_CurrentUpdateType != InputUpdateType::BeforeRender &&
-            (!device.m_Swapped || device.m_LastSwapStepCount != step))
-        {
-            buffers.SwapBuffers(index);
-            device.m_Swapped = true;
-            device.m_LastSwapStepCount = step;
-            // The new front starts as the previous state so a partial write keeps the rest.
-            std::memcpy(static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset,
-                        static_cast<const uint8_t*>(buffers.GetBackBuffer(index)) + block.byteOffset, deviceSize);
-        }
-        std::memcpy(static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset + offsetInDevice, data,
-                    size);
+        const bool signalled = ProcessStateChangeMonitors(
+            device, data, offsetInDevice, size,
+            static_cast<const uint8_t*>(InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(device.deviceIndex())) +
+                block.byteOffset);
+        const bool flipped = FlipBuffersForDeviceIfNecessary(device);
+        WriteStateChange(InputStateBuffers::s_CurrentBuffers, device, offsetInDevice, data, size, flipped);
         // Only events move the device's time, and only forward: a write of the manager's own
         // (a pointer's per-update reset) must not make the update's queued events look old.
         if (internalTime >= 0.0 && internalTime > device.m_LastUpdateTimeInternal)
             device.m_LastUpdateTimeInternal = internalTime;
-        device.m_CurrentUpdateStepCount = step;
+        device.m_CurrentUpdateStepCount = InputUpdate::s_UpdateStepCount;
+        if (!m_DeviceStateChangeListeners.empty())
+        {
+            // A copy: a listener may remove itself.
+            const auto listeners = m_DeviceStateChangeListeners;
+            for (const auto& entry : listeners)
+            {
+                try
+                {
+                    entry.second(device, eventPtr);
+                }
+                catch (const std::exception& error)
+                {
+                    InputLog::Error(std::string("device state-change listener failed for '") + device.path() +
+                                    "': " + error.what());
+                }
+            }
+        }
         if (signalled)
             FireStateChangeNotifications(device, internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime(),
                                          eventPtr);
@@ -847,29 +905,50 @@ namespace KolviEngine::InputSystem
         }
     }
 
+    namespace
+    {
+        // A state record too short for its own fields carries no state (nor a format).
+        bool CarriesState(const LowLevel::InputEvent& event)
+        {
+            return event.sizeInBytes >= (event.type == LowLevel::StateEvent::Type
+                                             ? LowLevel::StateEvent::kStateOffset
+                                             : LowLevel::DeltaStateEvent::kDeltaOffset);
+        }
+    } // namespace
+
+    bool InputManager::UpdateState(InputDevice& device, InputEventPtr eventPtr)
+    {
+        const uint32_t deviceSize = device.stateBlock().alignedSizeInBytes();
+        const LowLevel::InputEvent* event = eventPtr.data();
+        if (!CarriesState(*event))
+            return false;
+        if (event->type == LowLevel::StateEvent::Type)
+        {
+            const auto* stateEvent = reinterpret_cast<const LowLevel::StateEvent*>(event);
+            WriteState(device, 0, stateEvent->state(), std::min(stateEvent->stateSizeInBytes(), deviceSize),
+                       event->internalTime, eventPtr);
+            return true;
+        }
+        const auto* delta = reinterpret_cast<const LowLevel::DeltaStateEvent*>(event);
+        if (delta->stateOffset >= deviceSize)
+            return false;
+        WriteState(device, delta->stateOffset, delta->deltaState(), delta->deltaStateSizeInBytes(), event->internalTime,
+                   eventPtr);
+        return true;
+    }
+
     void InputManager::ApplyStateEvent(InputDevice& device, InputEventPtr eventPtr)
     {
         if (!eventPtr.valid())
             throw ArgumentNullException("eventPtr");
-        const bool isState = eventPtr.IsA(LowLevel::StateEvent::Type);
-        if (!isState && !eventPtr.IsA(LowLevel::DeltaStateEvent::Type))
+        if ((!eventPtr.IsA(LowLevel::StateEvent::Type) && !eventPtr.IsA(LowLevel::DeltaStateEvent::Type)) ||
+            !CarriesState(*eventPtr.data()))
             return;
         if (eventPtr.stateFormat() != device.stateBlock().format)
             throw ArgumentException("state format '" + eventPtr.stateFormat().ToString() +
                                     "' of event does not match '" + device.stateBlock().format.ToString() +
                                     "' of device '" + device.path() + "'");
-        if (isState)
-        {
-            auto* stateEvent = LowLevel::StateEvent::From(eventPtr);
-            WriteState(device, 0, stateEvent->state(), stateEvent->stateSizeInBytes(), eventPtr.internalTime(),
-                       eventPtr);
-        }
-        else
-        {
-            auto* delta = LowLevel::DeltaStateEvent::From(eventPtr);
-            WriteState(device, delta->stateOffset, delta->deltaState(), delta->deltaStateSizeInBytes(),
-                       eventPtr.internalTime(), eventPtr);
-        }
+        UpdateState(device, eventPtr);
     }
 
     void InputManager::ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,
@@ -968,11 +1047,14 @@ namespace KolviEngine::InputSystem
         LowLevel::InputEvent* write = read;
         int32_t retained = 0;
         int32_t remaining = events.eventCount();
+        // Null when the buffer does not know its size: then only the count bounds the walk.
+        const uint8_t* const end =
+            events.sizeInBytes() >= 0 ? reinterpret_cast<const uint8_t*>(read) + events.sizeInBytes() : nullptr;
         while (remaining > 0)
         {
-            if (LowLevel::EventSizeEndsWalk(read) ||
-                (events.sizeInBytes() >= 0 &&
-                 !events.Contains(reinterpret_cast<uint8_t*>(read) + read->sizeInBytes - 1)))
+            const uint32_t size = read->sizeInBytes;
+            if ((size < LowLevel::InputEvent::kBaseEventSize && LowLevel::EventSizeEndsWalk(read)) ||
+                (end != nullptr && reinterpret_cast<const uint8_t*>(read) + size > end))
                 break;
             const double time = read->internalTime;
             const bool retain = retainLate && time >= currentTime;
@@ -981,6 +1063,16 @@ namespace KolviEngine::InputSystem
                 if (time <= currentTime)
                     totalLag += currentTime - time;
                 ProcessEvent(InputEventPtr(read));
+                // The common step inline; the buffer's own step for the rest and its errors.
+                auto* next =
+                    reinterpret_cast<LowLevel::InputEvent*>(reinterpret_cast<uint8_t*>(read) + ((size + 3u) & ~3u));
+                if (remaining == 1 || end == nullptr || reinterpret_cast<const uint8_t*>(next) < end)
+                {
+                    if (remaining > 1)
+                        read = next;
+                    --remaining;
+                    continue;
+                }
             }
             try
             {
@@ -1082,19 +1174,34 @@ namespace KolviEngine::InputSystem
         {
             if (type == LowLevel::EventType::kState || type == LowLevel::EventType::kDelta)
             {
+                // The answer the device keeps once it has been asked, without a call.
+                const uint32_t flags = device->m_DeviceFlags;
+                if ((flags & InputDevice::kDisabledStateValid) != 0 ? (flags & InputDevice::kDisabled) != 0
+                                                                    : !device->enabled())
+                    return;
+                if (!CarriesState(*eventPtr.data()))
+                    return;
                 IInputStateCallbackReceiver* receiver = device->m_StateCallbacks;
+                // Both kinds keep their format in the same place.
+                const LowLevel::FourCC format =
+                    reinterpret_cast<const LowLevel::StateEvent*>(eventPtr.data())->stateFormat;
+                const bool sameFormat = format == device->stateBlock().format;
+                const double time = eventPtr.data()->internalTime;
                 // An event older than the device's state is out of order: dropped, except
                 // that a device reading its own state takes one of another format.
-                if (eventPtr.internalTime() < device->m_LastUpdateTimeInternal &&
-                    (receiver == nullptr || eventPtr.stateFormat() == device->stateBlock().format))
+                if (time < device->m_LastUpdateTimeInternal && (receiver == nullptr || sameFormat))
                     return;
+                bool makeCurrent = true;
                 if (receiver != nullptr)
                     receiver->OnStateEvent(eventPtr);
-                else if (eventPtr.stateFormat() == device->stateBlock().format)
-                    ApplyStateEvent(*device, eventPtr);
+                else if (sameFormat)
+                    makeCurrent = UpdateState(*device, eventPtr);
                 else
                     return;
-                device->MakeCurrent();
+                if (device->m_LastUpdateTimeInternal <= time)
+                    device->m_LastUpdateTimeInternal = time;
+                if (makeCurrent)
+                    device->MakeCurrent();
             }
             else if (type == LowLevel::EventType::kText)
             {

@@ -163,7 +163,16 @@ namespace KolviEngine::InputSystem
         void RemoveFindLayoutHook(int32_t id);
         // Reported devices no device exists for are tried again (a layout may fit them now).
         void AddAvailableDevicesThatAreNowRecognized();
-        InputDevice* TryGetDeviceById(int32_t deviceId) const;
+        InputDevice* TryGetDeviceById(int32_t deviceId) const
+        {
+            // Every event of an update looks its device up here.
+            for (size_t slot = DeviceIdSlot(deviceId);; slot = (slot + 1) & (m_DevicesById.size() - 1))
+            {
+                const DeviceIdEntry& entry = m_DevicesById[slot];
+                if (entry.device == nullptr || entry.deviceId == deviceId)
+                    return entry.device;
+            }
+        }
         const std::vector<InputDevice*>& devices() const { return m_DeviceList; }
 
         // Walks the events of one update. Events of unknown devices are skipped. With the
@@ -185,6 +194,10 @@ namespace KolviEngine::InputSystem
                         double internalTime, LowLevel::InputEventPtr eventPtr = {});
         // Applies a "STAT" or "DLTA" event to its device, format checked (ArgumentException).
         void ApplyStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr);
+        // The state of a "STAT" (from the device's start, cut to its size) or "DLTA" event (at
+        // its offset, cut to the device's end; nothing past it) written as WriteState does,
+        // with the event's time. False when nothing was written.
+        bool UpdateState(InputDevice& device, LowLevel::InputEventPtr eventPtr);
         // Writes one control's value (byte-aligned) into its device's current state.
         // The event, when one caused the change, reaches the state-change monitors.
         void ChangeControlState(InputControl& control, const void* value, uint32_t size, double internalTime,
@@ -194,10 +207,15 @@ namespace KolviEngine::InputSystem
         // Same ids as the update listeners; a listener may remove itself while it is told.
         int32_t AddDeviceChangeListener(DeviceListener listener)
         {
-            m_DeviceListeners.emplace_back(m_NextListenerId, std::move(listener));
+            m_DeviceChangeListeners.emplace_back(m_NextListenerId, std::move(listener));
             return m_NextListenerId++;
         }
         void RemoveDeviceChangeListener(int32_t id);
+        // After every write of a device's state (events, control changes, resets), with the
+        // event that caused it (none for the manager's own writes). Same rules as the others.
+        using DeviceStateChangeListener = std::function<void(InputDevice&, LowLevel::InputEventPtr)>;
+        int32_t AddDeviceStateChangeListener(DeviceStateChangeListener listener);
+        void RemoveDeviceStateChangeListener(int32_t id);
         void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
         int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
         // ArgumentNullException for no device, before any listener is asked. The listeners
@@ -265,6 +283,13 @@ namespace KolviEngine::InputSystem
         void ProcessStateChangeMonitorTimeouts();
         void CallUpdateListeners(bool before);
         void ProcessEvent(LowLevel::InputEventPtr eventPtr);
+        // The device's front and back buffers exchange on its first write of an update step
+        // (never in before-render updates); true when they did.
+        bool FlipBuffersForDeviceIfNecessary(InputDevice& device);
+        // A write that covers less than the device starts from its state as it stood, after
+        // an exchange made the front the older one.
+        void WriteStateChange(const LowLevel::DoubleBuffers& buffers, InputDevice& device, uint32_t offsetInDevice,
+                              const void* data, uint32_t size, bool flipped);
         void RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
         void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime, double& totalLag);
         // The core of adding: the device is already in m_Devices (last).
@@ -287,8 +312,24 @@ namespace KolviEngine::InputSystem
         // the removal, a script's reference); they have no state and leave with the manager.
         std::vector<std::unique_ptr<InputDevice>> m_RemovedDevices;
         std::vector<InputDevice*> m_DeviceList;
+        // The added devices by id: open addressing over a power of two of slots, at most a
+        // quarter of them used, made anew with the device list (a later device takes a shared id).
+        struct DeviceIdEntry
+        {
+            int32_t deviceId = 0;
+            InputDevice* device = nullptr;
+        };
+        std::vector<DeviceIdEntry> m_DevicesById = std::vector<DeviceIdEntry>(1);
+        // The top bits of the id times 2^32 over the golden ratio pick the first slot.
+        uint32_t m_DevicesByIdShift = 31;
+        size_t DeviceIdSlot(int32_t deviceId) const
+        {
+            return size_t((uint32_t(deviceId) * 0x9E3779B9u) >> m_DevicesByIdShift) & (m_DevicesById.size() - 1);
+        }
+        // Some added device handles its own state events.
+        bool m_HaveDevicesWithStateCallbackReceivers = false;
         LowLevel::InputStateBuffers m_StateBuffers;
-        std::vector<std::pair<int32_t, DeviceListener>> m_DeviceListeners;
+        std::vector<std::pair<int32_t, DeviceListener>> m_DeviceChangeListeners;
         InputDevice::CommandHandler m_CommandHandler;
         std::vector<CommandListener> m_DeviceCommandListeners;
         int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);
@@ -297,13 +338,9 @@ namespace KolviEngine::InputSystem
         // that event headers carry; the runtime allocates from the bottom.
         int32_t m_NextLocalDeviceId = 0xFFFF;
         std::vector<MonitorTimeout> m_StateChangeMonitorTimeouts;
-        struct UpdateListenerEntry
-        {
-            int32_t id;
-            bool before;
-            UpdateListener listener;
-        };
-        std::vector<UpdateListenerEntry> m_UpdateListeners;
+        std::vector<std::pair<int32_t, UpdateListener>> m_BeforeUpdateListeners;
+        std::vector<std::pair<int32_t, UpdateListener>> m_AfterUpdateListeners;
+        std::vector<std::pair<int32_t, DeviceStateChangeListener>> m_DeviceStateChangeListeners;
         std::vector<std::pair<int32_t, EventListener>> m_EventListeners;
         std::vector<std::pair<int32_t, DeviceStateChangeListener>> m_DeviceStateChangeListeners;
         std::vector<std::pair<int32_t, SettingsListener>> m_SettingsChangedListeners;

@@ -5,9 +5,12 @@
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 
+#include "input/Utilities/InputLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +288,121 @@ namespace input_manager_lifecycle_tests
             local.OnFocusChanged(true);
             EXPECT_TRUE(local.hasFocus());
             EXPECT_EQ(second.buttonSouth->isPressed(), row.secondKept) << "gaining focus changes nothing";
+        }
+    }
+
+    TEST_F(ManagerLifecycle, DevicesAreFoundByTheirIdsAsTheyComeAndGo)
+    {
+        // Runtime ids from the bottom, local ones from the top, enough to grow the table
+        // several times; every third device leaves again.
+        std::vector<InputDevice*> pads;
+        for (int32_t id = 1; id <= 40; ++id)
+            pads.push_back(&manager.AddDevice("Gamepad", {}, id));
+        pads.push_back(&manager.AddDevice("Gamepad"));
+        for (InputDevice* pad : pads)
+            EXPECT_EQ(manager.TryGetDeviceById(pad->deviceId()), pad) << pad->deviceId();
+        for (size_t i = 0; i < pads.size(); i += 3)
+            manager.RemoveDevice(*pads[i]);
+        for (size_t i = 0; i < pads.size(); ++i)
+            EXPECT_EQ(manager.TryGetDeviceById(pads[i]->deviceId()), i % 3 == 0 ? nullptr : pads[i])
+                << pads[i]->deviceId();
+        EXPECT_EQ(manager.TryGetDeviceById(1000), nullptr);
+        EXPECT_EQ(manager.TryGetDeviceById(0), nullptr);
+
+        // Events find their devices through the same table.
+        InputEventBuffer events;
+        AppendState(events, *pads[1], GamepadState({GamepadButton::South}), 0.0);
+        AppendState(events, *pads[0], GamepadState({GamepadButton::South}), 0.0);
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_TRUE(dynamic_cast<Gamepad&>(*pads[1]).buttonSouth->isPressed());
+    }
+
+    TEST_F(ManagerLifecycle, StateChangeListenersHearEveryWriteAndOneThatThrowsStopsNothing)
+    {
+        static std::vector<std::string> errors;
+        errors.clear();
+        const InputLog::Sink previous =
+            InputLog::SetSink([](const std::string& message) { errors.push_back(message); });
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        std::vector<std::string> heard;
+        manager.AddDeviceStateChangeListener([](InputDevice&, LowLevel::InputEventPtr)
+                                             { throw std::runtime_error("listener broke"); });
+        const int32_t id = manager.AddDeviceStateChangeListener(
+            [&heard](InputDevice& device, LowLevel::InputEventPtr event)
+            {
+                heard.push_back(device.name() + " " + (event.valid() ? event.type().ToString() : "none") + " " +
+                                (dynamic_cast<Gamepad&>(device).buttonSouth->isPressed() ? "pressed" : "up"));
+            });
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 0.0);
+        const float x = 0.5f;
+        const uint32_t size = LowLevel::DeltaStateEvent::kDeltaOffset + sizeof(x);
+        InputEvent* event = events.AllocateEvent(size);
+        *event = InputEvent::Make(LowLevel::DeltaStateEvent::Type, size, pad.deviceId(), 0.0);
+        auto* delta = reinterpret_cast<LowLevel::DeltaStateEvent*>(event);
+        delta->stateFormat = GamepadState::kFormat;
+        delta->stateOffset = 4;
+        std::memcpy(delta->deltaState(), &x, sizeof(x));
+        manager.Update(InputUpdateType::Dynamic, events);
+        const uint32_t released = 0;
+        manager.ChangeControlState(pad, &released, sizeof(released), 1.0);
+        EXPECT_EQ(heard, (std::vector<std::string>{"Gamepad STAT pressed", "Gamepad DLTA pressed", "Gamepad none up"}))
+            << "after each write, with the event that caused it";
+        EXPECT_FLOAT_EQ(pad.leftStick->x->ReadUnprocessedValue(), 0.5f) << "a throwing listener stops no write";
+        EXPECT_EQ(errors.size(), 3u);
+        manager.RemoveDeviceStateChangeListener(id);
+        manager.ChangeControlState(pad, &released, sizeof(released), 2.0);
+        EXPECT_EQ(heard.size(), 3u);
+        InputLog::SetSink(previous);
+    }
+
+    TEST_F(ManagerLifecycle, ADisabledDeviceIgnoresItsStateEvents)
+    {
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        manager.EnableDevice(pad, false);
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 1.0);
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_FALSE(pad.buttonSouth->isPressed());
+        manager.EnableDevice(pad, true);
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 1.0);
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+    }
+
+    TEST_F(ManagerLifecycle, StateRecordsTooShortForTheirOwnFieldsChangeNothing)
+    {
+        struct Row
+        {
+            FourCC type;
+            uint32_t size;
+        };
+        // Headers only, or cut inside the format or the offset.
+        const Row rows[] = {{LowLevel::StateEvent::Type, 20},
+                            {LowLevel::StateEvent::Type, 23},
+                            {LowLevel::DeltaStateEvent::Type, 24},
+                            {LowLevel::DeltaStateEvent::Type, 27}};
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.type.ToString() + " of " + std::to_string(row.size));
+            InputManager local;
+            auto& pad = dynamic_cast<Gamepad&>(local.AddDevice("Gamepad"));
+            InputEventBuffer events;
+            InputEvent* event = events.AllocateEvent(row.size);
+            *event = InputEvent::Make(row.type, row.size, pad.deviceId(), 1.0);
+            // As much of the device's format and a zero offset as fits: read whole, the
+            // record would take the bytes behind it (the next event's header) as state.
+            const uint8_t tail[8] = {'G', 'P', 'A', 'D', 0, 0, 0, 0};
+            std::memcpy(reinterpret_cast<uint8_t*>(event) + InputEvent::kBaseEventSize, tail,
+                        row.size - InputEvent::kBaseEventSize);
+            AppendState(events, pad, GamepadState({GamepadButton::East}), 1.0);
+            local.Update(InputUpdateType::Dynamic, events);
+            EXPECT_FALSE(pad.buttonSouth->isPressed());
+            EXPECT_FLOAT_EQ(pad.leftStick->x->ReadValue(), 0.0f);
+            EXPECT_TRUE(pad.buttonEast->isPressed()) << "the next event still applies";
+            local.ApplyStateEvent(pad, LowLevel::InputEventPtr(event));
+            EXPECT_TRUE(pad.buttonEast->isPressed()) << "applied directly, it writes nothing either";
+            EXPECT_FALSE(pad.buttonSouth->isPressed());
         }
     }
 } // namespace input_manager_lifecycle_tests
