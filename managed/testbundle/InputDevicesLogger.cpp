@@ -67,7 +67,7 @@ namespace TestBundle
                     keyboard->AddTextInputListener([](char16_t unit) { AppendUtf8(Logged().text, unit); });
                 // Sensors sample only while enabled.
                 if (dynamic_cast<kis::Sensor*>(&device) != nullptr)
-                    kis::InputPackage::manager().EnableDevice(device, true);
+                    kis::InputPackage::manager().EnableOrDisableDevice(device, true);
             }
             else if (change == kis::InputDeviceChange::Removed)
                 LogLine("[InputDevices] removed ")

@@ -79,14 +79,17 @@ namespace KolviEngine::InputSystem
         return matched;
     }
 
-    void InputManager::EnableDevice(InputDevice& device, bool enable)
+    void InputManager::EnableOrDisableDevice(InputDevice& device, bool enable)
     {
-        EnableDeviceCommand enableCommand;
-        DisableDeviceCommand disableCommand;
-        ExecuteCommand(device, enable ? enableCommand.baseCommand : disableCommand.baseCommand);
+        if (device.enabled() == enable)
+            return;
         device.m_DeviceFlags =
             (enable ? device.m_DeviceFlags & ~InputDevice::kDisabled : device.m_DeviceFlags | InputDevice::kDisabled) |
             InputDevice::kDisabledStateValid;
+        EnableDeviceCommand enableCommand;
+        DisableDeviceCommand disableCommand;
+        ExecuteCommand(device, enable ? enableCommand.baseCommand : disableCommand.baseCommand);
+        NotifyListeners(device, enable ? InputDeviceChange::Enabled : InputDeviceChange::Disabled);
     }
 
     InputUpdateType InputManager::defaultUpdateType() const
@@ -211,11 +214,8 @@ namespace KolviEngine::InputSystem
         }
     }
 
-    InputDevice* InputManager::OnNativeDeviceDiscovered(int32_t deviceId, std::string_view descriptorJson)
+    InputDevice* InputManager::TryMatchDisconnectedDevice(std::string_view descriptorJson)
     {
-        // A disconnected device each of whose interface, product, manufacturer and class is
-        // empty or equal to the report's comes back.
-        InputDevice* matched = nullptr;
         for (auto it = m_DisconnectedDevices.begin(); it != m_DisconnectedDevices.end(); ++it)
         {
             const InputDeviceDescription& known = (*it)->description();
@@ -226,11 +226,17 @@ namespace KolviEngine::InputSystem
                                                                           descriptorJson) &&
                 InputDeviceDescription::ComparePropertyToDeviceDescriptor("type", known.deviceClass, descriptorJson))
             {
-                matched = *it;
+                InputDevice* matched = *it;
                 m_DisconnectedDevices.erase(it);
-                break;
+                return matched;
             }
         }
+        return nullptr;
+    }
+
+    InputDevice* InputManager::OnNativeDeviceDiscovered(int32_t deviceId, std::string_view descriptorJson)
+    {
+        InputDevice* matched = TryMatchDisconnectedDevice(descriptorJson);
         AvailableDevice record;
         record.deviceId = deviceId;
         record.isNative = true;
@@ -320,14 +326,41 @@ namespace KolviEngine::InputSystem
         AddOwnedDevice(device);
     }
 
-    void InputManager::AddOwnedDevice(InputDevice& added)
+    void InputManager::MakeDeviceNameUnique(InputDevice& device, const std::string& name)
     {
         std::vector<std::string> names;
         for (const InputDevice* other : m_DeviceList)
-            names.push_back(other->name());
-        const std::string unique = Utilities::StringHelpers::MakeUniqueName(added.name(), names);
-        if (unique != added.name())
-            added.Rename(unique);
+            if (other != &device)
+                names.push_back(other->name());
+        const std::string unique = Utilities::StringHelpers::MakeUniqueName(name, names);
+        if (unique != device.name())
+            device.Rename(unique);
+    }
+
+    void InputManager::AssignUniqueDeviceId(const InputDevice& device) const
+    {
+        for (const InputDevice* other : m_DeviceList)
+            if (other != &device && other->m_DeviceId == device.m_DeviceId)
+                throw InvalidOperationException("device id " + std::to_string(device.m_DeviceId) + " of '" +
+                                                device.name() + "' is already used by '" + other->name() + "'");
+    }
+
+    void InputManager::AddOwnedDevice(InputDevice& added)
+    {
+        try
+        {
+            AssignUniqueDeviceId(added);
+        }
+        catch (...)
+        {
+            // Not added: it goes back where it came from (a reconnected device stays removed).
+            auto owned = std::find_if(m_Devices.begin(), m_Devices.end(),
+                                      [&](const std::unique_ptr<InputDevice>& d) { return d.get() == &added; });
+            m_RemovedDevices.push_back(std::move(*owned));
+            m_Devices.erase(owned);
+            throw;
+        }
+        MakeDeviceNameUnique(added, added.name());
         added.m_Manager = this;
         added.m_StateCallbacks = dynamic_cast<IInputStateCallbackReceiver*>(&added);
         if (added.m_StateCallbacks != nullptr)
@@ -342,7 +375,8 @@ namespace KolviEngine::InputSystem
         ReallocateStateBuffers(std::move(list));
         try
         {
-            InitializeDefaultAndNoise(added);
+            InitializeDefaultState(added);
+            InitializeNoiseMask(added);
         }
         catch (...)
         {
@@ -375,11 +409,14 @@ namespace KolviEngine::InputSystem
             if (other != &device)
                 list.push_back(other);
         ReallocateStateBuffers(std::move(list));
+        RemoveStateChangeMonitors(device);
         device.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
-        device.m_StateChangeMonitors.clear();
-        for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
-            if (timeout.control != nullptr && timeout.control->device() == &device)
-                timeout = MonitorTimeout{};
+        // The last device that wanted the pose of the frame about to render takes those
+        // updates with it.
+        if (device.updateBeforeRender() &&
+            std::none_of(m_DeviceList.begin(), m_DeviceList.end(),
+                         [](const InputDevice* other) { return other->updateBeforeRender(); }))
+            m_UpdateMask &= ~int32_t(InputUpdateType::BeforeRender);
         for (auto record = m_AvailableDevices.begin(); record != m_AvailableDevices.end(); ++record)
             if (record->deviceId == device.m_DeviceId)
             {
@@ -400,13 +437,28 @@ namespace KolviEngine::InputSystem
 
     void InputManager::RenameDevice(InputDevice& device, const std::string& name)
     {
-        std::vector<std::string> names;
-        for (const InputDevice* other : m_DeviceList)
-            if (other != &device)
-                names.push_back(other->name());
-        const std::string unique = Utilities::StringHelpers::MakeUniqueName(name, names);
-        if (unique != device.name())
-            device.Rename(unique);
+        MakeDeviceNameUnique(device, name);
+    }
+
+    InputDevice* InputManager::TryGetDevice(std::string_view nameOrLayout) const
+    {
+        if (nameOrLayout.empty())
+            throw ArgumentException("a device is looked up by a name or a layout");
+        const InternedString wanted(nameOrLayout);
+        for (InputDevice* device : m_DeviceList)
+            if (InternedString(device->name()) == wanted)
+                return device;
+        for (InputDevice* device : m_DeviceList)
+            if (device->internedLayout() == wanted)
+                return device;
+        return nullptr;
+    }
+
+    InputDevice& InputManager::GetDevice(std::string_view nameOrLayout) const
+    {
+        if (InputDevice* device = TryGetDevice(nameOrLayout))
+            return *device;
+        throw ArgumentException("no input device named '" + std::string(nameOrLayout) + "' or of that layout");
     }
 
     void InputManager::SetDeviceUsage(InputDevice& device, const InternedString& usage)
@@ -480,35 +532,37 @@ namespace KolviEngine::InputSystem
         InputStateBuffers::s_NoiseMaskBuffer = m_StateBuffers.noiseMaskBuffer();
     }
 
-    void InputManager::InitializeDefaultAndNoise(InputDevice& device)
+    void InputManager::InitializeDefaultState(InputDevice& device)
     {
         uint8_t* defaults = m_StateBuffers.defaultStateBuffer();
-        uint8_t* noise = m_StateBuffers.noiseMaskBuffer();
         if (defaults == nullptr)
+            return;
+        for (InputControl* control : device.allControls())
+            if (control->hasDefaultState())
+                control->stateBlock().WritePrimitiveValue(defaults, control->defaultState());
+        // The device starts in its default state.
+        const InputStateBlock& deviceBlock = device.stateBlock();
+        const LowLevel::DoubleBuffers buffers = m_StateBuffers.GetDoubleBuffersFor(InputUpdateType::Dynamic);
+        for (void* buffer : {buffers.GetFrontBuffer(device.deviceIndex()), buffers.GetBackBuffer(device.deviceIndex())})
+            std::memcpy(static_cast<uint8_t*>(buffer) + deviceBlock.byteOffset, defaults + deviceBlock.byteOffset,
+                        deviceBlock.alignedSizeInBytes());
+    }
+
+    void InputManager::InitializeNoiseMask(InputDevice& device)
+    {
+        uint8_t* noise = m_StateBuffers.noiseMaskBuffer();
+        if (noise == nullptr)
             return;
         const InputStateBlock& deviceBlock = device.stateBlock();
         // Every bit counts as signal unless a noisy control covers it.
         std::memset(noise + deviceBlock.byteOffset, 0xFF, deviceBlock.alignedSizeInBytes());
         for (InputControl* control : device.allControls())
-        {
-            const InputStateBlock& block = control->stateBlock();
             if (control->noisy())
+            {
+                const InputStateBlock& block = control->stateBlock();
                 Utilities::MemoryHelpers::SetBitsInBuffer(noise, int32_t(block.byteOffset), int32_t(block.bitOffset),
                                                           int32_t(block.sizeInBits), false);
-            if (control->hasDefaultState())
-                block.WritePrimitiveValue(defaults, control->defaultState());
-        }
-        // The device starts in its default state.
-        std::memcpy(
-            static_cast<uint8_t*>(
-                m_StateBuffers.GetDoubleBuffersFor(InputUpdateType::Dynamic).GetFrontBuffer(device.deviceIndex())) +
-                deviceBlock.byteOffset,
-            defaults + deviceBlock.byteOffset, deviceBlock.alignedSizeInBytes());
-        std::memcpy(
-            static_cast<uint8_t*>(
-                m_StateBuffers.GetDoubleBuffersFor(InputUpdateType::Dynamic).GetBackBuffer(device.deviceIndex())) +
-                deviceBlock.byteOffset,
-            defaults + deviceBlock.byteOffset, deviceBlock.alignedSizeInBytes());
+            }
     }
 
     void InputManager::Notify(InputDevice& device, InputDeviceChange change)
@@ -574,25 +628,34 @@ namespace KolviEngine::InputSystem
                 listener = StateChangeMonitorListener{};
                 break;
             }
-        for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
+        for (StateChangeMonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
             if (timeout.monitor == &monitor && timeout.monitorIndex == monitorIndex)
-                timeout = MonitorTimeout{};
+                timeout = StateChangeMonitorTimeout{};
+    }
+
+    void InputManager::RemoveStateChangeMonitors(InputDevice& device)
+    {
+        device.m_StateChangeMonitors.clear();
+        for (StateChangeMonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
+            if (timeout.control != nullptr && timeout.control->device() == &device)
+                timeout = StateChangeMonitorTimeout{};
     }
 
     void InputManager::AddStateChangeMonitorTimeout(InputControl& control, IInputStateChangeMonitor& monitor,
                                                     double time, int64_t monitorIndex, int32_t timerIndex)
     {
-        m_StateChangeMonitorTimeouts.push_back(MonitorTimeout{&control, time, &monitor, monitorIndex, timerIndex});
+        m_StateChangeMonitorTimeouts.push_back(
+            StateChangeMonitorTimeout{&control, time, &monitor, monitorIndex, timerIndex});
     }
 
     void InputManager::RemoveStateChangeMonitorTimeout(IInputStateChangeMonitor& monitor, int64_t monitorIndex,
                                                        int32_t timerIndex)
     {
-        for (MonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
+        for (StateChangeMonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
             if (timeout.control != nullptr && timeout.monitor == &monitor && timeout.monitorIndex == monitorIndex &&
                 timeout.timerIndex == timerIndex)
             {
-                timeout = MonitorTimeout{};
+                timeout = StateChangeMonitorTimeout{};
                 return;
             }
     }
@@ -600,7 +663,8 @@ namespace KolviEngine::InputSystem
     size_t InputManager::stateChangeMonitorTimeoutCount() const
     {
         return size_t(std::count_if(m_StateChangeMonitorTimeouts.begin(), m_StateChangeMonitorTimeouts.end(),
-                                    [](const MonitorTimeout& timeout) { return timeout.control != nullptr; }));
+                                    [](const StateChangeMonitorTimeout& timeout)
+                                    { return timeout.control != nullptr; }));
     }
 
     bool InputManager::ProcessStateChangeMonitors(InputDevice& device, const void* newState, uint32_t offsetInDevice,
@@ -677,13 +741,13 @@ namespace KolviEngine::InputSystem
         size_t write = 0;
         for (size_t read = 0; read < m_StateChangeMonitorTimeouts.size(); ++read)
         {
-            MonitorTimeout timeout = m_StateChangeMonitorTimeouts[read];
+            StateChangeMonitorTimeout timeout = m_StateChangeMonitorTimeouts[read];
             if (timeout.control == nullptr)
                 continue;
             if (timeout.time <= now)
             {
                 // Emptied before the call: a handler's removal must not hit another record.
-                m_StateChangeMonitorTimeouts[read] = MonitorTimeout{};
+                m_StateChangeMonitorTimeouts[read] = StateChangeMonitorTimeout{};
                 try
                 {
                     timeout.monitor->NotifyTimerExpired(*timeout.control, now, timeout.monitorIndex,

@@ -119,7 +119,8 @@ namespace KolviEngine::InputSystem
         }
         // Manual with the manual bit, else dynamic with the dynamic bit, else the fixed bit (or 0).
         InputUpdateType defaultUpdateType() const;
-        // LayoutNotFoundException, InvalidOperationException from the builder.
+        // LayoutNotFoundException, InvalidOperationException from the builder;
+        // InvalidOperationException for an id another added device has.
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
                                int32_t deviceId = 0);
         // The device stays valid (not added: its controls have no state) while the manager
@@ -146,8 +147,10 @@ namespace KolviEngine::InputSystem
         void SetDeviceUsage(InputDevice& device, const InternedString& usage);
         void AddDeviceUsage(InputDevice& device, const InternedString& usage);
         void RemoveDeviceUsage(InputDevice& device, const InternedString& usage);
-        // Sends 'ENBL' or 'DSBL' to the device and keeps the answer as its enabled state.
-        void EnableDevice(InputDevice& device, bool enable);
+        // Unless the device already is in that state (asked once, 'QENB'): sends 'ENBL' or
+        // 'DSBL' (whatever it answers), keeps the new state and tells the device-change
+        // listeners (Enabled, Disabled).
+        void EnableOrDisableDevice(InputDevice& device, bool enable);
         // A layout for devices the matcher fits (kept by the layout collection); the best fit
         // wins, then the layout named by the description's device class.
         void RegisterLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
@@ -163,6 +166,13 @@ namespace KolviEngine::InputSystem
         void RemoveFindLayoutHook(int32_t id);
         // Reported devices no device exists for are tried again (a layout may fit them now).
         void AddAvailableDevicesThatAreNowRecognized();
+        // The first disconnected device whose interface, product, manufacturer and class are
+        // each empty or the report's, taken off the list; none without.
+        InputDevice* TryMatchDisconnectedDevice(std::string_view descriptorJson);
+        // A name unique among the other added devices (cached paths follow).
+        void MakeDeviceNameUnique(InputDevice& device, const std::string& name);
+        // InvalidOperationException when another added device has the device's id.
+        void AssignUniqueDeviceId(const InputDevice& device) const;
         InputDevice* TryGetDeviceById(int32_t deviceId) const
         {
             // Every event of an update looks its device up here.
@@ -174,6 +184,11 @@ namespace KolviEngine::InputSystem
             }
         }
         const std::vector<InputDevice*>& devices() const { return m_DeviceList; }
+        // The first device whose name, else the first whose layout, is the text (ignoring
+        // case); none without. ArgumentException for an empty text, and from GetDevice when
+        // nothing matches.
+        InputDevice* TryGetDevice(std::string_view nameOrLayout) const;
+        InputDevice& GetDevice(std::string_view nameOrLayout) const;
 
         // Walks the events of one update. Events of unknown devices are skipped. With the
         // fixed update mode, events stamped at or after the fixed update's time are held back:
@@ -269,7 +284,7 @@ namespace KolviEngine::InputSystem
         const LowLevel::InputStateBuffers& stateBuffers() const { return m_StateBuffers; }
 
       private:
-        struct MonitorTimeout
+        struct StateChangeMonitorTimeout
         {
             InputControl* control = nullptr;
             double time = 0.0;
@@ -281,6 +296,8 @@ namespace KolviEngine::InputSystem
                                         uint32_t size, const void* oldDeviceState);
         void FireStateChangeNotifications(InputDevice& device, double internalTime, LowLevel::InputEventPtr eventPtr);
         void ProcessStateChangeMonitorTimeouts();
+        // Every registration and timer of the device's controls.
+        void RemoveStateChangeMonitors(InputDevice& device);
         void CallUpdateListeners(bool before);
         void ProcessEvent(LowLevel::InputEventPtr eventPtr);
         // The device's front and back buffers exchange on its first write of an update step
@@ -302,7 +319,10 @@ namespace KolviEngine::InputSystem
         AvailableDevice* FindAvailableDevice(int32_t deviceId);
 
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
-        void InitializeDefaultAndNoise(InputDevice& device);
+        // The device's controls' defaults into the default-state buffer, then its front and
+        // back state; the noise mask has 1 bits for every control that is not noisy.
+        void InitializeDefaultState(InputDevice& device);
+        void InitializeNoiseMask(InputDevice& device);
         void Notify(InputDevice& device, InputDeviceChange change);
 
         Layouts::InputControlLayoutCollection m_Layouts;
@@ -337,7 +357,7 @@ namespace KolviEngine::InputSystem
         // Ids of devices added without a runtime id count down from the top of the 16-bit range
         // that event headers carry; the runtime allocates from the bottom.
         int32_t m_NextLocalDeviceId = 0xFFFF;
-        std::vector<MonitorTimeout> m_StateChangeMonitorTimeouts;
+        std::vector<StateChangeMonitorTimeout> m_StateChangeMonitorTimeouts;
         std::vector<std::pair<int32_t, UpdateListener>> m_BeforeUpdateListeners;
         std::vector<std::pair<int32_t, UpdateListener>> m_AfterUpdateListeners;
         std::vector<std::pair<int32_t, DeviceStateChangeListener>> m_DeviceStateChangeListeners;

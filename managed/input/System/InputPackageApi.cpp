@@ -73,16 +73,7 @@ namespace KolviEngine::InputSystem::InputPackage
 
     InputDevice* GetDevice(std::string_view nameOrLayout)
     {
-        if (nameOrLayout.empty())
-            throw ArgumentException("a device is looked up by a name or a layout");
-        const InternedString wanted(nameOrLayout);
-        for (InputDevice* device : manager().devices())
-            if (InternedString(device->name()) == wanted)
-                return device;
-        for (InputDevice* device : manager().devices())
-            if (device->internedLayout() == wanted)
-                return device;
-        return nullptr;
+        return manager().TryGetDevice(nameOrLayout);
     }
 
     InputDevice* GetDeviceById(int32_t deviceId)
@@ -97,12 +88,12 @@ namespace KolviEngine::InputSystem::InputPackage
 
     void EnableDevice(InputDevice& device)
     {
-        manager().EnableDevice(device, true);
+        manager().EnableOrDisableDevice(device, true);
     }
 
     void DisableDevice(InputDevice& device)
     {
-        manager().EnableDevice(device, false);
+        manager().EnableOrDisableDevice(device, false);
     }
 
     bool RequestDeviceSync(InputDevice* device)

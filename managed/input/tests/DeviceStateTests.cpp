@@ -492,6 +492,12 @@ namespace input_device_state_tests
             [&](int32_t, InputDeviceCommand& command) -> int64_t
             {
                 commands.push_back(command.type.ToString());
+                // Idle until enabled, as the back end's sensors answer.
+                if (command.type == FourCC('Q', 'E', 'N', 'B'))
+                {
+                    command.payloadPtr()[0] = 0;
+                    return 1;
+                }
                 if (command.type == FourCC('S', 'M', 'P', 'L'))
                 {
                     const float hertz = 60.0f;
@@ -518,7 +524,7 @@ namespace input_device_state_tests
         auto& accelerometer = dynamic_cast<Accelerometer&>(manager.AddDevice("Accelerometer"));
         EXPECT_EQ(Accelerometer::current(), &accelerometer);
         EXPECT_TRUE(accelerometer.acceleration->noisy());
-        manager.EnableDevice(accelerometer, true);
+        manager.EnableOrDisableDevice(accelerometer, true);
         EXPECT_TRUE(accelerometer.enabled()) << "the answer is kept, not asked again";
         const Vector3 sample{0.0f, -9.81f, 0.0f};
         Events events;
@@ -527,7 +533,7 @@ namespace input_device_state_tests
         EXPECT_FLOAT_EQ(accelerometer.acceleration->ReadValue().y, -9.81f);
         EXPECT_FLOAT_EQ(accelerometer.samplingFrequency(), 60.0f);
         accelerometer.SetSamplingFrequency(30.0f);
-        EXPECT_EQ(commands, (std::vector<std::string>{"ENBL", "SMPL", "SSPL"}));
+        EXPECT_EQ(commands, (std::vector<std::string>{"QENB", "ENBL", "SMPL", "SSPL"}));
 
         auto& attitude = dynamic_cast<AttitudeSensor&>(manager.AddDevice("AttitudeSensor"));
         EXPECT_EQ(attitude.stateBlock().alignedSizeInBytes(), 16u);

@@ -359,12 +359,12 @@ namespace input_manager_lifecycle_tests
     TEST_F(ManagerLifecycle, ADisabledDeviceIgnoresItsStateEvents)
     {
         auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
-        manager.EnableDevice(pad, false);
+        manager.EnableOrDisableDevice(pad, false);
         InputEventBuffer events;
         AppendState(events, pad, GamepadState({GamepadButton::South}), 1.0);
         manager.Update(InputUpdateType::Dynamic, events);
         EXPECT_FALSE(pad.buttonSouth->isPressed());
-        manager.EnableDevice(pad, true);
+        manager.EnableOrDisableDevice(pad, true);
         AppendState(events, pad, GamepadState({GamepadButton::South}), 1.0);
         manager.Update(InputUpdateType::Dynamic, events);
         EXPECT_TRUE(pad.buttonSouth->isPressed());
@@ -404,5 +404,51 @@ namespace input_manager_lifecycle_tests
             EXPECT_TRUE(pad.buttonEast->isPressed()) << "applied directly, it writes nothing either";
             EXPECT_FALSE(pad.buttonSouth->isPressed());
         }
+    }
+
+    TEST_F(ManagerLifecycle, EnablingOrDisablingTellsTheListenersOnlyOfAChange)
+    {
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        std::vector<InputDeviceChange> changes;
+        manager.AddDeviceChangeListener([&changes](InputDevice&, InputDeviceChange change)
+                                        { changes.push_back(change); });
+        manager.EnableOrDisableDevice(pad, true);
+        EXPECT_TRUE(changes.empty()) << "already enabled";
+        EXPECT_EQ(Count("ENBL"), 0);
+        manager.EnableOrDisableDevice(pad, false);
+        manager.EnableOrDisableDevice(pad, false);
+        EXPECT_FALSE(pad.enabled());
+        manager.EnableOrDisableDevice(pad, true);
+        EXPECT_EQ(changes, (std::vector<InputDeviceChange>{InputDeviceChange::Disabled, InputDeviceChange::Enabled}));
+        EXPECT_EQ(Count("DSBL"), 1);
+        EXPECT_EQ(Count("ENBL"), 1);
+    }
+
+    TEST_F(ManagerLifecycle, AnIdAnotherDeviceHasIsRefused)
+    {
+        InputDevice& first = manager.AddDevice("Gamepad", {}, 5);
+        EXPECT_THROW(manager.AddDevice("Keyboard", {}, 5), InvalidOperationException);
+        ASSERT_EQ(manager.devices().size(), 1u) << "nothing of the refused device stays";
+        EXPECT_EQ(manager.TryGetDeviceById(5), &first);
+        EXPECT_EQ(manager.OnNativeDeviceDiscovered(5, R"({"interface":"HID","type":"Keyboard"})"), nullptr)
+            << "a report under a taken id adds nothing";
+        EXPECT_EQ(manager.devices().size(), 1u);
+        // Once the id is free again it may be used.
+        manager.RemoveDevice(first);
+        EXPECT_NO_THROW(manager.AddDevice("Keyboard", {}, 5));
+    }
+
+    TEST_F(ManagerLifecycle, DevicesAreLookedUpByNameElseByLayoutIgnoringCase)
+    {
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        InputDevice& second = manager.AddDevice("Gamepad");
+        manager.RenameDevice(second, "Keyboard");
+        InputDevice& keyboard = manager.AddDevice("Keyboard");
+        EXPECT_EQ(manager.TryGetDevice("gamepad"), &pad);
+        EXPECT_EQ(manager.TryGetDevice("KEYBOARD"), &second) << "a name before a layout";
+        EXPECT_EQ(&manager.GetDevice(keyboard.name()), &keyboard);
+        EXPECT_EQ(manager.TryGetDevice("Mouse"), nullptr);
+        EXPECT_THROW(manager.GetDevice("Mouse"), ArgumentException);
+        EXPECT_THROW(manager.TryGetDevice(""), ArgumentException);
     }
 } // namespace input_manager_lifecycle_tests
