@@ -824,20 +824,6 @@ namespace KolviEngine::InputSystem
         RemoveListener(m_DeviceStateChangeListeners, id);
     }
 
-    int32_t InputManager::AddDeviceStateChangeListener(DeviceStateChangeListener listener)
-    {
-        m_DeviceStateChangeListeners.emplace_back(m_NextListenerId, std::move(listener));
-        return m_NextListenerId++;
-    }
-
-    void InputManager::RemoveDeviceStateChangeListener(int32_t id)
-    {
-        m_DeviceStateChangeListeners.erase(std::remove_if(m_DeviceStateChangeListeners.begin(),
-                                                          m_DeviceStateChangeListeners.end(),
-                                                          [id](const auto& entry) { return entry.first == id; }),
-                                           m_DeviceStateChangeListeners.end());
-    }
-
     void InputManager::QueueEvent(const LowLevel::InputEvent& event)
     {
         if (event.sizeInBytes < sizeof(LowLevel::InputEvent))
@@ -931,23 +917,6 @@ namespace KolviEngine::InputSystem
         if (internalTime >= 0.0 && internalTime > device.m_LastUpdateTimeInternal)
             device.m_LastUpdateTimeInternal = internalTime;
         device.m_CurrentUpdateStepCount = InputUpdate::s_UpdateStepCount;
-        if (!m_DeviceStateChangeListeners.empty())
-        {
-            // A copy: a listener may remove itself.
-            const auto listeners = m_DeviceStateChangeListeners;
-            for (const auto& entry : listeners)
-            {
-                try
-                {
-                    entry.second(device, eventPtr);
-                }
-                catch (const std::exception& error)
-                {
-                    InputLog::Error(std::string("device state-change listener failed for '") + device.path() +
-                                    "': " + error.what());
-                }
-            }
-        }
         if (signalled)
             FireStateChangeNotifications(device, internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime(),
                                          eventPtr);

@@ -226,11 +226,6 @@ namespace KolviEngine::InputSystem
             return m_NextListenerId++;
         }
         void RemoveDeviceChangeListener(int32_t id);
-        // After every write of a device's state (events, control changes, resets), with the
-        // event that caused it (none for the manager's own writes). Same rules as the others.
-        using DeviceStateChangeListener = std::function<void(InputDevice&, LowLevel::InputEventPtr)>;
-        int32_t AddDeviceStateChangeListener(DeviceStateChangeListener listener);
-        void RemoveDeviceStateChangeListener(int32_t id);
         void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
         int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
         // ArgumentNullException for no device, before any listener is asked. The listeners
@@ -360,7 +355,6 @@ namespace KolviEngine::InputSystem
         std::vector<StateChangeMonitorTimeout> m_StateChangeMonitorTimeouts;
         std::vector<std::pair<int32_t, UpdateListener>> m_BeforeUpdateListeners;
         std::vector<std::pair<int32_t, UpdateListener>> m_AfterUpdateListeners;
-        std::vector<std::pair<int32_t, DeviceStateChangeListener>> m_DeviceStateChangeListeners;
         std::vector<std::pair<int32_t, EventListener>> m_EventListeners;
         std::vector<std::pair<int32_t, DeviceStateChangeListener>> m_DeviceStateChangeListeners;
         std::vector<std::pair<int32_t, SettingsListener>> m_SettingsChangedListeners;
