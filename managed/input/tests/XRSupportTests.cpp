@@ -173,6 +173,9 @@ TEST_F(XRSupportTest, AControllerFromItsDescriptionReadsTheBridgesState)
     manager.SetCommandHandler(
         [&](int32_t, InputDeviceCommand& command) -> int64_t
         {
+            // Not answered: the device counts as enabled.
+            if (command.type == Utilities::FourCC('Q', 'E', 'N', 'B'))
+                return -1;
             sentType = command.type;
             sentSize = command.sizeInBytes;
             if (command.type == SendHapticImpulseCommand::Type)
