@@ -37,8 +37,18 @@ void BehaviourList::push_back(BehaviourListNode& node)
 
 void BehaviourList::append(BehaviourList& other)
 {
-    while (!other.empty())
-        push_back(*other.m_Root.m_Next);
+    // The whole chain is relinked at its two ends: every update moves each bucket's list
+    // aside before calling it, so a walk of every node here would be paid once more per
+    // behaviour and frame.
+    if (&other == this || other.empty())
+        return;
+    BehaviourListNode* first = other.m_Root.m_Next;
+    BehaviourListNode* last = other.m_Root.m_Prev;
+    other.m_Root.m_Prev = other.m_Root.m_Next = &other.m_Root;
+    first->m_Prev = m_Root.m_Prev;
+    m_Root.m_Prev->m_Next = first;
+    last->m_Next = &m_Root;
+    m_Root.m_Prev = last;
 }
 
 size_t BehaviourList::size_slow() const

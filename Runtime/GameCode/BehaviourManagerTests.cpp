@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
     // Records, from inside each pass, whether a temporary-memory scope is open
@@ -45,4 +48,98 @@ TEST(BehaviourManager, EveryUpdateLoopRunsInsideATemporaryMemoryScope)
         EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr) << "scope closed with the loop";
         manager->RemoveBehaviour(node);
     }
+}
+
+namespace
+{
+    class BehaviourCallProbe : public Behaviour
+    {
+      public:
+        BehaviourCallProbe() : Behaviour(kMemBaseObject, kCreateObjectDefault) {}
+        std::vector<BehaviourCallProbe*>* calls = nullptr;
+        // Unlinked from inside this behaviour's own call.
+        BehaviourListNode* removeInCall = nullptr;
+        void Update() override
+        {
+            calls->push_back(this);
+            if (removeInCall != nullptr)
+                removeInCall->RemoveFromList();
+        }
+    };
+
+    std::vector<Behaviour*> ListOwners(const BehaviourList& list)
+    {
+        std::vector<Behaviour*> owners;
+        list.ForEachOwner([&](Behaviour* b) { owners.push_back(b); });
+        return owners;
+    }
+} // namespace
+
+TEST(BehaviourList, AppendMovesEveryNodeInOrderAndLeavesBothListsWhole)
+{
+    struct Case
+    {
+        int into, from;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, 3}, Case{2, 0}, Case{1, 1}, Case{2, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << c.into << " + " << c.from);
+        BehaviourCallProbe probes[5];
+        std::vector<std::unique_ptr<BehaviourListNode>> nodes;
+        BehaviourList into, from;
+        std::vector<Behaviour*> expected;
+        for (int i = 0; i < c.into + c.from; ++i)
+        {
+            nodes.push_back(std::make_unique<BehaviourListNode>(&probes[i]));
+            (i < c.into ? into : from).push_back(*nodes.back());
+            expected.push_back(&probes[i]);
+        }
+        into.append(from);
+        EXPECT_EQ(ListOwners(into), expected);
+        EXPECT_TRUE(from.empty());
+        EXPECT_EQ(into.size_slow(), size_t(c.into + c.from));
+        into.append(into);
+        EXPECT_EQ(ListOwners(into), expected);
+        // The moved chain is linked to its new list at both ends: the first and the last
+        // node leave it cleanly, and the emptied list takes nodes again.
+        if (!nodes.empty())
+        {
+            nodes.front()->RemoveFromList();
+            nodes.back()->RemoveFromList();
+            expected.erase(expected.begin());
+            if (!expected.empty())
+                expected.pop_back();
+            EXPECT_EQ(ListOwners(into), expected);
+            from.push_back(*nodes.back());
+            EXPECT_EQ(ListOwners(from), std::vector<Behaviour*>{nodes.back()->GetData()});
+        }
+    }
+}
+
+TEST(BehaviourManager, AnUpdateCallsEachBehaviourOnceAndSkipsOneRemovedDuringThePass)
+{
+    BehaviourCallProbe probes[4];
+    std::vector<BehaviourCallProbe*> calls;
+    std::vector<std::unique_ptr<BehaviourListNode>> nodes;
+    BehaviourManager& manager = GetBehaviourManager();
+    const size_t before = manager.GetBehaviourCount();
+    for (BehaviourCallProbe& probe : probes)
+    {
+        probe.calls = &calls;
+        nodes.push_back(std::make_unique<BehaviourListNode>(&probe));
+        manager.AddBehaviour(*nodes.back(), 0);
+    }
+    // The first removes the third before the walk reaches it; the second removes itself.
+    probes[0].removeInCall = nodes[2].get();
+    probes[1].removeInCall = nodes[1].get();
+    manager.Update();
+    EXPECT_EQ(calls, (std::vector<BehaviourCallProbe*>{&probes[0], &probes[1], &probes[3]}));
+    calls.clear();
+    probes[0].removeInCall = probes[1].removeInCall = nullptr;
+    manager.Update();
+    EXPECT_EQ(calls, (std::vector<BehaviourCallProbe*>{&probes[0], &probes[3]}));
+    EXPECT_EQ(manager.GetBehaviourCount(), before + 2);
+    for (auto& node : nodes)
+        manager.RemoveBehaviour(*node);
+    EXPECT_EQ(manager.GetBehaviourCount(), before);
 }
