@@ -78,16 +78,6 @@ namespace
         for (int i = 0; i < transform.GetChildrenCount(); ++i)
             CollectRigidbodyColliders(transform.GetChild(i), false, out);
     }
-
-    // The colliders behind an actor's shapes, as a copy: what a caller does to a collider may
-    // take its shape off the actor while the caller walks them.
-    std::vector<Collider*> ActorColliders(const p3::Actor& actor)
-    {
-        std::vector<Collider*> colliders;
-        for (p3::Shape* shape : actor.getShapes())
-            colliders.push_back(static_cast<Collider*>(shape->userData));
-        return colliders;
-    }
 } // namespace
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
@@ -235,7 +225,10 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     if (!m_Actor)
         return;
-    for (Collider* c : ActorColliders(*m_Actor))
+    std::vector<Collider*> colliders;
+    for (p3::Shape* shape : m_Actor->getShapes())
+        colliders.push_back(static_cast<Collider*>(shape->userData));
+    for (Collider* c : colliders)
         c->Cleanup();
     if (m_Scene)
         m_Scene->RemoveBody(*this);
@@ -331,7 +324,10 @@ void Rigidbody::SetDetectCollisions(bool detect)
     m_DetectCollisionsInUse = detect;
     if (!m_Actor)
         return;
-    for (Collider* collider : ActorColliders(*m_Actor))
+    std::vector<Collider*> colliders;
+    for (p3::Shape* shape : m_Actor->getShapes())
+        colliders.push_back(static_cast<Collider*>(shape->userData));
+    for (Collider* collider : colliders)
         collider->SetDetectCollisionsFilter(!detect);
     if (detect)
         WakeUpIfDynamicAndSleeping();

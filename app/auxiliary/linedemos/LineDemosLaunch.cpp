@@ -60,17 +60,13 @@ namespace LineDemos
         constexpr const char* kTintProperty = "_Color";
         constexpr float kSliderColumn = 50;
 
-        // The object's own copy of its renderer's material, or null.
-        Ref<Material> OwnMaterial(Ref<GameObject> object)
-        {
-            Ref<Renderer> renderer = object ? object->GetComponent<Renderer>() : nullptr;
-            return renderer ? renderer->get_material() : nullptr;
-        }
-
         void Tint(Ref<GameObject> object, Color colour)
         {
-            if (Ref<Material> material = OwnMaterial(object))
-                material->SetColor(DemoText(kTintProperty), colour);
+            if (!object)
+                return;
+            if (Ref<Renderer> renderer = object->GetComponent<Renderer>())
+                if (Ref<Material> material = renderer->get_material())
+                    material->SetColor(DemoText(kTintProperty), colour);
         }
     } // namespace
 
@@ -114,8 +110,9 @@ namespace LineDemos
                 {
                     (*selected)[selectedCount] = object;
                     object->set_layer(selectedLayer);
-                    if (Ref<Material> material = OwnMaterial(object))
-                        material->EnableKeyword(DemoText(kTintKeyword));
+                    if (Ref<Renderer> renderer = object->GetComponent<Renderer>())
+                        if (Ref<Material> material = renderer->get_material())
+                            material->EnableKeyword(DemoText(kTintKeyword));
                     ++selectedCount;
                     boxLine->Resize(selectedCount * 10);
                     Debug::Log(DemoText("[LineDemo] SelectAndLaunch selected=" + std::to_string(selectedCount)));
