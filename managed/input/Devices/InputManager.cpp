@@ -291,6 +291,16 @@ namespace KolviEngine::InputSystem
 
     InputManager::~InputManager()
     {
+        // Action states can outlive their manager (a destroyed player's actions wait for the
+        // collector). They resolve away from its devices now, last added first, instead of
+        // keeping controls freed below that a later manager's device change would read. The
+        // listeners hear nothing: their owners may be gone before the manager.
+        if (!InputActionState::globalList().empty())
+        {
+            m_TearingDown = true;
+            while (!m_DeviceList.empty())
+                RemoveDevice(*m_DeviceList.back());
+        }
         for (InputDevice* device : m_DeviceList)
             device->OnRemoved();
         m_StateBuffers.FreeAll();
@@ -577,7 +587,8 @@ namespace KolviEngine::InputSystem
             InputLog::Error(std::string("actions could not follow the change of '") + device.path() +
                             "': " + error.what());
         }
-        NotifyListeners(device, change);
+        if (!m_TearingDown)
+            NotifyListeners(device, change);
     }
 
     void InputManager::NotifyListeners(InputDevice& device, InputDeviceChange change)

@@ -362,6 +362,7 @@ namespace KolviEngine::InputSystem
         std::vector<InputDevice*> m_DisconnectedDevices;
         InputMetrics m_Metrics;
         bool m_HasFocus = true;
+        bool m_TearingDown = false;
         std::unique_ptr<LowLevel::InputEventBuffer> m_QueuedEvents;
         int32_t m_NextListenerId = 1;
         InputManager* m_PreviousCurrent = nullptr;

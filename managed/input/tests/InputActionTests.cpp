@@ -579,6 +579,23 @@ namespace input_action_tests
         EXPECT_EQ(action.context().m_State, before);
     }
 
+    TEST_F(ActionsTest, AnActionOutlivingAManagerLetsGoOfItsDevices)
+    {
+        InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        action.Enable();
+        {
+            // Current while it lives: the action moves onto its pad.
+            InputManager other;
+            Gamepad& pad = dynamic_cast<Gamepad&>(other.AddDevice("Gamepad"));
+            ASSERT_EQ(action.controls(), (std::vector<InputControl*>{pad.buttonSouth}));
+        }
+        EXPECT_TRUE(action.controls().empty());
+        EXPECT_TRUE(action.enabled());
+        // A device change of the manager left reads only live controls.
+        manager.RemoveDevice(*gamepad);
+        EXPECT_TRUE(action.controls().empty());
+    }
+
     TEST_F(ActionsTest, EnabledActionsAreFoundAndDisabledAcrossStates)
     {
         InputActionMap map("m");
