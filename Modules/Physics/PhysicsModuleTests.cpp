@@ -20,6 +20,7 @@
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
@@ -46,6 +47,11 @@ namespace physics_module_tests
             TransformTest::Fixture::SetUp();
             RegisterObjectModelClasses();
             PhysicsModule::RegisterClasses();
+            // The player initialises the classes once every module has registered its own;
+            // the transform fixture initialised them before the physics classes came, so the
+            // mesh collider's message handlers (its mesh's changes and deletion) would wait
+            // for whichever later suite initialises the classes again.
+            TypeManager::InitializeAllTypes();
             m_Previous = GetManagerFromContext(kPhysicsManager);
             manager = Object::Produce<PhysicsManager>();
             manager->Reset();
