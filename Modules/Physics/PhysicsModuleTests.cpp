@@ -417,15 +417,29 @@ namespace physics_module_tests
         BoxCollider* box =
             static_cast<BoxCollider*>(GameObjectUtility::AddComponent(child->GetGameObject(), TypeOf<BoxCollider>()));
         EXPECT_EQ(nullptr, box->GetRigidbody());
+        BoxCollider* own =
+            static_cast<BoxCollider*>(GameObjectUtility::AddComponent(root->GetGameObject(), TypeOf<BoxCollider>()));
         Rigidbody* body =
             static_cast<Rigidbody*>(GameObjectUtility::AddComponent(root->GetGameObject(), TypeOf<Rigidbody>()));
         EXPECT_EQ(body, box->GetRigidbody());
+        EXPECT_EQ(body, own->GetRigidbody());
         Step(5);
         EXPECT_LT(child->GetPosition().y, 5.0f) << "the child falls with the body";
         EXPECT_NEAR(1.0f, child->GetPosition().x, 1e-4f);
+        const float rested = child->GetPosition().y;
         GameObjectUtility::DestroyObjectHighLevel(body);
-        EXPECT_EQ(nullptr, box->GetRigidbody());
-        EXPECT_NE(nullptr, box->GetShape()) << "back on a static actor";
+        for (BoxCollider* c : {box, own})
+        {
+            EXPECT_EQ(nullptr, c->GetRigidbody());
+            EXPECT_NE(nullptr, c->GetShape()) << "back on a static actor";
+        }
+        Step(5);
+        EXPECT_EQ(rested, child->GetPosition().y) << "nothing moves the static colliders";
+        RaycastHit hit;
+        ASSERT_TRUE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(), Vector3f(1, 20, 0),
+                                          Vector3f(0, -1, 0), hit, ~0u, QueryTriggerInteraction::Collide, 100.0f));
+        EXPECT_EQ(box->GetInstanceID(), hit.collider) << "the child's collider is in the scene where it was left";
+        EXPECT_NEAR(rested + 0.5f, hit.point.y, 1e-3f);
     }
 
     // Re-parenting moves a collider to the body that owns it now and back to a static actor

@@ -78,6 +78,16 @@ namespace
         for (int i = 0; i < transform.GetChildrenCount(); ++i)
             CollectRigidbodyColliders(transform.GetChild(i), false, out);
     }
+
+    // The colliders behind an actor's shapes, as a copy: what a caller does to a collider may
+    // take its shape off the actor while the caller walks them.
+    std::vector<Collider*> ActorColliders(const p3::Actor& actor)
+    {
+        std::vector<Collider*> colliders;
+        for (p3::Shape* shape : actor.getShapes())
+            colliders.push_back(static_cast<Collider*>(shape->userData));
+        return colliders;
+    }
 } // namespace
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
@@ -225,9 +235,8 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     if (!m_Actor)
         return;
-    std::vector<Collider*> colliders;
-    for (p3::Shape* shape : m_Actor->getShapes())
-        colliders.push_back(static_cast<Collider*>(shape->userData));
+    // Kept for the re-creation below: the clean-up takes the shapes off the actor.
+    const std::vector<Collider*> colliders = ActorColliders(*m_Actor);
     for (Collider* c : colliders)
         c->Cleanup();
     if (m_Scene)
@@ -324,10 +333,7 @@ void Rigidbody::SetDetectCollisions(bool detect)
     m_DetectCollisionsInUse = detect;
     if (!m_Actor)
         return;
-    std::vector<Collider*> colliders;
-    for (p3::Shape* shape : m_Actor->getShapes())
-        colliders.push_back(static_cast<Collider*>(shape->userData));
-    for (Collider* collider : colliders)
+    for (Collider* collider : ActorColliders(*m_Actor))
         collider->SetDetectCollisionsFilter(!detect);
     if (detect)
         WakeUpIfDynamicAndSleeping();
