@@ -108,6 +108,11 @@ namespace
         edge.SetPoints(copy.empty() ? nullptr : copy.data(), copy.size());
     }
 
+    void EdgeCollider2D_set_edgeRadius(ScriptingObjectPtr self, float radius)
+    {
+        Physics2DSelf<EdgeCollider2D>(self).SetEdgeRadius(radius);
+    }
+
     void PolygonCollider2D_set_pathCount(ScriptingObjectPtr self, int32_t count)
     {
         PolygonCollider2D& polygon = Physics2DSelf<PolygonCollider2D>(self);
@@ -255,6 +260,7 @@ void RegisterPhysics2DBindings()
     RegisterInternalCall("KolviEngine.Collider2D::set_isTrigger", &Collider2D_set_isTrigger);
     RegisterInternalCall("KolviEngine.Collider2D::set_sharedMaterial", &Collider2D_set_sharedMaterial);
     RegisterInternalCall("KolviEngine.EdgeCollider2D::set_points", &EdgeCollider2D_set_points);
+    RegisterInternalCall("KolviEngine.EdgeCollider2D::set_edgeRadius", &EdgeCollider2D_set_edgeRadius);
     RegisterInternalCall("KolviEngine.PolygonCollider2D::set_pathCount", &PolygonCollider2D_set_pathCount);
     RegisterInternalCall("KolviEngine.PolygonCollider2D::SetPath_Internal", &PolygonCollider2D_SetPath_Internal);
     RegisterInternalCall("KolviEngine.PhysicsScene2D::Raycast_Internal_Injected",

@@ -18,7 +18,10 @@
 # last a perspective camera above the scene sees a circle about the origin that the kit redraws in
 # the scene every frame while a wire cube orbits along it, copies of a spinning cube, and a thick
 # striped curve of which a window of points travels along; then an oval with random ovals (one line
-# of pairs), a pixel grid with rings of fading dots, and a grid on the ground under a flying camera.
+# of pairs), a pixel grid with rings of fading dots, and a grid on the ground under a flying camera;
+# then cap styles on two curves and a straight line, a ball that rolls down a floor of hills (a
+# line with a collider) until a button builds new hills and puts it back, a fired projectile's
+# trail, and a box dragged out on screen before a button blasts the scene's bodies away.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -150,6 +153,48 @@ key n
 wait log "[LineDemo] DotSphere drawn" max 300
 wait 3
 screenshot $WORK/dotsphere.png
+wait 1
+key n
+wait log "[LineDemo] CapStyles drawn" max 300
+wait 2
+screenshot $WORK/caps.png
+wait 1
+key n
+wait log "[LineDemo] HillsCollider drawn" max 300
+wait 60
+screenshot $WORK/hills1.png
+wait 1
+tap 85 30
+wait log "[LineDemo] HillsCollider rebuilt" max 300
+wait 1
+screenshot $WORK/hills2.png
+wait 1
+key n
+wait log "[LineDemo] ProjectileTrail launched" max 300
+wait 30
+screenshot $WORK/trail1.png
+wait 15
+screenshot $WORK/trail2.png
+wait 1
+tap 60 25
+wait logged "[LineDemo] ProjectileTrail launched" max 300
+wait 3
+screenshot $WORK/trail3.png
+wait 1
+key n
+wait log "[LineDemo] BoxDragBlast ready" max 300
+wait 2
+down 0 100 100
+move 0 200 180 over 4
+wait 2
+screenshot $WORK/blast1.png
+wait 1
+up 0
+wait 2
+tap 50 77
+wait log "[LineDemo] BoxDragBlast blasted" max 300
+wait 15
+screenshot $WORK/blast2.png
 wait 1
 quit
 SCRIPT
@@ -326,6 +371,99 @@ check_dot_sphere() {
     else
         fail "no screenshot of the dot sphere"
     fi
+    check_caps
+}
+
+check_caps() {
+    expect_count "[LineDemo] CapStyles drawn" 1
+    # Three lines in shares of the 320 x 320 screen. The straight white one from (32, 160) to
+    # (288, 160), 20 wide, has a yellow round cap 10 pixels long at each end; the blue lower curve
+    # (30 wide) from (32, 48) an orange one at its start alone; the magenta upper curve (40 wide)
+    # from (32, 272) an orange one at its start and a green point at its end.
+    if [ -s "$WORK/caps.png" ]; then
+        probe caps "$WORK/caps.png" "25 160=255 255 0" "294 160=255 255 0" "300 160=0 0 0" "18 160=0 0 0" \
+            "250 160=255 255 255" "160 140=0 0 255" "160 190=255 0 255" "27 276=255 128 0" "292 278=0 0 0" \
+            "30 40=255 128 0" "288 42=0 255 0"
+    else
+        fail "no screenshot of the cap styles"
+    fi
+    check_hills
+}
+
+# lowest_ball IMAGE: "x y" of the lowest pixel of the orange ball (every second pixel looked at).
+lowest_ball() {
+    local points=() x y
+    for ((y = 0; y < 320; y += 2)); do
+        for ((x = 0; x < 320; x += 2)); do points+=("$x" "$y"); done
+    done
+    "$PNG_PROBE" "$1" "${points[@]}" | awk -F'[=, ]' '$3 == 255 && $4 == 128 && $5 == 0 { x = $1; y = $2 } END { if (y != "") print x, y }'
+}
+
+check_hills() {
+    expect_count "[LineDemo] HillsCollider drawn" 1
+    expect_count "[LineDemo] HillsCollider rebuilt" 1
+    if [ ! -s "$WORK/hills1.png" ] || [ ! -s "$WORK/hills2.png" ]; then
+        fail "no screenshots of the hills"
+        return
+    fi
+    # The random generator seeded with 95 gives the same hills every run: 12 pixels thick through
+    # the valley at (78, 248) and over (160, 181) and (240, 153), past both edges of the screen.
+    probe hills "$WORK/hills1.png" "78 248=0 200 0" "160 181=0 200 0" "240 153=0 200 0" "160 165=0 0 0" \
+        "160 197=0 0 0" "0 140=0 200 0" "319 185=0 200 0"
+    # Two seconds after its start at (208, 32) the ball has rolled down onto the floor and rests on
+    # it: green within 6 pixels under its lowest pixel (sampled every second row), none of it where
+    # it started.
+    local ball below
+    ball=$(lowest_ball "$WORK/hills1.png")
+    if [ -z "$ball" ]; then
+        fail "no ball on the hills"
+    else
+        below=$("$PNG_PROBE" "$WORK/hills1.png" ${ball% *} $((${ball#* } + 2)) ${ball% *} $((${ball#* } + 4)) ${ball% *} $((${ball#* } + 6)) | grep -c '=0 200 0 ')
+        [ "$below" -gt 0 ] && [ "${ball#* }" -gt 100 ] || fail "the ball (lowest at $ball) does not rest on the floor"
+    fi
+    probe ball-gone "$WORK/hills1.png" "208 32=0 0 0"
+    # "New hills" builds other hills from the generator's next numbers and puts the ball back.
+    [ "$(differing "$WORK/hills1.png" "$WORK/hills2.png" 0 60 318 318)" -gt 50 ] || fail "the hills did not change"
+    probe ball-back "$WORK/hills2.png" "208 32=255 128 0"
+    check_physics
+}
+
+# green IMAGE: how many points of the picture (every second pixel each way) are the trail's green.
+green() {
+    local points=() x y
+    for ((y = 0; y < 320; y += 2)); do
+        for ((x = 0; x < 320; x += 2)); do points+=("$x" "$y"); done
+    done
+    "$PNG_PROBE" "$1" "${points[@]}" | grep -c '=0 255 0 255$'
+}
+
+check_physics() {
+    expect_count "[LineDemo] ProjectileTrail launched" 2
+    if [ -s "$WORK/trail1.png" ] && [ -s "$WORK/trail2.png" ] && [ -s "$WORK/trail3.png" ]; then
+        # The projectile leaves (-2.25, -4.4, -1.9) up and to the right at 16 units a second; its
+        # trail, a sample every 0.05 s, 12 pixels wide, grows along its flight and starts again
+        # empty when it is fired again.
+        local first second again
+        first=$(green "$WORK/trail1.png") second=$(green "$WORK/trail2.png") again=$(green "$WORK/trail3.png")
+        [ "$first" -gt 150 ] && [ "$second" -gt $((first + 50)) ] && [ "$again" -lt $((first / 2)) ] ||
+            fail "the trail: $first, then $second, then $again green points after firing again"
+    else
+        fail "no screenshots of the projectile's trail"
+    fi
+    expect_count "[LineDemo] BoxDragBlast ready" 1
+    if [ -s "$WORK/blast1.png" ] && [ -s "$WORK/blast2.png" ]; then
+        # The box follows the drag from (100, 100) to (200, 180) of the image: blue inside it,
+        # the background outside.
+        probe drag-box "$WORK/blast1.png" "110 110=0 153 255" "190 170=0 153 255" "95 140=64 76 102" \
+            "205 140=64 76 102"
+        # The blast button, touched without the pointer resting on it first, pushes all five
+        # bodies away from a point below them, and leaves the box where it was.
+        expect_line "[LineDemo] BoxDragBlast blasted 5"
+        [ "$(differing "$WORK/blast1.png" "$WORK/blast2.png" 0 200 318 318)" -gt 20 ] || fail "the bodies did not move"
+        probe box-stays "$WORK/blast2.png" "110 110=0 153 255" "190 170=0 153 255"
+    else
+        fail "no screenshots of the box and the blast"
+    fi
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
@@ -347,9 +485,11 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         # them lies at (240, 275), 2 pixels wide.
         probe bezier "$WORK/lines.png" "240 45=255 255 255" "240 50=0 0 0" "240 40=0 0 0"
         # The gauge around (80, 80) of the image, radius 60: the ring alone above-left (the arc
-        # covers the top through the right and the bottom to the left), the arc's first segment
-        # red, black inside the ring and outside it.
-        probe gauge "$WORK/lines.png" "38 38=255 255 255" "83 20=255 0 0" "80 80=0 0 0" "23 23=0 0 0"
+        # covers the top through the right and the bottom to the left), black inside the ring and
+        # outside it. The scene seeds the random generator, so the gauge starts at 0.91 on every
+        # run: the arc is red from its start at the top through the bottom, two thirds of it.
+        probe gauge "$WORK/lines.png" "38 38=255 255 255" "83 20=255 0 0" "80 140=255 0 0" "80 80=0 0 0" \
+            "23 23=0 0 0"
         # The cubes face the camera as squares of 32 pixels around (240, 240) and (80, 240): the
         # green one's left edge 3 pixels wide at x = 224, the white one's 2 wide at x = 64.
         # (The diagonal crosses the white one at (80, 239).)

@@ -128,6 +128,11 @@ XK_BEGIN_CLASS(LineDemos::NextSceneKey, "Assembly-CSharp.dll", "", "NextSceneKey
     XK_FIELD(nextScene, xk::FA_Public)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::RandomSeed, "Assembly-CSharp.dll", "", "RandomSeed", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(seed, xk::FA_Public)
+    XK_METHOD(Awake, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(LineDemos::WireCubeInSceneDemo, "Assembly-CSharp.dll", "", "WireCubeInSceneDemo", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -523,6 +528,11 @@ namespace LineDemos
     {
         if (nextScene && Input::GetKeyDown(KeyCode(110)))
             SceneManagement::SceneManager::LoadScene(nextScene);
+    }
+
+    void RandomSeed::Awake()
+    {
+        Random::InitState(seed);
     }
 
     void ArcGaugeDemo::Start()

@@ -12,6 +12,7 @@
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Rigidbody.h"
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Color.h"
@@ -384,6 +385,43 @@ namespace LineDemos
         void OnDestroy();
     };
 
+    // Three cap styles on two curves and a straight line, all in shares of the screen: a cap at
+    // the start of the lower curve, two different caps on the upper one, one cap at both ends of
+    // the line across the middle.
+    class CapStylesDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CapStylesDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> bodyTextureA;
+        Ref<KolviEngine::Texture> bodyTextureB;
+        Ref<KolviEngine::Texture> bodyTextureC;
+        Ref<KolviEngine::Texture> capTextureA;
+        Ref<KolviEngine::Texture> capTextureB;
+        Ref<KolviEngine::Texture> capTextureC;
+        void Start();
+    };
+
+    // A floor of random hills across the screen (and a little past both edges) that collides,
+    // the same hills on every run, and a ball that rolls on it; a button builds new hills and
+    // puts the ball back. Logs "[LineDemo] HillsCollider drawn" and, after each rebuild,
+    // "[LineDemo] HillsCollider rebuilt".
+    class HillsColliderDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(HillsColliderDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> floorTexture;
+        Ref<KolviEngine::PhysicsMaterial2D> floorPhysicsMaterial;
+        int32_t floorPointCount = 100;
+        int32_t hillCount = 4;
+        Ref<KolviEngine::GameObject> ball;
+        Ref<LineKit::Line> floor;
+        Ref<xk::Array<KolviEngine::Vector2>> hillPoints;
+        KolviEngine::Vector3 ballStart;
+        void Start();
+        void OnGUI();
+        void BuildHills();
+    };
+
     // A square grid of world lines on the ground, redrawn every frame, flown over by the arrows.
     class FloorGridFlyDemo : public KolviEngine::MonoBehaviour
     {
@@ -551,6 +589,50 @@ namespace LineDemos
         void WaveStep(float frameTime);
     };
 
+    // A projectile cloned from `projectilePrefab` and fired up by an impulse, its flight recorded
+    // every 0.05 s as a green trail of world points until `trailPointLimit` samples; a button fires
+    // again with an empty trail (and, while the trail is not redrawn after every sample, another
+    // draws it). Logs "[LineDemo] ProjectileTrail launched" at each launch.
+    class ProjectileTrailDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ProjectileTrailDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Texture> trailTexture;
+        int32_t trailPointLimit = 500;
+        bool redrawWhileSampling = true;
+        Ref<KolviEngine::GameObject> projectilePrefab;
+        float fireImpulse = 16;
+        Ref<LineKit::Line> trail;
+        int32_t sampleCount = 0;
+        Ref<KolviEngine::GameObject> projectile;
+        void Start();
+        void OnGUI();
+        void Launch();
+        void Relaunch();
+        xk::Iterator SampleTrail(Ref<KolviEngine::Transform> target);
+    };
+
+    // A box dragged out with the mouse from the press point (mirrored when dragged up or left) and
+    // moved by the arrows; after the first release a button blasts every rigid body of the scene
+    // away from a point below it. The kit's overlay is drawn for `overlayCamera` meanwhile. Logs
+    // "[LineDemo] BoxDragBlast ready" and "[LineDemo] BoxDragBlast blasted <n>".
+    class BoxDragBlastDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BoxDragBlastDemo, KolviEngine::MonoBehaviour)
+      public:
+        float panSpeed = 1;
+        float blastForce = 20;
+        Ref<KolviEngine::Camera> overlayCamera;
+        Ref<xk::Array<Ref<KolviEngine::Rigidbody>>> bodies;
+        bool clicksAllowed = true;
+        bool showBlastButton = false;
+        bool dragging = false;
+        xk::Iterator Start();
+        void Update();
+        void OnGUI();
+        void OnDestroy();
+    };
+
     // For the end-to-end test: the N key loads the bundle's next scene.
     class NextSceneKey : public KolviEngine::MonoBehaviour
     {
@@ -558,6 +640,16 @@ namespace LineDemos
       public:
         Ref<System::String> nextScene;
         void Update();
+    };
+
+    // For the end-to-end test: seeds the random generator at wake-up, before any demonstration
+    // starts, so that their random values (the gauge's start among them) are those of every run.
+    class RandomSeed : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(RandomSeed, KolviEngine::MonoBehaviour)
+      public:
+        int32_t seed = 1;
+        void Awake();
     };
 
     // The points of raw little-endian x, y, z floats, or null with the kit's error logged.

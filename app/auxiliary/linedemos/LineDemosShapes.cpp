@@ -12,9 +12,36 @@
 #include "xk/register.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 // clang-format off
+XK_BEGIN_CLASS(LineDemos::CapStylesDemo, "Assembly-CSharp.dll", "", "CapStylesDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(bodyTextureA, xk::FA_Public)
+    XK_FIELD(bodyTextureB, xk::FA_Public)
+    XK_FIELD(bodyTextureC, xk::FA_Public)
+    XK_FIELD(capTextureA, xk::FA_Public)
+    XK_FIELD(capTextureB, xk::FA_Public)
+    XK_FIELD(capTextureC, xk::FA_Public)
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineDemos::HillsColliderDemo, "Assembly-CSharp.dll", "", "HillsColliderDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(floorTexture, xk::FA_Public)
+    XK_FIELD(floorPhysicsMaterial, xk::FA_Public)
+    XK_FIELD(floorPointCount, xk::FA_Public)
+    XK_FIELD(hillCount, xk::FA_Public)
+    XK_FIELD(ball, xk::FA_Public)
+    XK_FIELD(floor, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(hillPoints, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(ballStart, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+    XK_METHOD(BuildHills, xk::MA_Public)
+XK_END_CLASS()
+
 XK_BEGIN_CLASS(LineDemos::OvalDemo, "Assembly-CSharp.dll", "", "OvalDemo", xk::TA_Public)
     XK_CTOR()
     XK_FIELD(ovalTexture, xk::FA_Public)
@@ -89,6 +116,121 @@ namespace LineDemos
             return Vector2(float(Screen::get_width() / 2), float(Screen::get_height() / 2));
         }
     } // namespace
+
+    namespace
+    {
+        Ref<xk::Array<Ref<Texture>>> Textures(std::initializer_list<Ref<Texture>> textures)
+        {
+            Ref<xk::Array<Ref<Texture>>> out = xk::Array<Ref<Texture>>::New(int32_t(textures.size()));
+            int32_t i = 0;
+            for (const Ref<Texture>& t : textures)
+                (*out)[i++] = t;
+            return out;
+        }
+
+        Ref<xk::Array<Vector2>> Shares(std::initializer_list<Vector2> points)
+        {
+            Ref<xk::Array<Vector2>> out = xk::Array<Vector2>::New(int32_t(points.size()));
+            int32_t i = 0;
+            for (const Vector2& p : points)
+                (*out)[i++] = p;
+            return out;
+        }
+    } // namespace
+
+    void CapStylesDemo::Start()
+    {
+        Ref<System::String> startOnly = DemoText("Cap at the start"), twoCaps = DemoText("Two caps"),
+                            sameCaps = DemoText("Same caps");
+        Line::DefineCapStyle(startOnly, LineKit::CapPlacement::StartOnly, Textures({bodyTextureA, capTextureA}));
+        Line::DefineCapStyle(twoCaps, LineKit::CapPlacement::BothDistinct,
+                             Textures({bodyTextureB, capTextureA, capTextureB}));
+        Line::DefineCapStyle(sameCaps, LineKit::CapPlacement::BothSame, Textures({bodyTextureC, capTextureC}));
+
+        Ref<Line> lower = xk::New<Line>();
+        lower->ctor_ScreenModeCorners(DemoText("Lower Curve"), xk::New<xk::List<Vector2>>(50), 30,
+                                      LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        lower->set_fractionalCoordinates(true);
+        lower->SetShapeThroughPoints(Shares({{0.1f, 0.15f}, {0.3f, 0.5f}, {0.5f, 0.6f}, {0.7f, 0.5f}, {0.9f, 0.15f}}),
+                                     49, false);
+        lower->set_capStyle(startOnly);
+        lower->Draw();
+
+        Ref<Line> upper = xk::New<Line>();
+        upper->ctor_ScreenModeCorners(DemoText("Upper Curve"), xk::New<xk::List<Vector2>>(50), 40,
+                                      LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        upper->set_fractionalCoordinates(true);
+        upper->SetShapeThroughPoints(Shares({{0.1f, 0.85f}, {0.3f, 0.5f}, {0.5f, 0.4f}, {0.7f, 0.5f}, {0.9f, 0.85f}}),
+                                     49, false);
+        upper->set_capStyle(twoCaps);
+        upper->set_textureSpansLine(true);
+        upper->Draw();
+
+        Ref<xk::List<Vector2>> across = xk::New<xk::List<Vector2>>();
+        across->Add(Vector2(0.1f, 0.5f));
+        across->Add(Vector2(0.9f, 0.5f));
+        Ref<Line> straight = xk::New<Line>();
+        straight->ctor_Screen(DemoText("Straight Line"), across, 20);
+        straight->set_fractionalCoordinates(true);
+        straight->set_capStyle(sameCaps);
+        straight->Draw();
+        LogShapeDemo("CapStyles");
+    }
+
+    void HillsColliderDemo::Start()
+    {
+        if (ball)
+            ballStart = ball->get_transform()->get_position();
+        hillPoints = xk::Array<Vector2>::New(2 * hillCount + 1);
+        floor = xk::New<Line>();
+        floor->ctor_ScreenTexModeCorners(DemoText("Hills"), xk::New<xk::List<Vector2>>(floorPointCount), floorTexture,
+                                         12, LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        floor->set_fractionalCoordinates(true);
+        floor->set_hasCollider(true);
+        floor->set_colliderMaterial(floorPhysicsMaterial);
+        Random::InitState(95);
+        BuildHills();
+        LogShapeDemo("HillsCollider");
+    }
+
+    void HillsColliderDemo::BuildHills()
+    {
+        auto range = [](float a, float b) { return Random::Range(a, b); };
+        auto points = *hillPoints;
+        const int32_t n = hillPoints->get_Length();
+        if (n < 2)
+            return;
+        points[0] = Vector2(-0.02f, range(0.1f, 0.6f));
+        const float step = 1.0f / float(2 * hillCount);
+        float x = 0;
+        for (int32_t i = 0; i + 1 < n; i += 2)
+        {
+            points[i + 1] = Vector2(x + step, range(0.3f, 0.7f));
+            x += 2 * step;
+            if (i + 2 < n)
+                points[i + 2] = Vector2(x, range(0.1f, 0.6f));
+        }
+        points[n - 1] = Vector2(1.02f, range(0.1f, 0.6f));
+        floor->SetShapeThroughPoints(hillPoints, floor->PointCount() - 1, false);
+        floor->Draw();
+    }
+
+    void HillsColliderDemo::OnGUI()
+    {
+        if (!GUI::Button(Rect(10, 10, 150, 40), DemoText("New hills")))
+            return;
+        BuildHills();
+        if (ball)
+        {
+            ball->get_transform()->set_position(ballStart);
+            if (Ref<Rigidbody2D> body = ball->GetComponent<Rigidbody2D>())
+            {
+                body->set_velocity(Vector2(0, 0));
+                body->WakeUp();
+            }
+        }
+        Debug::Log(DemoText("[LineDemo] HillsCollider rebuilt"));
+    }
 
     void OvalDemo::Start()
     {

@@ -27,6 +27,23 @@ XK_BEGIN_ENUM(LineKit::CornerMode, "Assembly-CSharp.dll", "LineKit", "CornerMode
     XK_ENUM_VALUE(Open)
 XK_END_CLASS()
 
+XK_BEGIN_ENUM(LineKit::CapPlacement, "Assembly-CSharp.dll", "LineKit", "CapPlacement", xk::TA_Public)
+    XK_ENUM_VALUE(StartOnly)
+    XK_ENUM_VALUE(BothDistinct)
+    XK_ENUM_VALUE(BothSame)
+    XK_ENUM_VALUE(EndOnly)
+    XK_ENUM_VALUE(Remove)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(LineKit::CapStyle, "Assembly-CSharp.dll", "LineKit", "CapStyle", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(name, xk::FA_Public)
+    XK_FIELD(placement, xk::FA_Public)
+    XK_FIELD(bodyTexture, xk::FA_Public)
+    XK_FIELD(startCapTexture, xk::FA_Public)
+    XK_FIELD(endCapTexture, xk::FA_Public)
+XK_END_CLASS()
+
 XK_BEGIN_ENUM(LineKit::RedrawPolicy, "Assembly-CSharp.dll", "LineKit", "RedrawPolicy", xk::TA_Public)
     XK_ENUM_VALUE(WhileSeen)
     XK_ENUM_VALUE(EveryFrame)
@@ -65,6 +82,16 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(blendWidths, xk::FA_Private)
     XK_FIELD(textureSpansLine, xk::FA_Private)
     XK_FIELD(tailPointsToRedraw, xk::FA_Private)
+    XK_FIELD(fractionalCoordinates, xk::FA_Private)
+    XK_FIELD(capStyle, xk::FA_Private)
+    XK_FIELD(startCap, xk::FA_Private)
+    XK_FIELD(endCap, xk::FA_Private)
+    XK_FIELD(startCapMesh, xk::FA_Private)
+    XK_FIELD(endCapMesh, xk::FA_Private)
+    XK_FIELD(hasCollider, xk::FA_Private)
+    XK_FIELD(colliderMaterial, xk::FA_Private)
+    XK_FIELD(colliderHolder, xk::FA_Private)
+    XK_STATIC_FIELD(capStyles, xk::FA_Private)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(LineKit::ObjectLink, "Assembly-CSharp.dll", "LineKit", "ObjectLink", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
@@ -462,23 +489,25 @@ namespace LineKit
         auto lerp = [](const Vector3& p, const Vector3& q, float t)
         { return Vector3(p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t); };
 
+        auto place = [&](const kl::LinePoint2& v)
+        {
+            if (atDepth)
+            {
+                const float t = v.z - 1;
+                const Vector3 a = lerp(a1, a2, t), b = lerp(b1, b2, t), c = lerp(c1, c2, t);
+                return eyeToWorld.MultiplyPoint3x4(
+                    Vector3(a.x + b.x * v.x + c.x * v.y, a.y + b.y * v.x + c.y * v.y, a.z + b.z * v.x + c.z * v.y));
+            }
+            return Vector3(o.x + ax.x * v.x + ay.x * v.y, o.y + ax.y * v.x + ay.y * v.y, o.z + ax.z * v.x + ay.z * v.y);
+        };
+
         const int32_t n = int32_t(built.vertices.size());
         Ref<xk::Array<Vector3>> vertices = xk::Array<Vector3>::New(n);
         Ref<xk::Array<Color32>> vertexColours = xk::Array<Color32>::New(n);
         Ref<xk::Array<Vector2>> uvs = xk::Array<Vector2>::New(n);
         for (int32_t i = 0; i < n; ++i)
         {
-            const kl::LinePoint2 v = built.vertices[size_t(i)];
-            if (atDepth)
-            {
-                const float t = v.z - 1;
-                const Vector3 a = lerp(a1, a2, t), b = lerp(b1, b2, t), c = lerp(c1, c2, t);
-                (*vertices)[i] = eyeToWorld.MultiplyPoint3x4(
-                    Vector3(a.x + b.x * v.x + c.x * v.y, a.y + b.y * v.x + c.y * v.y, a.z + b.z * v.x + c.z * v.y));
-            }
-            else
-                (*vertices)[i] = Vector3(o.x + ax.x * v.x + ay.x * v.y, o.y + ax.y * v.x + ay.y * v.y,
-                                         o.z + ax.z * v.x + ay.z * v.y);
+            (*vertices)[i] = place(built.vertices[size_t(i)]);
             const kl::LineColour c = built.colours[size_t(i)];
             (*vertexColours)[i] = Color32{c.r, c.g, c.b, c.a};
             (*uvs)[i] = Vector2(built.uvs[size_t(i)].x * textureRepeat + textureShift, built.uvs[size_t(i)].y);
@@ -492,13 +521,252 @@ namespace LineKit
         mesh->set_uv(uvs);
         mesh->set_triangles(triangles);
         mesh->RecalculateBounds();
+        BuildCaps(pixels, widths, place, overlayCamera && !scene ? kBackgroundQueue : kShaderQueue);
+        if (hasCollider)
+            BuildCollider(camera, pixels, depth);
         drawn = true;
+    }
+
+    namespace
+    {
+        // A textured quad of its own under the line's holder, in the line's look.
+        Ref<GameObject> CapObject(Ref<GameObject>& cap, Ref<Mesh>& capMesh, Ref<GameObject> holder, const char* name)
+        {
+            if (!cap)
+            {
+                cap = xk::New<GameObject>(KitText(name));
+                capMesh = xk::New<Mesh>();
+                cap->AddComponent<MeshFilter>()->set_sharedMesh(capMesh);
+                cap->AddComponent<MeshRenderer>()->set_sharedMaterial(
+                    xk::New<Material>(Shader::Find(KitText("Sprites/Default"))));
+                cap->get_transform()->SetParent(holder->get_transform(), false);
+            }
+            return cap;
+        }
+
+        void HideCap(Ref<GameObject> cap)
+        {
+            if (cap)
+                cap->SetActive(false);
+        }
+    } // namespace
+
+    Ref<CapStyle> Line::FindCapStyle(Ref<System::String> styleName)
+    {
+        if (!capStyles || !styleName)
+            return nullptr;
+        for (int32_t i = 0, n = capStyles->get_Count(); i < n; ++i)
+            if (System::String::op_Equality(capStyles->get_Item(i)->name, styleName))
+                return capStyles->get_Item(i);
+        return nullptr;
+    }
+
+    void Line::DefineCapStyle(Ref<System::String> styleName, CapPlacement placement,
+                              Ref<xk::Array<Ref<Texture>>> textures)
+    {
+        if (!styleName || styleName->get_Length() == 0)
+        {
+            KitError("DefineCapStyle", "a cap style needs a name");
+            return;
+        }
+        if (placement == CapPlacement::Remove)
+        {
+            if (Ref<CapStyle> gone = FindCapStyle(styleName))
+                capStyles->Remove(gone);
+            return;
+        }
+        const int32_t wanted = placement == CapPlacement::BothDistinct ? 3 : 2;
+        if (int32_t(placement) < 0 || int32_t(placement) > int32_t(CapPlacement::Remove))
+        {
+            KitError("DefineCapStyle", "unknown cap placement");
+            return;
+        }
+        if (!textures || textures->get_Length() < wanted)
+        {
+            KitError("DefineCapStyle", placement == CapPlacement::BothDistinct
+                                           ? "needs the body texture and the two caps' textures"
+                                           : "needs the body texture and the cap's texture");
+            return;
+        }
+        for (int32_t i = 0; i < wanted; ++i)
+            if (!KolviEngine::Object::op_Implicit((*textures)[i]))
+            {
+                KitError("DefineCapStyle", "a texture of the style is missing");
+                return;
+            }
+        if (!capStyles)
+            capStyles = xk::New<xk::List<Ref<CapStyle>>>();
+        Ref<CapStyle> style = FindCapStyle(styleName);
+        if (!style)
+        {
+            style = xk::New<CapStyle>();
+            style->name = styleName;
+            capStyles->Add(style);
+        }
+        style->placement = int32_t(placement);
+        style->bodyTexture = (*textures)[0];
+        style->startCapTexture = placement == CapPlacement::EndOnly ? nullptr : (*textures)[1];
+        style->endCapTexture = placement == CapPlacement::StartOnly      ? nullptr
+                               : placement == CapPlacement::BothDistinct ? (*textures)[2]
+                                                                         : (*textures)[1];
+    }
+
+    void Line::set_capStyle(Ref<System::String> styleName)
+    {
+        if (!styleName || styleName->get_Length() == 0)
+        {
+            capStyle = nullptr;
+            return;
+        }
+        Ref<CapStyle> style = FindCapStyle(styleName);
+        if (!style)
+        {
+            KitError("set_capStyle", "no cap style of that name");
+            return;
+        }
+        capStyle = styleName;
+        set_texture(style->bodyTexture);
+    }
+
+    template <class Place>
+    void Line::BuildCaps(const std::vector<kl::LinePoint2>& pixels, const std::vector<float>& widths,
+                         const Place& place, int32_t queue)
+    {
+        Ref<CapStyle> style = FindCapStyle(capStyle);
+        const bool dots = SegmentMode(segmentMode) == SegmentMode::Dots;
+        if (!style || dots || pixels.size() < 2)
+        {
+            HideCap(startCap);
+            HideCap(endCap);
+            return;
+        }
+        // Each cap goes outward from its end point, along the end segment, as wide as it.
+        auto build = [&](Ref<GameObject>& cap, Ref<Mesh>& capMesh, const char* capName, Ref<Texture> capTexture,
+                         size_t end, size_t inner, float width, Color32 colour)
+        {
+            if (!capTexture)
+            {
+                HideCap(cap);
+                return;
+            }
+            const kl::LinePoint2 p = pixels[end], q = pixels[inner];
+            float dx = p.x - q.x, dy = p.y - q.y;
+            const float length = std::hypot(dx, dy);
+            if (!(length > 0))
+            {
+                HideCap(cap);
+                return;
+            }
+            dx /= length, dy /= length;
+            const float h = width * 0.5f;
+            const float reach = capTexture->get_height() > 0
+                                    ? width * float(capTexture->get_width()) / float(capTexture->get_height())
+                                    : width;
+            const kl::LinePoint2 corners[4] = {{p.x - dy * h, p.y + dx * h, p.z},
+                                               {p.x + dy * h, p.y - dx * h, p.z},
+                                               {p.x + dx * reach + dy * h, p.y + dy * reach - dx * h, p.z},
+                                               {p.x + dx * reach - dy * h, p.y + dy * reach + dx * h, p.z}};
+            Ref<GameObject> object = CapObject(cap, capMesh, holder, capName);
+            object->SetActive(true);
+            Ref<MeshRenderer> renderer = object->GetComponent<MeshRenderer>();
+            Ref<Material> look = renderer->get_sharedMaterial();
+            look->set_mainTexture(capTexture);
+            look->set_renderQueue(queue);
+            Ref<xk::Array<Vector3>> vertices = xk::Array<Vector3>::New(4);
+            Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
+            Ref<xk::Array<Vector2>> uvs = xk::Array<Vector2>::New(4);
+            // The texture's left edge lies on the line's end, its right edge outermost.
+            const Vector2 uv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            for (int32_t i = 0; i < 4; ++i)
+            {
+                (*vertices)[i] = place(corners[i]);
+                (*colours)[i] = colour;
+                (*uvs)[i] = uv[i];
+            }
+            Ref<xk::Array<int32_t>> triangles = xk::Array<int32_t>::New(6);
+            const int32_t order[6] = {0, 1, 2, 0, 2, 3};
+            for (int32_t i = 0; i < 6; ++i)
+                (*triangles)[i] = order[i];
+            capMesh->Clear();
+            capMesh->set_vertices(vertices);
+            capMesh->set_colors32(colours);
+            capMesh->set_uv(uvs);
+            capMesh->set_triangles(triangles);
+            capMesh->RecalculateBounds();
+        };
+        const Color32 white{255, 255, 255, 255};
+        auto colourOf = [&](int32_t segment)
+        {
+            const int32_t n = segmentColours->get_Count();
+            return n == 0 ? white : segmentColours->get_Item(std::clamp(segment, 0, n - 1));
+        };
+        const size_t last = pixels.size() - 1;
+        const int32_t lastSegment = std::max(CountSegments() - 1, 0);
+        build(startCap, startCapMesh, "Start Cap", style->startCapTexture, 0, 1,
+              widths.empty() ? uniformWidth : widths.front(), colourOf(0));
+        build(endCap, endCapMesh, "End Cap", style->endCapTexture, last, last - 1,
+              widths.empty() ? uniformWidth : widths.back(), colourOf(lastSegment));
+    }
+
+    void Line::BuildCollider(Ref<Camera> camera, const std::vector<kl::LinePoint2>& pixels, float depth)
+    {
+        if (!screenPoints || SegmentMode(segmentMode) != SegmentMode::Strip)
+        {
+            KitError("set_hasCollider", "a collider follows a strip of screen points");
+            hasCollider = false;
+            return;
+        }
+        if (pixels.size() < 2)
+            return;
+        if (!colliderHolder)
+        {
+            colliderHolder = xk::New<GameObject>(KitText("LineKit Collider"));
+            colliderHolder->AddComponent<EdgeCollider2D>();
+        }
+        Ref<EdgeCollider2D> edge = colliderHolder->GetComponent<EdgeCollider2D>();
+        Ref<xk::Array<Vector2>> points = xk::Array<Vector2>::New(int32_t(pixels.size()));
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const Vector3 world = camera->ScreenToWorldPoint(Vector3(pixels[i].x, pixels[i].y, depth));
+            (*points)[int32_t(i)] = Vector2(world.x, world.y);
+        }
+        edge->set_points(points);
+        // As thick as the line is wide, in world units at the overlay's depth.
+        const Vector3 o = camera->ScreenToWorldPoint(Vector3(0, 0, depth));
+        const Vector3 u = camera->ScreenToWorldPoint(Vector3(0, 1, depth));
+        const float unitsPerPixel = std::hypot(u.x - o.x, u.y - o.y);
+        edge->set_edgeRadius(uniformWidth * 0.5f * unitsPerPixel);
+        edge->set_sharedMaterial(colliderMaterial);
+    }
+
+    void Line::set_fractionalCoordinates(bool fractional)
+    {
+        fractionalCoordinates = fractional;
+    }
+
+    void Line::set_hasCollider(bool collide)
+    {
+        hasCollider = collide;
+        if (!collide && colliderHolder)
+        {
+            KolviEngine::Object::Destroy(colliderHolder);
+            colliderHolder = nullptr;
+        }
+    }
+
+    void Line::set_colliderMaterial(Ref<PhysicsMaterial2D> physicsMaterial)
+    {
+        colliderMaterial = physicsMaterial;
+        if (colliderHolder)
+            colliderHolder->GetComponent<EdgeCollider2D>()->set_sharedMaterial(physicsMaterial);
     }
 
     void Line::Destroy(Ref<Line>& line)
     {
         if (line && line->holder)
             KolviEngine::Object::Destroy(line->holder);
+        if (line && line->colliderHolder)
+            KolviEngine::Object::Destroy(line->colliderHolder);
         line = nullptr;
     }
 
@@ -713,11 +981,14 @@ namespace LineKit
         if (worldPoints && !camera)
             return false;
         const float nudge = nudgeHalfPixel && screenPoints ? 0.5f : 0.0f;
+        const float sx = fractionalCoordinates ? float(Screen::get_width()) : 1.0f;
+        const float sy = fractionalCoordinates ? float(Screen::get_height()) : 1.0f;
         for (int32_t i = 0; i < PointCount(); ++i)
         {
             if (screenPoints)
             {
-                const Vector2 p = screenPoints->get_Item(i);
+                const Vector2 given = screenPoints->get_Item(i);
+                const Vector2 p(given.x * sx, given.y * sy);
                 const Vector3 placed = placementTransform ? placementTransform->TransformPoint(Vector3(p.x, p.y, 0))
                                                           : Vector3(p.x, p.y, 0);
                 pixels[size_t(i)] = {placed.x + nudge, placed.y + nudge};

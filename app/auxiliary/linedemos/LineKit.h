@@ -19,6 +19,7 @@
 #include "KolviEngine/Color32.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
+#include "KolviEngine/Physics2DComponents.h"
 #include "KolviEngine/Rect.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Shader.h"
@@ -47,6 +48,29 @@ namespace LineKit
         Filled = 0,
         Merged = 1,
         Open = 2,
+    };
+
+    // Where a cap style puts its caps; Remove, given to DefineCapStyle, removes the style.
+    enum class CapPlacement : int32_t
+    {
+        StartOnly = 0,
+        BothDistinct = 1,
+        BothSame = 2,
+        EndOnly = 3,
+        Remove = 4,
+    };
+
+    // A named cap style: the body texture a line takes, and the caps' textures (the start's, and
+    // the end's; one texture for both or for the one cap).
+    class CapStyle : public System::Object
+    {
+        XK_CLASS(CapStyle, System::Object)
+      public:
+        Ref<System::String> name;
+        int32_t placement = int32_t(CapPlacement::BothSame);
+        Ref<KolviEngine::Texture> bodyTexture;
+        Ref<KolviEngine::Texture> startCapTexture;
+        Ref<KolviEngine::Texture> endCapTexture;
     };
 
     enum class RedrawPolicy : int32_t
@@ -92,6 +116,16 @@ namespace LineKit
         bool blendWidths = false;
         bool textureSpansLine = false;
         int32_t tailPointsToRedraw = 0;
+        // Screen points as shares (0..1) of the screen's width and height.
+        bool fractionalCoordinates = false;
+        Ref<System::String> capStyle;
+        Ref<KolviEngine::GameObject> startCap;
+        Ref<KolviEngine::GameObject> endCap;
+        Ref<KolviEngine::Mesh> startCapMesh;
+        Ref<KolviEngine::Mesh> endCapMesh;
+        bool hasCollider = false;
+        Ref<KolviEngine::PhysicsMaterial2D> colliderMaterial;
+        Ref<KolviEngine::GameObject> colliderHolder;
 
         // The constructor forms; a list with room for N points and none in it gets N zero points.
         void ctor_Screen(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points, float width);
@@ -165,6 +199,24 @@ namespace LineKit
         void set_segmentMode(SegmentMode mode);
         void set_cornerMode(CornerMode corners);
         void set_placementTransform(Ref<KolviEngine::Transform> transform);
+        void set_fractionalCoordinates(bool fractional);
+
+        // Defines (or redefines) the style `styleName`: the textures are the body's first, then
+        // the cap's (StartOnly, BothSame, EndOnly) or the start's and the end's (BothDistinct).
+        // Remove removes the style, its textures unused. Wrong textures log and change nothing.
+        static void DefineCapStyle(Ref<System::String> styleName, CapPlacement placement,
+                                   Ref<xk::Array<Ref<KolviEngine::Texture>>> textures);
+        // The line takes the style's body texture and draws its caps (next draw), each as long as
+        // its texture's width is to its height at the end segment's width; null or empty removes
+        // the caps. An undefined style logs and changes nothing.
+        void set_capStyle(Ref<System::String> styleName);
+        static Ref<CapStyle> FindCapStyle(Ref<System::String> styleName);
+        static inline constinit Ref<xk::List<Ref<CapStyle>>> capStyles;
+
+        // A strip of screen points collides in the 2D physics world: an edge chain through the
+        // points as the drawing camera sees them, as thick as the line (next draw).
+        void set_hasCollider(bool collide);
+        void set_colliderMaterial(Ref<KolviEngine::PhysicsMaterial2D> physicsMaterial);
 
         // Shapes, written into the screen points from `first`.
         // A rectangle's four edges: as pairs (8 points) or as a closed strip (5 points).
@@ -208,6 +260,12 @@ namespace LineKit
         Ref<KolviEngine::Material> MakeLook();
         // The points in pixels (placed, projected, nudged); false without a camera for world points.
         bool PixelPoints(std::vector<kits::lines::LinePoint2>& pixels);
+        // The caps of the drawn points, through `place` (pixels to the mesh's space).
+        template <class Place>
+        void BuildCaps(const std::vector<kits::lines::LinePoint2>& pixels, const std::vector<float>& widths,
+                       const Place& place, int32_t queue);
+        void BuildCollider(Ref<KolviEngine::Camera> camera, const std::vector<kits::lines::LinePoint2>& pixels,
+                           float depth);
     };
 
     class ObjectLink : public System::Object
@@ -234,5 +292,6 @@ namespace LineKit
 
 XK_ENUM_DECL(LineKit::SegmentMode)
 XK_ENUM_DECL(LineKit::CornerMode)
+XK_ENUM_DECL(LineKit::CapPlacement)
 XK_ENUM_DECL(LineKit::RedrawPolicy)
 XK_ENUM_DECL(LineKit::DistanceShading)

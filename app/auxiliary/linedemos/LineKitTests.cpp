@@ -212,6 +212,46 @@ namespace line_kit_tests
         EXPECT_EQ(errors->errors, 0);
     }
 
+    // A cap style needs a name, a known placement and every texture it names; a wrong definition
+    // and a line asking for an undefined style log and change nothing, and removing a style that
+    // is not there is no error.
+    TEST_F(LineKitLines, CapStylesNeedTheirTexturesAndAnUndefinedStyleChangesNothing)
+    {
+        using LineKit::CapPlacement;
+        struct Case
+        {
+            const char* name;
+            CapPlacement placement;
+            int32_t textures;
+            int32_t errors;
+        };
+        const Case cases[] = {
+            {"", CapPlacement::BothSame, 2, 1},      {"caps", CapPlacement::StartOnly, -1, 1},
+            {"caps", CapPlacement::StartOnly, 1, 1}, {"caps", CapPlacement::BothDistinct, 2, 1},
+            {"caps", CapPlacement::BothSame, 2, 1},  {"caps", CapPlacement(7), 2, 1},
+            {"caps", CapPlacement::Remove, -1, 0},
+        };
+        for (const Case& c : cases)
+        {
+            errors->errors = 0;
+            // Textures that are not there (null) stand for missing ones.
+            Ref<xk::Array<Ref<KolviEngine::Texture>>> textures =
+                c.textures < 0 ? nullptr : xk::Array<Ref<KolviEngine::Texture>>::New(c.textures);
+            Line::DefineCapStyle(xk::NewStringUtf8(c.name), c.placement, textures);
+            EXPECT_EQ(errors->errors, c.errors) << c.name << " " << int32_t(c.placement) << " " << c.textures;
+            EXPECT_FALSE(Line::FindCapStyle(xk::NewStringUtf8(c.name)));
+        }
+
+        errors->errors = 0;
+        Ref<Line> line = Screen(2, LineKit::SegmentMode::Strip);
+        line->set_capStyle(xk::NewStringUtf8("caps"));
+        EXPECT_EQ(errors->errors, 1);
+        EXPECT_FALSE(line->capStyle);
+        EXPECT_FALSE(line->texture);
+        line->set_capStyle(nullptr);
+        EXPECT_EQ(errors->errors, 1);
+    }
+
     // A circle's points follow the line's mode: a strip closes on its first point, pairs give
     // every segment its two ends, a whole turn of dots does not repeat its first dot.
     TEST_F(LineKitLines, ACircleIsWrittenAsTheLinesModeDrawsIt)

@@ -28,8 +28,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::EdgeCollider2D, "KolviEngine.Physics2DModule.dll", "KolviEngine", "EdgeCollider2D", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
     XK_METHOD(set_points, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_edgeRadius, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_points, "KolviEngine.EdgeCollider2D::set_points(KolviEngine.Vector2[])", void(Ref<Self>, Ref<xk::Array<KolviEngine::Vector2>>))
+    XK_INTERNAL_CALL(set_edgeRadius, "KolviEngine.EdgeCollider2D::set_edgeRadius(System.Single)", void(Ref<Self>, float))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::PolygonCollider2D, "KolviEngine.Physics2DModule.dll", "KolviEngine", "PolygonCollider2D", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
@@ -66,6 +68,11 @@ namespace KolviEngine
     void EdgeCollider2D::set_points(Ref<xk::Array<Vector2>> value)
     {
         XK_CALL(set_points)(this, value);
+    }
+
+    void EdgeCollider2D::set_edgeRadius(float value)
+    {
+        XK_CALL(set_edgeRadius)(this, value);
     }
 
     void PolygonCollider2D::set_pathCount(int32_t value)

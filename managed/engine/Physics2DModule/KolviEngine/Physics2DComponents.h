@@ -42,6 +42,8 @@ namespace KolviEngine
       public:
         // Null or fewer than two points leave the collider as it is.
         void set_points(Ref<xk::Array<Vector2>> value);
+        // The edges' thickness either side; a negative or non-finite radius is 0.
+        void set_edgeRadius(float value);
     };
 
     class PolygonCollider2D : public Collider2D
