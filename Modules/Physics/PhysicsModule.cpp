@@ -44,21 +44,16 @@ namespace
             Camera* camera = dynamic_kolvi_object_cast<Camera>(cameraObject);
             if (camera == nullptr || camera->GetGameObjectPtr() == nullptr)
                 return nullptr;
-            PhysicsScene* scene = PhysicsManager::GetSceneOfGameObject(camera->GetGameObject());
+            const PhysicsScene* scene = PhysicsManager::GetSceneOfGameObject(camera->GetGameObject());
             if (scene == nullptr)
                 return nullptr;
-            PhysicsManager::SyncTransformsIfAuto();
-            p3::QueryFilter filter;
-            filter.layerMask = camera->GetCullingMask() & camera->GetEventMask() & ~(1u << 2);
-            const PhysicsManager* manager = GetPhysicsManagerPtr();
-            filter.hitTriggers = manager == nullptr || manager->GetQueriesHitTriggers();
-            p3::QueryHit hit;
-            const p3::Vec3 origin{ray.origin.x, ray.origin.y, ray.origin.z};
-            const p3::Vec3 direction{ray.direction.x, ray.direction.y, ray.direction.z};
-            if (!scene->GetKitScene().raycast(origin, direction, distance, filter, hit))
+            // Layer 2 ignores the pointer; triggers follow the settings.
+            const uint32_t layerMask = camera->GetCullingMask() & camera->GetEventMask() & ~(1u << 2);
+            RaycastHit hit;
+            if (!PhysicsQuery::Raycast(scene->GetHandle(), ray.origin, ray.direction, hit, layerMask,
+                                       QueryTriggerInteraction::UseGlobal, distance))
                 return nullptr;
-            Collider* collider = static_cast<Collider*>(hit.shape->userData);
-            return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+            return PhysicsQuery::GetHitGameObject(hit);
         }
 
         int SceneHandle3D(Object* inSceneOf) override

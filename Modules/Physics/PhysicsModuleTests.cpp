@@ -508,6 +508,33 @@ namespace physics_module_tests
         near->SetPosition(Vector3f(10, 0, 3));
         PhysicsManager::SyncTransforms();
         EXPECT_EQ(&far->GetGameObject(), CameraRaycast(RaycastWorld::k3D, camera, ray, 100.0f));
+
+        // A body's child collider answers for the body: the pick reaches the body's game object.
+        Transform* cart = Box("Cart", Vector3f(20, 0, 8), Vector3f(1, 1, 1), 0, true);
+        BodyOf(cart)->SetUseGravity(false);
+        Transform* wheel = Box("Wheel", Vector3f(20, 0, 5), Vector3f(1, 1, 1));
+        wheel->SetParent(cart);
+        wheel->GetGameObject().QueryComponent<BoxCollider>()->ReCreate();
+        ASSERT_EQ(BodyOf(cart), wheel->GetGameObject().QueryComponent<BoxCollider>()->GetRigidbody());
+        const Ray atCart(Vector3f(20, 0, 0), Vector3f(0, 0, 1));
+        EXPECT_EQ(&cart->GetGameObject(), CameraRaycast(RaycastWorld::k3D, camera, atCart, 100.0f));
+
+        RaycastHit hit;
+        ASSERT_TRUE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(), atCart.origin,
+                                          atCart.direction, hit, ~0u, QueryTriggerInteraction::UseGlobal, 100.0f));
+        EXPECT_EQ(wheel->GetGameObject().QueryComponent<BoxCollider>()->GetInstanceID(), hit.collider)
+            << "the hit itself names the child's collider";
+        EXPECT_EQ(&cart->GetGameObject(), PhysicsQuery::GetHitGameObject(hit));
+        RaycastHit onStatic = hit;
+        onStatic.collider = far->GetGameObject().QueryComponent<BoxCollider>()->GetInstanceID();
+        EXPECT_EQ(&far->GetGameObject(), PhysicsQuery::GetHitGameObject(onStatic)) << "a static collider's own";
+        RaycastHit none = hit;
+        none.collider = 0;
+        EXPECT_EQ(nullptr, PhysicsQuery::GetHitGameObject(none));
+        Object* gone = GameObjectUtility::AddComponent(far->GetGameObject(), TypeOf<BoxCollider>());
+        none.collider = gone->GetInstanceID();
+        GameObjectUtility::DestroyObjectHighLevel(gone);
+        EXPECT_EQ(nullptr, PhysicsQuery::GetHitGameObject(none)) << "a collider that is gone";
     }
 
     // What a particle system asks of the body that carries it, through the module's service:

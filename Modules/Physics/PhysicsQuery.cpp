@@ -182,6 +182,16 @@ namespace PhysicsQuery
         return CollidersOf(shapes);
     }
 
+    GameObject* GetHitGameObject(const RaycastHit& hit)
+    {
+        const Collider* collider = PPtr<Collider>(hit.collider);
+        if (collider == nullptr)
+            return nullptr;
+        if (const Rigidbody* body = collider->GetRigidbody())
+            return body->GetGameObjectPtr();
+        return collider->GetGameObjectPtr();
+    }
+
     std::vector<Collider*> OverlapBox(int handle, const Vector3f& center, const Vector3f& halfExtents,
                                       const Quaternionf& rotation, uint32_t layerMask, QueryTriggerInteraction triggers)
     {

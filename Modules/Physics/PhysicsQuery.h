@@ -19,6 +19,7 @@
 #include <vector>
 
 class Collider;
+class GameObject;
 
 // The native hit record, the managed RaycastHit's layout.
 struct RaycastHit
@@ -58,6 +59,11 @@ namespace PhysicsQuery
                     float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers);
     std::vector<Collider*> OverlapSphere(int scene, const Vector3f& center, float radius, uint32_t layerMask,
                                          QueryTriggerInteraction triggers);
+    // The game object a hit stands for, as the camera's pick delivers mouse events to it: the
+    // one of the rigid body that owns the hit collider's shape when there is one (a body's
+    // child colliders answer for the body), else the collider's own; null when the collider
+    // is gone.
+    GameObject* GetHitGameObject(const RaycastHit& hit);
     std::vector<Collider*> OverlapBox(int scene, const Vector3f& center, const Vector3f& halfExtents,
                                       const Quaternionf& rotation, uint32_t layerMask,
                                       QueryTriggerInteraction triggers);

@@ -8,11 +8,15 @@
 # unlit. While the cube falls (frame 14) it is high in the view and nothing is between the
 # camera and the lamp, so the flare's element shows green above the ground; at rest (frame
 # 180) the cube sits on the ground at y 0.5 (rows 88..107, columns 71..88: a 5 mm error
-# moves an edge by a tenth of a pixel) and hides the lamp, so the flare has faded out.
+# moves an edge by a tenth of a pixel) and hides the lamp, so the flare has faded out. A blue
+# half-size "Grip", a child with its own box collider, sticks out of the cube's left side
+# (columns 62..70) and falls with it: the cube's body carries both colliders.
 #
 # The cube's PhysicsProbe logs its one OnCollisionEnter with the ground and its height at
 # frame 90; then a tap on the resting cube reaches it twice: the camera's pick (OnMouseDown)
-# and the event system's PhysicsRaycaster on the camera (a pointer-down handler).
+# and the event system's PhysicsRaycaster on the camera (a pointer-down handler). A tap on
+# the grip reaches the cube the same two ways: the pick gives the body's game object for a
+# collider the body carries, and the pointer-down goes up from the grip to the cube's handler.
 #
 # Out of view at x = 20, "Crate" (a convex mesh collider and a rigid body, from y 2) falls
 # onto "Ledge" (a triangle mesh collider, 4 x 1 x 4, top at y 0). Both use "LedgeMesh", a
@@ -38,6 +42,9 @@ cat >"$WORK/tap.ks" <<'SCRIPT'
 wait log "[Physics] Cube frame=90 "
 tap 80 97
 wait log "[Physics] pointer down Cube"
+wait 5
+tap 66 97
+wait log "[Physics] pointer down Cube"
 wait 200
 SCRIPT
 if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 160x160@1 \
@@ -62,7 +69,9 @@ if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 
     expect_line "[Physics] Cube frame=90 y=0.500"
     expect_line "[Physics] ray down hit=Cube distance=2.50"
     expect_order "[Physics] Cube frame=90 " "[Physics] OnMouseDown Cube frame=" "[Physics] pointer down Cube by Main Camera frame="
-    expect_count "[Physics] OnMouseDown" 1
+    expect_count "[Physics] OnMouseDown" 2
+    expect_count "[Physics] OnMouseDown Cube" 2
+    expect_count "[Physics] pointer down Cube" 2
     while read -r png x y r g b; do
         message=$(near "$WORK/$png" "$x" "$y" "$r" "$g" "$b" 1) || fail "$png: $message"
     done <<'CASES'
@@ -73,8 +82,9 @@ rest.png 80 87 0 0 0
 rest.png 80 88 255 0 0
 rest.png 80 107 255 0 0
 rest.png 80 108 128 128 128
-rest.png 70 97 128 128 128
-rest.png 71 97 255 0 0
+rest.png 60 97 128 128 128
+rest.png 66 97 0 0 255
+rest.png 74 97 255 0 0
 rest.png 88 97 255 0 0
 rest.png 89 97 128 128 128
 rest.png 80 72 0 0 0
