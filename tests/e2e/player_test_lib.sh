@@ -145,16 +145,18 @@ run_shared() {
 # FILE, the output of a program still running: false once process PID ended without writing
 # them, or after E2E_WAIT_SECONDS. A COUNT past the lines of that text already written waits
 # for the next one, where the program logged the same text before.
+# tail follows the file, woken by the kernel as it grows (and looking at PID ten times a
+# second), and grep stops at the COUNTth line: a loop of grep and a 20 ms sleep took a quarter
+# of a processor for as long as it waited, from the very player it waited for on a machine of
+# two. Generated drivers take it with declare -f, so it stays whole in itself.
 wait_for_line() {
-    local file=$1 text=$2 pid=${3:-} count=${4:-1} deadline=$((SECONDS + E2E_WAIT_SECONDS))
-    until [ "$(grep -cF -- "$text" "$file" 2>/dev/null)" -ge "$count" ]; do
-        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-            [ "$(grep -cF -- "$text" "$file" 2>/dev/null)" -ge "$count" ]
-            return
-        fi
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.02
-    done
+    local file=$1 text=$2 pid=${3:-} count=${4:-1} feed follower found
+    exec {feed}< <(exec timeout "$E2E_WAIT_SECONDS" tail -n +1 -F -s 0.1 ${pid:+--pid=$pid} -- "$file" 2>/dev/null)
+    follower=$!
+    found=$(grep -m "$count" -cF -- "$text" <&"$feed") || true
+    exec {feed}<&-
+    kill "$follower" 2>/dev/null || true
+    [ "${found:-0}" -ge "$count" ]
 }
 
 expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
@@ -247,19 +249,17 @@ near() {
 # for the Nth line of LOG holding TEXT (the first by default), and ends the driver, naming
 # WHO, when the player exits or E2E_WAIT_SECONDS pass first.
 driver_step() {
+    declare -f wait_for_line
     cat <<STEP
 # step TEXT [N]: waits for the Nth line holding TEXT (the first by default).
 step() {
-    local n=\${2:-1} deadline=\$((SECONDS + E2E_WAIT_SECONDS))
-    until [ "\$(grep -cF -- "\$1" "$1")" -ge "\$n" ]; do
-        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
-            echo "$2: the player never logged '\$1' \$n times"
-            kill \$player 2>/dev/null
-            wait \$player
-            exit 1
-        fi
-        sleep 0.02
-    done
+    wait_for_line "$1" "\$1" \$player "\${2:-1}" && return
+    echo "$2: the player never logged '\$1' \${2:-1} times"
+    kill \$player 2>/dev/null
+    wait \$player
+    exit 1
+}
+STEP
 }
 STEP
 }

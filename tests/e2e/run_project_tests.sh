@@ -314,18 +314,7 @@ SCRIPT
         cat <<DRIVER
 "$PLAYER" --bundle "$APP" --home "$HOME_DIR" --window --screen 960x540@1 --script "$WORK/window-dialogs.ks" &
 player=\$!
-step() {
-    local deadline=\$((SECONDS + E2E_WAIT_SECONDS))
-    until [ "\$(grep -cF -- "\$1" "$out")" -ge "\${2:-1}" ]; do
-        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
-            echo "driver: the player never logged '\$1'"
-            kill \$player 2>/dev/null
-            wait \$player
-            exit 1
-        fi
-        sleep 0.02
-    done
-}
+$(driver_step "$out" driver)
 # The dialog starts in Documents: the file's name completes the path.
 step 'host: dialog "Open" asks ($HOME_DIR/Documents/)'
 xdotool search --sync --onlyvisible --name '^Open\$' windowfocus --sync

@@ -1083,18 +1083,7 @@ SCRIPT
         cat <<MOUSE
 "$PLAYER" --bundle "$APP" --home "$WORK/home-window" --window --screen 1920x1080@1 --script "$WORK/window.ks" &
 player=\$!
-step() {
-    local deadline=\$((SECONDS + E2E_WAIT_SECONDS))
-    until grep -qF -- "\$1" "$out"; do
-        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
-            echo "mouse: the player never logged '\$1'"
-            kill \$player 2>/dev/null
-            wait \$player
-            exit 1
-        fi
-        sleep 0.02
-    done
-}
+$(driver_step "$out" mouse)
 step "[Studio] ready"
 xdotool mousemove 700 400 mousedown 1
 step "[Studio] stroke 1 began"
