@@ -81,6 +81,18 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
     expect_order "[XRInput] started running=True" "[XRInput] connected device=$HEAD" "[XRInput] head frame=10" \
         "[XRInput] stopped running=False" "[XRInput] disconnected device=$HEAD" \
         "[XRInput] tracking lost node=3 device=$HEAD" "[XRInput] node removed node=3 device=$HEAD"
+    # The bundle carries the input package with the native back ends on: the bridge reports the
+    # plug-in's devices to it, and the layouts built from their feature lists give a head set
+    # and two hand controllers reading, through the usages of the features, the poses the XR
+    # module reads at the same frame. They go when the subsystem stops.
+    expect_line "[XRPackage] added XRInputV1::Kolvi::TestXRHead class=XRHMD usages=none"
+    expect_line "[XRPackage] added XRInputV1::Kolvi::TestXRLeftHand class=XRController usages=LeftHand"
+    expect_line "[XRPackage] added XRInputV1::Kolvi::TestXRRightHand class=XRController usages=RightHand"
+    expect_line "[XRPackage] pose TestXR Head frame=10 position=0.00000 1.60000 0.09000 rotation=0.00000 0.22311 0.00000 0.97479 tracked=True"
+    expect_line "[XRPackage] pose TestXR Left Hand frame=10 position=-0.20000 1.20000 0.30000 rotation=0.00000 0.00000 0.00000 1.00000 tracked=True"
+    expect_line "[XRPackage] pose TestXR Right Hand frame=10 position=0.20000 1.29000 0.30000 rotation=0.00000 0.00000 0.00000 1.00000 tracked=True"
+    expect_order "[XRPackage] added XRInputV1::Kolvi::TestXRHead" "[XRPackage] pose TestXR Head frame=10" \
+        "[XRPackage] removed XRInputV1::Kolvi::TestXRHead"
 fi
 
 # red_span PNG: the first and last x of the red pixels on the middle row, and their centre.
