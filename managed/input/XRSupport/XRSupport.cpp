@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace KolviEngine::InputSystem::XR
@@ -59,6 +60,10 @@ namespace KolviEngine::InputSystem::XR
                 return "Vector3";
             case FeatureType::Rotation:
                 return "Quaternion";
+            case FeatureType::Bone:
+                return "Bone";
+            case FeatureType::Eyes:
+                return "Eyes";
             default:
                 return nullptr;
             }
@@ -290,6 +295,106 @@ namespace KolviEngine::InputSystem::XR
         return ExecuteCommand(command.baseCommand);
     }
 
+    // ---- Bones, eyes and buffered haptics ----
+
+    BoneControl::BoneControl()
+    {
+        m_StateBlock.sizeInBits = uint32_t(sizeof(BoneRecord)) * 8;
+    }
+
+    void BoneControl::FinishSetup()
+    {
+        parentBoneIndex = &GetChildControl<IntegerControl>("parentBoneIndex");
+        position = &GetChildControl<Vector3Control>("position");
+        rotation = &GetChildControl<QuaternionControl>("rotation");
+        InputControlOf<BoneRecord>::FinishSetup();
+    }
+
+    BoneRecord BoneControl::ReadUnprocessedValueFromState(const void* statePtr) const
+    {
+        BoneRecord record;
+        record.parentBoneIndex = parentBoneIndex->ReadUnprocessedValueFromState(statePtr);
+        record.position = position->ReadUnprocessedValueFromState(statePtr);
+        record.rotation = rotation->ReadUnprocessedValueFromState(statePtr);
+        return record;
+    }
+
+    void BoneControl::WriteValueIntoState(BoneRecord value, void* statePtr) const
+    {
+        parentBoneIndex->WriteValueIntoState(value.parentBoneIndex, statePtr);
+        position->WriteValueIntoState(value.position, statePtr);
+        rotation->WriteValueIntoState(value.rotation, statePtr);
+    }
+
+    EyesControl::EyesControl()
+    {
+        m_StateBlock.sizeInBits = uint32_t(sizeof(EyesRecord)) * 8;
+    }
+
+    void EyesControl::FinishSetup()
+    {
+        leftEyePosition = &GetChildControl<Vector3Control>("leftEyePosition");
+        leftEyeRotation = &GetChildControl<QuaternionControl>("leftEyeRotation");
+        rightEyePosition = &GetChildControl<Vector3Control>("rightEyePosition");
+        rightEyeRotation = &GetChildControl<QuaternionControl>("rightEyeRotation");
+        fixationPoint = &GetChildControl<Vector3Control>("fixationPoint");
+        leftEyeOpenAmount = &GetChildControl<AxisControl>("leftEyeOpenAmount");
+        rightEyeOpenAmount = &GetChildControl<AxisControl>("rightEyeOpenAmount");
+        InputControlOf<EyesRecord>::FinishSetup();
+    }
+
+    EyesRecord EyesControl::ReadUnprocessedValueFromState(const void* statePtr) const
+    {
+        EyesRecord record;
+        record.leftEyePosition = leftEyePosition->ReadUnprocessedValueFromState(statePtr);
+        record.leftEyeRotation = leftEyeRotation->ReadUnprocessedValueFromState(statePtr);
+        record.rightEyePosition = rightEyePosition->ReadUnprocessedValueFromState(statePtr);
+        record.rightEyeRotation = rightEyeRotation->ReadUnprocessedValueFromState(statePtr);
+        record.fixationPoint = fixationPoint->ReadUnprocessedValueFromState(statePtr);
+        record.leftEyeOpenAmount = leftEyeOpenAmount->ReadUnprocessedValueFromState(statePtr);
+        record.rightEyeOpenAmount = rightEyeOpenAmount->ReadUnprocessedValueFromState(statePtr);
+        return record;
+    }
+
+    void EyesControl::WriteValueIntoState(EyesRecord value, void* statePtr) const
+    {
+        leftEyePosition->WriteValueIntoState(value.leftEyePosition, statePtr);
+        leftEyeRotation->WriteValueIntoState(value.leftEyeRotation, statePtr);
+        rightEyePosition->WriteValueIntoState(value.rightEyePosition, statePtr);
+        rightEyeRotation->WriteValueIntoState(value.rightEyeRotation, statePtr);
+        fixationPoint->WriteValueIntoState(value.fixationPoint, statePtr);
+        leftEyeOpenAmount->WriteValueIntoState(value.leftEyeOpenAmount, statePtr);
+        rightEyeOpenAmount->WriteValueIntoState(value.rightEyeOpenAmount, statePtr);
+    }
+
+    SendBufferedHapticCommand SendBufferedHapticCommand::Create(const uint8_t* samples, size_t count)
+    {
+        if (samples == nullptr)
+            throw ArgumentNullException("samples");
+        SendBufferedHapticCommand command;
+        command.bufferSize = int32_t(std::min(count, size_t(kMaxHapticBufferSize)));
+        std::memcpy(command.buffer, samples, size_t(command.bufferSize));
+        return command;
+    }
+
+    BufferedRumble::BufferedRumble(InputDevice* target) : device(target)
+    {
+        if (target == nullptr)
+            throw ArgumentNullException("device");
+        GetHapticCapabilitiesCommand command;
+        target->ExecuteCommand(command.baseCommand);
+        capabilities = command.capabilities;
+    }
+
+    void BufferedRumble::EnqueueRumble(const std::vector<uint8_t>& samples)
+    {
+        // An empty array is a buffer of no samples, not a missing one.
+        static const uint8_t kNone = 0;
+        SendBufferedHapticCommand command =
+            SendBufferedHapticCommand::Create(samples.empty() ? &kNone : samples.data(), samples.size());
+        device->ExecuteCommand(command.baseCommand);
+    }
+
     // ---- The layout builder ----
 
     std::string XRLayoutBuilder::Build(const std::string& layoutName, const Layouts::InputControlLayout* parent) const
@@ -319,13 +424,8 @@ namespace KolviEngine::InputSystem::XR
             uint32_t offset = currentOffset;
             if (aligned && size >= 4 && currentOffset % 4 != 0)
                 offset = currentOffset / 4 * 4 + 4;
-            const char* controlLayout = feature.featureType == FeatureType::Bone ? "Bone"
-                                        : feature.featureType == FeatureType::Eyes
-                                            ? "Eyes"
-                                            : ControlLayoutOf(feature.featureType);
-            // Bone and eyes controls have no layout here yet: their state is skipped like a hand's.
-            if (controlLayout != nullptr && feature.featureType != FeatureType::Bone &&
-                feature.featureType != FeatureType::Eyes && !name.empty())
+            const char* controlLayout = ControlLayoutOf(feature.featureType);
+            if (controlLayout != nullptr && !name.empty())
             {
                 Layouts::LayoutJsonBuilder::ControlBuilder& control = builder.AddControl(name);
                 control.layout = controlLayout;
@@ -398,8 +498,24 @@ namespace KolviEngine::InputSystem::XR
             InputControlClasses::Register("XRControllerWithRumble",
                                           []() -> std::unique_ptr<InputControl>
                                           { return std::make_unique<XRControllerWithRumble>(); });
+            InputControlClasses::Register(
+                "BoneControl", []() -> std::unique_ptr<InputControl> { return std::make_unique<BoneControl>(); });
+            InputControlClasses::Register(
+                "EyesControl", []() -> std::unique_ptr<InputControl> { return std::make_unique<EyesControl>(); });
             Layouts::InputControlLayoutCollection& layouts = manager.layouts();
             const char* const kLayouts[] = {
+                R"({"name":"Bone","type":"BoneControl","controls":[
+                    {"name":"parentBoneIndex","layout":"Integer","offset":0,"format":"INT","displayName":"parentBoneIndex"},
+                    {"name":"position","layout":"Vector3","offset":4,"format":"VEC3","displayName":"Position"},
+                    {"name":"rotation","layout":"Quaternion","offset":16,"format":"QUAT","displayName":"Rotation"}]})",
+                R"({"name":"Eyes","type":"EyesControl","controls":[
+                    {"name":"leftEyePosition","layout":"Vector3","offset":0,"format":"VEC3","displayName":"LeftEyePosition"},
+                    {"name":"leftEyeRotation","layout":"Quaternion","offset":12,"format":"QUAT","displayName":"LeftEyeRotation"},
+                    {"name":"rightEyePosition","layout":"Vector3","offset":28,"format":"VEC3","displayName":"RightEyePosition"},
+                    {"name":"rightEyeRotation","layout":"Quaternion","offset":40,"format":"QUAT","displayName":"RightEyeRotation"},
+                    {"name":"fixationPoint","layout":"Vector3","offset":56,"format":"VEC3","displayName":"FixationPoint"},
+                    {"name":"leftEyeOpenAmount","layout":"Axis","offset":68,"format":"FLT","displayName":"LeftEyeOpenAmount"},
+                    {"name":"rightEyeOpenAmount","layout":"Axis","offset":72,"format":"FLT","displayName":"RightEyeOpenAmount"}]})",
                 R"({"name":"TrackedDevice","type":"TrackedDevice","displayName":"Tracked Device","isGenericDeviceType":true,"controls":[
                     {"name":"trackingState","layout":"Integer","noisy":true},
                     {"name":"isTracked","layout":"Button","noisy":true},

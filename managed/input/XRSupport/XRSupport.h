@@ -8,6 +8,7 @@
 // The capabilities are outside input: they go through the bounded JSON reader and a text that
 // is no descriptor offers no layout. Thread of the input system.
 
+#include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Devices/InputDeviceCommands.h"
 
@@ -157,6 +158,104 @@ namespace KolviEngine::InputSystem::XR
 #pragma pack(pop)
     static_assert(sizeof(SendHapticImpulseCommand) == 20, "an impulse record is 20 bytes");
     static_assert(sizeof(StopAllHapticsCommand) == 16, "a stop record is 16 bytes");
+
+    // A skeletal bone as a feature reports it: 32 bytes, the children at 0, 4 and 16.
+    struct BoneRecord
+    {
+        int32_t parentBoneIndex = 0;
+        Vector3 position;
+        Quaternion rotation;
+    };
+
+    // Eye tracking as a feature reports it: 76 bytes, the children in field order.
+    struct EyesRecord
+    {
+        Vector3 leftEyePosition;
+        Quaternion leftEyeRotation;
+        Vector3 rightEyePosition;
+        Quaternion rightEyeRotation;
+        Vector3 fixationPoint;
+        float leftEyeOpenAmount = 0;
+        float rightEyeOpenAmount = 0;
+    };
+
+    // The compound controls read and write their records through their children, each at its
+    // own offset in the control's state (the "Bone" and "Eyes" control layouts).
+    class BoneControl final : public InputControlOf<BoneRecord>
+    {
+      public:
+        BoneControl();
+        IntegerControl* parentBoneIndex = nullptr;
+        Vector3Control* position = nullptr;
+        QuaternionControl* rotation = nullptr;
+        BoneRecord ReadUnprocessedValueFromState(const void* statePtr) const override;
+        void WriteValueIntoState(BoneRecord value, void* statePtr) const override;
+
+      protected:
+        void FinishSetup() override;
+    };
+
+    class EyesControl final : public InputControlOf<EyesRecord>
+    {
+      public:
+        EyesControl();
+        Vector3Control* leftEyePosition = nullptr;
+        QuaternionControl* leftEyeRotation = nullptr;
+        Vector3Control* rightEyePosition = nullptr;
+        QuaternionControl* rightEyeRotation = nullptr;
+        Vector3Control* fixationPoint = nullptr;
+        AxisControl* leftEyeOpenAmount = nullptr;
+        AxisControl* rightEyeOpenAmount = nullptr;
+        EyesRecord ReadUnprocessedValueFromState(const void* statePtr) const override;
+        void WriteValueIntoState(EyesRecord value, void* statePtr) const override;
+
+      protected:
+        void FinishSetup() override;
+    };
+
+#pragma pack(push, 4)
+    // What a device answers of its buffered haptics: three values it fills in.
+    struct HapticCapabilities
+    {
+        uint32_t numChannels = 0;
+        uint32_t frequencyHz = 0;
+        uint32_t maxBufferSize = 0;
+    };
+    struct GetHapticCapabilitiesCommand
+    {
+        static constexpr Utilities::FourCC Type{'X', 'H', 'C', '0'};
+        InputDeviceCommand baseCommand{Type, 20};
+        HapticCapabilities capabilities;
+    };
+    struct SendBufferedHapticCommand
+    {
+        static constexpr Utilities::FourCC Type{'X', 'H', 'U', '0'};
+        static constexpr int32_t kMaxHapticBufferSize = 1024;
+        InputDeviceCommand baseCommand{Type, 1040};
+        int32_t channel = 0;
+        int32_t bufferSize = 0;
+        uint8_t buffer[kMaxHapticBufferSize] = {};
+
+        // The first 1,024 bytes of `samples` at most (ArgumentNullException for none); the
+        // rest of the buffer stays zero.
+        static SendBufferedHapticCommand Create(const uint8_t* samples, size_t count);
+    };
+#pragma pack(pop)
+    static_assert(sizeof(GetHapticCapabilitiesCommand) == 20, "a capabilities query is 20 bytes");
+    static_assert(sizeof(SendBufferedHapticCommand) == 1040, "a buffered haptics record is 1,040 bytes");
+
+    // Sample buffers for a device's haptics. The capabilities are asked once, when made (zero
+    // when the device does not answer).
+    struct BufferedRumble
+    {
+        HapticCapabilities capabilities;
+        InputDevice* device = nullptr;
+
+        // ArgumentNullException for no device.
+        explicit BufferedRumble(InputDevice* device);
+        // The device's answer is not looked at: haptics are a request.
+        void EnqueueRumble(const std::vector<uint8_t>& samples);
+    };
 
     struct XRLayoutBuilder
     {

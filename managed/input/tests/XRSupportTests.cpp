@@ -8,6 +8,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/XRSupport/XRSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,4 +229,121 @@ TEST_F(XRSupportTest, AControllerFromItsDescriptionReadsTheBridgesState)
     EXPECT_EQ(sentType, SendHapticImpulseCommand::Type);
     EXPECT_EQ(sentSize, 20);
     EXPECT_EQ(sentChannel, 0);
+}
+
+TEST_F(XRSupportTest, BoneAndEyesFeaturesReadAndWriteTheirRecordsThroughTheirChildren)
+{
+    XRDeviceDescriptor tracker;
+    tracker.deviceName = "Tracker";
+    tracker.deviceRole = XRDeviceRole::Generic;
+    tracker.inputFeatures = {Feature("Tracked", FeatureType::Binary), Feature("Wrist", FeatureType::Bone),
+                             Feature("Eyes Data", FeatureType::Eyes)};
+    InputDevice* device = manager.OnNativeDeviceDiscovered(11, Description(tracker));
+    ASSERT_NE(device, nullptr);
+    auto* wrist = dynamic_cast<BoneControl*>(InputControlPath::TryFindChild(*device, "wrist"));
+    auto* eyes = dynamic_cast<EyesControl*>(InputControlPath::TryFindChild(*device, "eyesdata"));
+    ASSERT_NE(wrist, nullptr);
+    ASSERT_NE(eyes, nullptr);
+    // Aligned after the one-byte feature; the eyes follow the bone's 32 bytes.
+    EXPECT_EQ(wrist->stateBlock().byteOffset - device->stateBlock().byteOffset, 4u);
+    EXPECT_EQ(eyes->stateBlock().byteOffset - device->stateBlock().byteOffset, 36u);
+    const auto boneLayout = manager.layouts().FindOrLoadLayout(Utilities::InternedString("Bone"));
+    const auto eyesLayout = manager.layouts().FindOrLoadLayout(Utilities::InternedString("Eyes"));
+    EXPECT_EQ(boneLayout->FindControl(Utilities::InternedString("position"))->displayName, "Position");
+    EXPECT_EQ(eyesLayout->FindControl(Utilities::InternedString("fixationPoint"))->displayName, "FixationPoint");
+
+    // A bone written into a state block lands at 0, 4 and 16 of the control's bytes.
+    std::vector<uint8_t> block(device->stateBlock().alignedSizeInBytes() + device->stateBlock().byteOffset);
+    BoneRecord bone;
+    bone.parentBoneIndex = 7;
+    bone.position = {1, 2, 3};
+    bone.rotation = {0, 0.6f, 0, 0.8f};
+    wrist->WriteValueIntoState(bone, block.data());
+    const uint8_t* at = block.data() + wrist->stateBlock().byteOffset;
+    int32_t parent = 0;
+    float z = 0, w = 0;
+    std::memcpy(&parent, at, 4);
+    std::memcpy(&z, at + 4 + 8, 4);
+    std::memcpy(&w, at + 16 + 12, 4);
+    EXPECT_EQ(parent, 7);
+    EXPECT_FLOAT_EQ(z, 3.0f);
+    EXPECT_FLOAT_EQ(w, 0.8f);
+    const BoneRecord back = wrist->ReadUnprocessedValueFromState(block.data());
+    EXPECT_EQ(back.parentBoneIndex, 7);
+    EXPECT_FLOAT_EQ(back.position.y, 2.0f);
+    EXPECT_FLOAT_EQ(back.rotation.y, 0.6f);
+
+    // The bridge's state: the eyes' open amounts at their bytes 68 to 75.
+    uint8_t state[4 + 32 + 76] = {};
+    const float open[2] = {0.25f, 0.75f};
+    const float fixation[3] = {0, 0, 2};
+    std::memcpy(state + 36 + 56, fixation, 12);
+    std::memcpy(state + 36 + 68, open, 8);
+    LowLevel::InputEventBuffer events;
+    const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(state));
+    LowLevel::InputEvent* event = events.AllocateEvent(size);
+    *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, size, device->deviceId(), 1.0);
+    reinterpret_cast<LowLevel::StateEvent*>(event)->stateFormat = Utilities::FourCC('X', 'R', 'S', '0');
+    std::memcpy(reinterpret_cast<LowLevel::StateEvent*>(event)->state(), state, sizeof(state));
+    manager.Update(InputUpdateType::Dynamic, events);
+    const EyesRecord read = eyes->ReadValue();
+    EXPECT_FLOAT_EQ(read.leftEyeOpenAmount, 0.25f);
+    EXPECT_FLOAT_EQ(read.rightEyeOpenAmount, 0.75f);
+    EXPECT_FLOAT_EQ(read.fixationPoint.z, 2.0f);
+    EXPECT_FLOAT_EQ(eyes->rightEyeOpenAmount->ReadValue(), 0.75f);
+}
+
+TEST_F(XRSupportTest, BufferedHapticsAskTheCapabilitiesOnceAndSendAtMost1024Samples)
+{
+    bool answer = true;
+    std::vector<std::pair<Utilities::FourCC, std::vector<uint8_t>>> sent;
+    manager.SetCommandHandler(
+        [&](int32_t, InputDeviceCommand& command) -> int64_t
+        {
+            if (command.type == Utilities::FourCC('Q', 'E', 'N', 'B'))
+                return -1;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&command);
+            sent.emplace_back(command.type, std::vector<uint8_t>(bytes, bytes + command.sizeInBytes));
+            if (command.type == GetHapticCapabilitiesCommand::Type && answer)
+            {
+                const HapticCapabilities capabilities{1, 320, 1024};
+                std::memcpy(command.payloadPtr(), &capabilities, sizeof(capabilities));
+            }
+            return answer ? 1 : -1;
+        });
+    InputDevice& device = manager.AddDevice("XRControllerWithRumble");
+    BufferedRumble rumble(&device);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, GetHapticCapabilitiesCommand::Type);
+    EXPECT_EQ(sent[0].second.size(), 20u);
+    EXPECT_EQ(rumble.capabilities.frequencyHz, 320u);
+    EXPECT_EQ(rumble.device, &device);
+
+    struct Row
+    {
+        size_t samples;
+        int32_t bufferSize;
+    };
+    for (const Row row : {Row{2000, 1024}, Row{10, 10}, Row{0, 0}})
+    {
+        sent.clear();
+        rumble.EnqueueRumble(std::vector<uint8_t>(row.samples, 0xAB));
+        ASSERT_EQ(sent.size(), 1u) << row.samples;
+        const std::vector<uint8_t>& record = sent[0].second;
+        ASSERT_EQ(record.size(), 1040u);
+        EXPECT_EQ(sent[0].first, SendBufferedHapticCommand::Type);
+        int32_t channel = -1, bufferSize = -1;
+        std::memcpy(&channel, record.data() + 8, 4);
+        std::memcpy(&bufferSize, record.data() + 12, 4);
+        EXPECT_EQ(channel, 0);
+        EXPECT_EQ(bufferSize, row.bufferSize) << row.samples;
+        for (size_t i = 0; i < 1024; ++i)
+            ASSERT_EQ(record[16 + i], i < size_t(row.bufferSize) ? 0xAB : 0) << row.samples << " byte " << i;
+    }
+
+    // A device that does not answer has no capabilities; none is an error.
+    answer = false;
+    EXPECT_EQ(BufferedRumble(&device).capabilities.maxBufferSize, 0u);
+    EXPECT_THROW(BufferedRumble(nullptr), ArgumentNullException);
+    EXPECT_THROW(SendBufferedHapticCommand::Create(nullptr, 4), ArgumentNullException);
 }
