@@ -23,6 +23,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -481,7 +482,8 @@ namespace
 
     bool DrawsInstances(const ParticleNodeData* data)
     {
-        return data != nullptr && data->draw.instancedMeshCount > 0 && data->draw.particleCount != 0;
+        return data != nullptr && data->draw.instancedMeshCount > 0 && data->draw.particleCount != 0 &&
+               data->draw.instances != nullptr;
     }
 
     bool Drawable(const ParticleNodeData* data)
@@ -562,11 +564,14 @@ namespace
         if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
             device.SetShaderPropertiesShared(*sheet);
         VertexFormat* instanceFormat = ParticleInstanceFormat();
+        ParticleInstanceBuffers& records = *data.draw.instances;
+        records.Resolve();
         for (int m = 0; m < std::min(data.draw.instancedMeshCount, 4); ++m)
         {
             Mesh* mesh = data.draw.instancedMeshes[m];
-            GfxBuffer* instances = data.draw.instanceBuffers[m];
-            if (mesh == nullptr || instances == nullptr || data.draw.instanceCounts[m] == 0)
+            GfxBuffer* instances = records.GetBuffer(m);
+            const uint32_t copies = std::min(data.draw.instanceCounts[m], records.GetCount(m));
+            if (mesh == nullptr || instances == nullptr || copies == 0)
                 continue;
             MeshRenderingData rendering = {};
             if (!mesh->GetVertexStreamLayout(rendering.buffers, nullptr) || mesh->GetVertexFormat() == nullptr)
@@ -584,7 +589,7 @@ namespace
             InstancingPreparedDraw prepared;
             if (PrepareSubMeshDraw(rendering, device, channelMask, 0, prepared))
             {
-                prepared.range.instanceCount = data.draw.instanceCounts[m];
+                prepared.range.instanceCount = copies;
                 device.SetInstanceVertexStreams(1u << instanceStream);
                 device.DrawBuffers(prepared.indexBuffer, prepared.indexStride, prepared.vertexBuffers,
                                    prepared.vertexStrides, prepared.streamCount, &prepared.range, 1,
@@ -1067,12 +1072,14 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         if (renderer.UsesGPUInstancing())
         {
-            ParticleQuadSource source;
-            source.arrays = &record.particles;
-            source.count = record.particles.count;
-            source.rotation3D = record.rotation3D;
-            source.separateAxes = record.separateAxes;
-            renderer.PrepareInstanceData(record.params, source, uint32_t(meshes.size()));
+            std::unique_ptr<ParticleInstanceJobData> job(new ParticleInstanceJobData());
+            job->params = record.params;
+            job->settings = record.settings;
+            job->particles = std::move(record.particles);
+            job->rotation3D = record.rotation3D;
+            job->separateAxes = record.separateAxes;
+            job->meshCount = uint32_t(std::min<size_t>(meshes.size(), 4));
+            renderer.PrepareInstanceData(std::move(job));
             continue;
         }
         uint32_t vertexCount = 0, indexCount = 0;
@@ -1139,10 +1146,59 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
 
 // ---- instanced mesh particles ----
 
+void ParticleInstanceJobFunc(void* data)
+{
+    std::unique_ptr<ParticleInstanceJobData> job(static_cast<ParticleInstanceJobData*>(data));
+    ParticleQuadSource source;
+    source.arrays = &job->particles;
+    source.count = job->particles.count;
+    source.rotation3D = job->rotation3D;
+    source.separateAxes = job->separateAxes;
+    // Lists past this pass's meshes would otherwise keep an earlier pass's records.
+    for (std::vector<MeshParticleInstance>& list : job->output->m_Records)
+        list.clear();
+    std::vector<uint32_t> order;
+    if (job->settings.sortMode != ParticleSortMode::None)
+        SortParticles(job->params, job->settings.sortMode, source, order);
+    GenerateMeshParticleInstances(job->params, job->settings, job->meshCount, source,
+                                  order.empty() ? nullptr : order.data(), order.empty() ? source.count : order.size(),
+                                  job->output->m_Records);
+}
+
 ParticleInstanceBuffers::~ParticleInstanceBuffers()
 {
+    Wait();
     for (GfxBuffer*& buffer : m_Buffers)
         ReleaseGfxBuffer(buffer);
+}
+
+void ParticleInstanceBuffers::Schedule(std::unique_ptr<ParticleInstanceJobData> job)
+{
+    Wait();
+    m_Uploaded = false;
+    job->output = this;
+    ScheduleJob(m_Job, &ParticleInstanceJobFunc, job.release());
+}
+
+void ParticleInstanceBuffers::Wait()
+{
+    m_Job.Complete();
+}
+
+void ParticleInstanceBuffers::Resolve()
+{
+    Wait();
+    if (m_Uploaded)
+        return;
+    m_Uploaded = true;
+    for (int m = 0; m < 4; ++m)
+    {
+        m_Counts[m] = 0;
+        if (m_Records[m].empty())
+            continue;
+        if (Upload(m, m_Records[m]) != nullptr)
+            m_Counts[m] = uint32_t(m_Records[m].size());
+    }
 }
 
 GfxBuffer* ParticleInstanceBuffers::Upload(int mesh, const std::vector<MeshParticleInstance>& records)
@@ -1186,30 +1242,24 @@ bool ParticleSystemRenderer::CanUseGPUInstancing() const
     return true;
 }
 
-void ParticleSystemRenderer::PrepareInstanceData(const ParticleGeometryParameters& params,
-                                                 const ParticleQuadSource& source, uint32_t meshCount)
+void ParticleSystemRenderer::PrepareInstanceData(std::unique_ptr<ParticleInstanceJobData> job)
 {
-    std::vector<uint32_t> order;
-    if (m_Settings.sortMode != ParticleSortMode::None)
-        SortParticles(params, m_Settings.sortMode, source, order);
-    std::vector<MeshParticleInstance> perMesh[4];
-    meshCount = std::min<uint32_t>(meshCount, 4);
-    GenerateMeshParticleInstances(params, m_Settings, meshCount, source, order.empty() ? nullptr : order.data(),
-                                  order.empty() ? source.count : order.size(), perMesh);
+    const uint32_t meshCount = std::min<uint32_t>(job->meshCount, 4);
     ParticleRendererDrawData& draw = m_Draw;
     draw.renderMode = ParticleRenderMode::Mesh;
     draw.particleCount = 0;
+    // Every particle is one copy of the mesh it draws.
+    if (meshCount != 0)
+        for (size_t i = 0; i < job->particles.count; ++i)
+            ++draw.instanceCounts[GetParticleMeshIndex(meshCount, job->particles.Get(i))];
     for (uint32_t m = 0; m < meshCount; ++m)
     {
-        GfxBuffer* buffer = m_InstanceBuffers.Upload(int(m), perMesh[m]);
-        if (buffer == nullptr)
-            continue;
-        draw.instanceBuffers[m] = buffer;
-        draw.instanceCounts[m] = uint32_t(perMesh[m].size());
         draw.instancedMeshes[m] = GetParticleMesh(int(m));
-        draw.particleCount += uint32_t(perMesh[m].size());
+        draw.particleCount += draw.instanceCounts[m];
     }
     draw.instancedMeshCount = draw.particleCount != 0 ? int32_t(meshCount) : 0;
+    draw.instances = &m_InstanceBuffers;
+    m_InstanceBuffers.Schedule(std::move(job));
 }
 
 // ---- render nodes ----

@@ -19,20 +19,26 @@
 // Mesh particles copy the meshes of the leading mesh slots (each with one sub-mesh) into the
 // same buffers, at most 65,535 vertices a renderer, with the default vertex (custom streams
 // apply to quads only). Trails (ParticleTrailGeometry.h) are drawn with the second material,
-// all strips of a renderer as one triangle strip.
+// all strips of a renderer as one triangle strip. Mesh particles drawn instanced get one
+// record a copy, written by a job of their own (ParticleInstanceJobFunc) while the frame
+// goes on; the first draw after it waits for the job and uploads the records.
 //
 // Threading: main thread, except the node preparation's worker callback, which reads only
-// the draw data.
+// the draw data, and the jobs, which read only their own snapshots.
 
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 class GfxBuffer;
 class Mesh;
+class ParticleInstanceBuffers;
 class UVModule;
 class ParticleSystem;
 struct RenderNodePrepareContext;
@@ -69,19 +75,44 @@ struct ParticleRendererDrawData
     uint32_t trailVertexByteOffset = 0;
     uint32_t trailVertexCount = 0;
     uint32_t trailStride = 24;
-    // Mesh particles drawn instanced (ParticleSystemRenderer::UsesGPUInstancing): for each
-    // of the first instancedMeshCount particle meshes, its copies in its buffer of instance
-    // records (MeshParticleInstance); no vertices are written for them then.
+    // Mesh particles drawn instanced (ParticleSystemRenderer::UsesGPUInstancing): the first
+    // instancedMeshCount particle meshes, each drawn once per record of its list in the
+    // renderer's instance records (its job writes them while the frame goes on; the draw
+    // takes them); no vertices are written for them then.
     int32_t instancedMeshCount = 0;
     uint32_t instanceCounts[4] = {};
-    GfxBuffer* instanceBuffers[4] = {};
     Mesh* instancedMeshes[4] = {};
+    ParticleInstanceBuffers* instances = nullptr;
 
     bool HasSomethingToDraw() const { return particleCount != 0 || trailVertexCount != 0; }
 };
 
-// A renderer's instance records of instanced mesh particles: one device buffer per mesh,
-// its size a power of two of records so that it is rarely made anew, freed with the renderer.
+// One pass's instanced mesh particles, owned by its job: the snapshot it reads (taken on the
+// main thread, so nothing it reads changes under it) and the lists it writes.
+struct ParticleInstanceJobData
+{
+    ParticleGeometryParameters params;
+    ParticleSystemRendererSettings settings;
+    ParticleDrawArrays particles;
+    bool rotation3D = false;
+    bool separateAxes = false;
+    // Particle meshes drawn, at most 4.
+    uint32_t meshCount = 0;
+    ParticleInstanceBuffers* output = nullptr;
+};
+
+// The worker entry of one pass's instanced mesh particles (a ParticleInstanceJobData it
+// frees): their draw order, then each particle's record in the list of its mesh, written
+// into the output's lists exactly as GenerateMeshParticleInstances writes them.
+void ParticleInstanceJobFunc(void* data);
+
+// A renderer's instance records of instanced mesh particles. A pass's records are written by
+// a job of their own (Schedule) into the renderer's lists; the first draw after it waits
+// for that job and uploads the lists into one device buffer per mesh (Resolve), its size a
+// power of two of records so that it is rarely made anew. The buffers go with the renderer,
+// which first waits for a job still running.
+//
+// Threading: main thread; between Schedule and the job's end only the job touches the lists.
 class ParticleInstanceBuffers
 {
   public:
@@ -90,11 +121,28 @@ class ParticleInstanceBuffers
     ParticleInstanceBuffers(const ParticleInstanceBuffers&) = delete;
     ParticleInstanceBuffers& operator=(const ParticleInstanceBuffers&) = delete;
 
+    // Runs `job` (its output set to these lists) on a worker once the previous job ended.
+    void Schedule(std::unique_ptr<ParticleInstanceJobData> job);
+    // Waits for the job still running, if any.
+    void Wait();
+    // Waits for the job and, the first time after it, uploads its lists: then GetBuffer and
+    // GetCount give each mesh's buffer and records.
+    void Resolve();
+    GfxBuffer* GetBuffer(int mesh) const { return mesh >= 0 && mesh < 4 ? m_Buffers[mesh] : nullptr; }
+    uint32_t GetCount(int mesh) const { return mesh >= 0 && mesh < 4 ? m_Counts[mesh] : 0u; }
+    // The last finished job's records of mesh k (Wait first).
+    const std::vector<MeshParticleInstance>& GetRecords(int mesh) const { return m_Records[std::clamp(mesh, 0, 3)]; }
+
+  private:
+    friend void ParticleInstanceJobFunc(void* data);
     // Mesh k's buffer holding `records` (followed by zeroed ones); null when the device made
     // none.
     GfxBuffer* Upload(int mesh, const std::vector<MeshParticleInstance>& records);
 
-  private:
+    std::vector<MeshParticleInstance> m_Records[4];
+    JobFence m_Job;
+    bool m_Uploaded = true;
+    uint32_t m_Counts[4] = {};
     GfxBuffer* m_Buffers[4] = {};
     std::vector<MeshParticleInstance> m_Staging;
 };
@@ -182,10 +230,9 @@ class ParticleSystemRenderer : public Renderer
     // warning, one of more or fewer than one sub-mesh is left out with an error) and keeps
     // the usable ones for drawing.
     void PrepareParticleMeshes();
-    // This pass's instance records of the particles of `source`, drawn as the first
-    // `meshCount` particle meshes, into m_Draw.
-    void PrepareInstanceData(const ParticleGeometryParameters& params, const ParticleQuadSource& source,
-                             uint32_t meshCount);
+    // This pass's instanced mesh particles: m_Draw gets the meshes and how many copies of
+    // each are drawn, and `job`, scheduled here, writes their records.
+    void PrepareInstanceData(std::unique_ptr<ParticleInstanceJobData> job);
 
     ParticleSystemRendererSettings m_Settings;
     ParticleMaskInteraction m_MaskInteraction = ParticleMaskInteraction::None;

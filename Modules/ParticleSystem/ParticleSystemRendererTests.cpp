@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -291,5 +294,111 @@ namespace particle_renderer_tests
         EXPECT_EQ(sheet.spriteFrames.size(), 1u);
         for (Object* o : std::initializer_list<Object*>{wide, small, elsewhere, atlas, other})
             Object::DestroyAndFree(o);
+    }
+
+    // A snapshot of `count` particles spread over a few units, each with its own seed (which
+    // picks its mesh), age, size, spin and colour.
+    ParticleDrawArrays SpreadParticles(size_t count)
+    {
+        ParticleDrawArrays a;
+        a.count = count;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float f = float(i);
+            a.positionX.push_back(std::sin(f * 0.37f) * 4.0f);
+            a.positionY.push_back(std::cos(f * 0.11f) * 3.0f);
+            a.positionZ.push_back(float(i % 17) * 0.5f - 4.0f);
+            a.velocityX.push_back(1.0f + float(i % 5));
+            a.velocityY.push_back(-0.5f);
+            a.velocityZ.push_back(0.25f * float(i % 3));
+            a.rotationZ.push_back(f * 0.05f);
+            a.sizeX.push_back(0.1f + float(i % 7) * 0.05f);
+            a.color.push_back(0xFF000000u | uint32_t(i * 2654435761u & 0xFFFFFFu));
+            a.randomSeed.push_back(uint32_t(i * 747796405u + 2891336453u));
+            a.agePercent.push_back(float(i % 101) / 100.0f);
+        }
+        return a;
+    }
+
+    // The job writes exactly the records the generator gives on the calling thread, in every
+    // sort order, for any number of meshes and particles; a later pass with fewer meshes
+    // leaves nothing of the earlier one in the lists it does not use, and a renderer that goes
+    // while its job runs waits for it.
+    TEST(ParticleInstanceJobTest, TheJobWritesTheRecordsOfTheCallingThread)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleSortMode sort;
+            ParticleRenderAlignment alignment;
+            uint32_t meshes;
+            size_t particles;
+        };
+        const Case cases[] = {
+            {"unsorted, one mesh", ParticleSortMode::None, ParticleRenderAlignment::View, 1, 4097},
+            {"by distance, three meshes", ParticleSortMode::Distance, ParticleRenderAlignment::Local, 3, 4097},
+            {"oldest in front, four meshes", ParticleSortMode::OldestInFront, ParticleRenderAlignment::Velocity, 4,
+             1023},
+            {"youngest in front, two meshes", ParticleSortMode::YoungestInFront, ParticleRenderAlignment::Facing, 2, 5},
+            {"one particle", ParticleSortMode::Distance, ParticleRenderAlignment::World, 2, 1},
+            {"no particles", ParticleSortMode::Distance, ParticleRenderAlignment::View, 3, 0},
+        };
+        ParticleInstanceBuffers buffers;
+        for (const Case& c : cases)
+        {
+            ParticleGeometryParameters params;
+            params.cameraPosition = Vector3f(0.5f, 1.0f, -12.0f);
+            params.viewPlane = Vector4f(0.0f, 0.0f, 1.0f, 12.0f);
+            params.particleToVertex.SetTRS(Vector3f(1, -2, 0.5f), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.sortMode = c.sort;
+            settings.renderAlignment = c.alignment;
+            const ParticleDrawArrays arrays = SpreadParticles(c.particles);
+
+            ParticleQuadSource source;
+            source.arrays = &arrays;
+            source.count = arrays.count;
+            std::vector<uint32_t> order;
+            if (c.sort != ParticleSortMode::None)
+                SortParticles(params, c.sort, source, order);
+            std::vector<MeshParticleInstance> serial[4];
+            GenerateMeshParticleInstances(params, settings, c.meshes, source, order.empty() ? nullptr : order.data(),
+                                          order.empty() ? source.count : order.size(), serial);
+
+            std::unique_ptr<ParticleInstanceJobData> job(new ParticleInstanceJobData());
+            job->params = params;
+            job->settings = settings;
+            job->particles = arrays;
+            job->meshCount = c.meshes;
+            buffers.Schedule(std::move(job));
+            buffers.Wait();
+            // The copies the draw is told of beforehand, one per particle of each mesh.
+            size_t told[4] = {};
+            for (size_t i = 0; i < arrays.count; ++i)
+                ++told[GetParticleMeshIndex(c.meshes, arrays.Get(i))];
+            size_t total = 0;
+            for (int m = 0; m < 4; ++m)
+            {
+                const std::vector<MeshParticleInstance>& written = buffers.GetRecords(m);
+                ASSERT_EQ(written.size(), serial[m].size()) << c.name << " mesh " << m;
+                EXPECT_EQ(written.size(), told[m]) << c.name << " mesh " << m;
+                EXPECT_TRUE(written.empty() ||
+                            std::memcmp(written.data(), serial[m].data(), written.size() * sizeof written[0]) == 0)
+                    << c.name << " mesh " << m;
+                total += written.size();
+            }
+            EXPECT_EQ(total, c.particles) << c.name;
+        }
+
+        // A renderer that goes while its job still runs waits for it (the sanitizers see the
+        // lists outlive the job).
+        std::unique_ptr<ParticleInstanceBuffers> going(new ParticleInstanceBuffers());
+        std::unique_ptr<ParticleInstanceJobData> job(new ParticleInstanceJobData());
+        job->settings.renderMode = ParticleRenderMode::Mesh;
+        job->particles = SpreadParticles(20000);
+        job->meshCount = 2;
+        going->Schedule(std::move(job));
+        going.reset();
     }
 } // namespace particle_renderer_tests
