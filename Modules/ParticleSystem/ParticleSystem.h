@@ -638,4 +638,7 @@ class ParticleSystem : public Kolvi::Component
     // The frame delta the pending update job was scheduled with.
     float m_PendingDelta = 0.0f;
     JobFence m_UpdateFence;
+    // How long the last update job ran, in nanoseconds (0: none ran yet): the job writes it,
+    // the main thread reads it once the job is synced, to spread the next frame's kicks.
+    uint64_t m_LastUpdateCost = 0;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace
@@ -21,15 +22,37 @@ namespace
 
     // Gravity of a player without physics: the physics default.
     const Vector3f kParticleGravity(0.0f, -9.81f, 0.0f);
-    // A batch kicks itself every this many jobs.
-    constexpr int kUpdateJobKickThreshold = 100;
+    // The update jobs queued since the last kick start once they hold about this much work,
+    // measured by each system's last update: enough to be worth a kick, little enough that
+    // the workers run while the main thread prepares the rest.
+    constexpr uint64_t kUpdateKickCost = 20000; // nanoseconds
+    // The work assumed for a system whose update was not measured yet.
+    constexpr uint64_t kUnmeasuredUpdateCost = 5000; // nanoseconds
 
-    void ParticleSystemUpdateJob(void* userData)
+    // Update jobs, kicked by their measured work: the first at once, so the workers are awake
+    // by the time the next ones come; then whenever the queued ones add up to kUpdateKickCost.
+    class CostBatch
     {
-        ParticleSystemUpdateData* data = static_cast<ParticleSystemUpdateData*>(userData);
-        ParticleSystem::UpdateBody(*data);
-        delete data;
-    }
+      public:
+        CostBatch() : m_Batch(0, -1) {}
+        BatchedJobs& Jobs() { return m_Batch; }
+        void Added(uint64_t cost)
+        {
+            m_Queued += cost;
+            if (m_Kicks == 0 || m_Queued >= kUpdateKickCost)
+            {
+                m_Batch.KickJobs();
+                m_Queued = 0;
+                ++m_Kicks;
+            }
+        }
+        void KickJobs() { m_Batch.KickJobs(); }
+
+      private:
+        BatchedJobs m_Batch;
+        uint64_t m_Queued = 0;
+        int m_Kicks = 0;
+    };
 
     ParticleSystemUpdateData* MakeUpdateData(ParticleSystem& system, float dt, int32_t flags)
     {
@@ -94,6 +117,24 @@ namespace
 
 struct ParticleSystemPipeline
 {
+    static void UpdateJob(void* userData)
+    {
+        ParticleSystemUpdateData* data = static_cast<ParticleSystemUpdateData*>(userData);
+        const auto start = std::chrono::steady_clock::now();
+        ParticleSystem::UpdateBody(*data);
+        const auto took = std::chrono::steady_clock::now() - start;
+        data->system->m_LastUpdateCost =
+            uint64_t(std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), 1));
+        delete data;
+    }
+
+    // The work a system's update job is expected to take: its last one. Only the system's own
+    // field is read: a parent's job may be running into its buffers already.
+    static uint64_t UpdateCost(const ParticleSystem& system)
+    {
+        return system.m_LastUpdateCost != 0 ? system.m_LastUpdateCost : kUnmeasuredUpdateCost;
+    }
+
     // One system of a tree: its update data (null once a deeper parent took it over), the
     // system whose job it waits for, and its depth.
     struct Entry
@@ -209,7 +250,7 @@ struct ParticleSystemPipeline
         path.pop_back();
     }
 
-    static void ScheduleEntry(BatchedJobs& batch, Entry& entry, double now)
+    static void ScheduleEntry(CostBatch& batch, Entry& entry, double now)
     {
         ParticleSystem& system = *entry.system;
         if (entry.parent != nullptr)
@@ -235,10 +276,13 @@ struct ParticleSystemPipeline
         system.m_UpdatePending = true;
         system.m_PendingDelta = entry.data->deltaTime;
         const JobFence depends = entry.parent != nullptr ? entry.parent->m_UpdateFence : JobFence();
-        batch.ScheduleJob(system.m_UpdateFence, &ParticleSystemUpdateJob, entry.data, depends);
+        // Read before the job may run and write it.
+        const uint64_t cost = UpdateCost(system);
+        batch.Jobs().ScheduleJob(system.m_UpdateFence, &UpdateJob, entry.data, depends);
+        batch.Added(cost);
     }
 
-    static void ScheduleTree(BatchedJobs& batch, ParticleSystem& root, float scaled, float unscaled)
+    static void ScheduleTree(CostBatch& batch, ParticleSystem& root, float scaled, float unscaled)
     {
         ParticleSystemUpdateData* rootData = MakeUpdateData(root, FrameDelta(root, scaled, unscaled), 0);
         PreUpdate(root, *rootData);
@@ -292,7 +336,7 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
     for (ParticleSystem* system : systems)
         if (system->m_Modules->sub.GetEnabled())
             ParticleSystemPipeline::FlagSubEmitters(*system, flaggers);
-    BatchedJobs batch(0, kUpdateJobKickThreshold);
+    CostBatch batch;
     for (ParticleSystem* system : systems)
         if (!system->m_State->isSubEmitter)
             ParticleSystemPipeline::ScheduleTree(batch, *system, scaled, unscaled);
