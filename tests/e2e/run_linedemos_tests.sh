@@ -21,7 +21,8 @@
 # of pairs), a pixel grid with rings of fading dots, and a grid on the ground under a flying camera;
 # then cap styles on two curves and a straight line, a ball that rolls down a floor of hills (a
 # line with a collider) until a button builds new hills and puts it back, a fired projectile's
-# trail, and a box dragged out on screen before a button blasts the scene's bodies away.
+# trail, a box dragged out on screen before a button blasts the scene's bodies away, and random
+# rectangles circling and a zigzag bobbing, both world lines drawn onto a screen canvas.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -195,6 +196,13 @@ tap 50 77
 wait log "[LineDemo] BoxDragBlast blasted" max 300
 wait 15
 screenshot $WORK/blast2.png
+wait 1
+key n
+wait log "[LineDemo] CanvasZigzagBob drawn" max 300
+wait 2
+screenshot $WORK/canvas1.png
+wait 20
+screenshot $WORK/canvas2.png
 wait 1
 quit
 SCRIPT
@@ -428,13 +436,14 @@ check_hills() {
     check_physics
 }
 
-# green IMAGE: how many points of the picture (every second pixel each way) are the trail's green.
-green() {
+# count_colour IMAGE "R G B": how many points of the picture (every second pixel each way) have
+# that colour.
+count_colour() {
     local points=() x y
     for ((y = 0; y < 320; y += 2)); do
         for ((x = 0; x < 320; x += 2)); do points+=("$x" "$y"); done
     done
-    "$PNG_PROBE" "$1" "${points[@]}" | grep -c '=0 255 0 255$'
+    "$PNG_PROBE" "$1" "${points[@]}" | grep -c "=$2 255\$"
 }
 
 check_physics() {
@@ -444,7 +453,8 @@ check_physics() {
         # trail, a sample every 0.05 s, 12 pixels wide, grows along its flight and starts again
         # empty when it is fired again.
         local first second again
-        first=$(green "$WORK/trail1.png") second=$(green "$WORK/trail2.png") again=$(green "$WORK/trail3.png")
+        first=$(count_colour "$WORK/trail1.png" "0 255 0") second=$(count_colour "$WORK/trail2.png" "0 255 0")
+        again=$(count_colour "$WORK/trail3.png" "0 255 0")
         [ "$first" -gt 150 ] && [ "$second" -gt $((first + 50)) ] && [ "$again" -lt $((first / 2)) ] ||
             fail "the trail: $first, then $second, then $again green points after firing again"
     else
@@ -464,6 +474,28 @@ check_physics() {
     else
         fail "no screenshots of the box and the blast"
     fi
+    check_canvas
+}
+
+check_canvas() {
+    expect_count "[LineDemo] CanvasRectanglesOrbit drawn" 1
+    expect_count "[LineDemo] CanvasZigzagBob drawn" 1
+    # A zigzag demo without a canvas holder says so once and stays idle, without a null reference.
+    expect_count "CanvasZigzagBobDemo: no canvasHolder; the demonstration stays idle" 1
+    expect_no_line "NullReferenceException"
+    if [ ! -s "$WORK/canvas1.png" ] || [ ! -s "$WORK/canvas2.png" ]; then
+        fail "no screenshots of the canvas lines"
+        return
+    fi
+    # The green rectangles and the yellow zigzag are elements of the scene's screen canvas, drawn
+    # after its full-screen backdrop: on the kit's overlay the backdrop would cover them.
+    local green yellow
+    green=$(count_colour "$WORK/canvas1.png" "0 255 0") yellow=$(count_colour "$WORK/canvas1.png" "255 235 4")
+    [ "$green" -gt 40 ] && [ "$yellow" -gt 100 ] || fail "canvas lines: $green green and $yellow yellow points"
+    probe backdrop "$WORK/canvas1.png" "5 5=38 38 51"
+    # Twenty frames later the rectangles have circled on and the zigzag has bobbed.
+    [ "$(differing "$WORK/canvas1.png" "$WORK/canvas2.png" 0 0 150 318)" -gt 20 ] || fail "the rectangles did not move"
+    [ "$(differing "$WORK/canvas1.png" "$WORK/canvas2.png" 180 0 318 318)" -gt 20 ] || fail "the zigzag did not move"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then

@@ -280,6 +280,47 @@ namespace LineDemos
         void Update();
     };
 
+    // Random rectangles of world points drawn through the object's transform onto the canvas of
+    // `canvasHolder` while the object circles its start point. Without a holder it logs once and
+    // stays idle. Logs "[LineDemo] CanvasRectanglesOrbit drawn" once on the canvas.
+    class CanvasRectanglesOrbitDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CanvasRectanglesOrbitDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t rectangleCount = 30;
+        KolviEngine::Color lineColour{0, 1, 0, 1};
+        Ref<KolviEngine::GameObject> canvasHolder;
+        float circleSpeed = 2;
+        Ref<LineKit::Line> line;
+        float phase = 0;
+        KolviEngine::Vector3 startPosition;
+        bool idle = false;
+        bool drawnLogged = false;
+        void Start();
+        void Update();
+    };
+
+    // A vertical random zigzag of world points drawn through the object's transform onto the
+    // canvas of `canvasHolder` while the object bobs up and down. Without a holder it logs once
+    // and stays idle. Logs "[LineDemo] CanvasZigzagBob drawn" once on the canvas.
+    class CanvasZigzagBobDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CanvasZigzagBobDemo, KolviEngine::MonoBehaviour)
+      public:
+        int32_t pointCount = 100;
+        KolviEngine::Color lineColour{1, 0.92156863f, 0.015686275f, 1};
+        Ref<KolviEngine::GameObject> canvasHolder;
+        float zigzagWidth = 9;
+        float zigzagHeight = 17;
+        Ref<LineKit::Line> line;
+        float phase = 0;
+        KolviEngine::Vector3 startPosition;
+        bool idle = false;
+        bool drawnLogged = false;
+        void Start();
+        void Update();
+    };
+
     // A thick textured curve of which only a window of points is drawn, the window travelling
     // along it and starting over.
     class TravellingWindowSplineDemo : public KolviEngine::MonoBehaviour

@@ -56,10 +56,119 @@ XK_BEGIN_CLASS(LineDemos::OrbitAboutRightAxis, "Assembly-CSharp.dll", "", "Orbit
     XK_FIELD(degreesPerSecond, xk::FA_Public)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::CanvasRectanglesOrbitDemo, "Assembly-CSharp.dll", "", "CanvasRectanglesOrbitDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(rectangleCount, xk::FA_Public)
+    XK_FIELD(lineColour, xk::FA_Public)
+    XK_FIELD(canvasHolder, xk::FA_Public)
+    XK_FIELD(circleSpeed, xk::FA_Public)
+    XK_FIELD(line, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(phase, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(startPosition, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(idle, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(drawnLogged, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::CanvasZigzagBobDemo, "Assembly-CSharp.dll", "", "CanvasZigzagBobDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(pointCount, xk::FA_Public)
+    XK_FIELD(lineColour, xk::FA_Public)
+    XK_FIELD(canvasHolder, xk::FA_Public)
+    XK_FIELD(zigzagWidth, xk::FA_Public)
+    XK_FIELD(zigzagHeight, xk::FA_Public)
+    XK_FIELD(line, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(phase, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(startPosition, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(idle, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(drawnLogged, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
 // clang-format on
 
 namespace LineDemos
 {
+    namespace
+    {
+        // The canvas demonstrations' shared last steps: the line's colour and placement, onto the
+        // holder's canvas; false (logged, the demo idle) without a holder.
+        bool PlaceOnCanvas(KolviEngine::MonoBehaviour& demo, const char* demoName, LineKit::Line& line,
+                           KolviEngine::Color colour, Ref<KolviEngine::GameObject> canvasHolder,
+                           KolviEngine::Vector3& startPosition)
+        {
+            using namespace KolviEngine;
+            line.set_color(Color32(colour));
+            line.set_placementTransform(demo.get_transform());
+            if (!Object::op_Implicit(canvasHolder))
+            {
+                Debug::LogError(DemoText(std::string(demoName) + ": no canvasHolder; the demonstration stays idle"));
+                return false;
+            }
+            line.MoveToCanvas(canvasHolder);
+            const Vector3 at = demo.get_transform()->get_position();
+            startPosition = Vector3(at.x, at.y, 0);
+            return true;
+        }
+
+        void LogCanvasDrawn(const char* demoName, bool& logged)
+        {
+            if (!logged)
+                KolviEngine::Debug::Log(DemoText(std::string("[LineDemo] ") + demoName + " drawn"));
+            logged = true;
+        }
+    } // namespace
+
+    void CanvasRectanglesOrbitDemo::Start()
+    {
+        line = xk::New<LineKit::Line>();
+        line->ctor_World(DemoText("Canvas Rectangles"), xk::New<xk::List<Vector3>>(rectangleCount * 8), 2);
+        for (int32_t i = 0; i < rectangleCount; ++i)
+        {
+            const float x = Random::Range(-5.0f, 5.0f), y = Random::Range(-5.0f, 5.0f);
+            const float w = Random::Range(0.25f, 3.0f), h = Random::Range(0.25f, 2.0f);
+            line->SetShapeRectangle(Rect(x, y, w, h), i * 8);
+        }
+        line->set_segmentOverhang(1);
+        idle = !PlaceOnCanvas(*this, "CanvasRectanglesOrbitDemo", *line, lineColour, canvasHolder, startPosition);
+    }
+
+    void CanvasRectanglesOrbitDemo::Update()
+    {
+        if (idle || !line)
+            return;
+        phase = Mathf::Repeat(phase + Time::get_deltaTime() * circleSpeed, 360);
+        get_transform()->set_position(
+            Vector3(startPosition.x + std::sin(phase) * 1.5f, startPosition.y + std::cos(phase) * 1.5f, 0));
+        line->Draw();
+        LogCanvasDrawn("CanvasRectanglesOrbit", drawnLogged);
+    }
+
+    void CanvasZigzagBobDemo::Start()
+    {
+        line = xk::New<LineKit::Line>();
+        line->ctor_WorldMode(DemoText("Canvas Zigzag"), xk::New<xk::List<Vector3>>(pointCount), 2,
+                             LineKit::SegmentMode::Strip);
+        float y = zigzagHeight * 0.5f;
+        Ref<xk::List<Vector3>> points = line->get_worldPoints();
+        for (int32_t i = 0; i < pointCount; ++i)
+        {
+            points->set_Item(i, Vector3(Random::Range(-zigzagWidth * 0.5f, zigzagWidth * 0.5f), y, 0));
+            y -= zigzagHeight / float(pointCount);
+        }
+        idle = !PlaceOnCanvas(*this, "CanvasZigzagBobDemo", *line, lineColour, canvasHolder, startPosition);
+    }
+
+    void CanvasZigzagBobDemo::Update()
+    {
+        if (idle || !line)
+            return;
+        phase = Mathf::Repeat(phase + Time::get_deltaTime(), 360);
+        get_transform()->set_position(Vector3(startPosition.x, startPosition.y + std::cos(phase) * 4, 0));
+        line->Draw();
+        LogCanvasDrawn("CanvasZigzagBob", drawnLogged);
+    }
+
     using namespace KolviEngine;
     using LineKit::Line;
 

@@ -1,7 +1,9 @@
 #include "app/auxiliary/linedemos/LineKit.h"
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Matrix4x4.h"
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/Screen.h"
@@ -91,6 +93,8 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(hasCollider, xk::FA_Private)
     XK_FIELD(colliderMaterial, xk::FA_Private)
     XK_FIELD(colliderHolder, xk::FA_Private)
+    XK_FIELD(canvas, xk::FA_Private)
+    XK_FIELD(canvasElement, xk::FA_Private)
     XK_STATIC_FIELD(capStyles, xk::FA_Private)
 XK_END_CLASS()
 
@@ -434,6 +438,13 @@ namespace LineKit
         const kl::LineMesh built = kl::BuildLineMesh(pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode),
                                                      widths, colours, segmentOverhang);
 
+        if (canvas && KolviEngine::Object::op_Implicit(canvas))
+        {
+            BuildOnCanvas(built);
+            drawn = true;
+            return;
+        }
+
         // The overlay lies just past the near plane (or just before the far one), later lines
         // nearer (drawn over earlier ones).
         Ref<Transform> eye = camera->get_transform();
@@ -739,6 +750,72 @@ namespace LineKit
         edge->set_sharedMaterial(colliderMaterial);
     }
 
+    void Line::MoveToCanvas(Ref<GameObject> canvasHolder)
+    {
+        if (!KolviEngine::Object::op_Implicit(canvasHolder))
+        {
+            KitError("MoveToCanvas", "no object to move to");
+            return;
+        }
+        Ref<Canvas> target = canvasHolder->GetComponent<Canvas>();
+        if (!target)
+        {
+            KitError("MoveToCanvas", "the object has no canvas");
+            return;
+        }
+        canvas = target;
+        if (canvasElement)
+            canvasElement->get_transform()->SetParent(canvas->get_transform(), false);
+        // The overlay's mesh object goes: the canvas draws the line from now on.
+        if (holder)
+        {
+            KolviEngine::Object::Destroy(holder);
+            holder = nullptr;
+            mesh = nullptr;
+        }
+    }
+
+    void Line::BuildOnCanvas(const kl::LineMesh& built)
+    {
+        if (!canvasElement)
+        {
+            Ref<xk::Array<Ref<System::Type>>> parts = xk::Array<Ref<System::Type>>::New(2);
+            (*parts)[0] = xk::TypeOf<RectTransform>();
+            (*parts)[1] = xk::TypeOf<CanvasRenderer>();
+            canvasElement = xk::New<GameObject>(name ? name : KitText("Line"), parts);
+            canvasElement->get_transform()->SetParent(canvas->get_transform(), false);
+            mesh = xk::New<Mesh>();
+        }
+        // The element sits at the canvas's centre; a screen-space canvas spans the screen, its
+        // units the screen's pixels over its scale factor.
+        const float scale = canvas->get_scaleFactor() > 0 ? canvas->get_scaleFactor() : 1.0f;
+        const float cx = float(Screen::get_width()) * 0.5f, cy = float(Screen::get_height()) * 0.5f;
+        const int32_t n = int32_t(built.vertices.size());
+        Ref<xk::Array<Vector3>> vertices = xk::Array<Vector3>::New(n);
+        Ref<xk::Array<Color32>> vertexColours = xk::Array<Color32>::New(n);
+        Ref<xk::Array<Vector2>> uvs = xk::Array<Vector2>::New(n);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const kl::LinePoint2 v = built.vertices[size_t(i)];
+            (*vertices)[i] = Vector3((v.x - cx) / scale, (v.y - cy) / scale, 0);
+            const kl::LineColour c = built.colours[size_t(i)];
+            (*vertexColours)[i] = Color32{c.r, c.g, c.b, c.a};
+            (*uvs)[i] = Vector2(built.uvs[size_t(i)].x * textureRepeat + textureShift, built.uvs[size_t(i)].y);
+        }
+        Ref<xk::Array<int32_t>> triangles = xk::Array<int32_t>::New(int32_t(built.triangles.size()));
+        for (size_t i = 0; i < built.triangles.size(); ++i)
+            (*triangles)[int32_t(i)] = built.triangles[i];
+        mesh->Clear();
+        mesh->set_vertices(vertices);
+        mesh->set_colors32(vertexColours);
+        mesh->set_uv(uvs);
+        mesh->set_triangles(triangles);
+        Ref<CanvasRenderer> renderer = canvasElement->GetComponent<CanvasRenderer>();
+        renderer->SetMesh(mesh);
+        renderer->SetMaterialAndTexture(material ? material : Canvas::GetDefaultCanvasMaterial(),
+                                        texture ? texture : Texture2D::get_whiteTexture());
+    }
+
     void Line::set_fractionalCoordinates(bool fractional)
     {
         fractionalCoordinates = fractional;
@@ -767,6 +844,8 @@ namespace LineKit
             KolviEngine::Object::Destroy(line->holder);
         if (line && line->colliderHolder)
             KolviEngine::Object::Destroy(line->colliderHolder);
+        if (line && line->canvasElement)
+            KolviEngine::Object::Destroy(line->canvasElement);
         line = nullptr;
     }
 
@@ -836,9 +915,9 @@ namespace LineKit
 
     void Line::SetShapeRectangle(Rect rect, int32_t first)
     {
-        if (!screenPoints)
+        if (!screenPoints && !worldPoints)
         {
-            KitError("SetShapeRectangle", "the line has no screen points");
+            KitError("SetShapeRectangle", "the line has no point list");
             return;
         }
         const float x0 = rect.get_x(), y0 = rect.get_y(), x1 = x0 + rect.get_width(), y1 = y0 + rect.get_height();
@@ -846,13 +925,20 @@ namespace LineKit
         const Vector2 strip[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
         const Vector2 edges[8] = {{x0, y0}, {x1, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y1}, {x0, y0}};
         const int32_t count = pairs ? 8 : 5;
-        if (first < 0 || first + count > screenPoints->get_Count())
+        if (first < 0 || first + count > PointCount())
         {
             KitError("SetShapeRectangle", "too few points for the rectangle");
             return;
         }
+        // World rectangles lie in the plane z = 0.
         for (int32_t i = 0; i < count; ++i)
-            screenPoints->set_Item(first + i, pairs ? edges[i] : strip[i]);
+        {
+            const Vector2 p = pairs ? edges[i] : strip[i];
+            if (screenPoints)
+                screenPoints->set_Item(first + i, p);
+            else
+                worldPoints->set_Item(first + i, Vector3(p.x, p.y, 0));
+        }
     }
 
     void Line::SetShapeOval(Vector2 centre, float xRadius, float yRadius, int32_t segments, int32_t first)

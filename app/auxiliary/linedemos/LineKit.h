@@ -16,6 +16,7 @@
 // - Main thread.
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/Canvas.h"
 #include "KolviEngine/Color32.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
@@ -126,6 +127,8 @@ namespace LineKit
         bool hasCollider = false;
         Ref<KolviEngine::PhysicsMaterial2D> colliderMaterial;
         Ref<KolviEngine::GameObject> colliderHolder;
+        Ref<KolviEngine::Canvas> canvas;
+        Ref<KolviEngine::GameObject> canvasElement;
 
         // The constructor forms; a list with room for N points and none in it gets N zero points.
         void ctor_Screen(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points, float width);
@@ -218,6 +221,11 @@ namespace LineKit
         void set_hasCollider(bool collide);
         void set_colliderMaterial(Ref<KolviEngine::PhysicsMaterial2D> physicsMaterial);
 
+        // From the next draw on the line is an element of that object's canvas (a screen-space
+        // one: its pixels are the screen's) instead of lying on the kit's overlay; an object
+        // without a canvas logs and leaves the line where it is.
+        void MoveToCanvas(Ref<KolviEngine::GameObject> canvasHolder);
+
         // Shapes, written into the screen points from `first`.
         // A rectangle's four edges: as pairs (8 points) or as a closed strip (5 points).
         void SetShapeRectangle(KolviEngine::Rect rect, int32_t first = 0);
@@ -264,6 +272,7 @@ namespace LineKit
         template <class Place>
         void BuildCaps(const std::vector<kits::lines::LinePoint2>& pixels, const std::vector<float>& widths,
                        const Place& place, int32_t queue);
+        void BuildOnCanvas(const kits::lines::LineMesh& built);
         void BuildCollider(Ref<KolviEngine::Camera> camera, const std::vector<kits::lines::LinePoint2>& pixels,
                            float depth);
     };

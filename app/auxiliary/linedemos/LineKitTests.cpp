@@ -250,6 +250,40 @@ namespace line_kit_tests
         EXPECT_FALSE(line->texture);
         line->set_capStyle(nullptr);
         EXPECT_EQ(errors->errors, 1);
+        // Nothing to move onto: the line stays on the overlay.
+        line->MoveToCanvas(nullptr);
+        EXPECT_EQ(errors->errors, 2);
+        EXPECT_FALSE(line->canvas);
+    }
+
+    // A rectangle of world points lies in the plane z = 0, as pairs (four separate sides) or as a
+    // closed strip, from the index given.
+    TEST_F(LineKitLines, AWorldRectangleLiesInThePlaneOfZZero)
+    {
+        Ref<Line> pairs = xk::New<Line>();
+        pairs->ctor_World(xk::NewStringUtf8("rects"), xk::New<xk::List<Vector3>>(16), 2);
+        pairs->SetShapeRectangle(Rect(1, 2, 3, 4), 8);
+        const Vector3 sides[8] = {{1, 2, 0}, {4, 2, 0}, {4, 2, 0}, {4, 6, 0},
+                                  {4, 6, 0}, {1, 6, 0}, {1, 6, 0}, {1, 2, 0}};
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            const Vector3 p = pairs->worldPoints->get_Item(8 + i), zero = pairs->worldPoints->get_Item(i);
+            EXPECT_EQ(p.x, sides[i].x) << i;
+            EXPECT_EQ(p.y, sides[i].y) << i;
+            EXPECT_EQ(p.z, 0.0f) << i;
+            EXPECT_EQ(zero.x, 0.0f) << i;
+        }
+        Ref<Line> strip = xk::New<Line>();
+        strip->ctor_WorldMode(xk::NewStringUtf8("rect"), xk::New<xk::List<Vector3>>(5), 2, LineKit::SegmentMode::Strip);
+        strip->SetShapeRectangle(Rect(-1, -1, 2, 2));
+        EXPECT_EQ(strip->worldPoints->get_Item(2).x, 1.0f);
+        EXPECT_EQ(strip->worldPoints->get_Item(2).y, 1.0f);
+        EXPECT_EQ(strip->worldPoints->get_Item(4).x, -1.0f);
+        EXPECT_EQ(errors->errors, 0);
+        // One point short of the rectangle: logged, nothing written.
+        strip->SetShapeRectangle(Rect(5, 5, 1, 1), 1);
+        EXPECT_EQ(errors->errors, 1);
+        EXPECT_EQ(strip->worldPoints->get_Item(1).x, 1.0f);
     }
 
     // A circle's points follow the line's mode: a strip closes on its first point, pairs give
