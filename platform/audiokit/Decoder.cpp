@@ -1,6 +1,6 @@
 #include "platform/audiokit/Decoder.h"
 
-#include <sndfile.h>
+#include "platform/audiokit/SoundFileLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -243,7 +243,7 @@ namespace ak
     Decoder::~Decoder()
     {
         if (m_File != nullptr)
-            sf_close(static_cast<SNDFILE*>(m_File));
+            SoundFile().sf_close(static_cast<SNDFILE*>(m_File));
     }
 
     Result Decoder::Open(std::unique_ptr<ByteSource> source, std::unique_ptr<Decoder>& out)
@@ -259,11 +259,13 @@ namespace ak
         if (sniffed != SoundType::Unknown)
             return kErrFormat;
 
+        if (std::string missing; !LoadSoundFileLibrary(missing))
+            return kErrFormat;
         std::unique_ptr<Decoder> d(new Decoder());
         d->m_Source = std::move(source);
         SF_VIRTUAL_IO io = {&VioLength, &VioSeek, &VioRead, &VioWrite, &VioTell};
         SF_INFO info = {};
-        SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, d->m_Source.get());
+        SNDFILE* file = SoundFile().sf_open_virtual(&io, SFM_READ, &info, d->m_Source.get());
         if (file == nullptr)
             return kErrFormat;
         d->m_File = file;
@@ -346,13 +348,13 @@ namespace ak
     {
         if (frames <= 0)
             return 0;
-        const sf_count_t n = sf_readf_float(static_cast<SNDFILE*>(m_File), out, frames);
+        const sf_count_t n = SoundFile().sf_readf_float(static_cast<SNDFILE*>(m_File), out, frames);
         return n > 0 ? n : 0;
     }
 
     bool Decoder::Seek(int64_t frame)
     {
-        return sf_seek(static_cast<SNDFILE*>(m_File), frame, SEEK_SET) >= 0;
+        return SoundFile().sf_seek(static_cast<SNDFILE*>(m_File), frame, SEEK_SET) >= 0;
     }
 
     int64_t Decoder::DecodeAll(SoundFormat format, std::vector<uint8_t>& out)
@@ -378,11 +380,11 @@ namespace ak
             if (format == SoundFormat::PCMFloat)
             {
                 out.resize(base + size_t(want * frameBytes));
-                got = sf_readf_float(file, reinterpret_cast<float*>(out.data() + base), want);
+                got = SoundFile().sf_readf_float(file, reinterpret_cast<float*>(out.data() + base), want);
             }
             else if (format == SoundFormat::PCM16 || format == SoundFormat::PCM8)
             {
-                got = sf_readf_short(file, shorts.data(), want);
+                got = SoundFile().sf_readf_short(file, shorts.data(), want);
                 if (got > 0)
                 {
                     out.resize(base + size_t(got * frameBytes));
@@ -397,7 +399,7 @@ namespace ak
             }
             else
             {
-                got = sf_readf_int(file, ints.data(), want);
+                got = SoundFile().sf_readf_int(file, ints.data(), want);
                 if (got > 0)
                 {
                     out.resize(base + size_t(got * frameBytes));

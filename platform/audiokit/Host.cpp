@@ -1,9 +1,9 @@
 #include "platform/audiokit/Host.h"
 
 #include "platform/audiokit/KitState.h"
+#include "platform/audiokit/SoundFileLibrary.h"
 
 #include <alsa/asoundlib.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -47,22 +47,24 @@ namespace ak
             ~WavOutput() override
             {
                 if (m_File != nullptr)
-                    sf_close(m_File);
+                    SoundFile().sf_close(m_File);
             }
             bool Open(const std::string& path, int rate, int channels)
             {
+                if (!LoadSoundFileLibrary(m_Error))
+                    return false;
                 SF_INFO info = {};
                 info.samplerate = rate;
                 info.channels = channels;
                 info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-                m_File = sf_open(path.c_str(), SFM_WRITE, &info);
+                m_File = SoundFile().sf_open(path.c_str(), SFM_WRITE, &info);
                 if (m_File == nullptr)
                 {
-                    m_Error = sf_strerror(nullptr);
+                    m_Error = SoundFile().sf_strerror(nullptr);
                     return false;
                 }
                 // No peak chunk: it holds the time of writing, and two runs write the same file.
-                sf_command(m_File, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+                SoundFile().sf_command(m_File, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
                 m_Channels = channels;
                 return true;
             }
@@ -70,10 +72,11 @@ namespace ak
             bool Paced() const override { return true; }
             void Write(const float* frames, unsigned count) override
             {
-                if (sf_writef_float(m_File, frames, count) != sf_count_t(count) && !m_Failed)
+                if (SoundFile().sf_writef_float(m_File, frames, count) != sf_count_t(count) && !m_Failed)
                 {
                     m_Failed = true;
-                    KitLog(LogLevel::Error, "audio: writing the WAV output failed: %s", sf_strerror(m_File));
+                    KitLog(LogLevel::Error, "audio: writing the WAV output failed: %s",
+                           SoundFile().sf_strerror(m_File));
                 }
             }
 

@@ -5,9 +5,8 @@
 // sound at the pace of the kit's clock (the host's pacing clock: the headless player's virtual
 // time), as a ring when looping; without looping it stops at the sound's end.
 #include "platform/audiokit/KitState.h"
+#include "platform/audiokit/SoundFileLibrary.h"
 #include "platform/audiokit/System.h"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,9 +54,17 @@ namespace ak
             const char* path = std::getenv("KOLVI_MICROPHONE_FILE");
             if (path == nullptr || path[0] == '\0')
                 return input;
+            std::string missing;
+            if (!LoadSoundFileLibrary(missing))
+            {
+                KitLog(LogLevel::Warning,
+                       "The microphone file %s could not be read (%s): the microphone plays its tone", path,
+                       missing.c_str());
+                return input;
+            }
             SF_INFO info;
             std::memset(&info, 0, sizeof(info));
-            SNDFILE* file = sf_open(path, SFM_READ, &info);
+            SNDFILE* file = SoundFile().sf_open(path, SFM_READ, &info);
             if (file == nullptr)
             {
                 KitLog(LogLevel::Warning, "The microphone file %s could not be read: the microphone plays its tone",
@@ -69,12 +76,12 @@ namespace ak
             if (info.channels > 0 && info.samplerate > 0 && frames > 0)
             {
                 std::vector<float> interleaved(size_t(frames) * size_t(info.channels));
-                const sf_count_t read = sf_readf_float(file, interleaved.data(), frames);
+                const sf_count_t read = SoundFile().sf_readf_float(file, interleaved.data(), frames);
                 for (sf_count_t f = 0; f < read; ++f)
                     input.samples.push_back(interleaved[size_t(f) * size_t(info.channels)]);
                 input.rate = info.samplerate;
             }
-            sf_close(file);
+            SoundFile().sf_close(file);
             return input;
         }
 

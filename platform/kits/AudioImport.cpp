@@ -1,6 +1,6 @@
 #include "platform/kits/AudioImport.h"
 
-#include <sndfile.h>
+#include "platform/audiokit/SoundFileLibrary.h"
 
 #include <cmath>
 #include <cstdint>
@@ -46,17 +46,20 @@ namespace kits
     bool DecodeSoundFile(const std::string& path, double maxSeconds, DecodedSound& out, std::string& error)
     {
         out = DecodedSound{};
+        std::string missing;
+        if (!ak::LoadSoundFileLibrary(missing))
+            return error = "cannot read the sound " + path + ": " + missing, false;
         SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        SNDFILE* file = ak::SoundFile().sf_open(path.c_str(), SFM_READ, &info);
         if (file == nullptr)
         {
-            error = "cannot read the sound " + path + ": " + sf_strerror(nullptr);
+            error = "cannot read the sound " + path + ": " + ak::SoundFile().sf_strerror(nullptr);
             return false;
         }
         struct Closer
         {
             SNDFILE* f;
-            ~Closer() { sf_close(f); }
+            ~Closer() { ak::SoundFile().sf_close(f); }
         } closer{file};
         if (info.channels < 1 || info.channels > 8)
             return error = "the sound has " + std::to_string(info.channels) + " channels (1 to 8 are read)", false;
@@ -72,9 +75,9 @@ namespace kits
         if (info.frames < 0 || double(info.frames) / info.samplerate > maxSeconds)
             return error = "the sound is longer than " + std::to_string(int(maxSeconds / 60)) + " minutes", false;
         out.samples.resize(size_t(info.frames) * size_t(info.channels));
-        const sf_count_t got = sf_readf_float(file, out.samples.data(), info.frames);
+        const sf_count_t got = ak::SoundFile().sf_readf_float(file, out.samples.data(), info.frames);
         if (got < 0)
-            return error = "cannot decode the sound " + path + ": " + sf_strerror(file), false;
+            return error = "cannot decode the sound " + path + ": " + ak::SoundFile().sf_strerror(file), false;
         out.samples.resize(size_t(got) * size_t(info.channels));
         out.channels = info.channels;
         out.sampleRate = info.samplerate;

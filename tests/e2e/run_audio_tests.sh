@@ -334,6 +334,27 @@ if run spatializer-missing 0 --bundle "$WORK/nospat.app" --home "$WORK/spat-home
 fi
 rm -rf "$WORK/nospat.app"
 
+# Without the sound-file library (a stub folder first on the loader's path holds a file of
+# its name that does not load): nothing opens it at start, so a bundle that decodes no sound
+# file runs without an error; the audio bundle, which plays a baked clip into a WAV output, is
+# told once which library is missing, its clip and the WAV output each fail with that reason,
+# and the frames run on.
+STUB="$WORK/no-sound-library"
+mkdir -p "$STUB"
+echo "not a library" >"$STUB/libsndfile.so.1"
+if LD_LIBRARY_PATH="$STUB" run no-sound-library-smoke 0 --bundle "$2/Smoke.app" --home "$WORK/nosnd-smoke" \
+    --frames 30; then
+    expect_line "errors=0"
+fi
+if LD_LIBRARY_PATH="$STUB" run no-sound-library 0 --bundle "$APP" --home "$WORK/nosnd-home" --frames 60 \
+    --audio "wav:$WORK/nosnd.wav"; then
+    expect_count "audio: the sound-file library could not be loaded: $STUB/libsndfile.so.1" 1
+    expect_line "audio: the WAV output '$WORK/nosnd.wav' did not open (the sound-file library could not be loaded: $STUB/libsndfile.so.1"
+    expect_line "the AudioClip 'Beep' plays nothing"
+    expect_line "frames=60 errors=2"
+    [ ! -e "$WORK/nosnd.wav" ] || fail "a WAV output was written without the library"
+fi
+
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then
     # No unwired internal call or seam of the audio module is left.
