@@ -24,6 +24,8 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -445,6 +447,35 @@ bool VRDevice::CreateEyeTextures()
                           width(), height(), m_RenderScale, maximum, m_RenderScale * 0.5f);
         m_RenderScale *= 0.5f;
     }
+    // Without a graphics device (a headless run) there is nothing to render into, and the
+    // device keeps its sizes only.
+    if (HasGfxDevice())
+    {
+        if (!m_EyeTextures)
+            m_EyeTextures = std::make_unique<VREyeTextureManager>();
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const int antiAliasing = quality != nullptr ? std::max(quality->GetCurrent().antiAliasing, 1) : 1;
+        m_EyeTextures->Configure(m_EyeTextureLayout, GetActiveColorSpace() == kVRLinearColorSpace,
+                                 GetGraphicsCaps().hasMultisampledRenderToTexture ? antiAliasing : 1);
+        VREyeTextureParameters parameters;
+        parameters.supportedLayouts = m_Context.supportedLayouts;
+        parameters.eyeWidth = m_Context.eyeTextureWidth;
+        parameters.eyeHeight = m_Context.eyeTextureHeight;
+        parameters.setCount = m_Context.eyeTextureMode;
+        parameters.colorFormat = m_Context.eyeTextureFormat;
+        parameters.depthFormatSetting = m_Context.eyeTextureDepthFormat;
+        parameters.deviceFlags = m_Context.renderFlags;
+        m_EyeTextures->SetTextureParameters(parameters);
+        if (!m_EyeTextures->CreateTextures(GetRenderFlagBit4(), (m_Context.renderFlags & kVREyeDeviceAdoptDepth) != 0,
+                                           m_RenderScale))
+        {
+            ErrorStringFormat("Failure creating VR textures of size (%d, %d) for requested render scale %0.2f.",
+                              width(), height(), m_RenderScale);
+            m_EyeTextures.reset();
+            WaitForGPU();
+            return false;
+        }
+    }
     m_HasEyeTextures = true;
     WaitForGPU();
     return true;
@@ -455,7 +486,20 @@ void VRDevice::DestroyEyeTextures()
     if (!m_HasEyeTextures)
         return;
     m_HasEyeTextures = false;
+    if (m_EyeTextures)
+        m_EyeTextures->ReleaseTextures();
+    m_EyeTextures.reset();
     WaitForGPU();
+}
+
+RenderTexture* VRDevice::GetEyeTexture(int eye) const
+{
+    return m_EyeTextures ? m_EyeTextures->GetEyeTexture(eye) : nullptr;
+}
+
+bool VRDevice::RendersToEyeTextures() const
+{
+    return m_Active && GetEyeTexture(0) != nullptr;
 }
 
 void VRDevice::UpdateInput()
@@ -577,6 +621,8 @@ void VRDevice::BeginFrame()
             StopRendering();
     }
     m_RebuildEyeTextures = false;
+    if (m_EyeTextures)
+        m_EyeTextures->BeginFrame(m_Context.frameIndex);
     m_Layers.SetRegistrationOpen(false);
     if (m_Input)
         m_Input->UpdateNodes();
@@ -588,6 +634,12 @@ void VRDevice::SubmitFrame()
 {
     if (!m_Active)
         return;
+    if (m_EyeTextures)
+    {
+        static ProfilerMarker s_Marker(kProfilerCategoryVR, "XR.Blit");
+        ProfilerMarkerScope scope(s_Marker);
+        m_EyeTextures->ResolveToDevice(IsDefaultEyeViewport());
+    }
     m_Layers.Submit(m_Context);
     SendRenderEvent(VRDeviceRenderEvent::kPresent, intptr_t(m_Context.frameIndex));
     if (m_Context.gpuSyncMode == 1)
@@ -800,8 +852,12 @@ int VRDevice::GetMirrorViewMode() const
 
 bool VRDevice::SetMirrorViewMode(int mode)
 {
-    if (!m_Active || mode < 0 || mode > 5 || m_Context.mirrorViewModeLocked != 0)
+    if (!m_Active || mode < kVRMirrorViewNone || mode > kVRMirrorViewModeLast || m_Context.mirrorViewModeLocked != 0)
         return false;
+    // A mode that draws less of the screen (one eye where both were, or none) would leave
+    // the last mode's picture beside it: the screen is cleared once before the next frame.
+    if (mode != m_Context.mirrorViewMode)
+        m_MirrorModeChanged = true;
     m_Context.mirrorViewMode = mode;
     return true;
 }
@@ -867,6 +923,8 @@ int VRDevice::GetEyeTextureDimensionFor(int) const
 
 RenderTextureDesc VRDevice::GetEyeTextureDesc() const
 {
+    if (m_EyeTextures)
+        return m_EyeTextures->GetEyeTextureDesc();
     RenderTextureDesc desc;
     desc.width = GetEyeTextureWidth();
     desc.height = GetEyeTextureHeight();
@@ -1251,6 +1309,39 @@ namespace
         return Rectf(0, 0, 1, 1);
     }
 } // namespace
+
+void VRDevice::MirrorToGameView(int)
+{
+    static ProfilerMarker s_Marker(kProfilerCategoryVR, "XR.MirrorToGameView");
+    if (m_MirrorMode == 0 || m_Context.mirrorViewMode == kVRMirrorViewNone || !HasGfxDevice())
+        return;
+    const VRMirrorSource eyes = EngineEyes();
+    if (eyes.left == nullptr)
+        return;
+    ProfilerMarkerScope scope(s_Marker);
+    const Rectf left = EyeSourceRect(0, eyes.layout), right = EyeSourceRect(1, eyes.layout);
+    // The device's own eyes are the frame's set; an XR display's come through the interface.
+    if (m_EyeTextures && m_EyeTextures->GetCurrentLayout() != kVREyeLayoutFrameBuffer)
+    {
+        if (m_MirrorTarget != nullptr)
+            m_EyeTextures->MirrorBlit(kVRMirrorViewLeftEye, 0, left, right, m_MirrorTarget);
+        else
+            m_EyeTextures->MirrorBlit(m_Context.mirrorViewMode, int(m_Context.mirrorFitMode), left, right, nullptr);
+        return;
+    }
+    if (m_MirrorTarget != nullptr)
+    {
+        const RenderTextureDesc& desc = m_MirrorTarget->GetRenderTextureDesc();
+        VRMirrorBlit(eyes, kVRMirrorViewLeftEye, 0, left, right, m_MirrorTarget,
+                     Vector2f(float(desc.width), float(desc.height)));
+        return;
+    }
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return;
+    VRMirrorBlit(eyes, m_Context.mirrorViewMode, int(m_Context.mirrorFitMode), left, right, nullptr,
+                 Vector2f(float(screen->GetWidth()), float(screen->GetHeight())));
+}
 
 bool VRDevice::SupportsScreenCapture() const
 {

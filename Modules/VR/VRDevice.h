@@ -31,6 +31,7 @@
 #include <unordered_map>
 
 class Camera;
+class VREyeTextureManager;
 class VRSplashScreen;
 
 // Stereo rendering modes, as the eye-texture log names them.
@@ -206,8 +207,6 @@ class VRDevice final : public IVRDevice
     float GetEffectiveViewportScale() const;
     void SetProjectionZoom(float zoom);
     float GetProjectionZoom() const { return m_ProjectionZoom; }
-    int GetMirrorViewMode() const;
-    bool SetMirrorViewMode(int mode);
     void SetMirrorTarget(RenderTexture* target) { m_MirrorTarget = target; }
 
     const VRDeviceDefinition* GetDefinition() const { return m_Definition; }
@@ -239,6 +238,11 @@ class VRDevice final : public IVRDevice
     int GetStereoRenderingMode() const override { return m_StereoRenderingMode; }
     int GetMirrorMode() const override { return m_MirrorMode; }
     void SetMirrorMode(int mode) override;
+    int GetMirrorViewMode() const override;
+    bool SetMirrorViewMode(int mode) override;
+    // The engine's eyes onto the screen (or the mirror target) as the context's mirror view
+    // mode and fit say, while mirroring is on and eyes exist.
+    void MirrorToGameView(int mode) override;
     Vector3f GetPlayAreaDimensions() const override { return BoundaryDimensions(0); }
     Vector3f GetTrackedAreaDimensions() const override { return BoundaryDimensions(1); }
     bool GetPlayAreaGeometry(std::vector<Vector3f>& points) const override { return BoundaryGeometry(0, points); }
@@ -249,6 +253,10 @@ class VRDevice final : public IVRDevice
     int GetEyeTextureDimension() const override;
     int GetEyeTextureDimensionFor(int value) const override;
     RenderTextureDesc GetEyeTextureDesc() const override;
+    // The frame's eye textures of a device that asks for them (none while not rendering).
+    RenderTexture* GetEyeTexture(int eye) const override;
+    bool RendersToEyeTextures() const override;
+    const VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures.get(); }
     int GetStereoRenderingPath(const Camera* camera) const override;
     void BeginEyeRendering(Camera* camera, int eye) override;
     void EndEyeRendering() override;
@@ -326,6 +334,7 @@ class VRDevice final : public IVRDevice
     std::unique_ptr<VRHapticBuffers> m_Haptics;
     std::unique_ptr<VRInput> m_Input;
     std::unique_ptr<VRSplashScreen> m_Splash;
+    std::unique_ptr<VREyeTextureManager> m_EyeTextures;
     SplashFactory m_SplashFactory = nullptr;
     SplashPoseCallback m_SplashPoseCallback = nullptr;
     XRCompositorLayerManager m_Layers;

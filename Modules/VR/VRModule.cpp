@@ -155,6 +155,8 @@ namespace
         std::strncpy(context->model, "XR display", kVRDeviceNameSize - 1);
         context->hmdDeviceId = kXRDisplayHeadSetId;
         context->tracksCameras = 1;
+        // The display shows its left eye on the screen unless asked otherwise.
+        context->mirrorViewMode = kVRMirrorViewLeftEye;
         context->UpdateTrackingNodes = &XRDisplayUpdateTrackingNodes;
         context->RegisterInputFeatures = &XRDisplayDescribeHeadSet;
         return true;

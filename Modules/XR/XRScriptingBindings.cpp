@@ -3,6 +3,8 @@
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -164,6 +166,18 @@ namespace
         // No VR device runs on this platform, so there is no automatic tracking to switch.
     }
 
+    // Without a VR device nothing is mirrored, and there is nothing to set.
+    int32_t XRSettings_get_mirrorViewMode()
+    {
+        const IVRDevice* device = GetIVRDevice();
+        return device != nullptr ? device->GetMirrorViewMode() : kVRMirrorViewNone;
+    }
+    void XRSettings_set_mirrorViewMode(int32_t mode)
+    {
+        if (IVRDevice* device = GetIVRDevice())
+            device->SetMirrorViewMode(mode);
+    }
+
     struct ManagedVector3
     {
         float x, y, z;
@@ -198,6 +212,8 @@ void RegisterXRScriptingBindings()
     Scripting::RegisterInternalCall("KolviEngine.IntegratedSubsystem::SetHandle", &IntegratedSubsystem_SetHandle);
     Scripting::RegisterInternalCall("KolviEngine.XR.XRDevice::DisableAutoXRCameraTracking",
                                     &XRDevice_DisableAutoXRCameraTracking);
+    Scripting::RegisterInternalCall("KolviEngine.XR.XRSettings::get_mirrorViewMode", &XRSettings_get_mirrorViewMode);
+    Scripting::RegisterInternalCall("KolviEngine.XR.XRSettings::set_mirrorViewMode", &XRSettings_set_mirrorViewMode);
     Scripting::RegisterInternalCall("KolviEngine.IntegratedSubsystemDescriptor::Internal_GetId",
                                     &IntegratedSubsystemDescriptor_Internal_GetId);
     Scripting::RegisterInternalCall("KolviEngine.IntegratedSubsystemDescriptor::Internal_Create",

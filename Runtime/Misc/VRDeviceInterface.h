@@ -42,6 +42,18 @@ enum StereoRenderingPath : int
     kStereoRenderingInstancing = 2, // both eyes in one instanced pass into a texture array
 };
 
+// How the eye images are mirrored to the screen.
+enum VRMirrorViewMode : int
+{
+    kVRMirrorViewNone = 0,
+    kVRMirrorViewLeftEye = 1,
+    kVRMirrorViewRightEye = 2,
+    kVRMirrorViewSideBySide = 3,         // both eyes, each through its own viewport
+    kVRMirrorViewSideBySideFullEyes = 4, // both eyes, each through the full eye's default viewport
+    kVRMirrorViewDistortion = 5,         // both eyes through the device's lens-distortion meshes
+};
+inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
+
 // clang-format off
 #define KOLVI_VR_DEVICE_OPERATIONS(OP) \
     /* ---- Identity and state ---- */ \
@@ -68,6 +80,10 @@ enum StereoRenderingPath : int
     OP(int, GetStereoRenderingMode, (), (), const, -1, -1) \
     OP(int, GetMirrorMode, (), (), const, -1, 0) \
     OP(void, SetMirrorMode, (int mode), (mode), , , ) \
+    /* How the eyes are mirrored to the screen (a VRMirrorViewMode); setting it is refused \
+       (false) while the device is not active, for an unknown mode, or when the device locks it. */ \
+    OP(int, GetMirrorViewMode, (), (), const, kVRMirrorViewLeftEye, kVRMirrorViewNone) \
+    OP(bool, SetMirrorViewMode, (int mode), (mode), , false, false) \
     OP(Vector3f, GetPlayAreaDimensions, (), (), const, Vector3f(0, 0, 0), Vector3f(0, 0, 0)) \
     OP(Vector3f, GetTrackedAreaDimensions, (), (), const, Vector3f(0, 0, 0), Vector3f(0, 0, 0)) \
     /* Fill the list with the area's outline; false (the list untouched) when there is none. */ \

@@ -6,9 +6,11 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
+#include "KolviEngine/XRSettings.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
+#include <cstdlib>
 #include <utility>
 
 // clang-format off
@@ -263,6 +265,13 @@ namespace TestBundle
         {
             m_Mesh->Start();
             LogLine("[XRMesh] started running=").Bool(m_Mesh->get_running()).Post();
+        }
+
+        // The test asks for a mirror of the eyes other than the device's own.
+        if (const char* mirror = std::getenv("XRPROBE_MIRROR_VIEW_MODE"))
+        {
+            XRSettings::set_mirrorViewMode(XRMirrorViewMode(std::atoi(mirror)));
+            LogLine("[XRMirror] view mode=").Int(int32_t(XRSettings::get_mirrorViewMode())).Post();
         }
 
         m_Display = CreateFirst<XRDisplaySubsystemDescriptor>();

@@ -24,6 +24,9 @@
 //   [XRPlane] added id=<first half> alignment=<n> size=<w> <h> frame=<frame>
 //   [XRMesh] started running=<bool>
 //   [XRDisplay] started running=<bool>
+// and, at Start when XRPROBE_MIRROR_VIEW_MODE names one, the mirror view mode it sets (the
+// mode the device then answers):
+//   [XRMirror] view mode=<n>
 // and, subscribed at Awake, the VR device the engine loaded:
 //   [XRDevice] loaded name=<device name>
 // and, at frame 5 while the display runs, a stereo screen capture of each eye:

@@ -95,10 +95,11 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
         "[XRPackage] removed XRInputV1::Kolvi::TestXRHead"
 fi
 
-# red_span PNG: the first and last x of the red pixels on the middle row, and their centre.
+# red_span PNG [Y X0 X1]: the first and last x of the red pixels on row Y from X0 to X1 (by
+# default an eye's middle row), and their centre.
 red_span() {
-    local points=() x
-    for ((x = 0; x < 256; ++x)); do points+=("$x" 128); done
+    local points=() x y=${2:-128} x0=${3:-0} x1=${4:-255}
+    for ((x = x0; x <= x1; ++x)); do points+=("$x" "$y"); done
     "$PNG_PROBE" "$1" "${points[@]}" |
         awk -F'[=, ]' 'NF >= 5 && $3 > 200 && $4 < 60 { if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 }
                        END { if (min == "") print "none"; else print min, max, (min + max) / 2 }'
@@ -167,6 +168,36 @@ for layout in double-wide array; do
         n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$WORK/eyes-$layout/eye-$eye.png" 0 0 255 255)
         [ "$n" -eq 0 ] || fail "stereo: the $layout $eye eye differs from the separate one at $n points"
     done
+done
+
+# A script asks for both eyes side by side on the screen (mirror view mode 3): the display
+# leaves the screen to the VR device's mirror, which fits each eye's middle into its half
+# (the 256 x 256 eye's middle 228 x 256 into 80 x 90). The left half shows the left eye:
+# its cube lies further right in its half than the right eye's in its own, by the
+# disparity scaled to the half (5.5 x 80 / 228 = 1.9, +-1.5).
+for layout in separate double-wide array; do
+    eyes="$WORK/eyes-both-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes XRPROBE_MIRROR_VIEW_MODE=3
+    if run "mirror-both-$layout" 0 --bundle "$APP" --home "$WORK/home-both-$layout" --frames 8 --screen 160x90@1 \
+        --screenshot "8:$eyes/screen.png"; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XRMirror] view mode=3"
+        size=$("$PNG_PROBE" "$eyes/screen.png" 2>&1 | head -n 1)
+        [ "$size" = 160x90 ] || fail "mirror-both-$layout: the screenshot is $size, not 160x90"
+        probe "mirror-both-$layout" "$eyes/screen.png" "40 45=255 0 0" "120 45=255 0 0" "2 2=51 51 51" \
+            "77 2=51 51 51" "82 2=51 51 51" "157 87=51 51 51"
+        read -r left_min left_max left_centre <<<"$(red_span "$eyes/screen.png" 45 0 79)"
+        read -r right_min right_max right_centre <<<"$(red_span "$eyes/screen.png" 45 80 159)"
+        if [ "$left_min" = none ] || [ "$right_min" = none ]; then
+            fail "mirror-both-$layout: no red cube in a half ($left_min $left_max / $right_min $right_max)"
+        else
+            awk -v l="$left_centre" -v r="$right_centre" 'BEGIN { d = l - (r - 80); exit !(d >= 0.4 && d <= 3.4) }' ||
+                fail "mirror-both-$layout: the halves' cube centres are $left_centre and $right_centre"
+        fi
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER XRPROBE_MIRROR_VIEW_MODE
 done
 
 # The display's eyes are the VR device's tracked nodes: they reach the XR input devices as the

@@ -10,6 +10,7 @@
 #include "Modules/XR/VRDeviceShim.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -391,8 +392,18 @@ namespace XRDisplayAsVRDevice
     }
 
     // The centre of render pass 0's viewport, cut to the screen's aspect, fills the screen.
-    void MirrorToGameView(void* userData, int)
+    // Asked for both eyes, the display leaves the screen to the VR device's own mirror,
+    // which puts its eyes (these, through the shim) side by side.
+    void MirrorToGameView(void* userData, int mode)
     {
+        const IVRDevice* engineDevice = GetIVRDevice();
+        const int viewMode = engineDevice != nullptr ? engineDevice->GetMirrorViewMode() : kVRMirrorViewLeftEye;
+        if (viewMode == kVRMirrorViewSideBySide || viewMode == kVRMirrorViewSideBySideFullEyes)
+            if (IVRDevice* wrapped = IVRDeviceShim::Get().GetWrappedDevice())
+            {
+                wrapped->MirrorToGameView(mode);
+                return;
+            }
         const XRDisplaySubsystem& display = Display(userData);
         RenderTexture* texture = EyeTexture(display, 0);
         if (texture == nullptr)
