@@ -2,6 +2,7 @@
 
 #include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VRInput.h"
+#include "Modules/VR/Vuforia/VRVuforia.h"
 #include "Modules/XR/Subsystems/Input/XRInputDeviceDefinition.h"
 #include "Modules/XR/VRDeviceShim.h"
 #include "Modules/XR/XREngineCallbacks.h"
@@ -375,6 +376,7 @@ void VRModule::RegisterBuiltinVRDevices()
     cardboard.Initialize = &CardboardInitialize;
     cardboard.GetUserPresent = &AlwaysPresent;
     kDeviceRegistry.RegisterDevice(cardboard);
+    RegisterVRVuforia(GetPluginInterfaceRegistry());
     RegisterDevice(MakeVRDeviceDefinition("None", "None"));
     RegisterXRDisplayDevices();
 }

@@ -49,7 +49,8 @@ fi
 # runtime's own answer, the service registry's own record, and the TLS table
 # with its stream callbacks (handed to the managed class library; every entry filled at
 # build time), the VR device shim's table entry (its owner installs each one), the
-# Vuforia plug-in table its integration class fills, and a VR back end's two records with
+# Vuforia plug-in table and the Vuforia back end's wrapper table its integration class
+# fills, the Vuforia interface a plug-in publishes, and a VR back end's two records with
 # the device registry and render hooks the engine hands it.
 reviewed="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
 ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
@@ -63,7 +64,7 @@ XRCameraProvider IKolviXRCamera XRDepthProvider IKolviXRDepth KolviXRMeshProvide
 VRIntegrationClass XRDisplayMainThreadProvider XRDisplayGraphicsThreadProvider XRDisplayProviderInterface
 VRDeviceShimCallback VuforiaPluginTable XRDisplayMainThreadProviderV1 XRDisplayGraphicsThreadProviderV2
 XRDisplayGraphicsThreadProviderV3 XRDisplayLegacyInterfaceBase XRDisplayLegacyInterfaceWithLog
-VRDeviceDefinition VRDeviceContext IVRDeviceRegistry VRRenderHooks"
+VRDeviceDefinition VRDeviceContext IVRDeviceRegistry VRRenderHooks VuforiaWrapperTable IVuforiaInterface"
 case=hook-tables
 out="$WORK/hook-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
