@@ -1,7 +1,7 @@
 // The VR device's eye texture sets on the OpenGL ES device over a real context: their names,
 // sizes and layouts, the engine's own set when the device's textures cannot be rendered into,
 // the frames' rotation through the sets, and the copy of the engine's eyes into the device's.
-#include "Runtime/Graphics/TextureGLESTestSupport.h"
+#include "Modules/VR/VREyeTextureGLESTestSupport.h"
 
 #include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VREyeTextureManager.h"
@@ -15,23 +15,14 @@
 
 namespace
 {
-    class VREyeTextureManagerGLESTest : public glestest::TextureDeviceTest
+    class VREyeTextureManagerGLESTest : public vrtest::EyeTextureDeviceTest
     {
       protected:
-        VREyeTextureManagerGLESTest() { m_DeviceLevel = kGfxLevelES32; }
-        void SetUp() override
-        {
-            glestest::TextureDeviceTest::SetUp();
-            if (IsSkipped() || HasFatalFailure())
-                return;
-            ASSERT_NE(nullptr, LoadContentShader("BlitCopy"));
-            ASSERT_NE(nullptr, LoadContentShader("BlitTexArraySlice"));
-        }
         // The manager's textures go before the fixture's objects and the device.
         void ReleaseDeviceObjects() override
         {
             m_Manager.ReleaseTextures();
-            ImageFilters::CleanupBuiltinBlitMaterials();
+            vrtest::EyeTextureDeviceTest::ReleaseDeviceObjects();
         }
 
         // Eyes of width x height, setCount device sets, the device's flags.
@@ -47,13 +38,10 @@ namespace
             parameters.deviceFlags = deviceFlags;
             m_Manager.SetTextureParameters(parameters);
         }
-        static std::string Name(const RenderTexture* texture) { return texture != nullptr ? texture->GetName() : "none"; }
-        static void Fill(RenderTexture* texture, const ColorRGBAf& colour)
+        static std::string Name(const RenderTexture* texture)
         {
-            ASSERT_TRUE(RenderTexture::SetActive(texture));
-            GetGfxDevice().Clear(kGfxClearAll, colour, 1.0f, 0);
+            return texture != nullptr ? texture->GetName() : "none";
         }
-
         VREyeTextureManager m_Manager;
     };
 } // namespace
@@ -69,11 +57,22 @@ TEST_F(VREyeTextureManagerGLESTest, DeviceSetsAreNamedAndSizedByTheirLayout)
     const Case cases[] = {
         {kVREyeLayoutSeparate,
          {"RTDeviceEyeTextureLeft0", "RTDeviceEyeTextureRight0", "RTDeviceEyeTextureLeft1", "RTDeviceEyeTextureRight1"},
-         16, 8, kTexDim2D, 1},
-        {kVREyeLayoutDoubleWide, {"RTDeviceEyeTextureDoubleWide0", "none", "RTDeviceEyeTextureDoubleWide1", "none"},
-         32, 8, kTexDim2D, 1},
-        {kVREyeLayoutTextureArray, {"RTDeviceEyeTextureArray0", "none", "RTDeviceEyeTextureArray1", "none"}, 16, 8,
-         kTexDim2DArray, 2},
+         16,
+         8,
+         kTexDim2D,
+         1},
+        {kVREyeLayoutDoubleWide,
+         {"RTDeviceEyeTextureDoubleWide0", "none", "RTDeviceEyeTextureDoubleWide1", "none"},
+         32,
+         8,
+         kTexDim2D,
+         1},
+        {kVREyeLayoutTextureArray,
+         {"RTDeviceEyeTextureArray0", "none", "RTDeviceEyeTextureArray1", "none"},
+         16,
+         8,
+         kTexDim2DArray,
+         2},
     };
     for (const Case& c : cases)
     {

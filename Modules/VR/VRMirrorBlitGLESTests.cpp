@@ -2,7 +2,7 @@
 // in every layout the engine renders them in, drawn onto a target in each mirror view mode.
 // Both side-by-side modes put the left eye in the left half and the right eye in the right
 // half; the one-eye modes fill the target with their eye.
-#include "Runtime/Graphics/TextureGLESTestSupport.h"
+#include "Modules/VR/VREyeTextureGLESTestSupport.h"
 
 #include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VREyeTextureManager.h"
@@ -21,21 +21,9 @@ namespace
     const uint32_t kRightPixel = glestest::RGBA(0, 0, 255, 255);
     const uint32_t kBlack = glestest::RGBA(0, 0, 0, 255);
 
-    class VRMirrorBlitGLESTest : public glestest::TextureDeviceTest
+    class VRMirrorBlitGLESTest : public vrtest::EyeTextureDeviceTest
     {
       protected:
-        // The array blit samples one slice of a texture array: the ES 3.2 level.
-        VRMirrorBlitGLESTest() { m_DeviceLevel = kGfxLevelES32; }
-        void SetUp() override
-        {
-            glestest::TextureDeviceTest::SetUp();
-            if (IsSkipped() || HasFatalFailure())
-                return;
-            ASSERT_NE(nullptr, LoadContentShader("BlitCopy"));
-            ASSERT_NE(nullptr, LoadContentShader("BlitTexArraySlice"));
-        }
-        void ReleaseDeviceObjects() override { ImageFilters::CleanupBuiltinBlitMaterials(); }
-
         RenderTexture* NewEye(int width, int height, bool array)
         {
             RenderTexture* texture = Own(Object::Produce<RenderTexture>());
@@ -50,11 +38,6 @@ namespace
             texture->AwakeFromLoad(kDefaultAwakeFromLoad);
             EXPECT_TRUE(texture->Create());
             return texture;
-        }
-        static void Fill(RenderTexture* texture, const ColorRGBAf& colour, int slice = 0)
-        {
-            ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, slice));
-            GetGfxDevice().Clear(kGfxClearAll, colour, 1.0f, 0);
         }
         // Eyes 8 x 8 each, in the layout: two textures, one double-wide texture whose left
         // half is the left eye, or the two slices of one array.
@@ -159,8 +142,7 @@ TEST_F(VRMirrorBlitGLESTest, NoLeftEyeOrNoLayoutDrawsNothing)
     Fill(target, ColorRGBAf(0, 0, 0, 1));
     VRMirrorSource noLayout = eyes;
     noLayout.layout = kVREyeLayoutFrameBuffer;
-    VRMirrorBlit(noLayout, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target,
-                 Vector2f(16, 8));
+    VRMirrorBlit(noLayout, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(16, 8));
     VRMirrorSource noLeft = eyes;
     noLeft.left = nullptr;
     VRMirrorBlit(noLeft, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(16, 8));

@@ -203,9 +203,10 @@ TEST_F(VRVuforiaTest, TheStartFillsTheContextAndTheDeviceInfoFollowsTheWrapper)
     EXPECT_EQ(20u, m_Context.distortionColumns);
     EXPECT_EQ(int(kVRMirrorViewDistortion), m_Context.mirrorViewMode);
     EXPECT_EQ(2, m_Context.gpuSyncMode);
-    const uint8_t flags[8] = {m_Context.monoSkybox,           m_Context.invertEyeOffset, m_Context.tracksCameras,
-                              m_Context.usesDeviceFieldOfView, m_Context.useDeviceAspect, m_Context.usesDeviceEyeSeparation,
-                              m_Context.hasEyeViewports,       m_Context.noBackgroundRendering};
+    const uint8_t flags[8] = {m_Context.monoSkybox,      m_Context.invertEyeOffset,
+                              m_Context.tracksCameras,   m_Context.usesDeviceFieldOfView,
+                              m_Context.useDeviceAspect, m_Context.usesDeviceEyeSeparation,
+                              m_Context.hasEyeViewports, m_Context.noBackgroundRendering};
     const uint8_t expected[8] = {1, 0, 1, 1, 1, 1, 0, 0};
     EXPECT_EQ(0, std::memcmp(flags, expected, sizeof(flags)));
 
