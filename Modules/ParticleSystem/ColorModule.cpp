@@ -30,7 +30,7 @@ INSTANTIATE_TEMPLATE_TRANSFER(ColorModule)
 void ColorModule::Update(const ParticleSystemParticles& particles, size_t count, uint32_t* colors) const
 {
     OptimizedGradient tables[2];
-    gradient.BuildOptimizedGradients(tables);
+    gradient.BakeGradients(tables);
     float t[kParticleModuleChunk];
     for (size_t first = 0; first < count; first += kParticleModuleChunk)
     {
@@ -107,7 +107,7 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, size_t
     float scale, offset;
     ComputeRangeScaleOffset(range, scale, offset);
     OptimizedGradient tables[2];
-    gradient.BuildOptimizedGradients(tables);
+    gradient.BakeGradients(tables);
     float t[kParticleModuleChunk];
     for (size_t first = 0; first < count; first += kParticleModuleChunk)
     {

@@ -144,7 +144,7 @@ void MinMaxGradient::ReleaseUnusedGradients()
     SetMode(m_Mode);
 }
 
-void MinMaxGradient::BuildOptimizedGradients(OptimizedGradient out[2]) const
+void MinMaxGradient::BakeGradients(OptimizedGradient out[2]) const
 {
     if (IsGradientMode(m_Mode))
         out[0].Build(*m_MaxGradient);

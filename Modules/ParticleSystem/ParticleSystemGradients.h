@@ -53,7 +53,7 @@ class MinMaxGradient
     ColorRGBA32 Evaluate(float t, float r) const;
 
     // out[0] from the max gradient, out[1] from the min one, for the modes that use them.
-    void BuildOptimizedGradients(OptimizedGradient out[2]) const;
+    void BakeGradients(OptimizedGradient out[2]) const;
 
     // A gradient at four times, packed: its fixed form when its mode is not blend.
     static Lanes4u EvaluateGradient(const Gradient& gradient, Lanes4f t);

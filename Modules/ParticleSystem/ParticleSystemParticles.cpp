@@ -153,7 +153,7 @@ void ParticleSystemParticles::SetUsesTrails()
     usesTrails = true;
 }
 
-void ParticleSystemParticles::SetUsesInsideTriggerBits(bool on)
+void ParticleSystemParticles::SetTriggerBits(bool on)
 {
     if (on == usesInsideTriggerBits)
         return;

@@ -48,7 +48,7 @@ class ParticleSystemParticles
     void SetUsesNoiseImpulse();
     // One byte per particle: inside a trigger collider at the last test (0 for new
     // particles). Turning it off discards the bytes.
-    void SetUsesInsideTriggerBits(bool on);
+    void SetTriggerBits(bool on);
     // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
     // particles start at 0. Never lowered.
     void SetAccumulatorCount(int n);

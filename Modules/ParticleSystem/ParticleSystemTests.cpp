@@ -2389,7 +2389,7 @@ namespace particle_system_tests
         system->EmitParticleExternal(particle);
         ParticleSystemParticles& p = system->GetParticles();
         ASSERT_EQ(1u, p.array_size());
-        p.SetUsesInsideTriggerBits(true);
+        p.SetTriggerBits(true);
         p.SetAccumulatorCount(1);
         p.emitAccumulator[0][0] = 0.25f;
 

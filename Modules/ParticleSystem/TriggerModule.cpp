@@ -117,7 +117,7 @@ void TriggerModule::Update(const TriggerTestContext& context, const std::vector<
         return;
     const bool keepBits =
         enter == TriggerAction::Callback || exit == TriggerAction::Kill || exit == TriggerAction::Callback;
-    p.SetUsesInsideTriggerBits(keepBits);
+    p.SetTriggerBits(keepBits);
 
     const auto report = [&](std::vector<uint32_t>* list, size_t i) { ReportParticle(context, list, i); };
 

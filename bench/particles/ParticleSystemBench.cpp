@@ -3,7 +3,10 @@
 // updates one system after the other on the calling thread (jobs_x, aim at most 0.4), and
 // that one thread against a plain loop doing the same integration (age, gravity, velocity,
 // position) over arrays of its own (thread_x, aim at most 1.5). Each pair is measured one
-// right after the other, the order swapped every pair.
+// right after the other, the order swapped every pair. Where the kernel shares CPU time by
+// session (/proc/sys/kernel/sched_autogroup_enabled 1), a busy machine gives this process one
+// session's share however many workers it has, and jobs_x comes out near 1: measure on free
+// cores, or with the bench's own session given the share of the cores it is pinned to.
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
