@@ -22,7 +22,8 @@
 # then cap styles on two curves and a straight line, a ball that rolls down a floor of hills (a
 # line with a collider) until a button builds new hills and puts it back, a fired projectile's
 # trail, a box dragged out on screen before a button blasts the scene's bodies away, and random
-# rectangles circling and a zigzag bobbing, both world lines drawn onto a screen canvas.
+# rectangles circling and a zigzag bobbing, both world lines drawn onto a screen canvas, and a
+# text in the kit's stroke letters turning about the middle of the screen.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -203,6 +204,12 @@ wait 2
 screenshot $WORK/canvas1.png
 wait 20
 screenshot $WORK/canvas2.png
+wait 1
+key n
+wait log "[LineDemo] SpinningStrokeText drawn" max 300
+screenshot $WORK/text1.png
+wait 10
+screenshot $WORK/text2.png
 wait 1
 quit
 SCRIPT
@@ -496,6 +503,22 @@ check_canvas() {
     # Twenty frames later the rectangles have circled on and the zigzag has bobbed.
     [ "$(differing "$WORK/canvas1.png" "$WORK/canvas2.png" 0 0 150 318)" -gt 20 ] || fail "the rectangles did not move"
     [ "$(differing "$WORK/canvas1.png" "$WORK/canvas2.png" 180 0 318 318)" -gt 20 ] || fail "the zigzag did not move"
+    check_stroke_text
+}
+
+check_stroke_text() {
+    expect_count "[LineDemo] SpinningStrokeText drawn" 1
+    if [ ! -s "$WORK/text1.png" ] || [ ! -s "$WORK/text2.png" ]; then
+        fail "no screenshots of the stroke text"
+        return
+    fi
+    # "Lines spin" in yellow one-pixel strokes, 28 pixels a letter, about the middle of the screen;
+    # ten frames later it has turned and changed its size.
+    local strokes
+    strokes=$(count_colour "$WORK/text1.png" "255 255 0")
+    [ "$strokes" -gt 30 ] || fail "stroke text: $strokes yellow points"
+    [ "$(ink "$WORK/text1.png" 0 100 318 220 "0 0 0")" -gt 30 ] || fail "the stroke text is not about the middle"
+    [ "$(differing "$WORK/text1.png" "$WORK/text2.png" 0 0 318 318)" -gt 10 ] || fail "the stroke text did not turn"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then

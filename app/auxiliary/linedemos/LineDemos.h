@@ -321,6 +321,21 @@ namespace LineDemos
         void Update();
     };
 
+    // A text in the kit's stroke letters, yellow, centred on the screen, turning about the
+    // screen's centre and pulsing in size through the object's transform. Logs
+    // "[LineDemo] SpinningStrokeText drawn" at its first draw.
+    class SpinningStrokeTextDemo : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SpinningStrokeTextDemo, KolviEngine::MonoBehaviour)
+      public:
+        Ref<System::String> text;
+        int32_t textSize = 40;
+        Ref<LineKit::Line> line;
+        bool drawnLogged = false;
+        void Start();
+        void Update();
+    };
+
     // A thick textured curve of which only a window of points is drawn, the window travelling
     // along it and starting over.
     class TravellingWindowSplineDemo : public KolviEngine::MonoBehaviour

@@ -85,6 +85,15 @@ XK_BEGIN_CLASS(LineDemos::CanvasZigzagBobDemo, "Assembly-CSharp.dll", "", "Canva
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(LineDemos::SpinningStrokeTextDemo, "Assembly-CSharp.dll", "", "SpinningStrokeTextDemo", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(text, xk::FA_Public)
+    XK_FIELD(textSize, xk::FA_Public)
+    XK_FIELD(line, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(drawnLogged, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
 // clang-format on
 
 namespace LineDemos
@@ -111,13 +120,41 @@ namespace LineDemos
             return true;
         }
 
-        void LogCanvasDrawn(const char* demoName, bool& logged)
+        void LogDrawnOnce(const char* demoName, bool& logged)
         {
             if (!logged)
                 KolviEngine::Debug::Log(DemoText(std::string("[LineDemo] ") + demoName + " drawn"));
             logged = true;
         }
     } // namespace
+
+    void SpinningStrokeTextDemo::Start()
+    {
+        if (!text)
+            text = DemoText("Lines spin");
+        const int32_t W = Screen::get_width(), H = Screen::get_height();
+        line = xk::New<LineKit::Line>();
+        line->ctor_Screen(DemoText("Stroke Text"), xk::New<xk::List<Vector2>>(), 1);
+        line->set_color(Color32{255, 255, 0, 255});
+        line->set_placementTransform(get_transform());
+        line->SetShapeText(text,
+                           Vector3(float(W / 2 - (textSize * text->get_Length()) / 2), float(textSize / 2 + H / 2), 0),
+                           float(textSize));
+    }
+
+    void SpinningStrokeTextDemo::Update()
+    {
+        if (!line)
+            return;
+        const float W = float(Screen::get_width() / 2), H = float(Screen::get_height() / 2);
+        Ref<Transform> t = get_transform();
+        t->RotateAround(Vector3(W, H, 0), Vector3(0, 0, 1), 45 * Time::get_deltaTime());
+        const float now = Time::get_time();
+        const Vector3 scale = t->get_localScale();
+        t->set_localScale(Vector3(std::sin(3 * now) * 0.3f + 1, std::cos(3 * now) * 0.3f + 1, scale.z));
+        line->Draw();
+        LogDrawnOnce("SpinningStrokeText", drawnLogged);
+    }
 
     void CanvasRectanglesOrbitDemo::Start()
     {
@@ -141,7 +178,7 @@ namespace LineDemos
         get_transform()->set_position(
             Vector3(startPosition.x + std::sin(phase) * 1.5f, startPosition.y + std::cos(phase) * 1.5f, 0));
         line->Draw();
-        LogCanvasDrawn("CanvasRectanglesOrbit", drawnLogged);
+        LogDrawnOnce("CanvasRectanglesOrbit", drawnLogged);
     }
 
     void CanvasZigzagBobDemo::Start()
@@ -166,7 +203,7 @@ namespace LineDemos
         phase = Mathf::Repeat(phase + Time::get_deltaTime(), 360);
         get_transform()->set_position(Vector3(startPosition.x, startPosition.y + std::cos(phase) * 4, 0));
         line->Draw();
-        LogCanvasDrawn("CanvasZigzagBob", drawnLogged);
+        LogDrawnOnce("CanvasZigzagBob", drawnLogged);
     }
 
     using namespace KolviEngine;

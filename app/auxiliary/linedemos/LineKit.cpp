@@ -9,6 +9,7 @@
 #include "KolviEngine/Screen.h"
 #include "platform/kits/LineMesh.h"
 #include "platform/kits/LinePoints.h"
+#include "platform/kits/LineText.h"
 #include "xk/register.h"
 
 #include <algorithm>
@@ -1269,6 +1270,33 @@ namespace LineKit
             screenPoints->set_Item(first + i, Vector2(a * p0.x + b * c0.x + c * c1.x + d * p1.x,
                                                       a * p0.y + b * c0.y + c * c1.y + d * p1.y));
         }
+    }
+
+    void Line::SetShapeText(Ref<System::String> text, Vector3 position, float size, int32_t first)
+    {
+        if (!screenPoints || SegmentMode(segmentMode) != SegmentMode::Pairs)
+        {
+            KitError("SetShapeText", "text is written into a line of screen points in pairs");
+            return;
+        }
+        if (!text || first < 0 || first > screenPoints->get_Count())
+        {
+            KitError("SetShapeText", text ? "the first point lies outside the line" : "no text");
+            return;
+        }
+        // A cell a character: those outside ASCII have no strokes.
+        std::string characters;
+        for (int32_t i = 0; i < text->get_Length(); ++i)
+            characters.push_back(text->data()[i] < 128 ? char(text->data()[i]) : '\x7f');
+        const std::vector<kl::LinePoint2> strokes = kl::StrokeText(characters, position.x, position.y, size);
+        if (size_t(first) + strokes.size() > kl::kMaxLinePoints)
+        {
+            KitError("SetShapeText", "more points than a line holds (16383)");
+            return;
+        }
+        ResizeList(screenPoints, first + int32_t(strokes.size()));
+        for (size_t i = 0; i < strokes.size(); ++i)
+            screenPoints->set_Item(first + int32_t(i), Vector2(strokes[i].x, strokes[i].y));
     }
 
     Ref<Line> Line::QuickLine(Ref<xk::Array<Vector2>> points, Color32 colour)

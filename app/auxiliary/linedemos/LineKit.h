@@ -245,6 +245,12 @@ namespace LineKit
         // Anchor, control, anchor, control; t = i / segments.
         void SetShapeBezier(Ref<xk::Array<KolviEngine::Vector2>> curve, int32_t segments, int32_t first = 0);
 
+        // The text in the kit's stroke letters, as pairs: the line's points become the strokes'
+        // ends from `first` on (the list grows or shrinks to them), each character a cell `size`
+        // pixels square to the right of the last, the first cell's top-left corner at `position`
+        // (its x and y). A line of another mode or of world points logs and changes nothing.
+        void SetShapeText(Ref<System::String> text, KolviEngine::Vector3 position, float size, int32_t first = 0);
+
         // A Catmull-Rom curve through the points (and back to the first when closed), written
         // into the line's points from 0: segments + 1 points evenly along the spans.
         void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector2>> through, int32_t segments, bool closed);

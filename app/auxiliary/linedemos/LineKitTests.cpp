@@ -256,6 +256,35 @@ namespace line_kit_tests
         EXPECT_FALSE(line->canvas);
     }
 
+    // A text's strokes become the line's points in pairs, the list growing or shrinking to them;
+    // a strip, a line of world points or no text log and change nothing.
+    TEST_F(LineKitLines, ATextBecomesThePointsOfItsStrokes)
+    {
+        Ref<Line> pairs = Screen(2, LineKit::SegmentMode::Pairs);
+        pairs->SetShapeText(xk::NewStringUtf8("TT"), Vector3(0, 10, 0), 10);
+        ASSERT_EQ(pairs->PointCount(), 8);
+        EXPECT_FLOAT_EQ(pairs->screenPoints->get_Item(4).x, 12);
+        EXPECT_FLOAT_EQ(pairs->screenPoints->get_Item(4).y, 9);
+        // From a later index the points before it stay.
+        pairs->screenPoints->set_Item(0, Vector2(-1, -1));
+        pairs->SetShapeText(xk::NewStringUtf8("-"), Vector3(0, 10, 0), 10, 1);
+        EXPECT_EQ(pairs->PointCount(), 3);
+        EXPECT_EQ(pairs->screenPoints->get_Item(0).x, -1.0f);
+        EXPECT_EQ(errors->errors, 0);
+
+        Ref<Line> strip = Screen(2, LineKit::SegmentMode::Strip);
+        strip->SetShapeText(xk::NewStringUtf8("T"), Vector3(0, 10, 0), 10);
+        Ref<Line> world = xk::New<Line>();
+        world->ctor_World(xk::NewStringUtf8("world"), xk::New<xk::List<Vector3>>(2), 1);
+        world->SetShapeText(xk::NewStringUtf8("T"), Vector3(0, 10, 0), 10);
+        pairs->SetShapeText(nullptr, Vector3(0, 10, 0), 10);
+        pairs->SetShapeText(xk::NewStringUtf8("T"), Vector3(0, 10, 0), 10, 4);
+        EXPECT_EQ(errors->errors, 4);
+        EXPECT_EQ(strip->PointCount(), 2);
+        EXPECT_EQ(world->PointCount(), 2);
+        EXPECT_EQ(pairs->PointCount(), 3);
+    }
+
     // A rectangle of world points lies in the plane z = 0, as pairs (four separate sides) or as a
     // closed strip, from the index given.
     TEST_F(LineKitLines, AWorldRectangleLiesInThePlaneOfZZero)
