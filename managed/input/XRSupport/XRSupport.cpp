@@ -6,6 +6,7 @@
 #include "input/Layouts/LayoutJsonBuilder.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/JsonDocument.h"
+#include "input/XRSupport/XRVendorLayouts.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -533,6 +534,7 @@ namespace KolviEngine::InputSystem::XR
             };
             for (const char* json : kLayouts)
                 layouts.RegisterLayout(json);
+            RegisterVendorLayouts(manager);
             InputManager* target = &manager;
             manager.AddFindLayoutHook(
                 [target](InputDeviceDescription& description, const std::string& matched,

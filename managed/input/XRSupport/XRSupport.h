@@ -279,7 +279,8 @@ namespace KolviEngine::InputSystem::XR
         // The bridge's interface (features aligned to 4 bytes where 4 or more) and the packed one.
         inline constexpr const char* interfaceName = "XRInputV1";
         inline constexpr const char* packedInterfaceName = "XRInput";
-        // The tracked device, headset and controller classes and layouts, and the hook.
+        // The tracked device, headset and controller classes and layouts, the vendors' ones, and
+        // the hook.
         void Initialize(InputManager& manager);
     } // namespace XRSupport
 } // namespace KolviEngine::InputSystem::XR
