@@ -3,6 +3,7 @@
 // standard library's hash map, on the same text in the same run. Both should grow
 // linearly with the key count.
 #include "Runtime/Misc/BootConfigData.h"
+#include "bench/support/BenchOnce.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * state.range(0));
     }
-    BENCHMARK(BootConfigAddText)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BootConfigAddText)->Apply(kolvi::bench::SizeArgs<1000, 10000, 200000>)->Unit(benchmark::kMillisecond);
 
     void ReferenceUnorderedMap(benchmark::State& state)
     {
@@ -70,5 +71,5 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * state.range(0));
     }
-    BENCHMARK(ReferenceUnorderedMap)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+    BENCHMARK(ReferenceUnorderedMap)->Apply(kolvi::bench::SizeArgs<1000, 10000, 200000>)->Unit(benchmark::kMillisecond);
 } // namespace

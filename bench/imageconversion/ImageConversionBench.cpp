@@ -14,6 +14,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include "bench/support/BenchOnce.h"
 #include "bench/support/LineArt.h"
 
 #include <benchmark/benchmark.h>
@@ -127,14 +128,15 @@ namespace
     }
     BENCHMARK(BM_DecodePng_LibpngSimplified)->Unit(benchmark::kMillisecond);
 
-    // 100 different frames, as a project save stores them.
+    // 100 different frames, as a project save stores them (12 under KOLVI_BENCH_ONCE: each of
+    // the ten drawings, two of them again).
     struct FrameBatch
     {
         std::vector<std::vector<uint8_t>> frames;
         std::vector<dynamic_array<uint8_t>> outputs;
         FrameBatch()
         {
-            for (uint32_t i = 0; i < 100; ++i)
+            for (uint32_t i = 0; i < uint32_t(kolvi::bench::Size(100, 12)); ++i)
             {
                 frames.push_back(MakeLineArt(i % 10));
                 outputs.emplace_back(kMemDefault);

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "bench/support/BenchOnce.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -99,7 +100,7 @@ namespace
         Object::DestroyAndFree(item);
         state.SetItemsProcessed(state.iterations() * count);
     }
-    BENCHMARK(SerializedFileRead)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
+    BENCHMARK(SerializedFileRead)->Unit(benchmark::kMicrosecond)->Apply(kolvi::bench::SizeArgs<1000, 10000, 100000>);
 
     // Every object read into an object made for it, as loading does; freeing them is not
     // timed.
@@ -126,7 +127,9 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * count);
     }
-    BENCHMARK(SerializedFileReadNewObjects)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
+    BENCHMARK(SerializedFileReadNewObjects)
+        ->Unit(benchmark::kMicrosecond)
+        ->Apply(kolvi::bench::SizeArgs<1000, 10000, 100000>);
 
     // The reference: the same file's bytes read with read().
     void PlainRead(benchmark::State& state)
@@ -146,5 +149,5 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * count);
     }
-    BENCHMARK(PlainRead)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
+    BENCHMARK(PlainRead)->Unit(benchmark::kMicrosecond)->Apply(kolvi::bench::SizeArgs<1000, 10000, 100000>);
 } // namespace

@@ -37,7 +37,10 @@ extern "C"
 
 namespace
 {
-    constexpr int kWidth = 1920, kHeight = 1080, kFrames = 100, kRate = 48000, kChannels = 2;
+    constexpr int kWidth = 1920, kHeight = 1080, kRate = 48000, kChannels = 2;
+    // Under KOLVI_BENCH_ONCE 12 frames: every drawing, two of them again, and several key-frame
+    // groups, as the 100 take them.
+    const int kFrames = int(kolvi::bench::Size(100, 12));
 
     const std::vector<std::vector<uint8_t>>& Drawings()
     {
