@@ -1324,9 +1324,10 @@ void VRDevice::MirrorToGameView(int)
     if (m_EyeTextures && m_EyeTextures->GetCurrentLayout() != kVREyeLayoutFrameBuffer)
     {
         if (m_MirrorTarget != nullptr)
-            m_EyeTextures->MirrorBlit(kVRMirrorViewLeftEye, 0, left, right, m_MirrorTarget);
+            m_EyeTextures->MirrorBlit(m_Context, kVRMirrorViewLeftEye, 0, left, right, m_MirrorTarget);
         else
-            m_EyeTextures->MirrorBlit(m_Context.mirrorViewMode, int(m_Context.mirrorFitMode), left, right, nullptr);
+            m_EyeTextures->MirrorBlit(m_Context, m_Context.mirrorViewMode, int(m_Context.mirrorFitMode), left, right,
+                                      nullptr);
         return;
     }
     if (m_MirrorTarget != nullptr)

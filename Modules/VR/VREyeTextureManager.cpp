@@ -538,11 +538,29 @@ void VREyeTextureManager::ResolveToDevice(bool copyDepth)
     }
 }
 
-void VREyeTextureManager::MirrorBlit(int mode, int fitMode, const Rectf& leftRect, const Rectf& rightRect,
-                                     RenderTexture* target)
+void VREyeTextureManager::MirrorBlit(const VRDeviceContext& context, int mode, int fitMode, const Rectf& leftRect,
+                                     const Rectf& rightRect, RenderTexture* target)
 {
     if (m_CurrentSet == nullptr || m_CurrentSet->layout == 0 || !HasGfxDevice())
         return;
+    RenderTexture* const left = m_CurrentSet->eyeTextures[0];
+    RenderTexture* const right = m_CurrentSet->layout == kVREyeLayoutTextureArray ? left : m_CurrentSet->eyeTextures[1];
+    if (mode == kVRMirrorViewDistortion)
+    {
+        RenderTexture::SetActive(nullptr);
+        GetGfxDevice().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        if (m_CurrentSet->layout == kVREyeLayoutDoubleWide)
+        {
+            m_Distortion.PrepareCombinedMesh(context);
+            m_Distortion.DrawCombinedMesh(left);
+        }
+        else
+        {
+            m_Distortion.PrepareEyeMeshes(context);
+            m_Distortion.DrawEyeMeshes(left, right, nullptr);
+        }
+        return;
+    }
     Vector2f destination(0, 0);
     if (target != nullptr)
         destination =
@@ -550,8 +568,8 @@ void VREyeTextureManager::MirrorBlit(int mode, int fitMode, const Rectf& leftRec
     else if (const ScreenManager* screen = GetScreenManagerPtr())
         destination = Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
     VRMirrorSource eyes;
-    eyes.left = m_CurrentSet->eyeTextures[0];
-    eyes.right = m_CurrentSet->layout == kVREyeLayoutTextureArray ? eyes.left : m_CurrentSet->eyeTextures[1];
+    eyes.left = left;
+    eyes.right = right;
     eyes.layout = m_CurrentSet->layout;
     VRMirrorBlit(eyes, mode, fitMode, leftRect, rightRect, target, destination);
 }

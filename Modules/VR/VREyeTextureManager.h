@@ -10,6 +10,7 @@
 //   eyes side by side, mode 1 the left eye, any other mode the right eye.
 // Threading: main thread (the blits go through the graphics device).
 
+#include "Modules/VR/VRDistortion.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -137,7 +138,11 @@ class VREyeTextureManager
 
     // The engine's eyes into the frame's device set (only while the engine renders its own).
     void ResolveToDevice(bool copyDepth);
-    void MirrorBlit(int mode, int fitMode, const Rectf& leftRect, const Rectf& rightRect, RenderTexture* target);
+    // Mode 5 draws the eyes onto the screen through the context's distortion meshes (target
+    // and rectangles unused); the others blit as VRMirrorBlit does.
+    void MirrorBlit(const VRDeviceContext& context, int mode, int fitMode, const Rectf& leftRect,
+                    const Rectf& rightRect, RenderTexture* target);
+    const VRDistortion& GetDistortion() const { return m_Distortion; }
     // A camera's own targets into the frame's engine eyes: colour, or depth.
     void CopyFromTargets(RenderTexture* left, RenderTexture* right);
     void CopyDepthFromTargets(RenderTexture* left, RenderTexture* right);
@@ -166,4 +171,5 @@ class VREyeTextureManager
     // Of the CreateTextures under way.
     bool m_ShareWithDevice = false;
     bool m_AdoptDepth = false;
+    VRDistortion m_Distortion;
 };

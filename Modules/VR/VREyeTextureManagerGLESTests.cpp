@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,29 @@ TEST_F(VREyeTextureManagerGLESTest, DescriptionsAndRefusalsFollowTheContext)
     caps.maxTextureSize = saved;
     EXPECT_TRUE(m_Manager.ReleaseTextures());
     RenderTexture::SetActive(nullptr);
+}
+
+// The frame's set is what the mirror shows; a distortion mirror whose back end gives no grid
+// builds no mesh and draws nothing.
+TEST_F(VREyeTextureManagerGLESTest, TheMirrorShowsTheFramesSetAndDistortsOnlyWithAGrid)
+{
+    m_Manager.Configure(kVREyeLayoutSeparate, false, 1);
+    Describe(8, 8, 1);
+    ASSERT_TRUE(m_Manager.CreateTextures(false, false, 1.0f));
+    m_Manager.BeginFrame(0);
+    Fill(m_Manager.GetEyeTexture(0), ColorRGBAf(1, 0, 0, 1));
+    Fill(m_Manager.GetEyeTexture(1), ColorRGBAf(0, 0, 1, 1));
+    VRDeviceContext context;
+    std::memset(&context, 0, sizeof(context));
+    RenderTexture* target = NewTarget(16, 8);
+    m_Manager.MirrorBlit(context, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target);
+    const std::vector<uint32_t> read = DevicePixels(*target);
+    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), read[4 * 16 + 3]);
+    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), read[4 * 16 + 12]);
+
+    m_Manager.MirrorBlit(context, kVRMirrorViewDistortion, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), nullptr);
+    EXPECT_EQ(nullptr, m_Manager.GetDistortion().GetEyeMesh(0));
+    EXPECT_EQ(nullptr, m_Manager.GetDistortion().GetEyeMesh(1));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
