@@ -21,9 +21,33 @@ namespace KolviEngine::InputSystem
 
     InputManager* InputManager::s_Current = nullptr;
 
+    namespace
+    {
+        // Every manager alive, oldest first: managers may go in any order, and the one made
+        // before a manager that goes may be gone already.
+        std::vector<InputManager*>& LiveManagers()
+        {
+            static std::vector<InputManager*> managers;
+            return managers;
+        }
+
+        std::vector<InputManager::TeardownHook>& TeardownHooks()
+        {
+            static std::vector<InputManager::TeardownHook> hooks;
+            return hooks;
+        }
+    } // namespace
+
+    void InputManager::AddTeardownHook(TeardownHook hook)
+    {
+        std::vector<TeardownHook>& hooks = TeardownHooks();
+        if (hook != nullptr && std::find(hooks.begin(), hooks.end(), hook) == hooks.end())
+            hooks.push_back(hook);
+    }
+
     InputManager::InputManager()
     {
-        m_PreviousCurrent = s_Current;
+        LiveManagers().push_back(this);
         s_Current = this;
         RegisterBuiltInControlClasses();
         BuiltInLayouts::RegisterAll(m_Layouts);
@@ -291,6 +315,9 @@ namespace KolviEngine::InputSystem
 
     InputManager::~InputManager()
     {
+        // Holders of its devices that outlive it let go of them while they are still whole.
+        for (TeardownHook hook : std::vector<TeardownHook>(TeardownHooks()))
+            hook(*this);
         // Action states can outlive their manager (a destroyed player's actions wait for the
         // collector). They resolve away from its devices now, last added first, instead of
         // keeping controls freed below that a later manager's device change would read. The
@@ -304,9 +331,11 @@ namespace KolviEngine::InputSystem
         for (InputDevice* device : m_DeviceList)
             device->OnRemoved();
         m_StateBuffers.FreeAll();
-        InputControlPath::SetLayoutCollection(nullptr);
-        if (s_Current == this)
-            s_Current = m_PreviousCurrent;
+        std::vector<InputManager*>& live = LiveManagers();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+        s_Current = live.empty() ? nullptr : live.back();
+        // Paths resolve layouts against the current manager's collection, never a freed one.
+        InputControlPath::SetLayoutCollection(s_Current != nullptr ? &s_Current->m_Layouts : nullptr);
     }
 
     InputDevice& InputManager::AddDevice(std::string_view layoutName, const InputDeviceDescription& description,

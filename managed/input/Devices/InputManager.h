@@ -274,6 +274,11 @@ namespace KolviEngine::InputSystem
         void QueueEvent(const LowLevel::InputEvent& event);
         // The manager the action system binds to: the latest one made that is still alive.
         static InputManager* current() { return s_Current; }
+        // Process-wide, each hook once: told when a manager starts to go, before it frees its
+        // devices, so that what outlives it (users' pairings, touch fingers, on-screen
+        // devices) lets go of its devices and of the manager.
+        using TeardownHook = void (*)(InputManager& manager);
+        static void AddTeardownHook(TeardownHook hook);
 
         InputUpdateType currentUpdateType() const { return m_CurrentUpdateType; }
         const LowLevel::InputStateBuffers& stateBuffers() const { return m_StateBuffers; }
@@ -365,7 +370,6 @@ namespace KolviEngine::InputSystem
         bool m_TearingDown = false;
         std::unique_ptr<LowLevel::InputEventBuffer> m_QueuedEvents;
         int32_t m_NextListenerId = 1;
-        InputManager* m_PreviousCurrent = nullptr;
         static InputManager* s_Current;
     };
 } // namespace KolviEngine::InputSystem

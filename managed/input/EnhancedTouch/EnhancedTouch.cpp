@@ -42,9 +42,13 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             int32_t deviceListener = 0;
             int32_t beforeUpdateListener = 0;
         };
+        void ForgetManager(InputManager& manager);
+
         TouchStatics& Statics()
         {
             static TouchStatics statics;
+            static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
+            (void)hooked;
             return statics;
         }
         FingerAndTouchState& PlayerState()
@@ -128,6 +132,27 @@ namespace KolviEngine::InputSystem::EnhancedTouch
                                          [&](const std::unique_ptr<Finger>& f) { return &f->screen() == &screen; }),
                           fingers.end());
             statics.playerState.haveBuiltActiveTouches = false;
+        }
+
+        // A manager that goes takes its touchscreens' fingers along, and, when it was the one
+        // touch listened to, the histories kept on it and its listeners; touch stays enabled
+        // as often as it was, without a manager until it is next asked for one.
+        void ForgetManager(InputManager& manager)
+        {
+            TouchStatics& statics = Statics();
+            const std::vector<Touchscreen*> screens = statics.touchscreens;
+            for (Touchscreen* screen : screens)
+                if (screen->manager() == &manager || statics.manager == &manager)
+                    RemoveTouchscreen(*screen);
+            if (statics.manager != &manager)
+                return;
+            FingerAndTouchState& state = statics.playerState;
+            state.activeTouches.clear();
+            state.activeTouchState.reset();
+            state.haveBuiltActiveTouches = false;
+            statics.manager = nullptr;
+            statics.deviceListener = 0;
+            statics.beforeUpdateListener = 0;
         }
 
         void OnDeviceChange(InputDevice& device, InputDeviceChange change)

@@ -46,10 +46,38 @@ namespace KolviEngine::InputSystem::OnScreen
             OnScreenControl* firstControl = nullptr;
             LowLevel::InputEvent* eventPtr() { return reinterpret_cast<LowLevel::InputEvent*>(buffer.data()); }
         };
+        void ForgetManager(InputManager& manager);
+
         std::vector<OnScreenDeviceInfo>& OnScreenDevices()
         {
             static std::vector<OnScreenDeviceInfo> devices;
+            static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
+            (void)hooked;
             return devices;
+        }
+
+        // A manager that goes takes its virtual devices along: their components let go of
+        // them (a later disable or value finds no control) instead of reaching freed controls.
+        void ForgetManager(InputManager& manager)
+        {
+            std::vector<OnScreenDeviceInfo>& devices = OnScreenDevices();
+            for (auto it = devices.begin(); it != devices.end();)
+            {
+                if (it->device == nullptr || it->device->manager() != &manager)
+                {
+                    ++it;
+                    continue;
+                }
+                for (OnScreenControl* at = it->firstControl; at != nullptr;)
+                {
+                    OnScreenControl* next = at->m_NextControlOnDevice.get();
+                    at->m_Control = nullptr;
+                    at->m_InputEventPtr = nullptr;
+                    at->m_NextControlOnDevice = nullptr;
+                    at = next;
+                }
+                it = devices.erase(it);
+            }
         }
 
         InputManager& Manager()

@@ -139,6 +139,25 @@ namespace on_screen_tests
         EXPECT_FLOAT_EQ(rect->get_anchoredPosition().y, start.y);
     }
 
+    TEST_F(OnScreenControlTest, AManagerThatGoesFirstTakesItsDeviceFromTheComponents)
+    {
+        Ref<kos::OnScreenButton> south = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/buttonSouth");
+        Ref<kos::OnScreenButton> east = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/buttonEast");
+        ASSERT_NE(south->control(), nullptr);
+        m_Manager.reset();
+        EXPECT_EQ(kos::OnScreenControl::deviceCount(), 0);
+        EXPECT_EQ(south->control(), nullptr);
+        EXPECT_EQ(east->control(), nullptr);
+        // A press and a disable reach no freed control; a later manager gets a device anew.
+        south->OnPointerDown(PointerAt(0, 0));
+        south->set_enabled(false);
+        m_Manager = std::make_unique<kis::InputManager>();
+        east->set_enabled(false);
+        east->set_enabled(true);
+        EXPECT_NE(OnlyGamepad(), nullptr);
+        EXPECT_EQ(kos::OnScreenControl::deviceCount(), 1);
+    }
+
     TEST_F(OnScreenControlTest, PathsThatFindNoControlAreLoggedAndMakeNoDevice)
     {
         Ref<kos::OnScreenButton> missing = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/noSuchButton");

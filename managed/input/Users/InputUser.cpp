@@ -42,10 +42,41 @@ namespace KolviEngine::InputSystem
             int32_t listenForUnpairedDeviceActivity = 0;
         };
 
+        void ForgetManager(InputManager& manager);
+
         UserRegistry& Registry()
         {
             static UserRegistry registry;
+            static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
+            (void)hooked;
             return registry;
+        }
+
+        // A manager that goes takes its devices out of every user (without telling the
+        // listeners: their owners may have gone first) and its hooks with it, so that no user
+        // holds a freed device and a later manager at the same address is hooked anew.
+        void ForgetManager(InputManager& manager)
+        {
+            UserRegistry& registry = Registry();
+            auto ofManager = [&](const InputDevice* device) { return device->manager() == &manager; };
+            for (UserData& user : registry.users)
+                for (std::vector<InputDevice*>* list : {&user.paired, &user.lost})
+                {
+                    const auto kept = std::remove_if(list->begin(), list->end(), ofManager);
+                    if (kept != list->end())
+                        ++registry.pairingStateVersion;
+                    list->erase(kept, list->end());
+                }
+            if (registry.deviceHookManager == &manager)
+            {
+                registry.deviceHookManager = nullptr;
+                registry.deviceHook = 0;
+            }
+            if (registry.eventHookManager == &manager)
+            {
+                registry.eventHookManager = nullptr;
+                registry.eventHook = 0;
+            }
         }
 
         UserData& UserAt(int32_t index)

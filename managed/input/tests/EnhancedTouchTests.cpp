@@ -71,6 +71,20 @@ namespace enhanced_touch_tests
         double m_Time = 1.0;
     };
 
+    TEST(EnhancedTouchManagerTest, AManagerThatGoesTakesItsFingersAndHistoriesAlong)
+    {
+        auto other = std::make_unique<InputManager>();
+        auto& screen = dynamic_cast<Touchscreen&>(other->AddDevice("Touchscreen"));
+        EnhancedTouchActivation::Enable();
+        EXPECT_EQ(Touch::fingers().size(), size_t(screen.touches().Count()));
+        other.reset();
+        EXPECT_TRUE(Touch::fingers().empty());
+        EXPECT_TRUE(EnhancedTouchActivation::enabled()) << "enabled as often as it was";
+        // Neither touches the manager that went.
+        EnhancedTouchActivation::Disable();
+        EXPECT_FALSE(EnhancedTouchActivation::enabled());
+    }
+
     TEST_F(EnhancedTouchTest, EnablingCountsAndFingersFollowTheTouchscreens)
     {
         EXPECT_EQ(Touch::fingers().size(), size_t(Touchscreen::kMaxTouches));

@@ -85,6 +85,20 @@ namespace input_user_tests
         int32_t m_Listener = 0;
     };
 
+    TEST_F(UserTest, AManagerThatGoesTakesItsDevicesOutOfTheUsers)
+    {
+        const InputUser user = InputUser::PerformPairingWithDevice(pad1);
+        {
+            InputManager other;
+            InputDevice& pad = other.AddDevice("Gamepad");
+            InputUser::PerformPairingWithDevice(&pad, user);
+            ASSERT_EQ(user.pairedDevices().size(), 2u);
+        }
+        EXPECT_EQ(user.pairedDevices(), (std::vector<InputDevice*>{pad1}));
+        EXPECT_EQ(InputUser::FindUserPairedToDevice(pad1), user);
+        EXPECT_EQ(InputUser::GetUnpairedInputDevices(), (std::vector<InputDevice*>{keyboard, mouse, pad2}));
+    }
+
     TEST_F(UserTest, IdsGrowAndRangesFollowPairings)
     {
         InputUser first = InputUser::PerformPairingWithDevice(keyboard);

@@ -2,6 +2,7 @@
 // after their time, the statistics it keeps, devices the back end reports, removes and
 // reports again (available and disconnected lists, supported-device settings), and focus
 // loss putting devices back to their defaults.
+#include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -82,6 +84,22 @@ namespace input_manager_lifecycle_tests
         InputManager manager;
         std::vector<std::pair<int32_t, std::string>> commands;
     };
+
+    TEST(ManagerCurrency, ManagersGoingInAnyOrderLeaveTheLatestLiveOneCurrent)
+    {
+        InputManager* const before = InputManager::current();
+        auto first = std::make_unique<InputManager>();
+        auto second = std::make_unique<InputManager>();
+        EXPECT_EQ(InputManager::current(), second.get());
+        // The older one goes first: the one made before the younger is gone by then.
+        first.reset();
+        EXPECT_EQ(InputManager::current(), second.get());
+        // Paths still resolve layouts through the live manager's bases.
+        InputDevice& pad = second->AddDevice("DualShockGamepad");
+        EXPECT_TRUE(InputControlPath::Matches("<Gamepad>", pad));
+        second.reset();
+        EXPECT_EQ(InputManager::current(), before);
+    }
 
     TEST_F(ManagerLifecycle, AFixedUpdateHoldsBackEventsStampedAtOrAfterItsTime)
     {
