@@ -5,6 +5,7 @@
 // touchscreen) keep a current instance of their kind and find their controls by name when
 // the builder finishes them. Commands go to the runtime for the device's id.
 // Thread of the input updates.
+#include "input/Utilities/DynamicBitfield.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputDeviceMatcher.h"
@@ -166,7 +167,6 @@ namespace KolviEngine::InputSystem
         // Device-relative bits; empty once removed.
         uint32_t bitOffset = 0;
         uint32_t sizeInBits = 0;
-        bool signalled = false;
     };
 
     class InputDevice : public InputControl
@@ -259,6 +259,8 @@ namespace KolviEngine::InputSystem
         // Set when added: the device's state callbacks, looked up once instead of per event.
         IInputStateCallbackReceiver* m_StateCallbacks = nullptr;
         std::vector<StateChangeMonitorListener> m_StateChangeMonitors;
+        // One bit per registration above: its region changed in the write being made.
+        Utilities::DynamicBitfield m_SignalledStateChangeMonitors;
         int32_t m_DeviceIndex = kInvalidDeviceIndex;
         InputDeviceDescription m_Description;
         double m_LastUpdateTimeInternal = 0;

@@ -713,11 +713,13 @@ namespace KolviEngine::InputSystem
         std::vector<StateChangeMonitorListener>& listeners = device.m_StateChangeMonitors;
         if (listeners.empty())
             return false;
-        // Removed listeners leave with this write.
+        // Removed listeners leave with this write, unless a write being notified (this one's
+        // caller) still has flags set: they are by index.
+        Utilities::DynamicBitfield& flags = device.m_SignalledStateChangeMonitors;
         bool removed = false;
         for (const StateChangeMonitorListener& listener : listeners)
             removed |= listener.sizeInBits == 0;
-        if (removed)
+        if (removed && std::all_of(flags.array.begin(), flags.array.end(), [](uint64_t word) { return word == 0; }))
             listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
                                            [](const StateChangeMonitorListener& listener)
                                            { return listener.sizeInBits == 0; }),
@@ -727,8 +729,10 @@ namespace KolviEngine::InputSystem
         // The new bytes addressed with the same device-relative bit numbers as the old state.
         const uint8_t* newDeviceState = static_cast<const uint8_t*>(newState) - offsetInDevice;
         bool signalled = false;
-        for (StateChangeMonitorListener& listener : listeners)
+        flags.SetLength(int32_t(listeners.size()));
+        for (size_t i = 0; i < listeners.size(); ++i)
         {
+            const StateChangeMonitorListener& listener = listeners[i];
             const uint32_t start = std::max(listener.bitOffset, changedStart);
             const uint32_t end = std::min(listener.bitOffset + listener.sizeInBits, changedEnd);
             if (start >= end)
@@ -736,7 +740,7 @@ namespace KolviEngine::InputSystem
             if (!Utilities::MemoryHelpers::Compare(oldDeviceState, newDeviceState,
                                                    Utilities::BitRegion(start, end - start)))
             {
-                listener.signalled = true;
+                flags.SetBit(int32_t(i));
                 signalled = true;
             }
         }
@@ -746,15 +750,17 @@ namespace KolviEngine::InputSystem
     void InputManager::FireStateChangeNotifications(InputDevice& device, double internalTime, InputEventPtr eventPtr)
     {
         const double time = internalTime - InputRuntimeClock::currentTimeOffsetToRealtimeSinceStartup();
-        // By index and looked up again each step: a monitor may add or remove registrations.
+        // By index and looked up again each step: a monitor may add registrations (after the
+        // flagged ones, none of them flagged) or remove them (emptied in place).
+        Utilities::DynamicBitfield& flags = device.m_SignalledStateChangeMonitors;
         for (size_t i = 0;; ++i)
         {
-            if (i >= device.m_StateChangeMonitors.size())
+            if (i >= device.m_StateChangeMonitors.size() || i >= size_t(flags.length))
                 return;
-            StateChangeMonitorListener& listener = device.m_StateChangeMonitors[i];
-            if (!listener.signalled)
+            if (!flags.TestBit(int32_t(i)))
                 continue;
-            listener.signalled = false;
+            flags.ClearBit(int32_t(i));
+            StateChangeMonitorListener& listener = device.m_StateChangeMonitors[i];
             if (listener.sizeInBits == 0)
                 continue;
             InputControl& control = *listener.control;

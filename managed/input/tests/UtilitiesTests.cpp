@@ -1,4 +1,6 @@
+#include "input/Utilities/DynamicBitfield.h"
 #include "input/Utilities/FourCC.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InternedString.h"
 #include "input/Utilities/StringHelpers.h"
 
@@ -110,5 +112,33 @@ namespace input_utilities_tests
             SCOPED_TRACE(row.base);
             EXPECT_EQ(StringHelpers::MakeUniqueName(row.base, row.existing), row.unique);
         }
+    }
+    TEST(DynamicBitfieldTest, WordsGrowOnlyAndIndicesAreBoundedByThem)
+    {
+        DynamicBitfield bits;
+        EXPECT_EQ(DynamicBitfield::LengthInUlongs(0), 0);
+        EXPECT_EQ(DynamicBitfield::LengthInUlongs(64), 1);
+        EXPECT_EQ(DynamicBitfield::LengthInUlongs(65), 2);
+        bits.SetLength(1);
+        EXPECT_FALSE(bits.TestBit(5));
+        // Any bit of the last word, past the length.
+        bits.SetBit(63);
+        EXPECT_TRUE(bits.TestBit(63));
+        EXPECT_THROW(bits.SetBit(64), KolviEngine::InputSystem::ArgumentOutOfRangeException);
+
+        bits.SetLength(65);
+        ASSERT_EQ(bits.array.size(), 2u);
+        bits.SetBit(64);
+        EXPECT_EQ(bits.array[1], 1u);
+        bits.SetLength(200);
+        bits.SetBit(199);
+        bits.SetLength(10);
+        EXPECT_EQ(bits.length, 10);
+        EXPECT_EQ(bits.array.size(), 4u);
+        EXPECT_TRUE(bits.TestBit(63) && bits.TestBit(64) && bits.TestBit(199));
+        bits.ClearBit(64);
+        EXPECT_FALSE(bits.TestBit(64));
+        EXPECT_THROW(bits.TestBit(256), KolviEngine::InputSystem::ArgumentOutOfRangeException);
+        EXPECT_THROW(bits.ClearBit(-1), KolviEngine::InputSystem::ArgumentOutOfRangeException);
     }
 } // namespace input_utilities_tests
