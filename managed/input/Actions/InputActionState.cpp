@@ -20,10 +20,11 @@ namespace KolviEngine::InputSystem
 
     namespace
     {
+        // Never destroyed: the package's manager, going at exit, still reads it.
         std::vector<InputActionState*>& ActionStateList()
         {
-            static std::vector<InputActionState*> list;
-            return list;
+            static auto* list = new std::vector<InputActionState*>();
+            return *list;
         }
 
         struct ActionChangeListener

@@ -24,17 +24,18 @@ namespace KolviEngine::InputSystem
     namespace
     {
         // Every manager alive, oldest first: managers may go in any order, and the one made
-        // before a manager that goes may be gone already.
+        // before a manager that goes may be gone already. This and the hooks are never
+        // destroyed: the package's manager goes at exit, after statics made later than it.
         std::vector<InputManager*>& LiveManagers()
         {
-            static std::vector<InputManager*> managers;
-            return managers;
+            static auto* managers = new std::vector<InputManager*>();
+            return *managers;
         }
 
         std::vector<InputManager::TeardownHook>& TeardownHooks()
         {
-            static std::vector<InputManager::TeardownHook> hooks;
-            return hooks;
+            static auto* hooks = new std::vector<InputManager::TeardownHook>();
+            return *hooks;
         }
     } // namespace
 

@@ -46,10 +46,11 @@ namespace KolviEngine::InputSystem::EnhancedTouch
 
         TouchStatics& Statics()
         {
-            static TouchStatics statics;
+            // Never destroyed: a manager going at exit still finds it whole.
+            static auto* statics = new TouchStatics();
             static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
             (void)hooked;
-            return statics;
+            return *statics;
         }
         FingerAndTouchState& PlayerState()
         {

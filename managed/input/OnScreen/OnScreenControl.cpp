@@ -50,10 +50,11 @@ namespace KolviEngine::InputSystem::OnScreen
 
         std::vector<OnScreenDeviceInfo>& OnScreenDevices()
         {
-            static std::vector<OnScreenDeviceInfo> devices;
+            // Never destroyed: a manager going at exit still finds it whole.
+            static auto* devices = new std::vector<OnScreenDeviceInfo>();
             static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
             (void)hooked;
-            return devices;
+            return *devices;
         }
 
         // A manager that goes takes its virtual devices along: their components let go of

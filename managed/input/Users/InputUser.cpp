@@ -46,10 +46,11 @@ namespace KolviEngine::InputSystem
 
         UserRegistry& Registry()
         {
-            static UserRegistry registry;
+            // Never destroyed: a manager going at exit still finds it whole.
+            static auto* registry = new UserRegistry();
             static const bool hooked = (InputManager::AddTeardownHook(&ForgetManager), true);
             (void)hooked;
-            return registry;
+            return *registry;
         }
 
         // A manager that goes takes its devices out of every user (without telling the
