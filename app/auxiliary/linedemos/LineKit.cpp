@@ -221,7 +221,13 @@ namespace LineKit
     void Line::ctor_WorldTexMode(Ref<System::String> lineName, Ref<xk::List<Vector3>> points, Ref<Texture> lineTexture,
                                  float width, SegmentMode mode)
     {
-        Init(lineName, width, mode, CornerMode::Open, lineTexture);
+        ctor_WorldTexModeCorners(lineName, points, lineTexture, width, mode, CornerMode::Open);
+    }
+
+    void Line::ctor_WorldTexModeCorners(Ref<System::String> lineName, Ref<xk::List<Vector3>> points,
+                                        Ref<Texture> lineTexture, float width, SegmentMode mode, CornerMode corners)
+    {
+        Init(lineName, width, mode, corners, lineTexture);
         if (!points)
         {
             KitError("ctor", "no point list");

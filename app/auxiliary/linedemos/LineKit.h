@@ -150,6 +150,9 @@ namespace LineKit
                            Ref<KolviEngine::Texture> lineTexture, float width);
         void ctor_WorldTexMode(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points,
                                Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode);
+        void ctor_WorldTexModeCorners(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector3>> points,
+                                      Ref<KolviEngine::Texture> lineTexture, float width, SegmentMode mode,
+                                      CornerMode corners);
 
         void Draw();
         // Drawn now and then once a frame by the kit, until its scene goes.

@@ -302,8 +302,12 @@ namespace line_kit_tests
             EXPECT_EQ(p.z, 0.0f) << i;
             EXPECT_EQ(zero.x, 0.0f) << i;
         }
+        // A world strip may take merged corners as a screen one does.
         Ref<Line> strip = xk::New<Line>();
-        strip->ctor_WorldMode(xk::NewStringUtf8("rect"), xk::New<xk::List<Vector3>>(5), 2, LineKit::SegmentMode::Strip);
+        strip->ctor_WorldTexModeCorners(xk::NewStringUtf8("rect"), xk::New<xk::List<Vector3>>(5), nullptr, 2,
+                                        LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
+        EXPECT_EQ(strip->cornerMode, int32_t(LineKit::CornerMode::Merged));
+        EXPECT_EQ(strip->PointCount(), 5);
         strip->SetShapeRectangle(Rect(-1, -1, 2, 2));
         EXPECT_EQ(strip->worldPoints->get_Item(2).x, 1.0f);
         EXPECT_EQ(strip->worldPoints->get_Item(2).y, 1.0f);
