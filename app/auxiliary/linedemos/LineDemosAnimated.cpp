@@ -98,6 +98,9 @@ XK_END_CLASS()
 
 namespace LineDemos
 {
+    using namespace KolviEngine;
+    using LineKit::Line;
+
     namespace
     {
         // The canvas demonstrations' shared last steps: the line's colour and placement, onto the
@@ -205,9 +208,6 @@ namespace LineDemos
         line->Draw();
         LogDrawnOnce("CanvasZigzagBob", drawnLogged);
     }
-
-    using namespace KolviEngine;
-    using LineKit::Line;
 
     void OrbitPathDemo::Start()
     {

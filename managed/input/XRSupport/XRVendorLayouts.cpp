@@ -233,7 +233,8 @@ namespace KolviEngine::InputSystem::XR
 
         template <class T> void Register(const char* name)
         {
-            InputControlClasses::Register(name, []() -> std::unique_ptr<InputControl> { return std::make_unique<T>(); });
+            InputControlClasses::Register(name,
+                                          []() -> std::unique_ptr<InputControl> { return std::make_unique<T>(); });
         }
 
         struct VendorMatcher
@@ -443,7 +444,8 @@ namespace KolviEngine::InputSystem::XR
         };
         for (const VendorMatcher& entry : kMatchers)
         {
-            InputDeviceMatcher matcher = InputDeviceMatcher().WithInterface(kXRInterfacePattern).WithProduct(entry.product);
+            InputDeviceMatcher matcher =
+                InputDeviceMatcher().WithInterface(kXRInterfacePattern).WithProduct(entry.product);
             if (entry.byOculusManufacturer)
                 matcher = matcher.WithManufacturer(kOculusManufacturerPattern);
             manager.RegisterLayoutMatcher(Utilities::InternedString(entry.layout), matcher);

@@ -66,7 +66,6 @@ namespace KolviEngine::InputSystem::XR
     class ViveLighthouse : public TrackedDevice
     {
       public:
-
       protected:
         void FinishSetup() override;
     };
@@ -210,7 +209,6 @@ namespace KolviEngine::InputSystem::XR
     class DaydreamHeadset : public XRHMD
     {
       public:
-
       protected:
         void FinishSetup() override;
     };

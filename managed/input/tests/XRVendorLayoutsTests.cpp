@@ -121,8 +121,9 @@ TEST_F(XRVendorLayoutsTest, EveryClassBuildsWithItsControlsResolved)
 TEST_F(XRVendorLayoutsTest, ReportedFeaturesLandInTheControlTheirNameOrAliasGives)
 {
     // "triggerbutton" is an alias of the Windows MR controller's triggerPressed (any case).
-    InputDevice* mr = Discover("Windows MR Controller Left", "Microsoft", XRDeviceRole::LeftHanded,
-                               {VendorFeature("TriggerButton", FeatureType::Binary), VendorFeature("GripAxis", FeatureType::Axis1D)});
+    InputDevice* mr =
+        Discover("Windows MR Controller Left", "Microsoft", XRDeviceRole::LeftHanded,
+                 {VendorFeature("TriggerButton", FeatureType::Binary), VendorFeature("GripAxis", FeatureType::Axis1D)});
     ASSERT_NE(mr, nullptr);
     EXPECT_EQ(BaseOf(*mr), "WindowsMRController");
     auto* controller = dynamic_cast<WindowsMRController*>(mr);
@@ -166,10 +167,9 @@ TEST_F(XRVendorLayoutsTest, TrackersAndTheHeadsetWithControlsResolveTheirBasesCo
     ASSERT_NE(handed, nullptr);
     auto* hand = dynamic_cast<HandedViveTracker*>(handed);
     ASSERT_NE(hand, nullptr);
-    for (InputControl* control :
-         std::vector<InputControl*>{hand->grip, hand->gripPressed, hand->primaryPressed, hand->trackpadPressed,
-                                    hand->triggerPressed, hand->deviceVelocity, hand->deviceAngularVelocity,
-                                    hand->isTracked})
+    for (InputControl* control : std::vector<InputControl*>{
+             hand->grip, hand->gripPressed, hand->primaryPressed, hand->trackpadPressed, hand->triggerPressed,
+             hand->deviceVelocity, hand->deviceAngularVelocity, hand->isTracked})
         EXPECT_NE(control, nullptr);
     SendState(*handed, {1});
     EXPECT_TRUE(hand->trackpadPressed->isPressed());
