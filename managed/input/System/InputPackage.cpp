@@ -2,6 +2,7 @@
 
 #include "input/HID/HIDSupport.h"
 #include "input/XRSupport/XRSupport.h"
+#include "input/iOS/iOSSupport.h"
 
 #include "input/Traces/InputEventReplay.h"
 #include "input/Utilities/InputLog.h"
@@ -56,8 +57,10 @@ namespace KolviEngine::InputSystem::InputPackage
         if (instance == nullptr)
         {
             instance = std::make_unique<InputManager>();
-            // HID devices no layout matches get one generated from their report descriptor, and
-            // XR devices one built from their feature lists.
+            // The iOS bridge's game controllers read their own record; HID devices no layout
+            // matches get one generated from their report descriptor, and XR devices one built
+            // from their feature lists.
+            iOS::iOSSupport::Initialize(*instance);
             HID::HIDSupport::Initialize(*instance);
             XR::XRSupport::Initialize(*instance);
         }
