@@ -774,6 +774,49 @@ namespace input_device_state_tests
         EXPECT_TRUE(monitor.heard.empty());
     }
 
+    // Takes its own registration away and writes a region nobody watches, from inside its
+    // notification.
+    struct LeavingMonitor final : IInputStateChangeMonitor
+    {
+        InputManager* manager = nullptr;
+        Gamepad* pad = nullptr;
+        int calls = 0;
+        void NotifyControlStateChanged(InputControl& control, double, LowLevel::InputEventPtr,
+                                       int64_t monitorIndex) override
+        {
+            ++calls;
+            manager->RemoveStateChangeMonitor(control, *this, monitorIndex);
+            const float trigger = 0.5f;
+            manager->WriteState(*pad, 20, &trigger, sizeof(trigger), -1.0, LowLevel::InputEventPtr());
+        }
+        void NotifyTimerExpired(InputControl&, double, int64_t, int32_t) override {}
+    };
+
+    TEST_F(MonitorFixture, AWriteFromInsideANotificationKeepsEachSignalWithItsRegistration)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        LeavingMonitor leaving;
+        leaving.manager = &manager;
+        leaving.pad = &pad;
+        RecordingMonitor monitor;
+        manager.AddStateChangeMonitor(*pad.buttonSouth, leaving, 1);
+        manager.AddStateChangeMonitor(*pad.buttonEast, monitor, 2);
+        manager.AddStateChangeMonitor(*pad.buttonNorth, monitor, 3);
+        // South and north change, east does not; the inner write comes while north's signal is
+        // still pending, and that signal must reach north, not east.
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat,
+                                          GamepadState({GamepadButton::South, GamepadButton::North})));
+        EXPECT_EQ(leaving.calls, 1);
+        EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change buttonNorth 3 @10"}));
+        EXPECT_FLOAT_EQ(pad.leftTrigger->ReadValue(), 0.5f);
+
+        monitor.heard.clear();
+        RunUpdate(manager, Events().State(pad, GamepadState::kFormat, GamepadState({GamepadButton::East})));
+        EXPECT_EQ(leaving.calls, 1) << "the registration that left hears nothing more";
+        EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change buttonEast 2 @10", "change buttonNorth 3 @10"}));
+    }
+
     TEST(DeviceState, AddedDevicesGetUniqueNamesAndPathsFollowThem)
     {
         InputManager manager;
