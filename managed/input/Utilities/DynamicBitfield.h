@@ -37,9 +37,15 @@ namespace KolviEngine::InputSystem::Utilities
         uint64_t& Word(int32_t index)
         {
             if (index < 0 || size_t(index / 64) >= array.size())
-                throw ArgumentOutOfRangeException("index " + std::to_string(index) + " is past the " +
-                                                  std::to_string(array.size()) + " words of the bitfield");
+                ThrowPastTheWords(index, array.size());
             return array[size_t(index / 64)];
+        }
+        // Out of line, so the checked word lookup stays small enough to inline into the
+        // state-change monitors' per-write loop.
+        [[noreturn]] [[gnu::noinline]] [[gnu::cold]] static void ThrowPastTheWords(int32_t index, size_t words)
+        {
+            throw ArgumentOutOfRangeException("index " + std::to_string(index) + " is past the " +
+                                              std::to_string(words) + " words of the bitfield");
         }
     };
 } // namespace KolviEngine::InputSystem::Utilities
