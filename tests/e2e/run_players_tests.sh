@@ -2,11 +2,12 @@
 # End-to-end test of local players, on-screen controls and touches on a baked bundle.
 # content/PlayersBundle has a joining manager (a button press on a device no player holds joins,
 # split screen on), an inactive player prefab with a camera and a PlayerInput whose actions have
-# a keyboard and a gamepad scheme, and a canvas with an on-screen button and stick that feed a
-# virtual gamepad; PlayersLogger logs joins with each player's scheme, devices and view, the
-# players' actions and device notifications, and (enhanced touch, with touch simulation on)
-# every finger that goes down or up on the package's touchscreen and on the simulated one the
-# mouse drives. The keyboard's space joins player 0, the script's test controller player 1; each
+# a keyboard and a gamepad scheme (it tells by engine events: stored calls of its action and
+# device events to the logger of each clone), and a canvas with an on-screen button and stick
+# that feed a virtual gamepad; PlayersLogger logs joins with each player's scheme, devices and
+# view, the players' actions and device notifications, and (enhanced touch, with touch
+# simulation on) every finger that goes down or up on the package's touchscreen and on the
+# simulated one the mouse drives. The keyboard's space joins player 0, the script's test controller player 1; each
 # fires alone, the screenshot shows the two views side by side (red left, blue right); pulling
 # the controller out tells player 1 its device is lost, plugging it in again that it is back. A
 # tap on the on-screen button joins player 2 with the virtual gamepad, and dragging the stick 10

@@ -31,6 +31,30 @@ namespace kis = KolviEngine::InputSystem;
 XK_BEGIN_ENUM(kis::PlayerNotificationMode, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "PlayerNotificationMode", xk::TA_Public)
     XK_ENUM_VALUE(SendMessages) XK_ENUM_VALUE(BroadcastMessages) XK_ENUM_VALUE(InvokeEvents) XK_ENUM_VALUE(InvokeCallbacks)
 XK_END_CLASS()
+XK_BEGIN_EXTERNAL_(kis::CallbackContext, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "CallbackContext", xk::TA_Public, 0)
+    XK_FIELD_AS(m_State, void*, xk::FA_Private)
+    XK_FIELD(m_ActionIndex, xk::FA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::ActionEvent, "Kolvi.InputSystem.dll", "", "ActionEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(kis::PlayerInput)
+    XK_FIELD(m_ActionId, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ActionName, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_CTOR()
+    XK_METHOD(get_actionId, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_actionName, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::DeviceLostEvent, "Kolvi.InputSystem.dll", "", "DeviceLostEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(kis::PlayerInput)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::DeviceRegainedEvent, "Kolvi.InputSystem.dll", "", "DeviceRegainedEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(kis::PlayerInput)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::ControlsChangedEvent, "Kolvi.InputSystem.dll", "", "ControlsChangedEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(kis::PlayerInput)
+    XK_CTOR()
+XK_END_CLASS()
 XK_BEGIN_CLASS(kis::InputValue, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "InputValue", xk::TA_Public)
     XK_FIELD(m_Context, xk::FA_Private)
     XK_CTOR()
@@ -42,6 +66,10 @@ XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSyst
     XK_FIELD(m_Actions, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Input actions associated with the player."_s)))
     XK_FIELD(m_NotificationMode, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Determine how notifications should be sent when an input-related event associated with the player happens."_s)))
     XK_FIELD(m_UIInputModule, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"UI InputModule that should have it's input actions synchronized to this PlayerInput's actions."_s)))
+    XK_FIELD(m_DeviceLostEvent, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Event that is triggered when the PlayerInput loses a paired device (e.g. its battery runs out)."_s)))
+    XK_FIELD(m_DeviceRegainedEvent, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ControlsChangedEvent, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_ActionEvents, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_NoAutoSwitchControlSchemes, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_DefaultControlScheme, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_DefaultActionMap, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
@@ -58,6 +86,9 @@ XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSyst
     XK_CTOR()
     XK_METHOD(get_notificationMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_notificationMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_deviceLostEvent, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_deviceRegainedEvent, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_controlsChangedEvent, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_uiInputModule, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_uiInputModule, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_noAutoSwitchControlSchemes, xk::MA_Public | xk::MA_SpecialName)
@@ -191,6 +222,13 @@ XK_END_CLASS()
         std::unique_ptr<InputActionAsset, CopyDeleter> privateCopy;
         InputActionMap* currentMap = nullptr;
         std::vector<std::pair<InputActionMap*, int32_t>> triggeredHandlers;
+        // The action events' handlers on their actions: performed, canceled, started.
+        struct ActionEventHandlers
+        {
+            InputAction* action;
+            int32_t performed, canceled, started;
+        };
+        std::vector<ActionEventHandlers> actionEventHandlers;
         std::map<std::string, std::string> messageNames;
         int32_t unpairedHandler = 0;
         int32_t deviceChangeHandler = 0;
@@ -489,15 +527,20 @@ XK_END_CLASS()
         }
         if (m_UIInputModule)
             m_UIInputModule->SetActionsAsset(asset);
-        if (m_NotificationMode != PlayerNotificationMode::InvokeEvents)
+        switch (m_NotificationMode)
         {
-            for (InputActionMap* map : asset->actionMaps())
-                own.triggeredHandlers.emplace_back(map, map->AddActionTriggered([this](const CallbackContext& context)
-                                                                                { OnActionTriggered(context); }));
-            if (m_NotificationMode != PlayerNotificationMode::InvokeCallbacks && own.messageNames.empty())
-                for (InputActionMap* map : asset->actionMaps())
-                    for (InputAction* action : map->actions())
-                        own.messageNames[action->id()] = MessageNameFor(action->name());
+        case PlayerNotificationMode::SendMessages:
+        case PlayerNotificationMode::BroadcastMessages:
+            HookActionTriggered();
+            if (own.messageNames.empty())
+                BuildMessageNames();
+            break;
+        case PlayerNotificationMode::InvokeEvents:
+            ConnectActionEvents(true);
+            break;
+        case PlayerNotificationMode::InvokeCallbacks:
+            HookActionTriggered();
+            break;
         }
         m_ActionsSetUp = true;
     }
@@ -506,12 +549,147 @@ XK_END_CLASS()
     {
         if (!m_ActionsSetUp || native().asset == nullptr)
             return;
+        UnhookActionTriggered();
+        if (m_NotificationMode == PlayerNotificationMode::InvokeEvents)
+            ConnectActionEvents(false);
+        native().currentMap = nullptr;
+        m_ActionsSetUp = false;
+    }
+
+    void PlayerInput::HookActionTriggered()
+    {
+        Native& own = native();
+        for (InputActionMap* map : own.asset->actionMaps())
+            own.triggeredHandlers.emplace_back(
+                map, map->AddActionTriggered([this](const CallbackContext& context) { OnActionTriggered(context); }));
+    }
+
+    void PlayerInput::UnhookActionTriggered()
+    {
         Native& own = native();
         for (const auto& [map, id] : own.triggeredHandlers)
             map->RemoveActionTriggered(id);
         own.triggeredHandlers.clear();
-        own.currentMap = nullptr;
-        m_ActionsSetUp = false;
+    }
+
+    void PlayerInput::BuildMessageNames()
+    {
+        Native& own = native();
+        if (own.asset == nullptr)
+            return;
+        own.messageNames.clear();
+        for (InputActionMap* map : own.asset->actionMaps())
+            for (InputAction* action : map->actions())
+                own.messageNames[action->id()] = MessageNameFor(action->name());
+    }
+
+    void PlayerInput::ConnectActionEvents(bool connect)
+    {
+        Native& own = native();
+        if (!connect)
+        {
+            for (const Native::ActionEventHandlers& handlers : own.actionEventHandlers)
+            {
+                handlers.action->RemovePerformed(handlers.performed);
+                handlers.action->RemoveCanceled(handlers.canceled);
+                handlers.action->RemoveStarted(handlers.started);
+            }
+            own.actionEventHandlers.clear();
+            return;
+        }
+        if (!m_ActionEvents || own.asset == nullptr)
+            return;
+        for (int32_t i = 0; i < m_ActionEvents->get_Length(); ++i)
+        {
+            Ref<ActionEvent> event = m_ActionEvents->at_unchecked(i);
+            if (!event)
+                continue;
+            const std::string id = PlayerText(event->m_ActionId);
+            if (id.empty())
+                continue;
+            InputAction* action = own.asset->FindAction(id);
+            if (action == nullptr)
+            {
+                const std::string name = PlayerText(event->m_ActionName);
+                LogError(name.empty()
+                             ? "Cannot find action with ID '" + id + "' in '" + own.asset->name() + "'"
+                             : "Cannot find action '" + name + "' with ID '" + id + "' in '" + own.asset->name() + "'",
+                         this);
+                continue;
+            }
+            // By index into the stored events, read at the call: the array is managed and may
+            // move or be replaced (the handlers go before it is).
+            const auto invoke = [this, i](const CallbackContext& context)
+            {
+                if (m_ActionEvents && i < m_ActionEvents->get_Length() && m_ActionEvents->at_unchecked(i))
+                    m_ActionEvents->at_unchecked(i)->Invoke(context);
+            };
+            const int32_t performed = action->AddPerformed(invoke);
+            const int32_t canceled = action->AddCanceled(invoke);
+            const int32_t started = action->AddStarted(invoke);
+            own.actionEventHandlers.push_back({action, performed, canceled, started});
+        }
+    }
+
+    Ref<DeviceLostEvent> PlayerInput::get_deviceLostEvent()
+    {
+        if (!m_DeviceLostEvent)
+            m_DeviceLostEvent = xk::New<DeviceLostEvent>();
+        return m_DeviceLostEvent;
+    }
+
+    Ref<DeviceRegainedEvent> PlayerInput::get_deviceRegainedEvent()
+    {
+        if (!m_DeviceRegainedEvent)
+            m_DeviceRegainedEvent = xk::New<DeviceRegainedEvent>();
+        return m_DeviceRegainedEvent;
+    }
+
+    Ref<ControlsChangedEvent> PlayerInput::get_controlsChangedEvent()
+    {
+        if (!m_ControlsChangedEvent)
+            m_ControlsChangedEvent = xk::New<ControlsChangedEvent>();
+        return m_ControlsChangedEvent;
+    }
+
+    std::vector<Ref<ActionEvent>> PlayerInput::get_actionEvents()
+    {
+        std::vector<Ref<ActionEvent>> events;
+        if (m_ActionEvents)
+            for (int32_t i = 0; i < m_ActionEvents->get_Length(); ++i)
+                events.push_back(m_ActionEvents->at_unchecked(i));
+        return events;
+    }
+
+    void PlayerInput::set_actionEvents(const std::vector<Ref<ActionEvent>>& value)
+    {
+        if (m_Enabled)
+            TearDownActions();
+        Ref<xk::Array<Ref<ActionEvent>>> events = xk::Array<Ref<ActionEvent>>::New(int32_t(value.size()));
+        for (size_t i = 0; i < value.size(); ++i)
+            events->at_unchecked(int32_t(i)) = value[i];
+        m_ActionEvents = events;
+        if (m_Enabled)
+            SetUpActions();
+    }
+
+    void ActionEvent::ctor(InputAction * action)
+    {
+        if (action == nullptr)
+            throw ArgumentNullException("action");
+        InputActionMap* map = action->actionMap();
+        if (map == nullptr)
+            throw ArgumentException("action '" + action->name() + "' must be part of an action map");
+        if (map->asset() == nullptr)
+            throw ArgumentException("action '" + action->name() + "' must be part of an action map in an asset");
+        ctor(action->id(), map->name() + "/" + action->name());
+    }
+
+    void ActionEvent::ctor(const std::string& actionId, const std::string& actionName)
+    {
+        KolviEvent1::ctor();
+        m_ActionId = xk::NewStringUtf8(actionId.c_str());
+        m_ActionName = xk::NewStringUtf8(actionName.c_str());
     }
 
     void PlayerInput::ActivateInput()
@@ -614,25 +792,55 @@ XK_END_CLASS()
             break;
         }
         case PlayerNotificationMode::InvokeEvents:
+        {
+            // Only an event that was stored or fetched tells.
+            const Ref<PlayerInput> self(this);
+            if (which == kDeviceLost && m_DeviceLostEvent)
+                m_DeviceLostEvent->Invoke(self);
+            else if (which == kDeviceRegained && m_DeviceRegainedEvent)
+                m_DeviceRegainedEvent->Invoke(self);
+            else if (which == kControlsChanged && m_ControlsChangedEvent)
+                m_ControlsChangedEvent->Invoke(self);
             break;
         }
+        }
+    }
+
+    void PlayerInput::NotifyDeviceLost()
+    {
+        Notify(kDeviceLost);
+    }
+
+    void PlayerInput::NotifyDeviceRegained()
+    {
+        Notify(kDeviceRegained);
+    }
+
+    void PlayerInput::NotifyControlsChanged()
+    {
+        Notify(kControlsChanged);
+    }
+
+    void PlayerInput::LogTriggeredAction(const CallbackContext& context)
+    {
+        Debug::Log(Ref<System::Object>(xk::NewStringUtf8(context.ToString().c_str())));
     }
 
     void PlayerInput::OnUserChanged(int32_t userId, int32_t change)
     {
-        int32_t which = -1;
+        void (PlayerInput::*notify)() = nullptr;
         if (change == int32_t(InputUserChange::DeviceLost))
-            which = kDeviceLost;
+            notify = &PlayerInput::NotifyDeviceLost;
         else if (change == int32_t(InputUserChange::DeviceRegained))
-            which = kDeviceRegained;
+            notify = &PlayerInput::NotifyDeviceRegained;
         else if (change == int32_t(InputUserChange::ControlsChanged))
-            which = kControlsChanged;
-        if (which < 0)
+            notify = &PlayerInput::NotifyControlsChanged;
+        if (notify == nullptr)
             return;
         const std::vector<PlayerInput*> players = AllPlayers().active;
         for (PlayerInput* player : players)
             if (player->m_User == userId)
-                player->Notify(which);
+                (player->*notify)();
     }
 
     namespace

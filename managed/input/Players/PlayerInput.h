@@ -10,12 +10,15 @@
 // The actions come from the baked text asset `m_Actions` (".inputactions" JSON): players that
 // name the same text share one asset read once per run; SetActionsAsset hands a player an
 // asset its caller keeps. A private copy belongs to its player and goes with it at destroy.
-// Serialized engine events (the InvokeEvents mode) are not delivered: a player in that mode
-// tells nothing.
+// In the InvokeEvents mode the serialized engine events tell: each action event is attached
+// to its action's started, performed and canceled callbacks while the actions are set up, and
+// the device events are invoked with the player (an event never stored nor fetched, none).
 //
 // Main thread; the notifications run inside the input update.
 
+#include "KolviEngine/Events/KolviEvent.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "input/Actions/InputActions.h"
 #include "xk/object.h"
 
 #include <cstdint>
@@ -62,6 +65,45 @@ namespace KolviEngine::InputSystem
         bool get_isPressed();
     };
 
+    class PlayerInput;
+} // namespace KolviEngine::InputSystem
+
+// The scripts' value type of an action callback's context (registered beside the player).
+template <> xk::ClassDesc& xk::DescOf<KolviEngine::InputSystem::CallbackContext>();
+
+namespace KolviEngine::InputSystem
+{
+    // An engine event attached to one action (by its id, or its name), told of the action's
+    // started, performed and canceled phases with their context.
+    class ActionEvent : public Events::KolviEvent1<CallbackContext>
+    {
+        XK_CLASS(ActionEvent, Events::KolviEvent1<CallbackContext>)
+      public:
+        Ref<System::String> m_ActionId;
+        Ref<System::String> m_ActionName;
+
+        void ctor() { KolviEvent1::ctor(); }
+        // ArgumentNullException for no action, ArgumentException for one outside an asset's map;
+        // the action gets an id when it has none.
+        void ctor(InputAction* action);
+        void ctor(const std::string& actionId, const std::string& actionName);
+        Ref<System::String> get_actionId() { return m_ActionId; }
+        Ref<System::String> get_actionName() { return m_ActionName; }
+    };
+
+    // The engine events of a player's devices (and of the joining manager's players), told
+    // with the player.
+#define KOLVI_PLAYER_EVENT(Name)                                                                                       \
+    class Name : public Events::KolviEvent1<Ref<PlayerInput>>                                                          \
+    {                                                                                                                  \
+        XK_CLASS(Name, Events::KolviEvent1<Ref<PlayerInput>>)                                                          \
+      public:                                                                                                          \
+        void ctor() { KolviEvent1::ctor(); }                                                                           \
+    };
+    KOLVI_PLAYER_EVENT(DeviceLostEvent)
+    KOLVI_PLAYER_EVENT(DeviceRegainedEvent)
+    KOLVI_PLAYER_EVENT(ControlsChangedEvent)
+
     class PlayerInput : public MonoBehaviour
     {
         XK_CLASS(PlayerInput, MonoBehaviour)
@@ -72,6 +114,10 @@ namespace KolviEngine::InputSystem
         Ref<TextAsset> m_Actions;
         PlayerNotificationMode m_NotificationMode;
         Ref<UI::InputSystemUIInputModule> m_UIInputModule;
+        Ref<DeviceLostEvent> m_DeviceLostEvent;
+        Ref<DeviceRegainedEvent> m_DeviceRegainedEvent;
+        Ref<ControlsChangedEvent> m_ControlsChangedEvent;
+        Ref<xk::Array<Ref<ActionEvent>>> m_ActionEvents;
         bool m_NoAutoSwitchControlSchemes;
         Ref<System::String> m_DefaultControlScheme;
         Ref<System::String> m_DefaultActionMap;
@@ -95,6 +141,14 @@ namespace KolviEngine::InputSystem
         void set_notificationMode(PlayerNotificationMode value);
         Ref<UI::InputSystemUIInputModule> get_uiInputModule() { return m_UIInputModule; }
         void set_uiInputModule(Ref<UI::InputSystemUIInputModule> value);
+        // Made on first access when none was stored.
+        Ref<DeviceLostEvent> get_deviceLostEvent();
+        Ref<DeviceRegainedEvent> get_deviceRegainedEvent();
+        Ref<ControlsChangedEvent> get_controlsChangedEvent();
+        // The stored action events (none in an empty view); setting stores a copy and attaches
+        // them again when the player is enabled.
+        std::vector<Ref<ActionEvent>> get_actionEvents();
+        void set_actionEvents(const std::vector<Ref<ActionEvent>>& value);
         bool get_noAutoSwitchControlSchemes() { return m_NoAutoSwitchControlSchemes; }
         void set_noAutoSwitchControlSchemes(bool value);
         Ref<System::String> get_defaultControlScheme() { return m_DefaultControlScheme; }
@@ -140,6 +194,8 @@ namespace KolviEngine::InputSystem
         static PlayerInput* FindPlayerByIndex(int32_t playerIndex);
         // ArgumentNullException for no device.
         static PlayerInput* FindPlayerPairedToDevice(InputDevice* device);
+        // A context's text as an information line (a handler a game may add to a callback list).
+        static void LogTriggeredAction(const CallbackContext& context);
         // A clone of the prefab with these wishes for its first enable; none when its devices
         // could not be set up (with destroyIfSetupFails) or the prefab has no PlayerInput.
         static PlayerInput* Instantiate(Ref<GameObject> prefab, int32_t playerIndex = -1,
@@ -169,7 +225,14 @@ namespace KolviEngine::InputSystem
         void StartWatchingDeviceChanges();
         void StopWatchingDeviceChanges();
         void OnUnpairedDeviceActivity(InputControl& control);
+        void HookActionTriggered();
+        void UnhookActionTriggered();
+        void BuildMessageNames();
+        void ConnectActionEvents(bool connect);
         void OnActionTriggered(const CallbackContext& context);
+        void NotifyDeviceLost();
+        void NotifyDeviceRegained();
+        void NotifyControlsChanged();
         void Notify(int32_t which);
         static void OnUserChanged(int32_t userId, int32_t change);
     };

@@ -25,6 +25,14 @@ namespace kis = KolviEngine::InputSystem;
 XK_BEGIN_ENUM(kis::PlayerJoinMode, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "PlayerJoinMode", xk::TA_Public)
     XK_ENUM_VALUE(JoinOnButtonPress) XK_ENUM_VALUE(JoinOnJoinAction) XK_ENUM_VALUE(JoinManually)
 XK_END_CLASS()
+XK_BEGIN_CLASS(kis::PlayerJoinedEvent, "Kolvi.InputSystem.dll", "", "PlayerJoinedEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(kis::PlayerInputManager)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(kis::PlayerLeftEvent, "Kolvi.InputSystem.dll", "", "PlayerLeftEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(kis::PlayerInputManager)
+    XK_CTOR()
+XK_END_CLASS()
 XK_BEGIN_CLASS(kis::PlayerInputManager, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "PlayerInputManager", xk::TA_Public)
     XK_CLASS_ATTRS(KOLVI_UI_MENU(u"Input/Player Input Manager"_s))
     XK_FIELD(m_NotificationMode, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
@@ -36,6 +44,8 @@ XK_BEGIN_CLASS(kis::PlayerInputManager, "Kolvi.InputSystem.dll", "KolviEngine.In
     XK_FIELD(m_KeepAspectRatio, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_FixedScreenCount, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_SplitScreenArea, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_PlayerJoinedEvent, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_PlayerLeftEvent, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_JoinActionHooked, xk::FA_Private)
     XK_FIELD(m_UnpairedDeviceHooked, xk::FA_Private)
     XK_CTOR()
@@ -51,6 +61,8 @@ XK_BEGIN_CLASS(kis::PlayerInputManager, "Kolvi.InputSystem.dll", "KolviEngine.In
     XK_METHOD(get_keepAspectRatio, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_fixedScreenCount, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_splitScreenArea, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_playerJoinedEvent, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_playerLeftEvent, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(EnableJoining, xk::MA_Public)
     XK_METHOD(DisableJoining, xk::MA_Public)
     XK_METHOD(JoinPlayerFromUI, xk::MA_Public)
@@ -380,8 +392,27 @@ XK_END_CLASS()
             break;
         }
         case PlayerNotificationMode::InvokeEvents:
+            // Only an event that was stored or fetched tells.
+            if (joined && m_PlayerJoinedEvent)
+                m_PlayerJoinedEvent->Invoke(Ref<PlayerInput>(&player));
+            else if (!joined && m_PlayerLeftEvent)
+                m_PlayerLeftEvent->Invoke(Ref<PlayerInput>(&player));
             break;
         }
+    }
+
+    Ref<PlayerJoinedEvent> PlayerInputManager::get_playerJoinedEvent()
+    {
+        if (!m_PlayerJoinedEvent)
+            m_PlayerJoinedEvent = xk::New<PlayerJoinedEvent>();
+        return m_PlayerJoinedEvent;
+    }
+
+    Ref<PlayerLeftEvent> PlayerInputManager::get_playerLeftEvent()
+    {
+        if (!m_PlayerLeftEvent)
+            m_PlayerLeftEvent = xk::New<PlayerLeftEvent>();
+        return m_PlayerLeftEvent;
     }
 
     int32_t PlayerInputManager::AddPlayerJoined(PlayerCallback callback)

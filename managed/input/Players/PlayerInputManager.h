@@ -12,6 +12,7 @@
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Rect.h"
+#include "input/Players/PlayerInput.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,6 @@ namespace KolviEngine::InputSystem
     class InputAction;
     class InputControl;
     class InputDevice;
-    class PlayerInput;
-    struct CallbackContext;
-    enum class PlayerNotificationMode : int32_t;
 
     enum class PlayerJoinMode : int32_t
     {
@@ -32,6 +30,9 @@ namespace KolviEngine::InputSystem
         JoinOnJoinAction = 1,
         JoinManually = 2,
     };
+
+    KOLVI_PLAYER_EVENT(PlayerJoinedEvent)
+    KOLVI_PLAYER_EVENT(PlayerLeftEvent)
 
     class PlayerInputManager : public MonoBehaviour
     {
@@ -48,6 +49,8 @@ namespace KolviEngine::InputSystem
         bool m_KeepAspectRatio;
         int32_t m_FixedScreenCount;
         Rect m_SplitScreenArea;
+        Ref<PlayerJoinedEvent> m_PlayerJoinedEvent;
+        Ref<PlayerLeftEvent> m_PlayerLeftEvent;
         bool m_JoinActionHooked;
         bool m_UnpairedDeviceHooked;
 
@@ -66,6 +69,9 @@ namespace KolviEngine::InputSystem
         bool get_keepAspectRatio() { return m_KeepAspectRatio; }
         int32_t get_fixedScreenCount() { return m_FixedScreenCount; }
         Rect get_splitScreenArea() { return m_SplitScreenArea; }
+        // The InvokeEvents mode's events, made on first access when none was stored.
+        Ref<PlayerJoinedEvent> get_playerJoinedEvent();
+        Ref<PlayerLeftEvent> get_playerLeftEvent();
 
         // The action whose performance joins a player (JoinOnJoinAction); its owner keeps it.
         InputAction* joinAction();

@@ -18,6 +18,7 @@
 #include "input/Players/PlayerInput.h"
 #include "input/Players/PlayerInputManager.h"
 #include "input/Users/InputUser.h"
+#include "input/Utilities/InputErrors.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,15 @@ namespace player_input_tests
     using GameObject = KolviEngine::GameObject;
 
     std::vector<std::string> g_Messages;
+
+    std::string PlayerText(const Ref<System::String>& text)
+    {
+        if (text.raw() == nullptr)
+            return "none";
+        std::string out(size_t(text->get_Length()) * 3, '\0');
+        out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
+        return out;
+    }
 
     // Logs the player messages that reach its game object.
     class PlayerMessageRecorder : public KolviEngine::MonoBehaviour
@@ -52,6 +63,21 @@ namespace player_input_tests
         {
             g_Messages.push_back("lost " + std::to_string(player->get_playerIndex()));
         }
+        // Targets of stored calls of the engine events.
+        void FireEvent(kis::CallbackContext context)
+        {
+            g_Messages.push_back(std::string("fire event ") + kis::ToString(context.phase()) +
+                                 (context.ReadValueAsButton() ? " pressed" : ""));
+        }
+        void LostEvent(Ref<kis::PlayerInput> player)
+        {
+            g_Messages.push_back("lost event " + std::to_string(player->get_playerIndex()));
+        }
+        void RegainedEvent(Ref<kis::PlayerInput>) { g_Messages.push_back("regained event"); }
+        void JoinedEvent(Ref<kis::PlayerInput> player)
+        {
+            g_Messages.push_back("joined event " + std::to_string(player->get_playerIndex()));
+        }
     };
 } // namespace player_input_tests
 
@@ -61,6 +87,10 @@ XK_BEGIN_CLASS(player_input_tests::PlayerMessageRecorder, "KolviUITests.dll", "T
     XK_METHOD(OnFire, xk::MA_Public)
     XK_METHOD(OnMove, xk::MA_Public)
     XK_METHOD(OnDeviceLost, xk::MA_Public)
+    XK_METHOD(FireEvent, xk::MA_Public)
+    XK_METHOD(LostEvent, xk::MA_Public)
+    XK_METHOD(RegainedEvent, xk::MA_Public)
+    XK_METHOD(JoinedEvent, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -174,14 +204,18 @@ namespace player_input_tests
             m_JoinManager = manager;
             return manager;
         }
-        // A plain player of its own (not from the prefab) with the shared actions.
-        Ref<kis::PlayerInput> MakePlayer(const char* name)
+        // A plain player of its own (not from the prefab) with the shared actions; `before` sees
+        // it before its first enable.
+        Ref<kis::PlayerInput> MakePlayer(const char* name,
+                                         const std::function<void(kis::PlayerInput&)>& before = nullptr)
         {
             Ref<GameObject> go = MakePlain(name);
             go->SetActive(false);
             Ref<kis::PlayerInput> player = AddPlayerInput(go);
             player->m_Actions = m_Prefab->GetComponent<kis::PlayerInput>()->m_Actions;
             player->m_DefaultActionMap = xk::NewStringUtf8("Player");
+            if (before)
+                before(*player);
             go->SetActive(true);
             m_Made.push_back(go);
             return player;
@@ -236,15 +270,7 @@ namespace player_input_tests
                 names.push_back(device->name());
             return names;
         }
-        static std::string Scheme(kis::PlayerInput& player)
-        {
-            Ref<System::String> scheme = player.get_currentControlScheme();
-            if (scheme.raw() == nullptr)
-                return "none";
-            std::string out(size_t(scheme->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(scheme->data(), scheme->get_Length(), out.data()));
-            return out;
-        }
+        static std::string Scheme(kis::PlayerInput& player) { return PlayerText(player.get_currentControlScheme()); }
 
         std::unique_ptr<kis::InputManager> m_Manager;
         kis::Keyboard* m_Keyboard = nullptr;
@@ -429,5 +455,99 @@ namespace player_input_tests
         EXPECT_TRUE(kis::InputUser::all().empty());
         EXPECT_FALSE(player->actions()->devices());
         EXPECT_EQ(player->get_playerIndex(), -1);
+    }
+
+    // A stored call of an engine event to a method of the recorder, given the event's argument.
+    template <class Event> void StoreCall(Event& event, Ref<KolviEngine::Object> target, const char* method)
+    {
+        Ref<KolviEngine::Events::PersistentCall> call = xk::New<KolviEngine::Events::PersistentCall>();
+        call->m_Target = target;
+        call->m_MethodName = xk::NewStringUtf8(method);
+        call->m_Mode = KolviEngine::Events::PersistentListenerMode::EventDefined;
+        event.m_PersistentCalls->m_Calls->Add(call);
+        event.DirtyPersistentCalls();
+    }
+
+    TEST_F(PlayerInputTest, EngineEventsTellEachPhaseOfTheirActionAndTheDevicesComingAndGoing)
+    {
+        Ref<PlayerMessageRecorder> recorder;
+        Ref<kis::ActionEvent> fire;
+        Ref<kis::PlayerInput> player =
+            MakePlayer("Solo",
+                       [&](kis::PlayerInput& p)
+                       {
+                           recorder = AddTestScript<PlayerMessageRecorder>(p.get_gameObject(), "PlayerMessageRecorder");
+                           p.m_NotificationMode = kis::PlayerNotificationMode::InvokeEvents;
+                           fire = xk::New<kis::ActionEvent>(p.actions()->FindAction("Fire"));
+                           StoreCall(*fire, recorder, "FireEvent");
+                           // An event naming no action of the asset is logged and left out.
+                           p.set_actionEvents({fire, xk::New<kis::ActionEvent>(std::string("no-such-id"),
+                                                                               std::string("Player/Jump"))});
+                           StoreCall(*p.get_deviceLostEvent(), recorder, "LostEvent");
+                           StoreCall(*p.get_deviceRegainedEvent(), recorder, "RegainedEvent");
+                       });
+        EXPECT_EQ(PlayerText(fire->get_actionName()), "Player/Fire");
+        EXPECT_EQ(LogsContaining("Cannot find action 'Player/Jump' with ID 'no-such-id'").size(), 1u);
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        // Every phase reaches the event (the messages of the other modes stay away).
+        EXPECT_EQ(g_Messages, (std::vector<std::string>{"fire event Started pressed", "fire event Performed pressed",
+                                                        "fire event Canceled"}));
+        // Another mode takes the events off their action: messages instead.
+        player->set_notificationMode(kis::PlayerNotificationMode::SendMessages);
+        g_Messages.clear();
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(g_Messages, std::vector<std::string>{"fire pressed"});
+        // And back: attached once again, not twice.
+        player->set_notificationMode(kis::PlayerNotificationMode::InvokeEvents);
+        g_Messages.clear();
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(g_Messages.size(), 3u);
+
+        // The pad's press moves the lone player to it; its loss and return reach the events.
+        Tap(*m_Pad2, m_Pad2->buttonSouth);
+        ASSERT_EQ(DeviceNames(*player), std::vector<std::string>{m_Pad2->name()});
+        g_Messages.clear();
+        m_Manager->RemoveDevice(*m_Pad2);
+        kis::InputUser::OnDeviceChange(*m_Pad2, kis::InputDeviceChange::Added);
+        EXPECT_EQ(g_Messages, (std::vector<std::string>{"lost event 0", "regained event"}));
+
+        // A disabled player's events hear nothing.
+        player->get_gameObject()->SetActive(false);
+        g_Messages.clear();
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_TRUE(g_Messages.empty());
+    }
+
+    TEST_F(PlayerInputTest, AnActionEventNeedsAnActionOfAMapInAnAsset)
+    {
+        EXPECT_THROW(xk::New<kis::ActionEvent>(static_cast<kis::InputAction*>(nullptr)), kis::ArgumentNullException);
+        kis::InputAction alone("Jump", kis::InputActionType::Button, "<Keyboard>/space");
+        EXPECT_THROW(xk::New<kis::ActionEvent>(&alone), kis::ArgumentException);
+        kis::InputActionMap map("Loose");
+        kis::InputAction& inMap = map.AddAction("Jump");
+        EXPECT_THROW(xk::New<kis::ActionEvent>(&inMap), kis::ArgumentException);
+        // An id is made for an action without one.
+        kis::InputActionAsset* asset = m_Prefab->GetComponent<kis::PlayerInput>()->actions();
+        Ref<kis::ActionEvent> event = xk::New<kis::ActionEvent>(asset->FindAction("Move"));
+        EXPECT_EQ(PlayerText(event->get_actionId()), asset->FindAction("Move")->id());
+        EXPECT_EQ(asset->FindAction("Move")->id().size(), 36u);
+    }
+
+    TEST_F(PlayerInputTest, TheJoiningManagersEngineEventsTellJoinedPlayers)
+    {
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager();
+        Ref<PlayerMessageRecorder> recorder =
+            AddTestScript<PlayerMessageRecorder>(manager->get_gameObject(), "PlayerMessageRecorder");
+        manager->m_NotificationMode = kis::PlayerNotificationMode::InvokeEvents;
+        // Never fetched nor stored: leaving tells nothing and makes no event.
+        StoreCall(*manager->get_playerJoinedEvent(), recorder, "JoinedEvent");
+        Tap(*m_Pad1, m_Pad1->buttonSouth);
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        KolviEngine::Object::DestroyImmediate(
+            Ref<KolviEngine::Object>(kis::PlayerInput::activePlayer(0)->get_gameObject()));
+        EXPECT_FALSE(manager->m_PlayerLeftEvent);
+        // The callbacks of the other mode stay quiet; the prefab's recorder hears its messages.
+        EXPECT_EQ(g_Messages,
+                  (std::vector<std::string>{"joined event 0", "fire pressed", "joined event 1", "fire pressed"}));
     }
 } // namespace player_input_tests

@@ -98,18 +98,36 @@ namespace TestBundle
         ket::EnhancedTouchActivation::Disable();
     }
 
+    namespace
+    {
+        void LogMove(KolviEngine::MonoBehaviour& behaviour, const kis::Vector2& move)
+        {
+            LogLine("[Players] player=")
+                .Int(PlayerIndexOf(behaviour))
+                .Text(" Move value=(")
+                .Fixed(move.x, 2)
+                .Text(", ")
+                .Fixed(move.y, 2)
+                .Text(")")
+                .Post();
+        }
+    } // namespace
+
     void PlayersLogger::OnMove(xk::Ref<kis::InputValue> value)
     {
-        const kis::Vector2 move =
-            value->context() != nullptr ? value->context()->ReadValue<kis::Vector2>() : kis::Vector2{};
-        LogLine("[Players] player=")
-            .Int(PlayerIndexOf(*this))
-            .Text(" Move value=(")
-            .Fixed(move.x, 2)
-            .Text(", ")
-            .Fixed(move.y, 2)
-            .Text(")")
-            .Post();
+        LogMove(*this, value->context() != nullptr ? value->context()->ReadValue<kis::Vector2>() : kis::Vector2{});
+    }
+
+    void PlayersLogger::OnMoveEvent(kis::CallbackContext context)
+    {
+        if (context.performed() || context.canceled())
+            LogMove(*this, context.ReadValue<kis::Vector2>());
+    }
+
+    void PlayersLogger::OnFireEvent(kis::CallbackContext context)
+    {
+        if (context.performed())
+            OnFire(nullptr);
     }
 
     void PlayersLogger::OnPlayerJoined(xk::Ref<kis::PlayerInput> player)
@@ -162,6 +180,8 @@ XK_BEGIN_CLASS(TestBundle::PlayersLogger, "Assembly-CSharp.dll", "", "PlayersLog
     XK_METHOD(OnPlayerLeft, xk::MA_Private)
     XK_METHOD(OnFire, xk::MA_Private)
     XK_METHOD(OnMove, xk::MA_Private)
+    XK_METHOD(OnFireEvent, xk::MA_Private)
+    XK_METHOD(OnMoveEvent, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(OnDeviceLost, xk::MA_Private)
     XK_METHOD(OnDeviceRegained, xk::MA_Private)

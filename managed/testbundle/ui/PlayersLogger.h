@@ -11,16 +11,14 @@
 //   [Players] player=<n> lost | regained
 //   [Players] player=<n> Move value=(<x>, <y>)
 //   [Players] finger down|up screen=<name> index=<i> at (<x>, <y>) taps=<n>
-// On the manager's object it also turns on enhanced touch (the finger lines) and touch
-// simulation (the mouse's presses as touches of a touchscreen of their own).
+// The player prefab tells by engine events: its actions' events call OnFireEvent and
+// OnMoveEvent (each phase; the lines are of the performed ones, and of a move's cancel) and
+// its device events OnDeviceLost and OnDeviceRegained. On the manager's object it also turns
+// on enhanced touch (the finger lines) and touch simulation (the mouse's presses as touches of
+// a touchscreen of their own).
 
 #include "KolviEngine/MonoBehaviour.h"
-
-namespace KolviEngine::InputSystem
-{
-    class InputValue;
-    class PlayerInput;
-} // namespace KolviEngine::InputSystem
+#include "input/Players/PlayerInput.h"
 
 namespace TestBundle
 {
@@ -33,6 +31,8 @@ namespace TestBundle
         void OnPlayerLeft(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
         void OnFire(xk::Ref<KolviEngine::InputSystem::InputValue> value);
         void OnMove(xk::Ref<KolviEngine::InputSystem::InputValue> value);
+        void OnFireEvent(KolviEngine::InputSystem::CallbackContext context);
+        void OnMoveEvent(KolviEngine::InputSystem::CallbackContext context);
         void OnDestroy();
         void OnDeviceLost(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
         void OnDeviceRegained(xk::Ref<KolviEngine::InputSystem::PlayerInput> player);
