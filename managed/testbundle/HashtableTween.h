@@ -421,7 +421,13 @@ namespace TestBundle
         void AdvanceTime();
         void FinishTween();
         void RepeatTween();
+        // The callback under key, sent to the object under the key's host key (the tween's
+        // own by default) with the value under its argument key.
         void FireCallback(Ref<System::String> key);
+        void SendCallback(Ref<System::String> key, Ref<System::String> hostKey, Ref<System::String> argumentKey);
+        void FireStartCallback();
+        void FireStepCallback();
+        void FireDoneCallback();
         void DisposeTween();
         void RestartDelay();
         xk::Iterator DelayRoutine();

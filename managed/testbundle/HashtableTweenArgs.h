@@ -37,10 +37,25 @@ namespace TestBundle::TweenArgs
         inline constexpr char16_t childCopy[] = u"childcopy";
         inline constexpr char16_t soundSource[] = u"soundsource";
         inline constexpr char16_t soundClip[] = u"soundclip";
+        inline constexpr char16_t startFromCurrent[] = u"startfromcurrent";
+        inline constexpr char16_t startCallback[] = u"startcallback";
+        inline constexpr char16_t startCallbackHost[] = u"startcallbackhost";
+        inline constexpr char16_t startCallbackArgument[] = u"startcallbackargument";
         inline constexpr char16_t stepCallback[] = u"stepcallback";
+        inline constexpr char16_t stepCallbackHost[] = u"stepcallbackhost";
         inline constexpr char16_t stepCallbackArgument[] = u"stepcallbackargument";
+        inline constexpr char16_t doneCallback[] = u"donecallback";
+        inline constexpr char16_t doneCallbackHost[] = u"donecallbackhost";
+        inline constexpr char16_t doneCallbackArgument[] = u"donecallbackargument";
         inline constexpr char16_t colorProperty[] = u"colorproperty";
     } // namespace Keys
+
+    // The text of a key, made once.
+    template <const auto& Key> Ref<System::String> Interned()
+    {
+        static const Ref<System::String> text = xk::InternString(Key, int32_t(std::char_traits<char16_t>::length(Key)));
+        return text;
+    }
 
     inline Ref<System::String> Text(const char16_t* text)
     {

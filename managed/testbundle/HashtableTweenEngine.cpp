@@ -377,9 +377,25 @@ namespace TestBundle
         }
     }
 
+    void HashtableTween::FireStartCallback()
+    {
+        SendCallback(Interned<Keys::startCallback>(), Interned<Keys::startCallbackHost>(),
+                     Interned<Keys::startCallbackArgument>());
+    }
+    void HashtableTween::FireStepCallback()
+    {
+        SendCallback(Interned<Keys::stepCallback>(), Interned<Keys::stepCallbackHost>(),
+                     Interned<Keys::stepCallbackArgument>());
+    }
+    void HashtableTween::FireDoneCallback()
+    {
+        SendCallback(Interned<Keys::doneCallback>(), Interned<Keys::doneCallbackHost>(),
+                     Interned<Keys::doneCallbackArgument>());
+    }
+
     void HashtableTween::BeginTween()
     {
-        FireCallback(u"startcallback"_s);
+        FireStartCallback();
         if (!isRepeating)
         {
             ResolveConflicts();
@@ -441,7 +457,8 @@ namespace TestBundle
             return;
         stepKeysTable = arguments;
         stepKeysVersion = arguments->Version();
-        hasStepCallback = arguments->ContainsKey(u"stepcallback"_s) && !arguments->ContainsKey(u"childcopy"_s);
+        hasStepCallback =
+            arguments->ContainsKey(Interned<Keys::stepCallback>()) && !arguments->ContainsKey(u"childcopy"_s);
         hasFaceTarget = arguments->ContainsKey(u"facetarget"_s);
     }
 
@@ -451,7 +468,7 @@ namespace TestBundle
             applyStep->Invoke();
         RefreshStepKeys();
         if (hasStepCallback)
-            FireCallback(u"stepcallback"_s);
+            FireStepCallback();
         AdvanceTime();
     }
 
@@ -480,12 +497,12 @@ namespace TestBundle
         if (applyStep)
             applyStep->Invoke();
         if (TextIs(kind, u"custom"))
-            FireCallback(u"stepcallback"_s);
+            FireStepCallback();
         if (repeatMode != RepeatMode::Once)
             RepeatTween();
         else
             DisposeTween();
-        FireCallback(u"donecallback"_s);
+        FireDoneCallback();
     }
 
     void HashtableTween::RepeatTween()
@@ -511,9 +528,14 @@ namespace TestBundle
 
     void HashtableTween::FireCallback(Ref<System::String> key)
     {
+        SendCallback(key, System::String::Concat(key, u"host"_s), System::String::Concat(key, u"argument"_s));
+    }
+
+    void HashtableTween::SendCallback(Ref<System::String> key, Ref<System::String> hostKey,
+                                      Ref<System::String> argumentKey)
+    {
         if (!arguments || !arguments->ContainsKey(key) || arguments->ContainsKey(u"childcopy"_s))
             return;
-        Ref<System::String> hostKey = System::String::Concat(key, u"host"_s);
         Ref<GameObject> receiver =
             arguments->ContainsKey(hostKey) ? xk::Cast<GameObject>(arguments->get_Item(hostKey)) : get_gameObject();
         Ref<System::Object> name = arguments->get_Item(key);
@@ -523,8 +545,7 @@ namespace TestBundle
             KolviEngine::Object::Destroy(this);
             return;
         }
-        receiver->SendMessage(xk::Cast<System::String>(name),
-                              arguments->get_Item(System::String::Concat(key, u"argument"_s)),
+        receiver->SendMessage(xk::Cast<System::String>(name), arguments->get_Item(argumentKey),
                               KolviEngine::SendMessageOptions::DontRequireReceiver);
     }
 
@@ -774,7 +795,8 @@ namespace TestBundle
             return;
         }
         const Vector3 here = cachedTransform->get_position();
-        const bool fromCurrent = !Has(arguments, u"startfromcurrent") || GetValue<bool>(arguments, u"startfromcurrent");
+        const bool fromCurrent =
+            !Has(arguments, Keys::startFromCurrent) || GetValue<bool>(arguments, Keys::startFromCurrent);
         const int32_t lead = here != (*supplied)[0] && fromCurrent ? 3 : 2;
         const int32_t n = supplied->get_Length() + lead;
         vector3Values = Points::New(n);

@@ -310,6 +310,31 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
+    // A pass without time under every curve: its first step lands on the end and the tween
+    // completes, with nothing infinite reaching the elastic or bounce curves.
+    TEST_F(HashtableTweenKinds, AZeroDurationLandsOnTheEndUnderEveryCurve)
+    {
+        std::vector<Ref<GameObject>> movers;
+        for (int32_t k = int32_t(EaseKind::QuadraticIn); k <= int32_t(EaseKind::ElasticInOut); ++k)
+        {
+            movers.push_back(Make("zero"));
+            HashtableTween::TravelTo(
+                movers.back(),
+                Table({{"location", Box(Vector3(3, -2, 1))}, {"duration", Box(0.0f)}, {"easing", Box(EaseKind(k))}}));
+        }
+        Frames(2);
+        for (size_t k = 0; k < movers.size(); ++k)
+        {
+            const Vector3 at = Position(movers[k]);
+            const std::string what = "curve " + std::to_string(k);
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << what;
+            // The exponential curves stop a thousandth short of their end by their formula.
+            ExpectNear(at, Vector3(3, -2, 1), 4e-3f, what);
+            EXPECT_EQ(HashtableTween::CountTweens(movers[k]), 0) << what;
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
     // The steps remember what they ask the tween's table, so a key written into the table of a
     // running tween must still count from the next frame on.
     TEST_F(HashtableTweenKinds, AFaceTargetWrittenIntoARunningTravelsTableTurnsItFromThenOn)

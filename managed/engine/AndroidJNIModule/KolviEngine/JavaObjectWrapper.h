@@ -72,6 +72,10 @@ namespace KolviEngine
         template <class TResult>
         TResult CallJavaStatic(Ref<System::String> methodName, Ref<xk::Array<Ref<System::Object>>> args);
 
+        // The static call's typed core, which the typed static call forwards to.
+        template <class TResult>
+        TResult CallJavaStaticCore(Ref<System::String> methodName, Ref<xk::Array<Ref<System::Object>>> args);
+
         // The untyped cores: the result boxed (or the reference), chosen by resultType.
         Ref<System::Object> CallJavaCore(Ref<System::Type> resultType, Ref<System::String> methodName,
                                          Ref<xk::Array<Ref<System::Object>>> args, bool isStatic);
@@ -125,6 +129,12 @@ namespace KolviEngine
     }
     template <class TResult>
     TResult JavaObjectWrapper::CallJavaStatic(Ref<System::String> methodName, Ref<xk::Array<Ref<System::Object>>> args)
+    {
+        return CallJavaStaticCore<TResult>(methodName, args);
+    }
+    template <class TResult>
+    TResult JavaObjectWrapper::CallJavaStaticCore(Ref<System::String> methodName,
+                                                  Ref<xk::Array<Ref<System::Object>>> args)
     {
         return javabridge_detail::FromBoxed<TResult>(
             CallJavaCore(javabridge_detail::TypeOfResult<TResult>(), methodName, args, true));
