@@ -238,7 +238,17 @@ double TimeManager::GetRealtimeSinceStartup() const
 
 TimeManager* GetTimeManagerPtr()
 {
-    return dynamic_kolvi_object_cast<TimeManager>(GetManagerFromContext(kTimeManager));
+    // Scripts read the clocks many times a frame: the type check is made once for each object
+    // the slot holds (only time managers are placed in it), per thread.
+    Object* manager = GetManagerFromContext(kTimeManager);
+    thread_local Object* s_Checked = nullptr;
+    thread_local TimeManager* s_TimeManager = nullptr;
+    if (manager != s_Checked)
+    {
+        s_TimeManager = dynamic_kolvi_object_cast<TimeManager>(manager);
+        s_Checked = manager;
+    }
+    return s_TimeManager;
 }
 
 TimeManager& GetTimeManager()

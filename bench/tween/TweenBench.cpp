@@ -163,6 +163,9 @@ namespace
             state.PauseTiming();
             if (objects.back()->get_transform()->get_position() == Vector3(0, 0, 0))
                 state.SkipWithError("the tweens did not move their objects");
+            // The tweens are still running: stopping them empties the registry, which would
+            // otherwise keep every iteration's tables and make each launch slower than the last.
+            HashtableTween::StopTweens();
             rig.Destroy(objects);
             state.ResumeTiming();
         }

@@ -59,6 +59,8 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "HashtableTween", xk::TA_Public)
     XK_FIELD(easing, xk::FA_Public)
     XK_FIELD(easeFunction, xk::FA_Public)
+    XK_FIELD(selectedEaseFunction, xk::FA_Private)
+    XK_FIELD(selectedEasing, xk::FA_Private)
     XK_STATIC_FIELD(activeTweens, xk::FA_Public)
     XK_FIELD(arguments, xk::FA_Public)
     XK_FIELD(tweenId, xk::FA_Public)
@@ -271,6 +273,15 @@ XK_END_CLASS()
         if (index < 0 || index >= int32_t(std::size(kCurveTable)))
             return;
         easeFunction = xk::MakeDelegate<EaseFunction>(this, kCurveTable[index]);
+        selectedEaseFunction = easeFunction;
+        selectedEasing = easing;
+    }
+
+    float HashtableTween::Ease(float start, float end, float t)
+    {
+        if (selectedEaseFunction && easeFunction.get() == selectedEaseFunction.get())
+            return (this->*kCurveTable[size_t(selectedEasing)])(start, end, t);
+        return easeFunction->Invoke(start, end, t);
     }
 
     float HashtableTween::QuadraticInCurve(float s, float e, float t)

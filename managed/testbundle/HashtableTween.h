@@ -152,6 +152,11 @@ namespace TestBundle
       public:
         EaseKind easing = kDefaultEasing;
         Ref<EaseFunction> easeFunction;
+        // The delegate SelectEaseFunction made and the curve it calls: while easeFunction is
+        // still that delegate, the steps call the curve without going through it.
+        Ref<EaseFunction> selectedEaseFunction;
+        EaseKind selectedEasing;
+        float Ease(float start, float end, float t);
 
         // The tables of launched tweens, newest first; a tween leaves when it is disposed.
         static Ref<xk::List<Ref<System::Collections::Hashtable>>> activeTweens;

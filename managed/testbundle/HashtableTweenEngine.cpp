@@ -663,9 +663,8 @@ namespace TestBundle
     }
     Vector3 TweenArgs::Eased(HashtableTween& t, Vector3 from, Vector3 to)
     {
-        return Vector3(t.easeFunction->Invoke(from.x, to.x, t.progress),
-                       t.easeFunction->Invoke(from.y, to.y, t.progress),
-                       t.easeFunction->Invoke(from.z, to.z, t.progress));
+        return Vector3(t.Ease(from.x, to.x, t.progress), t.Ease(from.y, to.y, t.progress),
+                       t.Ease(from.z, to.z, t.progress));
     }
 
     namespace
@@ -823,7 +822,7 @@ namespace TestBundle
             return;
         if (usesPhysics)
             positionBefore = cachedTransform->get_position();
-        const float t = KolviEngine::Mathf::Clamp(easeFunction->Invoke(0.0f, 1.0f, progress), 0.0f, 1.0f);
+        const float t = KolviEngine::Mathf::Clamp(Ease(0.0f, 1.0f, progress), 0.0f, 1.0f);
         const Vector3 p = spline->PointAt(t);
         if (useLocal)
             cachedTransform->set_localPosition(p);
@@ -832,8 +831,7 @@ namespace TestBundle
         if (Has(arguments, u"facealongpath") && GetValue<bool>(arguments, u"facealongpath"))
         {
             const float lead = GetValueOr(arguments, u"aheadfraction", TweenDefaults::aheadFraction);
-            const float t2 = KolviEngine::Mathf::Clamp(
-                easeFunction->Invoke(0.0f, 1.0f, std::min(1.0f, progress + lead)), 0.0f, 1.0f);
+            const float t2 = KolviEngine::Mathf::Clamp(Ease(0.0f, 1.0f, std::min(1.0f, progress + lead)), 0.0f, 1.0f);
             arguments->set_Item(u"facetarget"_s, xk::BoxArgument(spline->PointAt(t2)));
         }
         if (usesPhysics)

@@ -65,9 +65,8 @@ namespace TestBundle
         }
         Color EasedColor(HashtableTween& t, Color from, Color to)
         {
-            return Color(
-                t.easeFunction->Invoke(from.r, to.r, t.progress), t.easeFunction->Invoke(from.g, to.g, t.progress),
-                t.easeFunction->Invoke(from.b, to.b, t.progress), t.easeFunction->Invoke(from.a, to.a, t.progress));
+            return Color(t.Ease(from.r, to.r, t.progress), t.Ease(from.g, to.g, t.progress),
+                         t.Ease(from.b, to.b, t.progress), t.Ease(from.a, to.a, t.progress));
         }
         // The host's renderer or light, through the engine's existence test.
         Ref<KolviEngine::Renderer> RendererOf(HashtableTween& t)
@@ -451,13 +450,13 @@ namespace TestBundle
     void HashtableTween::ApplyCustomSingle()
     {
         auto v = *floatValues;
-        v[2] = easeFunction->Invoke(v[0], v[1], progress);
+        v[2] = Ease(v[0], v[1], progress);
         PublishCustom(*this, v);
     }
     void HashtableTween::ApplyCustomVec2()
     {
         auto v = *vector2Values;
-        v[2] = Vector2(easeFunction->Invoke(v[0].x, v[1].x, progress), easeFunction->Invoke(v[0].y, v[1].y, progress));
+        v[2] = Vector2(Ease(v[0].x, v[1].x, progress), Ease(v[0].y, v[1].y, progress));
         PublishCustom(*this, v);
     }
     void HashtableTween::ApplyCustomVec3()
@@ -475,10 +474,8 @@ namespace TestBundle
     void HashtableTween::ApplyCustomRectangle()
     {
         auto v = *rectValues;
-        v[2] = Rect(easeFunction->Invoke(v[0].m_XMin, v[1].m_XMin, progress),
-                    easeFunction->Invoke(v[0].m_YMin, v[1].m_YMin, progress),
-                    easeFunction->Invoke(v[0].m_Width, v[1].m_Width, progress),
-                    easeFunction->Invoke(v[0].m_Height, v[1].m_Height, progress));
+        v[2] = Rect(Ease(v[0].m_XMin, v[1].m_XMin, progress), Ease(v[0].m_YMin, v[1].m_YMin, progress),
+                    Ease(v[0].m_Width, v[1].m_Width, progress), Ease(v[0].m_Height, v[1].m_Height, progress));
         PublishCustom(*this, v);
     }
 
@@ -577,7 +574,7 @@ namespace TestBundle
         if (!soundSource)
             return;
         auto v = *vector2Values;
-        v[2] = Vector2(easeFunction->Invoke(v[0].x, v[1].x, progress), easeFunction->Invoke(v[0].y, v[1].y, progress));
+        v[2] = Vector2(Ease(v[0].x, v[1].x, progress), Ease(v[0].y, v[1].y, progress));
         const Vector2 now = progress == 1.0f ? v[1] : v[2];
         soundSource->set_volume(now.x);
         soundSource->set_pitch(now.y);

@@ -310,6 +310,19 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
+    // The steps call the chosen curve directly, but a curve another script puts in place of
+    // easeFunction is the one they use.
+    TEST_F(HashtableTweenKinds, AnEaseFunctionPutInPlaceOfTheChosenOneShapesTheSteps)
+    {
+        Ref<GameObject> go = Make("replaced");
+        HashtableTween::TravelTo(go, Table({{"location", Box(Vector3(4, 0, 0))}, {"easing", Linear()}}));
+        Ref<HashtableTween> tween = TweenOn(go);
+        tween->easeFunction =
+            xk::MakeDelegate<TestBundle::EaseFunction>(tween.get(), &HashtableTween::QuadraticInCurve);
+        Frames(16);
+        EXPECT_NEAR(Position(go).x, 1.0f, 2e-3f) << "a quarter of the way at half the time";
+    }
+
     // A pass without time under every curve: its first step lands on the end and the tween
     // completes, with nothing infinite reaching the elastic or bounce curves.
     TEST_F(HashtableTweenKinds, AZeroDurationLandsOnTheEndUnderEveryCurve)
