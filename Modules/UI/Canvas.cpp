@@ -729,6 +729,7 @@ namespace UI
     {
         // Moves are looked for in a pass of their own: a pixel-perfect canvas tells the moved
         // elements' scripts, which may add or remove renderers of this list before the sync.
+        CanvasRenderer::NoteMovedTransforms();
         for (size_t i = 0; i < m_Instructions.owners.size(); ++i)
             if (CanvasRenderer* owner = m_Instructions.owners[i])
                 owner->PollTransformAndAlpha();

@@ -12,6 +12,8 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformSystemInterest.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -33,8 +35,76 @@ namespace UI
         ReleaseMesh();
     }
 
+    namespace
+    {
+        const char kMovedElementsSystem[] = "UI.CanvasRendererMoved";
+        int32_t g_MovedElementsSystem = -1;
+
+        constexpr uint32_t kWorldMatrixKinds =
+            TransformChangeKindBit(kChangePosition) | TransformChangeKindBit(kChangeRotation) |
+            TransformChangeKindBit(kChangeScale) | TransformChangeKindBit(kChangeParent);
+
+        // The system watching elements' transforms in the dispatcher of now, registered on
+        // first use: a dispatcher made again (tests, a restart of the transform module) gets
+        // its own registration instead of a number another system may hold there.
+        int32_t MovedElementsSystem(TransformChangeDispatch* dispatch)
+        {
+            if (dispatch == nullptr)
+                return -1;
+            if (g_MovedElementsSystem >= 0 &&
+                std::strcmp(dispatch->GetSystemName(g_MovedElementsSystem), kMovedElementsSystem) == 0)
+                return g_MovedElementsSystem;
+            g_MovedElementsSystem = dispatch->RegisterSystemWithTypeInterest(
+                kMovedElementsSystem, TypeOf<CanvasRenderer>(), kWorldMatrixKinds);
+            return g_MovedElementsSystem;
+        }
+    } // namespace
+
     void CanvasRenderer::InitializeClass() {}
-    void CanvasRenderer::CleanupClass() {}
+
+    void CanvasRenderer::CleanupClass()
+    {
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        if (dispatch != nullptr && g_MovedElementsSystem >= 0 &&
+            std::strcmp(dispatch->GetSystemName(g_MovedElementsSystem), kMovedElementsSystem) == 0)
+            dispatch->UnregisterSystem(g_MovedElementsSystem);
+        g_MovedElementsSystem = -1;
+    }
+
+    void CanvasRenderer::NoteMovedTransforms()
+    {
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        const int32_t system = MovedElementsSystem(dispatch);
+        if (system < 0)
+            return;
+        dynamic_array<TransformAccess> changed(kMemTempAlloc);
+        if (dispatch->GetChangedTransforms(system, changed) == 0)
+            return;
+        for (const TransformAccess& access : changed)
+        {
+            Transform* transform = access.hierarchy->transforms[access.index];
+            GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            if (gameObject == nullptr)
+                continue;
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            {
+                Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i);
+                if (component != nullptr && component->IsDerivedFrom<CanvasRenderer>())
+                    static_cast<CanvasRenderer*>(component)->m_TransformMoved = true;
+            }
+        }
+    }
+
+    bool CanvasRenderer::TransformFlaggedSinceLastReport() const
+    {
+        const int32_t system = g_MovedElementsSystem;
+        Transform* transform = GetTransformPtr();
+        if (!m_TransformWatched || system < 0 || transform == nullptr)
+            return true;
+        const TransformAccess access = transform->GetTransformAccess();
+        return access.hierarchy == nullptr ||
+               (access.hierarchy->changedMasks[access.index] & (uint64_t(1) << system)) != 0;
+    }
 
     template <class TransferFunction> void CanvasRenderer::Transfer(TransferFunction& transfer)
     {
@@ -342,10 +412,44 @@ namespace UI
 
     void CanvasRenderer::PollTransformAndAlpha()
     {
+        const uint64_t structure = GetHierarchyStructureVersion(), groups = GetCanvasGroupVersion();
+        const bool alphaCurrent = structure == m_AlphaStructureVersion && groups == m_AlphaGroupVersion;
+        // A watched element the tracking saw no change of stands where it was last read.
+        if (m_TransformWatched && !m_TransformMoved && alphaCurrent)
+            return;
         Transform* transform = GetTransformPtr();
         if (transform == nullptr)
             return;
-        const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
+        if (!m_TransformWatched || m_TransformMoved)
+            PollWorldMatrix(*transform);
+        // The walk up every ancestor's components is repeated only when a group or the
+        // hierarchy changed since the last one.
+        if (alphaCurrent)
+            return;
+        m_AlphaStructureVersion = structure;
+        m_AlphaGroupVersion = groups;
+        const float alpha = GetInheritedGroupAlpha(transform);
+        if (alpha != m_InheritedAlpha)
+        {
+            m_InheritedAlpha = alpha;
+            m_Dirty |= 0x880;
+        }
+    }
+
+    void CanvasRenderer::PollWorldMatrix(Transform& transform)
+    {
+        // Watched before the read, so a change after it is reported.
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        const int32_t system = MovedElementsSystem(dispatch);
+        if (system >= 0 && transform.GetTransformAccess().hierarchy != nullptr)
+        {
+            SetTransformSystemInterest(dispatch, transform, system, true);
+            m_TransformWatched = true;
+        }
+        else
+            m_TransformWatched = false;
+        m_TransformMoved = false;
+        const Matrix4x4f localToWorld = transform.GetLocalToWorldMatrix();
         if (std::memcmp(&localToWorld, &m_LastLocalToWorld, sizeof(Matrix4x4f)) != 0)
         {
             // A zero matrix is the one never synced yet: placing an element is no move.
@@ -367,23 +471,13 @@ namespace UI
                     gameObject->SendMessageAny(kRectTransformDimensionsChange, data);
                 }
         }
-        // The walk up every ancestor's components is repeated only when a group or the
-        // hierarchy changed since the last one.
-        const uint64_t structure = GetHierarchyStructureVersion(), groups = GetCanvasGroupVersion();
-        if (structure == m_AlphaStructureVersion && groups == m_AlphaGroupVersion)
-            return;
-        m_AlphaStructureVersion = structure;
-        m_AlphaGroupVersion = groups;
-        const float alpha = GetInheritedGroupAlpha(transform);
-        if (alpha != m_InheritedAlpha)
-        {
-            m_InheritedAlpha = alpha;
-            m_Dirty |= 0x880;
-        }
     }
 
     bool CanvasRenderer::HasMoved()
     {
+        // A move made since the canvases last asked the tracking is still only flagged.
+        if (TransformFlaggedSinceLastReport())
+            m_TransformMoved = true;
         PollTransformAndAlpha();
         return (m_Dirty & (kDirtyWorldRect | kDirtyTransform | kDirtyLocalBounds | kDirtyForce)) != 0;
     }

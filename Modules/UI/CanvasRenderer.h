@@ -97,10 +97,15 @@ namespace UI
         void DetachFromCanvas();
         // Copies the dirty state into the instructions; returns whether the batches changed.
         bool SyncToInstructions();
-        // Re-reads transform and inherited alpha; raises bits when they changed. A move of an
-        // element of a pixel-perfect canvas that is not in world space sends it
+        // Re-reads transform and inherited alpha; raises bits when they changed. The world
+        // matrix is read only for an element the transform-change tracking saw move (or one
+        // never read); without the tracking every element is read. A move of an element of a
+        // pixel-perfect canvas that is not in world space sends it
         // "OnRectTransformDimensionsChange" (scripts may run).
         void PollTransformAndAlpha();
+        // Asks the transform-change tracking which elements' transforms changed since the
+        // last call and marks them for their next poll. Cheap when nothing moved.
+        static void NoteMovedTransforms();
         Transform* GetTransformPtr() const;
 
         static void InitializeClass();
@@ -110,6 +115,10 @@ namespace UI
         ~CanvasRenderer() override;
 
       private:
+        // Whether the tracking flagged this element's transform since its last report (a move
+        // made after the canvases last asked).
+        bool TransformFlaggedSinceLastReport() const;
+        void PollWorldMatrix(Transform& transform);
         void ReleaseMesh();
         void UpdateCounts();
         CanvasInstruction* Instruction(InstructionHandle& handle);
@@ -134,6 +143,10 @@ namespace UI
         uint32_t m_IndexContribution = 0;
         InstructionHandle m_MainHandle;
         InstructionHandle m_PopHandle;
+        // Whether the slot of this element's transform is watched by the tracking (set on the
+        // first read), and whether the tracking reported a change not read yet.
+        bool m_TransformWatched = false;
+        bool m_TransformMoved = true;
         // Last polled values.
         Matrix4x4f m_LastLocalToWorld;
         float m_InheritedAlpha = 1.0f;

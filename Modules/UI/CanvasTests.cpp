@@ -602,6 +602,105 @@ namespace
         }
     }
 
+    // Elements' world matrices are read again only for the transforms the change tracking
+    // reports; every kind of move must still reach the instructions exactly by the next frame.
+    TEST_F(CanvasTest, EveryMoveReachesTheInstructionsExactlyByTheNextFrame)
+    {
+        struct Scene
+        {
+            Canvas* canvas;
+            Transform *root, *group, *other, *ta, *tb, *tc;
+        };
+        struct Case
+        {
+            const char* edit;
+            std::function<void(Scene&)> apply;
+        };
+        Material* material = ContentMaterial("UIDefault");
+        const std::vector<Case> cases = {
+            {"nothing", [](Scene&) {}},
+            {"element moved", [](Scene& s) { s.ta->SetLocalPosition(Vector3f(5, 7, 0)); }},
+            {"element moved in world space", [](Scene& s) { s.tc->SetPosition(Vector3f(-3, 2, 1)); }},
+            {"element rotated",
+             [](Scene& s) { s.tb->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f)); }},
+            {"element scaled", [](Scene& s) { s.ta->SetLocalScale(Vector3f(2, 0.5f, 1)); }},
+            {"plain parent moved", [](Scene& s) { s.group->SetLocalPosition(Vector3f(11, -4, 0)); }},
+            {"plain parent scaled", [](Scene& s) { s.group->SetLocalScale(Vector3f(3, 3, 1)); }},
+            {"canvas moved", [](Scene& s) { s.root->SetPosition(Vector3f(100, 50, 0)); }},
+            {"reparented keeping its local values",
+             [](Scene& s) { s.ta->SetParent(s.other, Transform::kLocalPositionStays); }},
+            {"reparented keeping its world place", [](Scene& s) { s.tb->SetParent(s.other); }},
+            {"moved while inactive, then shown",
+             [](Scene& s)
+             {
+                 s.tb->GetGameObject().SetActive(false);
+                 s.tb->SetLocalPosition(Vector3f(9, 9, 0));
+                 s.tb->GetGameObject().SetActive(true);
+             }},
+            {"moved twice",
+             [](Scene& s)
+             {
+                 s.tc->SetLocalPosition(Vector3f(1, 1, 0));
+                 s.tc->SetLocalPosition(Vector3f(2, 3, 0));
+             }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.edit);
+            Scene s;
+            s.canvas = MakeCanvas("Canvas", kRenderModeWorld);
+            s.root = TransformOf(*s.canvas);
+            s.group = MakeRect("G", s.root);
+            s.other = MakeRect("Other", s.root);
+            s.other->SetLocalPosition(Vector3f(-20, 30, 0));
+            s.ta = TransformOf(*MakeImage("A", s.group, 0, 0, 10, 10, material));
+            s.tb = TransformOf(*MakeImage("B", s.group, 20, 0, 10, 10, material));
+            s.tc = TransformOf(*MakeImage("C", s.root, 40, 0, 10, 10, material));
+            RunCanvasFrame();
+            RunCanvasFrame();
+            c.apply(s);
+            RunCanvasFrame();
+            InstructionList& list = s.canvas->GetInstructionList();
+            ASSERT_EQ(list.owners.size(), 3u);
+            for (CanvasRenderer* owner : list.owners)
+            {
+                SCOPED_TRACE(owner->GetGameObject().GetName());
+                const Matrix4x4f expected = list.rootWorldToLocal * TransformOf(*owner)->GetLocalToWorldMatrix();
+                const CanvasInstruction& in = list.instructions[size_t(owner->GetMainHandle().index)];
+                EXPECT_EQ(std::memcmp(&in.transform, &expected, sizeof(Matrix4x4f)), 0);
+            }
+            s.canvas->GetGameObject().SetActive(false);
+        }
+    }
+
+    // The other way round: a transform written behind the tracking's back (its storage changed
+    // without a report) is not read again, while a reported move in the same frame is.
+    TEST_F(CanvasTest, ElementsTheTrackingDidNotReportAreNotReadAgain)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeWorld);
+        CanvasRenderer* a = MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material);
+        CanvasRenderer* b = MakeImage("B", TransformOf(*canvas), 20, 0, 10, 10, material);
+        RunCanvasFrame();
+        RunCanvasFrame();
+        InstructionList& list = canvas->GetInstructionList();
+        const Matrix4x4f before = list.instructions[size_t(a->GetMainHandle().index)].transform;
+
+        const TransformAccess access = TransformOf(*a)->GetTransformAccess();
+        access.hierarchy->SetLocalTRSRaw(int32_t(access.index), Vector3f(50, 50, 0), Quaternionf::identity(),
+                                         Vector3f(1, 1, 1));
+        TransformOf(*b)->SetLocalPosition(Vector3f(0, 40, 0));
+        RunCanvasFrame();
+        EXPECT_EQ(
+            std::memcmp(&list.instructions[size_t(a->GetMainHandle().index)].transform, &before, sizeof(Matrix4x4f)),
+            0);
+        const Matrix4x4f movedB = list.rootWorldToLocal * TransformOf(*b)->GetLocalToWorldMatrix();
+        EXPECT_EQ(
+            std::memcmp(&list.instructions[size_t(b->GetMainHandle().index)].transform, &movedB, sizeof(Matrix4x4f)),
+            0);
+        EXPECT_FALSE(a->HasMoved()) << "nothing reported the write";
+    }
+
     TEST_F(CanvasTest, ThePlayerLoopReachesTheCanvasManagerThroughItsService)
     {
         EXPECT_FALSE(CanvasLoopService::IsNull());
