@@ -1,11 +1,11 @@
 #include "platform/audiokit/Host.h"
 
+#include "platform/audiokit/AlsaLibrary.h"
 #include "platform/audiokit/KitState.h"
 #include "platform/audiokit/SoundFileLibrary.h"
 
-#include <alsa/asoundlib.h>
-
 #include <chrono>
+#include <mutex>
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
@@ -95,7 +95,7 @@ namespace ak
             std::vsnprintf(text, sizeof(text), format, args);
             va_end(args);
             KitLog(LogLevel::Info, "ALSA: %s:%d (%s) %s%s%s", file, line, function, text, err != 0 ? ": " : "",
-                   err != 0 ? snd_strerror(err) : "");
+                   err != 0 ? Alsa().snd_strerror(err) : "");
         }
 
         // An ALSA playback device, written a block at a time from the mixer thread. Devices
@@ -108,20 +108,20 @@ namespace ak
             {
                 if (m_Pcm != nullptr)
                 {
-                    snd_pcm_drop(m_Pcm);
-                    snd_pcm_close(m_Pcm);
+                    Alsa().snd_pcm_drop(m_Pcm);
+                    Alsa().snd_pcm_close(m_Pcm);
                 }
             }
             int Open(const std::string& device, int rate, int channels)
             {
-                int r = snd_pcm_open(&m_Pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+                int r = Alsa().snd_pcm_open(&m_Pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
                 if (r < 0)
                 {
                     m_Pcm = nullptr;
                     return r;
                 }
-                r = snd_pcm_set_params(m_Pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                       unsigned(channels), unsigned(rate), 1, 100000);
+                r = Alsa().snd_pcm_set_params(m_Pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                              unsigned(channels), unsigned(rate), 1, 100000);
                 if (r < 0)
                     return r;
                 m_Rate = rate;
@@ -137,14 +137,14 @@ namespace ak
                 while (done < count && attempts < 8)
                 {
                     const snd_pcm_sframes_t n =
-                        snd_pcm_writei(m_Pcm, frames + size_t(done) * size_t(m_Channels), count - done);
+                        Alsa().snd_pcm_writei(m_Pcm, frames + size_t(done) * size_t(m_Channels), count - done);
                     if (n >= 0)
                     {
                         done += unsigned(n);
                         continue;
                     }
                     ++attempts;
-                    if (snd_pcm_recover(m_Pcm, int(n), 1) < 0)
+                    if (Alsa().snd_pcm_recover(m_Pcm, int(n), 1) < 0)
                         break;
                 }
                 m_Written += count;
@@ -296,19 +296,21 @@ namespace ak
         }
         case HostOutputKind::Alsa:
         {
-            static bool s_HandlerSet = false;
-            if (!s_HandlerSet)
-            {
-                s_HandlerSet = true;
-                snd_lib_error_set_handler(&AlsaMessage);
-            }
             const std::string device = host.target.empty() ? "default" : host.target;
+            if (std::string missing; !LoadAlsaLibrary(missing))
+            {
+                KitLog(LogLevel::Warning, "audio: the ALSA device '%s' did not open (%s); mixing without output",
+                       device.c_str(), missing.c_str());
+                return std::make_unique<NullOutput>();
+            }
+            static std::once_flag s_HandlerSet;
+            std::call_once(s_HandlerSet, [] { Alsa().snd_lib_error_set_handler(&AlsaMessage); });
             auto alsa = std::make_unique<AlsaOutput>();
             const int r = alsa->Open(device, rate, channels);
             if (r == 0)
                 return alsa;
             KitLog(LogLevel::Info, "audio: the ALSA device '%s' did not open (%s); mixing without output",
-                   device.c_str(), snd_strerror(r));
+                   device.c_str(), Alsa().snd_strerror(r));
             return std::make_unique<NullOutput>();
         }
         case HostOutputKind::Null:

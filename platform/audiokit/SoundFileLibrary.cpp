@@ -1,30 +1,18 @@
 #include "platform/audiokit/SoundFileLibrary.h"
 
-#include "platform/audiokit/KitState.h"
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <dlfcn.h>
-#include <mutex>
+#include "platform/audiokit/LocalLibrary.h"
 
 namespace ak
 {
     namespace
     {
-        struct LoadedSoundFile
-        {
-            SoundFileFunctions table;
-            std::atomic<bool> loaded{false};
-            std::string error;
-        };
+        const char kSoundFileWhat[] = "the sound-file library";
 
-        LoadedSoundFile& Loaded()
+        LoadedLibrary<SoundFileFunctions>& LoadedSoundFile()
         {
-            static LoadedSoundFile loaded;
+            static LoadedLibrary<SoundFileFunctions> loaded;
             return loaded;
         }
-        std::once_flag g_LoadOnce;
     } // namespace
 
     const char* SoundFileLibraryFile()
@@ -35,22 +23,14 @@ namespace ak
 
     bool OpenSoundFileLibrary(const char* file, SoundFileFunctions& table, std::string& error)
     {
-        // Local: the engine's own symbols and the driver's never bind to it, only this table does.
-        void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        void* handle = OpenLocalLibrary(file, error);
         if (handle == nullptr)
-        {
-            const char* why = dlerror();
-            error = why != nullptr ? why : file;
             return false;
-        }
         SoundFileFunctions filled;
 #define KOLVI_SF_FUNCTION(name)                                                                                        \
-    filled.name = reinterpret_cast<decltype(filled.name)>(dlsym(handle, #name));                                       \
+    filled.name = reinterpret_cast<decltype(filled.name)>(LocalLibraryFunction(handle, file, #name, error));           \
     if (filled.name == nullptr)                                                                                        \
-    {                                                                                                                  \
-        error = std::string(file) + " has no " #name;                                                                  \
-        return false;                                                                                                  \
-    }
+        return false;
 #include "platform/audiokit/SoundFileFunctions.inc"
 #undef KOLVI_SF_FUNCTION
         table = filled;
@@ -59,31 +39,11 @@ namespace ak
 
     bool LoadSoundFileLibrary(std::string& error)
     {
-        LoadedSoundFile& sf = Loaded();
-        std::call_once(g_LoadOnce,
-                       [&sf]
-                       {
-                           std::string why;
-                           sf.loaded = OpenSoundFileLibrary(SoundFileLibraryFile(), sf.table, why);
-                           if (sf.loaded)
-                               return;
-                           sf.error = "the sound-file library could not be loaded: " + why;
-                           // Once: each use that needed it answers its own error as well.
-                           KitLog(LogLevel::Error, "audio: %s", sf.error.c_str());
-                       });
-        if (!sf.loaded)
-            error = sf.error;
-        return sf.loaded;
+        return LoadedSoundFile().Load(SoundFileLibraryFile(), kSoundFileWhat, &OpenSoundFileLibrary, error);
     }
 
     const SoundFileFunctions& SoundFile()
     {
-        const LoadedSoundFile& sf = Loaded();
-        if (!sf.loaded)
-        {
-            std::fprintf(stderr, "audio: the sound-file library was called before it was loaded\n");
-            std::abort();
-        }
-        return sf.table;
+        return LoadedSoundFile().Get(kSoundFileWhat);
     }
 } // namespace ak

@@ -334,14 +334,15 @@ if run spatializer-missing 0 --bundle "$WORK/nospat.app" --home "$WORK/spat-home
 fi
 rm -rf "$WORK/nospat.app"
 
-# Without the sound-file library (a stub folder first on the loader's path holds a file of
-# its name that does not load): nothing opens it at start, so a bundle that decodes no sound
-# file runs without an error; the audio bundle, which plays a baked clip into a WAV output, is
-# told once which library is missing, its clip and the WAV output each fail with that reason,
-# and the frames run on.
+# Without the sound-file library or the ALSA library (a stub folder first on the loader's path
+# holds files of their names that do not load): nothing opens them at start, so a bundle that
+# decodes no sound file runs without an error; the audio bundle, which plays a baked clip into a
+# WAV output, is told once which library is missing, its clip and the WAV output each fail with
+# that reason, and the frames run on.
 STUB="$WORK/no-sound-library"
 mkdir -p "$STUB"
 echo "not a library" >"$STUB/libsndfile.so.1"
+echo "not a library" >"$STUB/libasound.so.2"
 if LD_LIBRARY_PATH="$STUB" run no-sound-library-smoke 0 --bundle "$2/Smoke.app" --home "$WORK/nosnd-smoke" \
     --frames 30; then
     expect_line "errors=0"
@@ -353,6 +354,14 @@ if LD_LIBRARY_PATH="$STUB" run no-sound-library 0 --bundle "$APP" --home "$WORK/
     expect_line "the AudioClip 'Beep' plays nothing"
     expect_line "frames=60 errors=2"
     [ ! -e "$WORK/nosnd.wav" ] || fail "a WAV output was written without the library"
+fi
+# An ALSA output asked for without its library mixes without output, saying once which
+# library is missing; the tone plays on.
+if LD_LIBRARY_PATH="$STUB" run no-alsa-library 0 --bundle "$APP" --home "$WORK/noalsa-home" --frames 30 \
+    --audio alsa:null; then
+    expect_count "audio: the ALSA library could not be loaded: $STUB/libasound.so.2" 1
+    expect_line "audio: the ALSA device 'null' did not open (the ALSA library could not be loaded: $STUB/libasound.so.2"
+    expect_line "[Audio] tone playing=True"
 fi
 
 # No audio seam is left unwired.

@@ -1,0 +1,49 @@
+#include "platform/audiokit/AlsaLibrary.h"
+
+#include "platform/audiokit/LocalLibrary.h"
+
+namespace ak
+{
+    namespace
+    {
+        const char kAlsaWhat[] = "the ALSA library";
+
+        LoadedLibrary<AlsaFunctions>& LoadedAlsa()
+        {
+            static LoadedLibrary<AlsaFunctions> loaded;
+            return loaded;
+        }
+    } // namespace
+
+    const char* AlsaLibraryFile()
+    {
+        // The soname has been 2 since the library's 0.9 interface.
+        return "libasound.so.2";
+    }
+
+    bool OpenAlsaLibrary(const char* file, AlsaFunctions& table, std::string& error)
+    {
+        void* handle = OpenLocalLibrary(file, error);
+        if (handle == nullptr)
+            return false;
+        AlsaFunctions filled;
+#define KOLVI_ALSA_FUNCTION(name)                                                                                      \
+    filled.name = reinterpret_cast<decltype(filled.name)>(LocalLibraryFunction(handle, file, #name, error));           \
+    if (filled.name == nullptr)                                                                                        \
+        return false;
+#include "platform/audiokit/AlsaFunctions.inc"
+#undef KOLVI_ALSA_FUNCTION
+        table = filled;
+        return true;
+    }
+
+    bool LoadAlsaLibrary(std::string& error)
+    {
+        return LoadedAlsa().Load(AlsaLibraryFile(), kAlsaWhat, &OpenAlsaLibrary, error);
+    }
+
+    const AlsaFunctions& Alsa()
+    {
+        return LoadedAlsa().Get(kAlsaWhat);
+    }
+} // namespace ak
