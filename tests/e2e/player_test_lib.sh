@@ -261,5 +261,3 @@ step() {
 }
 STEP
 }
-STEP
-}
