@@ -6,6 +6,11 @@ failures=0
 rm -rf "$WORK"
 mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+# Every case's players compile the same shaders in the rasteriser (about a twentieth of a
+# case's processor time): they share one compiled-shader cache beside the work folders, which
+# the build folder's removal clears, instead of none (the player's own default keeps $HOME clean).
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-false}
+export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$(dirname "$WORK")/mesa-shader-cache}
 # How long one run of the player may take before it counts as hung, and how long a case
 # waits for a line of a running player: a sanitizer build on a busy machine is slow.
 export E2E_RUN_SECONDS=${E2E_RUN_SECONDS:-900}
