@@ -157,8 +157,10 @@ void KeyboardDelegate::setKeyboardParams(const KeyboardParam& p)
     m_CachedParam.text = m_CachedText.c_str();
     m_CachedParam.placeholder = m_CachedPlaceholder.c_str();
     m_HasCachedParam = true;
-    if (m_Active)
-        hide();
+    // The new keyboard takes over the edit view, and its show follows in the engine's next
+    // frame. A hide still due for the keyboard it replaces must not come between: resigning
+    // the view would end the new edit as Done before it was shown.
+    cancelDelayedHides();
 
     m_InitialText = hk::Utf8ToUtf16(m_CachedText);
     m_CharacterLimit = p.characterLimit;

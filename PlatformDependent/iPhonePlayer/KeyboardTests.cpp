@@ -136,6 +136,28 @@ namespace
             RunDelayed();
             EXPECT_EQ(KolviKeyboardStatus(), c.status) << "the delayed hide keeps the status";
         }
+        // A field pressed right after the last edit's Done configures its keyboard in that
+        // frame and is shown in the next; on a slow frame the last edit's hide comes due in
+        // between, and it must not end the new edit (the release of the press is in that
+        // next frame too).
+        for (int32_t endKey : {13, 27})
+        {
+            SCOPED_TRACE(endKey);
+            Open("start");
+            Key(endKey);
+            KolviKeyboardCreate(0, 1, false, false, false, "next", "", 0);
+            RunDelayed();
+            EXPECT_EQ(KolviKeyboardStatus(), 0) << "a hide asked for before this keyboard leaves it editing";
+            KolviKeyboardShow();
+            RunDelayed();
+            EXPECT_EQ(KolviKeyboardStatus(), 0);
+            EXPECT_TRUE(KolviKeyboardIsActive());
+            EXPECT_EQ(hk::SystemKeyboard::Shared().firstResponder(), &Field());
+            hk::SystemKeyboard::Shared().insertText("!");
+            EXPECT_EQ(KolviKeyboardGetText(), "next!");
+            Key(13);
+            RunDelayed();
+        }
         // After every ending the keyboard is gone once the delayed hide ran.
         Open("a");
         Key(13);

@@ -312,8 +312,11 @@ xdotool type "w2"
 step "[Entry] Package value=w2"
 xdotool key Return
 step "[Entry] Package end=w2"
-xdotool mousemove 400 555 click 1
+# The GUI field's press and its release in different frames: the keyboard the press opened
+# stays open through the release and takes the typing.
+xdotool mousemove 400 555 mousedown 1
 step "[Entry] GUIField keyboard=0"
+xdotool mouseup 1
 xdotool type "ok"
 step "[Entry] GUIField value=ok"
 xdotool key Return
@@ -344,6 +347,7 @@ KEYS
             "[Entry] Name end=hi thereX " "[Entry] Number value=42 " "[Entry] Number end=42 "
         expect_order "[Entry] Number end=42 " "[Entry] Package value=w2 " "[Entry] Package end=w2 " \
             "[Entry] GUIField value=ok " "[Entry] GUIField end=ok "
+        expect_count "[Entry] GUIField end=" 1
         expect_count "[Entry] Name end=" 1
         expect_no_line "[Entry] Number value=4b"
         # A window key press with no keyboard open reaches the GUI.
