@@ -501,6 +501,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         std::lock_guard<std::mutex> lock(m_LogMutex);
         if (m_LogWaiting && !m_LogSeen)
         {
+            ++m_LogWaitFrames;
             if (m_LogDeadline == 0 || frame < m_LogDeadline)
                 return true;
             error = "line " + std::to_string(m_LogCommand->line) + ": no log line holding '" + m_LogText + "' within " +

@@ -182,6 +182,8 @@ class HostScript
     std::vector<std::string> screenshotPaths(uint64_t frame) const;
     // A line the engine logged (any thread): what a `wait log` waits for.
     void noteLogLine(const char* text);
+    // The frames drawn so far while a `wait log` or `wait logged` had no answer yet.
+    uint64_t logWaitFrames() const { return m_LogWaitFrames; }
 
   private:
     bool run(hk::Application& app, uint64_t frame, std::string& error);
@@ -200,6 +202,7 @@ class HostScript
     std::string m_LogText;
     bool m_LogWaiting = false, m_LogSeen = false;
     uint64_t m_LogDeadline = 0;
+    uint64_t m_LogWaitFrames = 0;
     const Command* m_LogCommand = nullptr;
     // Lines logged since the last input command went in or since the line that answered the
     // last `wait log` (the newest kRecentLines): a `wait log` that starts later still sees

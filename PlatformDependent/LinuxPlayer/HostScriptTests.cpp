@@ -229,11 +229,12 @@ namespace hostscripttests
             std::vector<std::pair<uint64_t, const char*>> lines; // logged during frame n
             uint64_t endFrame;                                   // 0: the script failed
             const char* error;
+            uint64_t waited; // the frames drawn with no answer yet
         };
         const Case cases[] = {
-            {"seen in frame 4", {{1, "other"}, {4, "[Stroke] began at (1, 2)"}}, 5, ""},
-            {"seen before the wait", {{1, "[Stroke] began"}}, 0, "line 2: no log line holding '[Stroke] began'"},
-            {"never seen", {}, 0, "within 6 frames"},
+            {"seen in frame 4", {{1, "other"}, {4, "[Stroke] began at (1, 2)"}}, 5, "", 2},
+            {"seen before the wait", {{1, "[Stroke] began"}}, 0, "line 2: no log line holding '[Stroke] began'", 6},
+            {"never seen", {}, 0, "within 6 frames", 6},
         };
         for (const Case& c : cases)
         {
@@ -257,6 +258,7 @@ namespace hostscripttests
             }
             EXPECT_EQ(end, c.endFrame);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(script.logWaitFrames(), c.waited);
         }
         hk::Screen::RemoveAll();
     }

@@ -72,6 +72,8 @@ namespace
     int s_Errors = 0;
     // Frames presented; read at exit, when the controller is gone.
     uint64_t s_Frames = 0;
+    // Of those, the frames drawn while the script waited for a log line (-1: no script).
+    int64_t s_LogWaitFrames = -1;
 
     // The input script, when one runs: its `wait log` commands read the engine's log.
     HostScript* s_Script = nullptr;
@@ -130,6 +132,11 @@ namespace
 
     void PrintHostSummary(int status, void*)
     {
+        // Where a run's frames went while its script waited on the engine (a background
+        // job, a dialog, a save): the summary stays the last line.
+        if (s_LogWaitFrames >= 0)
+            printf("host: script waited %lld of %llu frames for log lines\n", (long long)s_LogWaitFrames,
+                   (unsigned long long)s_Frames);
         printf("host: frames=%llu errors=%d exit=%d\n", (unsigned long long)s_Frames, s_Errors, status);
         fflush(stdout);
     }
@@ -724,6 +731,8 @@ int main(int argc, char** argv)
                     scriptStatus = 2;
                     app.requestTerminate(2);
                 }
+                if (script.loaded())
+                    s_LogWaitFrames = int64_t(script.logWaitFrames());
             };
         });
     s_PacingController = nullptr;
