@@ -76,16 +76,17 @@ namespace kits::lines
     }
 
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
-                           const std::vector<float>& widths, const std::vector<LineColour>& colours, float overhang)
+                           const std::vector<float>& widths, const std::vector<LineColour>& colours, float overhang,
+                           TextureSpan span)
     {
         LineMesh mesh;
-        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang);
+        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang, span);
         return mesh;
     }
 
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                        const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& mesh,
-                       float overhang)
+                       float overhang, TextureSpan span)
     {
         const int32_t segments = CountSegments(mode, int32_t(points.size()));
         mesh.vertices.clear();
@@ -153,9 +154,33 @@ namespace kits::lines
                 q.corner[3] = next.corner[0] = Add(joint, mitre, reach);
                 q.corner[2] = next.corner[1] = Add(joint, mitre, -reach);
             }
+        // Over the whole line u is the share of the line's length walked at each segment's ends.
+        thread_local std::vector<float> walked;
+        walked.assign(quads.size() + 1, 0.0f);
+        if (span == TextureSpan::WholeLine)
+        {
+            for (int32_t i = 0; i < segments; ++i)
+            {
+                const int32_t first = mode == SegmentMode::Strip ? i : 2 * i;
+                const LinePoint2 a = points[size_t(first)], b = points[size_t(first + 1)];
+                walked[size_t(i + 1)] =
+                    walked[size_t(i)] + std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+            }
+            const float total = walked.back();
+            for (float& w : walked)
+                w = total > 0.0f ? w / total : 0.0f;
+        }
         for (int32_t i = 0; i < segments; ++i)
             if (quads[size_t(i)].drawn)
+            {
                 Emit(mesh, quads[size_t(i)].corner, 4, Nth(colours, i, LineColour{}));
+                if (span == TextureSpan::WholeLine)
+                {
+                    LinePoint2* uv = mesh.uvs.data() + mesh.uvs.size() - 4;
+                    uv[0].x = uv[1].x = walked[size_t(i)];
+                    uv[2].x = uv[3].x = walked[size_t(i + 1)];
+                }
+            }
         if (mode == SegmentMode::Strip && corners == CornerMode::Filled)
             for (int32_t i = 0; i + 1 < segments; ++i)
             {
@@ -168,6 +193,10 @@ namespace kits::lines
                 const LinePoint2 right[3] = {joint, next.corner[1], q.corner[2]};
                 Emit(mesh, left, 3, colour);
                 Emit(mesh, right, 3, colour);
+                if (span == TextureSpan::WholeLine)
+                    for (LinePoint2* uv = mesh.uvs.data() + mesh.uvs.size() - 6;
+                         uv != mesh.uvs.data() + mesh.uvs.size(); ++uv)
+                        uv->x = walked[size_t(i + 1)];
             }
     }
 } // namespace kits::lines

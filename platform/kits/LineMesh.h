@@ -51,14 +51,22 @@ namespace kits::lines
     // The segments a mode makes of `pointCount` points.
     int32_t CountSegments(SegmentMode mode, int32_t pointCount);
 
+    // How the texture lies along the line: once along each segment, or once along the whole
+    // line (u grows with the distance walked, corners at the distance of their joint).
+    enum class TextureSpan
+    {
+        EachSegment = 0,
+        WholeLine = 1,
+    };
+
     // `widths` and `colours` are per segment; empty means 1 pixel and opaque white. `overhang`
     // pixels lengthen each segment of a strip or pairs at both ends.
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                            const std::vector<float>& widths, const std::vector<LineColour>& colours,
-                           float overhang = 0.0f);
+                           float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment);
     // The same into `out`, whose lists are emptied first and keep their room: a line rebuilt
     // every frame allocates nothing once its lists have grown.
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                        const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& out,
-                       float overhang = 0.0f);
+                       float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment);
 } // namespace kits::lines

@@ -92,3 +92,57 @@ namespace line_mesh_tests
         EXPECT_FLOAT_EQ(down.vertices[2].y, 9);
     }
 } // namespace line_mesh_tests
+
+namespace line_mesh_span_tests
+{
+    using namespace kits::lines;
+
+    // Once along each segment, every quad's u runs 0..1; along the whole line it is the share of
+    // the length walked, with a zero-length segment and a filled corner in the walk.
+    TEST(LineMesh, ATextureSpanningTheLineRunsUAlongItsLength)
+    {
+        const std::vector<LinePoint2> path = {{0, 0}, {30, 0}, {30, 0}, {30, 10}};
+        struct Case
+        {
+            TextureSpan span;
+            CornerMode corners;
+            std::vector<float> quadStarts, quadEnds;
+        };
+        const Case cases[] = {
+            {TextureSpan::EachSegment, CornerMode::Open, {0, 0}, {1, 1}},
+            {TextureSpan::WholeLine, CornerMode::Open, {0, 0.75f}, {0.75f, 1}},
+            {TextureSpan::WholeLine, CornerMode::Filled, {0, 0.75f}, {0.75f, 1}},
+        };
+        for (const Case& c : cases)
+        {
+            const LineMesh mesh = BuildLineMesh(path, SegmentMode::Strip, c.corners, {2}, {}, 0.0f, c.span);
+            // The zero-length middle segment draws nothing: two quads.
+            ASSERT_GE(mesh.uvs.size(), 8u) << int(c.span);
+            for (size_t q = 0; q < 2; ++q)
+            {
+                EXPECT_FLOAT_EQ(mesh.uvs[4 * q].x, c.quadStarts[q]) << int(c.span) << " quad " << q;
+                EXPECT_FLOAT_EQ(mesh.uvs[4 * q + 1].x, c.quadStarts[q]) << int(c.span) << " quad " << q;
+                EXPECT_FLOAT_EQ(mesh.uvs[4 * q + 2].x, c.quadEnds[q]) << int(c.span) << " quad " << q;
+                EXPECT_FLOAT_EQ(mesh.uvs[4 * q + 3].x, c.quadEnds[q]) << int(c.span) << " quad " << q;
+                EXPECT_FLOAT_EQ(mesh.uvs[4 * q].y, 1) << "across stays as it was";
+            }
+        }
+        // Pairs walk their own segments only, not the gaps between them.
+        const LineMesh pairs = BuildLineMesh({{0, 0}, {10, 0}, {50, 0}, {80, 0}}, SegmentMode::Pairs, CornerMode::Open,
+                                             {2}, {}, 0.0f, TextureSpan::WholeLine);
+        ASSERT_EQ(pairs.uvs.size(), 8u);
+        EXPECT_FLOAT_EQ(pairs.uvs[2].x, 0.25f);
+        EXPECT_FLOAT_EQ(pairs.uvs[4].x, 0.25f);
+        EXPECT_FLOAT_EQ(pairs.uvs[6].x, 1.0f);
+    }
+
+    // A filled corner of a line the texture spans lies at the share of its joint.
+    TEST(LineMesh, AFilledCornerOfASpanningTextureTakesItsJointsShare)
+    {
+        const LineMesh mesh = BuildLineMesh({{0, 0}, {10, 0}, {10, 30}}, SegmentMode::Strip, CornerMode::Filled, {2},
+                                            {}, 0.0f, TextureSpan::WholeLine);
+        ASSERT_EQ(mesh.uvs.size(), 14u);
+        for (size_t i = 8; i < 14; ++i)
+            EXPECT_FLOAT_EQ(mesh.uvs[i].x, 0.25f) << i;
+    }
+} // namespace line_mesh_span_tests

@@ -393,11 +393,13 @@ check_caps() {
     expect_count "[LineDemo] CapStyles drawn" 1
     # Three lines in shares of the 320 x 320 screen. The straight white one from (32, 160) to
     # (288, 160), 20 wide, has a yellow round cap 10 pixels long at each end; the blue lower curve
-    # (30 wide) from (32, 48) an orange one at its start alone; the magenta upper curve (40 wide)
-    # from (32, 272) an orange one at its start and a green point at its end.
+    # (30 wide) from (32, 48) an orange one at its start alone; the upper curve (40 wide) from
+    # (32, 272) an orange one at its start and a green point at its end. Its body texture, magenta
+    # then cyan, spans the whole line: magenta through its first half (its left arm and the left of
+    # its bottom), cyan through its second; once a segment it would alternate every few pixels.
     if [ -s "$WORK/caps.png" ]; then
         probe caps "$WORK/caps.png" "25 160=255 255 0" "294 160=255 255 0" "300 160=0 0 0" "18 160=0 0 0" \
-            "250 160=255 255 255" "160 140=0 0 255" "160 190=255 0 255" "27 276=255 128 0" "292 278=0 0 0" \
+            "250 160=255 255 255" "160 140=0 0 255" "60 100=255 0 255" "140 195=255 0 255" "180 195=0 255 255" "260 100=0 255 255" "27 276=255 128 0" "292 278=0 0 0" \
             "30 40=255 128 0" "288 42=0 255 0"
     else
         fail "no screenshot of the cap styles"

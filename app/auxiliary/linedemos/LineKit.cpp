@@ -442,8 +442,9 @@ namespace LineKit
         std::vector<kl::LineColour> colours;
         for (int32_t i = skipped, n = segmentColours->get_Count(); i < n; ++i)
             colours.push_back(ToKit(segmentColours->get_Item(i)));
-        const kl::LineMesh built = kl::BuildLineMesh(pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode),
-                                                     widths, colours, segmentOverhang);
+        const kl::LineMesh built = kl::BuildLineMesh(
+            pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode), widths, colours, segmentOverhang,
+            textureSpansLine ? kl::TextureSpan::WholeLine : kl::TextureSpan::EachSegment);
 
         if (canvas && KolviEngine::Object::op_Implicit(canvas))
         {
