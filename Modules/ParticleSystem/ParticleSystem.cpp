@@ -327,8 +327,36 @@ void ParticleSystem::ResetSeeds()
     m_Modules->noise.ResetScrollOffset();
 }
 
+bool ParticleSystem::GetLooping() const
+{
+    return m_ReadOnly->looping;
+}
+
+void ParticleSystem::SetLooping(bool looping)
+{
+    SyncJobs();
+    m_ReadOnly->looping = looping;
+}
+
+float ParticleSystem::GetSimulationSpeed() const
+{
+    return m_ReadOnly->simulationSpeed;
+}
+
+void ParticleSystem::SetSimulationSpeed(float speed)
+{
+    SyncJobs();
+    m_ReadOnly->simulationSpeed = std::clamp(speed, 0.0f, 100.0f);
+}
+
+float ParticleSystem::GetStartDelay() const
+{
+    return m_ReadOnly->startDelay.GetScalar();
+}
+
 void ParticleSystem::SetStartDelay(float seconds)
 {
+    SyncJobs();
     m_ReadOnly->startDelay.SetScalar(seconds);
     ComputeStartDelay();
 }

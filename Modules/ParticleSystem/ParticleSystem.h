@@ -475,6 +475,14 @@ class ParticleSystem : public Kolvi::Component
     // The system's transform against its simulation space, as the modules take it.
     ParticleModuleSpace GetModuleSpace() const;
 
+    // Main settings a clip animates. The update job reads them as it steps, so each setter
+    // waits for the system's job before it writes.
+    bool GetLooping() const;
+    void SetLooping(bool looping);
+    float GetSimulationSpeed() const;
+    // Kept within 0 to 100, as stored settings are.
+    void SetSimulationSpeed(float speed);
+    float GetStartDelay() const;
     // The start delay's constant (its fast path rebuilt) and the delay drawn again.
     void SetStartDelay(float seconds);
 

@@ -203,13 +203,13 @@ namespace
     {
         // The system's main settings come first, written without waiting for the job.
         t.Add(
-            "looping", true, [](ParticleSystem& s) { return s.GetReadOnlyState().looping ? 1.0f : 0.0f; },
-            [](ParticleSystem& s, float v) { s.GetReadOnlyState().looping = AsAnimatedBool(v); });
+            "looping", true, [](ParticleSystem& s) { return s.GetLooping() ? 1.0f : 0.0f; },
+            [](ParticleSystem& s, float v) { s.SetLooping(AsAnimatedBool(v)); });
         t.Add(
-            "simulationSpeed", false, [](ParticleSystem& s) { return s.GetReadOnlyState().simulationSpeed; },
-            [](ParticleSystem& s, float v) { s.GetReadOnlyState().simulationSpeed = std::clamp(v, 0.0f, 100.0f); });
+            "simulationSpeed", false, [](ParticleSystem& s) { return s.GetSimulationSpeed(); },
+            [](ParticleSystem& s, float v) { s.SetSimulationSpeed(v); });
         t.Add(
-            "startDelay", false, [](ParticleSystem& s) { return s.GetReadOnlyState().startDelay.GetScalar(); },
+            "startDelay", false, [](ParticleSystem& s) { return s.GetStartDelay(); },
             [](ParticleSystem& s, float v) { s.SetStartDelay(v); });
         const std::string m = "InitialModule.";
         t.AddCurve(

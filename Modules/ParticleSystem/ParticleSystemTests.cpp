@@ -2019,7 +2019,11 @@ namespace particle_system_tests
                                              m.noise.sizeAmount.Reset(MinMaxCurveMode::Constant, 1.0f);
                                          }));
         const ParticleSystemPropertyBinding& binding = GetParticleSystemPropertyBinding();
-        const char* const names[] = {"SizeModule.curve.scalar",
+        // The main settings first: the job steps with them too.
+        const char* const names[] = {"looping",
+                                     "simulationSpeed",
+                                     "startDelay",
+                                     "SizeModule.curve.scalar",
                                      "VelocityModule.x.scalar",
                                      "ForceModule.y.scalar",
                                      "ClampVelocityModule.dampen",
