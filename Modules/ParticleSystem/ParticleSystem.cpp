@@ -297,6 +297,8 @@ void ParticleSystem::Deactivate(DeactivateOperation operation)
     m_State->needsRestart = true;
     m_State->emissionStopped = true;
     m_State->stopTime = CurrentTime();
+    // It starts afresh when active again: nothing to catch up from a cull before.
+    m_State->culled = false;
     Clear();
     RemoveFromManager();
 }

@@ -840,6 +840,26 @@ const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
     return m_Layout;
 }
 
+void ParticleSystemRenderer::RendererBecameVisible()
+{
+    Super::RendererBecameVisible();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
+            system->OnBecameVisible();
+}
+
+void ParticleSystemRenderer::RendererBecameInvisible()
+{
+    Super::RendererBecameInvisible();
+    // Leaving the scene (disabled, deactivated, destroyed) is no culling: the system's own
+    // deactivation, if any, stops it.
+    if (!IsInScene())
+        return;
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
+            system->OnBecameInvisible();
+}
+
 void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
@@ -957,17 +977,25 @@ void ParticleSystemRenderer::PrepareParticleMeshes()
 void ParticleSystemRenderer::SetParticleBounds(const MinMaxAABB& worldBounds)
 {
     m_ParticleBounds = worldBounds;
-    TransformChanged();
+    m_ParticleBoundsOrigin = GetLocalToWorldMatrix().GetPosition();
+    RequestBoundsUpdate();
+}
+
+AABB ParticleSystemRenderer::ParticleBoundsAt(const Vector3f& position) const
+{
+    const AABB box(m_ParticleBounds);
+    return AABB(box.GetCenter() + (position - m_ParticleBoundsOrigin), box.GetExtent());
 }
 
 AABB ParticleSystemRenderer::ComputeLocalAABB() const
 {
     if (!m_ParticleBounds.IsValid())
         return AABB(Vector3f::zero, Vector3f::zero);
+    const Matrix4x4f& world = GetTransformInfoRaw().worldMatrix;
     Matrix4x4f worldToLocal;
-    Matrix4x4f::InvertAffine(GetTransformInfoRaw().worldMatrix, worldToLocal);
+    Matrix4x4f::InvertAffine(world, worldToLocal);
     AABB local;
-    TransformAABBByExtents(AABB(m_ParticleBounds), worldToLocal, local);
+    TransformAABBByExtents(ParticleBoundsAt(world.GetPosition()), worldToLocal, local);
     return local;
 }
 
@@ -975,7 +1003,8 @@ void ParticleSystemRenderer::UpdateBounds(const void* jobData, const TransformAc
 {
     const RendererUpdateJobData& data = *static_cast<const RendererUpdateJobData*>(jobData);
     const Matrix4x4f world = RendererUpdateUtility::ComputeWorldMatrix(*this, access);
-    AABB worldBox = m_ParticleBounds.IsValid() ? AABB(m_ParticleBounds) : AABB(world.GetPosition(), Vector3f::zero);
+    const AABB worldBox =
+        m_ParticleBounds.IsValid() ? ParticleBoundsAt(world.GetPosition()) : AABB(world.GetPosition(), Vector3f::zero);
     Matrix4x4f worldToLocal;
     Matrix4x4f::InvertAffine(world, worldToLocal);
     AABB local;

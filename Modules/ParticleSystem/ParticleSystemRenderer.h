@@ -160,6 +160,10 @@ class ParticleSystemRenderer : public Renderer
     void CheckConsistency() override;
     int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request) override;
     AABB ComputeLocalAABB() const override;
+    // Culling's reports also go to the game object's particle system, which pauses (or stops
+    // simulating) by its culling mode while nobody sees it.
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
 
     const ParticleSystemRendererSettings& GetSettings() const { return m_Settings; }
     // The settings for writing; the layout is rebuilt before the next draw.
@@ -207,8 +211,13 @@ class ParticleSystemRenderer : public Renderer
     int32_t GetSpriteTextureID() const { return m_SpriteTextureID; }
 
     // The system's world bounds for the renderer update (the particles service's renderer
-    // update, main thread); an invalid box puts the renderer at its transform.
+    // update, main thread); an invalid box puts the renderer at its transform. The box moves
+    // with the transform until the next call: a system that culling paused is not updated,
+    // and its bounds have to follow it back into view.
     void SetParticleBounds(const MinMaxAABB& worldBounds);
+    // The renderer's transform flagged for the renderer update system, which then asks for
+    // the bounds again before culling.
+    void RequestBoundsUpdate() { TransformChanged(); }
     // Recomputes matrices and both boxes (the renderer update manager's callback).
     void UpdateBounds(const void* jobData, const TransformAccess* access);
 
@@ -223,6 +232,8 @@ class ParticleSystemRenderer : public Renderer
     ~ParticleSystemRenderer() override;
 
   private:
+    // The particle bounds in world space for a transform now at `position`.
+    AABB ParticleBoundsAt(const Vector3f& position) const;
     friend void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded);
     void FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded);
     void ResetSettings();
@@ -244,6 +255,8 @@ class ParticleSystemRenderer : public Renderer
     ParticleVertexLayout m_Layout;
     bool m_LayoutValid = false;
     MinMaxAABB m_ParticleBounds;
+    // Where the transform was when the bounds were set.
+    Vector3f m_ParticleBoundsOrigin = Vector3f::zero;
     ParticleRendererDrawData m_Draw;
     ParticleInstanceBuffers m_InstanceBuffers;
     int32_t m_SpriteTextureID = 0;

@@ -1784,6 +1784,47 @@ namespace particle_system_tests
         EXPECT_EQ(ParticleSystemPlayState::Stopped, once->GetState().playState);
     }
 
+    // Culling's reports reach the system through its renderer: a pausing system leaves the
+    // frame's updates while its renderer is unseen and is back in them once it is seen; a
+    // renderer leaving the scene (disabled) is no cull. (That its bounds follow a paused
+    // system back into view, e2e.particles shows.)
+    TEST_F(ParticleSystemFixture, TheRenderersCullingReportsPauseTheSystem)
+    {
+        ParticleSystem* system =
+            MakeSystem("culled",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 30);
+                           s.GetReadOnlyState().cullingMode = int32_t(ParticleSystemCullingMode::Pause);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                       });
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+            GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+        ASSERT_TRUE(renderer->IsInScene());
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        const size_t seen = system->GetParticleCount();
+        ASSERT_NEAR(10.0f, float(seen), 1.0f);
+        renderer->RendererBecameVisible();
+        renderer->RendererBecameInvisible();
+        EXPECT_TRUE(system->GetState().culled);
+        EXPECT_LT(system->GetActiveIndex(), 0);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        EXPECT_EQ(seen, system->GetParticleCount());
+        renderer->RendererBecameVisible();
+        EXPECT_FALSE(system->GetState().culled);
+        EXPECT_GE(system->GetActiveIndex(), 0);
+        Frame();
+        EXPECT_GT(system->GetParticleCount(), seen);
+
+        renderer->SetEnabled(false);
+        EXPECT_FALSE(renderer->IsInScene());
+        EXPECT_FALSE(system->GetState().culled);
+        EXPECT_GE(system->GetActiveIndex(), 0);
+    }
+
     // The automatic culling mode pauses only what the settings alone describe and loops.
     TEST_F(ParticleSystemFixture, AutomaticCullingPausesOnlyLoopingProceduralSystems)
     {

@@ -2,6 +2,7 @@
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Time.h"
+#include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -10,6 +11,8 @@ XK_BEGIN_CLASS(TestBundle::ParticleCounter, "Assembly-CSharp.dll", "", "Particle
     XK_FIELD(emitFrame, xk::FA_Public)
     XK_FIELD(emitCount, xk::FA_Public)
     XK_FIELD(emitOneFrame, xk::FA_Public)
+    XK_FIELD(awayFrame, xk::FA_Public)
+    XK_FIELD(backFrame, xk::FA_Public)
     XK_FIELD(m_System, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -34,6 +37,12 @@ namespace TestBundle
         if (emitOneFrame > 0 && frame == emitOneFrame)
             m_System->Emit(KolviEngine::Vector3(0, 0, 0), KolviEngine::Vector3(0, 1, 0), 0.5f, 3.0f,
                            KolviEngine::Color32(255, 0, 0, 255));
+        if ((awayFrame > 0 && frame == awayFrame) || (backFrame > 0 && frame == backFrame))
+        {
+            KolviEngine::Vector3 position = get_transform()->get_position();
+            position.x += frame == awayFrame ? 1000.0f : -1000.0f;
+            get_transform()->set_position(position);
+        }
         if (frame != 1 && frame != 10 && frame != 30)
             return;
         LogLine("[Particles] ")

@@ -5,6 +5,8 @@
 // frames 1, 10 and 30 (in LateUpdate, which runs after the update jobs were scheduled, so
 // the count waits for them) it logs
 //   [Particles] <game object name> frame=<n> count=<particleCount> time=<s> dt=<s>
+// On frame `awayFrame` (0: never) it moves its game object 1000 units along x, out of every
+// camera's view, and on frame `backFrame` back to where it was.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/ParticleSystem.h"
@@ -20,6 +22,8 @@ namespace TestBundle
         int32_t emitFrame = 0;
         int32_t emitCount = 0;
         int32_t emitOneFrame = 0;
+        int32_t awayFrame = 0;
+        int32_t backFrame = 0;
         void Start();
         void LateUpdate();
 

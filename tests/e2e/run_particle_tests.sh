@@ -21,11 +21,19 @@
 #   Comet     a burst of 2 living 2 s, birth sub-emitter Tail        2   2   2
 #   Tail      30 a second from each comet from its birth on (the
 #             comets are born at the end of the first 0.02 s step)  0  16  56
-# usage: run_particle_tests.sh PLAYER BUNDLES_DIR WORKDIR
+#   CulledSimulated  30 a second living 100 s, drawn in green at (2, -3); moved
+#             out of the camera's view on frame 5 and back on frame 15 (AlwaysSimulate)  1   8  28
+#   CulledPaused  the same in red at (-2, -3), culling mode Pause: not updated from the
+#             frame it was last seen until it is seen again                              1   4  19
+# The screen is 180x320 pixels, 32 a unit with the origin at (90, 160): the two squares are
+# 32 pixels wide about (26, 256) and (154, 256), gone from the frame-10 screenshot and back in
+# the frame-30 one (the paused system's bounds followed it back into view).
+# usage: run_particle_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 APP=$2/ParticleBundle.app
 WORK=$3
+PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked particle bundle at $APP"; exit 1; }
 
@@ -36,7 +44,8 @@ counts() {
     expect_line "[Particles] $1 frame=30 count=$4"
 }
 
-if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; then
+if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired --screen 160x90@2 \
+    --screenshot "10:$WORK/away.png" --screenshot "30:$WORK/back.png"; then
     expect_line "host: frames=32 errors=0 exit=0"
     counts Rate 1 13 44
     counts Bursts 20 40 60
@@ -53,6 +62,11 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired; 
     counts Sparks 0 0 24
     counts Comet 2 2 2
     counts Tail 0 16 56
+    counts CulledSimulated 1 8 28
+    counts CulledPaused 1 4 19
+    probe "both systems away" "$WORK/away.png" "26 256=0 0 0" "154 256=0 0 0"
+    probe "both systems back" "$WORK/back.png" "26 256=255 0 0" "10 256=255 0 0" "41 256=255 0 0" \
+        "26 240=255 0 0" "9 256=0 0 0" "42 256=0 0 0" "26 239=0 0 0" "154 256=0 255 0"
     expect_no_line "refreshParticles"
     expect_no_line "unwired service ParticlesService"
 fi
