@@ -29,6 +29,9 @@ namespace TestBundle
             R"({"name":"ThrottlePad","format":"THRT","device":{"product":"Throttle Pad"},"controls":[)"
             R"({"name":"fire","layout":"Button","offset":0,"bit":0},)"
             R"({"name":"throttle","layout":"Axis","offset":4,"format":"FLT"}]})";
+        // Registered once the throttle pads exist.
+        constexpr const char* kBrakeOverride = R"({"name":"ThrottlePadBrake","extendMultiple":["ThrottlePad"],)"
+                                               R"("controls":[{"name":"brake","layout":"Button","offset":0,"bit":2}]})";
 
         std::shared_ptr<InputControlLayout> BuildThrottlePadPro()
         {
@@ -59,13 +62,15 @@ namespace TestBundle
             return names;
         }
 
-        void LogLayoutsDevice(const kis::InputDevice& device)
+        void LogLayoutsDevice(const kis::InputDevice& device, const char* what = "device")
         {
             std::string controls;
             for (kis::InputControl* child : device.children())
                 controls += (controls.empty() ? "" : ",") + child->name();
             const bool generated = kis::InputPackage::manager().layouts().IsGeneratedLayout(device.internedLayout());
-            LogLine("[InputLayouts] device product=")
+            LogLine("[InputLayouts] ")
+                .Text(what)
+                .Text(" product=")
                 .Text(device.description().product.c_str())
                 .Text(" layout=")
                 .Text(device.layout().c_str())
@@ -115,6 +120,12 @@ namespace TestBundle
                 .Post();
         }
 
+        void OnLayoutChange(const std::string& name, kis::InputControlLayoutChange change)
+        {
+            static const char* const kChanges[] = {"Added", "Removed", "Replaced"};
+            LogLine("[InputLayouts] layout ").Text(name.c_str()).Text(" ").Text(kChanges[int32_t(change)]).Post();
+        }
+
         void OnLayoutsDeviceChange(kis::InputDevice& device, kis::InputDeviceChange change)
         {
             if (change != kis::InputDeviceChange::Added || dynamic_cast<kis::Gamepad*>(&device) == nullptr)
@@ -133,6 +144,7 @@ namespace TestBundle
         if (seen.registered)
             return;
         seen.registered = true;
+        api::AddLayoutChangeListener(&OnLayoutChange);
         api::RegisterLayoutOverride(kJumpOverride);
         api::RegisterLayout(kThrottlePad);
         api::RegisterLayoutBuilder(&BuildThrottlePadPro, "ThrottlePadPro", "ThrottlePad",
@@ -184,6 +196,12 @@ namespace TestBundle
             .Text(" controls=")
             .Text(JoinedNames(controls).c_str())
             .Post();
+        // An override of a layout whose devices exist: they are built again from it (the Pro
+        // through its base), the brake beside their controls.
+        api::RegisterLayoutOverride(kBrakeOverride);
+        for (const char* layout : {"ThrottlePad", "ThrottlePadPro"})
+            if (kis::InputDevice* pad = api::GetDevice(layout))
+                LogLayoutsDevice(*pad, "rebuilt");
     }
 
     void InputLayoutsProbe::Update()

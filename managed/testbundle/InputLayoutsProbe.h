@@ -6,6 +6,11 @@
 // product and logs what the package built:
 //   [InputLayouts] device product=<product> layout=<layout> generated=<true|false> controls=<names>
 //   [InputLayouts] <layout> as JSON: extend=<base> controls=<names>
+// Each registration is logged as the package tells it:
+//   [InputLayouts] layout <name> Added|Replaced|Removed
+// Last at start it overrides the throttle pad's layout with a brake while both pads exist,
+// and logs the devices built again from it:
+//   [InputLayouts] rebuilt product=<product> layout=<layout> generated=<true|false> controls=<names>
 // It adds a DualShock-style gamepad for a moment and logs its names:
 //   [InputLayouts] DualShockGamepad display=<name> south=<name> options=<name> L2=<name> extra=<name> jump=<control>
 // Once an update has run it writes a state record into the throttle pad through the state

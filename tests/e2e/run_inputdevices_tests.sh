@@ -97,6 +97,12 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputLayouts] device product=Throttle Pad layout=ThrottlePad generated=false controls=fire,throttle"
     expect_line "[InputLayouts] device product=Throttle Pad Pro layout=ThrottlePadPro generated=true controls=boost,fire,throttle"
     expect_line "[InputLayouts] ThrottlePadPro as JSON: extend=ThrottlePad controls=boost,fire,throttle"
+    # Each registration is told, and an override registered while both throttle pads exist
+    # builds them again from it (the Pro through its base) with its brake.
+    expect_order "[InputLayouts] layout GamepadJump Added" "[InputLayouts] layout ThrottlePad Added" \
+        "[InputLayouts] layout ThrottlePadPro Added" "[InputLayouts] layout ThrottlePadBrake Added"
+    expect_line "[InputLayouts] rebuilt product=Throttle Pad layout=ThrottlePad generated=false controls=brake,fire,throttle"
+    expect_line "[InputLayouts] rebuilt product=Throttle Pad Pro layout=ThrottlePadPro generated=true controls=boost,brake,fire,throttle"
     expect_line "[InputDevices] added ThrottlePadPro"
     expect_line "[InputLayouts] DualShockGamepad display=PS4 Controller south=Cross options=Options L2=L2 extra=Touchpad Press jump=buttonSouth"
     # A state record written through the state facade reads back, and the facade's listeners

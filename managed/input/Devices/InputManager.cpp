@@ -87,7 +87,7 @@ namespace KolviEngine::InputSystem
         std::erase_if(m_FindLayoutHooks, [id](const auto& entry) { return entry.first == id; });
     }
 
-    InternedString InputManager::FindLayoutWithHooks(int32_t deviceId, InputDeviceDescription& description)
+    InternedString InputManager::TryFindMatchingControlLayout(InputDeviceDescription& description, int32_t deviceId)
     {
         const InternedString matched = FindLayoutForDevice(description);
         if (m_FindLayoutHooks.empty())
@@ -223,7 +223,7 @@ namespace KolviEngine::InputSystem
             AvailableDevice record = m_AvailableDevices[i];
             if (TryGetDeviceById(record.deviceId) != nullptr)
                 continue;
-            const InternedString layout = FindLayoutWithHooks(record.deviceId, record.description);
+            const InternedString layout = TryFindMatchingControlLayout(record.description, record.deviceId);
             m_AvailableDevices[i].description = record.description;
             if (layout.isEmpty() || !IsDeviceLayoutSupportedBySettings(layout))
                 continue;
@@ -270,8 +270,9 @@ namespace KolviEngine::InputSystem
         {
             record.description =
                 matched != nullptr ? matched->description() : InputDeviceDescription::FromJson(descriptorJson);
-            const InternedString layout =
-                matched != nullptr ? matched->internedLayout() : FindLayoutWithHooks(deviceId, record.description);
+            const InternedString layout = matched != nullptr
+                                              ? matched->internedLayout()
+                                              : TryFindMatchingControlLayout(record.description, deviceId);
             if (!layout.isEmpty() && !IsDeviceLayoutSupportedBySettings(layout))
                 record.isRemoved = true;
             else if (matched != nullptr)

@@ -87,6 +87,13 @@ namespace KolviEngine::InputSystem
                                         int32_t timerIndex) = 0;
     };
 
+    enum class InputControlLayoutChange : int32_t
+    {
+        Added = 0,
+        Removed = 1,
+        Replaced = 2,
+    };
+
     class InputManager
     {
       public:
@@ -166,6 +173,36 @@ namespace KolviEngine::InputSystem
         void RemoveFindLayoutHook(int32_t id);
         // Reported devices no device exists for are tried again (a layout may fit them now).
         void AddAvailableDevicesThatAreNowRecognized();
+        // The matchers' layout, else the description's device class when that is a layout;
+        // then each hook in order, the first name one gives winning.
+        InternedString TryFindMatchingControlLayout(InputDeviceDescription& description, int32_t deviceId);
+
+        // Layouts at run time: a JSON layout (the name given or the text's; an override patches
+        // the layouts it names), a layout built in code, a matcher. Each registration raises
+        // the version, builds the devices that use the layout (or one it overrides, or one
+        // based on it) again and tells the layout-change listeners (Added, or Replaced for a
+        // name known already); a matcher replaces devices it now fits better and adds
+        // reported devices it fits that had no device (sending them 'ENBL'). The collection's
+        // errors (ArgumentNullException, ArgumentException, NotSupportedException) pass on.
+        InternedString RegisterControlLayout(std::string_view json, std::string_view name = {},
+                                             bool isOverride = false);
+        void RegisterControlLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
+                                          std::string_view name, std::string_view baseLayout = {});
+        // ArgumentNullException for an empty name, ArgumentException for an empty matcher.
+        void RegisterControlLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
+        // The devices using the layout go (their reports kept, to come back when a layout fits
+        // them again), the name leaves the collection and the listeners hear Removed. The
+        // namespace, when given, is joined before the name with "::". ArgumentNullException for
+        // an empty name.
+        void RemoveControlLayout(std::string_view name, std::string_view nameSpace = {});
+        std::shared_ptr<Layouts::InputControlLayout> TryLoadControlLayout(const InternedString& name);
+        // The registered names as registered, JSON ones first; with a base only those based on
+        // it (not the base itself).
+        std::vector<std::string> ListControlLayouts(std::string_view baseLayout = {}) const;
+        int32_t layoutRegistrationVersion() const { return m_LayoutRegistrationVersion; }
+        using LayoutChangeListener = std::function<void(const std::string&, InputControlLayoutChange)>;
+        int32_t AddLayoutChangeListener(LayoutChangeListener listener);
+        void RemoveLayoutChangeListener(int32_t id);
         // The first disconnected device whose interface, product, manufacturer and class are
         // each empty or the report's, taken off the list; none without.
         InputDevice* TryMatchDisconnectedDevice(std::string_view descriptorJson);
@@ -314,8 +351,19 @@ namespace KolviEngine::InputSystem
         // A removed device comes back (reconnection).
         void AddRemovedDevice(InputDevice& device);
         void NotifyListeners(InputDevice& device, InputDeviceChange change);
-        // The matchers' layout, then the hooks' answer.
-        InternedString FindLayoutWithHooks(int32_t deviceId, InputDeviceDescription& description);
+        // Layouts registered at run time (InputManagerLayouts.cpp): after each the devices that
+        // use the layout are built again from it and the layout-change listeners hear of it.
+        void PerformLayoutPostRegistration(const InternedString& name, const std::vector<InternedString>& bases,
+                                           bool isReplacement, bool isOverride);
+        void RecreateDevicesUsingLayout(const InternedString& layout);
+        bool IsControlUsingLayout(const InputControl& control, const InternedString& layout) const;
+        bool IsControlOrChildUsingLayout(const InputDevice& device, const InternedString& layout) const;
+        // A new device from the layout in the old one's place: its id, description, variants,
+        // native and remote flags and disabled state; the old object is removed, not reused.
+        InputDevice& RecreateDevice(InputDevice& oldDevice, const InternedString& layout);
+        void RecreateDevicesUsingLayoutWithInferiorMatch(const InputDeviceMatcher& matcher);
+        void AddAvailableDevicesMatchingDescription(const InputDeviceMatcher& matcher, const InternedString& layout);
+        void NotifyLayoutChange(const std::string& name, InputControlLayoutChange change);
         AvailableDevice* FindAvailableDevice(int32_t deviceId);
 
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
@@ -327,6 +375,8 @@ namespace KolviEngine::InputSystem
 
         Layouts::InputControlLayoutCollection m_Layouts;
         std::vector<std::pair<int32_t, FindLayoutHook>> m_FindLayoutHooks;
+        std::vector<std::pair<int32_t, LayoutChangeListener>> m_LayoutChangeListeners;
+        int32_t m_LayoutRegistrationVersion = 0;
         std::vector<std::unique_ptr<InputDevice>> m_Devices;
         // Removed devices stay valid objects for whoever still holds them (a listener told of
         // the removal, a script's reference); they have no state and leave with the manager.

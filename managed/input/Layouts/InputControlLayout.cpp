@@ -621,6 +621,26 @@ namespace KolviEngine::InputSystem::Layouts
         return best;
     }
 
+    void InputControlLayoutCollection::RemoveLayout(const InternedString& name)
+    {
+        const auto named = [&](const auto& entry) { return entry.first == name; };
+        std::erase_if(m_LayoutStrings, named);
+        std::erase_if(m_LayoutBuilders, named);
+        std::erase_if(m_GeneratedTexts, named);
+        std::erase_if(m_BaseLayoutTable, named);
+    }
+
+    std::vector<InternedString> InputControlLayoutCollection::layoutNames() const
+    {
+        std::vector<InternedString> names;
+        names.reserve(m_LayoutStrings.size() + m_LayoutBuilders.size());
+        for (const auto& entry : m_LayoutStrings)
+            names.push_back(entry.first);
+        for (const auto& entry : m_LayoutBuilders)
+            names.push_back(entry.first);
+        return names;
+    }
+
     bool InputControlLayoutCollection::HasLayout(const InternedString& name) const
     {
         return FindIn(m_LayoutStrings, name) != nullptr || FindIn(m_LayoutBuilders, name) != nullptr;

@@ -252,6 +252,11 @@ namespace KolviEngine::InputSystem::Layouts
         InternedString TryFindMatchingLayout(const InputDeviceDescription& description) const;
 
         bool HasLayout(const InternedString& name) const;
+        // The name leaves the JSON, builder and base tables; overrides, matchers and the cache
+        // stay.
+        void RemoveLayout(const InternedString& name);
+        // The registered names as registered: JSON layouts, then layouts built in code.
+        std::vector<InternedString> layoutNames() const;
         bool IsGeneratedLayout(const InternedString& name) const;
         bool IsOverride(const InternedString& name) const;
         InternedString GetBaseLayoutName(const InternedString& name) const;

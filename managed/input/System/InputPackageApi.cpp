@@ -149,35 +149,65 @@ namespace KolviEngine::InputSystem::InputPackage
     std::string RegisterLayout(std::string_view json, std::string_view name,
                                const std::optional<InputDeviceMatcher>& matcher)
     {
-        std::string text(json);
-        InternedString registered = manager().layouts().RegisterLayout(text);
-        if (!name.empty() && InternedString(name) != registered)
-            throw ArgumentException("the layout text names '" + registered.ToString() + "', not '" + std::string(name) +
-                                    "'");
+        const InternedString registered = manager().RegisterControlLayout(json, name);
         if (matcher)
-            manager().RegisterLayoutMatcher(registered, *matcher);
+            manager().RegisterControlLayoutMatcher(registered, *matcher);
         return registered.ToString();
     }
 
     std::string RegisterLayoutOverride(std::string_view json, std::string_view name)
     {
-        return manager().layouts().RegisterLayoutOverride(json, name).ToString();
+        return manager().RegisterControlLayout(json, name, true).ToString();
     }
 
     void RegisterLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
                                std::string_view name, std::string_view baseLayout,
                                const std::optional<InputDeviceMatcher>& matcher)
     {
-        manager().layouts().RegisterLayoutBuilder(std::move(builder), name, baseLayout);
+        manager().RegisterControlLayoutBuilder(std::move(builder), name, baseLayout);
         if (matcher)
-            manager().RegisterLayoutMatcher(InternedString(name), *matcher);
+            manager().RegisterControlLayoutMatcher(InternedString(name), *matcher);
     }
 
     void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher)
     {
         if (layout.empty())
             throw ArgumentNullException("layout");
-        manager().RegisterLayoutMatcher(InternedString(layout), matcher);
+        manager().RegisterControlLayoutMatcher(InternedString(layout), matcher);
+    }
+
+    void RemoveLayout(std::string_view name)
+    {
+        manager().RemoveControlLayout(name);
+    }
+
+    std::vector<std::string> ListLayouts()
+    {
+        return manager().ListControlLayouts();
+    }
+
+    std::vector<std::string> ListLayoutsBasedOn(std::string_view baseLayout)
+    {
+        if (baseLayout.empty())
+            throw ArgumentNullException("baseLayout");
+        return manager().ListControlLayouts(baseLayout);
+    }
+
+    std::shared_ptr<Layouts::InputControlLayout> LoadLayout(std::string_view name)
+    {
+        if (name.empty())
+            throw ArgumentNullException("name");
+        return manager().TryLoadControlLayout(InternedString(name));
+    }
+
+    int32_t AddLayoutChangeListener(InputManager::LayoutChangeListener listener)
+    {
+        return manager().AddLayoutChangeListener(std::move(listener));
+    }
+
+    void RemoveLayoutChangeListener(int32_t id)
+    {
+        manager().RemoveLayoutChangeListener(id);
     }
 
     std::string FindLayoutForDescription(const InputDeviceDescription& description)

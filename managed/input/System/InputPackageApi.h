@@ -8,6 +8,7 @@
 #include "input/Actions/InputActions.h"
 #include "input/System/InputPackage.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,10 @@ namespace KolviEngine::InputSystem::InputPackage
     InputControl* FindControl(std::string_view path);
     std::vector<InputControl*> FindControls(std::string_view path);
 
-    // Layouts: registered from JSON (the name in the text unless one is given) with an
-    // optional matcher; the layout a description gets (empty for none); base names.
+    // Layouts: registered from JSON (the name given, else the text's) with an optional matcher;
+    // the layout a description gets (empty for none); base names. A registration builds the
+    // devices using the layout again, and a matcher gives reported devices it fits a device
+    // (the manager's RegisterControlLayout and RegisterControlLayoutMatcher).
     std::string RegisterLayout(std::string_view json, std::string_view name = {},
                                const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
     // An override merged into each layout it names ("extend", "extendMultiple") whenever
@@ -58,6 +61,16 @@ namespace KolviEngine::InputSystem::InputPackage
                                std::string_view name, std::string_view baseLayout = {},
                                const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
     void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher);
+    // The devices using it go (their reports kept) and the name leaves the collection.
+    void RemoveLayout(std::string_view name);
+    std::vector<std::string> ListLayouts();
+    // ArgumentNullException for an empty base; the base itself is not listed.
+    std::vector<std::string> ListLayoutsBasedOn(std::string_view baseLayout);
+    // The merged layout, none for an unknown name (ArgumentNullException for an empty one).
+    std::shared_ptr<Layouts::InputControlLayout> LoadLayout(std::string_view name);
+    // Told (name, Added / Removed / Replaced) after each registration or removal.
+    int32_t AddLayoutChangeListener(InputManager::LayoutChangeListener listener);
+    void RemoveLayoutChangeListener(int32_t id);
     std::string FindLayoutForDescription(const InputDeviceDescription& description);
     // None for a layout without base (or unknown); ArgumentNullException for an empty name.
     std::optional<std::string> GetBaseLayoutName(std::string_view layout);

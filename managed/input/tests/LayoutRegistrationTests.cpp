@@ -1,0 +1,163 @@
+// Layouts registered through the manager while devices exist: the devices built from a changed
+// layout are built again, a matcher gives reported devices without a layout their device, a
+// removed layout takes its devices along, and the layout-change listeners hear each step.
+#include "input/Devices/InputDeviceCommands.h"
+#include "input/Devices/InputManager.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace layout_registration_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    const char* const kThrottle = R"({"name": "Throttle", "extend": "Joystick", "controls": [
+        {"name": "lever", "layout": "Axis", "offset": 12, "format": "FLT"}]})";
+
+    class LayoutRegistrationTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            manager.SetCommandHandler(
+                [this](int32_t deviceId, InputDeviceCommand& command) -> int64_t
+                {
+                    commands.push_back(command.type.ToString() + " " + std::to_string(deviceId));
+                    return 0;
+                });
+            manager.AddLayoutChangeListener(
+                [this](const std::string& name, InputControlLayoutChange change)
+                {
+                    static const char* const kinds[] = {"Added", "Removed", "Replaced"};
+                    changes.push_back(name + " " + kinds[int32_t(change)]);
+                });
+        }
+        InputDevice* Report(int32_t id, const char* product)
+        {
+            return manager.OnNativeDeviceDiscovered(
+                id, std::string(R"({"interface":"HID","manufacturer":"Acme","product":")") + product + R"("})");
+        }
+
+        InputManager manager;
+        std::vector<std::string> commands;
+        std::vector<std::string> changes;
+    };
+
+    TEST_F(LayoutRegistrationTest, RegisteringALayoutAgainRebuildsItsDevicesAndSaysReplaced)
+    {
+        const int32_t version = manager.layoutRegistrationVersion();
+        manager.RegisterControlLayout(kThrottle);
+        InputDevice* first = &manager.AddDevice("Throttle");
+        const int32_t id = first->deviceId();
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        // The same name again, now with a second control.
+        manager.RegisterControlLayout(R"({"name": "Throttle", "extend": "Joystick", "controls": [
+            {"name": "lever", "layout": "Axis", "offset": 12, "format": "FLT"},
+            {"name": "trim", "layout": "Axis", "offset": 16, "format": "FLT"}]})");
+        EXPECT_EQ(manager.layoutRegistrationVersion(), version + 2);
+        EXPECT_EQ(changes, (std::vector<std::string>{"Throttle Added", "Throttle Replaced"}));
+        InputDevice* second = manager.TryGetDeviceById(id);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first);
+        EXPECT_NE(second->TryGetChildControl("trim"), nullptr);
+        EXPECT_FALSE(first->added());
+        // Devices of other layouts stay the objects they were.
+        EXPECT_EQ(manager.TryGetDeviceById(pad.deviceId()), &pad);
+        EXPECT_EQ(manager.devices().size(), 2u);
+    }
+
+    TEST_F(LayoutRegistrationTest, AnOverrideRebuildsTheDevicesOfItsBaseAndLeavesTheBaseTableAlone)
+    {
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        const int32_t id = pad.deviceId();
+        const std::vector<std::string> basedOnGamepad = manager.ListControlLayouts("Gamepad");
+        manager.RegisterControlLayout(R"({"name": "JumpAlias", "extend": "Gamepad", "controls": [
+            {"name": "buttonSouth", "alias": "jump"}]})",
+                                      {}, true);
+        InputDevice* rebuilt = manager.TryGetDeviceById(id);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_NE(rebuilt, &pad);
+        InputControl* jump = rebuilt->TryGetChildControl("jump");
+        ASSERT_NE(jump, nullptr);
+        EXPECT_EQ(jump->name(), "buttonSouth");
+        // Listed among the texts, but nothing is based on it and the base list is unchanged.
+        const std::vector<std::string> all = manager.ListControlLayouts();
+        EXPECT_NE(std::find(all.begin(), all.end(), "JumpAlias"), all.end());
+        EXPECT_TRUE(manager.layouts().GetBaseLayoutName(InternedString("JumpAlias")).isEmpty());
+        EXPECT_EQ(manager.ListControlLayouts("Gamepad"), basedOnGamepad);
+        EXPECT_EQ(changes, std::vector<std::string>{"JumpAlias Added"});
+    }
+
+    TEST_F(LayoutRegistrationTest, AMatcherGivesReportedDevicesTheirDeviceAndReplacesWorseFits)
+    {
+        // A report no layout fits makes no device (the back end is told to disable it).
+        EXPECT_EQ(Report(7, "Throttle One"), nullptr);
+        commands.clear();
+        manager.RegisterControlLayout(kThrottle);
+        EXPECT_EQ(manager.TryGetDeviceById(7), nullptr);
+        manager.RegisterControlLayoutMatcher(InternedString("Throttle"),
+                                             InputDeviceMatcher().WithInterface("HID").WithProduct("Throttle.*"));
+        InputDevice* throttle = manager.TryGetDeviceById(7);
+        ASSERT_NE(throttle, nullptr);
+        EXPECT_EQ(throttle->layout(), "Throttle");
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "ENBL 7"), commands.end());
+
+        // A better fit for a live device replaces it: a new object with the same id.
+        manager.RegisterControlLayout(R"({"name": "ThrottleOne", "extend": "Throttle"})");
+        manager.RegisterControlLayoutMatcher(
+            InternedString("ThrottleOne"),
+            InputDeviceMatcher().WithInterface("HID").WithProduct("Throttle One").WithManufacturer("Acme"));
+        InputDevice* better = manager.TryGetDeviceById(7);
+        ASSERT_NE(better, nullptr);
+        EXPECT_NE(better, throttle);
+        EXPECT_EQ(better->layout(), "ThrottleOne");
+        EXPECT_TRUE(better->native());
+        EXPECT_EQ(manager.devices().size(), 1u);
+
+        EXPECT_THROW(manager.RegisterControlLayoutMatcher(InternedString(), InputDeviceMatcher().WithProduct("x")),
+                     ArgumentNullException);
+        EXPECT_THROW(manager.RegisterControlLayoutMatcher(InternedString("Throttle"), InputDeviceMatcher()),
+                     ArgumentException);
+    }
+
+    TEST_F(LayoutRegistrationTest, RemovingALayoutTakesTheDevicesUsingItAndKeepsTheirReports)
+    {
+        manager.RegisterControlLayout(R"({"name": "Lever", "extend": "Axis"})");
+        manager.RegisterControlLayout(R"({"name": "LeverBox", "extend": "Joystick", "controls": [
+            {"name": "lever", "layout": "Lever", "offset": 12, "format": "FLT"}]})");
+        manager.RegisterControlLayoutMatcher(InternedString("LeverBox"), InputDeviceMatcher().WithProduct("Box"));
+        ASSERT_NE(Report(9, "Box"), nullptr);
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        changes.clear();
+        // Used by a child control only: the whole device goes.
+        manager.RemoveControlLayout("Lever");
+        EXPECT_EQ(manager.TryGetDeviceById(9), nullptr);
+        EXPECT_EQ(manager.devices(), std::vector<InputDevice*>{&pad});
+        ASSERT_EQ(manager.availableDevices().size(), 1u);
+        EXPECT_TRUE(manager.availableDevices()[0].isRemoved);
+        EXPECT_FALSE(manager.layouts().HasLayout(InternedString("Lever")));
+        EXPECT_EQ(changes, std::vector<std::string>{"Lever Removed"});
+        EXPECT_THROW(manager.RemoveControlLayout(""), ArgumentNullException);
+        // The namespace is joined before the name.
+        manager.RemoveControlLayout("Box", "Acme");
+        EXPECT_EQ(changes.back(), "Acme::Box Removed");
+    }
+
+    TEST_F(LayoutRegistrationTest, ListingByBaseNamesTheLayoutsDerivedFromItButNotItself)
+    {
+        manager.RegisterControlLayout(R"({"name": "Pad2", "extend": "Gamepad"})");
+        manager.RegisterControlLayout(R"({"name": "Pad3", "extend": "Pad2"})");
+        const std::vector<std::string> fromPad2 = manager.ListControlLayouts("Pad2");
+        EXPECT_EQ(fromPad2, std::vector<std::string>{"Pad3"});
+        const std::vector<std::string> fromGamepad = manager.ListControlLayouts("Gamepad");
+        EXPECT_NE(std::find(fromGamepad.begin(), fromGamepad.end(), "Pad2"), fromGamepad.end());
+        EXPECT_NE(std::find(fromGamepad.begin(), fromGamepad.end(), "Pad3"), fromGamepad.end());
+        EXPECT_EQ(std::find(fromGamepad.begin(), fromGamepad.end(), "Gamepad"), fromGamepad.end());
+        EXPECT_NE(manager.TryLoadControlLayout(InternedString("Pad3")), nullptr);
+        EXPECT_EQ(manager.TryLoadControlLayout(InternedString("NoSuchLayout")), nullptr);
+    }
+} // namespace layout_registration_tests
