@@ -113,6 +113,7 @@ namespace animator_tests
             m_Assets.clear();
             AnimatorEvaluation::SetUseJobs(true);
             AnimatorEvaluation::SetUseFlatPose(true);
+            AnimatorControllerPlayable::SetDeferInputs(true);
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureAnimationLog);
             TransformTest::Fixture::TearDown();
@@ -2465,6 +2466,17 @@ namespace animator_tests
             return animator;
         }
 
+        // An animator on Root playing `with`, through a script playable whose job does nothing
+        // when `throughScript` (then with the fixture's controller).
+        Animator* AnimatorPlaying(AnimatorController* with, bool throughScript)
+        {
+            if (!throughScript)
+                return AddAnimator(*root, with);
+            LambdaJob* job = new LambdaJob;
+            job->process = [](AnimationStream&) {};
+            return AnimatorWithJob(job);
+        }
+
         Transform* side = nullptr;
         PositionConstraint* group = nullptr;
     };
@@ -2769,15 +2781,7 @@ namespace animator_tests
             arm->SetLocalPosition(Vector3f(0, 0, 0));
             arm->SetLocalRotation(Quaternionf(0, 0, 0, 1));
             arm->SetLocalScale(Vector3f(1, 2, 3));
-            Animator* animator = nullptr;
-            if (c.scriptPlayable)
-            {
-                LambdaJob* job = new LambdaJob;
-                job->process = [](AnimationStream&) {};
-                animator = AnimatorWithJob(job);
-            }
-            else
-                animator = AddAnimator(*root, c.controller);
+            Animator* animator = AnimatorPlaying(c.controller, c.scriptPlayable);
             std::vector<Shot> frames;
             if (animator == nullptr)
                 return frames;
@@ -2823,6 +2827,189 @@ namespace animator_tests
         }
         AnimatorEvaluation::SetUseFlatPose(true);
         Destroy(arm);
+    }
+
+    // A frame in one state out of transition holds the walk below the controller: the pose, the
+    // event windows and the state's time of every frame, and every playable's time, previous
+    // time, flags and frame as read whenever they are read, equal the whole walk's, through
+    // state changes, speeds, frame times and runs longer than the playable holds them.
+    TEST_F(StreamHandleFixture, HeldSubgraphVisitsReadAsTheWholeWalk)
+    {
+        AnimationClip* once = MovingClip("Once", {"Panel"}, Vector3f(3, 1, 0));
+        once->GetSettings().m_LoopTime = false;
+        once->BuildMuscleClip();
+        AnimationClip* slow = Produce<AnimationClip>("Slow");
+        AnimationCurveVec3 long3;
+        KeyframeTpl<Vector3f> l0(0, Vector3f(0, 0, 0)), l1(3, Vector3f(0, 6, 0));
+        l0.outSlope = l1.inSlope = Vector3f(0, 2, 0);
+        long3.AddKey(l0);
+        long3.AddKey(l1);
+        slow->AppendPositionCurve(long3, "Panel");
+        slow->GetSettings().m_LoopTime = true;
+        slow->BuildMuscleClip();
+        AnimationClip* marked = MovingClip("Marked", {"Panel"});
+        AnimationEvent quarter, threeQuarters;
+        quarter.time = 0.25f;
+        quarter.functionName = "Quarter";
+        threeQuarters.time = 0.75f;
+        threeQuarters.functionName = "ThreeQuarters";
+        marked->SetEvents({quarter, threeQuarters});
+        const HumanPoseMask overlay{1u, 0u, 0u};
+
+        enum class Held
+        {
+            kOutsideTransitions,
+            kNever
+        };
+        struct Case
+        {
+            const char* name;
+            AnimatorController* controller;
+            Held held;
+            float speed;
+            // Frames the trigger Show (and Hide) is set before; -1: never.
+            int show;
+            int hide;
+            // Every how many frames the playables are read (the held visits then catch up).
+            int readEvery;
+            int frames;
+            bool varyFrameTime;
+            // The animator's speed changes before this frame; -1: never.
+            int speedChange;
+            bool scriptPlayable;
+        };
+        const Case cases[] = {
+            {"looping slide, read every 5th frame", controller, Held::kOutsideTransitions, 1.0f, 12, -1, 5, 30, false,
+             -1, false},
+            {"read every frame", controller, Held::kOutsideTransitions, 1.0f, 12, -1, 1, 30, false, -1, false},
+            {"a clip that holds its end", MakeController(once, up), Held::kOutsideTransitions, 1.0f, -1, -1, 7, 30,
+             false, -1, false},
+            {"twice the speed", controller, Held::kOutsideTransitions, 2.0f, 9, -1, 4, 30, false, -1, false},
+            {"a three-second clip at half speed", MakeController(slow, up), Held::kOutsideTransitions, 0.5f, 20, -1, 6,
+             40, false, -1, false},
+            {"events", MakeController(marked, up), Held::kOutsideTransitions, 1.0f, 15, -1, 8, 36, false, -1, false},
+            {"an interrupted cross-fade", MakeController(slide, up, true), Held::kOutsideTransitions, 1.0f, 5, 7, 3, 30,
+             false, -1, false},
+            {"frame times that vary", MakeController(marked, up), Held::kOutsideTransitions, 1.0f, 25, -1, 11, 60, true,
+             -1, false},
+            {"the animator's speed changes", controller, Held::kOutsideTransitions, 1.0f, -1, -1, 6, 30, false, 13,
+             false},
+            {"a run longer than the playable holds", MakeController(marked, up), Held::kOutsideTransitions, 1.0f, 280,
+             -1, 1000, 300, false, -1, false},
+            {"a second layer", MakeController(slide, up, false, &overlay), Held::kNever, 1.0f, 12, -1, 5, 30, false, -1,
+             false},
+            {"a script playable over the controller", controller, Held::kNever, 1.0f, 12, -1, 5, 30, false, -1, true},
+        };
+        struct PlayableShot
+        {
+            double time, previous;
+            uint32_t flags;
+            uint64_t frame;
+            int32_t state;
+            bool operator==(const PlayableShot& o) const
+            {
+                return time == o.time && previous == o.previous && flags == o.flags && frame == o.frame &&
+                       state == o.state;
+            }
+        };
+        struct Shot
+        {
+            Vector3f panel;
+            float normalizedTime;
+            bool inTransition;
+            std::vector<AnimationEventRecord> events;
+            std::vector<PlayableShot> playables;
+        };
+        const auto play = [&](const Case& c, bool hold, uint64_t& heldFrames)
+        {
+            AnimatorControllerPlayable::SetDeferInputs(hold);
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            Animator* animator = AnimatorPlaying(c.controller, c.scriptPlayable);
+            std::vector<Shot> frames;
+            if (animator == nullptr)
+                return frames;
+            animator->SetSpeed(c.speed);
+            const float times[] = {0.1f, 0.05f, 1.0f / 30.0f, 0.07f};
+            for (int k = 0; k < c.frames; ++k)
+            {
+                if (k == c.show)
+                    animator->SetTrigger(Hash("Show"));
+                if (k == c.hide)
+                    animator->SetTrigger(Hash("Hide"));
+                if (k == c.speedChange)
+                    animator->SetSpeed(c.speed * 1.5f);
+                Frame(c.varyFrameTime ? times[k % 4] : 0.1f);
+                if (animator->GetControllerPlayable() == nullptr)
+                    return frames;
+                AnimatorControllerPlayable& playable = *animator->GetControllerPlayable();
+                Shot shot;
+                shot.panel = panel->GetLocalPosition();
+                shot.inTransition = playable.IsInTransition(0);
+                AnimatorStateInfo info;
+                shot.normalizedTime = playable.GetStateInfo(0, kStateInfoCurrent, info) ? info.normalizedTime : -1.0f;
+                dynamic_array<AnimationEventRecord> events(kMemTempAlloc);
+                playable.CollectEventRecords(events, 1.0f);
+                shot.events.assign(events.begin(), events.end());
+                if ((k + 1) % c.readEvery == 0 || k + 1 == c.frames)
+                    for (const Playable* p = animator->GetGraph()->GetPlayables().First(); p != nullptr;
+                         p = p->m_ListNext)
+                    {
+                        // Reading the time first is what any reader does.
+                        const double time = p->GetTime();
+                        shot.playables.push_back(PlayableShot{time, p->GetPreviousTime(),
+                                                              p->GetFlags() & ~uint32_t(Playable::kDeferredFlag),
+                                                              p->m_LastFrameID, p->m_LastPlayState});
+                    }
+                frames.push_back(std::move(shot));
+            }
+            heldFrames = animator->GetControllerPlayable()->GetHeldFrameCount();
+            Object::DestroyAndFree(animator);
+            director->FlushCommands();
+            return frames;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            uint64_t walkedHeld = 0, held = 0;
+            const std::vector<Shot> walked = play(c, false, walkedHeld);
+            const std::vector<Shot> deferred = play(c, true, held);
+            ASSERT_EQ(walked.size(), size_t(c.frames));
+            ASSERT_EQ(deferred.size(), walked.size());
+            EXPECT_EQ(walkedHeld, 0u);
+            size_t quiet = 0, events = 0;
+            for (size_t k = 0; k < walked.size(); ++k)
+            {
+                const Shot& w = walked[k];
+                const Shot& d = deferred[k];
+                EXPECT_EQ(d.panel, w.panel) << "frame " << k;
+                EXPECT_EQ(d.normalizedTime, w.normalizedTime) << "frame " << k;
+                EXPECT_EQ(d.inTransition, w.inTransition) << "frame " << k;
+                ASSERT_EQ(d.events.size(), w.events.size()) << "frame " << k;
+                for (size_t e = 0; e < w.events.size(); ++e)
+                {
+                    EXPECT_EQ(d.events[e].clip, w.events[e].clip) << "frame " << k;
+                    EXPECT_EQ(d.events[e].from, w.events[e].from) << "frame " << k;
+                    EXPECT_EQ(d.events[e].to, w.events[e].to) << "frame " << k;
+                    EXPECT_EQ(d.events[e].weight, w.events[e].weight) << "frame " << k;
+                }
+                events += w.events.size();
+                ASSERT_EQ(d.playables.size(), w.playables.size()) << "frame " << k;
+                for (size_t p = 0; p < w.playables.size(); ++p)
+                    EXPECT_TRUE(d.playables[p] == w.playables[p]) << "frame " << k << ", playable " << p;
+                quiet += w.inTransition ? 0 : 1;
+            }
+            if (c.held == Held::kNever)
+                EXPECT_EQ(held, 0u);
+            else
+            {
+                // The frames out of transition, but for the first of the animator and of each state.
+                EXPECT_LE(held, quiet);
+                EXPECT_GE(held + 3, quiet);
+            }
+            if (c.controller != controller && c.controller->GetAnimationClips().front() == marked->GetInstanceID())
+                EXPECT_GT(events, 0u);
+        }
+        AnimatorControllerPlayable::SetDeferInputs(true);
     }
 } // namespace animator_tests
 

@@ -46,6 +46,7 @@ class AnimationClipPlayable : public AnimationPlayable
     // whether or not the frame set one already: the event window runs between the two.
     void SetTime(double time) override
     {
+        CatchUpIfDeferred();
         const double previous = m_Time;
         Playable::SetTime(time);
         m_PreviousTime = previous;

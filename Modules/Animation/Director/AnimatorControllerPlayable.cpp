@@ -50,6 +50,7 @@ namespace
 AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t kind) : AnimationPlayable(kind)
 {
     SetAnimationKind(3);
+    SetFlag(kDefersInputsFlag, true);
     m_BehaviourPlayer.sender = this;
 }
 
@@ -91,6 +92,9 @@ void AnimatorControllerPlayable::ReleaseControllerData()
 
 void AnimatorControllerPlayable::RemoveSubgraph()
 {
+    // Held visits are made while their playables still stand.
+    if (GetGraph() != nullptr)
+        GetGraph()->CatchUpDeferredVisits();
     if (m_LayerMixer != nullptr && GetGraph() != nullptr && !m_LayerMixer->IsDestroyed())
         GetGraph()->DestroySubgraph(m_LayerMixer->GetHandle());
     m_LayerMixer = nullptr;
@@ -283,6 +287,7 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
 {
     for (int32_t p = 0; p < m_FramePrefetchCount; ++p)
         __builtin_prefetch(m_FramePrefetch[p], 1);
+    m_QuietFrameID = ~uint64_t(0);
     const float dt = info.frame != nullptr ? float(info.frame->deltaTime) : float(info.delta);
     if (!IsValid() || GetInputCount() < 1 || GetInput(0).child == nullptr || m_Memory->m_StateFromRecording)
         return;
@@ -316,6 +321,184 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
     if (m_PrepareBindingsRequest != 0)
         if (AnimationPlayable* top = GetTopAnimationPlayable(this); top != nullptr && top != this)
             top->RequestPrepareBindings();
+    if (IsQuietFrame(info))
+        m_QuietFrameID = info.frame->frameID;
+}
+
+// --- The sub-graph's walk held for later ---
+
+namespace
+{
+    bool s_DeferControllerInputs = true;
+}
+
+void AnimatorControllerPlayable::SetDeferInputs(bool defer)
+{
+    s_DeferControllerInputs = defer;
+}
+
+bool AnimatorControllerPlayable::GetDeferInputs()
+{
+    return s_DeferControllerInputs;
+}
+
+bool AnimatorControllerPlayable::IsQuietFrame(const DirectorVisitorInfo& info) const
+{
+    if (!s_DeferControllerInputs || info.frame == nullptr || info.frame->evaluationKind != kEvaluateFrameUpdate ||
+        info.parent != nullptr || m_PrepareBindingsRequest != 0 || m_Constant->m_LayerCount != 1 ||
+        m_Constant->m_StateMachineCount != 1 || m_FirstLayerStateMachineMixer == nullptr ||
+        m_FirstLayerStateMachineMixer->GetPoseInputIndex() == 0 || GetGraph() == nullptr ||
+        GetGraph()->GetOutputCount() != 1)
+        return false;
+    const StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[0];
+    return !memory.m_InTransition && !memory.m_SourceFrozen;
+}
+
+bool AnimatorControllerPlayable::StartDeferring(const DirectorVisitorInfo& info, double delay)
+{
+    m_HeldInputs.clear();
+    m_TimedLeaves.clear();
+    // The sub-graph is a tree of playables the walk would find playing as they were, with
+    // nothing of their own to run (script, animated fields) and no change to report.
+    std::vector<Playable*> pending;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (Playable* child = GetInput(i).child)
+            pending.push_back(child);
+    bool fit = true;
+    while (fit && !pending.empty())
+    {
+        Playable* p = pending.back();
+        pending.pop_back();
+        const bool seen = std::find(m_HeldInputs.begin(), m_HeldInputs.end(), p) != m_HeldInputs.end() ||
+                          std::find(m_TimedLeaves.begin(), m_TimedLeaves.end(), p) != m_TimedLeaves.end();
+        fit = !seen && !p->HasFlag(kDeferredFlag | kDefersInputsFlag | kDirtyFlag | kDestroyedFlag) &&
+              p->GetPlayState() == kPlayStatePlaying && p->m_LastPlayState == kPlayStatePlaying &&
+              p->m_LastEffectivePlayState == kPlayStatePlaying && p->GetScriptInstance() == nullptr &&
+              p->GetPropertyEvaluator() == nullptr && p->m_LastFrameID != info.frame->frameID;
+        if (!fit)
+            break;
+        if (p->HasFlag(kTimeSetFlag))
+        {
+            // A timed leaf's visit only settles the flags of its time: it has no inputs.
+            fit = p->GetInputCount() == 0;
+            m_TimedLeaves.push_back(p);
+            continue;
+        }
+        m_HeldInputs.push_back(p);
+        for (int32_t i = 0; i < p->GetInputCount(); ++i)
+            if (Playable* child = p->GetInput(i).child)
+                pending.push_back(child);
+    }
+    if (!fit || m_TimedLeaves.empty() || delay != 0.0)
+    {
+        m_HeldInputs.clear();
+        m_TimedLeaves.clear();
+        return false;
+    }
+    for (Playable* p : m_HeldInputs)
+        p->SetFlag(kDeferredFlag, true);
+    m_DeferredFrom.frame = *info.frame;
+    m_DeferredFrom.port = info.port;
+    m_DeferredFrom.weight = info.weight;
+    m_DeferredSteps.clear();
+    m_DeferredFrames = 0;
+    m_Deferring = true;
+    GetGraph()->AddDeferringPlayable(*this);
+    return true;
+}
+
+bool AnimatorControllerPlayable::DeferInputs(const DirectorVisitorInfo& info, int32_t state, float speed,
+                                             float parentWeight, double delay)
+{
+    const DirectorFrameData& frame = *info.frame;
+    // The frame's update asked for it (a stop or start report of the same frame did not).
+    bool quiet = m_QuietFrameID == frame.frameID && frame.evaluationKind == kEvaluateFrameUpdate &&
+                 state == kPlayStatePlaying && delay == 0.0;
+    if (quiet && m_Deferring)
+    {
+        // The held visits go on only from a frame like the first (but for the time).
+        const DirectorFrameData& from = m_DeferredFrom.frame;
+        quiet = frame.sampleRate == from.sampleRate && frame.userObject == from.userObject &&
+                frame.evaluationKind == from.evaluationKind && frame.onJobThread == from.onJobThread &&
+                frame.output == from.output && info.port == m_DeferredFrom.port && info.weight == m_DeferredFrom.weight;
+        for (const Playable* leaf : m_TimedLeaves)
+            quiet = quiet && leaf->HasFlag(kTimeSetFlag) && !leaf->HasFlag(kDirtyFlag) &&
+                    leaf->m_LastFrameID != frame.frameID;
+    }
+    if (!quiet)
+    {
+        if (m_Deferring)
+            GetGraph()->CatchUpDeferredVisits();
+        return false;
+    }
+    if (!m_Deferring && !StartDeferring(info, delay))
+        return false;
+    // What the walk does to a leaf whose time was set: the time stays (the step is not used),
+    // its flags settle.
+    for (Playable* leaf : m_TimedLeaves)
+    {
+        leaf->m_LastFrameID = frame.frameID;
+        leaf->AdvanceTime(0.0);
+    }
+    ++m_HeldFrameCount;
+    const DeferredStep step{frame.frameID, frame.samplePosition, frame.deltaTime, info.delta, delay,
+                            speed,         parentWeight,         state,           1};
+    DeferredStep* last = m_DeferredSteps.empty() ? nullptr : &m_DeferredSteps.back();
+    if (last != nullptr && step.frameID == last->frameID + last->frames &&
+        step.samplePosition == last->samplePosition && step.deltaTime == last->deltaTime && step.delta == last->delta &&
+        step.delay == last->delay && step.speed == last->speed && step.parentWeight == last->parentWeight &&
+        step.state == last->state)
+        ++last->frames;
+    else
+        m_DeferredSteps.push_back(step);
+    // A long run is made now and then, so that catching up never costs more than a few frames.
+    if (++m_DeferredFrames >= kMaxDeferredFrames || m_DeferredSteps.size() >= kMaxDeferredSteps)
+        GetGraph()->CatchUpDeferredVisits();
+    return true;
+}
+
+void AnimatorControllerPlayable::CatchUpInputs()
+{
+    if (!m_Deferring)
+        return;
+    m_Deferring = false;
+    for (Playable* p : m_HeldInputs)
+        p->SetFlag(kDeferredFlag, false);
+    bool dirty = false;
+    DeferredInputsVisit visit = m_DeferredFrom;
+    for (const DeferredStep& step : m_DeferredSteps)
+        for (uint32_t f = 0; f < step.frames; ++f)
+        {
+            visit.frame.frameID = step.frameID + f;
+            visit.frame.samplePosition = step.samplePosition;
+            visit.frame.deltaTime = step.deltaTime;
+            visit.delta = step.delta;
+            visit.delay = step.delay;
+            visit.speed = step.speed;
+            visit.parentWeight = step.parentWeight;
+            visit.state = step.state;
+            // The timed leaves had their visit of that frame.
+            for (Playable* leaf : m_TimedLeaves)
+                leaf->m_LastFrameID = visit.frame.frameID;
+            dirty = VisitInputsAsDeferred(*this, visit) || dirty;
+        }
+    if (!m_DeferredSteps.empty())
+    {
+        const DeferredStep& last = m_DeferredSteps.back();
+        for (Playable* leaf : m_TimedLeaves)
+            leaf->m_LastFrameID = last.frameID + last.frames - 1;
+    }
+    m_DeferredSteps.clear();
+    m_DeferredFrames = 0;
+    m_HeldInputs.clear();
+    m_TimedLeaves.clear();
+    if (dirty && GetGraph() != nullptr)
+    {
+        for (PlayableOutput* output = GetGraph()->GetOutputs().First(); output != nullptr; output = output->m_ListNext)
+            if (output->GetSourcePlayable() == this)
+                output->SetDirty(true);
+        GetGraph()->MarkDirty();
+    }
 }
 
 bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)

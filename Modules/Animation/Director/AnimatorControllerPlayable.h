@@ -69,6 +69,19 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     }
 
     void PrepareFrame(const DirectorVisitorInfo& info) override;
+    // A frame whose state-machine update left one layer in one state, out of transition, with
+    // nothing to capture or keep, needs of the walk below this playable only what it does to
+    // the clip leaves the update timed: those are visited here, and the visits of the rest of
+    // the sub-graph (whose times nothing reads meanwhile) are held and made in CatchUpInputs,
+    // frame by frame as the walk would have made them, before anything reads or changes them.
+    bool DeferInputs(const DirectorVisitorInfo& info, int32_t state, float speed, float parentWeight,
+                     double delay) override;
+    void CatchUpInputs() override;
+    // Off: every frame walks the whole sub-graph (for comparisons).
+    static void SetDeferInputs(bool defer);
+    static bool GetDeferInputs();
+    // How many frames' visits of the sub-graph this playable held so far.
+    uint64_t GetHeldFrameCount() const { return m_HeldFrameCount; }
     Object* GetAnimationClip() const override;
     void OnDestroy() override;
     void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
@@ -217,6 +230,37 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     // output blocks of the first machine, the first layer's playables), taken when the data is
     // made: fetched together at the start of PrepareFrame instead of one after another.
     void GatherFramePrefetch();
+    // Whether the state-machine update just made leaves the sub-graph's walk to the timed leaves.
+    bool IsQuietFrame(const DirectorVisitorInfo& info) const;
+    // Takes the sub-graph's playables for a run of held visits; false (nothing taken) when one
+    // of them needs the walk.
+    bool StartDeferring(const DirectorVisitorInfo& info, double delay);
+    // One frame of held visits; frames alike but for their ID run together.
+    struct DeferredStep
+    {
+        uint64_t frameID;
+        uint64_t samplePosition;
+        double deltaTime;
+        double delta;
+        double delay;
+        float speed;
+        float parentWeight;
+        int32_t state;
+        uint32_t frames;
+    };
+    static constexpr size_t kMaxDeferredSteps = 16;
+    static constexpr uint32_t kMaxDeferredFrames = 240;
+    // What the held visits share (the frame's other fields, the port and weight).
+    DeferredInputsVisit m_DeferredFrom;
+    std::vector<DeferredStep> m_DeferredSteps;
+    uint32_t m_DeferredFrames = 0;
+    // The playables whose visits are held (flagged kDeferredFlag), and the leaves the state
+    // machine times, visited every frame.
+    std::vector<Playable*> m_HeldInputs;
+    std::vector<Playable*> m_TimedLeaves;
+    uint64_t m_QuietFrameID = ~uint64_t(0);
+    uint64_t m_HeldFrameCount = 0;
+    bool m_Deferring = false;
     static constexpr int kFramePrefetchSlots = 24;
     const void* m_FramePrefetch[kFramePrefetchSlots] = {};
     int32_t m_FramePrefetchCount = 0;

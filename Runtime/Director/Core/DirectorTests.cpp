@@ -491,6 +491,140 @@ namespace director_tests
         }
     }
 
+    // Holds the walk's visits of its inputs while `hold`, and makes them when asked.
+    class HoldingPlayable : public TracePlayable
+    {
+      public:
+        HoldingPlayable(int32_t kind, const char* name) : TracePlayable(kind, name)
+        {
+            traced = false;
+            SetFlag(kDefersInputsFlag, true);
+        }
+        bool DeferInputs(const DirectorVisitorInfo& info, int32_t state, float speed, float parentWeight,
+                         double delay) override
+        {
+            if (!hold)
+                return false;
+            if (held.empty())
+            {
+                for (int32_t i = 0; i < GetInputCount(); ++i)
+                    if (Playable* child = GetInput(i).child)
+                        child->SetFlag(kDeferredFlag, true);
+                GetGraph()->AddDeferringPlayable(*this);
+            }
+            DeferredInputsVisit visit;
+            visit.frame = *info.frame;
+            visit.port = info.port;
+            visit.delta = info.delta;
+            visit.weight = info.weight;
+            visit.state = state;
+            visit.speed = speed;
+            visit.parentWeight = parentWeight;
+            visit.delay = delay;
+            held.push_back(visit);
+            return true;
+        }
+        void CatchUpInputs() override
+        {
+            for (int32_t i = 0; i < GetInputCount(); ++i)
+                if (Playable* child = GetInput(i).child)
+                    child->SetFlag(kDeferredFlag, false);
+            for (const DeferredInputsVisit& visit : held)
+                VisitInputsAsDeferred(*this, visit);
+            held.clear();
+            ++catchUps;
+        }
+        bool hold = false;
+        std::vector<DeferredInputsVisit> held;
+        int catchUps = 0;
+    };
+
+    // Inputs whose visits a playable holds read and change as if the walk had made them: every
+    // read of a time, change of a time, speed, play state or connection, and the destruction of
+    // the graph's playables first has the held visits made, frame by frame.
+    TEST_F(DirectorFixture, HeldVisitsAreMadeBeforeAnythingReadsOrChangesTheInputs)
+    {
+        struct Scene
+        {
+            PlayableGraph* graph;
+            HoldingPlayable* owner;
+            TracePlayable* children[3];
+        };
+        const auto build = [&](bool hold)
+        {
+            Scene scene;
+            scene.graph = &MakeGraph();
+            scene.owner = CreatePlayable<HoldingPlayable>(*scene.graph, kAnyOutputKind, 0, "owner");
+            scene.owner->hold = hold;
+            const int32_t wraps[] = {kPlayableWrapLoop, kPlayableWrapNone, kPlayableWrapHold};
+            const double durations[] = {0.25, 0.3, 0.45};
+            const double speeds[] = {1.0, 2.0, 0.5};
+            for (int i = 0; i < 3; ++i)
+            {
+                TracePlayable* c = Make(*scene.graph, "child");
+                c->traced = false;
+                c->SetWrapMode(wraps[i]);
+                c->SetDuration(durations[i]);
+                c->SetSpeed(speeds[i]);
+                Connect(c, 0, scene.owner, -1);
+                scene.children[i] = c;
+            }
+            Output(*scene.graph, scene.owner);
+            director->Play(*scene.graph);
+            return scene;
+        };
+        struct Case
+        {
+            const char* name;
+            void (*change)(Scene&);
+        };
+        const Case cases[] = {
+            {"a time read", [](Scene& s) { (void)s.children[1]->GetTime(); }},
+            {"a time set", [](Scene& s) { s.children[0]->SetTime(0.1); }},
+            {"a speed change", [](Scene& s) { s.children[2]->SetSpeed(3.0); }},
+            {"a pause", [](Scene& s) { s.children[1]->Pause(); }},
+            {"a disconnection", [](Scene& s) { DisconnectInput(s.owner, 2); }},
+            {"a wrap change", [](Scene& s) { s.children[0]->SetWrapMode(kPlayableWrapNone); }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Scene walked = build(false);
+            Scene held = build(true);
+            for (int frame = 0; frame < 8; ++frame)
+            {
+                if (frame == 4)
+                {
+                    c.change(walked);
+                    c.change(held);
+                    EXPECT_EQ(held.owner->held.size(), 0u) << "caught up before the change";
+                }
+                Frame(frame % 2 == 0 ? 0.1f : 0.07f);
+            }
+            EXPECT_EQ(held.owner->held.size(), 4u);
+            for (int i = 0; i < 3; ++i)
+            {
+                const TracePlayable& w = *walked.children[i];
+                const TracePlayable& h = *held.children[i];
+                EXPECT_EQ(h.GetTime(), w.GetTime()) << "child " << i;
+                EXPECT_EQ(h.GetPreviousTime(), w.GetPreviousTime()) << "child " << i;
+                EXPECT_EQ(h.GetFlags(), w.GetFlags()) << "child " << i;
+                EXPECT_EQ(h.m_LastFrameID, w.m_LastFrameID) << "child " << i;
+                EXPECT_EQ(h.prepareCount, w.prepareCount) << "child " << i;
+                EXPECT_EQ(h.states, w.states) << "child " << i;
+                EXPECT_EQ(h.lastDelta, w.lastDelta) << "child " << i;
+            }
+            EXPECT_EQ(held.owner->held.size(), 0u);
+            EXPECT_EQ(held.owner->catchUps, 2);
+            // The held visits of the last frames are made before the playables go.
+            Frame(0.1f);
+            EXPECT_EQ(held.owner->held.size(), 1u);
+            director->DestroyGraph(held.graph->GetHandle());
+            director->DestroyGraph(walked.graph->GetHandle());
+            director->FlushCommands();
+        }
+    }
+
     TEST_F(DirectorFixture, DelayHoldsTheTimeThenPlaysTheRestOfTheFrame)
     {
         PlayableGraph& graph = MakeGraph(kDirectorUpdateManualTime);

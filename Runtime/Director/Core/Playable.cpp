@@ -80,6 +80,12 @@ HPlayable Playable::GetHandle()
     return handle;
 }
 
+void Playable::CatchUpDeferred() const
+{
+    if (m_Graph != nullptr)
+        m_Graph->CatchUpDeferredVisits();
+}
+
 void Playable::SyncInputView()
 {
     if (m_Connections != nullptr)
@@ -112,6 +118,7 @@ void Playable::SetOutputCount(int32_t count)
 
 bool Playable::SetOutput(int32_t port, Playable* target)
 {
+    CatchUpIfDeferred();
     const int32_t index = port == -1 ? 0 : port;
     if (index < 0 || index >= GetOutputCount())
     {
@@ -134,12 +141,14 @@ bool Playable::SetOutput(int32_t port, Playable* target)
 
 void Playable::ClearOutputSlot(int32_t port)
 {
+    CatchUpIfDeferred();
     if (port >= 0 && port < GetOutputCount())
         m_Connections->outputs[size_t(port)] = nullptr;
 }
 
 void Playable::SetInputCount(int32_t count)
 {
+    CatchUpBeforeInputChange();
     if (count < 0 || m_Connections == nullptr)
         return;
     DirectorManager* director = GetDirectorManagerPtr();
@@ -158,6 +167,7 @@ void Playable::SetInputWeight(int32_t index, float weight)
 
 bool Playable::SetInput(Playable* child, int32_t index, int32_t sourceOutputPort)
 {
+    CatchUpBeforeInputChange();
     if (m_Connections == nullptr)
         return false;
     const int32_t port = sourceOutputPort == -1 ? 0 : sourceOutputPort;
@@ -185,6 +195,7 @@ bool Playable::SetInput(Playable* child, int32_t index, int32_t sourceOutputPort
 
 void Playable::DisconnectOutput(int32_t port)
 {
+    CatchUpIfDeferred();
     if (port < 0 || port >= GetOutputCount())
     {
         ErrorStringFormat("Attempt to disconnect invalid output (%d)", port);
@@ -198,18 +209,21 @@ void Playable::DisconnectOutput(int32_t port)
 
 void Playable::Play()
 {
+    CatchUpIfDeferred();
     m_PlayState = kPlayStatePlaying;
     m_Delay = 0.0;
 }
 
 void Playable::Pause()
 {
+    CatchUpIfDeferred();
     m_PlayState = kPlayStatePaused;
     m_Delay = 0.0;
 }
 
 void Playable::SetTime(double time)
 {
+    CatchUpIfDeferred();
     if (!HasFlag(kTimeSetFlag))
         m_PreviousTime = m_Time;
     m_Time = time;
@@ -224,6 +238,7 @@ void Playable::SetTime(double time)
 
 void Playable::AdvanceTime(double delta)
 {
+    CatchUpIfDeferred();
     SetFlag(kLoopedFlag | kHeldFlag, false);
     if (!HasFlag(kTimeSetFlag))
     {
@@ -269,6 +284,7 @@ void Playable::SetJobSafe(bool jobSafe)
 
 void Playable::SetScriptInstance(ScriptingObjectPtr instance)
 {
+    CatchUpIfDeferred();
     const bool before = IsJobSafe();
     m_ScriptInstance.AcquireStrong(instance);
     m_HasScriptInstance = instance != nullptr;
@@ -298,6 +314,7 @@ int16_t Playable::GetScriptCallbackIndex()
 
 void Playable::SetPropertyEvaluator(IAnimatedPropertyEvaluator* evaluator)
 {
+    CatchUpIfDeferred();
     if (evaluator == m_PropertyEvaluator)
         return;
     DestroyPlayableEvaluator(m_PropertyEvaluator);
@@ -344,6 +361,7 @@ bool Playable::IsPlayableOfType(ScriptingClassPtr klass) const
 
 void Playable::OnDestroy()
 {
+    CatchUpIfDeferred();
     DirectorManager* director = GetDirectorManagerPtr();
     if (HasScriptCallbacks() && director != nullptr)
         director->InvokeScriptCallback(*this, kScriptOnPlayableDestroy, nullptr, nullptr);

@@ -98,6 +98,22 @@ struct DirectorVisitorInfo
     bool dirty = false;
 };
 
+// Where the prepare walk stood when it was about to descend into a playable's inputs: a
+// playable that keeps that descent for later (kDefersInputsFlag, DeferInputs) stores this and
+// has the same descent made from it when its inputs are next looked at
+// (VisitInputsAsDeferred, PlayableGraph.h).
+struct DeferredInputsVisit
+{
+    DirectorFrameData frame;
+    int32_t port = 0;
+    double delta = 0.0;
+    float weight = 1.0f;
+    int32_t state = kPlayStatePlaying;
+    float speed = 1.0f;
+    float parentWeight = 1.0f;
+    double delay = 0.0;
+};
+
 // The 64-byte frame data handed to script callbacks.
 struct ScriptFrameData
 {
@@ -141,6 +157,12 @@ class Playable
         kLoopedFlag = 1u << 9,
         kHeldFlag = 1u << 10,
         kSingleInputTraversalFlag = 1u << 11,
+        // The walk's visits of this playable are still held by the playable that owns it
+        // (kDefersInputsFlag): anything that reads or changes its time, state or connections
+        // has them made first (CatchUpDeferred).
+        kDeferredFlag = 1u << 12,
+        // The walk asks this playable (DeferInputs) whether it keeps its inputs' visit.
+        kDefersInputsFlag = 1u << 13,
         kInitialFlags = 0x101
     };
 
@@ -166,6 +188,22 @@ class Playable
     virtual void AdvanceTime(double delta);
     virtual bool SetInput(Playable* child, int32_t index, int32_t sourceOutputPort);
     virtual void DisconnectOutput(int32_t port);
+    // With kDefersInputsFlag, after its own visit: true when this playable keeps the visit of
+    // its inputs for later (the walk then does not descend). It must then make exactly that
+    // visit in CatchUpInputs before anything reads or changes those inputs, which it flags
+    // kDeferredFlag and registers with its graph for (PlayableGraph::AddDeferringPlayable).
+    // Input weights are not held: a late visit hands on the weights of its own time, so only
+    // playables whose visits report no weight (no script) may be held.
+    virtual bool DeferInputs(const DirectorVisitorInfo& info, int32_t state, float speed, float parentWeight,
+                             double delay)
+    {
+        return false;
+    }
+    // Makes every visit DeferInputs kept, in order, and clears the inputs' kDeferredFlag.
+    virtual void CatchUpInputs() {}
+    // Has the visits held for a kDeferredFlag playable made (its graph's deferring playables
+    // catch up).
+    void CatchUpDeferred() const;
 
     // --- Graph and handle ---
     PlayableGraph* GetGraph() const { return m_Graph; }
@@ -201,17 +239,45 @@ class Playable
     void Pause();
     // kPlayStateDelayed while a delay remains.
     int32_t GetPlayState() const { return m_Delay > 0.0 ? kPlayStateDelayed : m_PlayState; }
-    void SetPlayStateField(int32_t state) { m_PlayState = state; }
-    double GetTime() const { return m_Time; }
-    double GetPreviousTime() const { return m_PreviousTime; }
+    void SetPlayStateField(int32_t state)
+    {
+        CatchUpIfDeferred();
+        m_PlayState = state;
+    }
+    double GetTime() const
+    {
+        CatchUpIfDeferred();
+        return m_Time;
+    }
+    double GetPreviousTime() const
+    {
+        CatchUpIfDeferred();
+        return m_PreviousTime;
+    }
     double GetDuration() const { return m_Duration; }
-    void SetDuration(double duration) { m_Duration = duration; }
+    void SetDuration(double duration)
+    {
+        CatchUpIfDeferred();
+        m_Duration = duration;
+    }
     double GetSpeed() const { return m_Speed; }
-    void SetSpeed(double speed) { m_Speed = speed; }
+    void SetSpeed(double speed)
+    {
+        CatchUpIfDeferred();
+        m_Speed = speed;
+    }
     double GetDelay() const { return m_Delay; }
-    void SetDelay(double delay) { m_Delay = delay; }
+    void SetDelay(double delay)
+    {
+        CatchUpIfDeferred();
+        m_Delay = delay;
+    }
     int32_t GetWrapMode() const { return m_WrapMode; }
-    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    void SetWrapMode(int32_t mode)
+    {
+        CatchUpIfDeferred();
+        m_WrapMode = mode;
+    }
     float GetPreparationWindow() const { return m_PreparationWindow; }
     void SetPreparationWindow(float seconds) { m_PreparationWindow = seconds; }
 
@@ -289,6 +355,21 @@ class Playable
     // The intrusive list link of the graph's playable list.
     Playable* m_ListPrev = nullptr;
     Playable* m_ListNext = nullptr;
+
+  protected:
+    void CatchUpIfDeferred() const
+    {
+        if (HasFlag(kDeferredFlag))
+            CatchUpDeferred();
+    }
+
+  public:
+    // Before a change of this playable's inputs: a held visit walks them as they were.
+    void CatchUpBeforeInputChange() const
+    {
+        if (HasFlag(kDeferredFlag | kDefersInputsFlag))
+            CatchUpDeferred();
+    }
 
   private:
     // After every change of the record's inputs (count or storage).

@@ -215,6 +215,9 @@ namespace
         const float speed = frame.effectiveSpeed;
         const float parentWeight = frame.effectiveWeight;
         const double delay = frame.effectiveParentDelay + p->GetDelay() * double(speed);
+        if (descend && p->HasFlag(Playable::kDefersInputsFlag) &&
+            p->DeferInputs(info, state, speed, parentWeight, delay))
+            return;
         if (singleInput)
         {
             const int32_t count = p->GetInputCount();
@@ -228,6 +231,30 @@ namespace
             return;
         }
         PrefetchPlayableChildren(*p);
+        for (int32_t i = 0; i < p->GetInputCount(); ++i)
+        {
+            const PlayableInput input = p->GetInput(i);
+            if (input.child != nullptr)
+                VisitPlayableChild(visitor, info, input, state, speed, parentWeight, delay);
+        }
+    }
+
+    // The descent of TraversePlayables from an owner already visited.
+    void VisitInputs(PlayableVisitor& visitor, DirectorVisitorInfo& info, int32_t state, float speed,
+                     float parentWeight, double delay)
+    {
+        Playable* p = info.playable;
+        if (p->HasFlag(Playable::kSingleInputTraversalFlag))
+        {
+            const int32_t count = p->GetInputCount();
+            if (count == 0)
+                return;
+            const int32_t index = info.port >= 0 && info.port < count ? info.port : 0;
+            const PlayableInput input = p->GetInput(index);
+            if (input.child != nullptr)
+                VisitPlayableChild(visitor, info, input, state, speed, parentWeight, delay);
+            return;
+        }
         for (int32_t i = 0; i < p->GetInputCount(); ++i)
         {
             const PlayableInput input = p->GetInput(i);
@@ -387,6 +414,7 @@ void PlayableGraph::DestroyOne(Playable* playable)
 
 void PlayableGraph::DestroyPlayable(const HPlayable& handle)
 {
+    CatchUpDeferredVisits();
     Playable* playable = handle.Resolve();
     if (playable == nullptr)
         return;
@@ -415,6 +443,7 @@ namespace
 
 void PlayableGraph::DestroySubgraph(const HPlayable& handle)
 {
+    CatchUpDeferredVisits();
     Playable* playable = handle.Resolve();
     if (playable == nullptr || playable->IsDestroyed())
         return;
@@ -511,6 +540,30 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, DirectorFrameData& fra
     {
         output.SetDirty(true);
         MarkDirty();
+    }
+}
+
+bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit)
+{
+    DirectorFrameData frame = visit.frame;
+    PlayableVisitor visitor;
+    DirectorVisitorInfo info;
+    info.frame = &frame;
+    info.playable = &owner;
+    info.port = visit.port;
+    info.delta = visit.delta;
+    info.weight = visit.weight;
+    VisitInputs(visitor, info, visit.state, visit.speed, visit.parentWeight, visit.delay);
+    return info.dirty;
+}
+
+void PlayableGraph::CatchUpDeferredVisits()
+{
+    while (!m_DeferringPlayables.empty())
+    {
+        Playable* playable = m_DeferringPlayables.back();
+        m_DeferringPlayables.pop_back();
+        playable->CatchUpInputs();
     }
 }
 
@@ -650,6 +703,7 @@ void DisconnectInput(Playable* playable, int32_t inputIndex)
         ErrorStringFormat("Attempt to disconnect invalid input (%d)", inputIndex);
         return;
     }
+    playable->CatchUpBeforeInputChange();
     PlayableInput& input = playable->GetInput(inputIndex);
     Playable* child = input.child;
     const int32_t port = input.sourceOutputPort;

@@ -131,6 +131,13 @@ class alignas(64) PlayableGraph
     bool NeedsAfterPrepare() const;
     void DeliverNotifications();
 
+    // --- Deferred visits ---
+    // `playable` holds visits of the walk for later (Playable::DeferInputs); registered once
+    // per run of held visits.
+    void AddDeferringPlayable(Playable& playable) { m_DeferringPlayables.push_back(&playable); }
+    // Every registered playable makes the visits it holds (each is taken off the list first).
+    void CatchUpDeferredVisits();
+
     // --- Job safety ---
     // Queues the director's recheck of the job set (when playing).
     void RecheckJobSafety();
@@ -184,9 +191,14 @@ class alignas(64) PlayableGraph
     int32_t m_PlayableCount = 0;
     DirectorList<Playable> m_Playables;
     dynamic_array<HPlayable> m_PendingDestroys{kMemDirector};
+    dynamic_array<Playable*> m_DeferringPlayables{kMemDirector};
     ScriptingGCHandle m_GraphObject;
     core::string m_Name;
 };
+
+// The walk's descent from `owner` into its inputs as it would have been made at `visit`
+// (what DeferInputs was handed); whether an input was dirty.
+bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit);
 
 // --- Connections ---
 
