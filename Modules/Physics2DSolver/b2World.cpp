@@ -335,6 +335,7 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         int32_t* jointCount;
     };
 
+    dynamic_array<b2Body*> islandStatics(kMemTempAlloc);
     for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
     {
         b2Body* seed = m_nonStaticBodies[seedIndex];
@@ -353,16 +354,19 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
         int32_t stackCount = 0;
         stack[stackCount++] = seed;
         seed->m_flags |= b2Body::e_islandFlag;
+        islandStatics.clear();
         while (stackCount > 0)
         {
             b2Body* b = stack[--stackCount];
             if (b->m_type == b2_staticBody)
             {
+                // A static body an earlier island of this batch took keeps its slot.
                 if (b->m_islandIndex == -1)
                 {
                     b->m_islandIndex = k;
                     bodies[bodyStart + k++] = b;
                 }
+                islandStatics.push_back(b);
                 continue;
             }
             b->m_islandIndex = k;
@@ -370,13 +374,11 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
             b->m_flags |= b2Body::e_awakeFlag;
             stackCount = b2GrowIsland(b, stack, stackCount, sink);
         }
-        // Later islands may take the static bodies of this one again.
-        for (int32_t i = islandStart; i < k; ++i)
-        {
-            b2Body* b = bodies[bodyStart + i];
-            if (b->m_type == b2_staticBody)
-                b->m_flags &= ~b2Body::e_islandFlag;
-        }
+        // Later islands, of this batch or the next, may take the static bodies of this one
+        // again: all of them, also those that kept an earlier island's slot (one left flagged
+        // would be missing from the next batch, its contacts pointing at no slot).
+        for (b2Body* b : islandStatics)
+            b->m_flags &= ~b2Body::e_islandFlag;
         islands.push_back({islandStart, k, islandContactStart, c, islandJointStart, j, false});
         int64_t cost = int64_t(k) * options.islandSolverBodyCostScale +
                        int64_t(c) * options.islandSolverContactCostScale +

@@ -23,10 +23,28 @@ namespace
         b2RuntimeSettings saved;
     };
 
+    intptr_t TagOf(const b2Fixture* fixture)
+    {
+        return reinterpret_cast<intptr_t>(fixture->GetUserData());
+    }
+
     struct ContactEventLog : b2ContactListener
     {
         void BeginContact(b2Contact* c) override { Add('B', c); }
         void EndContact(b2Contact* c) override { Add('E', c); }
+        // One-way boxes: every fourth box's contacts are switched off before each solve, as a
+        // pass-through platform's listener does; the collide enables them again first.
+        void PreSolve(b2Contact* c, const b2Manifold* oldManifold) override
+        {
+            if (!passThrough)
+                return;
+            if (TagOf(c->GetFixtureA()) % 4 == 0 || TagOf(c->GetFixtureB()) % 4 == 0)
+            {
+                c->SetEnabled(false);
+                events.push_back("P" + std::to_string(oldManifold->pointCount) + "@" + std::to_string(step));
+            }
+        }
+        bool passThrough = false;
         void Add(char kind, b2Contact* c)
         {
             events.push_back(kind + std::to_string(reinterpret_cast<intptr_t>(c->GetFixtureA()->GetUserData())) + "/" +
@@ -53,14 +71,40 @@ namespace
         int batches = 0;
     };
 
+    // Once armed, rejects every pair with a fixture whose tag is a multiple of 7.
+    struct ArmedContactFilter : b2ContactFilter
+    {
+        bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override
+        {
+            if (armed && (TagOf(fixtureA) % 7 == 0 || TagOf(fixtureB) % 7 == 0))
+                return false;
+            return b2ContactFilter::ShouldCollide(fixtureA, fixtureB);
+        }
+        bool armed = false;
+    };
+
+    // What a run does besides stepping: from `refilterStep` on the filter drops the pairs of
+    // every seventh fixture (the next collide destroys their contacts in the middle of the
+    // contact array, each destruction moving the array's last contact into its slot), and
+    // with `passThrough` the listener disables contacts in its pre-solve call.
+    struct PileExtras
+    {
+        int refilterStep = -1;
+        bool passThrough = false;
+    };
+
     // 40 piles of 25 boxes, half on edges and half on polygon grounds, and fast bullets fired
     // at the piles; every fixture is tagged with its creation number for the event log.
-    PileRun RunPiles(int piles, int steps, bool allowSleep)
+    PileRun RunPiles(int piles, int steps, bool allowSleep, const PileExtras& extras = {})
     {
         auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
         world->SetAllowSleeping(allowSleep);
         ContactEventLog log;
+        log.passThrough = extras.passThrough;
         world->SetContactListener(&log);
+        ArmedContactFilter filter;
+        world->SetContactFilter(&filter);
+        std::vector<b2Fixture*> fixtures;
         intptr_t tag = 1;
         std::vector<b2Body*> bodies;
         b2PolygonShape box;
@@ -80,7 +124,7 @@ namespace
             slab.SetAsBox(8.0f, 0.5f, b2Vec2(0.0f, -0.5f), 0.0f);
             groundFixture.shape = p % 2 == 0 ? static_cast<const b2Shape*>(&edge) : &slab;
             groundFixture.userData = reinterpret_cast<void*>(tag++);
-            ground->CreateFixture(&groundFixture);
+            fixtures.push_back(ground->CreateFixture(&groundFixture));
             for (int i = 0; i < 25; ++i)
             {
                 b2BodyDef def;
@@ -95,7 +139,7 @@ namespace
                 fixture.density = 1.0f;
                 fixture.friction = 0.6f;
                 fixture.userData = reinterpret_cast<void*>(tag++);
-                body->CreateFixture(&fixture);
+                fixtures.push_back(body->CreateFixture(&fixture));
                 bodies.push_back(body);
             }
             b2BodyDef shot;
@@ -108,13 +152,20 @@ namespace
             fastFixture.shape = &bullet;
             fastFixture.density = 5.0f;
             fastFixture.userData = reinterpret_cast<void*>(tag++);
-            fast->CreateFixture(&fastFixture);
+            fixtures.push_back(fast->CreateFixture(&fastFixture));
             bodies.push_back(fast);
         }
         PileRun run;
         for (int s = 0; s < steps; ++s)
         {
             log.step = s;
+            if (s == extras.refilterStep)
+            {
+                filter.armed = true;
+                for (b2Fixture* fixture : fixtures)
+                    if (TagOf(fixture) % 7 == 0)
+                        fixture->Refilter();
+            }
             world->Step(1.0f / 60.0f, 8, 3);
             run.batches = b2Max(run.batches, world->GetSolverBatchCount());
         }
@@ -192,7 +243,67 @@ namespace
         }
     }
 
+    // Contacts destroyed by the filter in the middle of the collide, among contacts whose
+    // updates ran on jobs: the contact moved into each freed slot still gets its own update,
+    // and the end, begin and pre-solve calls come in the serial order. A pre-solve that
+    // disables contacts sees them enabled again by the next collide, as in the serial step.
+    TEST_P(Physics2DJobSolver, ContactsDestroyedAndDisabledInCallbacksKeepTheSerialOrder)
+    {
+        PileExtras extras;
+        extras.refilterStep = 150;
+        extras.passThrough = true;
+        b2GetRuntimeSettings().jobOptions.useMultithreading = false;
+        const PileRun serial = RunPiles(40, 220, false, extras);
+        b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+        b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+        const PileRun jobs = RunPiles(40, 220, false, extras);
+        ExpectSameRuns(serial, jobs);
+
+        // The filter's destruction ended touching contacts at the refilter step, and the
+        // pass-through boxes were reported while falling through their neighbours.
+        const std::string refilterEnd = "@" + std::to_string(extras.refilterStep);
+        const auto endsThen =
+            std::count_if(serial.events.begin(), serial.events.end(),
+                          [&](const std::string& e)
+                          {
+                              return e[0] == 'E' && e.size() > refilterEnd.size() &&
+                                     e.compare(e.size() - refilterEnd.size(), refilterEnd.size(), refilterEnd) == 0;
+                          });
+        EXPECT_GT(endsThen, 10);
+        EXPECT_TRUE(
+            std::any_of(serial.events.begin(), serial.events.end(), [](const std::string& e) { return e[0] == 'P'; }));
+    }
+
     INSTANTIATE_TEST_SUITE_P(Workers, Physics2DJobSolver, ::testing::Values(1, 2, 7));
+
+    // Unit boxes 3 apart over one long static edge, the i-th with its centre at height(i):
+    // each box its own island with the shared ground.
+    template <typename Height> std::vector<b2Body*> BoxesOnOneGround(b2World& world, int count, Height height)
+    {
+        b2BodyDef groundDef;
+        b2Body* ground = world.CreateBody(&groundDef);
+        b2EdgeShape edge;
+        edge.Set(b2Vec2(-100.0f, 0.0f), b2Vec2(100.0f, 0.0f));
+        b2FixtureDef groundFixture;
+        groundFixture.shape = &edge;
+        ground->CreateFixture(&groundFixture);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        std::vector<b2Body*> boxes;
+        for (int i = 0; i < count; ++i)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(3.0f * float(i), height(i));
+            b2FixtureDef fixture;
+            fixture.shape = &box;
+            fixture.density = 1.0f;
+            fixture.friction = 0.6f;
+            boxes.push_back(world.CreateBody(&def));
+            boxes.back()->CreateFixture(&fixture);
+        }
+        return boxes;
+    }
 
     TEST(Physics2DJobSolverBatches, SmallIslandsShareABatchUntilTheCostThreshold)
     {
@@ -214,30 +325,55 @@ namespace
             SCOPED_TRACE(c.name);
             options.islandSolverCostThreshold = c.threshold;
             b2World world(b2Vec2(0.0f, -10.0f));
-            b2BodyDef groundDef;
-            b2Body* ground = world.CreateBody(&groundDef);
-            b2EdgeShape edge;
-            edge.Set(b2Vec2(-100.0f, 0.0f), b2Vec2(100.0f, 0.0f));
-            b2FixtureDef groundFixture;
-            groundFixture.shape = &edge;
-            ground->CreateFixture(&groundFixture);
-            b2PolygonShape box;
-            box.SetAsBox(0.5f, 0.5f);
-            for (int i = 0; i < 10; ++i)
-            {
-                b2BodyDef def;
-                def.type = b2_dynamicBody;
-                def.position.Set(3.0f * i, 0.51f);
-                b2Body* body = world.CreateBody(&def);
-                b2FixtureDef fixture;
-                fixture.shape = &box;
-                fixture.density = 1.0f;
-                body->CreateFixture(&fixture);
-            }
+            BoxesOnOneGround(world, 10, [](int) { return 0.51f; });
             world.Step(1.0f / 60.0f, 8, 3);
             world.Step(1.0f / 60.0f, 8, 3);
             EXPECT_EQ(c.expectedBatches, world.GetSolverBatchCount());
         }
+    }
+
+    // Boxes dropped side by side onto one static ground: each box is an island of its own with
+    // the shared ground, several islands make a batch and the rest the next batches. Every
+    // batch holds the ground in a slot of its own, so each box lands and rests as in the
+    // serial step (a ground left out of a later batch would give that batch's contacts no
+    // slot for it, and its boxes would sink or drift).
+    TEST(Physics2DJobSolverBatches, IslandsSharingAStaticBodyRestOnItInEveryBatch)
+    {
+        ScopedSolverSettings settings;
+        ShutdownJobSystem();
+        CreateJobSystem(2);
+        const auto run = [](bool jobs)
+        {
+            b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            world.SetAllowSleeping(false);
+            const std::vector<b2Body*> boxes =
+                BoxesOnOneGround(world, 30, [](int i) { return 0.6f + 0.05f * float(i % 4); });
+            int batches = 0;
+            for (int s = 0; s < 120; ++s)
+            {
+                world.Step(1.0f / 60.0f, 8, 3);
+                batches = b2Max(batches, world.GetSolverBatchCount());
+            }
+            std::vector<b2Vec2> positions;
+            for (b2Body* b : boxes)
+                positions.push_back(b->GetPosition());
+            return std::make_pair(batches, positions);
+        };
+        const auto serial = run(false);
+        const auto jobs = run(true);
+        EXPECT_GT(jobs.first, 2);
+        // Rest: the box's and the edge's skins of 0.01 overlapping by the linear slop.
+        const float rest = 0.5f + 0.01f + 0.01f - b2_linearSlop;
+        for (size_t i = 0; i < serial.second.size(); ++i)
+        {
+            SCOPED_TRACE("box " + std::to_string(i));
+            EXPECT_NEAR(rest, jobs.second[i].y, b2_linearSlop);
+            EXPECT_NEAR(3.0f * float(i), jobs.second[i].x, 1e-3f);
+            EXPECT_NEAR(serial.second[i].x, jobs.second[i].x, 1e-4f);
+            EXPECT_NEAR(serial.second[i].y, jobs.second[i].y, 1e-4f);
+        }
+        ShutdownJobSystem();
     }
 
     // Sensors on the job path: a box dropped through three sensor strips (with bodies
