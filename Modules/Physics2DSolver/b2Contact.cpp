@@ -113,10 +113,7 @@ b2Contact::b2Contact(b2Fixture* fA, int32_t indexA, b2Fixture* fB, int32_t index
     m_arrayIndex = -1;
     m_trackingIndex = -1;
     m_trackingRecord = nullptr;
-    m_evaluated.pointCount = 0;
-    m_evaluated.type = b2_manifoldCircles;
     m_hasEvaluated = false;
-    m_evaluatedTouching = false;
 }
 
 b2Contact* b2Contact::Create(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB,
@@ -173,6 +170,31 @@ void b2Contact::Update(b2ContactListener* listener)
     ApplyUpdate(listener, evaluated, touching);
 }
 
+void b2Contact::TakeManifold(const b2Manifold& evaluated, const b2Manifold& old, bool sensor)
+{
+    m_manifold = evaluated;
+    if (sensor)
+        return;
+    m_radiusA = m_fixtureA->GetShape()->m_radius;
+    m_radiusB = m_fixtureB->GetShape()->m_radius;
+    for (int32_t i = 0; i < m_manifold.pointCount; ++i)
+    {
+        b2ManifoldPoint* mp2 = m_manifold.points + i;
+        mp2->normalImpulse = 0.0f;
+        mp2->tangentImpulse = 0.0f;
+        for (int32_t j = 0; j < old.pointCount; ++j)
+        {
+            const b2ManifoldPoint* mp1 = old.points + j;
+            if (mp1->id.key == mp2->id.key)
+            {
+                mp2->normalImpulse = mp1->normalImpulse;
+                mp2->tangentImpulse = mp1->tangentImpulse;
+                break;
+            }
+        }
+    }
+}
+
 void b2Contact::ApplyUpdate(b2ContactListener* listener, const b2Manifold& evaluated, bool touching)
 {
     b2Manifold oldManifold = m_manifold;
@@ -181,35 +203,12 @@ void b2Contact::ApplyUpdate(b2ContactListener* listener, const b2Manifold& evalu
 
     bool wasTouching = (m_flags & e_touchingFlag) == e_touchingFlag;
     bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
-    b2Body* bodyA = m_fixtureA->GetBody();
-    b2Body* bodyB = m_fixtureB->GetBody();
 
-    m_manifold = evaluated;
-    if (!sensor)
+    TakeManifold(evaluated, oldManifold, sensor);
+    if (!sensor && touching != wasTouching)
     {
-        m_radiusA = m_fixtureA->GetShape()->m_radius;
-        m_radiusB = m_fixtureB->GetShape()->m_radius;
-        for (int32_t i = 0; i < m_manifold.pointCount; ++i)
-        {
-            b2ManifoldPoint* mp2 = m_manifold.points + i;
-            mp2->normalImpulse = 0.0f;
-            mp2->tangentImpulse = 0.0f;
-            for (int32_t j = 0; j < oldManifold.pointCount; ++j)
-            {
-                const b2ManifoldPoint* mp1 = oldManifold.points + j;
-                if (mp1->id.key == mp2->id.key)
-                {
-                    mp2->normalImpulse = mp1->normalImpulse;
-                    mp2->tangentImpulse = mp1->tangentImpulse;
-                    break;
-                }
-            }
-        }
-        if (touching != wasTouching)
-        {
-            bodyA->WakeForContact();
-            bodyB->WakeForContact();
-        }
+        m_fixtureA->GetBody()->WakeForContact();
+        m_fixtureB->GetBody()->WakeForContact();
     }
 
     if (touching)
@@ -226,6 +225,57 @@ void b2Contact::ApplyUpdate(b2ContactListener* listener, const b2Manifold& evalu
         if (!sensor && touching)
             listener->PreSolve(this, &oldManifold);
     }
+}
+
+void b2Contact::DeferUpdate(bool listening)
+{
+    m_oldManifold = m_manifold;
+    m_oldRadiusA = m_radiusA;
+    m_oldRadiusB = m_radiusB;
+    b2Manifold evaluated;
+    const bool touching = EvaluateTouching(&evaluated);
+    const bool wasTouching = (m_flags & e_touchingFlag) == e_touchingFlag;
+    const bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
+    TakeManifold(evaluated, m_oldManifold, sensor);
+
+    uint32_t flags = m_flags & ~(e_deferredMask | e_touchingFlag);
+    if (touching)
+        flags |= e_touchingFlag;
+    if (!sensor && touching != wasTouching)
+        flags |= e_deferredWakeFlag;
+    if (listening)
+    {
+        if (!wasTouching && touching)
+            flags |= e_deferredBeginFlag;
+        if (!sensor && touching)
+            flags |= e_deferredPreSolveFlag;
+        if (wasTouching && !touching)
+            flags |= e_deferredEndFlag;
+    }
+    m_flags = flags;
+    m_hasEvaluated = true;
+}
+
+void b2Contact::RunDeferredActions(b2ContactListener* listener)
+{
+    // Update enables the contact before its calls, so a listener that disabled it in an
+    // earlier step sees it enabled again unless it holds it disabled.
+    uint32_t flags = m_flags;
+    m_flags = (flags & ~e_deferredMask) | ((flags & e_heldDisabledFlag) ? 0u : uint32_t(e_enabledFlag));
+    m_hasEvaluated = false;
+    if (flags & e_deferredWakeFlag)
+    {
+        m_fixtureA->GetBody()->WakeForContact();
+        m_fixtureB->GetBody()->WakeForContact();
+    }
+    if (listener == nullptr)
+        return;
+    if (flags & e_deferredBeginFlag)
+        listener->BeginContact(this);
+    if (flags & e_deferredEndFlag)
+        listener->EndContact(this);
+    if (flags & e_deferredPreSolveFlag)
+        listener->PreSolve(this, &m_oldManifold);
 }
 
 void b2CircleContact::Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB)

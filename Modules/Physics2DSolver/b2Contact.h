@@ -89,8 +89,22 @@ class b2Contact
     bool EvaluateTouching(b2Manifold* manifold) const;
     // The rest of an update with a manifold evaluated at the current transforms.
     void ApplyUpdate(b2ContactListener* listener, const b2Manifold& evaluated, bool touching);
+    // An update on a job: everything Update does to this contact alone (the manifold, with
+    // the old one and its radii kept for the pre-solve call, and the touching flag), with the
+    // waking and the listener's calls left as deferred bits for the stepping thread.
+    void DeferUpdate(bool listening);
+    // The deferred half on the stepping thread, in the order Update makes the calls; the
+    // deferred bits are cleared.
+    void RunDeferredActions(b2ContactListener* listener);
+
+    static constexpr uint32_t e_deferredMask =
+        e_deferredDestroyFlag | e_deferredWakeFlag | e_deferredBeginFlag | e_deferredPreSolveFlag | e_deferredEndFlag;
 
     uint32_t m_flags;
+    // Set by a collide job that updated the contact (DeferUpdate) or gave it the destroy bit;
+    // the stepping thread's in-order pass takes it. Beside the flags, so that pass reads one
+    // cache line of a contact a job has already dealt with.
+    bool m_hasEvaluated;
     b2Contact* m_prev;
     b2Contact* m_next;
     b2ContactEdge m_nodeA;
@@ -115,13 +129,14 @@ class b2Contact
     int32_t m_arrayIndex;
     int32_t m_trackingIndex;
     void* m_trackingRecord;
-    // The job-path collide's evaluation, taken by the in-order pass when still current.
-    b2Manifold m_evaluated;
-    bool m_hasEvaluated;
-    bool m_evaluatedTouching;
 
   protected:
     b2Contact(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB);
+
+  private:
+    // The evaluated manifold in place of the current one; a non-sensor contact's points take
+    // the impulses of the old points with the same ids (the warm start) and the shapes' radii.
+    void TakeManifold(const b2Manifold& evaluated, const b2Manifold& old, bool sensor);
 };
 
 // The registry entry of a pair of shape types; an entry without create function makes no contact.

@@ -79,23 +79,29 @@ namespace
     {
         b2Contact** contacts;
         const b2BroadPhase* broadPhase;
+        bool listening;
     };
 
+    // A job touches only the contacts that certainly need what it does: a contact flagged for
+    // filtering or without an active body is left to the in-order pass, which decides it as
+    // the serial collide would (an earlier contact's wake can make it active there).
     void EvaluateContactRange(void* context, int32_t begin, int32_t end)
     {
         CollideEvaluation* evaluation = static_cast<CollideEvaluation*>(context);
         for (int32_t i = begin; i < end; ++i)
         {
             b2Contact* c = evaluation->contacts[i];
-            c->m_hasEvaluated = false;
             if ((c->m_flags & b2Contact::e_filterFlag) || !ContactHasActiveBody(c))
                 continue;
             int32_t proxyIdA = c->GetFixtureA()->m_proxies[c->GetChildIndexA()].proxyId;
             int32_t proxyIdB = c->GetFixtureB()->m_proxies[c->GetChildIndexB()].proxyId;
             if (!evaluation->broadPhase->TestOverlap(proxyIdA, proxyIdB))
+            {
+                c->m_flags |= b2Contact::e_deferredDestroyFlag;
+                c->m_hasEvaluated = true;
                 continue;
-            c->m_evaluatedTouching = c->EvaluateTouching(&c->m_evaluated);
-            c->m_hasEvaluated = true;
+            }
+            c->DeferUpdate(evaluation->listening);
         }
     }
 } // namespace
@@ -107,27 +113,46 @@ struct b2ContactsCollideTask : b2RangedTask
 
 void b2ContactManager::CollideJobs(dynamic_array<b2Contact*>& contacts)
 {
-    CollideEvaluation evaluation{contacts.data(), &m_broadPhase};
+    CollideEvaluation evaluation{contacts.data(), &m_broadPhase, m_contactListener != nullptr};
     b2ContactsCollideTask task;
     task.Schedule(&EvaluateContactRange, &evaluation, static_cast<int32_t>(contacts.size()),
                   b2GetRuntimeSettings().jobOptions.collideContactsPerJob);
     task.Complete();
-    // Transforms do not change during the collide, so an evaluation stays current; contacts
-    // that only become active in this pass (a body woken by an earlier contact) are evaluated
-    // here, as the serial collide would.
-    CollidePass(contacts, true);
+    // The broad phase and the transforms do not change during the collide, so what the jobs
+    // did stays current; the pass makes their deferred calls in array order and takes the
+    // rest of the contacts as the serial collide would.
+    CollidePass(contacts);
 }
 
 void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
 {
-    CollidePass(contacts, false);
+    CollidePass(contacts);
 }
 
-void b2ContactManager::CollidePass(dynamic_array<b2Contact*>& contacts, bool useEvaluations)
+bool b2ContactManager::ProcessDeferredContactActions(b2Contact* c)
+{
+    if (c->m_flags & b2Contact::e_deferredDestroyFlag)
+    {
+        // Destroy reports the end of a touching contact itself.
+        Destroy(c);
+        return false;
+    }
+    c->RunDeferredActions(m_contactListener);
+    return true;
+}
+
+void b2ContactManager::CollidePass(dynamic_array<b2Contact*>& contacts)
 {
     for (size_t i = 0; i < contacts.size();)
     {
         b2Contact* c = contacts[i];
+        if (c->m_hasEvaluated)
+        {
+            // A destroyed contact's slot takes the last contact, examined next.
+            if (ProcessDeferredContactActions(c))
+                ++i;
+            continue;
+        }
         b2Fixture* fixtureA = c->GetFixtureA();
         b2Fixture* fixtureB = c->GetFixtureB();
         int32_t indexA = c->GetChildIndexA();
@@ -162,15 +187,7 @@ void b2ContactManager::CollidePass(dynamic_array<b2Contact*>& contacts, bool use
             Destroy(c);
             continue;
         }
-        if (useEvaluations && c->m_hasEvaluated)
-        {
-            c->m_hasEvaluated = false;
-            c->ApplyUpdate(m_contactListener, c->m_evaluated, c->m_evaluatedTouching);
-        }
-        else
-        {
-            c->Update(m_contactListener);
-        }
+        c->Update(m_contactListener);
         ++i;
     }
 }

@@ -20,9 +20,10 @@ class b2ContactManager
     void Destroy(b2Contact* contact);
     // Serial collide over one of the two arrays.
     void Collide(dynamic_array<b2Contact*>& contacts);
-    // The same collide with the narrow phase of the contacts that need it evaluated first on
-    // jobs; the filtering, destruction, waking and listener calls then run in array order on
-    // this thread exactly as the serial collide makes them.
+    // The same collide with the contacts that certainly need an update (or, no longer
+    // overlapping, their destruction) dealt with first on jobs; the filtering, destruction,
+    // waking and listener calls then run in array order on this thread exactly as the serial
+    // collide makes them.
     void CollideJobs(dynamic_array<b2Contact*>& contacts);
     // The pair search of the moved proxies on jobs, each job keeping its own pairs (sorted,
     // unique, without pairs of one body or pairs that already have a contact); the contacts
@@ -32,7 +33,10 @@ class b2ContactManager
     void DestroyAllContacts();
 
   private:
-    void CollidePass(dynamic_array<b2Contact*>& contacts, bool useEvaluations);
+    void CollidePass(dynamic_array<b2Contact*>& contacts);
+    // What a collide job left for this thread at the contact's turn: the destroy bit destroys
+    // it (false), else its wake and listener calls are made.
+    bool ProcessDeferredContactActions(b2Contact* c);
 
   public:
     b2BroadPhase m_broadPhase;
