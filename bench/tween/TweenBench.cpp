@@ -163,10 +163,11 @@ namespace
             state.PauseTiming();
             if (objects.back()->get_transform()->get_position() == Vector3(0, 0, 0))
                 state.SkipWithError("the tweens did not move their objects");
-            // The tweens are still running: stopping them empties the registry, which would
-            // otherwise keep every iteration's tables and make each launch slower than the last.
-            HashtableTween::StopTweens();
+            // The tweens are still running; their objects going takes their tables out of the
+            // registry, so every round launches into an empty one.
             rig.Destroy(objects);
+            if (HashtableTween::CountTweens() != 0)
+                state.SkipWithError("the tweens of destroyed objects stayed registered");
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * kTweens * kFrames);

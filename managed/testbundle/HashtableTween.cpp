@@ -107,6 +107,7 @@ XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "Hashtable
     XK_METHOD(FixedUpdate, xk::MA_Private)
     XK_METHOD(LateUpdate, xk::MA_Private)
     XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_STATIC_METHOD_SIG(Launch, void(Ref<KolviEngine::GameObject>, Ref<System::Collections::Hashtable>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(NewTweenId, Ref<System::String>(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(TravelTo, void(Ref<KolviEngine::GameObject>, KolviEngine::Vector3, float), xk::MA_Public)

@@ -417,6 +417,9 @@ namespace TestBundle
         void FixedUpdate();
         void LateUpdate();
         void OnEnable();
+        // A tween whose object goes takes its table out of activeTweens, as a disposed one
+        // does: nothing else would, and every later launch would shift it.
+        void OnDestroy();
 
         // Lifecycle.
         void ReadArguments();

@@ -561,6 +561,14 @@ namespace TestBundle
         KolviEngine::Object::Destroy(this);
     }
 
+    void HashtableTween::OnDestroy()
+    {
+        // By the table itself, not its id: after DisposeTween it is gone already, and a
+        // caller's id may name another live tween.
+        if (arguments && activeTweens)
+            activeTweens->Remove(arguments);
+    }
+
     void HashtableTween::ResolveConflicts()
     {
         Ref<xk::Array<Ref<HashtableTween>>> tweens = GetComponents<HashtableTween>();

@@ -557,6 +557,43 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(HashtableTween::CountTweens(b), 0);
     }
 
+    TEST_F(HashtableTweenKinds, ATweenWhoseObjectIsDestroyedWhileItRunsLeavesNoTableBehind)
+    {
+        Ref<GameObject> kept = Make("kept");
+        Ref<GameObject> lost = Make("lost");
+        Ref<GameObject> child = Make("child");
+        child->get_transform()->SetParent(lost->get_transform(), true);
+        HashtableTween::TravelTo(lost, Table({{"x", Box(1.0f)}, {"easing", Linear()}, {"tweenid", S("same")}}));
+        HashtableTween::TravelTo(kept, Table({{"x", Box(1.0f)}, {"easing", Linear()}, {"tweenid", S("same")}}));
+        HashtableTween::ResizeTo(lost, Table({{"resize", Box(Vector3(2, 2, 2))}, {"easing", Linear()}}));
+        HashtableTween::TravelPlus(child, Table({{"y", Box(1.0f)}, {"easing", Linear()}}));
+        Frames(3);
+        ASSERT_EQ(HashtableTween::CountTweens(), 4);
+        // The parent goes with its child mid-tween; a tween of another object sharing an id
+        // stays registered and runs on.
+        KolviEngine::Object::Destroy(lost);
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(), 1);
+        ASSERT_EQ(HashtableTween::CountTweens(S("travelgoal")), 1);
+        EXPECT_EQ(xk::As<GameObject>(HashtableTween::activeTweens->get_Item(0)->get_Item(S("host"))).get(), kept.get());
+        const Vector3 before = Position(kept);
+        Frames(2);
+        EXPECT_GT(Position(kept).x, before.x);
+        // Stopped, the tween is disposed and then destroyed.
+        HashtableTween::StopTweens(kept);
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(), 0);
+        // Registered tables can no longer grow with tweens that never finish.
+        for (int round = 0; round < 3; ++round)
+        {
+            Ref<GameObject> go = xk::New<GameObject>(S("round"));
+            HashtableTween::TravelPlus(go, Table({{"x", Box(1.0f)}, {"duration", Box(10.0f)}}));
+            Frames(2);
+            KolviEngine::Object::DestroyImmediate(go);
+            EXPECT_EQ(HashtableTween::CountTweens(), 0) << "round " << round;
+        }
+    }
+
     TEST_F(HashtableTweenKinds, PausingInTheDelayBeginsTheRestOfItAfterTheResume)
     {
         Ref<GameObject> go = Make("delayed");
