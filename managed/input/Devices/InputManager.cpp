@@ -184,14 +184,11 @@ namespace KolviEngine::InputSystem
         const std::vector<std::string>& supported = InputSettings::current().supportedDevices;
         if (supported.empty())
             return true;
-        // The layout and each it is based on (a bounded walk: a broken chain cannot loop).
-        InternedString name = layout;
-        for (int32_t depth = 0; depth < 64 && !name.isEmpty(); ++depth)
+        for (const std::string& entry : supported)
         {
-            for (const std::string& entry : supported)
-                if (InternedString(entry) == name)
-                    return true;
-            name = m_Layouts.GetBaseLayoutName(name);
+            const InternedString listed(entry);
+            if (listed == layout || m_Layouts.IsBasedOn(listed, layout))
+                return true;
         }
         return false;
     }

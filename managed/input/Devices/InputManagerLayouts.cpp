@@ -32,8 +32,9 @@ namespace KolviEngine::InputSystem
         return registered;
     }
 
-    void InputManager::RegisterControlLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
-                                                    std::string_view name, std::string_view baseLayout)
+    void
+    InputManager::RegisterControlLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
+                                               std::string_view name, std::string_view baseLayout)
     {
         if (!builder)
             throw ArgumentNullException("builder");
@@ -65,15 +66,7 @@ namespace KolviEngine::InputSystem
 
     bool InputManager::IsControlUsingLayout(const InputControl& control, const InternedString& layout) const
     {
-        // Along the base chain (bounded: a broken chain cannot loop).
-        InternedString name = control.internedLayout();
-        for (int32_t depth = 0; depth < 64 && !name.isEmpty(); ++depth)
-        {
-            if (name == layout)
-                return true;
-            name = m_Layouts.GetBaseLayoutName(name);
-        }
-        return false;
+        return control.internedLayout() == layout || m_Layouts.IsBasedOn(layout, control.internedLayout());
     }
 
     bool InputManager::IsControlOrChildUsingLayout(const InputDevice& device, const InternedString& layout) const
@@ -215,20 +208,8 @@ namespace KolviEngine::InputSystem
         std::vector<std::string> names;
         for (const InternedString& name : m_Layouts.layoutNames())
         {
-            if (!base.isEmpty())
-            {
-                // Based on the base: a step of the name's chain reaches it (the base itself is
-                // not listed).
-                bool based = false;
-                InternedString step = m_Layouts.GetBaseLayoutName(name);
-                for (int32_t depth = 0; depth < 64 && !step.isEmpty() && !based; ++depth)
-                {
-                    based = step == base;
-                    step = m_Layouts.GetBaseLayoutName(step);
-                }
-                if (!based)
-                    continue;
-            }
+            if (!base.isEmpty() && !m_Layouts.IsBasedOn(base, name))
+                continue;
             names.push_back(name.ToString());
         }
         return names;

@@ -630,6 +630,18 @@ namespace KolviEngine::InputSystem::Layouts
         std::erase_if(m_BaseLayoutTable, named);
     }
 
+    bool InputControlLayoutCollection::IsBasedOn(const InternedString& parent, const InternedString& child) const
+    {
+        InternedString name = GetBaseLayoutName(child);
+        for (int32_t depth = 0; depth < 64 && !name.isEmpty(); ++depth)
+        {
+            if (name == parent)
+                return true;
+            name = GetBaseLayoutName(name);
+        }
+        return false;
+    }
+
     std::vector<InternedString> InputControlLayoutCollection::layoutNames() const
     {
         std::vector<InternedString> names;

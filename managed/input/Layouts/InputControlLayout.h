@@ -260,6 +260,9 @@ namespace KolviEngine::InputSystem::Layouts
         bool IsGeneratedLayout(const InternedString& name) const;
         bool IsOverride(const InternedString& name) const;
         InternedString GetBaseLayoutName(const InternedString& name) const;
+        // A step of the child's base chain reaches the parent (the child itself does not count;
+        // a broken chain that loops ends the walk).
+        bool IsBasedOn(const InternedString& parent, const InternedString& child) const;
         // The top of the base chain (the name itself without a base).
         InternedString GetRootLayoutName(const InternedString& name) const;
         // How many base steps lie between two layouts when one is the other (0) or extends

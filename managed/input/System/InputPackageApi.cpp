@@ -233,16 +233,7 @@ namespace KolviEngine::InputSystem::InputPackage
             throw ArgumentNullException("second");
         const InternedString derived(first);
         const InternedString base(second);
-        if (derived == base)
-            return true;
-        InternedString name = manager().layouts().GetBaseLayoutName(derived);
-        for (int32_t depth = 0; depth < 64 && !name.isEmpty(); ++depth)
-        {
-            if (name == base)
-                return true;
-            name = manager().layouts().GetBaseLayoutName(name);
-        }
-        return false;
+        return derived == base || manager().layouts().IsBasedOn(base, derived);
     }
 
     void QueueEvent(LowLevel::InputEventPtr eventPtr)

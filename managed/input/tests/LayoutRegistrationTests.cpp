@@ -157,6 +157,16 @@ namespace layout_registration_tests
         EXPECT_NE(std::find(fromGamepad.begin(), fromGamepad.end(), "Pad2"), fromGamepad.end());
         EXPECT_NE(std::find(fromGamepad.begin(), fromGamepad.end(), "Pad3"), fromGamepad.end());
         EXPECT_EQ(std::find(fromGamepad.begin(), fromGamepad.end(), "Gamepad"), fromGamepad.end());
+        // The walk along the bases: the child itself is not based on itself, nor a base on its
+        // child, and a chain that comes back to itself ends.
+        const auto& layouts = manager.layouts();
+        EXPECT_TRUE(layouts.IsBasedOn(InternedString("Gamepad"), InternedString("Pad3")));
+        EXPECT_FALSE(layouts.IsBasedOn(InternedString("Pad3"), InternedString("Pad3")));
+        EXPECT_FALSE(layouts.IsBasedOn(InternedString("Pad3"), InternedString("Gamepad")));
+        manager.RegisterControlLayout(R"({"name": "LoopA", "extend": "LoopB"})");
+        manager.RegisterControlLayout(R"({"name": "LoopB", "extend": "LoopA"})");
+        EXPECT_FALSE(layouts.IsBasedOn(InternedString("Gamepad"), InternedString("LoopA")));
+        EXPECT_TRUE(layouts.IsBasedOn(InternedString("LoopB"), InternedString("LoopA")));
         EXPECT_NE(manager.TryLoadControlLayout(InternedString("Pad3")), nullptr);
         EXPECT_EQ(manager.TryLoadControlLayout(InternedString("NoSuchLayout")), nullptr);
     }
