@@ -420,7 +420,7 @@ void VRDevice::ChooseStereoModeAndLayout()
 bool VRDevice::CreateEyeTextures()
 {
     ChooseStereoModeAndLayout();
-    if (m_Context.eyeTextureMode == 0)
+    if (m_Context.eyeTextureMode == kVREyeTexturesNone)
         return true;
     ScreenManager* screen = GetScreenManagerPtr();
     if ((m_Context.eyeTextureWidth == 0 || m_Context.eyeTextureHeight == 0) && screen != nullptr)
@@ -605,7 +605,7 @@ void VRDevice::BeginFrame()
             device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         m_MirrorModeChanged = false;
     }
-    if (m_Context.gpuSyncMode == 2 && m_FrameFence != 0)
+    if (m_Context.gpuSyncMode == kVRGpuSyncFrameFence && m_FrameFence != 0)
     {
         if (device != nullptr)
             device->WaitOnCPUFence(m_FrameFence);
@@ -642,7 +642,7 @@ void VRDevice::SubmitFrame()
     }
     m_Layers.Submit(m_Context);
     SendRenderEvent(VRDeviceRenderEvent::kPresent, intptr_t(m_Context.frameIndex));
-    if (m_Context.gpuSyncMode == 1)
+    if (m_Context.gpuSyncMode == kVRGpuSyncWaitAfterPresent)
         WaitForGPU();
     SendEvent(VRDeviceEvent::kFrameSubmitted, intptr_t(m_Context.frameIndex));
     m_CameraRenderPending = true;
@@ -654,7 +654,7 @@ void VRDevice::EndFrame()
         return;
     SendRenderEvent(VRDeviceRenderEvent::kFrameEnd, intptr_t(m_Context.frameIndex));
     SendEvent(VRDeviceEvent::kFrameEnd, intptr_t(m_Context.frameIndex));
-    if (m_Context.gpuSyncMode == 2)
+    if (m_Context.gpuSyncMode == kVRGpuSyncFrameFence)
         if (GfxDevice* device = GetGfxDeviceUnchecked())
             m_FrameFence = device->InsertCPUFence();
     ++m_Context.frameIndex;

@@ -21,6 +21,23 @@ inline constexpr int kVRDeviceLibraryNameSlots = 5;
 inline constexpr uint64_t kVRDeviceRegistryGUIDHigh = 0x3C1FEEFF22F14E65ULL;
 inline constexpr uint64_t kVRDeviceRegistryGUIDLow = 0x80CCBA4F19682DF3ULL;
 
+// How many eye-texture sets the engine makes for a back end (the context's eyeTextureMode):
+// a count, with names for the values back ends give.
+enum VREyeTextureSets : int32_t
+{
+    kVREyeTexturesNone = 0, // the device renders itself; the engine makes no eye textures
+    kVREyeTexturesOneSet = 1,
+    kVREyeTexturesThreeSets = 3,
+};
+
+// How the main thread keeps pace with the GPU (the context's gpuSyncMode).
+enum VRGpuSyncMode : int32_t
+{
+    kVRGpuSyncNone = 0,
+    kVRGpuSyncWaitAfterPresent = 1, // the main thread waits for the GPU after each present
+    kVRGpuSyncFrameFence = 2,       // a CPU fence at frame end, waited on at the next frame start
+};
+
 struct VRDeviceDefinition
 {
     char deviceName[kVRDeviceNameSize];
@@ -91,7 +108,7 @@ struct VRDeviceContext
     uint32_t supportedLayouts;
     uint32_t eyeTextureWidth;
     uint32_t eyeTextureHeight;
-    // Eye-texture sets to create; 0: the device renders itself, no eye textures.
+    // Eye-texture sets to create (VREyeTextureSets); 0: the device renders itself.
     int32_t eyeTextureMode;
     int32_t eyeTextureFormat;
     int32_t eyeTextureDepthFormat;
@@ -106,7 +123,7 @@ struct VRDeviceContext
     uint8_t presentsFrames;
     uint8_t skipsPlayerPresent;
     uint8_t reserved166[2];
-    int32_t gpuSyncMode;
+    VRGpuSyncMode gpuSyncMode;
     int32_t metalFlushMode;
     uint8_t monoSkybox;
     uint8_t invertEyeOffset;

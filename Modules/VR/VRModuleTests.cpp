@@ -37,7 +37,7 @@ namespace
         float refreshRate = 0.0f;
         bool shouldPause = false;
         bool blocksPause = false;
-        int eyeTextureMode = 0;
+        int32_t eyeTextureMode = kVREyeTexturesNone;
         uint32_t eyeSize = 0;
         float renderScaleOffset = 0.0f;
         int layerCount = 0;
@@ -577,7 +577,7 @@ TEST_F(VRModuleFixture, EyeTexturesTooLargeHalveTheRenderScaleUntilTheyFitOrFail
     caps.maxTextureSize = 256;
     Enable({"Fake"});
     VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    g_VRBackEnd.eyeTextureMode = 1;
+    g_VRBackEnd.eyeTextureMode = kVREyeTexturesOneSet;
     g_VRBackEnd.eyeSize = 100;
     g_VRBackEnd.renderScaleOffset = 3.0f; // starts at render scale 4
     Module().LoadFirstDevice({"Fake"}, true);

@@ -138,7 +138,7 @@ namespace
             wrapper->refresh();
         if (wrapper->setSetting != nullptr)
             wrapper->setSetting(1);
-        context->eyeTextureMode = 1;
+        context->eyeTextureMode = kVREyeTexturesOneSet;
         context->renderFlags = 0;
     }
 
@@ -195,13 +195,13 @@ namespace
         context->supportedLayouts = kVREyeLayoutSeparate;
         context->eyeTextureWidth = 1024;
         context->eyeTextureHeight = 1024;
-        context->eyeTextureMode = 1;
+        context->eyeTextureMode = kVREyeTexturesOneSet;
         context->renderFlags = 0;
         context->distortionColumns = 20;
         context->distortionRows = 20;
         context->mirrorViewMode = kVRMirrorViewDistortion;
         context->mirrorViewModeLocked = 0;
-        context->gpuSyncMode = 2;
+        context->gpuSyncMode = kVRGpuSyncFrameFence;
         context->monoSkybox = 1;
         context->invertEyeOffset = 0;
         context->tracksCameras = 1;

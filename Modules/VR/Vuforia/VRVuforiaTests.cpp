@@ -199,10 +199,10 @@ TEST_F(VRVuforiaTest, TheStartFillsTheContextAndTheDeviceInfoFollowsTheWrapper)
     EXPECT_TRUE(HasVRVuforiaState());
     EXPECT_EQ(1u, m_Context.supportedLayouts);
     EXPECT_EQ(1024u, m_Context.eyeTextureWidth);
-    EXPECT_EQ(1, m_Context.eyeTextureMode);
+    EXPECT_EQ(kVREyeTexturesOneSet, m_Context.eyeTextureMode);
     EXPECT_EQ(20u, m_Context.distortionColumns);
     EXPECT_EQ(int(kVRMirrorViewDistortion), m_Context.mirrorViewMode);
-    EXPECT_EQ(2, m_Context.gpuSyncMode);
+    EXPECT_EQ(kVRGpuSyncFrameFence, m_Context.gpuSyncMode);
     const uint8_t flags[8] = {m_Context.monoSkybox,      m_Context.invertEyeOffset,
                               m_Context.tracksCameras,   m_Context.usesDeviceFieldOfView,
                               m_Context.useDeviceAspect, m_Context.usesDeviceEyeSeparation,
