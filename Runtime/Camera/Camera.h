@@ -25,6 +25,7 @@
 #include <vector>
 
 class CullResults;
+class GfxDevice;
 class Material;
 class PersistentShadowMaps;
 class RenderTexture;
@@ -43,6 +44,13 @@ typedef int (*SceneCullingCallback)(const SceneNode* nodes, const AABB* bounds, 
                                     void* userData);
 
 // What SaveMatrices keeps of a camera: its matrices and whether each follows its inputs.
+// Both eyes' view and projection while a camera draws them in one pass.
+struct CameraStereoEyes
+{
+    Matrix4x4f view[2];
+    Matrix4x4f projection[2];
+};
+
 struct CameraMatricesSnapshot
 {
     Matrix4x4f worldToCamera;
@@ -311,9 +319,16 @@ class Camera : public Behaviour
     // Filters what the camera's scene culling keeps until set back to null (a cubemap render
     // sets its callback for its faces).
     void SetSceneCullingCallback(SceneCullingCallback callback) { m_SceneCullingCallback = callback; }
-    // Renders the camera once per eye into the device's eye textures, with the eye's view,
-    // projection and viewport, then gives the camera its own matrices and rectangle back.
+    // Renders the camera into the device's eye textures, with each eye's view, projection and
+    // viewport, then gives the camera its own matrices and rectangle back: once for both eyes
+    // when the device's stereo path draws them in one pass (a double-wide texture, or the
+    // slices of an array through instancing), else once per eye.
     static void RenderStereoEyes(Camera* camera, IVRDevice& device);
+    // The one-pass half of RenderStereoEyes; false (nothing drawn) when the eyes need a pass each.
+    static bool RenderStereoSinglePass(Camera* camera, IVRDevice& device);
+    // While the camera draws both eyes in one pass, gives the device each eye's matrices again
+    // after a load of the camera's own (which single-pass stereo sends to both eyes).
+    void LoadSinglePassEyeMatrices(GfxDevice& device) const;
     // The shared core once the camera is culled; `params` may be null.
     static void Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
                        const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender);
@@ -466,6 +481,10 @@ class Camera : public Behaviour
     bool m_IsCustomRendering = false;
     SceneCullingCallback m_SceneCullingCallback = nullptr;
     bool m_IsRenderingStereoEyes = false;
+    // After the eyes: the camera's own rectangle, matrices and target again.
+    void EndStereoEyes(const Rectf& rect, const CameraMatricesSnapshot& matrices);
+    // The eyes of a single-pass render; every matrix load gives them to the device.
+    const CameraStereoEyes* m_SinglePassEyes = nullptr;
     // The slice of an array target the camera draws into (an eye of an eye-texture array).
     int m_TargetSlice = 0;
     int32_t m_CurrentTargetTexture = 0;

@@ -512,11 +512,30 @@ void Camera::SetupRender(const CameraRenderingParams& params, uint32_t flags)
     device.SetProjectionMatrix(params.projection);
     device.SetViewMatrix(params.worldToCamera);
     device.UpdateViewProjectionMatrix();
+    LoadSinglePassEyeMatrices(device);
     SetCameraShaderProps(params);
     const QualitySettings* quality = GetQualitySettingsPtr();
     SetBillboardCameraParams(GetDefaultPassContext().keywords, device.GetBuiltinParamValues(),
                              quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
                              params.worldToCamera, params.worldPosition);
+}
+
+void Camera::LoadSinglePassEyeMatrices(GfxDevice& device) const
+{
+    // With single-pass stereo on, a mono load goes to both eyes; each eye takes its own.
+    if (m_SinglePassEyes == nullptr || device.GetSinglePassStereo() == 0)
+        return;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        const Matrix4x4f& view = m_SinglePassEyes->view[eye];
+        Matrix4x4f cameraToWorld;
+        Matrix4x4f::InvertAffine(view, cameraToWorld);
+        device.SetStereoMatrix(eye, kShaderMatProj, m_SinglePassEyes->projection[eye]);
+        device.SetStereoMatrix(eye, kShaderMatView, view);
+        device.SetStereoMatrix(eye, kShaderMatWorldToCamera, view);
+        device.SetStereoMatrix(eye, kShaderMatCameraToWorld, cameraToWorld);
+        device.SetStereoMatrix(eye, kShaderMatCameraProjection, m_SinglePassEyes->projection[eye]);
+    }
 }
 
 Rectf Camera::GetRenderRectangle() const

@@ -1,7 +1,10 @@
-// Stereo rendering of a screen camera into a VR device's eye textures: one render per eye,
-// each with the eye's view, projection and viewport, into the eye's texture. The device
-// decides the layout: two textures, or one double-wide texture whose halves the eye
-// viewports select.
+// Stereo rendering of a screen camera into a VR device's eye textures. The device decides
+// the layout (two textures, one double-wide texture whose halves the eye viewports select,
+// or a two-slice array) and the stereo path: multi-pass renders once per eye, each with the
+// eye's view, projection and viewport; single-pass culls once for both eyes and renders once,
+// the graphics device drawing every mesh for each eye into its half (double-wide) or once
+// instanced into both slices (array), with the stereo shader variants reading each eye's
+// matrices from the device's stereo constants.
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
@@ -10,8 +13,14 @@
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <cmath>
 
 bool Camera::GetStereoEnabled() const
 {
@@ -22,9 +31,168 @@ bool Camera::GetStereoEnabled() const
     return device != nullptr && device->GetActive() && device->RendersToEyeTextures();
 }
 
+namespace
+{
+    // The stereo path the camera's two eyes are drawn with in one pass, or multi-pass when
+    // they cannot be: both eyes must be wanted and share one target of the path's layout.
+    StereoRenderingPath SinglePassPath(const Camera& camera, int targetEye, IVRDevice& device)
+    {
+        if ((targetEye & 3) != 3 || !HasGfxDevice())
+            return kStereoRenderingMultiPass;
+        const int path = device.GetStereoRenderingPath(&camera);
+        RenderTexture* target = device.GetEyeTexture(0);
+        if (target == nullptr || device.GetEyeTexture(1) != target)
+            return kStereoRenderingMultiPass;
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        if (path == kStereoRenderingSinglePass && caps.singlePassStereoMode == kStereoRenderingSinglePass &&
+            target->GetDimension() == kTexDim2D)
+            return kStereoRenderingSinglePass;
+        if (path == kStereoRenderingInstancing && caps.supportsInstancedStereo &&
+            target->GetDimension() == kTexDim2DArray)
+            return kStereoRenderingInstancing;
+        return kStereoRenderingMultiPass;
+    }
+
+    // An eye's viewport in the shared target, in pixels: the device's eye rectangle (by
+    // default a half of a double-wide texture, or the whole slice) of the camera's rectangle.
+    RectInt SinglePassEyeViewport(IVRDevice& device, StereoRenderingPath path, int eye, const Rectf& cameraRect,
+                                  const RenderTexture& target)
+    {
+        Rectf eyeRect = path == kStereoRenderingSinglePass ? Rectf(0.5f * float(eye), 0, 0.5f, 1) : Rectf(0, 0, 1, 1);
+        Rectf given;
+        if (device.GetEyeViewportRect(eye, given) && given.width > 0 && given.height > 0)
+            eyeRect = given;
+        const float w = float(target.GetScaledWidth()), h = float(target.GetScaledHeight());
+        const Rectf pixels((eyeRect.x + cameraRect.x * eyeRect.width) * w,
+                           (eyeRect.y + cameraRect.y * eyeRect.height) * h, cameraRect.width * eyeRect.width * w,
+                           cameraRect.height * eyeRect.height * h);
+        return RoundRectToRectInt(pixels);
+    }
+
+    bool IsUsableCullingProjection(const Matrix4x4f& projection)
+    {
+        for (float value : projection.m_Data)
+            if (!std::isfinite(value))
+                return false;
+        return projection.Get(0, 0) != 0.0f && projection.Get(1, 1) != 0.0f && projection.Get(3, 2) != 0.0f;
+    }
+
+    // A frustum holding both eyes' when the device gives none: the left eye's, from midway
+    // between the eyes, moved back along the view axis until its sides take in both eyes' (the
+    // half separation over the tangent of the horizontal half angle).
+    void CombinedEyeFrustum(const CameraStereoEyes& eyes, Matrix4x4f& view, Matrix4x4f& projection)
+    {
+        projection = eyes.projection[0];
+        view = eyes.view[0];
+        const float halfSeparation = 0.5f * std::fabs(eyes.view[0].Get(0, 3) - eyes.view[1].Get(0, 3));
+        view.Get(0, 3) = 0.5f * (eyes.view[0].Get(0, 3) + eyes.view[1].Get(0, 3));
+        const float tanHalf = projection.Get(0, 0) != 0.0f ? 1.0f / std::fabs(projection.Get(0, 0)) : 1.0f;
+        const float back = tanHalf > 0.0f ? halfSeparation / tanHalf : 0.0f;
+        // The view looks down -z: standing back puts everything further down it.
+        for (int column = 0; column < 4; ++column)
+            view.Get(2, column) -= back * view.Get(3, column);
+    }
+} // namespace
+
+void Camera::EndStereoEyes(const Rectf& rect, const CameraMatricesSnapshot& matrices)
+{
+    m_IsRenderingStereoEyes = false;
+    m_TargetSlice = 0;
+    SetNormalizedViewportRect(rect);
+    RestoreMatrices(matrices);
+    SetCurrentTargetTexture(GetTargetTexture());
+    GetShadowCache().Clear();
+}
+
+bool Camera::RenderStereoSinglePass(Camera* camera, IVRDevice& device)
+{
+    // The path cameras last drew both eyes with, for the log line when it changes.
+    static StereoRenderingPath s_LoggedPath = kStereoRenderingMultiPass;
+    const StereoRenderingPath path = SinglePassPath(*camera, camera->m_TargetEye, device);
+    if (path == kStereoRenderingMultiPass)
+        return false;
+    if (path != s_LoggedPath)
+    {
+        LogStringFormat("Stereo cameras draw both eyes in one pass (\"%s\").\n",
+                        path == kStereoRenderingInstancing ? "single-pass instancing" : "single-pass");
+        s_LoggedPath = path;
+    }
+    const int32_t id = camera->GetInstanceID();
+    RenderManager& manager = GetRenderManager();
+    CameraStackRenderingState* const outerStack = manager.GetCurrentCameraStack();
+    const Rectf rect = camera->GetNormalizedViewportRect();
+    CameraMatricesSnapshot matrices;
+    camera->SaveMatrices(matrices);
+    RenderTexture* target = device.GetEyeTexture(0);
+    GfxDevice& gfx = GetGfxDevice();
+
+    CameraStereoEyes eyes;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        eyes.view[eye] = device.GetEyeViewMatrix(camera, eye);
+        eyes.projection[eye] = device.GetEyeProjectionMatrix(camera, eye);
+    }
+    camera->m_IsRenderingStereoEyes = true;
+    // An array target is bound whole: the instanced draws choose the slice.
+    camera->m_TargetSlice = path == kStereoRenderingInstancing ? -1 : 0;
+    CameraStackRenderingState eyeStack;
+    manager.SetCurrentCameraAndStack(camera, &eyeStack);
+    eyeStack.SetupSingleCamera(*camera, target);
+    device.BeginEyeRendering(camera, 0);
+    // The camera covers the whole target; the eyes' own viewports split it.
+    camera->SetNormalizedViewportRect(rect);
+    for (int eye = 0; eye < 2; ++eye)
+        gfx.SetStereoViewport(eye, SinglePassEyeViewport(device, path, eye, rect, *target));
+
+    // One cull for both eyes, through the device's combined frustum.
+    Matrix4x4f cullView, cullProjection;
+    float separation = 0.0f;
+    device.GetCullingParameters(camera, cullView, cullProjection, separation);
+    if (!IsUsableCullingProjection(cullProjection))
+        CombinedEyeFrustum(eyes, cullView, cullProjection);
+    camera->SetWorldToCameraMatrix(cullView);
+    camera->SetProjectionMatrix(cullProjection);
+    CullResults cullResults;
+    Camera::StandaloneCull(camera, cullResults, kCullFlagStereo);
+    // OnPreCull may disable or destroy the camera.
+    camera = CameraFromInstanceID(id);
+    if (camera != nullptr && camera->GetEnabled())
+    {
+        // The render itself loads the left eye's matrices as the mono ones.
+        camera->SetWorldToCameraMatrix(eyes.view[0]);
+        camera->SetProjectionMatrix(eyes.projection[0]);
+        const bool instancing = path == kStereoRenderingInstancing;
+        ShaderPassContext& passContext = GetDefaultPassContext();
+        const int keyword = instancing ? kKeywordStereoInstancingOn : kKeywordSinglePassStereo;
+        passContext.keywords.Enable(keyword);
+        gfx.SetStereoActiveEye(3);
+        gfx.SetSinglePassStereo(path);
+        camera->m_SinglePassEyes = &eyes;
+        Camera::Render(camera, cullResults, passContext, nullptr,
+                       kRenderFlagSetRenderTarget |
+                           (instancing ? kRenderFlagInstancingStereo : kRenderFlagSinglePassStereo),
+                       &DefaultPerformRenderFunction());
+        gfx.SetSinglePassStereo(kStereoRenderingMultiPass);
+        passContext.keywords.Disable(keyword);
+        camera = CameraFromInstanceID(id);
+        if (camera != nullptr)
+            camera->m_SinglePassEyes = nullptr;
+    }
+    device.EndEyeRendering();
+    eyeStack.EndStack();
+    eyeStack.Release();
+    manager.SetCurrentCameraAndStack(camera, outerStack);
+    if (camera == nullptr)
+        return true;
+    camera->EndStereoEyes(rect, matrices);
+    return true;
+}
+
 void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
 {
     if (camera == nullptr)
+        return;
+    if (RenderStereoSinglePass(camera, device))
         return;
     const int32_t id = camera->GetInstanceID();
     RenderManager& manager = GetRenderManager();
@@ -67,10 +235,5 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
     manager.SetCurrentCameraAndStack(camera, outerStack);
     if (camera == nullptr)
         return;
-    camera->m_IsRenderingStereoEyes = false;
-    camera->m_TargetSlice = 0;
-    camera->SetNormalizedViewportRect(rect);
-    camera->RestoreMatrices(matrices);
-    camera->SetCurrentTargetTexture(camera->GetTargetTexture());
-    camera->GetShadowCache().Clear();
+    camera->EndStereoEyes(rect, matrices);
 }

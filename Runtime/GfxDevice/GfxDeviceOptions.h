@@ -5,6 +5,14 @@
 // the player and graphics settings and the environment, and passes them in; a back end keeps its copy for its life and
 // reads no settings of its own. The defaults are a device without any of them.
 
+// The OpenGL ES level a project asks for over the shell's context.
+enum class GlesContextRequest
+{
+    kShell, // what the shell's rendering API gives
+    kES31,
+    kES32,
+};
+
 struct GfxDeviceOptions
 {
     // "-force-clamped": the context's level grants what it grants by itself; no extension
@@ -20,9 +28,10 @@ struct GfxDeviceOptions
     // Player settings: the final blit keeps the framebuffer's alpha; frame-timing statistics.
     bool preserveFramebufferAlpha = false;
     bool frameTimingStats = false;
-    // boot.config "gles-context-level" is "3.1": a project that dispatches compute kernels
-    // asks for OpenGL ES 3.1 over the shell's 3.0.
-    bool glesContextLevel31 = false;
+    // boot.config "gles-context-level": a project that dispatches compute kernels asks for
+    // OpenGL ES 3.1 ("3.1") over the shell's 3.0, one that renders both eyes instanced into
+    // texture arrays for 3.2 ("3.2", geometry shaders and layered targets).
+    GlesContextRequest glesContextLevel = GlesContextRequest::kShell;
     // Metal command buffers committed in parts ("KOLVI_METAL_SPLITTING_CB_COMMITS"): -1
     // when unset, else 0 or 1.
     int splitCommandBufferCommits = -1;

@@ -23,7 +23,9 @@ GfxDeviceOptions GfxDeviceOptionsFromSettings()
         options.frameTimingStats = settings->enableFrameTimingStats;
     }
     if (const char* wanted = GetBootConfig().GetValue("gles-context-level"))
-        options.glesContextLevel31 = std::strcmp(wanted, "3.1") == 0;
+        options.glesContextLevel = std::strcmp(wanted, "3.2") == 0   ? GlesContextRequest::kES32
+                                   : std::strcmp(wanted, "3.1") == 0 ? GlesContextRequest::kES31
+                                                                     : GlesContextRequest::kShell;
     if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))
         options.splitCommandBufferCommits = std::atoi(split) != 0 ? 1 : 0;
     return options;

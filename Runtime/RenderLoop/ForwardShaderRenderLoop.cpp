@@ -735,6 +735,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
     {
         device.SetProjectionMatrix(camera->GetProjectionMatrix());
         device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+        camera->LoadSinglePassEyeMatrices(device);
         if (clearCameraTarget)
             camera->Clear();
     }
@@ -767,6 +768,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
     if (camera != nullptr)
     {
         device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+        camera->LoadSinglePassEyeMatrices(device);
         camera->FireRenderEvent(opaquePass ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
     }
     ReleaseShadowTextures();

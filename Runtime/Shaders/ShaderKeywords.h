@@ -170,6 +170,7 @@ enum BuiltinShaderKeyword
     kKeywordLodFadeCrossfade = 24,
     kKeywordInstancingOn = 25,
     kKeywordProceduralInstancingOn = 26,
+    kKeywordSinglePassStereo = 27,
     kKeywordStereoInstancingOn = 29,
     kKeywordStereoMultiviewOn = 30,
     kKeywordStereoCubemapRenderOn = 31,

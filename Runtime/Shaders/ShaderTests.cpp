@@ -182,8 +182,8 @@ TEST_F(ShaderBuildTest, PackedShaderReadsBackAndBuilds)
     EXPECT_TRUE(impl->defaultProperties->HasProperty(FastPropertyName("_MainTex_ST")));
     ShaderPass* pass = impl->GetActiveSubShader().GetPass(0);
     ASSERT_NE(nullptr, pass->state.programs[1]);
-    // The plain variant and the instanced one.
-    EXPECT_EQ(2u, pass->state.programs[1]->GetSubProgramCount());
+    // The plain variant, the instanced one and the two stereo ones.
+    EXPECT_EQ(4u, pass->state.programs[1]->GetSubProgramCount());
     EXPECT_TRUE(pass->hasInstancingVariant);
     EXPECT_FALSE(pass->hasProceduralInstancingVariant);
     EXPECT_EQ(kPassAlways, pass->state.lightMode);

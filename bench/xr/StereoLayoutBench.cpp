@@ -1,14 +1,17 @@
-// Stereo rendering into the XR display's eye textures, one layout against another.
-//   BM_StereoLayouts: kolvi-player headless on the XR bundle (a camera and a red cube), the
-//     test plug-in's display asking for two 1024 x 1024 eyes as two textures ("separate"), one
-//     double-wide texture or a two-slice array, run after one another in rounds (the order
-//     turned every round). Each run's main-thread processor time per frame as the player
-//     reports it (--frame-stats), averaged over the frames after the first ten, and the whole
-//     process's processor time (every thread, the rasteriser's too) over its frames; the
-//     medians per layout (separate_ms, double_wide_ms, array_ms; *_process_ms) and each
-//     against separate. The aim:
-//     single-pass at 0.75x of separate or less. The player renders each eye as a pass of its
-//     own in every layout, so the layouts differ only in their targets.
+// Stereo rendering into the XR display's eye textures, one stereo path against another.
+//   BM_StereoLayouts: kolvi-player headless on the lit-quads XR bundles (256 lit quads and a
+//     directional light before the camera), the test plug-in's display asking for two
+//     1024 x 1024 eyes in the layout of the bundle's stereo path: multi-pass into two
+//     textures ("separate", content/XRLitQuadsBundle), single-pass into one double-wide
+//     texture (XRLitQuadsDoubleWideBundle) and single-pass instancing into a two-slice array
+//     (XRLitQuadsArrayBundle, on an OpenGL ES 3.2 context), run after one another in rounds
+//     (the order turned every round). Each run's main-thread processor time per frame as the
+//     player reports it (--frame-stats), averaged over the frames after the first ten, and the
+//     whole process's processor time (every thread, the rasteriser's too) over its frames; the
+//     medians per path (separate_ms, double_wide_ms, array_ms; *_process_ms) and each against
+//     separate. The aim: single-pass at 0.75x of separate or less. Multi-pass culls and draws
+//     the scene once per eye; single-pass culls and prepares it once, the device issuing each
+//     draw for both eyes.
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
 
@@ -32,7 +35,7 @@ namespace
     };
 
     // Negative figures when the run failed or reported no frame.
-    LayoutRun RunLayout(const std::string& layout, int frames, int skip)
+    LayoutRun RunLayout(const std::string& layout, const std::string& bundle, int frames, int skip)
     {
         const std::string work = std::filesystem::temp_directory_path().string() + "/kolvi-xr-stereo-bench-" + layout;
         std::filesystem::remove_all(work);
@@ -41,9 +44,10 @@ namespace
         setenv("TESTXR_EYE_SIZE", "1024", 1);
         unsetenv("TESTXR_EYE_FOLDER");
         const std::string log = work + "/run.log";
-        const std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle",     KOLVI_BENCH_XR,         "--home",
-                                               work + "/home",     "--frames",     std::to_string(frames), "--screen",
-                                               "160x90@1",         "--frame-stats"};
+        const std::string app = std::string(KOLVI_BENCH_BUNDLES) + "/" + bundle + ".app";
+        const std::vector<std::string> args = {
+            KOLVI_BENCH_PLAYER,     "--bundle", app,        "--home",       work + "/home", "--frames",
+            std::to_string(frames), "--screen", "160x90@1", "--frame-stats"};
         struct rusage usage = {};
         const int status = benchsupport::RunChild(args, log.c_str(), "/dev/null", &usage);
         unsetenv("TESTXR_EYE_LAYOUT");
@@ -85,6 +89,8 @@ namespace
         const int rounds = int(kolvi::bench::Size(5, 1));
         const int frames = int(kolvi::bench::Size(70, 12));
         const std::vector<std::string> layouts = {"separate", "double-wide", "array"};
+        const std::vector<std::string> bundles = {"XRLitQuadsBundle", "XRLitQuadsDoubleWideBundle",
+                                                  "XRLitQuadsArrayBundle"};
         std::vector<std::vector<double>> times(layouts.size()), process(layouts.size());
         for (auto _ : state)
         {
@@ -92,7 +98,7 @@ namespace
                 for (size_t k = 0; k < layouts.size(); ++k)
                 {
                     const size_t i = round % 2 == 0 ? k : layouts.size() - 1 - k;
-                    const LayoutRun run = RunLayout(layouts[i], frames, 10);
+                    const LayoutRun run = RunLayout(layouts[i], bundles[i], frames, 10);
                     if (run.mainMs < 0)
                     {
                         state.SkipWithError(("the player failed on the " + layouts[i] + " layout").c_str());

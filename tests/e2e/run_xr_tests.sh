@@ -107,26 +107,38 @@ red_span() {
 
 # The red cube's front face is 1.5 m from eyes 0.064 m apart with a 90-degree frustum over 256
 # pixels: its centre lies 0.064 / 1.5 * 128 = 5.5 pixels further right in the left eye than in
-# the right. Every layout draws the same eyes: separate textures, the halves of one
-# double-wide texture, or the slices of a texture array. The screen mirrors the left eye.
+# the right. Each stereo path draws the same eyes: multi-pass (the XR bundle's stereo path 0)
+# into separate textures, single-pass (path 1, content/XRDoubleWideBundle) into the halves of
+# one double-wide texture, single-pass instancing (path 2, content/XRArrayBundle on an
+# OpenGL ES 3.2 context) into the slices of a texture array; the plug-in's display asks for
+# the layout of the path. The screen mirrors the left eye.
 # The device turns the screen (portrait without it) to the headset's landscape before the
 # first frame: the shell makes the screen's buffers again, and the first frame's clear, on
 # the back buffer chosen before, meets the new ones (no GL error; the cube from frame 1 on).
-for layout in separate double-wide array; do
+for path in "separate XRBundle separate multi-pass" "double-wide XRDoubleWideBundle double_wide single-pass" \
+    "array XRArrayBundle texture_array single-pass_instancing"; do
+    read -r layout bundle layout_name mode_name <<<"$path"
+    layout_name=${layout_name//_/ } mode_name=${mode_name//_/ }
     eyes="$WORK/eyes-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
-    if run "stereo-$layout" 0 --bundle "$APP" --home "$WORK/home-stereo-$layout" --frames 8 --screen 160x90@1 \
-        --screenshot "1:$eyes/first.png" --screenshot "8:$eyes/screen.png"; then
+    if run "stereo-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-stereo-$layout" --frames 8 \
+        --screen 160x90@1 --screenshot "1:$eyes/first.png" --screenshot "8:$eyes/screen.png"; then
         expect_line "errors=0"
         expect_no_line "GL_INVALID_FRAMEBUFFER_OPERATION"
         expect_line "[XR] TestXR display asked for $layout eye textures"
         # The bundle enables the plug-in's display as its VR device: the VR module loads it
-        # before the first scene, and the device names the stereo mode the player settings
-        # ask for (multi-pass into separate textures).
-        expect_count 'Created eye textures with a "separate" layout.  The "multi-pass" stereo mode will be used.' 1
+        # before the first scene, and the device names the layout and the stereo mode of the
+        # player settings' stereo path.
+        expect_count "Created eye textures with a \"$layout_name\" layout.  The \"$mode_name\" stereo mode will be used." 1
         expect_count "[XRDevice] loaded name=TestXR" 1
-        expect_order 'Created eye textures with a "separate" layout.' "[XR] Subsystem TestXR-Display already instantiated"
+        expect_order "Created eye textures with a \"$layout_name\" layout." "[XR] Subsystem TestXR-Display already instantiated"
+        # The camera draws both eyes in one pass on the single-pass paths, one pass per eye on the other.
+        if [ "$layout" = separate ]; then
+            expect_no_line "Stereo cameras draw both eyes in one pass"
+        else
+            expect_count "Stereo cameras draw both eyes in one pass (\"$mode_name\")." 1
+        fi
         expect_line "[XR] TestXR display wrote the eyes of submitted frame"
         expect_no_line "Error on graphics thread"
         read -r left_min left_max left_centre <<<"$(red_span "$eyes/eye-left.png")"
@@ -174,13 +186,15 @@ done
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
 # (the 256 x 256 eye's middle 228 x 256 into 80 x 90). The left half shows the left eye:
 # its cube lies further right in its half than the right eye's in its own, by the
-# disparity scaled to the half (5.5 x 80 / 228 = 1.9, +-1.5).
-for layout in separate double-wide array; do
+# disparity scaled to the half (5.5 x 80 / 228 = 1.9, +-1.5). Each layout on its stereo path,
+# as above: the single-pass paths draw both eyes in one pass before the mirror shows them.
+for path in "separate XRBundle" "double-wide XRDoubleWideBundle" "array XRArrayBundle"; do
+    read -r layout bundle <<<"$path"
     eyes="$WORK/eyes-both-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes XRPROBE_MIRROR_VIEW_MODE=3
-    if run "mirror-both-$layout" 0 --bundle "$APP" --home "$WORK/home-both-$layout" --frames 8 --screen 160x90@1 \
-        --screenshot "8:$eyes/screen.png"; then
+    if run "mirror-both-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-both-$layout" --frames 8 \
+        --screen 160x90@1 --screenshot "8:$eyes/screen.png"; then
         expect_line "errors=0"
         expect_no_line "Error on graphics thread"
         expect_line "[XRMirror] view mode=3"

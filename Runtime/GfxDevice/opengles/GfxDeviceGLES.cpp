@@ -125,9 +125,12 @@ GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
         const int api = ShellServices::Get().SelectedRenderingAPI();
         if (api >= 2 && api <= 5)
             level = api - 1;
-        // A project that dispatches compute kernels asks for OpenGL ES 3.1 over the shell's 3.0.
-        if (level == kGfxLevelES30 && options.glesContextLevel31)
+        // A project that dispatches compute kernels asks for OpenGL ES 3.1 over the shell's 3.0,
+        // one that renders instanced stereo into texture arrays for 3.2.
+        if (level == kGfxLevelES30 && options.glesContextLevel == GlesContextRequest::kES31)
             level = kGfxLevelES31;
+        else if (level == kGfxLevelES30 && options.glesContextLevel == GlesContextRequest::kES32)
+            level = kGfxLevelES32;
     }
     if (level == kGfxLevelNone)
         return nullptr;

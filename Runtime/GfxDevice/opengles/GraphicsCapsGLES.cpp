@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 
 #include <algorithm>
 #include <cctype>
@@ -923,6 +924,13 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
     else
         caps.stereoRenderingSupport = 0;
     caps.supportsLinearRendering = caps.hasSRGBTextures;
+    // Both eyes in one pass: side by side in a double-wide texture needs only per-eye
+    // viewports (every OpenGL ES 3 level); instanced into the slices of an array needs the
+    // OpenGL ES 3.2 stereo variants, whose geometry stage picks each eye's slice of a layered
+    // target.
+    caps.singlePassStereoMode = IsES3LevelGLES(level) ? kStereoRenderingSinglePass : kStereoRenderingMultiPass;
+    caps.supportsInstancedStereo =
+        level == kGfxLevelES32 && g.hasGeometryShaders && api.gl.glFramebufferTexture != nullptr;
 }
 
 void AddMultisampleUsage(ApiGLES& api, GraphicsCaps& caps)

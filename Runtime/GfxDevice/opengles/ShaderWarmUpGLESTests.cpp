@@ -160,17 +160,17 @@ TEST_F(ShaderWarmUpGLESTest, InstancedVariantsDrawOncePerBatchSize)
 
 TEST_F(ShaderWarmUpGLESTest, WarmingUpAllShadersMakesEveryVariantsProgramsOfTheLoadedShaders)
 {
-    // The unlit shader's one pass holds two variants ({} and INSTANCING_ON); programs are
-    // made on first use, so none exists before the warm-up.
+    // The unlit shader's one pass holds four variants ({}, INSTANCING_ON and the two stereo
+    // ones); programs are made on first use, so none exists before the warm-up.
     ShaderProgram* vertex = m_Unlit->GetShaderImpl()->GetSubShader(0).GetPass(0)->state.programs[kShaderVertex];
     ASSERT_NE(nullptr, vertex);
-    ASSERT_EQ(2u, vertex->GetSubProgramCount());
+    ASSERT_EQ(4u, vertex->GetSubProgramCount());
     for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
         ASSERT_EQ(nullptr, vertex->GetSubProgram(i)->GetGpuProgram());
     const uint32_t before = Draws();
     const int drawn = WarmupAllLoadedShaders();
-    // The unlit shader's two and the error shader's one at least (other live shaders add theirs).
-    EXPECT_LE(3, drawn);
+    // The unlit shader's four and the error shader's one at least (other live shaders add theirs).
+    EXPECT_LE(5, drawn);
     EXPECT_EQ(before + uint32_t(drawn), Draws());
     for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
         EXPECT_NE(nullptr, vertex->GetSubProgram(i)->GetGpuProgram()) << "variant " << i;
