@@ -2,6 +2,7 @@
 
 #include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VRInput.h"
+#include "Modules/VR/Daydream/VRDaydream.h"
 #include "Modules/VR/Vuforia/VRVuforia.h"
 #include "Modules/XR/Subsystems/Input/XRInputDeviceDefinition.h"
 #include "Modules/XR/VRDeviceShim.h"
@@ -93,12 +94,6 @@ namespace
     const IVRDeviceRegistry kDeviceRegistry = {&RegistryRegisterDevice, &RegistryRequestEyeTextureRebuild,
                                                &RegistryHasSubsystemKinds};
 
-    // The Cardboard runtime does not exist on this platform: its back end cannot start.
-    bool CardboardInitialize(VRDeviceContext*)
-    {
-        ErrorString("VR: the Cardboard runtime is not available on this platform.");
-        return false;
-    }
     bool AlwaysPresent(VRDevice*)
     {
         return true;
@@ -373,7 +368,7 @@ void VRModule::RegisterBuiltinVRDevices()
     CopyName(cardboard.libraryNames[2], "kolvigvr");
     cardboard.libraryNameCount = 3;
     cardboard.flag785 = 1;
-    cardboard.Initialize = &CardboardInitialize;
+    cardboard.Initialize = &VRDaydreamInitialize;
     cardboard.GetUserPresent = &AlwaysPresent;
     kDeviceRegistry.RegisterDevice(cardboard);
     RegisterVRVuforia(GetPluginInterfaceRegistry());
@@ -446,6 +441,9 @@ void VRModule::LoadFirstDevice(const std::vector<core::string>& names, bool init
                                 "device to unload on some device configurations.",
                                 name.c_str());
         std::unique_ptr<VRDevice> device(new VRDevice(definition));
+        // The cardboard back end shows its own splash.
+        if (definition->Initialize == &VRDaydreamInitialize)
+            device->SetSplashFactory(&MakeCardboardSplashScreen);
         SetIVRDevice(device.get());
         if (!initialise)
         {
