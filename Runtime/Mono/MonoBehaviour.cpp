@@ -173,20 +173,29 @@ bool MonoBehaviour::HasGameObjectAndActive() const
     return go != nullptr && go->IsActive();
 }
 
+namespace
+{
+    // The cache keeps only parameterless methods for the messages; called directly, without an
+    // argument block to build, as this runs once per behaviour per frame. The caller has checked
+    // that the method exists and the instance is alive.
+    bool InvokeMessageMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method)
+    {
+        static void* s_NoArguments[ScriptingArguments::kMaxArgs] = {};
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingMethodInvoke(method, behaviour.GetInstance(), s_NoArguments, 0, &exception, false);
+        if (exception == nullptr)
+            return true;
+        Scripting::LogException(exception, behaviour.GetInstanceID(), nullptr, true);
+        return false;
+    }
+} // namespace
+
 bool MonoBehaviour::CallMessage(int message)
 {
     ScriptingMethodPtr method = m_ScriptCache ? m_ScriptCache->GetMethod(message) : nullptr;
     if (method == nullptr || !IsInstanceAlive())
         return false;
-    // The cache keeps only parameterless methods for these messages; called directly, without
-    // an argument block to build, as this runs once per behaviour per frame.
-    static void* s_NoArguments[ScriptingArguments::kMaxArgs] = {};
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingMethodInvoke(method, GetInstance(), s_NoArguments, 0, &exception, false);
-    if (exception == nullptr)
-        return true;
-    Scripting::LogException(exception, GetInstanceID(), nullptr, true);
-    return false;
+    return InvokeMessageMethod(*this, method);
 }
 
 void MonoBehaviour::AddToUpdateLists()
@@ -291,9 +300,12 @@ void MonoBehaviour::CallUpdateMethod(int message)
     if (m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     CallStart();
-    if (!IsInstanceAlive() || m_ScriptCache->GetMethod(message) == nullptr || !HasGameObjectAndActive())
+    // Looked up once: nothing between these checks and the call can change the method or the
+    // instance, and every behaviour on the update lists comes here each frame.
+    ScriptingMethodPtr method = m_ScriptCache->GetMethod(message);
+    if (method == nullptr || !IsInstanceAlive() || !HasGameObjectAndActive())
         return;
-    CallMessage(message);
+    InvokeMessageMethod(*this, method);
 }
 
 Coroutine* MonoBehaviour::CallMethodInferringParameters(ScriptingMethodPtr method, ScriptingObjectPtr argument)

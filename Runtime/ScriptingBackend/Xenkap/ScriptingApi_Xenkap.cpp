@@ -407,6 +407,9 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObj
         result = xk_runtime_invoke_convert(method, object, arguments, argumentCount, exceptionOut);
     else
         result = xk_runtime_invoke(method, object, arguments, exceptionOut);
+    // A method without a result (every message a behaviour hears) has nothing to store.
+    if (result == nullptr)
+        return nullptr;
     ScriptingObjectPtr stored = nullptr;
     ScriptingStoreRef(&stored, result);
     return stored;
