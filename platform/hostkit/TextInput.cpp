@@ -1,5 +1,6 @@
 #include "platform/hostkit/TextInput.h"
 
+#include "platform/hostkit/Log.h"
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/SystemServices.h"
@@ -314,6 +315,10 @@ namespace hk
     {
         if (m_FirstResponder == view)
             return;
+        // Keys reach the edit view only from here on; before it they are the game's. A window
+        // driver waits for this line before it types.
+        if (m_FirstResponder == nullptr)
+            LogLine("hostkit: the on-screen keyboard is up");
         m_FirstResponder = view;
         // A new first responder brings its own accessory views: the frame is reported again.
         postShown();
@@ -332,6 +337,7 @@ namespace hk
         if (m_FirstResponder != view)
             return;
         m_FirstResponder = nullptr;
+        LogLine("hostkit: the on-screen keyboard is down");
         const Size screen = ScreenSize();
         const Rect gone = MakeRect(0, screen.height, screen.width, kHeight);
         PostKeyboard(kKeyboardWillHideNotification, gone);

@@ -294,46 +294,45 @@ SCRIPT
 player=\$!
 $(driver_step "$out" keys)
 step "[Entry] ready"
+# Typing waits for the keyboard to be up (keys before it are the game's), and the next field's
+# tap for the last keyboard to be down, so each keyboard's up and down lines count one field.
 xdotool mousemove 400 120 click 1
 step "[Entry] keyboard status=0"
+step "hostkit: the on-screen keyboard is up"
 xdotool type "X"
 step "[Entry] Name value=hi thereX"
 xdotool key Return
 step "[Entry] Name end=hi thereX"
+step "hostkit: the on-screen keyboard is down"
 xdotool mousemove 400 240 click 1
 step "[Entry] keyboard status=0" 2
+step "hostkit: the on-screen keyboard is up" 2
 xdotool type "4b2"
 step "[Entry] Number value=42"
 xdotool key Return
 step "[Entry] Number end=42"
+step "hostkit: the on-screen keyboard is down" 2
 xdotool mousemove 400 480 click 1
 step "[Entry] keyboard status=0" 3
+step "hostkit: the on-screen keyboard is up" 3
 xdotool type "w2"
 step "[Entry] Package value=w2"
 xdotool key Return
 step "[Entry] Package end=w2"
+step "hostkit: the on-screen keyboard is down" 3
 # The GUI field's press and its release in different frames: the keyboard the press opened
 # stays open through the release and takes the typing.
 xdotool mousemove 400 555 mousedown 1
 step "[Entry] GUIField keyboard=0"
 xdotool mouseup 1
+step "hostkit: the on-screen keyboard is up" 4
 xdotool type "ok"
 step "[Entry] GUIField value=ok"
 xdotool key Return
 step "[Entry] GUIField end=ok"
-# Until the closed keyboard has gone (0.05 s) its editor takes the presses: press again until
-# one reaches the GUI.
-deadline=\$((SECONDS + E2E_WAIT_SECONDS))
-until grep -qF "[Entry] GUI key code=120 " "$out"; do
-    if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
-        echo "keys: no key press reached the GUI"
-        kill \$player 2>/dev/null
-        wait \$player
-        exit 1
-    fi
-    xdotool key x
-    sleep 0.02
-done
+# Once the closed keyboard has gone, a press reaches the GUI.
+step "hostkit: the on-screen keyboard is down" 4
+xdotool key x
 wait \$player
 KEYS
     } >"$WORK/keys.sh"
