@@ -13,6 +13,7 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -24,7 +25,8 @@
 #include <map>
 #include <unordered_map>
 
-IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(PhysicsManager, "PhysicsManager", "Physics", 55, nullptr, nullptr, nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(PhysicsManager, "PhysicsManager", "Physics", 55,
+                                        &PhysicsManager::InitializeFieldRenames, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
 
 namespace
@@ -219,6 +221,11 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
 {
     Super::Transfer(transfer);
     transfer.SetVersion(13);
+    // Only the checked reader knows the stored version; each older one stored a few fields
+    // under other names or meanings.
+    const bool checked = transfer.IsSafeBinaryRead();
+    if (checked && transfer.StoredVersionAtMost(7))
+        m_AutoSyncTransforms = true; // on for data from before the setting, unless it says otherwise
     {
         MathTransfer::Vector3 proxy{m_Gravity};
         transfer.Transfer(proxy, "m_Gravity");
@@ -229,12 +236,20 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     transfer.Transfer(m_DefaultSolverIterations, "m_DefaultSolverIterations");
     transfer.Transfer(m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations");
     transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
-    transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
+    transfer.Transfer(m_QueriesHitTriggers,
+                      checked && transfer.StoredVersionEquals(1) ? "m_RaycastsHitTriggers" : "m_QueriesHitTriggers");
     transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
     transfer.Align();
     transfer.Transfer(m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance");
     transfer.Transfer(m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness");
-    transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
+    if (checked && transfer.StoredVersionEquals(3))
+    {
+        bool persistentManifolds = false;
+        transfer.Transfer(persistentManifolds, "m_EnablePCM");
+        m_ContactsGeneration = persistentManifolds ? 1 : 0;
+    }
+    else
+        transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
     transfer.Align();
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kAlignBytesFlag);
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
@@ -261,7 +276,20 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     transfer.Transfer(m_EnableEnhancedDeterminism, "m_EnableEnhancedDeterminism");
     transfer.Transfer(m_EnableUnifiedHeightmaps, "m_EnableUnifiedHeightmaps");
     transfer.Align();
-    transfer.Transfer(m_DefaultMaxAngularSpeed, "m_DefaultMaxAngularSpeed");
+    if (checked && transfer.StoredVersionAtMost(10))
+        m_DefaultMaxAngularSpeed = 7.0f; // the limit bodies had before the field existed
+    else
+        transfer.Transfer(m_DefaultMaxAngularSpeed, checked && transfer.StoredVersionAtMost(12)
+                                                        ? "m_DefaultMaxAngluarSpeed"
+                                                        : "m_DefaultMaxAngularSpeed");
+}
+
+void PhysicsManager::InitializeFieldRenames()
+{
+    RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    RegisterFieldRename("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
+    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
 }
 
 void PhysicsManager::CheckConsistency()

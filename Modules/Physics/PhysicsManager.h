@@ -34,6 +34,10 @@ class PhysicsManager : public GlobalGameManager
 
     PhysicsManager(MemLabelId label, ObjectCreationMode mode);
 
+    // Class initialisation: the former names of stored fields, from which the checked reader
+    // fills the current ones.
+    static void InitializeFieldRenames();
+
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
@@ -86,8 +90,18 @@ class PhysicsManager : public GlobalGameManager
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     void SetDefaultContactOffset(float value);
     float GetSleepThreshold() const { return m_SleepThreshold; }
+    float GetBounceThreshold() const { return m_BounceThreshold; }
     int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
     int GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
+    // The fastest a new body may turn (rad/s).
+    float GetDefaultMaxAngularSpeed() const { return m_DefaultMaxAngularSpeed; }
+    // 0 the legacy contacts, 1 persistent contact manifolds.
+    int GetContactsGeneration() const { return m_ContactsGeneration; }
+    // Kept and stored for a cloth simulation; nothing in this program reads them.
+    float GetClothInterCollisionDistance() const { return m_ClothInterCollisionDistance; }
+    void SetClothInterCollisionDistance(float value) { m_ClothInterCollisionDistance = value; }
+    float GetClothInterCollisionStiffness() const { return m_ClothInterCollisionStiffness; }
+    void SetClothInterCollisionStiffness(float value) { m_ClothInterCollisionStiffness = value; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/CameraRaycast.h"
@@ -317,6 +318,174 @@ namespace physics_module_tests
         EXPECT_TRUE(manager->GetIgnoreLayerCollision(1, 2));
         for (int layer = 3; layer < 32; ++layer)
             EXPECT_EQ(0xFFFFFFFFu, manager->GetLayerCollisionMatrix()[layer]) << layer;
+    }
+
+    // Settings as some version stored them: that version and a few fields by name.
+    struct StoredSettings
+    {
+        int version = 13;
+        std::vector<std::pair<const char*, float>> floats;
+        std::vector<std::pair<const char*, int>> ints;
+        std::vector<std::pair<const char*, bool>> bools;
+        static const char* GetTypeString() { return "PhysicsManager"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            for (auto& [name, value] : floats)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : ints)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : bools)
+                transfer.Transfer(value, name);
+        }
+    };
+
+    // A fresh manager read from `stored` through the checked reader, then checked as a load is.
+    PhysicsManager* LoadSettings(StoredSettings stored)
+    {
+        PhysicsManager* loaded = Object::Produce<PhysicsManager>();
+        loaded->Reset();
+        ReadThroughTypeTree(stored, "PhysicsManager",
+                            [&](SafeBinaryRead& reader) { loaded->VirtualRedirectTransfer(reader); });
+        loaded->CheckConsistency();
+        return loaded;
+    }
+
+    // Each older version stored some settings under other names or meanings, or not at all.
+    TEST_F(PhysicsModuleTest, StoredSettingsOfOlderVersionsLoadAsTheyMeantThem)
+    {
+        struct Case
+        {
+            const char* what;
+            StoredSettings stored;
+            float maxAngularSpeed = 50.0f;
+            int contactsGeneration = 1;
+            bool autoSync = false;
+            bool queriesHitTriggers = true;
+        } const cases[] = {
+            {"13 without the angular speed", {13, {}, {}, {}}},
+            {"13 with it", {13, {{"m_DefaultMaxAngularSpeed", 30.0f}}, {}, {}}, 30.0f},
+            {"10 without it", {10, {}, {}, {}}, 7.0f},
+            {"10 with it", {10, {{"m_DefaultMaxAngularSpeed", 30.0f}}, {}, {}}, 7.0f},
+            {"12 misspelt", {12, {{"m_DefaultMaxAngluarSpeed", 30.0f}}, {}, {}}, 30.0f},
+            {"11 spelt right", {11, {{"m_DefaultMaxAngularSpeed", 30.0f}}, {}, {}}},
+            {"13 legacy contacts", {13, {}, {{"m_ContactsGeneration", 0}}, {}}, 50.0f, 0},
+            {"3 with manifolds", {3, {}, {}, {{"m_EnablePCM", true}}}, 7.0f, 1, true},
+            {"3 without", {3, {}, {}, {{"m_EnablePCM", false}}}, 7.0f, 0, true},
+            {"3 silent", {3, {}, {}, {}}, 7.0f, 0, true},
+            {"7 without the auto sync", {7, {}, {}, {}}, 7.0f, 1, true},
+            {"7 with it off", {7, {}, {}, {{"m_AutoSyncTransforms", false}}}, 7.0f, 1, false},
+            {"1 triggers off", {1, {}, {}, {{"m_RaycastsHitTriggers", false}}}, 7.0f, 1, true, false},
+            {"2 old triggers name", {2, {}, {}, {{"m_RaycastsHitTriggers", false}}}, 7.0f, 1, true, true},
+            {"13 triggers off", {13, {}, {}, {{"m_QueriesHitTriggers", false}}}, 50.0f, 1, false, false},
+        };
+        for (const Case& c : cases)
+        {
+            PhysicsManager* loaded = LoadSettings(c.stored);
+            EXPECT_EQ(c.maxAngularSpeed, loaded->GetDefaultMaxAngularSpeed()) << c.what;
+            EXPECT_EQ(c.contactsGeneration, loaded->GetContactsGeneration()) << c.what;
+            EXPECT_EQ(c.autoSync, loaded->GetAutoSyncTransforms()) << c.what;
+            EXPECT_EQ(c.queriesHitTriggers, loaded->GetQueriesHitTriggers()) << c.what;
+            Object::DestroyAndFree(loaded);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Fields stored under their former names fill the current ones; counts are kept within
+    // 1..255, and a contact offset of 0 is refused with its error.
+    TEST_F(PhysicsModuleTest, StoredSettingsUnderFormerNamesAndOutOfRangeLoadChecked)
+    {
+        PhysicsManager* renamed = LoadSettings({13,
+                                                {{"m_BounceTreshold", 5.0f}},
+                                                {{"m_SolverIterationCount", 12}, {"m_SolverVelocityIterationCount", 4}},
+                                                {}});
+        EXPECT_EQ(5.0f, renamed->GetBounceThreshold());
+        EXPECT_EQ(12, renamed->GetDefaultSolverIterations());
+        EXPECT_EQ(4, renamed->GetDefaultSolverVelocityIterations());
+        Object::DestroyAndFree(renamed);
+        PhysicsManager* later = LoadSettings({13, {}, {{"m_SolverVelocityIterations", 3}}, {}});
+        EXPECT_EQ(3, later->GetDefaultSolverVelocityIterations());
+        Object::DestroyAndFree(later);
+        PhysicsManager* clamped =
+            LoadSettings({13, {}, {{"m_DefaultSolverIterations", 0}, {"m_DefaultSolverVelocityIterations", 1000}}, {}});
+        EXPECT_EQ(1, clamped->GetDefaultSolverIterations());
+        EXPECT_EQ(255, clamped->GetDefaultSolverVelocityIterations());
+        Object::DestroyAndFree(clamped);
+        EXPECT_TRUE(LoggedErrors().empty());
+        PhysicsManager* offset = LoadSettings({13, {{"m_DefaultContactOffset", 0.0f}}, {}, {}});
+        EXPECT_EQ(0.01f, offset->GetDefaultContactOffset());
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_NE(std::string::npos, LoggedErrors()[0].find("The default contact offset must be greater than zero"));
+        Object::DestroyAndFree(offset);
+    }
+
+    // A body turns no faster than the settings' limit when it was made: 50 rad/s by default,
+    // 7 from settings stored before the limit was a setting.
+    TEST_F(PhysicsModuleTest, ABodyTurnsNoFasterThanTheSettingsLimit)
+    {
+        Transform* spinner = Box("Spinner", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(spinner)->SetUseGravity(false);
+        ASSERT_TRUE(BodyOf(spinner)->SetAngularVelocity(Vector3f(0, 70, 0)));
+        EXPECT_EQ(70.0f, BodyOf(spinner)->GetAngularVelocity().y);
+        Step();
+        EXPECT_NEAR(50.0f, BodyOf(spinner)->GetAngularVelocity().y, 1e-3f);
+        ASSERT_TRUE(BodyOf(spinner)->AddTorque(Vector3f(0, 0, 500), Rigidbody::ForceMode::VelocityChange));
+        Step();
+        EXPECT_NEAR(50.0f, Magnitude(BodyOf(spinner)->GetAngularVelocity()), 1e-3f);
+
+        PhysicsManager* old = LoadSettings({10, {}, {}, {}});
+        SetManagerInContext(kPhysicsManager, old);
+        Transform* slow = Box("Slow", Vector3f(5, 5, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(slow)->SetUseGravity(false);
+        ASSERT_TRUE(BodyOf(slow)->SetAngularVelocity(Vector3f(3, 0, -70)));
+        Step();
+        const Vector3f w = BodyOf(slow)->GetAngularVelocity();
+        EXPECT_NEAR(7.0f, Magnitude(w), 1e-3f);
+        // Slowed along its axis.
+        EXPECT_NEAR(3.0f / -70.0f, w.x / w.z, 1e-4f);
+        SetManagerInContext(kPhysicsManager, manager);
+        Object::DestroyAndFree(old);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // A rotation within 0.01 of unit length is taken (at unit length); one further off is
+    // refused with the error and the body keeps its rotation.
+    TEST_F(PhysicsModuleTest, RotationsNearUnitLengthAreTakenOthersRefused)
+    {
+        Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(cube);
+        body->SetUseGravity(false);
+        const float half = std::sqrt(0.5f);
+        struct Case
+        {
+            Quaternionf q;
+            bool taken;
+        } const cases[] = {{Quaternionf(0, 0, 0, 1.005f), true},
+                           {Quaternionf(0, 0, 0, 0.995f), true},
+                           {Quaternionf(0, half * 1.008f, 0, half * 1.008f), true},
+                           {Quaternionf(0, 0, 0, 1.02f), false},
+                           {Quaternionf(0, 0, 0, 2), false},
+                           {Quaternionf(0, 0, 0, 0), false}};
+        for (const Case& c : cases)
+            for (bool move : {false, true})
+            {
+                LoggedErrors().clear();
+                ASSERT_TRUE(body->SetRotation(Quaternionf(half, 0, 0, half)));
+                const bool answer = move ? body->MoveRotation(c.q) : body->SetRotation(c.q);
+                EXPECT_EQ(c.taken, answer) << c.q.y << " " << c.q.w << " move " << move;
+                const Quaternionf now = body->GetRotation();
+                EXPECT_NEAR(1.0f, Magnitude(now), 1e-5f);
+                const Quaternionf expected = c.taken ? NormalizeSafe(c.q) : Quaternionf(half, 0, 0, half);
+                EXPECT_NEAR(1.0f, std::fabs(Dot(now, expected)), 1e-5f) << c.q.w << " move " << move;
+                if (c.taken)
+                    EXPECT_TRUE(LoggedErrors().empty());
+                else
+                {
+                    ASSERT_EQ(1u, LoggedErrors().size());
+                    EXPECT_NE(std::string::npos, LoggedErrors()[0].find("Rotation quaternions must be unit length."));
+                }
+            }
+        LoggedErrors().clear();
     }
 
     TEST_F(PhysicsModuleTest, AMovedTransformMovesItsShapeBeforeTheNextStep)

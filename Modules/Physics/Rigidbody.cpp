@@ -26,15 +26,24 @@ namespace
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     }
 
+    // Four finite components, the length within 0.01 of 1 (what a script's arithmetic leaves).
     bool RigidbodyFiniteUnit(const Quaternionf& q)
     {
         return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
-               std::fabs(SqrMagnitude(q) - 1.0f) < 1e-3f;
+               std::fabs(std::sqrt(SqrMagnitude(q)) - 1.0f) < 0.01f;
     }
 
     p3::Vec3 RigidbodyToKit(const Vector3f& v)
     {
         return p3::Vec3{v.x, v.y, v.z};
+    }
+
+    // A rotation that passed the unit check goes to the kit at length 1, so that a pose read
+    // back is a rotation again.
+    p3::Quat RigidbodyToKit(const Quaternionf& q)
+    {
+        const Quaternionf n = NormalizeSafe(q);
+        return p3::Quat{n.x, n.y, n.z, n.w};
     }
 
     Vector3f RigidbodyFromKit(const p3::Vec3& v)
@@ -187,7 +196,7 @@ void Rigidbody::Create()
     transform->GetPositionAndRotation(position, rotation);
     p3::Pose pose;
     if (RigidbodyFinite(position) && RigidbodyFiniteUnit(rotation))
-        pose = p3::Pose{RigidbodyToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
+        pose = p3::Pose{RigidbodyToKit(position), RigidbodyToKit(rotation)};
     m_Actor = p3::Actor::create(m_IsKinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic, pose);
     if (!m_Actor)
     {
@@ -202,10 +211,14 @@ void Rigidbody::Create()
     m_Actor->setLinearDamping(m_Drag);
     m_Actor->setAngularDamping(m_AngularDrag);
     m_Actor->setGravityEnabled(m_UseGravity);
-    if (PhysicsManager* manager = GetPhysicsManagerPtr(); manager != nullptr && !m_SolverCountsSet)
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
-        m_SolverIterations = manager->GetDefaultSolverIterations();
-        m_SolverVelocityIterations = manager->GetDefaultSolverVelocityIterations();
+        m_Actor->setMaxAngularVelocity(manager->GetDefaultMaxAngularSpeed());
+        if (!m_SolverCountsSet)
+        {
+            m_SolverIterations = manager->GetDefaultSolverIterations();
+            m_SolverVelocityIterations = manager->GetDefaultSolverVelocityIterations();
+        }
     }
     ApplyTuningToActor();
     m_Scene = scene;
@@ -282,7 +295,7 @@ void Rigidbody::ApplyTuningToActor()
     {
         const Vector3f c = m_CenterOfMassAutomatic ? Vector3f(0, 0, 0) : m_CenterOfMass;
         const Quaternionf q = m_InertiaTensorAutomatic ? Quaternionf::identity() : m_InertiaTensorRotation;
-        m_Actor->setCMassLocalPose(p3::Pose{RigidbodyToKit(c), p3::Quat{q.x, q.y, q.z, q.w}});
+        m_Actor->setCMassLocalPose(p3::Pose{RigidbodyToKit(c), RigidbodyToKit(q)});
     }
     if (!m_InertiaTensorAutomatic)
         m_Actor->setMassSpaceInertiaTensor(RigidbodyToKit(m_InertiaTensor));
@@ -412,7 +425,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     if (m_Actor)
     {
         p3::Pose pose = m_Actor->getCMassLocalPose();
-        pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+        pose.q = RigidbodyToKit(rotation);
         m_Actor->setCMassLocalPose(pose);
     }
 }
@@ -715,7 +728,7 @@ bool Rigidbody::SetRotation(const Quaternionf& rotation)
         return true;
     TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->getGlobalPose();
-    pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+    pose.q = RigidbodyToKit(rotation);
     m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
 }
@@ -740,7 +753,7 @@ bool Rigidbody::MoveRotation(const Quaternionf& rotation)
         return true;
     TakeEarlierTransformWrite();
     p3::Pose pose = m_Actor->getGlobalPose();
-    pose.q = p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w};
+    pose.q = RigidbodyToKit(rotation);
     return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
 }
 
@@ -866,7 +879,7 @@ void Rigidbody::SetPoseFromTransform()
     transform->GetPositionAndRotation(position, rotation);
     if (!RigidbodyFinite(position) || !RigidbodyFiniteUnit(rotation))
         return;
-    const p3::Pose pose{RigidbodyToKit(position), p3::Quat{rotation.x, rotation.y, rotation.z, rotation.w}};
+    const p3::Pose pose{RigidbodyToKit(position), RigidbodyToKit(rotation)};
     if (m_IsKinematic)
     {
         // A transform written back where the body already is moves nothing.

@@ -419,6 +419,14 @@ namespace p3
         return true;
     }
 
+    bool Actor::setMaxAngularVelocity(float limit)
+    {
+        if (!(limit >= 0.0f))
+            return false;
+        m_MaxAngularVelocity = limit;
+        return true;
+    }
+
     bool Actor::setMass(float mass)
     {
         if (!std::isfinite(mass) || mass <= 0)

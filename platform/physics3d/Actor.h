@@ -10,6 +10,7 @@
 // Threads: main thread, never between a scene's simulate and fetchResults.
 #include "platform/physics3d/Common.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,12 @@ namespace p3
         bool setLinearDamping(float damping);
         float angularDamping() const { return m_AngularDamping; }
         bool setAngularDamping(float damping);
+        // The fastest a dynamic actor may turn (rad/s): each step slows a faster turn to it,
+        // after the contacts and before the move. Infinite at the start; a negative or NaN
+        // value is refused. Past an eighth of a turn per step the kit turns a pose by less
+        // than the speed says, whatever the limit.
+        float getMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+        bool setMaxAngularVelocity(float limit);
         bool gravityEnabled() const { return m_Gravity; }
         void setGravityEnabled(bool enabled);
         // Adds for the next step: a force (N) or an impulse (N s) at the centre of mass, or
@@ -126,6 +133,7 @@ namespace p3
         float m_LinearDamping = 0.0f;
         float m_AngularDamping = 0.05f;
         bool m_Gravity = true;
+        float m_MaxAngularVelocity = std::numeric_limits<float>::infinity();
         Pose m_CMassLocalPose;
         Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
         bool m_InertiaFromShapes = true;

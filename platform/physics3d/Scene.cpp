@@ -353,6 +353,34 @@ namespace p3
         const_cast<SceneBackend*>(this)->boundsDirty = false;
     }
 
+    // The kit's world with each actor's limit on how fast it turns, applied where the solver
+    // has made the step's velocities and before they carry the bodies to their new poses.
+    class TurnLimitedWorld final : public btDiscreteDynamicsWorld
+    {
+      public:
+        using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+      protected:
+        void integrateTransforms(btScalar timeStep) override
+        {
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            {
+                btRigidBody* body = m_nonStaticRigidBodies[i];
+                if (!body->isActive() || body->isStaticOrKinematicObject())
+                    continue;
+                const auto* tag = static_cast<const ObjectTag*>(body->getUserPointer());
+                if (tag == nullptr || tag->actor == nullptr)
+                    continue;
+                const btScalar limit = tag->actor->getMaxAngularVelocity();
+                const btVector3 w = body->getAngularVelocity();
+                const btScalar speed2 = w.length2();
+                if (speed2 > limit * limit)
+                    body->setAngularVelocity(w * (limit / btSqrt(speed2)));
+            }
+            btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        }
+    };
+
     class Scene::StepTask final : public Task
     {
       public:
@@ -401,8 +429,8 @@ namespace p3
         b.dispatcher = std::make_unique<btCollisionDispatcher>(b.configuration.get());
         b.broadphase = std::make_unique<btDbvtBroadphase>();
         b.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        b.world = std::make_unique<btDiscreteDynamicsWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
-                                                            b.configuration.get());
+        b.world = std::make_unique<TurnLimitedWorld>(b.dispatcher.get(), b.broadphase.get(), b.solver.get(),
+                                                     b.configuration.get());
         b.world->setGravity(ToBt(desc.gravity));
         b.solverIterations = std::max<uint32_t>(1, desc.solverIterations);
         b.world->getSolverInfo().m_numIterations = static_cast<int>(b.solverIterations);

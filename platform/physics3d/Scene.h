@@ -14,13 +14,14 @@
 //       with points), trigger reports (found, lost); none for trigger against trigger
 //   [x] Body tuning: centre-of-mass frame (the body sits at its centre of mass, its shapes
 //       around it), inertia tensor (set, or from the shapes), locked axes, continuous
-//       detection (a swept sphere inside the body), solver counts per actor
+//       detection (a swept sphere inside the body), solver counts per actor, a maximum
+//       angular velocity per actor (applied by the world after its solve)
 //   [ ] Multithreaded steps (the packaged Bullet is built without thread safety), solver
 //       counts per actor as such (the world solves with the largest position count of its
-//       dynamic actors; Bullet has no velocity count), the maximum angular and
-//       depenetration velocities and the bounce threshold (Bullet has none of them per
-//       body or world), speculative contacts apart from the sweep (both continuous flags
-//       sweep), height fields, joints, character controllers, a debugger connection
+//       dynamic actors; Bullet has no velocity count), the maximum depenetration velocity
+//       and the bounce threshold (Bullet has neither per body or world), speculative
+//       contacts apart from the sweep (both continuous flags sweep), height fields,
+//       joints, character controllers, a debugger connection
 //
 // The calls keep the kit's names where they do its work (getGlobalPose, setKinematicTarget,
 // getShapes, getNbActors, setSimulationEventCallback, getSimulationFilterData, ...); the

@@ -201,6 +201,45 @@ namespace physics3d_tests
         EXPECT_FLOAT_EQ(0, pose.p.x);
     }
 
+    // A body turning faster than its limit is slowed to it before the step moves it, the
+    // axis kept: it turns the limit times the step. Bad limits are refused, the old one kept.
+    TEST(Physics3DActor, ATurnFasterThanTheActorsLimitIsSlowedToIt)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float limit;
+            float spin;     // rad/s about y, set before the step
+            float expected; // after it
+        };
+        const float damped = std::pow(1.0f - 0.05f, kDt); // the angular damping's share of a step
+        const Case cases[] = {{inf, 70.0f, 70.0f * damped},   {50.0f, 70.0f, 50.0f}, {20.0f, 30.0f, 20.0f},
+                              {20.0f, 10.0f, 10.0f * damped}, {7.0f, -70.0f, -7.0f}, {0.0f, 70.0f, 0.0f}};
+        for (const Case& c : cases)
+        {
+            Scene scene(SceneDesc{});
+            Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 2, 0));
+            cube.actor->setGravityEnabled(false);
+            EXPECT_EQ(inf, cube.actor->getMaxAngularVelocity());
+            ASSERT_TRUE(cube.actor->setMaxAngularVelocity(c.limit));
+            EXPECT_FALSE(cube.actor->setMaxAngularVelocity(-1.0f));
+            EXPECT_FALSE(cube.actor->setMaxAngularVelocity(std::numeric_limits<float>::quiet_NaN()));
+            EXPECT_EQ(c.limit, cube.actor->getMaxAngularVelocity());
+            ASSERT_TRUE(cube.actor->setAngularVelocity({0, c.spin, 0}));
+            Step(scene);
+            const Vec3 w = cube.actor->getAngularVelocity();
+            EXPECT_NEAR(c.expected, w.y, 1e-3f) << "limit " << c.limit << " spin " << c.spin;
+            EXPECT_FLOAT_EQ(0.0f, w.x);
+            EXPECT_FLOAT_EQ(0.0f, w.z);
+            // The step turned it by its (slowed) speed about y (below the eighth of a turn per
+            // step past which the kit turns a pose by less).
+            const Quat q = cube.actor->getGlobalPose().q;
+            const float turned = std::fabs(c.expected) * kDt;
+            if (turned < 0.25f * 3.14159265f)
+                EXPECT_NEAR(turned, 2.0f * std::acos(std::min(1.0f, std::fabs(q.w))), 2e-3f) << "limit " << c.limit;
+        }
+    }
+
     // Records the reports in order, as "found a-b" lines.
     struct Recorder final : SimulationEventCallback
     {
