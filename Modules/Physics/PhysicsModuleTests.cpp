@@ -1,6 +1,7 @@
 // The 3D physics module through its components: bodies fall on colliders and rest, the
 // step refuses what it cannot run, scripts' non-finite values never reach a body, the layer
 // matrix keeps layers apart, and transforms moved by scripts move their shapes.
+#include "Modules/Animation/Animator.h"
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/MeshCooking.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/CameraRaycast.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -486,6 +488,70 @@ namespace physics_module_tests
                 }
             }
         LoggedErrors().clear();
+    }
+
+    // The animator's root motion goes to the body rather than its transform: a kinematic body
+    // is put where the motion takes it; a dynamic one gets the velocity that carries it there
+    // over the frame, gravity's share taken off whatever its mass (or kept, by the gravity
+    // weight), and turns there; a motion already handled is left alone.
+    TEST_F(PhysicsModuleTest, RootMotionMovesTheBodyRatherThanItsTransform)
+    {
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset(); // frames of 0.02 s
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin");
+        ASSERT_NE(nullptr, move);
+        const float half = std::sqrt(0.5f);
+        const Quaternionf quarterY(0, half, 0, half);
+        const auto send = [&](Transform* t, const Vector3f& delta, const Quaternionf& turn, float gravityWeight)
+        {
+            RootMotionData motion;
+            motion.deltaPosition = delta;
+            motion.deltaRotation = turn;
+            motion.gravityWeight = gravityWeight;
+            t->GetGameObject().SendMessage(*move, &motion, nullptr);
+            return motion.handled;
+        };
+
+        Transform* carried = Box("Carried", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(carried)->SetIsKinematic(true);
+        EXPECT_TRUE(send(carried, Vector3f(1, 0, 0), quarterY, 0.0f));
+        EXPECT_NEAR(1.0f, BodyOf(carried)->GetPosition().x, 1e-5f);
+        EXPECT_NEAR(1.0f, std::fabs(Dot(quarterY, BodyOf(carried)->GetRotation())), 1e-5f);
+
+        // Turned a quarter about y, twice the mass: 1 m/s along world z (its own x), no fall.
+        Transform* walker = Box("Walker", Vector3f(10, 5, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(walker)->SetMass(2.0f);
+        ASSERT_TRUE(BodyOf(walker)->SetRotation(quarterY));
+        EXPECT_TRUE(send(walker, Vector3f(0, 0, 0.02f), quarterY, 0.0f));
+        const Vector3f v = BodyOf(walker)->GetVelocity();
+        EXPECT_NEAR(0.0f, v.x, 1e-5f);
+        EXPECT_NEAR(0.0f, v.y, 1e-5f);
+        EXPECT_NEAR(1.0f, v.z, 1e-5f);
+        EXPECT_NEAR(1.0f, std::fabs(BodyOf(walker)->GetRotation().y), 1e-5f) << "half a turn about y";
+        Step();
+        EXPECT_NEAR(5.0f, BodyOf(walker)->GetPosition().y, 1e-4f);
+        EXPECT_NEAR(0.02f, BodyOf(walker)->GetPosition().z, 1e-4f);
+
+        // Gravity weight 1: the body keeps its own fall, the animation gives the rest.
+        Transform* faller = Box("Faller", Vector3f(20, 5, 0), Vector3f(1, 1, 1), 0, true);
+        ASSERT_TRUE(BodyOf(faller)->SetVelocity(Vector3f(0, -3, 0)));
+        EXPECT_TRUE(send(faller, Vector3f(0.02f, 0.04f, 0), Quaternionf::identity(), 1.0f));
+        EXPECT_NEAR(1.0f, BodyOf(faller)->GetVelocity().x, 1e-5f);
+        EXPECT_NEAR(-3.0f, BodyOf(faller)->GetVelocity().y, 1e-5f);
+
+        RootMotionData done;
+        done.deltaPosition = Vector3f(5, 0, 0);
+        done.handled = true;
+        carried->GetGameObject().SendMessage(*move, &done, nullptr);
+        EXPECT_NEAR(1.0f, BodyOf(carried)->GetPosition().x, 1e-5f);
+
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 
     TEST_F(PhysicsModuleTest, AMovedTransformMovesItsShapeBeforeTheNextStep)

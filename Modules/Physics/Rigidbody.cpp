@@ -1,9 +1,12 @@
 #include "Modules/Physics/Rigidbody.h"
 
+#include "Modules/Animation/Animator.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -16,7 +19,8 @@
 #include <limits>
 #include <vector>
 
-IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "Physics", 54, nullptr, nullptr, nullptr)
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "Physics", 54, &Rigidbody::InitializeClass, nullptr,
+                                        nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 
 namespace
@@ -707,30 +711,65 @@ void Rigidbody::TakeEarlierTransformWrite()
     m_PoseFromTransform = false;
 }
 
-bool Rigidbody::SetPosition(const Vector3f& position)
+bool Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
+{
+    // The layer moves a kinematic actor to its target at once, so its pose is its target.
+    p3::Pose target = m_Actor->getGlobalPose();
+    target.p = RigidbodyToKit(position);
+    return m_Actor->setKinematicTarget(target);
+}
+
+bool Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
+{
+    p3::Pose target = m_Actor->getGlobalPose();
+    target.q = RigidbodyToKit(rotation);
+    return m_Actor->setKinematicTarget(target);
+}
+
+bool Rigidbody::SetPositionWithFlags(const Vector3f& position, bool teleport, bool poseFromTransform)
 {
     if (!RigidbodyFinite(position))
         return Refuse("Rigidbody.position assign attempt for a value that is not finite. The position is kept.");
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
+    if (m_IsKinematic)
+        m_PoseFromTransform = poseFromTransform;
+    else
+        m_Teleported = true;
+    if (!teleport)
+        return !m_IsKinematic || SetKinematicTargetPosition(position);
     p3::Pose pose = m_Actor->getGlobalPose();
     pose.p = RigidbodyToKit(position);
-    m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
 }
 
-bool Rigidbody::SetRotation(const Quaternionf& rotation)
+bool Rigidbody::SetRotationWithFlags(const Quaternionf& rotation, bool teleport, bool poseFromTransform)
 {
     if (!RigidbodyFiniteUnit(rotation))
         return Refuse("Rotation quaternions must be unit length.");
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
+    if (m_IsKinematic)
+        m_PoseFromTransform = poseFromTransform;
+    else
+        m_Teleported = true;
+    if (!teleport)
+        return !m_IsKinematic || SetKinematicTargetRotation(rotation);
     p3::Pose pose = m_Actor->getGlobalPose();
     pose.q = RigidbodyToKit(rotation);
-    m_Teleported = !m_IsKinematic;
     return m_Actor->setGlobalPose(pose);
+}
+
+bool Rigidbody::SetPosition(const Vector3f& position)
+{
+    return SetPositionWithFlags(position, true, false);
+}
+
+bool Rigidbody::SetRotation(const Quaternionf& rotation)
+{
+    return SetRotationWithFlags(rotation, true, false);
 }
 
 bool Rigidbody::MovePosition(const Vector3f& position)
@@ -740,9 +779,11 @@ bool Rigidbody::MovePosition(const Vector3f& position)
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
+    if (m_IsKinematic)
+        return SetKinematicTargetPosition(position);
     p3::Pose pose = m_Actor->getGlobalPose();
     pose.p = RigidbodyToKit(position);
-    return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
+    return m_Actor->setGlobalPose(pose);
 }
 
 bool Rigidbody::MoveRotation(const Quaternionf& rotation)
@@ -752,9 +793,54 @@ bool Rigidbody::MoveRotation(const Quaternionf& rotation)
     if (!m_Actor)
         return true;
     TakeEarlierTransformWrite();
+    if (m_IsKinematic)
+        return SetKinematicTargetRotation(rotation);
     p3::Pose pose = m_Actor->getGlobalPose();
     pose.q = RigidbodyToKit(rotation);
-    return m_IsKinematic ? m_Actor->setKinematicTarget(pose) : m_Actor->setGlobalPose(pose);
+    return m_Actor->setGlobalPose(pose);
+}
+
+void Rigidbody::InitializeClass()
+{
+    // The animator's identifier lives with the animator; without that module nothing sends it.
+    if (const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin"))
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody>(), *move,
+                                                    [](void* receiver, int32_t, MessageData& data) {
+                                                        static_cast<Rigidbody*>(static_cast<Object*>(receiver))
+                                                            ->ApplyRootMotion(*data.GetData<RootMotionData*>());
+                                                    });
+}
+
+void Rigidbody::ApplyRootMotion(RootMotionData& motion)
+{
+    if (!m_Actor || motion.handled)
+        return;
+    const Quaternionf rotation = GetRotation();
+    const Quaternionf target = NormalizeSafe(motion.deltaRotation * rotation);
+    if (m_IsKinematic)
+    {
+        SetPositionWithFlags(GetPosition() + motion.deltaPosition, true, false);
+        SetRotationWithFlags(target, true, false);
+    }
+    else
+    {
+        // The body's own frame: it moves along its x and z as the animation does over the
+        // frame, and along its y as the animation and gravity share it by the gravity weight.
+        const TimeManager* time = GetTimeManagerPtr();
+        const float inverseDt = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        const Quaternionf toLocal = Inverse(rotation);
+        const Vector3f animated = RotateVectorByQuat(toLocal, motion.deltaPosition * inverseDt);
+        const Vector3f current = RotateVectorByQuat(toLocal, GetVelocity());
+        const float w = motion.gravityWeight;
+        const Vector3f local(animated.x, w * current.y + (1.0f - w) * animated.y, animated.z);
+        // Gravity's share the animation takes over is taken off the body whatever its mass.
+        if (m_Actor->gravityEnabled())
+            if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+                AddForce(manager->GetGravity() * -(1.0f - w), ForceMode::Acceleration);
+        SetVelocity(RotateVectorByQuat(rotation, local));
+        MoveRotation(target);
+    }
+    motion.handled = true;
 }
 
 void Rigidbody::SetMass(float mass)

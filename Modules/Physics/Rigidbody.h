@@ -19,6 +19,7 @@ namespace p3
     class Actor;
 }
 class PhysicsScene;
+struct RootMotionData;
 
 class Rigidbody : public Kolvi::Component
 {
@@ -78,6 +79,18 @@ class Rigidbody : public Kolvi::Component
     bool SetRotation(const Quaternionf& rotation);
     bool MovePosition(const Vector3f& position);
     bool MoveRotation(const Quaternionf& rotation);
+    // The position or rotation set from outside the world: `teleport` puts the body there at
+    // once (a kinematic one otherwise moves there in the next step), and a kinematic body's
+    // pose then counts as taken from its transform when `poseFromTransform`. A dynamic body so
+    // set is not interpolated until the next step.
+    bool SetPositionWithFlags(const Vector3f& position, bool teleport, bool poseFromTransform);
+    bool SetRotationWithFlags(const Quaternionf& rotation, bool teleport, bool poseFromTransform);
+    // The animator's root motion of the frame ("OnAnimatorMoveBuiltin"), taken by the body
+    // instead of the transform: a kinematic body is put where the motion takes it; a dynamic
+    // one gets the velocity that carries it there over the frame (along its own y, gravity
+    // keeps the share the gravity weight gives it) and turns there in the next step.
+    void ApplyRootMotion(RootMotionData& motion);
+    static void InitializeClass();
 
     float GetMass() const { return m_Mass; }
     void SetMass(float mass);
@@ -182,6 +195,9 @@ class Rigidbody : public Kolvi::Component
     // The kit's continuous-detection flags for a mode on a body kinematic or not.
     void ApplyContinuousDetection(int32_t mode);
     void SetSolverCounts(int position, int velocity);
+    // A kinematic actor's target with only its position, or only its rotation, replaced.
+    bool SetKinematicTargetPosition(const Vector3f& position);
+    bool SetKinematicTargetRotation(const Quaternionf& rotation);
     // What the set values make of a new actor: counts, mass frame, sweeps, locks.
     void ApplyTuningToActor();
 
