@@ -9,6 +9,7 @@ XK_BEGIN_CLASS(TestBundle::RootMotionProbe, "Assembly-CSharp.dll", "", "RootMoti
     XK_FIELD(walker, xk::FA_Public)
     XK_FIELD(strider, xk::FA_Public)
     XK_FIELD(hips, xk::FA_Public)
+    XK_FIELD(rider, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
 XK_END_CLASS()
@@ -31,7 +32,9 @@ namespace TestBundle
             .Text(" hips=")
             .Fixed(hips->get_localPosition().x, 6)
             .Text(",")
-            .Fixed(hips->get_localPosition().y, 6)
-            .Post();
+            .Fixed(hips->get_localPosition().y, 6);
+        if (rider)
+            log.Text(" rider=").Fixed(rider->get_localPosition().x, 6).Text(",").Fixed(rider->get_localPosition().y, 6);
+        log.Post();
     }
 } // namespace TestBundle

@@ -1,8 +1,9 @@
 #pragma once
-// RootMotionProbe: logs, after each frame's animation, where root motion has put two objects:
-//   [RootMotion] frame=<n> dt=<s> walker=<x> strider=<x> hips=<x>,<y>
+// RootMotionProbe: logs, after each frame's animation, where root motion has put the objects:
+//   [RootMotion] frame=<n> dt=<s> walker=<x> strider=<x> hips=<x>,<y>[ rider=<x>,<y>]
 // `walker` has an animator without an avatar whose clip moves the object itself; `strider` has
-// a generic avatar naming its child `hips` the root-motion bone, whose clip moves that bone.
+// a generic avatar naming its child `hips` the root-motion bone, whose clip moves that bone;
+// `rider` (when set) has the walker's animator on a rigid body, which takes the motion.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Transform.h"
@@ -18,6 +19,7 @@ namespace TestBundle
         Ref<KolviEngine::Transform> walker;
         Ref<KolviEngine::Transform> strider;
         Ref<KolviEngine::Transform> hips;
+        Ref<KolviEngine::Transform> rider;
         void LateUpdate();
     };
 } // namespace TestBundle

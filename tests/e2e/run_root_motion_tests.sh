@@ -6,6 +6,11 @@
 # by its clip's move, loop after loop, and Hips stays where the clip starts it (0, 1). The
 # probe logs both after every frame's animation (managed/testbundle/RootMotionProbe.h); after
 # 30 frames each is within 1e-4 of the table, T being the time the frames' steps add up to.
+# "Rider" has Walker's animator on a rigid body with gravity: the body takes the motion as a
+# velocity each frame and gravity's share is taken off, so from frame 16 to 31 it goes as far
+# as Walker (2 per second, within one physics step's 0.04) and it stays near y 0 instead of
+# falling (above -0.1; free fall would take it below -2; what it loses is the pull of a frame's
+# second physics step, which the frame's cancelling force does not reach).
 # usage: run_root_motion_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -21,11 +26,16 @@ if run root-motion 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --fram
         /^\[RootMotion\] frame=/ {
             delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
             if (seen++) T += f["dt"]
+            if (seen == 16) { split(f["rider"], r16, ","); T16 = T }
             if (seen != 31) next
             split(f["hips"], h, ",")
             if (d(f["walker"], 2 * T) > 1e-4 || d(f["strider"], 3 * T) > 1e-4 || d(h[1], 0) > 1e-4 || d(h[2], 1) > 1e-4)
                 print "after 30 steps (T " T "): walker " f["walker"] " strider " f["strider"] " hips " f["hips"] \
                       ", expected " 2 * T " " 3 * T " 0,1"
+            split(f["rider"], r, ",")
+            if (!("rider" in f) || d(r[1] - r16[1], 2 * (T - T16)) > 0.05 || r[2] < -0.1)
+                print "the rider body went from " r16[1] "," r16[2] " to " f["rider"] \
+                      ", expected " 2 * (T - T16) " further along x and no fall"
             done = 1
         }
         END { if (!done) print "logged " seen " frames" }' "$out")
