@@ -168,7 +168,7 @@ namespace
         for (size_t i = 0; i < count; ++i)
             if (GameObject* go = PhysicsGameObjectOf(accesses[i]))
                 if (Rigidbody* body = go->QueryComponent<Rigidbody>())
-                    body->UpdateDepth();
+                    body->UpdateDepthListMembership();
     }
 } // namespace
 

@@ -490,6 +490,29 @@ namespace physics_module_tests
         LoggedErrors().clear();
     }
 
+    // A kinematic body's moves of one frame add up: a turn and then a move (or the other way)
+    // each replace only their part of the target, and a teleport after them stands.
+    TEST_F(PhysicsModuleTest, AKinematicBodysMovesOfOneFrameAddUp)
+    {
+        const float half = std::sqrt(0.5f);
+        const Quaternionf quarterY(0, half, 0, half);
+        Transform* carried = Box("Carried", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(carried);
+        body->SetIsKinematic(true);
+        ASSERT_TRUE(body->MoveRotation(quarterY));
+        ASSERT_TRUE(body->MovePosition(Vector3f(2, 5, 0)));
+        Step();
+        EXPECT_NEAR(2.0f, body->GetPosition().x, 1e-5f);
+        EXPECT_NEAR(1.0f, std::fabs(Dot(quarterY, body->GetRotation())), 1e-5f);
+        ASSERT_TRUE(body->MovePosition(Vector3f(4, 5, 0)));
+        ASSERT_TRUE(body->MoveRotation(Quaternionf::identity()));
+        ASSERT_TRUE(body->SetPosition(Vector3f(-3, 5, 0)));
+        Step();
+        EXPECT_NEAR(-3.0f, body->GetPosition().x, 1e-5f);
+        EXPECT_NEAR(1.0f, std::fabs(body->GetRotation().w), 1e-5f);
+        EXPECT_NEAR(-3.0f, carried->GetPosition().x, 1e-5f) << "the step wrote the pose back";
+    }
+
     // The animator's root motion goes to the body rather than its transform: a kinematic body
     // is put where the motion takes it; a dynamic one gets the velocity that carries it there
     // over the frame, gravity's share taken off whatever its mass (or kept, by the gravity

@@ -232,7 +232,7 @@ void Rigidbody::Create()
     PhysicsManager::SetRigidbodyWatch(*transform, true);
 }
 
-void Rigidbody::UpdateDepth()
+void Rigidbody::UpdateDepthListMembership()
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     if (transform == nullptr || m_Actor == nullptr || !PhysicsManager::HasPhysicsScene(m_Scene))
@@ -713,15 +713,18 @@ void Rigidbody::TakeEarlierTransformWrite()
 
 bool Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
 {
-    // The layer moves a kinematic actor to its target at once, so its pose is its target.
-    p3::Pose target = m_Actor->getGlobalPose();
+    p3::Pose target;
+    if (!m_Actor->getKinematicTarget(target))
+        target = m_Actor->getGlobalPose();
     target.p = RigidbodyToKit(position);
     return m_Actor->setKinematicTarget(target);
 }
 
 bool Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
 {
-    p3::Pose target = m_Actor->getGlobalPose();
+    p3::Pose target;
+    if (!m_Actor->getKinematicTarget(target))
+        target = m_Actor->getGlobalPose();
     target.q = RigidbodyToKit(rotation);
     return m_Actor->setKinematicTarget(target);
 }

@@ -53,7 +53,7 @@ class Rigidbody : public Kolvi::Component
     // The number of ancestors of its transform (the scene's depth list).
     int GetDepth() const { return m_Depth; }
     // After a re-parenting: the depth and the scene's depth list follow the new ancestors.
-    void UpdateDepth();
+    void UpdateDepthListMembership();
 
     Vector3f GetVelocity() const;
     bool SetVelocity(const Vector3f& v);

@@ -350,6 +350,14 @@ namespace p3
         return true;
     }
 
+    bool Actor::getKinematicTarget(Pose& target) const
+    {
+        if (m_Kind != ActorKind::Kinematic)
+            return false;
+        target = m_Backend->pose;
+        return true;
+    }
+
     bool Actor::shapeBounds(const Shape& shape, Vec3& min, Vec3& max) const
     {
         const ActorBackend& b = *m_Backend;

@@ -46,6 +46,9 @@ namespace p3
         bool setGlobalPose(const Pose& pose);
         // Kinematic actors: where the next step carries it (its velocity follows).
         bool setKinematicTarget(const Pose& pose);
+        // The kinematic actor's target; false (none) for an actor of another kind. The layer
+        // takes a kinematic actor to its target at once, so the target is its pose.
+        bool getKinematicTarget(Pose& target) const;
 
         Vec3 getLinearVelocity() const;
         bool setLinearVelocity(const Vec3& v);

@@ -240,6 +240,22 @@ namespace physics3d_tests
         }
     }
 
+    // A kinematic actor's target is where it was last sent; other actors have none.
+    TEST(Physics3DActor, OnlyKinematicActorsHaveATarget)
+    {
+        Scene scene(SceneDesc{});
+        Body mover = MakeBody(scene, ActorKind::Kinematic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 2, 0));
+        Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(5, 2, 0));
+        ASSERT_TRUE(mover.actor->setKinematicTarget(At(1, 2, 0)));
+        Pose target;
+        ASSERT_TRUE(mover.actor->getKinematicTarget(target));
+        EXPECT_EQ(1.0f, target.p.x);
+        EXPECT_FALSE(cube.actor->getKinematicTarget(target));
+        EXPECT_FALSE(cube.actor->setKinematicTarget(At(6, 2, 0)));
+        Step(scene);
+        EXPECT_FLOAT_EQ(1.0f, mover.actor->getGlobalPose().p.x);
+    }
+
     // Records the reports in order, as "found a-b" lines.
     struct Recorder final : SimulationEventCallback
     {
