@@ -238,9 +238,17 @@ bool HostScript::parse(const std::string& text, std::string& error)
         else if (op == "down" || op == "move")
         {
             bool isMove = op == "move";
+            const std::string usage = "expected '" + op + " ID X Y" + (isMove ? " [over K]" : "") + " [pressure P]'";
+            // A trailing `pressure P`: the touch's force, from 0 to kMaxScriptPressure.
+            if (w.size() >= 6 && w[w.size() - 2] == "pressure")
+            {
+                if (!ToNumber(w.back(), c.pressure) || !(c.pressure >= 0) || c.pressure > kMaxScriptPressure)
+                    return fail("expected 'pressure P' with P from 0 to " + std::to_string(int(kMaxScriptPressure)));
+                w.resize(w.size() - 2);
+            }
             bool over = isMove && w.size() == 6 && w[4] == "over";
             if (!(w.size() == 4 || over) || !ToFinger(w[1], c.finger) || !ToNumber(w[2], c.x) || !ToNumber(w[3], c.y))
-                return fail("expected '" + op + " ID X Y" + (isMove ? " [over K]'" : "'"));
+                return fail(usage);
             uint64_t steps = 1;
             if (over && (!ToCount(w[5], steps, 100000) || steps == 0))
                 return fail("expected 'over K' with K from 1");
@@ -586,6 +594,13 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             *pos = {x, y};
             sample.phase = c.op == Op::Down ? hk::TouchPhase::Began : hk::TouchPhase::Moved;
             sample.location = hk::Point{x, y};
+            if (c.pressure >= 0)
+            {
+                // A touch that reports a possible force carries its own, as a force-sensing
+                // screen's or a stylus's does.
+                sample.force = c.pressure;
+                sample.maximumPossibleForce = std::max(c.pressure, kForceSensingMaximum);
+            }
             app.injectTouch(sample);
             break;
         }

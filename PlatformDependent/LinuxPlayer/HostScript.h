@@ -11,8 +11,11 @@
 //   wait logged TEXT [max N]    as wait log, but any line logged since the last wait log
 //                               ended counts, whatever input went in since (an answer that
 //                               may come before or after input the script sends meanwhile)
-//   down ID X Y | up ID | cancel ID
-//   move ID X Y [over K]        K > 1: one move per frame along the way
+//   down ID X Y [pressure P] | up ID | cancel ID
+//   move ID X Y [over K] [pressure P]
+//                               K > 1: one move per frame along the way; P (0..20) is the
+//                               touch's force, which then reaches the engine as its pressure
+//                               (without it a touch has no force and presses at 1)
 //   tap X Y                     down now, up one frame later
 //   tap-object PATH             tap X Y at the centre of the UI element at hierarchy path
 //                               PATH, found when the line runs (the object probe's answer)
@@ -76,6 +79,10 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 class HostScript
 {
   public:
+    // The largest force a script's touch may carry, and the largest possible force a touch with
+    // one reports (a force-sensing screen's, where 1 is an average touch).
+    static constexpr double kMaxScriptPressure = 20;
+    static constexpr double kForceSensingMaximum = 6.666667;
     enum class Op
     {
         Wait,
@@ -131,6 +138,8 @@ class HostScript
         int line = 0;
         int finger = 0;
         double x = 0, y = 0;
+        // A down's or move's force (-1: none given).
+        double pressure = -1;
         uint64_t frames = 0;
         // Interpolated moves: step k of `steps` (0: a plain command).
         uint32_t step = 0, steps = 0;

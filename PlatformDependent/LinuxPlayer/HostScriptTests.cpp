@@ -50,6 +50,29 @@ namespace hostscripttests
         EXPECT_EQ(c[14].op, HostScript::Op::Quit);
     }
 
+    TEST(HostScript, TouchesCarryTheirPressureThroughEveryStepOfAMove)
+    {
+        HostScript s;
+        std::string error;
+        ASSERT_TRUE(s.parse("down 1 10 20 pressure 0.25\n"
+                            "move 1 40 20 over 2 pressure 1.5\n"
+                            "move 1 50 20\n"
+                            "down 2 5 5 pressure 0\n",
+                            error))
+            << error;
+        const auto& c = s.commands();
+        // down, move, wait, move, move, down
+        ASSERT_EQ(c.size(), 6u);
+        EXPECT_DOUBLE_EQ(c[0].pressure, 0.25);
+        EXPECT_DOUBLE_EQ(c[0].y, 20);
+        EXPECT_DOUBLE_EQ(c[1].pressure, 1.5);
+        EXPECT_DOUBLE_EQ(c[3].pressure, 1.5);
+        EXPECT_EQ(c[3].steps, 2u);
+        // Without one a touch has no force of its own.
+        EXPECT_LT(c[4].pressure, 0);
+        EXPECT_DOUBLE_EQ(c[5].pressure, 0);
+    }
+
     TEST(HostScript, BadLinesNameTheLine)
     {
         struct Case
@@ -60,7 +83,12 @@ namespace hostscripttests
         const Case cases[] = {
             {"wait\n", "line 1: expected 'wait N'"},
             {"wait -3\n", "line 1"},
-            {"\ndown 1 x 2\n", "line 2: expected 'down ID X Y'"},
+            {"\ndown 1 x 2\n", "line 2: expected 'down ID X Y [pressure P]'"},
+            {"down 1 1 2 pressure -1\n", "expected 'pressure P' with P from 0 to 20"},
+            {"down 1 1 2 pressure 21\n", "expected 'pressure P'"},
+            {"move 1 1 2 over 2 pressure nan\n", "expected 'pressure P'"},
+            {"move 1 1 2 pressure\n", "expected 'move ID X Y [over K] [pressure P]'"},
+            {"down 1 1 2 force 1\n", "expected 'down ID X Y [pressure P]'"},
             {"down 10 1 2\n", "expected 'down"},
             {"move 1 1 2 over 0\n", "over K"},
             {"tap 1 nan\n", "expected 'tap X Y'"},

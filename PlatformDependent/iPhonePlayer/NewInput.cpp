@@ -398,15 +398,17 @@ namespace iphone
             InputEventRecord::Write<int32_t>(state, 0, id);
             InputEventRecord::Write<float>(state, 4, position[0]);
             InputEventRecord::Write<float>(state, 8, position[1]);
-            InputEventRecord::Write<float>(state, 20, IsForceTouchAvailable() ? float(touch->force()) : 1.0f);
+            // A touch that reports a possible force carries its own; others press at 1.
+            const bool forced = IsForceTouchAvailable() || touch->maximumPossibleForce() > 0;
+            InputEventRecord::Write<float>(state, 20, forced ? float(touch->force()) : 1.0f);
             InputEventRecord::Write<float>(state, 24, float(touch->majorRadius()));
             InputEventRecord::Write<float>(state, 28, float(touch->majorRadius()));
             state[32] = phase;
             state[35] = touch->type() == hk::TouchType::Indirect ? 1 : 0;
-            QueueBackendEvent(event);
 
             // The host's pointer is the first touch of the screen: it also moves the mouse
-            // and holds its left button.
+            // and holds its left button. The mouse goes first, so that the touch screen, which
+            // was touched, is the pointing device made current last.
             if (m_MouseTouch == nullptr && phase == 1)
                 m_MouseTouch = touch;
             if (m_MouseTouch == touch)
@@ -420,6 +422,7 @@ namespace iphone
                     m_MouseTouch = nullptr;
                 QueueMouse(time);
             }
+            QueueBackendEvent(event);
         }
     }
 

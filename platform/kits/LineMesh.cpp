@@ -77,16 +77,16 @@ namespace kits::lines
 
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                            const std::vector<float>& widths, const std::vector<LineColour>& colours, float overhang,
-                           TextureSpan span)
+                           TextureSpan span, float joinGap)
     {
         LineMesh mesh;
-        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang, span);
+        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang, span, joinGap);
         return mesh;
     }
 
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                        const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& mesh,
-                       float overhang, TextureSpan span)
+                       float overhang, TextureSpan span, float joinGap)
     {
         const int32_t segments = CountSegments(mode, int32_t(points.size()));
         mesh.vertices.clear();
@@ -135,12 +135,22 @@ namespace kits::lines
             q.drawn = true;
             normals[size_t(i)] = n;
         }
-        if (mode == SegmentMode::Strip && corners == CornerMode::Merged)
+        if (corners == CornerMode::Merged && (mode == SegmentMode::Strip || joinGap > 0.0f))
             for (int32_t i = 0; i + 1 < segments; ++i)
             {
                 Quad &q = quads[size_t(i)], &next = quads[size_t(i + 1)];
                 if (!q.drawn || !next.drawn)
                     continue;
+                // Pairs meet where one ends and the next starts, when that gap is small enough.
+                LinePoint2 joint = points[size_t(i + 1)];
+                if (mode == SegmentMode::Pairs)
+                {
+                    const LinePoint2 end = points[size_t(2 * i + 1)], start = points[size_t(2 * i + 2)];
+                    const float dx = start.x - end.x, dy = start.y - end.y;
+                    if (!(std::sqrt(dx * dx + dy * dy) <= joinGap))
+                        continue;
+                    joint = {(end.x + start.x) * 0.5f, (end.y + start.y) * 0.5f, (end.z + start.z) * 0.5f};
+                }
                 const LinePoint2 n0 = normals[size_t(i)], n1 = normals[size_t(i + 1)];
                 LinePoint2 mitre = {n0.x + n1.x, n0.y + n1.y, 0};
                 const float length = std::sqrt(mitre.x * mitre.x + mitre.y * mitre.y);
@@ -150,7 +160,6 @@ namespace kits::lines
                 const float h = std::min(Nth(widths, i, 1.0f), Nth(widths, i + 1, 1.0f)) * 0.5f;
                 const float cosHalf = mitre.x * n0.x + mitre.y * n0.y;
                 const float reach = std::min(h / std::max(cosHalf, 1e-3f), 4.0f * h);
-                const LinePoint2 joint = points[size_t(i + 1)];
                 q.corner[3] = next.corner[0] = Add(joint, mitre, reach);
                 q.corner[2] = next.corner[1] = Add(joint, mitre, -reach);
             }

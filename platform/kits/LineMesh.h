@@ -60,13 +60,15 @@ namespace kits::lines
     };
 
     // `widths` and `colours` are per segment; empty means 1 pixel and opaque white. `overhang`
-    // pixels lengthen each segment of a strip or pairs at both ends.
+    // pixels lengthen each segment of a strip or pairs at both ends. With Merged corners, pairs
+    // whose end and the next one's start are at most `joinGap` (above 0) pixels apart
+    // meet at a mitre between the two, as a strip's segments do.
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                            const std::vector<float>& widths, const std::vector<LineColour>& colours,
-                           float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment);
+                           float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment, float joinGap = 0.0f);
     // The same into `out`, whose lists are emptied first and keep their room: a line rebuilt
     // every frame allocates nothing once its lists have grown.
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                        const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& out,
-                       float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment);
+                       float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment, float joinGap = 0.0f);
 } // namespace kits::lines

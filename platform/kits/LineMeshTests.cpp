@@ -62,6 +62,43 @@ namespace line_mesh_tests
         EXPECT_FLOAT_EQ(open.vertices[2].x, 10);
     }
 
+    TEST(LineMesh, MergedPairsMeetOnlyAcrossAGapWithinTheJoinLimit)
+    {
+        // Along +x to (10, 0), then from (10, 2) up: a gap of 2 between the pairs, 2 pixels wide.
+        const std::vector<LinePoint2> pairs = {{0, 0}, {10, 0}, {10, 2}, {10, 12}};
+        struct Case
+        {
+            CornerMode corners;
+            float joinGap;
+            bool joined;
+        };
+        for (const Case c :
+             {Case{CornerMode::Merged, 0, false}, Case{CornerMode::Merged, 1.5f, false},
+              Case{CornerMode::Merged, 2, true}, Case{CornerMode::Merged, 3, true}, Case{CornerMode::Open, 3, false}})
+        {
+            const LineMesh mesh =
+                BuildLineMesh(pairs, SegmentMode::Pairs, c.corners, {2}, {}, 0.0f, TextureSpan::EachSegment, c.joinGap);
+            ASSERT_EQ(mesh.vertices.size(), 8u) << c.joinGap;
+            if (c.joined)
+            {
+                // Both meet at the mitre about the gap's middle (10, 1): (9, 2) inside, (11, 0) out.
+                EXPECT_NEAR(mesh.vertices[3].x, 9, 1e-5) << c.joinGap;
+                EXPECT_NEAR(mesh.vertices[3].y, 2, 1e-5) << c.joinGap;
+                EXPECT_NEAR(mesh.vertices[2].x, 11, 1e-5) << c.joinGap;
+                EXPECT_NEAR(mesh.vertices[2].y, 0, 1e-5) << c.joinGap;
+                EXPECT_FLOAT_EQ(mesh.vertices[4].x, mesh.vertices[3].x);
+                EXPECT_FLOAT_EQ(mesh.vertices[5].y, mesh.vertices[2].y);
+            }
+            else
+            {
+                // Each pair ends square at its own point.
+                EXPECT_FLOAT_EQ(mesh.vertices[3].x, 10) << c.joinGap;
+                EXPECT_FLOAT_EQ(mesh.vertices[3].y, 1) << c.joinGap;
+                EXPECT_FLOAT_EQ(mesh.vertices[4].y, 2) << c.joinGap;
+            }
+        }
+    }
+
     TEST(LineMesh, ZeroLengthSegmentsDrawNothingAndDotsAreSquares)
     {
         const LineMesh still = BuildLineMesh({{5, 5}, {5, 5}, {9, 5}}, SegmentMode::Strip, CornerMode::Merged, {}, {});

@@ -211,6 +211,38 @@ screenshot $WORK/text1.png
 wait 10
 screenshot $WORK/text2.png
 wait 1
+key n
+wait log "[LineDemo] PointerSketch ready on the overlay" max 300
+down 0 40 100 pressure 0.25
+move 0 160 100 over 12 pressure 0.25
+move 0 280 100 over 12 pressure 1
+wait 1
+up 0
+wait log "[LineDemo] PointerSketch stroke 1 ended" max 300
+down 0 40 200
+move 0 160 260 over 12
+move 0 280 200 over 12
+wait 1
+up 0
+wait log "[LineDemo] PointerSketch stroke 2 ended" max 300
+wait 1
+screenshot $WORK/sketch1.png
+wait 1
+tap 50 25
+wait log "[LineDemo] PointerSketch overlay cleared" max 300
+wait 1
+screenshot $WORK/sketch2.png
+wait 1
+key n
+wait log "[LineDemo] PointerSketch ready in the scene" max 300
+down 0 40 160 pressure 0.5
+move 0 280 160 over 24 pressure 0.5
+wait 1
+up 0
+wait log "[LineDemo] PointerSketch stroke 1 ended" max 300
+wait 1
+screenshot $WORK/sketch3.png
+wait 1
 quit
 SCRIPT
 # mover NAME FRAME: "x y" of the follower's object as logged.
@@ -521,6 +553,34 @@ check_stroke_text() {
     [ "$strokes" -gt 30 ] || fail "stroke text: $strokes yellow points"
     [ "$(ink "$WORK/text1.png" 0 100 318 220 "0 0 0")" -gt 30 ] || fail "the stroke text is not about the middle"
     [ "$(differing "$WORK/text1.png" "$WORK/text2.png" 0 0 318 318)" -gt 10 ] || fail "the stroke text did not turn"
+    check_pointer_sketch
+}
+
+check_pointer_sketch() {
+    # The input package's pointer (the scripted finger) draws each stroke as its own line, as
+    # wide as 20 times the touch's pressure at each sample.
+    expect_count "[LineDemo] PointerSketch stroke 1 drawn" 2
+    expect_count "[LineDemo] PointerSketch stroke 2 drawn" 1
+    expect_no_line "no pointing device"
+    if [ ! -s "$WORK/sketch1.png" ] || [ ! -s "$WORK/sketch2.png" ] || [ ! -s "$WORK/sketch3.png" ]; then
+        fail "no screenshots of the pointer sketches"
+        return
+    fi
+    # The first stroke along row 100: 5 pixels wide where it was pressed at 0.25 (left of x = 160),
+    # 20 wide where at 1; the black background just outside each width.
+    probe sketch-thin "$WORK/sketch1.png" "100 100=255 255 255" "100 99=255 255 255" "100 105=0 0 0" "100 94=0 0 0"
+    probe sketch-thick "$WORK/sketch1.png" "220 100=255 255 255" "220 93=255 255 255" "220 107=255 255 255" \
+        "220 113=0 0 0" "220 87=0 0 0"
+    # The second, a V pressed at 1 through (40, 200), (160, 260), (280, 200), smoothed into a
+    # curve through those points; the first stays on screen beside it.
+    probe sketch-curve "$WORK/sketch1.png" "160 260=255 255 255" "160 275=0 0 0" "160 240=0 0 0" "100 230=255 255 255" \
+        "220 230=255 255 255" "220 215=0 0 0" "220 245=0 0 0"
+    # "Clear" takes every stroke off the overlay.
+    probe sketch-cleared "$WORK/sketch2.png" "100 100=0 0 0" "220 100=0 0 0" "160 260=0 0 0" "220 230=0 0 0"
+    # In the scene, 1 unit in front of the perspective camera: a blue stroke 10 pixels wide
+    # (pressure 0.5) along row 160.
+    probe sketch-world "$WORK/sketch3.png" "160 160=0 0 255" "160 157=0 0 255" "160 163=0 0 255" "160 168=0 0 0" \
+        "160 152=0 0 0" "20 160=0 0 0"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then

@@ -75,26 +75,6 @@ XK_BEGIN_CLASS(LineDemos::ArcGaugeDemo, "Assembly-CSharp.dll", "", "ArcGaugeDemo
     XK_METHOD(OnGUI, xk::MA_Private)
     XK_METHOD(NewTarget, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(LineDemos::TouchSketchDemo, "Assembly-CSharp.dll", "", "TouchSketchDemo", xk::TA_Public)
-    XK_CTOR()
-    XK_FIELD(strokeTexture, xk::FA_Public)
-    XK_FIELD(pointLimit, xk::FA_Public)
-    XK_FIELD(strokeWidth, xk::FA_Public)
-    XK_FIELD(minMovePixels, xk::FA_Public)
-    XK_FIELD(capsOn, xk::FA_Public)
-    XK_FIELD(capBodyTexture, xk::FA_Public)
-    XK_FIELD(capTexture, xk::FA_Public)
-    XK_FIELD(capStrokeWidth, xk::FA_Public)
-    XK_FIELD(stroke, xk::FA_Private)
-    XK_FIELD(lastSample, xk::FA_Private)
-    XK_FIELD(minMoveSquared, xk::FA_Private)
-    XK_FIELD(drawingAllowed, xk::FA_Private)
-    XK_FIELD(activeTexture, xk::FA_Private)
-    XK_FIELD(activeWidth, xk::FA_Private)
-    XK_FIELD(strokes, xk::FA_Private)
-    XK_METHOD(Start, xk::MA_Private)
-    XK_METHOD(Update, xk::MA_Private)
-XK_END_CLASS()
 
 XK_BEGIN_CLASS(LineDemos::SplineThroughWaypointsDemo, "Assembly-CSharp.dll", "", "SplineThroughWaypointsDemo", xk::TA_Public)
     XK_CTOR()
@@ -335,55 +315,6 @@ namespace LineDemos
         LineKit::ObjectLink::Attach(get_gameObject(), line, LineKit::RedrawPolicy::EveryFrame,
                                     LineKit::DistanceShading::Off);
         LogDrawn("ShapeLibraryLine");
-    }
-
-    void TouchSketchDemo::Start()
-    {
-        // Cap styles on lines are not drawn by the kit: with caps on the body texture stands alone.
-        activeTexture = capsOn ? capBodyTexture : strokeTexture;
-        activeWidth = capsOn ? capStrokeWidth : strokeWidth;
-        minMoveSquared = minMovePixels * minMovePixels;
-        NewStroke();
-    }
-
-    void TouchSketchDemo::NewStroke()
-    {
-        stroke = xk::New<Line>();
-        stroke->ctor_ScreenTexModeCorners(DemoText("TouchSketch"), xk::New<xk::List<Vector2>>(), activeTexture,
-                                          activeWidth, LineKit::SegmentMode::Strip, LineKit::CornerMode::Merged);
-        stroke->set_textureSpansLine(true);
-        stroke->set_tailPointsToRedraw(2);
-    }
-
-    void TouchSketchDemo::Update()
-    {
-        if (Input::get_touchCount() < 1)
-            return;
-        const Touch touch = Input::GetTouch(0);
-        if (touch.m_Phase == TouchPhase::Began)
-        {
-            NewStroke();
-            lastSample = touch.m_Position;
-            stroke->screenPoints->Add(lastSample);
-            drawingAllowed = true;
-            ++strokes;
-        }
-        else if (touch.m_Phase == TouchPhase::Moved && drawingAllowed)
-        {
-            const float dx = touch.m_Position.x - lastSample.x, dy = touch.m_Position.y - lastSample.y;
-            if (dx * dx + dy * dy <= float(minMoveSquared))
-                return;
-            lastSample = touch.m_Position;
-            stroke->screenPoints->Add(lastSample);
-            const int32_t count = stroke->screenPoints->get_Count();
-            stroke->SetSegmentWidth(touch.m_Pressure * 20, count - 2);
-            stroke->set_blendWidths(true);
-            if (count >= pointLimit)
-                drawingAllowed = false;
-            stroke->Draw();
-            if (count == 2)
-                Debug::Log(DemoText("[LineDemo] TouchSketch stroke " + std::to_string(strokes) + " drawn"));
-        }
     }
 
     Ref<xk::Array<Vector3>> WaypointPositions()

@@ -154,20 +154,20 @@ namespace LineDemos
         static KolviEngine::Color RandomTint(KolviEngine::Color colour, int32_t darkChannel);
     };
 
-    // A finger's stroke as a screen line whose width follows the touch's pressure (x 20): each
-    // touch that begins starts a new line; earlier strokes stay.
-    class TouchSketchDemo : public KolviEngine::MonoBehaviour
+    // The settings and stroke state both sketch demos share: each stroke is a line of its own,
+    // textured with `strokeTexture` (or, with `capsOn`, `capBodyTexture` between caps of
+    // `capTexture`), growing by a point when the finger or pointer moved more than each demo's
+    // `minMovePixels`, until it holds `pointLimit` points.
+    class SketchDemoBase : public KolviEngine::MonoBehaviour
     {
-        XK_CLASS(TouchSketchDemo, KolviEngine::MonoBehaviour)
+        XK_CLASS(SketchDemoBase, KolviEngine::MonoBehaviour)
       public:
         Ref<KolviEngine::Texture> strokeTexture;
         int32_t pointLimit = 5000;
         float strokeWidth = 4;
-        int32_t minMovePixels = 2;
         bool capsOn = false;
         Ref<KolviEngine::Texture> capBodyTexture;
         Ref<KolviEngine::Texture> capTexture;
-        float capStrokeWidth = 20;
         Ref<LineKit::Line> stroke;
         KolviEngine::Vector2 lastSample;
         int32_t minMoveSquared = 0;
@@ -175,11 +175,74 @@ namespace LineDemos
         Ref<KolviEngine::Texture> activeTexture;
         float activeWidth = 4;
         int32_t strokes = 0;
+
+      protected:
+        // The caps' style (defined when on), the texture and width strokes take, the least move.
+        void StartSketch(Ref<System::String> capStyle, float width, int32_t minMovePixels);
+    };
+
+    // A finger's stroke as a screen line whose width follows the touch's pressure (x 20): each
+    // touch that begins starts a new line; earlier strokes stay.
+    class TouchSketchDemo : public SketchDemoBase
+    {
+        XK_CLASS(TouchSketchDemo, SketchDemoBase)
+      public:
+        int32_t minMovePixels = 2;
+        float capStrokeWidth = 20;
         void Start();
         void Update();
 
       private:
         void NewStroke();
+    };
+
+    // Smooth curves through a stroke's points (CurveSmoothing.h), spaced `spacing` apart along
+    // each gap: the world points as an array, the screen points as a list. No points give none;
+    // a spacing that is not above 0 logs and gives the points as they are.
+    class CurveSmoothing : public System::Object
+    {
+        XK_CLASS(CurveSmoothing, System::Object)
+      public:
+        static Ref<xk::Array<KolviEngine::Vector3>> SmoothWorldPoints(Ref<xk::Array<KolviEngine::Vector3>> points,
+                                                                      float spacing);
+        static Ref<xk::List<KolviEngine::Vector2>> SmoothScreenPoints(Ref<xk::Array<KolviEngine::Vector2>> points,
+                                                                      float spacing);
+    };
+
+    // A pointer's stroke (the input package's current pointing device) as a line whose width
+    // follows the pointer's pressure (x 20), smoothed into a curve once it has three points: on
+    // the overlay, or with `inWorldSpace` as a line in the scene `depthFromCamera` in front of the
+    // main camera. Each press starts a new line; earlier strokes stay until the "Clear" button
+    // clears the overlay. Without a pointing device (or, in world space, a main camera) it says so
+    // once and waits. Logs "[LineDemo] PointerSketch ready on the overlay" (or "in the scene") at
+    // its start, "[LineDemo] PointerSketch stroke N drawn" when a stroke first shows a
+    // segment and "[LineDemo] PointerSketch stroke N ended, P points" at its release.
+    class PointerSketchDemo : public SketchDemoBase
+    {
+        XK_CLASS(PointerSketchDemo, SketchDemoBase)
+      public:
+        int32_t minMovePixels = 5;
+        bool inWorldSpace = false;
+        float depthFromCamera = 1;
+        Ref<xk::List<KolviEngine::Vector2>> rawScreenPoints;
+        Ref<xk::List<KolviEngine::Vector3>> rawWorldPoints;
+        Ref<xk::List<KolviEngine::Vector2>> smoothScreenPoints;
+        Ref<xk::List<KolviEngine::Vector3>> smoothWorldPoints;
+        int32_t smoothedUpTo = 0;
+        bool held = false;
+        bool shown = false;
+        bool saidIdle = false;
+        void Awake();
+        void Start();
+        void Update();
+        void OnGUI();
+        // Destroys everything on the kit's overlay (the overlay object too): every screen stroke.
+        void ClearCanvas();
+
+      private:
+        void NewStroke();
+        bool StrokePoint(KolviEngine::Vector2 position, KolviEngine::Vector3& point);
+        void Sample(KolviEngine::Vector2 position, float pressure);
     };
 
     // A curve through the scene's objects "Waypoint1", "Waypoint2", ... (up to the first

@@ -84,6 +84,7 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(inScene, xk::FA_Private)
     XK_FIELD(blendWidths, xk::FA_Private)
     XK_FIELD(textureSpansLine, xk::FA_Private)
+    XK_FIELD(joinGapLimit, xk::FA_Private)
     XK_FIELD(tailPointsToRedraw, xk::FA_Private)
     XK_FIELD(fractionalCoordinates, xk::FA_Private)
     XK_FIELD(capStyle, xk::FA_Private)
@@ -97,6 +98,7 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(canvas, xk::FA_Private)
     XK_FIELD(canvasElement, xk::FA_Private)
     XK_STATIC_FIELD(capStyles, xk::FA_Private)
+    XK_STATIC_FIELD(overlayCanvas, xk::FA_Private)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(LineKit::ObjectLink, "Assembly-CSharp.dll", "LineKit", "ObjectLink", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
@@ -411,6 +413,24 @@ namespace LineKit
         overlayCamera = camera;
     }
 
+    Ref<GameObject> Line::get_overlayCanvas()
+    {
+        if (!overlayCanvas || !KolviEngine::Object::op_Implicit(overlayCanvas))
+            overlayCanvas = xk::New<GameObject>(KitText("LineKit Overlay"));
+        // It follows the drawing camera, lying at its eye.
+        Ref<Camera> camera = DrawingCamera();
+        Ref<Transform> t = overlayCanvas->get_transform();
+        Ref<Transform> eye = camera ? camera->get_transform() : Ref<Transform>();
+        if (t->get_parent().raw() != eye.raw())
+        {
+            t->SetParent(eye, false);
+            t->set_localPosition(Vector3(0, 0, 0));
+            t->set_localRotation(Quaternion(0, 0, 0, 1));
+            t->set_localScale(Vector3(1, 1, 1));
+        }
+        return overlayCanvas;
+    }
+
     void Line::Build(bool scene)
     {
         Ref<Camera> camera = DrawingCamera();
@@ -444,7 +464,7 @@ namespace LineKit
             colours.push_back(ToKit(segmentColours->get_Item(i)));
         const kl::LineMesh built = kl::BuildLineMesh(
             pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode), widths, colours, segmentOverhang,
-            textureSpansLine ? kl::TextureSpan::WholeLine : kl::TextureSpan::EachSegment);
+            textureSpansLine ? kl::TextureSpan::WholeLine : kl::TextureSpan::EachSegment, joinGapLimit);
 
         if (canvas && KolviEngine::Object::op_Implicit(canvas))
         {
@@ -463,7 +483,8 @@ namespace LineKit
         const Vector3 py = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 1, depth)));
         const Vector3 ax(px.x - o.x, px.y - o.y, px.z - o.z), ay(py.x - o.x, py.y - o.y, py.z - o.z);
 
-        if (!holder)
+        // A holder destroyed with the overlay is made again.
+        if (!holder || !KolviEngine::Object::op_Implicit(holder))
         {
             holder = xk::New<GameObject>(name ? name : KitText("Line"));
             holder->AddComponent<MeshFilter>();
@@ -477,7 +498,7 @@ namespace LineKit
             look->set_renderQueue(overlayCamera && !scene ? kBackgroundQueue : kShaderQueue);
         // On the overlay the mesh lies in the camera's space; in the scene, in the world's.
         Ref<Transform> t = holder->get_transform();
-        Ref<Transform> parent = scene ? Ref<Transform>() : eye;
+        Ref<Transform> parent = scene ? Ref<Transform>() : get_overlayCanvas()->get_transform();
         if (t->get_parent().raw() != parent.raw())
             t->SetParent(parent, false);
         inScene = scene;
@@ -551,7 +572,7 @@ namespace LineKit
         // A textured quad of its own under the line's holder, in the line's look.
         Ref<GameObject> CapObject(Ref<GameObject>& cap, Ref<Mesh>& capMesh, Ref<GameObject> holder, const char* name)
         {
-            if (!cap)
+            if (!cap || !KolviEngine::Object::op_Implicit(cap))
             {
                 cap = xk::New<GameObject>(KitText(name));
                 capMesh = xk::New<Mesh>();
@@ -993,6 +1014,16 @@ namespace LineKit
     void Line::set_textureSpansLine(bool spans)
     {
         textureSpansLine = spans;
+    }
+
+    void Line::set_joinGapLimit(float pixels)
+    {
+        if (!(pixels >= 0.0f))
+        {
+            KitError("set_joinGapLimit", "the limit is a distance in pixels, 0 or more");
+            return;
+        }
+        joinGapLimit = pixels;
     }
 
     void Line::set_tailPointsToRedraw(int32_t count)

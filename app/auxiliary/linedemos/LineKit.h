@@ -116,6 +116,7 @@ namespace LineKit
         bool inScene = false;
         bool blendWidths = false;
         bool textureSpansLine = false;
+        float joinGapLimit = 0.0f;
         int32_t tailPointsToRedraw = 0;
         // Screen points as shares (0..1) of the screen's width and height.
         bool fractionalCoordinates = false;
@@ -183,6 +184,9 @@ namespace LineKit
         void SetSegmentWidth(float width, int32_t from, int32_t to);
         void set_blendWidths(bool blend);
         void set_textureSpansLine(bool spans);
+        // With Merged corners, pairs whose end and the next one's start lie at most this many
+        // pixels apart meet at a mitre (0, the default: pairs stay apart). Next draw.
+        void set_joinGapLimit(float pixels);
         void set_tailPointsToRedraw(int32_t count);
         void set_textureRepeat(float repeat);
         // Only the points from `index` (and to `index` for the last) are drawn; each is clamped to
@@ -264,6 +268,12 @@ namespace LineKit
         // points; without one (or once it is gone) the main camera is used again.
         static void RenderOverlayWithCamera(Ref<KolviEngine::Camera> camera);
         static inline constinit Ref<KolviEngine::Camera> overlayCamera;
+
+        // The object every screen line's mesh object lies under, itself under the drawing camera
+        // (made when asked for, or at the next draw of a screen line, when there is none: one
+        // destroyed with what lies under it is made anew, and lines drawn again come back on it).
+        static Ref<KolviEngine::GameObject> get_overlayCanvas();
+        static inline constinit Ref<KolviEngine::GameObject> overlayCanvas;
 
         // A one-pixel strip through the points, in the colour, drawn once.
         static Ref<Line> QuickLine(Ref<xk::Array<KolviEngine::Vector2>> points, KolviEngine::Color32 colour);

@@ -147,6 +147,14 @@ namespace line_kit_tests
         EXPECT_EQ(errors->errors, 6);
         EXPECT_EQ(none->PointCount(), 0);
 
+        // A join gap is a distance: below 0 (or not a number) it is refused.
+        line->set_joinGapLimit(-1);
+        line->set_joinGapLimit(std::nanf(""));
+        EXPECT_EQ(errors->errors, 8);
+        line->set_joinGapLimit(6);
+        EXPECT_EQ(errors->errors, 8);
+        EXPECT_FLOAT_EQ(line->joinGapLimit, 6);
+
         line->Resize(2);
         EXPECT_EQ(line->PointCount(), 2);
         EXPECT_EQ(LineDemos::UnitWireCube()->get_Count(), 24);
@@ -438,5 +446,34 @@ namespace line_kit_tests
             EXPECT_NEAR(points->get_Item(7).x, c.newControl.x, 1e-4) << c.what;
             EXPECT_NEAR(points->get_Item(7).y, c.newControl.y, 1e-4) << c.what;
         }
+    }
+} // namespace line_kit_tests
+
+namespace line_kit_tests
+{
+    // The demos' smoothing over script arrays: screen points come back as a list through each
+    // point; no points, or a spacing that is not above 0, log.
+    TEST_F(LineKitLines, SmoothedStrokesGoThroughTheirPointsAndWrongInputLogs)
+    {
+        Ref<xk::Array<Vector2>> screen = xk::Array<Vector2>::New(3);
+        (*screen)[0] = Vector2(0, 0);
+        (*screen)[1] = Vector2(10, 0);
+        (*screen)[2] = Vector2(20, 0);
+        Ref<xk::List<Vector2>> smooth = LineDemos::CurveSmoothing::SmoothScreenPoints(screen, 5);
+        // Each gap of 10 gets one sample at its middle.
+        ASSERT_EQ(smooth->get_Count(), 5);
+        EXPECT_NEAR(smooth->get_Item(1).x, 5, 1e-4);
+        EXPECT_FLOAT_EQ(smooth->get_Item(4).x, 20);
+
+        Ref<xk::Array<Vector3>> world = xk::Array<Vector3>::New(2);
+        (*world)[0] = Vector3(0, 0, 1);
+        (*world)[1] = Vector3(0, 0, 3);
+        EXPECT_EQ(LineDemos::CurveSmoothing::SmoothWorldPoints(world, 0.5f)->get_Length(), 5);
+        EXPECT_EQ(errors->errors, 0);
+
+        EXPECT_EQ(LineDemos::CurveSmoothing::SmoothWorldPoints(nullptr, 5)->get_Length(), 0);
+        EXPECT_EQ(LineDemos::CurveSmoothing::SmoothScreenPoints(nullptr, 5)->get_Count(), 0);
+        EXPECT_EQ(LineDemos::CurveSmoothing::SmoothScreenPoints(screen, 0)->get_Count(), 3);
+        EXPECT_EQ(errors->errors, 3);
     }
 } // namespace line_kit_tests
