@@ -830,6 +830,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
     settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     settings.ringBufferLoopRange = ro.ringBufferLoopRange;
+    settings.ringBufferCursor = &state.ringBufferCursor;
     const bool perStepSizes = NeedsPerStepSizes();
     ParticleSystemParticles& buffer = *m_Particles;
     TrailModule& trail = m_Modules->trail;
@@ -1269,11 +1270,12 @@ void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, i
         particles.Resize(maxParticles);
         return;
     }
-    // Loop until replaced: each new particle swaps with the one at the cursor.
-    const size_t oldTotal = oldCount;
+    // Loop until replaced: new particles first fill a short ring at its end (its oldest is
+    // at slot 0 with the cursor there); each one past the limit swaps with the one at the
+    // cursor, the oldest.
     particles.Resize(total + 1);
     const size_t scratch = total;
-    for (size_t i = std::max(oldTotal, size_t(0)); i < total; ++i)
+    for (size_t i = std::max(oldCount, maxParticles); i < total; ++i)
     {
         const size_t cursor = size_t(state.ringBufferCursor);
         if (cursor != i)
@@ -1569,12 +1571,11 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
     for (size_t i = first; i < end; ++i)
     {
         // The particles the step kills: every dead one without a ring buffer, those past the
-        // limit in the looping one, none in the pausing one.
+        // limit or ended before the step in the looping one, none in the pausing one.
         const float age = std::min(p.agePercent[i] + g * 100.0f * p.invStartLifetime[i], 100.00001f);
-        const bool dies =
-            age > 100.0f &&
-            (ro.ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) ||
-             (ro.ringBufferMode == int32_t(ParticleRingBufferMode::LoopUntilReplaced) && i >= maxParticles));
+        const bool dies = age > 100.0f && (ro.ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) ||
+                                           (ro.ringBufferMode == int32_t(ParticleRingBufferMode::LoopUntilReplaced) &&
+                                            (i >= maxParticles || ParticleEndedBeforeStep(p.agePercent[i]))));
         if (!dies)
             continue;
         const float scale = p.usesSpeedMultiplier ? g * p.speedMultiplier[i] : g;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 float GetStepSize(bool fixed, float fixedStep, float maxStep, float dt)
 {
@@ -27,6 +28,102 @@ void KillParticle(ParticleSystemParticles& particles, size_t index)
     if (index != last)
         particles.CopyParticle(index, last);
     particles.Resize(last);
+}
+
+namespace
+{
+    // Rotates the particles [0, n) left by k (slot k becomes slot 0) through a scratch slot
+    // past the end.
+    void RotateParticles(ParticleSystemParticles& p, size_t n, size_t k)
+    {
+        if (k == 0 || k >= n)
+            return;
+        const size_t count = p.array_size();
+        p.Resize(count + 1);
+        const auto reverse = [&p, count](size_t lo, size_t hi)
+        {
+            while (lo + 1 < hi)
+            {
+                --hi;
+                p.CopyParticle(count, lo);
+                p.CopyParticle(lo, hi);
+                p.CopyParticle(hi, count);
+                ++lo;
+            }
+        };
+        reverse(0, k);
+        reverse(k, n);
+        reverse(0, n);
+        p.Resize(count);
+    }
+} // namespace
+
+void RemoveEndedFromLoop(ParticleSystemParticles& p, size_t limit, int32_t& cursor, bool holdTrails, size_t* remaining)
+{
+    const size_t count = p.array_size();
+    const size_t ring = std::min(count, limit);
+    const size_t oldest = cursor >= 0 && size_t(cursor) < ring ? size_t(cursor) : 0;
+    const auto dead = [&p, holdTrails](size_t i)
+    { return p.agePercent[i] > 100.0f && !(holdTrails && p.usesTrails && p.trails.count[i] > 0); };
+    bool any = false;
+    for (size_t i = 0; i < ring && !any; ++i)
+        any = dead(i);
+    if (!any)
+        return;
+
+    // The survivors close up, oldest first from slot 0.
+    RotateParticles(p, ring, oldest);
+    size_t kept = 0;
+    for (size_t r = 0; r < ring; ++r)
+    {
+        if (dead(r))
+        {
+            if (remaining && *remaining > 0)
+                --*remaining;
+            continue;
+        }
+        if (r != kept)
+            p.CopyParticle(kept, r);
+        ++kept;
+    }
+
+    // The youngest replaced particles fill the freed slots, the older of them first (it is
+    // replaced first again).
+    const size_t freed = ring - kept;
+    std::vector<size_t> replaced;
+    for (size_t i = limit; i < count; ++i)
+        replaced.push_back(i);
+    const size_t rejoin = std::min(freed, replaced.size());
+    const auto younger = [&p](size_t a, size_t b) { return p.agePercent[a] < p.agePercent[b]; };
+    std::partial_sort(replaced.begin(), replaced.begin() + std::ptrdiff_t(rejoin), replaced.end(), younger);
+    std::vector<bool> rejoins(count > limit ? count - limit : 0, false);
+    for (size_t j = 0; j < rejoin; ++j)
+        rejoins[replaced[j] - limit] = true;
+    std::sort(replaced.begin(), replaced.begin() + std::ptrdiff_t(rejoin),
+              [&younger](size_t a, size_t b) { return younger(b, a); });
+    for (size_t j = 0; j < rejoin; ++j)
+        p.CopyParticle(kept + j, replaced[j]);
+    // The other replaced particles close up behind the ring.
+    size_t write = kept + rejoin;
+    for (size_t r = limit; r < count; ++r)
+    {
+        if (rejoins[r - limit])
+            continue;
+        if (r != write)
+            p.CopyParticle(write, r);
+        ++write;
+    }
+    p.Resize(write);
+
+    const size_t size = std::min(write, limit);
+    if (size == limit)
+    {
+        cursor = int32_t(kept % limit);
+        return;
+    }
+    // A short ring: the rejoined (oldest) first, then the survivors.
+    RotateParticles(p, size, kept);
+    cursor = 0;
 }
 
 namespace
@@ -104,7 +201,7 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     }
 
     // Ages: in the looping ring buffer the particles below the limit wrap within the loop
-    // range instead of dying.
+    // range instead of dying, except those ended before the step.
     const bool looping = settings.ringBufferMode == ParticleRingBufferMode::LoopUntilReplaced;
     const float ageStep = g * 100.0f;
     float* __restrict age = p.agePercent.data();
@@ -113,11 +210,18 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     {
         const float loopEnd = 100.0f * settings.ringBufferLoopRange.y;
         const float loopSpan = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
+        const float loopStart = 100.0f * settings.ringBufferLoopRange.x;
         for (size_t i = first; i < end; ++i)
         {
             float v = age[i] + ageStep * inverseLifetime[i];
-            if (i < settings.maxNumParticles && v >= loopEnd)
+            if (i < settings.maxNumParticles && !ParticleEndedBeforeStep(age[i]) && v >= loopEnd)
+            {
                 v -= loopSpan;
+                // A step longer than the loop still lands inside it, or the particle would
+                // read as ended at the next step.
+                if (v >= loopEnd && loopSpan > 0.0f)
+                    v = loopStart + std::fmod(v - loopStart, loopSpan);
+            }
             age[i] = std::min(v, maxAge);
         }
     }
@@ -129,14 +233,22 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     if (settings.afterMovement != nullptr)
         settings.afterMovement->AfterMovement(p, first, end, g);
 
-    // Kills: every dead particle without a ring buffer; in the looping one only those at
-    // or above the limit; none while pausing. The slot that receives the moved particle
-    // is tested again.
+    // Kills: every dead particle without a ring buffer; in the looping one those at or
+    // above the limit, and the ended ones below it (which leave the ring in order); none
+    // while pausing. The slot that receives the moved particle is tested again.
     const bool holdTrails = settings.keepDeadWithTrail && p.usesTrails;
     // Most steps kill nothing: one pass over the ages says whether the scan has work.
     if (settings.ringBufferMode != ParticleRingBufferMode::PauseUntilReplaced &&
         AnyPastLife(p.agePercent.data(), first, end))
     {
+        if (looping && AnyPastLife(p.agePercent.data(), first, std::min(end, settings.maxNumParticles)))
+        {
+            int32_t noCursor = 0;
+            RemoveEndedFromLoop(p, settings.maxNumParticles,
+                                settings.ringBufferCursor != nullptr ? *settings.ringBufferCursor : noCursor,
+                                holdTrails, remaining);
+            end = std::min(end, p.array_size());
+        }
         size_t i = looping ? std::max(first, settings.maxNumParticles & ~size_t(3)) : first;
         while (i < end)
         {

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <cstddef>
+#include <cstdint>
 
 enum class ParticleRingBufferMode : int32_t
 {
@@ -40,7 +41,17 @@ struct ParticleStepSettings
     // A dead particle whose trail still holds points stays, stopped, until its trail is
     // empty (the trail module without "dieWithParticles").
     bool keepDeadWithTrail = false;
+    // The looping ring's cursor (the slot of its oldest particle, the next one replaced),
+    // which kills inside the ring move; treated as 0 when null.
+    int32_t* ringBufferCursor = nullptr;
 };
+
+// A particle that a script, a collision or a trigger ended before the step (age at least
+// 100): it dies in that step, in the looping ring buffer's slots too, instead of looping.
+inline bool ParticleEndedBeforeStep(float agePercent)
+{
+    return agePercent >= 100.0f;
+}
 
 // The clamp of ages: just above 100 (dead), or just below it in the pausing ring buffer.
 inline float MaxParticleAgePercent(ParticleRingBufferMode mode)
@@ -58,7 +69,18 @@ void ConsumeStartDelay(float& delay, float& t);
 // Removes particle index by moving the last one onto it.
 void KillParticle(ParticleSystemParticles& particles, size_t index);
 
+// The looping ring buffer keeps its particles in the slots below limit, oldest first from
+// the cursor, and the particles it replaced (which age out) above it. This removes the
+// ring's dead particles, the others keeping their order; the youngest replaced particles
+// take the freed slots as the ring's oldest (the next ones replaced), so the ring stays
+// full while any is left. A ring left short starts at slot 0 with the cursor there, so new
+// particles join it at its end. A dead particle held for its trail stays.
+void RemoveEndedFromLoop(ParticleSystemParticles& particles, size_t limit, int32_t& cursor, bool holdTrails,
+                         size_t* remaining);
+
 // Gravity, age, position and rotation over [first, end) for a step of g seconds, then the
 // dead particles removed. remaining, when given, is lowered by each kill (not below 0).
+// With the looping ring buffer the call covers the whole buffer: a kill inside the ring
+// reorders the ring's slots (see RemoveEndedFromLoop).
 void StepParticles(ParticleSystemParticles& particles, const ParticleStepSettings& settings, size_t first, size_t end,
                    size_t* remaining, float g);

@@ -108,6 +108,80 @@ TEST(ParticleSimulationTest, RingBufferModesKeepOrLoopTheirParticles)
     }
 }
 
+// Particles a script, a collision (age just past 100) or a trigger (age 100) ended die in the
+// looping ring buffer too; the ring's survivors keep their order and the youngest replaced
+// particles fill the freed slots as the next ones replaced.
+TEST(ParticleSimulationTest, EndedParticlesLeaveTheLoopingRingInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        size_t limit;
+        int32_t cursor;
+        std::vector<float> ages;
+        float step;
+        // The particles left (by their index before the step), slot by slot.
+        std::vector<uint32_t> after;
+        int32_t cursorAfter;
+        std::vector<float> agesAfter;
+    };
+    const std::vector<Case> cases = {
+        // Oldest first from the cursor: 1, 2, 3, 0; 2 was ended.
+        {"a full ring closes up oldest first",
+         4,
+         1,
+         {30.0f, 40.0f, 100.00001f, 20.0f},
+         0.01f,
+         {1, 3, 0},
+         0,
+         {41.0f, 21.0f, 31.0f}},
+        {"the trigger's 100 ends a particle", 2, 0, {100.0f, 50.0f}, 0.01f, {1}, 0, {51.0f}},
+        // Replaced 3 and 4 age out past the limit; 4, the younger, takes the ring's freed slot
+        // and is replaced next.
+        {"the youngest replaced particle fills the ring",
+         3,
+         0,
+         {30.0f, 100.00001f, 50.0f, 90.0f, 60.0f},
+         0.01f,
+         {0, 2, 4, 3},
+         2,
+         {31.0f, 51.0f, 61.0f, 91.0f}},
+        // Order 1, 2, 0: only 1 lives; replaced 3 rejoins as the oldest, at slot 0.
+        {"a short ring starts at slot 0",
+         3,
+         1,
+         {100.00001f, 40.0f, 100.00001f, 70.0f},
+         0.01f,
+         {3, 1},
+         0,
+         {71.0f, 41.0f}},
+        // 75 + 90 wraps once to 105, which would read as ended: it lands inside the loop.
+        {"a step longer than the loop stays inside it", 1, 0, {75.0f}, 0.9f, {0}, 0, {45.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemParticles p;
+        AddParticles(p, std::vector<float>(c.ages.size(), 1.0f), c.ages);
+        ParticleStepSettings settings;
+        settings.ringBufferMode = ParticleRingBufferMode::LoopUntilReplaced;
+        settings.maxNumParticles = c.limit;
+        settings.ringBufferLoopRange = Vector2f(0.2f, 0.8f);
+        int32_t cursor = c.cursor;
+        settings.ringBufferCursor = &cursor;
+        size_t remaining = 10;
+        StepParticles(p, settings, 0, p.array_size(), &remaining, c.step);
+        ASSERT_EQ(p.array_size(), c.after.size());
+        EXPECT_EQ(remaining, 10u - (c.ages.size() - c.after.size()));
+        EXPECT_EQ(cursor, c.cursorAfter);
+        for (size_t i = 0; i < c.after.size(); ++i)
+        {
+            EXPECT_EQ(p.randomSeed[i], c.after[i]) << i;
+            EXPECT_NEAR(p.agePercent[i], c.agesAfter[i], 1e-3f) << i;
+        }
+    }
+}
+
 TEST(ParticleSimulationTest, ALifetimeOfZeroDiesInItsFirstStep)
 {
     ParticleSystemParticles p;

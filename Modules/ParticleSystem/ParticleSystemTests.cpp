@@ -2416,6 +2416,76 @@ namespace particle_system_tests
         EXPECT_EQ(kLive - 2, system->GetParticleCount());
     }
 
+    // In the looping ring buffer a particle a script ends dies instead of looping on, and the
+    // others loop on.
+    TEST_F(ParticleSystemFixture, AScriptEndsAParticleOfTheLoopingRing)
+    {
+        ParticleSystem* system =
+            MakeSystem("Looping",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 3);
+                           s.GetModules().initial.maxNumParticles = 3;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           s.GetReadOnlyState().ringBufferMode = int32_t(ParticleRingBufferMode::LoopUntilReplaced);
+                           s.GetReadOnlyState().ringBufferLoopRange = Vector2f(0.2f, 0.8f);
+                       });
+        for (int i = 0; i < 60; ++i)
+            Frame();
+        ASSERT_EQ(3u, system->GetParticleCount());
+        std::vector<ScriptingParticle> records(3);
+        ASSERT_EQ(3u, system->GetScriptingParticles(records.data(), 3, 0));
+        records[1].remainingLifetime = 0;
+        ASSERT_EQ(3u, system->SetScriptingParticles(records.data(), 3, 0));
+        Frame();
+        ASSERT_EQ(2u, system->GetParticleCount());
+        for (int i = 0; i < 60; ++i)
+            Frame();
+        ASSERT_EQ(2u, system->GetParticleCount());
+        const ParticleSystemParticles& p = system->GetParticles();
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(records[i == 0 ? 0 : 2].randomSeed, p.randomSeed[i]);
+            EXPECT_GE(p.agePercent[i], 20.0f);
+            EXPECT_LT(p.agePercent[i], 80.0f);
+        }
+    }
+
+    // New particles fill the looping ring up to its limit, and only those past it replace the
+    // oldest: a ring of 4 holding 3 takes the first of 2 new ones and gives its oldest slot to
+    // the second.
+    TEST_F(ParticleSystemFixture, TheLoopingRingFillsBeforeItReplaces)
+    {
+        ParticleSystem* system =
+            MakeSystem("Filling",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 3);
+                           Burst(s, 0.5f, 2);
+                           s.GetModules().initial.maxNumParticles = 4;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           s.GetReadOnlyState().ringBufferMode = int32_t(ParticleRingBufferMode::LoopUntilReplaced);
+                       });
+        Frame();
+        ASSERT_EQ(3u, system->GetParticleCount());
+        const ParticleSystemParticles& p = system->GetParticles();
+        const std::vector<uint32_t> first(p.randomSeed.begin(), p.randomSeed.begin() + 3);
+        for (int i = 0; i < 20 && system->GetParticleCount() == 3; ++i)
+            Frame();
+        ASSERT_EQ(5u, system->GetParticleCount());
+        // Slot 0 (the oldest) went past the limit; 1 and 2 stay; the new ones sit at 0 and 3.
+        EXPECT_EQ(first[0], p.randomSeed[4]);
+        EXPECT_EQ(first[1], p.randomSeed[1]);
+        EXPECT_EQ(first[2], p.randomSeed[2]);
+        EXPECT_LT(p.agePercent[0], p.agePercent[1]);
+        EXPECT_LT(p.agePercent[3], p.agePercent[1]);
+        EXPECT_EQ(1, system->GetState().ringBufferCursor);
+    }
+
     // Records written back set the particle's age from its lifetimes, whatever a script put
     // there, and copying out and in without change keeps what the particle had.
     TEST_F(ParticleSystemFixture, ScriptRecordLifetimesBecomeAges)
