@@ -3,10 +3,12 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -100,6 +102,20 @@ namespace
         return true;
     }
 
+    // A stereo variant is drawn only where the device can draw it: the instanced one needs a
+    // context with geometry stages (its program would not even compile below OpenGL ES 3.2),
+    // the side-by-side one a device with single-pass stereo. The camera never enables their
+    // keywords elsewhere, so warming them up there would only log the compile errors.
+    bool DeviceDrawsVariant(const ShaderKeywordSet& keywords)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        if (keywords.IsEnabled(kKeywordStereoInstancingOn) && !caps.supportsInstancedStereo)
+            return false;
+        if (keywords.IsEnabled(kKeywordSinglePassStereo) && caps.singlePassStereoMode == kStereoRenderingMultiPass)
+            return false;
+        return true;
+    }
+
     // Applies the pass with the variant's keywords and draws the triangle (the instanced sweep
     // for an instanced variant); false when the pass cannot be applied.
     bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordSet& keywords, DynamicVBO& vbo,
@@ -182,6 +198,8 @@ namespace
                     if (variant.passType < 0 || variant.passType > kHighestPassType)
                         continue;
                     const ShaderKeywordSet keywords = WarmUpKeywords(*shader, variant.keywords);
+                    if (!DeviceDrawsVariant(keywords))
+                        continue;
                     for (int s = 0; s < impl->GetSubShaderCount(); ++s)
                     {
                         const SubShader& sub = impl->GetSubShader(s);

@@ -158,22 +158,87 @@ TEST_F(ShaderWarmUpGLESTest, InstancedVariantsDrawOncePerBatchSize)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
-TEST_F(ShaderWarmUpGLESTest, WarmingUpAllShadersMakesEveryVariantsProgramsOfTheLoadedShaders)
+namespace
 {
-    // The unlit shader's one pass holds four variants ({}, INSTANCING_ON and the two stereo
-    // ones); programs are made on first use, so none exists before the warm-up.
-    ShaderProgram* vertex = m_Unlit->GetShaderImpl()->GetSubShader(0).GetPass(0)->state.programs[kShaderVertex];
-    ASSERT_NE(nullptr, vertex);
-    ASSERT_EQ(4u, vertex->GetSubProgramCount());
-    for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
-        ASSERT_EQ(nullptr, vertex->GetSubProgram(i)->GetGpuProgram());
-    const uint32_t before = Draws();
-    const int drawn = WarmupAllLoadedShaders();
-    // The unlit shader's four and the error shader's one at least (other live shaders add theirs).
-    EXPECT_LE(5, drawn);
-    EXPECT_EQ(before + uint32_t(drawn), Draws());
-    for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
-        EXPECT_NE(nullptr, vertex->GetSubProgram(i)->GetGpuProgram()) << "variant " << i;
-    EXPECT_FALSE(m_Device->IsInsideFrame());
+    class ShaderWarmUpGLESTestES32 : public ShaderWarmUpGLESTest
+    {
+      protected:
+        ShaderWarmUpGLESTestES32() { m_DeviceLevel = kGfxLevelES32; }
+    };
+
+    class ShaderWarmUpGLESTestES2 : public ShaderWarmUpGLESTest
+    {
+      protected:
+        ShaderWarmUpGLESTestES2()
+        {
+            m_API = 2;
+            m_DeviceLevel = kGfxLevelES20;
+        }
+    };
+
+    // Warms up every loaded shader and checks which of the unlit shader's four variants ({},
+    // INSTANCING_ON and the two stereo ones) got their programs: programs are made on first
+    // use, so none exists before. The instanced stereo variant is made only where the device
+    // draws instanced stereo (a level below ES 3.2 could not compile it).
+    void ExpectWarmUpMakesPrograms(Shader& unlit, GfxDeviceGLES& device, bool instancedStereo)
+    {
+        ShaderProgram* vertex = unlit.GetShaderImpl()->GetSubShader(0).GetPass(0)->state.programs[kShaderVertex];
+        ASSERT_NE(nullptr, vertex);
+        ASSERT_EQ(4u, vertex->GetSubProgramCount());
+        for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
+            ASSERT_EQ(nullptr, vertex->GetSubProgram(i)->GetGpuProgram());
+        const uint32_t before = device.GetFrameStats().counters.drawCalls;
+        const int drawn = WarmupAllLoadedShaders();
+        // The unlit shader's variants and the error shader's one at least (other live shaders
+        // add theirs).
+        EXPECT_LE(instancedStereo ? 5 : 4, drawn);
+        EXPECT_EQ(before + uint32_t(drawn), device.GetFrameStats().counters.drawCalls);
+        for (size_t i = 0; i < vertex->GetSubProgramCount(); ++i)
+        {
+            ShaderSubProgram* sub = vertex->GetSubProgram(i);
+            const bool made = !sub->GetKeywords().IsEnabled(kKeywordStereoInstancingOn) || instancedStereo;
+            EXPECT_EQ(made, sub->GetGpuProgram() != nullptr) << "variant " << i;
+        }
+        EXPECT_FALSE(device.IsInsideFrame());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+} // namespace
+
+TEST_F(ShaderWarmUpGLESTest, WarmingUpAllShadersOnES30MakesEveryVariantButInstancedStereo)
+{
+    ASSERT_FALSE(GetGraphicsCaps().supportsInstancedStereo);
+    LogCapture log;
+    ExpectWarmUpMakesPrograms(*m_Unlit, *m_Device, false);
+    EXPECT_EQ(std::string::npos, log.console().find("rror")) << log.console();
+}
+
+TEST_F(ShaderWarmUpGLESTestES32, WarmingUpAllShadersOnES32MakesEveryVariant)
+{
+    ASSERT_TRUE(GetGraphicsCaps().supportsInstancedStereo);
+    ExpectWarmUpMakesPrograms(*m_Unlit, *m_Device, true);
+}
+
+// A collection that lists the stereo variants draws each only where the device draws it:
+// ES 2.0 has no single-pass stereo, ES 3.0 side by side only, ES 3.2 both.
+TEST_F(ShaderWarmUpGLESTestES2, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
+{
+    ShaderVariantCollection* collection =
+        Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
+    EXPECT_EQ(0, collection->WarmUp(false));
+}
+
+TEST_F(ShaderWarmUpGLESTest, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
+{
+    ShaderVariantCollection* collection =
+        Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
+    EXPECT_EQ(1, collection->WarmUp(false));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(ShaderWarmUpGLESTestES32, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
+{
+    ShaderVariantCollection* collection =
+        Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
+    EXPECT_EQ(2, collection->WarmUp(false));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
