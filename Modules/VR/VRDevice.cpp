@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -453,10 +454,8 @@ bool VRDevice::CreateEyeTextures()
     {
         if (!m_EyeTextures)
             m_EyeTextures = std::make_unique<VREyeTextureManager>();
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        const int antiAliasing = quality != nullptr ? std::max(quality->GetCurrent().antiAliasing, 1) : 1;
         m_EyeTextures->Configure(m_EyeTextureLayout, GetActiveColorSpace() == kVRLinearColorSpace,
-                                 GetGraphicsCaps().hasMultisampledRenderToTexture ? antiAliasing : 1);
+                                 EyeTextureAntiAliasing());
         VREyeTextureParameters parameters;
         parameters.supportedLayouts = m_Context.supportedLayouts;
         parameters.eyeWidth = m_Context.eyeTextureWidth;
@@ -490,6 +489,49 @@ void VRDevice::DestroyEyeTextures()
         m_EyeTextures->ReleaseTextures();
     m_EyeTextures.reset();
     WaitForGPU();
+}
+
+int VRDevice::EyeTextureAntiAliasing() const
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int antiAliasing =
+        quality != nullptr && quality->GetLevelCount() > 0 ? std::max(quality->GetCurrent().antiAliasing, 1) : 1;
+    return GetGraphicsCaps().hasMultisampledRenderToTexture && antiAliasing >= 2 ? antiAliasing : 1;
+}
+
+void VRDevice::AdoptEyeTargets(RenderTexture* const targets[2], bool replace)
+{
+    if (!m_EyeTextures || targets[0] == nullptr)
+        return;
+    RenderTexture* left = targets[0];
+    RenderTexture* right = targets[1] != nullptr ? targets[1] : targets[0];
+    if (replace)
+        m_EyeTextures->CopyFromTargets(left, right);
+    if (GetRenderFlagBit4())
+        m_EyeTextures->CopyDepthFromTargets(left, right);
+}
+
+void VRDevice::CopyCameraTargetsToEyeTextures(RenderTexture* first, RenderTexture* second, bool copyColor)
+{
+    RenderTexture* const targets[2] = {first, second};
+    AdoptEyeTargets(targets, copyColor);
+}
+
+void VRDevice::OnCameraRendered(Camera* camera)
+{
+    if (!m_Active || camera == nullptr || !camera->GetAllowMSAA())
+        return;
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    if (stack != nullptr && stack->GetTargetType() == kStackTargetEyeTexture)
+        CheckQualityAntiAliasing();
+}
+
+void VRDevice::CheckQualityAntiAliasing()
+{
+    if (!m_HasEyeTextures || !m_EyeTextures)
+        return;
+    if (m_EyeTextures->GetAntiAliasing() != EyeTextureAntiAliasing())
+        m_RebuildEyeTextures = true;
 }
 
 RenderTexture* VRDevice::GetEyeTexture(int eye) const

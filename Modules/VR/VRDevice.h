@@ -216,6 +216,7 @@ class VRDevice final : public IVRDevice
     uint32_t GetSubsystemKinds() const { return m_SubsystemKinds; }
     bool HasSubsystemKinds(uint32_t mask) const { return (m_SubsystemKinds & mask) == mask; }
     void RequestEyeTextureRebuild() { m_RebuildEyeTextures = true; }
+    bool GetRebuildEyeTextures() const { return m_RebuildEyeTextures; }
     // The camera-tracking override of a camera instance: 1 = automatic tracking off.
     int GetCameraTrackingOverride(int cameraInstanceID) const;
     // The controllers' vibration, made with the context at initialisation.
@@ -256,6 +257,20 @@ class VRDevice final : public IVRDevice
     // The frame's eye textures of a device that asks for them (none while not rendering).
     RenderTexture* GetEyeTexture(int eye) const override;
     bool RendersToEyeTextures() const override;
+    // The manager's eye texture of that index (null without a manager).
+    RenderTexture* GetEyeTextureByIndex(int index) const { return GetEyeTexture(index); }
+    RenderTexture* GetEyeTextureAt(int index) const override { return GetEyeTextureByIndex(index); }
+    // A camera stack's own eye targets (the first two of the set; a null second is the
+    // first's) into the frame's eyes: their colour when `replace`, their depth too where the
+    // device shares its textures' depth (render flag bit 4). Nothing without eye textures.
+    void AdoptEyeTargets(RenderTexture* const targets[2], bool replace);
+    void CopyCameraTargetsToEyeTextures(RenderTexture* first, RenderTexture* second, bool copyColor) override;
+    // After a stereo stack's cameras: a camera allowing MSAA that drew straight into the eyes
+    // checks that the eyes still have the quality level's anti-aliasing.
+    void OnCameraRendered(Camera* camera) override;
+    // The eyes are made again at the next frame start when their anti-aliasing is no longer
+    // what the quality level asks of this device.
+    void CheckQualityAntiAliasing();
     const VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures.get(); }
     int GetStereoRenderingPath(const Camera* camera) const override;
     void BeginEyeRendering(Camera* camera, int eye) override;
@@ -282,6 +297,9 @@ class VRDevice final : public IVRDevice
     void WaitForGPU();
     void UpdateUserPresence();
     bool CreateEyeTextures();
+    // The anti-aliasing the eyes are made with: the quality level's where the device can
+    // render multisampled into textures, else 1.
+    int EyeTextureAntiAliasing() const;
     void DestroyEyeTextures();
     void ChooseStereoModeAndLayout();
     void RegisterFrameCallbacks();

@@ -128,6 +128,7 @@ class VREyeTextureManager
     int GetDepthFormat() const { return VREyeTextureDepthFormat(m_Parameters.depthFormatSetting); }
     bool CanAllocate(float scale) const;
     float GetRenderScale() const { return m_RenderScale; }
+    int GetAntiAliasing() const { return m_AntiAliasing; }
     bool UsesEngineSet() const { return m_UseEngineSet; }
     const std::vector<EyeTextureSet>& GetDeviceSets() const { return m_Sets; }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -638,4 +640,187 @@ TEST_F(CameraRenderTest, DepthTexturesAndTheirEventsFollowTheModeAndThePath)
     RenderBufferManager::Cleanup();
     RenderTextureMap::Cleanup();
     SetRealGfxDevice(previousReal);
+}
+
+namespace
+{
+    // A VR device rendering into eye textures the test makes: one per eye or one both share.
+    // It records the targets a stack hands it and the cameras it is told have rendered.
+    class StackTestVRDevice : public IVRDevice
+    {
+      public:
+        bool GetActive() const override { return true; }
+        bool RendersToEyeTextures() const override { return eyes[0] != nullptr; }
+        RenderTexture* GetEyeTexture(int eye) const override { return eyes[eye == 1 && eyes[1] != nullptr ? 1 : 0]; }
+        RenderTextureDesc GetEyeTextureDesc() const override
+        {
+            return eyes[0] != nullptr ? eyes[0]->GetRenderTextureDesc() : RenderTextureDesc();
+        }
+        int GetStereoRenderingPath(const Camera*) const override { return kStereoRenderingMultiPass; }
+        void CopyCameraTargetsToEyeTextures(RenderTexture* first, RenderTexture* second, bool copyColor) override
+        {
+            copies.push_back({first, second});
+            copiedColor = copyColor;
+        }
+        void OnCameraRendered(Camera* camera) override { rendered.push_back(camera); }
+
+        RenderTexture* eyes[2] = {nullptr, nullptr};
+        std::vector<std::pair<RenderTexture*, RenderTexture*>> copies;
+        bool copiedColor = false;
+        std::vector<Camera*> rendered;
+    };
+
+    // The fixture with render textures, their pool and the fake VR device registered.
+    class CameraStereoStackTest : public CameraRenderTest
+    {
+      protected:
+        void SetUp() override
+        {
+            CameraRenderTest::SetUp();
+            RegisterRenderTextureClass();
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetRealGfxDevice(&m_Recorder);
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_PreviousVR = GetIVRDevice();
+            SetIVRDevice(&m_VR);
+            GetRenderManager().RemoveCamera(m_Camera);
+            m_Stereo = MakeCamera("Stereo", 0);
+        }
+        void TearDown() override
+        {
+            for (RenderTexture* texture : m_Eyes)
+                Object::DestroyAndFree(texture);
+            SetIVRDevice(m_PreviousVR);
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            SetRealGfxDevice(m_PreviousReal);
+            CameraRenderTest::TearDown();
+        }
+        RenderTexture* NewEye(int width)
+        {
+            RenderTexture* texture = Object::Produce<RenderTexture>();
+            m_Eyes.push_back(texture);
+            texture->Reset();
+            texture->SetWidth(width);
+            texture->SetHeight(32);
+            texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+            return texture;
+        }
+        void StackOfTheStereoCamera(CameraStackRenderingState& state)
+        {
+            std::vector<CameraStack> stacks;
+            CameraStack::FindStacks(GetRenderManager().GetOnScreenCameras(), stacks);
+            ASSERT_EQ(1u, stacks.size());
+            ASSERT_TRUE(stacks[0].target.stereo);
+            state.SetupStack(stacks[0], true);
+            state.SetCurrentCamera(m_Stereo);
+        }
+
+        StackTestVRDevice m_VR;
+        Camera* m_Stereo = nullptr;
+        std::vector<RenderTexture*> m_Eyes;
+        GfxDevice* m_PreviousReal = nullptr;
+        IVRDevice* m_PreviousVR = nullptr;
+    };
+} // namespace
+
+// A stereo camera's stack draws into the device's eyes; one that needs a target of its own
+// over the whole eye draws into the stack's eye textures; one covering part of the eyes draws
+// into them directly, inside its viewport.
+TEST_F(CameraStereoStackTest, AStereoStackDrawsIntoTheEyesOrIntoEyeTexturesOfItsOwn)
+{
+    m_VR.eyes[0] = NewEye(32);
+    m_VR.eyes[1] = NewEye(32);
+    struct Case
+    {
+        const char* name;
+        bool forceIntoTexture;
+        Rectf viewport;
+        CameraStackTargetType expected;
+    } cases[] = {
+        {"plain", false, Rectf(0, 0, 1, 1), kStackTargetEyeTexture},
+        {"forced into a texture", true, Rectf(0, 0, 1, 1), kStackTargetEyeIntermediate},
+        {"forced, half the eye", true, Rectf(0, 0, 0.5f, 1), kStackTargetEyeTexture},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_Stereo->SetForceIntoRenderTexture(k.forceIntoTexture);
+        m_Stereo->SetNormalizedViewportRect(k.viewport);
+        CameraStackRenderingState state;
+        StackOfTheStereoCamera(state);
+        EXPECT_EQ(k.expected, state.GetTargetType());
+        EXPECT_TRUE(state.IsStereoTarget());
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            state.SetEye(eye);
+            EXPECT_EQ(m_VR.eyes[eye], state.GetFinalTarget()) << "eye " << eye;
+        }
+    }
+
+    // A camera of its own stack (an on-demand render) keeps to its own target.
+    CameraStackRenderingState single;
+    single.SetupSingleCamera(*m_Stereo);
+    EXPECT_FALSE(single.IsStereoTarget());
+}
+
+TEST_F(CameraStereoStackTest, TheStackHandsItsOwnEyeTexturesToTheDeviceWhenItEnds)
+{
+    struct Case
+    {
+        const char* name;
+        bool perEye;
+        bool forceIntoTexture;
+    } cases[] = {
+        {"separate eyes, the device's", true, false},
+        {"separate eyes, the stack's", true, true},
+        {"one shared texture, the stack's", false, true},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_VR.eyes[0] = NewEye(k.perEye ? 32 : 64);
+        m_VR.eyes[1] = k.perEye ? NewEye(32) : nullptr;
+        m_VR.copies.clear();
+        m_VR.rendered.clear();
+        m_Stereo->SetForceIntoRenderTexture(k.forceIntoTexture);
+        CameraStackRenderingState state;
+        StackOfTheStereoCamera(state);
+        state.SetEye(0);
+        RenderTexture* left = state.GetStackTarget();
+        state.SetEye(1);
+        RenderTexture* right = state.GetStackTarget();
+        ASSERT_NE(nullptr, left);
+        ASSERT_NE(nullptr, right);
+        if (!k.forceIntoTexture)
+        {
+            EXPECT_EQ(m_VR.eyes[0], left);
+            EXPECT_EQ(k.perEye ? m_VR.eyes[1] : m_VR.eyes[0], right);
+        }
+        else
+        {
+            // The stack's own, sized as the device's eyes, one per eye where the device has two.
+            EXPECT_NE(m_VR.eyes[0], left);
+            EXPECT_EQ(m_VR.eyes[0]->GetRenderTextureDesc().width, left->GetRenderTextureDesc().width);
+            EXPECT_EQ(32, left->GetRenderTextureDesc().height);
+            EXPECT_EQ(k.perEye, left != right);
+            // Image filters ask where the last camera's picture ends: in the device's eye.
+            EXPECT_EQ(m_VR.eyes[0], (state.SetEye(0), state.GetCurrentTarget(false)));
+            EXPECT_EQ(left, state.GetCurrentTarget(true));
+        }
+        state.EndStack();
+        if (k.forceIntoTexture)
+        {
+            ASSERT_EQ(1u, m_VR.copies.size());
+            EXPECT_EQ(left, m_VR.copies[0].first);
+            EXPECT_EQ(k.perEye ? right : nullptr, m_VR.copies[0].second);
+            EXPECT_TRUE(m_VR.copiedColor);
+        }
+        else
+            EXPECT_TRUE(m_VR.copies.empty());
+        ASSERT_EQ(1u, m_VR.rendered.size());
+        EXPECT_EQ(m_Stereo, m_VR.rendered[0]);
+        state.Release();
+    }
 }

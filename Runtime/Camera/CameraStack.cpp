@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
@@ -19,6 +21,19 @@
 
 namespace
 {
+    // A camera's target eye mask that names one eye.
+    enum CameraEyeMask
+    {
+        kCameraEyeLeftOnly = 1,
+        kCameraEyeRightOnly = 2,
+    };
+
+    RenderTexture* EyeTextureOfDevice(int eye)
+    {
+        const IVRDevice* device = GetIVRDevice();
+        return device != nullptr ? device->GetEyeTexture(eye) : nullptr;
+    }
+
     // Cameras render HDR only on a tier that allows it (no settings: none does).
     bool StackTierUsesHDR()
     {
@@ -29,6 +44,13 @@ namespace
     int32_t ID(const Object* object)
     {
         return object != nullptr ? object->GetInstanceID() : 0;
+    }
+
+    bool IsFullViewport(const float viewport[4])
+    {
+        constexpr float kEpsilon = 1e-6f;
+        return std::fabs(viewport[0]) <= kEpsilon && std::fabs(viewport[1]) <= kEpsilon &&
+               std::fabs(viewport[2] - 1.0f) <= kEpsilon && std::fabs(viewport[3] - 1.0f) <= kEpsilon;
     }
 
     // A size of -1 stands for the size of the rendering camera's target.
@@ -84,6 +106,9 @@ CameraStackTargetInfo CameraStackTargetInfo::FromCamera(Camera& camera)
     }
     info.depthBuffer = camera.GetTargetDepthBuffer();
     info.stereo = camera.GetStereoEnabled();
+    if (info.stereo)
+        if (const IVRDevice* device = GetIVRDevice())
+            info.singlePassStereoMode = device->GetStereoRenderingPath(&camera);
     return info;
 }
 
@@ -146,6 +171,8 @@ void CameraStackRenderingState::Init()
     Release();
     m_TargetType = kStackTargetBackBuffer;
     m_CurrentCamera = m_FirstCamera = m_LastCamera = 0;
+    m_LeftEyeCamera = m_RightEyeCamera = 0;
+    m_Eye = 0;
     m_Target = CameraStackTargetInfo();
     m_Flags = CameraStackFlags();
     m_FirstStack = false;
@@ -154,6 +181,19 @@ void CameraStackRenderingState::Init()
 CameraStackTargetType CameraStackRenderingState::ComputeTargetType(const CameraStackTargetInfo& target,
                                                                    const CameraStackFlags& flags)
 {
+    if (target.stereo)
+    {
+        // Cameras that need a target of their own draw into eye textures of the stack, which
+        // the device copies into its eyes when the stack ends. A camera covering only part of
+        // the eyes draws straight into them inside its viewport: the copy of whole eyes would
+        // replace what lies around it.
+        if ((flags.forceIntermediate || flags.hdr || flags.deferred) && IsFullViewport(target.viewport))
+            return kStackTargetEyeIntermediate;
+        if (flags.msaa && target.singlePassStereoMode == kStereoRenderingInstancing &&
+            !GetGraphicsCaps().hasMultisampledTextureArrays)
+            return kStackTargetEyeArrayIntermediate;
+        return kStackTargetEyeTexture;
+    }
     if (RenderTexture* texture = RenderTextureFromInstanceID(target.targetTexture))
     {
         if (flags.countedImageFilter)
@@ -174,10 +214,33 @@ CameraStackTargetType CameraStackRenderingState::ComputeTargetType(const CameraS
     return kStackTargetIntermediate;
 }
 
+void CameraStackRenderingState::FindEyeCameras(const CameraStack& stack)
+{
+    m_LeftEyeCamera = m_RightEyeCamera = 0;
+    Camera* last = stack.cameras.empty() ? nullptr : CameraFromInstanceID(stack.cameras.back());
+    if (last == nullptr)
+        return;
+    const int eye = last->GetTargetEye();
+    int32_t* own = eye == kCameraEyeLeftOnly    ? &m_LeftEyeCamera
+                   : eye == kCameraEyeRightOnly ? &m_RightEyeCamera
+                                                : nullptr;
+    if (own == nullptr)
+        return;
+    *own = stack.cameras.back();
+    // A stereo camera just before it draws the other eye.
+    if (stack.cameras.size() < 2)
+        return;
+    const int32_t before = stack.cameras[stack.cameras.size() - 2];
+    Camera* other = CameraFromInstanceID(before);
+    if (other != nullptr && other->GetStereoEnabled())
+        *(own == &m_LeftEyeCamera ? &m_RightEyeCamera : &m_LeftEyeCamera) = before;
+}
+
 void CameraStackRenderingState::SetupStack(const CameraStack& stack, bool isFirstStack)
 {
     m_Flags = stack.flags;
     m_Target = stack.target;
+    FindEyeCameras(stack);
     m_FirstStack = isFirstStack;
     m_FirstCamera = stack.cameras.empty() ? 0 : stack.cameras.front();
     m_LastCamera = stack.cameras.empty() ? 0 : stack.cameras.back();
@@ -189,6 +252,10 @@ void CameraStackRenderingState::SetupSingleCamera(Camera& camera, RenderTexture*
     CameraStack stack;
     stack.cameras.push_back(camera.GetInstanceID());
     stack.target = CameraStackTargetInfo::FromCamera(camera);
+    // A camera on its own draws into its own target, or the eye texture given; only the frame
+    // loop's stacks draw for the VR device.
+    stack.target.stereo = false;
+    stack.target.singlePassStereoMode = 0;
     if (targetOverride != nullptr)
         stack.target.targetTexture = targetOverride->GetInstanceID();
     stack.flags.Add(camera);
@@ -257,6 +324,11 @@ RenderTexture* CameraStackRenderingState::GetStackTarget()
         return nullptr;
     case kStackTargetIntermediate:
         return GetIntermediateTarget();
+    case kStackTargetEyeTexture:
+        return EyeTextureOfDevice(m_Eye);
+    case kStackTargetEyeIntermediate:
+    case kStackTargetEyeArrayIntermediate:
+        return GetEyeIntermediateTarget();
     default:
         ErrorString(Format("Unknown camera stack stereo target type: %d.", int(m_TargetType)).c_str());
         return nullptr;
@@ -280,6 +352,15 @@ RenderTexture* CameraStackRenderingState::GetCurrentTarget(bool intermediateOnly
         if (!intermediateOnly && IsLastCamera() && camera != nullptr)
             return camera->GetTargetTexture();
         return GetIntermediateTarget();
+    case kStackTargetEyeArrayIntermediate:
+        return GetEyeIntermediateTarget();
+    case kStackTargetEyeTexture:
+        return EyeTextureOfDevice(m_Eye);
+    case kStackTargetEyeIntermediate:
+        if (!intermediateOnly && camera != nullptr &&
+            (IsLastCamera() || m_CurrentCamera == m_LeftEyeCamera || m_CurrentCamera == m_RightEyeCamera))
+            return EyeTextureOfDevice(m_Eye);
+        return GetEyeIntermediateTarget();
     default:
         return nullptr;
     }
@@ -289,6 +370,8 @@ RenderTexture* CameraStackRenderingState::GetFinalTarget() const
 {
     if (m_TargetType == kStackTargetBackBuffer)
         return nullptr;
+    if (IsStereoTarget())
+        return EyeTextureOfDevice(m_Eye);
     Camera* camera = GetCurrentCamera();
     return camera != nullptr ? camera->GetTargetTexture() : nullptr;
 }
@@ -307,6 +390,55 @@ void CameraStackRenderingState::Release()
     for (int32_t& id : m_Builtin)
         ReleaseTemporaryTextureByID(id);
     ReleaseTemporaryTextureByID(m_Intermediate);
+    if (m_EyeIntermediate.IsAllocated())
+        m_EyeIntermediate.ReleaseTemp();
+}
+
+RenderTexture* CameraStackRenderingState::GetEyeIntermediateTarget()
+{
+    if (!m_EyeIntermediate.IsAllocated())
+    {
+        IVRDevice* device = GetIVRDevice();
+        if (device == nullptr)
+            return nullptr;
+        // The device's eye texture decides size, slices and dimension; the stack's cameras
+        // decide the rest, as for the stack's own texture on the screen.
+        RenderTextureDesc desc = device->GetEyeTextureDesc();
+        desc.flags = kRTFlagAutoGenerateMips | kRTFlagSRGB | kRTFlagAllowVerticalFlip;
+        if (m_TargetType == kStackTargetEyeArrayIntermediate)
+            desc.flags |= kRTFlagNoResolvedColorSurface;
+        desc.antiAliasing = m_Flags.msaa ? CameraStack::GetQualityAntiAliasing() : 1;
+        if (Camera* first = CameraFromInstanceID(m_FirstCamera))
+            desc.colorFormat = first->GetTargetGraphicsFormat(m_Flags.hdr, false, kKeepDefaultTargetFormat);
+        desc.depthFormat = kDepthFormatMin24bits_Stencil;
+        // One texture per eye where the device has one per eye.
+        desc.vrUsage = device->GetEyeTexture(1) != device->GetEyeTexture(0) ? kVRUsagePerEyeTextures : 0;
+        m_EyeIntermediate.AllocateTemp(desc);
+    }
+    return m_EyeIntermediate.GetEyeTexture(m_Eye);
+}
+
+void CameraStackRenderingState::EndStack()
+{
+    if (!IsStereoTarget())
+        return;
+    IVRDevice* device = GetIVRDevice();
+    if (device == nullptr)
+        return;
+    if (m_EyeIntermediate.IsAllocated() && !m_EyeIntermediate.IsEmpty())
+    {
+        // Said once: the e2e cases tell this hand-over from drawing into the eyes directly.
+        static bool s_Logged = false;
+        if (!s_Logged)
+        {
+            LogString("Stereo cameras draw into eye textures of their own, which the VR device copies into its eyes.");
+            s_Logged = true;
+        }
+        RenderTexture* left = m_EyeIntermediate.GetEyeTexture(0);
+        RenderTexture* right = m_EyeIntermediate.GetEyeTexture(1);
+        device->CopyCameraTargetsToEyeTextures(left, right != left ? right : nullptr, true);
+    }
+    device->OnCameraRendered(GetCurrentCamera());
 }
 
 RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int width, int height, int depthFormat,

@@ -6,10 +6,14 @@
 // render loops and image filters ask for by built-in texture type.
 //
 // Storage: stacks hold camera instance IDs; the state holds temporary textures from the
-// render buffer pool and gives them back in Release.
+// render buffer pool and gives them back in Release. A stack of stereo cameras draws into the
+// VR device's eye textures, or into eye-sized textures of its own that EndStack hands to the
+// device to copy into its eyes (where the cameras need a target of their own: image filters,
+// HDR, deferred rendering).
 // Threading: main thread.
 
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
 
 #include <cstdint>
 #include <list>
@@ -91,6 +95,13 @@ class CameraStackRenderingState
     void SetCurrentCamera(Camera* camera);
     Camera* GetCurrentCamera() const;
     void SetTargetTextureOverride(RenderTexture* texture);
+    // The eye (0 left, 1 right) whose texture the stereo targets answer.
+    void SetEye(int eye) { m_Eye = eye; }
+    bool IsStereoTarget() const
+    {
+        return m_TargetType == kStackTargetEyeIntermediate || m_TargetType == kStackTargetEyeTexture ||
+               m_TargetType == kStackTargetEyeArrayIntermediate;
+    }
 
     CameraStackTargetType GetTargetType() const { return m_TargetType; }
     RenderTexture* GetStackTarget();
@@ -98,7 +109,9 @@ class CameraStackRenderingState
     RenderTexture* GetFinalTarget() const;
     bool IsLastCamera() const { return m_CurrentCamera != 0 && m_CurrentCamera == m_LastCamera; }
     bool FirstCameraKeepsColor() const;
-    void EndStack() {}
+    // A stereo stack hands the device the eye textures its cameras drew into (when they were
+    // the stack's own) and tells it the last camera has rendered.
+    void EndStack();
     // Returns every temporary texture to the pool.
     void Release();
 
@@ -111,13 +124,19 @@ class CameraStackRenderingState
   private:
     static CameraStackTargetType ComputeTargetType(const CameraStackTargetInfo& target, const CameraStackFlags& flags);
     RenderTexture* GetIntermediateTarget();
+    RenderTexture* GetEyeIntermediateTarget();
+    void FindEyeCameras(const CameraStack& stack);
 
     int32_t m_Builtin[kBuiltinTextureCount] = {};
     int32_t m_Intermediate = 0;
+    StereoRenderTexture m_EyeIntermediate;
+    int m_Eye = 0;
     CameraStackTargetType m_TargetType = kStackTargetBackBuffer;
     int32_t m_CurrentCamera = 0;
     int32_t m_FirstCamera = 0;
     int32_t m_LastCamera = 0;
+    int32_t m_LeftEyeCamera = 0;
+    int32_t m_RightEyeCamera = 0;
     CameraStackTargetInfo m_Target;
     CameraStackFlags m_Flags;
     bool m_FirstStack = false;

@@ -33,15 +33,26 @@ bool Camera::GetStereoEnabled() const
 
 namespace
 {
+    // Where an eye is drawn: the frame loop's stereo stack answers (the device's eye texture,
+    // or the stack's own that it hands to the device when it ends); elsewhere the device's.
+    RenderTexture* StereoEyeTarget(CameraStackRenderingState* stack, IVRDevice& device, int eye)
+    {
+        if (stack == nullptr || !stack->IsStereoTarget())
+            return device.GetEyeTexture(eye);
+        stack->SetEye(eye);
+        return stack->GetStackTarget();
+    }
+
     // The stereo path the camera's two eyes are drawn with in one pass, or multi-pass when
     // they cannot be: both eyes must be wanted and share one target of the path's layout.
-    StereoRenderingPath SinglePassPath(const Camera& camera, int targetEye, IVRDevice& device)
+    StereoRenderingPath SinglePassPath(const Camera& camera, int targetEye, IVRDevice& device,
+                                       CameraStackRenderingState* stack)
     {
         if ((targetEye & 3) != 3 || !HasGfxDevice())
             return kStereoRenderingMultiPass;
         const int path = device.GetStereoRenderingPath(&camera);
-        RenderTexture* target = device.GetEyeTexture(0);
-        if (target == nullptr || device.GetEyeTexture(1) != target)
+        RenderTexture* target = StereoEyeTarget(stack, device, 0);
+        if (target == nullptr || StereoEyeTarget(stack, device, 1) != target)
             return kStereoRenderingMultiPass;
         const GraphicsCaps& caps = GetGraphicsCaps();
         if (path == kStereoRenderingSinglePass && caps.singlePassStereoMode == kStereoRenderingSinglePass &&
@@ -108,7 +119,9 @@ bool Camera::RenderStereoSinglePass(Camera* camera, IVRDevice& device)
 {
     // The path cameras last drew both eyes with, for the log line when it changes.
     static StereoRenderingPath s_LoggedPath = kStereoRenderingMultiPass;
-    const StereoRenderingPath path = SinglePassPath(*camera, camera->m_TargetEye, device);
+    RenderManager& manager = GetRenderManager();
+    CameraStackRenderingState* const outerStack = manager.GetCurrentCameraStack();
+    const StereoRenderingPath path = SinglePassPath(*camera, camera->m_TargetEye, device, outerStack);
     if (path == kStereoRenderingMultiPass)
         return false;
     if (path != s_LoggedPath)
@@ -118,12 +131,10 @@ bool Camera::RenderStereoSinglePass(Camera* camera, IVRDevice& device)
         s_LoggedPath = path;
     }
     const int32_t id = camera->GetInstanceID();
-    RenderManager& manager = GetRenderManager();
-    CameraStackRenderingState* const outerStack = manager.GetCurrentCameraStack();
     const Rectf rect = camera->GetNormalizedViewportRect();
     CameraMatricesSnapshot matrices;
     camera->SaveMatrices(matrices);
-    RenderTexture* target = device.GetEyeTexture(0);
+    RenderTexture* target = StereoEyeTarget(outerStack, device, 0);
     GfxDevice& gfx = GetGfxDevice();
 
     CameraStereoEyes eyes;
@@ -206,7 +217,7 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
         // The camera's target eye mask: bit 0 the left eye, bit 1 the right.
         if ((camera->m_TargetEye & (1 << eye)) == 0)
             continue;
-        RenderTexture* target = device.GetEyeTexture(eye);
+        RenderTexture* target = StereoEyeTarget(outerStack, device, eye);
         if (target == nullptr)
             continue;
         // Eyes of a texture array are its slices, in eye order.

@@ -198,6 +198,11 @@ Shader* ImageFilters::FindBuiltinShader(const char* name)
     return nullptr;
 }
 
+bool ImageFilters::HasBuiltinBlitShader(BuiltinBlitMaterial index)
+{
+    return index >= 0 && index < kBuiltinBlitMaterialCount && FindBuiltinShader(kBlitShaderNames[index]) != nullptr;
+}
+
 Material* ImageFilters::GetBuiltinBlitMaterial(int index)
 {
     if (index < 0 || index >= kBuiltinBlitMaterialCount)

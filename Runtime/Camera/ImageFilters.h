@@ -63,6 +63,8 @@ namespace ImageFilters
     Shader* FindBuiltinShader(const char* name);
     // Null (with "Unable to blit. Shader is not yet initialized!") when its shader is missing.
     Material* GetBuiltinBlitMaterial(int index);
+    // Whether the built-in material's shader is there to blit with (nothing logged).
+    bool HasBuiltinBlitShader(BuiltinBlitMaterial index);
     void CleanupBuiltinBlitMaterials();
 
     // Blit with the built-in material the textures call for. A null source copies the

@@ -5,10 +5,6 @@
 
 namespace
 {
-    // XR usage 1 asks for one texture per eye. Usage 3 lets the VR device decide, and no VR
-    // device exists in this build, so it shares one texture as the other usages do.
-    constexpr int32_t kVRUsagePerEyeTextures = 1;
-
     bool NeedsTwoTextures(const RenderTextureDesc& desc)
     {
         return desc.vrUsage == kVRUsagePerEyeTextures;

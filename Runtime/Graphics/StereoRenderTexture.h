@@ -7,6 +7,10 @@
 
 #include "Runtime/Graphics/RenderTexture.h"
 
+// The description's XR usage that asks for one texture per eye. Usage 3 lets the VR device
+// decide; the pair shares one texture for it as for the other usages.
+constexpr int32_t kVRUsagePerEyeTextures = 1;
+
 class StereoRenderTexture
 {
   public:

@@ -107,6 +107,8 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     /* Copies the camera's stereo targets (the first serves both eyes when the second is \
        null) into the eye textures: colour when asked, depth when the eyes have it. */ \
     OP(void, CopyCameraTargetsToEyeTextures, (RenderTexture* first, RenderTexture* second, bool copyColor), (first, second, copyColor), , , ) \
+    /* A stereo camera stack's cameras have rendered (their targets handed over). */ \
+    OP(void, OnCameraRendered, (Camera* camera), (camera), , , ) \
     /* Draws the eyes onto the current target (the screen) as the mode says. */ \
     OP(void, MirrorToGameView, (int mode), (mode), , , ) \
     /* ---- Stereo configuration ---- */ \

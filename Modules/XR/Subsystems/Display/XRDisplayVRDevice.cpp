@@ -379,6 +379,19 @@ namespace XRDisplayAsVRDevice
         RenderTexture* eye0 = EyeTexture(display, 0);
         if (eye0 == nullptr)
             return;
+        // The engine's resources hold no depth blit shaders: the eyes keep their own depth, and
+        // that is said once rather than as an error per eye and frame.
+        const BuiltinBlitMaterial depthBlit =
+            first->GetDimension() == kTexDim2DArray ? kBlitMaterialTexArraySliceToDepth : kBlitMaterialToDepth;
+        if (!ImageFilters::HasBuiltinBlitShader(depthBlit))
+        {
+            static bool s_Warned = false;
+            if (!s_Warned)
+                WarningString("XR: the eye textures keep their own depth: the camera targets' depth needs a built-in "
+                              "depth blit shader, which the engine's resources do not hold.");
+            s_Warned = true;
+            return;
+        }
         if (first->GetDimension() == kTexDim2DArray)
         {
             BlitDepthToEyeTexture(first, eye0, 0);

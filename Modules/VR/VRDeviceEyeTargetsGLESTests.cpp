@@ -1,0 +1,194 @@
+// A loaded VR device's eyes on the OpenGL ES device over a real context, as a camera stack
+// meets them: the eye textures by index, the stack's own targets copied into the frame's
+// eyes, and the check after a stack that the eyes still have the quality level's
+// anti-aliasing.
+#include "Modules/VR/VREyeTextureGLESTestSupport.h"
+
+#include "Modules/VR/VRDevice.h"
+#include "Modules/VR/VRModule.h"
+#include "Modules/XR/VRDeviceShim.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+
+#include <vector>
+
+namespace
+{
+    constexpr uint32_t kEye = 8;
+
+    bool EyeTargetsInitialize(VRDeviceContext* context)
+    {
+        context->eyeTextureMode = kVREyeTexturesOneSet;
+        context->eyeTextureWidth = kEye;
+        context->eyeTextureHeight = kEye;
+        return true;
+    }
+    bool EyeTargetsUserPresent(VRDevice*)
+    {
+        return true;
+    }
+
+    class VRDeviceEyeTargetsGLESTest : public vrtest::EyeTextureDeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            vrtest::EyeTextureDeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            m_SavedBuildSettings = GetBuildSettingsOrNull();
+            m_SavedEnabled = GetBuildSettings().enabledVRDevices;
+            GetBuildSettings().enabledVRDevices = {"EyeTargets"};
+            m_PreviousDevice = GetIVRDevice();
+            SetIVRDevice(nullptr);
+            m_PreviousQuality = GetManagerFromContext(kQualitySettings);
+            m_Quality = Object::Produce<QualitySettings>();
+            m_Quality->Reset();
+            SetManagerInContext(kQualitySettings, m_Quality);
+            VRModule::ClearRegisteredDevices();
+            m_OwnsModule = VRModule::Get() == nullptr;
+            if (m_OwnsModule)
+                VRModule::Initialize();
+            VRDeviceDefinition definition = MakeVRDeviceDefinition("EyeTargets", "EyeTargets");
+            definition.Initialize = &EyeTargetsInitialize;
+            definition.GetUserPresent = &EyeTargetsUserPresent;
+            VRModule::RegisterDevice(definition);
+            VRModule::Get()->LoadFirstDevice({"EyeTargets"}, true);
+            m_VR = dynamic_cast<VRDevice*>(GetUnshimmedVRDevice());
+            ASSERT_NE(nullptr, m_VR);
+            ASSERT_TRUE(m_VR->GetActive());
+            m_VR->BeginFrame();
+        }
+        // The device's eye textures go before the fixture's objects and the graphics device.
+        void ReleaseDeviceObjects() override
+        {
+            if (VRModule::Get() != nullptr)
+                VRModule::Get()->UnloadDevice();
+            if (m_OwnsModule)
+                VRModule::Cleanup();
+            VRModule::ClearRegisteredDevices();
+            SetIVRDevice(m_PreviousDevice);
+            SetManagerInContext(kQualitySettings, m_PreviousQuality);
+            if (m_Quality != nullptr)
+                Object::DestroyAndFree(m_Quality);
+            m_Quality = nullptr;
+            if (GetBuildSettingsOrNull() != nullptr)
+                GetBuildSettings().enabledVRDevices = m_SavedEnabled;
+            if (m_SavedBuildSettings == nullptr && GetBuildSettingsOrNull() != nullptr)
+            {
+                Object* made = GetBuildSettingsOrNull();
+                SetManagerInContext(kBuildSettings, nullptr);
+                Object::DestroyAndFree(made);
+            }
+            vrtest::EyeTextureDeviceTest::ReleaseDeviceObjects();
+        }
+        uint32_t Centre(RenderTexture* texture)
+        {
+            const std::vector<uint32_t> pixels = DevicePixels(*texture);
+            const int width = texture->GetRenderTextureDesc().width;
+            return pixels[size_t(width) * (kEye / 2) + size_t(width) / 2];
+        }
+
+        VRDevice* m_VR = nullptr;
+        QualitySettings* m_Quality = nullptr;
+
+      private:
+        BuildSettings* m_SavedBuildSettings = nullptr;
+        std::vector<core::string> m_SavedEnabled;
+        IVRDevice* m_PreviousDevice = nullptr;
+        Object* m_PreviousQuality = nullptr;
+        bool m_OwnsModule = false;
+    };
+} // namespace
+
+TEST_F(VRDeviceEyeTargetsGLESTest, AStacksOwnTargetsBecomeTheFramesEyesOnlyWhenTheyReplaceThem)
+{
+    RenderTexture* left = m_VR->GetEyeTexture(0);
+    RenderTexture* right = m_VR->GetEyeTexture(1);
+    ASSERT_NE(nullptr, left);
+    ASSERT_NE(nullptr, right);
+    EXPECT_EQ(left, m_VR->GetEyeTextureByIndex(0));
+    EXPECT_EQ(right, m_VR->GetEyeTextureAt(1));
+
+    RenderTexture* red = NewTarget(kEye, kEye);
+    RenderTexture* blue = NewTarget(kEye, kEye);
+    Fill(red, ColorRGBAf(1, 0, 0, 1));
+    Fill(blue, ColorRGBAf(0, 0, 1, 1));
+    Fill(left, ColorRGBAf(0, 1, 0, 1));
+    Fill(right, ColorRGBAf(0, 1, 0, 1));
+    const uint32_t green = glestest::RGBA(0, 255, 0, 255);
+
+    // Not replacing (and without shared depth): the eyes stay as they were.
+    RenderTexture* const pair[2] = {red, blue};
+    m_VR->AdoptEyeTargets(pair, false);
+    EXPECT_EQ(green, Centre(left));
+    EXPECT_EQ(green, Centre(right));
+
+    // Through the interface a stack calls: each eye its own target.
+    GetIVRDevice()->CopyCameraTargetsToEyeTextures(red, blue, true);
+    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), Centre(left));
+    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(right));
+
+    // One target serves both eyes; none changes nothing.
+    GetIVRDevice()->CopyCameraTargetsToEyeTextures(blue, nullptr, true);
+    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(left));
+    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(right));
+    GetIVRDevice()->CopyCameraTargetsToEyeTextures(nullptr, nullptr, true);
+    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(left));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+    // Without eye textures there is nothing to copy into.
+    m_VR->StopRendering();
+    EXPECT_EQ(nullptr, m_VR->GetEyeTextureByIndex(0));
+    m_VR->AdoptEyeTargets(pair, true);
+}
+
+// The eyes are made with the quality level's anti-aliasing where the device renders
+// multisampled into textures, else without: only a change of what that gives rebuilds them,
+// at the next frame start, after which they match again.
+TEST_F(VRDeviceEyeTargetsGLESTest, OnlyAQualityAntiAliasingTheEyesNoLongerHaveRebuildsThem)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedMultisampled = caps.hasMultisampledRenderToTexture;
+    const auto setQuality = [this](int antiAliasing)
+    {
+        for (QualitySetting& level : m_Quality->GetLevels())
+            level.antiAliasing = antiAliasing;
+    };
+    struct Case
+    {
+        const char* name;
+        bool multisampled;
+        int antiAliasing;
+        bool rebuild;
+    } cases[] = {
+        {"unchanged", true, 1, false},
+        {"0 counts as 1", true, 0, false},
+        {"raised, but no multisampled targets", false, 4, false},
+        {"raised to 4", true, 4, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.hasMultisampledRenderToTexture = c.multisampled;
+        setQuality(c.antiAliasing);
+        m_VR->CheckQualityAntiAliasing();
+        EXPECT_EQ(c.rebuild, m_VR->GetRebuildEyeTextures());
+    }
+    m_VR->BeginFrame();
+    ASSERT_NE(nullptr, m_VR->GetEyeTexture(0));
+    EXPECT_EQ(4, m_VR->GetEyeTexture(0)->GetRenderTextureDesc().antiAliasing);
+    m_VR->CheckQualityAntiAliasing();
+    EXPECT_FALSE(m_VR->GetRebuildEyeTextures());
+    // A camera rendered outside a stereo stack checks nothing.
+    setQuality(2);
+    m_VR->OnCameraRendered(nullptr);
+    EXPECT_FALSE(m_VR->GetRebuildEyeTextures());
+    caps.hasMultisampledRenderToTexture = savedMultisampled;
+}
