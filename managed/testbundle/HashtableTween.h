@@ -160,6 +160,11 @@ namespace TestBundle
 
         // The tables of launched tweens, newest first; a tween leaves when it is disposed.
         static Ref<xk::List<Ref<System::Collections::Hashtable>>> activeTweens;
+        // Takes out the tables whose host was destroyed before its tween woke: the engine
+        // sends no OnDestroy to a behaviour that never woke, so nothing else would. Launch
+        // runs it each time the registry has doubled since its last run, and the counts of
+        // registered tweens run it before they count.
+        static void ForgetTweensOfDestroyedHosts();
 
         // The tween's state. Managed objects start zeroed, so the defaults are set when the
         // arguments are read.

@@ -691,6 +691,7 @@ namespace TestBundle
 
     int32_t HashtableTween::CountTweens()
     {
+        ForgetTweensOfDestroyedHosts();
         return activeTweens ? activeTweens->get_Count() : 0;
     }
     int32_t HashtableTween::CountTweens(Ref<System::String> kindText)

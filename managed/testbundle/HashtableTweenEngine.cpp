@@ -16,6 +16,7 @@
 #include "xk/register.h"
 #include "xk/string.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -31,6 +32,10 @@ namespace TestBundle
 
     namespace
     {
+        // The registry size at which Launch next forgets the tweens of destroyed hosts.
+        constexpr int32_t kFirstSweepAt = 16;
+        int32_t s_SweepAt = kFirstSweepAt;
+
         using Points = xk::Array<Vector3>;
 
         constexpr const char16_t* kMsgShortPath = u"HashtableTween: a path needs at least two points";
@@ -194,8 +199,40 @@ namespace TestBundle
             table->set_Item(u"host"_s, target);
         if (!activeTweens)
             activeTweens = xk::New<xk::List<Ref<Hashtable>>>();
+        // A look at every table on every launch would make launching n tweens cost n * n;
+        // after a doubling it costs each launch a constant share, and the registry holds at
+        // most twice the live tweens.
+        const int32_t count = activeTweens->get_Count();
+        if (count == 0)
+            s_SweepAt = kFirstSweepAt;
+        else if (count >= s_SweepAt)
+        {
+            ForgetTweensOfDestroyedHosts();
+            s_SweepAt = std::max(kFirstSweepAt, 2 * activeTweens->get_Count());
+        }
         activeTweens->Insert(0, table);
         target->AddComponent<HashtableTween>();
+    }
+
+    void HashtableTween::ForgetTweensOfDestroyedHosts()
+    {
+        if (!activeTweens)
+            return;
+        // In place, in order: the kept tables move up over the forgotten ones.
+        const int32_t count = activeTweens->get_Count();
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<Hashtable> table = activeTweens->get_Item(i);
+            Ref<KolviEngine::Object> host = xk::As<KolviEngine::Object>(table->get_Item(u"host"_s));
+            if (host.raw() && !KolviEngine::Object::op_Implicit(host))
+                continue;
+            if (kept != i)
+                activeTweens->set_Item(kept, table);
+            ++kept;
+        }
+        for (int32_t last = count - 1; last >= kept; --last)
+            activeTweens->RemoveAt(last);
     }
 
     namespace

@@ -594,6 +594,52 @@ namespace hashtable_tween_kinds_tests
         }
     }
 
+    TEST_F(HashtableTweenKinds, ATweenOnAnObjectDestroyedBeforeItEverWokeLeavesNoTableBehind)
+    {
+        // A behaviour on an inactive object does not wake, so the engine never tells it that
+        // its object went.
+        Ref<GameObject> kept = Make("kept");
+        Ref<GameObject> asleep = Make("asleep");
+        asleep->SetActive(false);
+        Ref<GameObject> parent = Make("parent");
+        Ref<GameObject> child = Make("child");
+        child->get_transform()->SetParent(parent->get_transform(), true);
+        parent->SetActive(false);
+        Ref<GameObject> later = Make("later");
+        later->SetActive(false);
+        HashtableTween::TravelTo(kept, Table({{"x", Box(1.0f)}, {"easing", Linear()}}));
+        HashtableTween::TravelTo(asleep, Table({{"x", Box(1.0f)}, {"easing", Linear()}}));
+        HashtableTween::ResizeTo(child, Table({{"resize", Box(Vector3(2, 2, 2))}, {"easing", Linear()}}));
+        HashtableTween::TravelTo(later, Table({{"y", Box(1.0f)}, {"easing", Linear()}, {"label", S("later")}}));
+        Frames(2);
+        ASSERT_EQ(HashtableTween::CountTweens(), 4);
+        KolviEngine::Object::Destroy(asleep);
+        KolviEngine::Object::DestroyImmediate(parent);
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(), 2);
+        EXPECT_EQ(HashtableTween::CountTweens(S("resize")), 0);
+        EXPECT_EQ(HashtableTween::CountTweens(S("travel")), 2);
+        // A sleeping tween whose object lives wakes with its table and runs.
+        later->SetActive(true);
+        Frames(3);
+        EXPECT_GT(Position(later).y, 0.0f);
+        HashtableTween::StopTweensByLabel(S("later"));
+        Frames(1);
+        EXPECT_EQ(HashtableTween::CountTweens(), 1);
+        // Over a long game the registry keeps no trace of such tweens, even unread.
+        for (int round = 0; round < 200; ++round)
+        {
+            Ref<GameObject> go = xk::New<GameObject>(S("round"));
+            go->SetActive(false);
+            HashtableTween::TravelPlus(go, Table({{"x", Box(1.0f)}}));
+            KolviEngine::Object::DestroyImmediate(go);
+        }
+        EXPECT_LT(HashtableTween::activeTweens->get_Count(), 50);
+        EXPECT_EQ(HashtableTween::CountTweens(), 1);
+        ASSERT_EQ(HashtableTween::CountTweens(S("travelgoal")), 1);
+        EXPECT_EQ(xk::As<GameObject>(HashtableTween::activeTweens->get_Item(0)->get_Item(S("host"))).get(), kept.get());
+    }
+
     TEST_F(HashtableTweenKinds, PausingInTheDelayBeginsTheRestOfItAfterTheResume)
     {
         Ref<GameObject> go = Make("delayed");
