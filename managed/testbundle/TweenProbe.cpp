@@ -111,6 +111,15 @@ namespace TestBundle
         nowhere->Add(u"duration"_s, xk::BoxArgument(0.5f));
         HashtableTween::TravelTo(stray, nowhere);
 
+        // A tween on an inactive object does not wake, and its object goes before it would.
+        Ref<KolviEngine::GameObject> sleeper = xk::New<KolviEngine::GameObject>(u"Sleeper"_s);
+        sleeper->SetActive(false);
+        Ref<Hashtable> never = xk::New<Hashtable>();
+        never->Add(u"x"_s, xk::BoxArgument(1.0f));
+        never->Add(u"duration"_s, xk::BoxArgument(0.5f));
+        HashtableTween::TravelTo(sleeper, never);
+        KolviEngine::Object::Destroy(sleeper);
+
         Ref<Hashtable> atOnce = xk::New<Hashtable>();
         atOnce->Add(u"x"_s, xk::BoxArgument(1.0f));
         atOnce->Add(u"duration"_s, xk::BoxArgument(0.0f));
@@ -247,6 +256,11 @@ namespace TestBundle
             .Fixed(p.y, 3)
             .Text(" tweens=")
             .Int(stray->GetComponents<HashtableTween>()->get_Length())
+            .Post();
+        LogLine("[Tween] registered frame=")
+            .Int(KolviEngine::Time::get_frameCount())
+            .Text(" tweens=")
+            .Int(HashtableTween::CountTweens())
             .Post();
 
         Ref<Hashtable> grow = xk::New<Hashtable>();

@@ -8,6 +8,9 @@
 //   [Tween] swing pass=<p>, then [Tween] swing done frame=<n> at=<x>,<y>
 //   [Tween] stray frame=<n> at=<x>,<y> tweens=<k>  after the lift: the object sent along an
 //                                                  empty path, and its tween behaviours left
+//   [Tween] registered frame=<n> tweens=<k>       then the tables still registered: the lift's
+//                                                  is gone, and so is the one of `Sleeper`, an
+//                                                  inactive object destroyed in the launch frame
 // At its start it sends `cube` along a four-point path after a delay of 0.5 s over 1 s with
 // the linear curve, counting the steps; the path's done callback lifts the cube by one unit
 // over 0.5 s after a delay of 0.5 s, and the lift's grows it to twice its size over 0.5 s with
