@@ -150,12 +150,40 @@ namespace TestBundle
     {
         XK_CLASS(HashtableTween, KolviEngine::MonoBehaviour)
       public:
+        // What every frame's step reads and writes comes first, in the object's first cache
+        // lines: a thousand tweens step in one frame, and each line more is a miss each.
+        // Managed objects start zeroed, so the defaults are set when the arguments are read.
+        bool isRunning;
+        bool reversed;
+        bool usesPhysics;
+        bool realTime;
+        bool useLocal;
+        // Travel, jitter and kick may turn to a face target after each frame's steps.
+        bool facingKind;
+        bool hasStepCallback;
+        bool hasFaceTarget;
+        float progress;
+        float elapsed;
+        float duration;
+        int32_t stepKeysVersion;
+        Ref<System::Collections::Hashtable> arguments;
+        // What the per-frame steps ask of the table, answered again only once the table has
+        // changed (a face target written while travelling changes it every step): a table
+        // lookup hashes its key, and a step asks every frame.
+        Ref<System::Collections::Hashtable> stepKeysTable;
+        // That table's entries, whose version the check reads without a stop at the table: a
+        // table keeps the entries it was made with.
+        Ref<xk::Dictionary<Ref<System::Object>, Ref<System::Object>>> stepKeysEntries;
+        Ref<StepAction> applyStep;
+        Ref<KolviEngine::Transform> cachedTransform;
+        // Slot 0 the start, 1 the end, 2 the current value; further slots by kind.
+        Ref<xk::Array<KolviEngine::Vector3>> vector3Values;
         EaseKind easing = kDefaultEasing;
-        Ref<EaseFunction> easeFunction;
         // The delegate SelectEaseFunction made and the curve it calls: while easeFunction is
         // still that delegate, the steps call the curve without going through it.
-        Ref<EaseFunction> selectedEaseFunction;
         EaseKind selectedEasing;
+        Ref<EaseFunction> easeFunction;
+        Ref<EaseFunction> selectedEaseFunction;
         float Ease(float start, float end, float t);
 
         // The tables of launched tweens, newest first; a tween leaves when it is disposed.
@@ -166,32 +194,19 @@ namespace TestBundle
         // registered tweens run it before they count.
         static void ForgetTweensOfDestroyedHosts();
 
-        // The tween's state. Managed objects start zeroed, so the defaults are set when the
-        // arguments are read.
-        Ref<System::Collections::Hashtable> arguments;
+        // The rest of the tween's state.
         Ref<System::String> tweenId;
         Ref<System::String> kind;
         Ref<System::String> variant;
         Ref<System::String> label;
-        float duration;
         float startDelay;
         RepeatMode repeatMode;
         MoveSpace moveSpace;
-        bool useLocal;
-        bool realTime;
-        bool usesPhysics;
-        bool isRunning;
         bool isPaused;
         bool isRepeating;
-        bool reversed;
         bool resumeAfterDelay;
-        float elapsed;
-        float progress;
         float delayStartedAt;
         float lastRealTime;
-        Ref<KolviEngine::Transform> cachedTransform;
-        // Slot 0 the start, 1 the end, 2 the current value; further slots by kind.
-        Ref<xk::Array<KolviEngine::Vector3>> vector3Values;
         Ref<xk::Array<KolviEngine::Vector2>> vector2Values;
         // One row per coloured target (material or light), columns start, end, current.
         Ref<xk::Array<Ref<xk::Array<KolviEngine::Color>>>> colorValues;
@@ -202,16 +217,6 @@ namespace TestBundle
         Ref<PathSpline> spline;
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
-        Ref<StepAction> applyStep;
-        // Travel, jitter and kick may turn to a face target after each frame's steps.
-        bool facingKind;
-        // What the per-frame steps ask of the table, answered again only once the table has
-        // changed (a face target written while travelling changes it every step): a table
-        // lookup hashes its key, and a step asks every frame.
-        Ref<System::Collections::Hashtable> stepKeysTable;
-        int32_t stepKeysVersion;
-        bool hasStepCallback;
-        bool hasFaceTarget;
         void RefreshStepKeys();
 
         // Launch: the table gets an id and a host when it has none, goes to the front of

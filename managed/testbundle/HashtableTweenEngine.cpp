@@ -487,13 +487,16 @@ namespace TestBundle
         if (!arguments)
         {
             stepKeysTable = nullptr;
+            stepKeysEntries = nullptr;
             hasStepCallback = hasFaceTarget = false;
             return;
         }
-        if (stepKeysTable.get() == arguments.get() && stepKeysVersion == arguments->Version())
+        if (stepKeysTable.get() == arguments.get() && stepKeysVersion == stepKeysEntries->_version)
             return;
         stepKeysTable = arguments;
         stepKeysVersion = arguments->Version();
+        // Version makes the entries of a table that had none.
+        stepKeysEntries = arguments->_entries;
         hasStepCallback =
             arguments->ContainsKey(Interned<Keys::stepCallback>()) && !arguments->ContainsKey(u"childcopy"_s);
         hasFaceTarget = arguments->ContainsKey(u"facetarget"_s);
