@@ -11,6 +11,7 @@
 XK_BEGIN_CLASS(TestBundle::ParticleRewriter, "Assembly-CSharp.dll", "", "ParticleRewriter", xk::TA_Public)
     XK_FIELD(arrangeFrame, xk::FA_Public)
     XK_FIELD(endFrame, xk::FA_Public)
+    XK_FIELD(rowY, xk::FA_Public)
     XK_FIELD(m_System, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -110,7 +111,7 @@ namespace TestBundle
         constexpr int32_t kColours = int32_t(sizeof(kRowColours) / sizeof(kRowColours[0]));
         for (int32_t k = 0; k < count; ++k)
         {
-            (*particles)[k].set_position(KolviEngine::Vector3(-2.5f + float(k), 2.0f, 0.0f));
+            (*particles)[k].set_position(KolviEngine::Vector3(-2.5f + float(k), rowY, 0.0f));
             (*particles)[k].set_startColor(kRowColours[k % kColours]);
         }
         // The whole array: only the live particles take a record, none is added.

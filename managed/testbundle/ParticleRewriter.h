@@ -2,7 +2,7 @@
 // ParticleRewriter: reads and rewrites its game object's particles through
 // ParticleSystem.GetParticles and SetParticles. After the systems' update of frame
 // `arrangeFrame` it reads every particle and ranges of them, tries a null array and a negative
-// offset, then lays the particles out in a row (x -2.5, -1.5, ... at y 2) coloured red, green,
+// offset, then lays the particles out in a row (x -2.5, -1.5, ... at y `rowY`) coloured red, green,
 // blue, yellow, cyan and magenta in turn; on frame `endFrame` it reads the two particles from
 // offset 3 and writes them back with no life left; on frames arrangeFrame + 1 and endFrame + 1
 // it logs the count and the particles' x positions. Lines:
@@ -23,6 +23,7 @@ namespace TestBundle
       public:
         int32_t arrangeFrame = 3;
         int32_t endFrame = 8;
+        float rowY = 2.0f;
         void Start();
         void LateUpdate();
 
