@@ -237,7 +237,7 @@ namespace
         source->manager.init_source = JpegInitSource;
         source->manager.fill_input_buffer = JpegFillInput;
         source->manager.skip_input_data = JpegSkipInput;
-        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.resync_to_restart = imageconversion::Jpeg().jpeg_resync_to_restart;
         source->manager.term_source = JpegTermSource;
         JpegFillInput(info);
     }
@@ -258,7 +258,7 @@ void JpegDecoder::Destroy()
     {
         auto* info = static_cast<jpeg_decompress_struct*>(m_Decompress);
         if (info->err != nullptr)
-            jpeg_destroy_decompress(info);
+            imageconversion::Jpeg().jpeg_destroy_decompress(info);
         std::free(m_Decompress);
         m_Decompress = nullptr;
     }
@@ -270,7 +270,7 @@ void JpegDecoder::ReadHeader()
 {
     if (m_Failed)
         return;
-    if (m_Read == nullptr)
+    if (m_Read == nullptr || !imageconversion::JpegLibraryLoaded())
     {
         Fail();
         return;
@@ -286,7 +286,7 @@ void JpegDecoder::ReadHeader()
         Fail();
         return;
     }
-    jpeg_std_error(&error->manager);
+    imageconversion::Jpeg().jpeg_std_error(&error->manager);
     error->manager.error_exit = imageconversion::JpegErrorJump;
     if (setjmp(error->jump))
     {
@@ -295,10 +295,10 @@ void JpegDecoder::ReadHeader()
         return;
     }
     info->err = &error->manager;
-    jpeg_create_decompress(info);
+    imageconversion::Jpeg().jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     info->mem->max_memory_to_use = kJpegMaxMemory;
     InstallJpegSource(info, m_Read, m_ReadUser);
-    int result = jpeg_read_header(info, TRUE);
+    int result = imageconversion::Jpeg().jpeg_read_header(info, TRUE);
     m_Width = info->image_width;
     m_Height = info->image_height;
     if (result != JPEG_HEADER_OK || m_Height == 0 || !SidesAllowed())
@@ -343,7 +343,7 @@ void JpegDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertica
         Fail();
         return;
     }
-    if (!jpeg_start_decompress(info))
+    if (!imageconversion::Jpeg().jpeg_start_decompress(info))
     {
         Destroy();
         Fail();
@@ -362,9 +362,9 @@ void JpegDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertica
     {
         uint32_t k = info->output_scanline;
         JSAMPROW row = destination + size_t(flipVertically ? height - 1 - k : k) * rowBytes;
-        if (jpeg_read_scanlines(info, &row, 1) != 1)
+        if (imageconversion::Jpeg().jpeg_read_scanlines(info, &row, 1) != 1)
             break;
     }
-    jpeg_finish_decompress(info);
+    imageconversion::Jpeg().jpeg_finish_decompress(info);
     Destroy();
 }

@@ -130,7 +130,7 @@ namespace
 bool WriteJpegToCallback(const uint8_t* pixels, uint32_t width, uint32_t height, size_t rowBytes, int quality,
                          void* user, ImageWriteFunction write)
 {
-    if (pixels == nullptr || write == nullptr)
+    if (pixels == nullptr || write == nullptr || !imageconversion::JpegLibraryLoaded())
         return false;
     // Heap records: nothing with a destructor may live across the recovery point.
     auto* info = static_cast<jpeg_compress_struct*>(std::calloc(1, sizeof(jpeg_compress_struct)));
@@ -141,12 +141,12 @@ bool WriteJpegToCallback(const uint8_t* pixels, uint32_t width, uint32_t height,
     volatile bool ok = false;
     if (info != nullptr && error != nullptr && buffer != nullptr)
     {
-        jpeg_std_error(&error->manager);
+        imageconversion::Jpeg().jpeg_std_error(&error->manager);
         error->manager.error_exit = imageconversion::JpegErrorJump;
         info->err = &error->manager;
         if (setjmp(error->jump) == 0)
         {
-            jpeg_create_compress(info);
+            imageconversion::Jpeg().jpeg_CreateCompress(info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
             auto* d = static_cast<JpegCallbackDestination*>((*info->mem->alloc_small)(
                 reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegCallbackDestination)));
             std::memset(d, 0, sizeof(*d));
@@ -163,20 +163,20 @@ bool WriteJpegToCallback(const uint8_t* pixels, uint32_t width, uint32_t height,
             info->image_height = height;
             info->input_components = 3;
             info->in_color_space = JCS_RGB;
-            jpeg_set_defaults(info);
-            jpeg_set_quality(info, quality, FALSE);
-            jpeg_start_compress(info, TRUE);
+            imageconversion::Jpeg().jpeg_set_defaults(info);
+            imageconversion::Jpeg().jpeg_set_quality(info, quality, FALSE);
+            imageconversion::Jpeg().jpeg_start_compress(info, TRUE);
             while (info->next_scanline < info->image_height)
             {
                 JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(height - 1 - info->next_scanline) * rowBytes);
-                jpeg_write_scanlines(info, &row, 1);
+                imageconversion::Jpeg().jpeg_write_scanlines(info, &row, 1);
             }
-            jpeg_finish_compress(info);
+            imageconversion::Jpeg().jpeg_finish_compress(info);
             if (d->pending != 0)
                 write(user, buffer, d->pending);
             ok = true;
         }
-        jpeg_destroy_compress(info);
+        imageconversion::Jpeg().jpeg_destroy_compress(info);
     }
     std::free(buffer);
     std::free(error);

@@ -6,8 +6,9 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <png.h>
+
+#include "Modules/ImageConversion/JpegLibrary.h"
 
 namespace imageconversion
 {

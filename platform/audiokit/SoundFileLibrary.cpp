@@ -27,10 +27,7 @@ namespace ak
         if (handle == nullptr)
             return false;
         SoundFileFunctions filled;
-#define KOLVI_SF_FUNCTION(name)                                                                                        \
-    filled.name = reinterpret_cast<decltype(filled.name)>(LocalLibraryFunction(handle, file, #name, error));           \
-    if (filled.name == nullptr)                                                                                        \
-        return false;
+#define KOLVI_SF_FUNCTION(name) KOLVI_LOCAL_LIBRARY_FILL(filled, handle, file, name, error)
 #include "platform/audiokit/SoundFileFunctions.inc"
 #undef KOLVI_SF_FUNCTION
         table = filled;

@@ -109,6 +109,20 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "[Sprite] oversized refused=True"
 fi
 
+# Without libjpeg (a stub folder first on the loader's path holds a file of its name that does
+# not load): nothing opens it at start; the first JPEG write is told once which file is missing
+# and fails as a write, the load of nothing then fails, and PNG goes on as before.
+STUB="$WORK/no-jpeg-library"
+mkdir -p "$STUB"
+echo "not a library" >"$STUB/libjpeg.so.62"
+if LD_LIBRARY_PATH="$STUB" run_app texture-without-jpeg 0 --home "$WORK/home-texture-nojpeg" --frames 2; then
+    expect_count "image: the JPEG library could not be loaded: $STUB/libjpeg.so.62" 1
+    expect_line "Failed to encode to JPG"
+    expect_line "[Image] jpg loaded=False 8x8 format=3"
+    expect_line "signature=True loaded=True 2x2 format=5 same=True setPixels32=True"
+    expect_line "host: frames=2 errors=2"
+fi
+
 # A material baked in the bundle (no shader: the error shader) is copied from script, its
 # keywords are read and written as lists, a pass is activated on the device, properties
 # are copied back, property names give stable IDs and a null shader is refused.

@@ -27,7 +27,7 @@ namespace
     };
     std::unique_ptr<VRVuforiaState> g_Vuforia;
     int32_t g_InterfaceValue = 0;
-    PluginInterfaceRegistry* g_Registry = nullptr;
+    PluginInterfaceRegistry* g_VuforiaRegistry = nullptr;
     constexpr double kDegreesPerRadian = 57.29577951308232;
 
     const VuforiaWrapperTable* LoadedWrapper()
@@ -36,7 +36,7 @@ namespace
     }
 
     // The meshes the wrapper's distortion service made, and its services, go with the state.
-    void ReleaseState()
+    void ReleaseVuforiaState()
     {
         VuforiaFreeDistortionMeshes();
         GetVuforiaPluginTable() = VuforiaPluginTable();
@@ -52,7 +52,7 @@ namespace
     void VuforiaOnEvent(int code, intptr_t)
     {
         if (code == int(VRDeviceEvent::kShutdown))
-            ReleaseState();
+            ReleaseVuforiaState();
     }
 
     void VuforiaOnRenderEvent(int code, intptr_t, const VRRenderHooks* hooks)
@@ -177,7 +177,8 @@ namespace
 
     bool VuforiaInitialize(VRDeviceContext* context)
     {
-        PluginInterfaceRegistry* registry = g_Registry != nullptr ? g_Registry : GetPluginInterfaceRegistry();
+        PluginInterfaceRegistry* registry =
+            g_VuforiaRegistry != nullptr ? g_VuforiaRegistry : GetPluginInterfaceRegistry();
         if (auto* vuforia = reinterpret_cast<IVuforiaInterface*>(
                 registry->GetInterfaceSplit(kVuforiaInterfaceGUIDHigh, kVuforiaInterfaceGUIDLow));
             vuforia != nullptr && vuforia->first != nullptr)
@@ -189,7 +190,7 @@ namespace
         {
             ErrorString("VRVuforia: Loading Vuforia Plugin failed.");
             ErrorString("VRVuforia: Initialization failed, can't initialize VRVuforia.");
-            ReleaseState();
+            ReleaseVuforiaState();
             return false;
         }
         context->supportedLayouts = kVREyeLayoutSeparate;
@@ -230,7 +231,7 @@ namespace
 
 const char* RegisterVRVuforia(PluginInterfaceRegistry* registry)
 {
-    g_Registry = registry;
+    g_VuforiaRegistry = registry;
     VRDeviceDefinition definition = MakeVRDeviceDefinition("Vuforia", "Vuforia");
     definition.flag784 = 1;
     definition.flag785 = 1;
