@@ -1,7 +1,7 @@
 #include "platform/media/CameraDevices.h"
 
 #include "platform/media/MovieReader.h"
-#include "platform/media/WebmReader.h"
+#include "platform/media/WebmModule.h"
 
 #include "platform/media/AvLibraries.h"
 
@@ -124,7 +124,7 @@ namespace media
             const bool webm = dot != std::string::npos && strcasecmp(path.c_str() + dot, ".webm") == 0;
             std::unique_ptr<MovieSource> movie;
             if (webm)
-                movie = WebmMovie::Open(OpenFileRange(path, 0, 0), error);
+                movie = OpenWebmMovie(OpenFileRange(path, 0, 0), error);
             else
                 movie = MovieReader::Open(OpenFileRange(path, 0, 0), error);
             if (movie == nullptr)

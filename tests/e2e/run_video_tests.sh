@@ -63,6 +63,24 @@ if run red-far-plane 0 --bundle "$BUNDLES/VideoBundle.app" --home "$WORK/red-hom
     fi
 fi
 
+# Without the WebM reader's libraries (a stub folder first on the loader's path holds files of
+# their names that do not load): the reader's module does not open, so the red movie does not
+# either; the frames run on without it (the far plane shows the camera's background).
+STUB="$WORK/no-webm-libraries"
+mkdir -p "$STUB"
+libraries=$(/sbin/ldconfig -p | grep -oE 'lib(vpx|webm|vorbis)\.so\.[0-9]+' | sort -u)
+[ "$(cut -d. -f1 <<<"$libraries" | sort -u | wc -l)" -eq 3 ] || fail "the loader's cache lacks one of the WebM libraries"
+for library in $libraries; do
+    echo "not a library" >"$STUB/$library"
+done
+if LD_LIBRARY_PATH="$STUB" run red-without-webm-libraries 0 --bundle "$BUNDLES/VideoBundle.app" \
+    --home "$WORK/red-nowebm-home" --frames 12 --screen "$FAR_PLANE_SCREEN" --screenshot 10:"$WORK/red-nowebm10.png"; then
+    expect_line "host: frames=12 errors=0"
+    # shellcheck disable=SC2086
+    got=$(colour_at "$WORK/red-nowebm10.png" $FAR_PLANE_CENTRE)
+    [ "$got" != red ] || fail "the red movie played without its libraries"
+fi
+
 # The colour sequence at the frames its time stamps give, and its sound.
 frames=(1 8 14 18 23 29 33 38 44 48 53 59 66 80)
 want=(red red red green green green blue blue blue white white white white green)

@@ -11,7 +11,7 @@
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/VideoModule.h"
 #include "platform/media/MovieReader.h"
-#include "platform/media/WebmReader.h"
+#include "platform/media/WebmModule.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics2D/Physics2DModule.h"
@@ -963,7 +963,7 @@ namespace
             if (format == VideoMediaFormat::kPlatform)
                 reader = media::MovieReader::Open(media::MemoryBytes(bytes), error);
             else if (format == VideoMediaFormat::kWebM)
-                reader = media::WebmMovie::Open(media::MemoryBytes(bytes), error);
+                reader = media::OpenWebmMovie(media::MemoryBytes(bytes), error);
             else
                 Fail(m_BundleFile, path, file + ": only MP4/MOV and WebM movies are baked");
             if (reader == nullptr)

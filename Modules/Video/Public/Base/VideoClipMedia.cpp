@@ -4,7 +4,7 @@
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Modules/Video/Public/VideoClip.h"
 
-#include "platform/media/WebmReader.h"
+#include "platform/media/WebmModule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -435,12 +435,12 @@ namespace Video
     std::unique_ptr<media::MovieSource> VP8VideoMedia::OpenSource(std::unique_ptr<media::ByteSource> bytes,
                                                                   std::string& error)
     {
-        return media::WebmMovie::Open(std::move(bytes), error);
+        return media::OpenWebmMovie(std::move(bytes), error);
     }
 
     bool VP8VideoMedia::SourceHasAlpha(const media::MovieSource& source) const
     {
-        return static_cast<const media::WebmMovie&>(source).Index().alphaMode;
+        return media::WebmMovieHasAlpha(source);
     }
 
     std::unique_ptr<SimpleMediaAttributes> VP8VideoMedia::FreshAttributes() const
