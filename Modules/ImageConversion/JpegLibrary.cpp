@@ -30,15 +30,14 @@ namespace imageconversion
 
     bool OpenJpegLibrary(const char* file, JpegFunctions& table, std::string& error)
     {
-        void* handle = locallib::OpenLocalLibrary(file, error);
-        if (handle == nullptr)
-            return false;
-        JpegFunctions filled;
+        return locallib::OpenLocalTable(file, table, error,
+                                        [&](void* handle, JpegFunctions& filled)
+                                        {
 #define KOLVI_JPEG_FUNCTION(name) KOLVI_LOCAL_LIBRARY_FILL(filled, handle, file, name, error)
 #include "Modules/ImageConversion/JpegFunctions.inc"
 #undef KOLVI_JPEG_FUNCTION
-        table = filled;
-        return true;
+                                            return true;
+                                        });
     }
 
     bool LoadJpegLibrary(std::string& error)

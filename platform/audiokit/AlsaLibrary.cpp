@@ -23,15 +23,14 @@ namespace ak
 
     bool OpenAlsaLibrary(const char* file, AlsaFunctions& table, std::string& error)
     {
-        void* handle = OpenLocalLibrary(file, error);
-        if (handle == nullptr)
-            return false;
-        AlsaFunctions filled;
+        return locallib::OpenLocalTable(file, table, error,
+                                        [&](void* handle, AlsaFunctions& filled)
+                                        {
 #define KOLVI_ALSA_FUNCTION(name) KOLVI_LOCAL_LIBRARY_FILL(filled, handle, file, name, error)
 #include "platform/audiokit/AlsaFunctions.inc"
 #undef KOLVI_ALSA_FUNCTION
-        table = filled;
-        return true;
+                                            return true;
+                                        });
     }
 
     bool LoadAlsaLibrary(std::string& error)

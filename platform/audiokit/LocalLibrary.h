@@ -15,6 +15,4 @@ namespace ak
       public:
         LoadedLibrary() : locallib::LoadedLibrary<Table>("audio", &LogLibraryLoadFailure) {}
     };
-
-    using locallib::OpenLocalLibrary;
 } // namespace ak

@@ -23,15 +23,14 @@ namespace ak
 
     bool OpenSoundFileLibrary(const char* file, SoundFileFunctions& table, std::string& error)
     {
-        void* handle = OpenLocalLibrary(file, error);
-        if (handle == nullptr)
-            return false;
-        SoundFileFunctions filled;
+        return locallib::OpenLocalTable(file, table, error,
+                                        [&](void* handle, SoundFileFunctions& filled)
+                                        {
 #define KOLVI_SF_FUNCTION(name) KOLVI_LOCAL_LIBRARY_FILL(filled, handle, file, name, error)
 #include "platform/audiokit/SoundFileFunctions.inc"
 #undef KOLVI_SF_FUNCTION
-        table = filled;
-        return true;
+                                            return true;
+                                        });
     }
 
     bool LoadSoundFileLibrary(std::string& error)

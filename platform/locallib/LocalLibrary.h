@@ -20,6 +20,21 @@ namespace locallib
     // Aborts naming the layer and the library, for a table used before its load answered true.
     [[noreturn]] void AbortOnUnloadedLibrary(const char* layer, const char* what);
 
+    // Opens `file` and fills a fresh table with `fill(handle, table)` (false when it lacks a
+    // function, naming it in `error`); the table goes to `table` only when every one was there.
+    template <class Table, class Fill>
+    bool OpenLocalTable(const char* file, Table& table, std::string& error, const Fill& fill)
+    {
+        void* handle = OpenLocalLibrary(file, error);
+        if (handle == nullptr)
+            return false;
+        Table filled;
+        if (!fill(handle, filled))
+            return false;
+        table = filled;
+        return true;
+    }
+
     // One library's table, opened once for the process. `what` names the library in the
     // error ("<what> could not be loaded: <reason>"), which goes once to the layer's log (none:
     // the layer only answers it to each use).
@@ -71,9 +86,10 @@ namespace locallib
     };
 } // namespace locallib
 
-// Fills `filled.name` from `handle`, or returns false from the calling opener with the missing
-// function named in `error`: the body of an opener's X-macro over its function list.
+// Fills `filled.name` from `handle`, or returns false from the calling fill with the missing
+// function named in `error`: the body of a fill's X-macro over its function list.
 #define KOLVI_LOCAL_LIBRARY_FILL(filled, handle, file, name, error)                                                    \
-    filled.name = reinterpret_cast<decltype(filled.name)>(::locallib::LocalLibraryFunction(handle, file, #name, error)); \
+    filled.name =                                                                                                      \
+        reinterpret_cast<decltype(filled.name)>(::locallib::LocalLibraryFunction(handle, file, #name, error));         \
     if (filled.name == nullptr)                                                                                        \
         return false;
