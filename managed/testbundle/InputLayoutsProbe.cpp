@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,30 @@ namespace TestBundle
         constexpr const char* kThrottlePad =
             R"({"name":"ThrottlePad","format":"THRT","device":{"product":"Throttle Pad"},"controls":[)"
             R"({"name":"fire","layout":"Button","offset":0,"bit":0},)"
-            R"({"name":"throttle","layout":"Axis","offset":4,"format":"FLT"}]})";
+            R"({"name":"throttle","layout":"Axis","offset":4,"format":"FLT","processors":"throttleCurve"}]})";
         // Registered once the throttle pads exist.
         constexpr const char* kBrakeOverride = R"({"name":"ThrottlePadBrake","extendMultiple":["ThrottlePad"],)"
                                                R"("controls":[{"name":"brake","layout":"Button","offset":0,"bit":2}]})";
+
+        // The bundle's own processor: the throttle answers gently near rest (the square of
+        // the travel), registered by class under its name less the "Processor" ending.
+        class ThrottleCurveProcessor final : public kis::InputProcessorOf<float>
+        {
+          public:
+            kis::ProcessorValueType valueType() const override { return kis::ProcessorValueType::Float; }
+            float Process(float value, const void*) const override { return value * value; }
+        };
+
+        // Answers the package's sync requests for the throttle pads itself, which the
+        // platform could not (they exist only in the bundle).
+        std::optional<int64_t> OnThrottleCommand(kis::InputDevice& device, kis::InputDeviceCommand& command)
+        {
+            if (command.type != kis::Utilities::FourCC('S', 'Y', 'N', 'C') ||
+                !kis::InputPackage::IsLayoutBasedOn(device.layout(), "ThrottlePad"))
+                return std::nullopt;
+            LogLine("[InputLayouts] command SYNC answered for ").Text(device.layout().c_str()).Post();
+            return 0;
+        }
 
         std::shared_ptr<InputControlLayout> BuildThrottlePadPro()
         {
@@ -116,6 +137,8 @@ namespace TestBundle
             LogLine("[InputLayouts] ThrottlePad fire=")
                 .Text(fire->isPressed() ? "pressed" : "released")
                 .Text(" throttle=")
+                .Fixed(throttle->ReadUnprocessedValue(), 2)
+                .Text(" curved=")
                 .Fixed(throttle->ReadValue(), 2)
                 .Post();
         }
@@ -144,12 +167,24 @@ namespace TestBundle
         if (seen.registered)
             return;
         seen.registered = true;
-        api::AddLayoutChangeListener(&OnLayoutChange);
+        api::onLayoutChange().Add(&OnLayoutChange);
+        api::RegisterProcessor(
+            kis::Utilities::TypeOf<kis::InputProcessor, ThrottleCurveProcessor>("ThrottleCurveProcessor"));
+        const std::vector<std::string> processors = api::ListProcessors();
+        const kis::ProcessorTable::Type curve = api::FindProcessor("throttlecurve");
+        LogLine("[InputLayouts] processors=")
+            .Int(int32_t(processors.size()))
+            .Text(" last=")
+            .Text(processors.back().c_str())
+            .Text(" found=")
+            .Text(curve != nullptr ? curve->name.c_str() : "none")
+            .Post();
+        api::onDeviceCommand().Add(&OnThrottleCommand);
         api::RegisterLayoutOverride(kJumpOverride);
         api::RegisterLayout(kThrottlePad);
         api::RegisterLayoutBuilder(&BuildThrottlePadPro, "ThrottlePadPro", "ThrottlePad",
                                    kis::InputDeviceMatcher().WithProduct("Throttle Pad Pro"));
-        kis::InputPackage::manager().AddDeviceChangeListener(&OnLayoutsDeviceChange);
+        api::onDeviceChange().Add(&OnLayoutsDeviceChange);
         kis::LowLevel::InputState::AddChangeListener(&OnStateChange);
         for (const char* product : {"Throttle Pad", "Throttle Pad Pro"})
         {
@@ -201,7 +236,11 @@ namespace TestBundle
         api::RegisterLayoutOverride(kBrakeOverride);
         for (const char* layout : {"ThrottlePad", "ThrottlePadPro"})
             if (kis::InputDevice* pad = api::GetDevice(layout))
+            {
                 LogLayoutsDevice(*pad, "rebuilt");
+                if (!api::RequestDeviceSync(pad))
+                    LogLine("[InputLayouts] sync refused for ").Text(layout).Post();
+            }
     }
 
     void InputLayoutsProbe::Update()

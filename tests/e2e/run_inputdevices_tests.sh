@@ -107,7 +107,15 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputLayouts] DualShockGamepad display=PS4 Controller south=Cross options=Options L2=L2 extra=Touchpad Press jump=buttonSouth"
     # A state record written through the state facade reads back, and the facade's listeners
     # hear the package's own writes and those of events.
-    expect_line "[InputLayouts] ThrottlePad fire=pressed throttle=0.75"
+    expect_line "[InputLayouts] ThrottlePad fire=pressed throttle=0.75 curved=0.56"
+    # The bundle's processor class, registered before the layout naming it, shapes the throttle;
+    # its sync requests are answered by its command listener before the platform is asked.
+    expect_line "[InputLayouts] processors=15 last=ThrottleCurve found=ThrottleCurveProcessor"
+    expect_order "[InputLayouts] rebuilt product=Throttle Pad layout=ThrottlePad" \
+        "[InputLayouts] command SYNC answered for ThrottlePad" \
+        "[InputLayouts] rebuilt product=Throttle Pad Pro layout=ThrottlePadPro" \
+        "[InputLayouts] command SYNC answered for ThrottlePadPro"
+    expect_no_line "[InputLayouts] sync refused"
     expect_line "[InputLayouts] first state write device=ThrottlePad by event"
     expect_line "[InputLayouts] first state write device=Gamepad by event"
     expect_order "jump=none" "[InputLayouts] gamepad overrides=GamepadJump" "jump=buttonSouth pressed=false" \

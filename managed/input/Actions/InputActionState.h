@@ -153,13 +153,23 @@ namespace KolviEngine::InputSystem
         virtual int32_t* PartField(std::string_view name) = 0;
     };
 
+    using InteractionTable = Utilities::TypeTable<IInputInteraction>;
+    using CompositeTable = Utilities::TypeTable<InputBindingComposite>;
+
     namespace InputActionRegistries
     {
+        // The package's interactions (Press, Tap, SlowTap, Hold, MultiTap) and composites
+        // (1DAxis and Axis, 2DVector and Dpad, ButtonWithOneModifier, ButtonWithTwoModifiers).
+        void RegisterBuiltInInteractions(InteractionTable& table);
+        void RegisterBuiltInComposites(CompositeTable& table);
+        // The tables names resolve against: the current manager's; the built-ins alone while
+        // no manager exists.
+        void Install(const InteractionTable* interactions, const CompositeTable* composites);
+        const InteractionTable* installedInteractions();
+        const CompositeTable* installedComposites();
         // By name ignoring case; null when not registered.
         std::unique_ptr<IInputInteraction> CreateInteraction(std::string_view name);
         std::unique_ptr<InputBindingComposite> CreateComposite(std::string_view name);
-        const std::vector<std::string>& interactionNames();
-        const std::vector<std::string>& compositeNames();
     } // namespace InputActionRegistries
 
     class InputActionState final : public IInputStateChangeMonitor

@@ -477,63 +477,89 @@ namespace KolviEngine::InputSystem
             bool m_Two;
         };
 
-        template <class T> using Factory = std::unique_ptr<T> (*)();
-        const std::pair<const char*, Factory<IInputInteraction>> kInteractions[] = {
-            {"Press", [] { return std::unique_ptr<IInputInteraction>(new PressInteraction); }},
-            {"Tap", [] { return std::unique_ptr<IInputInteraction>(new TapInteraction); }},
-            {"SlowTap", [] { return std::unique_ptr<IInputInteraction>(new SlowTapInteraction); }},
-            {"Hold", [] { return std::unique_ptr<IInputInteraction>(new HoldInteraction); }},
-            {"MultiTap", [] { return std::unique_ptr<IInputInteraction>(new MultiTapInteraction); }},
-        };
-        const std::pair<const char*, Factory<InputBindingComposite>> kComposites[] = {
-            {"1DAxis", [] { return std::unique_ptr<InputBindingComposite>(new AxisComposite); }},
-            {"Axis", [] { return std::unique_ptr<InputBindingComposite>(new AxisComposite); }},
-            {"2DVector", [] { return std::unique_ptr<InputBindingComposite>(new Vector2Composite); }},
-            {"Dpad", [] { return std::unique_ptr<InputBindingComposite>(new Vector2Composite); }},
-            {"ButtonWithOneModifier",
-             [] { return std::unique_ptr<InputBindingComposite>(new ButtonWithModifiers(false)); }},
-            {"ButtonWithTwoModifiers",
-             [] { return std::unique_ptr<InputBindingComposite>(new ButtonWithModifiers(true)); }},
-        };
+        const InteractionTable* g_InstalledInteractions = nullptr;
+        const CompositeTable* g_InstalledComposites = nullptr;
 
-        template <class T, size_t N>
-        std::unique_ptr<T> CreateByName(const std::pair<const char*, Factory<T>> (&table)[N], std::string_view name)
+        template <class Base>
+        std::unique_ptr<Base> CreateByName(const Utilities::TypeTable<Base>* installed,
+                                           void (*registerBuiltIns)(Utilities::TypeTable<Base>&), std::string_view name)
         {
-            for (const auto& [registered, factory] : table)
-                if (EqualsIgnoringCase(registered, name))
-                    return factory();
-            return nullptr;
-        }
-
-        template <class T, size_t N>
-        std::vector<std::string> NamesOf(const std::pair<const char*, Factory<T>> (&table)[N])
-        {
-            std::vector<std::string> names;
-            for (const auto& entry : table)
-                names.emplace_back(entry.first);
-            return names;
+            if (name.empty())
+                return nullptr;
+            const Utilities::TypeTable<Base>* table = installed;
+            if (table == nullptr)
+            {
+                static const Utilities::TypeTable<Base> builtIns = [registerBuiltIns]
+                {
+                    Utilities::TypeTable<Base> made;
+                    registerBuiltIns(made);
+                    return made;
+                }();
+                table = &builtIns;
+            }
+            const typename Utilities::TypeTable<Base>::Type type = table->LookupTypeRegistration(name);
+            return type != nullptr ? type->create() : nullptr;
         }
     } // namespace
 
     namespace InputActionRegistries
     {
+        void RegisterBuiltInInteractions(InteractionTable& table)
+        {
+            using Utilities::TypeOf;
+            table.AddTypeRegistration("Press", TypeOf<IInputInteraction, PressInteraction>("PressInteraction"));
+            table.AddTypeRegistration("Tap", TypeOf<IInputInteraction, TapInteraction>("TapInteraction"));
+            table.AddTypeRegistration("SlowTap", TypeOf<IInputInteraction, SlowTapInteraction>("SlowTapInteraction"));
+            table.AddTypeRegistration("Hold", TypeOf<IInputInteraction, HoldInteraction>("HoldInteraction"));
+            table.AddTypeRegistration("MultiTap",
+                                      TypeOf<IInputInteraction, MultiTapInteraction>("MultiTapInteraction"));
+        }
+
+        void RegisterBuiltInComposites(CompositeTable& table)
+        {
+            using Utilities::TypeOf;
+            // Two names for each of the axis and vector composites: one the binding's own, one
+            // the layout name of the control they stand for.
+            const CompositeTable::Type axis = TypeOf<InputBindingComposite, AxisComposite>("AxisComposite");
+            const CompositeTable::Type vector = TypeOf<InputBindingComposite, Vector2Composite>("Vector2Composite");
+            table.AddTypeRegistration("1DAxis", axis);
+            table.AddTypeRegistration("Axis", axis);
+            table.AddTypeRegistration("2DVector", vector);
+            table.AddTypeRegistration("Dpad", vector);
+            table.AddTypeRegistration(
+                "ButtonWithOneModifier",
+                Utilities::MakeType<InputBindingComposite>("ButtonWithOneModifier", []
+                                                           { return std::make_unique<ButtonWithModifiers>(false); }));
+            table.AddTypeRegistration(
+                "ButtonWithTwoModifiers",
+                Utilities::MakeType<InputBindingComposite>("ButtonWithTwoModifiers",
+                                                           [] { return std::make_unique<ButtonWithModifiers>(true); }));
+        }
+
+        void Install(const InteractionTable* interactions, const CompositeTable* composites)
+        {
+            g_InstalledInteractions = interactions;
+            g_InstalledComposites = composites;
+        }
+
+        const InteractionTable* installedInteractions()
+        {
+            return g_InstalledInteractions;
+        }
+
+        const CompositeTable* installedComposites()
+        {
+            return g_InstalledComposites;
+        }
+
         std::unique_ptr<IInputInteraction> CreateInteraction(std::string_view name)
         {
-            return CreateByName(kInteractions, name);
+            return CreateByName(g_InstalledInteractions, &RegisterBuiltInInteractions, name);
         }
+
         std::unique_ptr<InputBindingComposite> CreateComposite(std::string_view name)
         {
-            return CreateByName(kComposites, name);
-        }
-        const std::vector<std::string>& interactionNames()
-        {
-            static const std::vector<std::string> names = NamesOf(kInteractions);
-            return names;
-        }
-        const std::vector<std::string>& compositeNames()
-        {
-            static const std::vector<std::string> names = NamesOf(kComposites);
-            return names;
+            return CreateByName(g_InstalledComposites, &RegisterBuiltInComposites, name);
         }
     } // namespace InputActionRegistries
 } // namespace KolviEngine::InputSystem

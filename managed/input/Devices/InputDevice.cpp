@@ -114,7 +114,8 @@ namespace KolviEngine::InputSystem
     {
         if (m_Manager == nullptr)
             return InputDeviceCommand::kGenericFailure;
-        return manager()->ExecuteCommand(*this, command);
+        // The manager's command listeners are asked first; the first to answer decides.
+        return manager()->ExecuteCommand(this, command);
     }
 
     bool InputDevice::RequestReset()

@@ -52,8 +52,24 @@ namespace KolviEngine::InputSystem
         s_Current = this;
         RegisterBuiltInControlClasses();
         BuiltInLayouts::RegisterAll(m_Layouts);
-        InputControlPath::SetLayoutCollection(&m_Layouts);
-        ApplySettings();
+        m_Processors.Initialize();
+        m_Interactions.Initialize();
+        m_Composites.Initialize();
+        InputProcessorRegistry::RegisterBuiltIns(m_Processors);
+        InputActionRegistries::RegisterBuiltInInteractions(m_Interactions);
+        InputActionRegistries::RegisterBuiltInComposites(m_Composites);
+        InstallGlobals();
+        try
+        {
+            ApplySettings();
+        }
+        catch (...)
+        {
+            // No destructor runs for a manager whose construction fails: it must not stay the
+            // current one, nor its tables the ones lookups read.
+            LeaveLiveManagers();
+            throw;
+        }
         // The platform back end names three of its motion sensors by what they measure.
         const InputDeviceMatcher platform = InputDeviceMatcher().WithInterface("iOS");
         RegisterLayoutMatcher(InternedString("GravitySensor"), platform.WithDeviceClass("Gravity"));
@@ -330,11 +346,36 @@ namespace KolviEngine::InputSystem
         for (InputDevice* device : m_DeviceList)
             device->OnRemoved();
         m_StateBuffers.FreeAll();
+        LeaveLiveManagers();
+    }
+
+    void InputManager::LeaveLiveManagers()
+    {
         std::vector<InputManager*>& live = LiveManagers();
         live.erase(std::remove(live.begin(), live.end(), this), live.end());
         s_Current = live.empty() ? nullptr : live.back();
-        // Paths resolve layouts against the current manager's collection, never a freed one.
-        InputControlPath::SetLayoutCollection(s_Current != nullptr ? &s_Current->m_Layouts : nullptr);
+        // Paths, builds and bindings resolve against the current manager's tables, never freed ones.
+        UninstallGlobals();
+        if (s_Current != nullptr)
+            s_Current->InstallGlobals();
+    }
+
+    void InputManager::InstallGlobals()
+    {
+        InputControlPath::SetLayoutCollection(&m_Layouts);
+        InputProcessorRegistry::Install(&m_Processors);
+        InputActionRegistries::Install(&m_Interactions, &m_Composites);
+    }
+
+    void InputManager::UninstallGlobals()
+    {
+        InputControlPath::SetLayoutCollection(nullptr);
+        if (InputProcessorRegistry::installed() == &m_Processors)
+            InputProcessorRegistry::Install(nullptr);
+        if (InputActionRegistries::installedInteractions() == &m_Interactions)
+            InputActionRegistries::Install(nullptr, InputActionRegistries::installedComposites());
+        if (InputActionRegistries::installedComposites() == &m_Composites)
+            InputActionRegistries::Install(InputActionRegistries::installedInteractions(), nullptr);
     }
 
     InputDevice& InputManager::AddDevice(std::string_view layoutName, const InputDeviceDescription& description,
@@ -902,10 +943,19 @@ namespace KolviEngine::InputSystem
     {
         if (device == nullptr)
             throw ArgumentNullException("device");
-        for (const CommandListener& listener : m_DeviceCommandListeners)
+        // By index, each listener copied before its call: a listener may remove itself.
+        for (size_t index = 0; index < m_DeviceCommandListeners.size(); ++index)
+        {
+            const CommandListener listener = m_DeviceCommandListeners[index].second;
             if (const std::optional<int64_t> answer = listener(*device, command))
                 return *answer;
+        }
         return ExecuteCommand(*device, command);
+    }
+
+    void InputManager::RemoveDeviceCommandListener(int32_t id)
+    {
+        RemoveListener(m_DeviceCommandListeners, id);
     }
 
     int64_t InputManager::ExecuteCommand(InputDevice& device, InputDeviceCommand& command)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,9 @@ namespace KolviEngine::InputSystem
         Replaced = 2,
     };
 
+    class IInputInteraction;
+    class InputBindingComposite;
+
     class InputManager
     {
       public:
@@ -104,6 +108,12 @@ namespace KolviEngine::InputSystem
         InputManager& operator=(const InputManager&) = delete;
 
         Layouts::InputControlLayoutCollection& layouts() { return m_Layouts; }
+        // Name to class of the processors, interactions and binding composites that layout and
+        // binding texts name: the built-ins, then what is registered on this manager. The
+        // current manager's are the ones device builds and binding resolution look in.
+        ProcessorTable& processors() { return m_Processors; }
+        Utilities::TypeTable<IInputInteraction>& interactions() { return m_Interactions; }
+        Utilities::TypeTable<InputBindingComposite>& composites() { return m_Composites; }
         // Copies the input settings' press point and tap settings to the controls that read
         // them and sets the update types that run from the update mode (NotSupportedException
         // for a mode outside 1..3; the mask is then unchanged). With supported devices named,
@@ -269,10 +279,14 @@ namespace KolviEngine::InputSystem
         // are asked in order before the runtime; the first that answers decides.
         int64_t ExecuteCommand(InputDevice* device, InputDeviceCommand& command);
         using CommandListener = InputDeviceCommandDelegate;
-        void AddDeviceCommandListener(CommandListener listener)
+        int32_t AddDeviceCommandListener(CommandListener listener)
         {
-            m_DeviceCommandListeners.push_back(std::move(listener));
+            m_DeviceCommandListeners.emplace_back(m_NextListenerId, std::move(listener));
+            return m_NextListenerId++;
         }
+        void RemoveDeviceCommandListener(int32_t id);
+        // The facade's listener additions and removals hold it (other threads may add).
+        std::recursive_mutex& listenerLock() { return m_ListenerLock; }
 
         // Monitors of a control's state region: compared before each write of its device's
         // state, notified after it when the bits differ. InvalidOperationException for a
@@ -373,7 +387,17 @@ namespace KolviEngine::InputSystem
         void InitializeNoiseMask(InputDevice& device);
         void Notify(InputDevice& device, InputDeviceChange change);
 
+        // Publishes this manager's layouts and type tables as the ones paths, device builds and
+        // binding resolution use; the uninstall takes back only what is still this manager's.
+        void InstallGlobals();
+        void UninstallGlobals();
+        // Off the list of live managers; the latest one left becomes current.
+        void LeaveLiveManagers();
+
         Layouts::InputControlLayoutCollection m_Layouts;
+        ProcessorTable m_Processors;
+        Utilities::TypeTable<IInputInteraction> m_Interactions;
+        Utilities::TypeTable<InputBindingComposite> m_Composites;
         std::vector<std::pair<int32_t, FindLayoutHook>> m_FindLayoutHooks;
         std::vector<std::pair<int32_t, LayoutChangeListener>> m_LayoutChangeListeners;
         int32_t m_LayoutRegistrationVersion = 0;
@@ -401,7 +425,8 @@ namespace KolviEngine::InputSystem
         LowLevel::InputStateBuffers m_StateBuffers;
         std::vector<std::pair<int32_t, DeviceListener>> m_DeviceChangeListeners;
         InputDevice::CommandHandler m_CommandHandler;
-        std::vector<CommandListener> m_DeviceCommandListeners;
+        std::vector<std::pair<int32_t, CommandListener>> m_DeviceCommandListeners;
+        std::recursive_mutex m_ListenerLock;
         int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);
         InputUpdateType m_CurrentUpdateType = InputUpdateType::Dynamic;
         // Ids of devices added without a runtime id count down from the top of the 16-bit range

@@ -58,6 +58,7 @@ namespace KolviEngine::InputSystem
         }
 
         int32_t (*g_Orientation)() = nullptr;
+        const ProcessorTable* g_InstalledProcessors = nullptr;
     } // namespace
 
     InputSettings& InputSettings::current()
@@ -186,33 +187,58 @@ namespace KolviEngine::InputSystem
 
     namespace InputProcessorRegistry
     {
+        void RegisterBuiltIns(ProcessorTable& table)
+        {
+            using Utilities::TypeOf;
+            table.AddTypeRegistration("axisDeadzone",
+                                      TypeOf<InputProcessor, AxisDeadzoneProcessor>("AxisDeadzoneProcessor"));
+            table.AddTypeRegistration("stickDeadzone",
+                                      TypeOf<InputProcessor, StickDeadzoneProcessor>("StickDeadzoneProcessor"));
+            table.AddTypeRegistration("clamp", TypeOf<InputProcessor, ClampProcessor>("ClampProcessor"));
+            table.AddTypeRegistration("invert", TypeOf<InputProcessor, InvertProcessor>("InvertProcessor"));
+            table.AddTypeRegistration("invertVector2",
+                                      TypeOf<InputProcessor, InvertVector2Processor>("InvertVector2Processor"));
+            table.AddTypeRegistration("invertVector3",
+                                      TypeOf<InputProcessor, InvertVector3Processor>("InvertVector3Processor"));
+            table.AddTypeRegistration("normalize", TypeOf<InputProcessor, NormalizeProcessor>("NormalizeProcessor"));
+            table.AddTypeRegistration("normalizeVector2",
+                                      TypeOf<InputProcessor, NormalizeVector2Processor>("NormalizeVector2Processor"));
+            table.AddTypeRegistration("normalizeVector3",
+                                      TypeOf<InputProcessor, NormalizeVector3Processor>("NormalizeVector3Processor"));
+            table.AddTypeRegistration("scale", TypeOf<InputProcessor, ScaleProcessor>("ScaleProcessor"));
+            table.AddTypeRegistration("scaleVector2",
+                                      TypeOf<InputProcessor, ScaleVector2Processor>("ScaleVector2Processor"));
+            table.AddTypeRegistration("scaleVector3",
+                                      TypeOf<InputProcessor, ScaleVector3Processor>("ScaleVector3Processor"));
+            table.AddTypeRegistration("CompensateDirection", TypeOf<InputProcessor, CompensateDirectionProcessor>(
+                                                                 "CompensateDirectionProcessor"));
+            table.AddTypeRegistration("CompensateRotation", TypeOf<InputProcessor, CompensateRotationProcessor>(
+                                                                "CompensateRotationProcessor"));
+        }
+
+        void Install(const ProcessorTable* table)
+        {
+            g_InstalledProcessors = table;
+        }
+
+        const ProcessorTable* installed()
+        {
+            return g_InstalledProcessors;
+        }
+
         std::unique_ptr<InputProcessor> Create(std::string_view name)
         {
-            struct Entry
+            if (name.empty())
+                return nullptr;
+            static const ProcessorTable builtIns = []
             {
-                const char* name;
-                std::function<std::unique_ptr<InputProcessor>()> make;
-            };
-            static const Entry kEntries[] = {
-                {"axisDeadzone", [] { return std::make_unique<AxisDeadzoneProcessor>(); }},
-                {"stickDeadzone", [] { return std::make_unique<StickDeadzoneProcessor>(); }},
-                {"clamp", [] { return std::make_unique<ClampProcessor>(); }},
-                {"invert", [] { return std::make_unique<InvertProcessor>(); }},
-                {"invertVector2", [] { return std::make_unique<InvertVector2Processor>(); }},
-                {"invertVector3", [] { return std::make_unique<InvertVector3Processor>(); }},
-                {"normalize", [] { return std::make_unique<NormalizeProcessor>(); }},
-                {"normalizeVector2", [] { return std::make_unique<NormalizeVector2Processor>(); }},
-                {"normalizeVector3", [] { return std::make_unique<NormalizeVector3Processor>(); }},
-                {"scale", [] { return std::make_unique<ScaleProcessor>(); }},
-                {"scaleVector2", [] { return std::make_unique<ScaleVector2Processor>(); }},
-                {"scaleVector3", [] { return std::make_unique<ScaleVector3Processor>(); }},
-                {"CompensateDirection", [] { return std::make_unique<CompensateDirectionProcessor>(); }},
-                {"CompensateRotation", [] { return std::make_unique<CompensateRotationProcessor>(); }},
-            };
-            for (const Entry& entry : kEntries)
-                if (NameIs(name, entry.name))
-                    return entry.make();
-            return nullptr;
+                ProcessorTable table;
+                RegisterBuiltIns(table);
+                return table;
+            }();
+            const ProcessorTable& table = g_InstalledProcessors != nullptr ? *g_InstalledProcessors : builtIns;
+            const ProcessorTable::Type type = table.LookupTypeRegistration(name);
+            return type != nullptr ? type->create() : nullptr;
         }
 
         std::vector<std::unique_ptr<InputProcessor>> CreateList(std::string_view text)

@@ -7,6 +7,7 @@
 // Thread of the input updates.
 
 #include "input/Utilities/NameAndParameters.h"
+#include "input/Utilities/TypeTable.h"
 
 #include <memory>
 #include <string>
@@ -206,8 +207,16 @@ namespace KolviEngine::InputSystem
         Quaternion Process(Quaternion value, const void*) const override;
     };
 
+    using ProcessorTable = Utilities::TypeTable<InputProcessor>;
+
     namespace InputProcessorRegistry
     {
+        // The package's processors under their binding names ("clamp", "stickDeadzone", ...).
+        void RegisterBuiltIns(ProcessorTable& table);
+        // The table names resolve against: the current manager's (it installs its own); the
+        // built-ins alone while no manager exists.
+        void Install(const ProcessorTable* table);
+        const ProcessorTable* installed();
         // Null for a name no processor is registered under (ignoring case).
         std::unique_ptr<InputProcessor> Create(std::string_view name);
         // A processor list ("a(x=1),b"); ArgumentException naming an unknown processor or a

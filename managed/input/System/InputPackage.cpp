@@ -57,14 +57,28 @@ namespace KolviEngine::InputSystem::InputPackage
         if (instance == nullptr)
         {
             instance = std::make_unique<InputManager>();
-            // The iOS bridge's game controllers read their own record; HID devices no layout
-            // matches get one generated from their report descriptor, and XR devices one built
-            // from their feature lists.
-            iOS::iOSSupport::Initialize(*instance);
-            HID::HIDSupport::Initialize(*instance);
-            XR::XRSupport::Initialize(*instance);
+            StartDeviceSupport(*instance);
+            RunInitialUpdate(*instance);
         }
         return *instance;
+    }
+
+    void StartDeviceSupport(InputManager& input)
+    {
+        // The iOS bridge's game controllers read their own record; HID devices no layout
+        // matches get one generated from their report descriptor, and XR devices one built
+        // from their feature lists.
+        iOS::iOSSupport::Initialize(input);
+        HID::HIDSupport::Initialize(input);
+        XR::XRSupport::Initialize(input);
+    }
+
+    void RunInitialUpdate(InputManager& input)
+    {
+        // What start-up queued (a support group's devices, their configuration events) is
+        // processed before the first frame reads any state.
+        const LowLevel::InputEventBuffer none;
+        input.Update(input.defaultUpdateType(), none);
     }
 
     bool exists()

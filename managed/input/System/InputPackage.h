@@ -17,6 +17,11 @@ namespace KolviEngine::InputSystem
     namespace InputPackage
     {
         InputManager& manager();
+        // The manager's start, run once when manager() makes it: the built-in device support
+        // (the iOS game controllers, HID, XR) registers its layouts and lookups, then one update
+        // of the default type processes what that queued.
+        void StartDeviceSupport(InputManager& input);
+        void RunInitialUpdate(InputManager& input);
         // True while a manager exists (without making one).
         bool exists();
         void SetCommandHandler(InputDevice::CommandHandler handler);

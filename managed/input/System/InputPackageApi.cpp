@@ -24,7 +24,133 @@ namespace KolviEngine::InputSystem::InputPackage
                 throw InvalidOperationException("device '" + device->name() + "' has not been added");
             return *device;
         }
+
+        template <class Base>
+        void RegisterType(Utilities::TypeTable<Base>& table, Utilities::TypeHandle<Base> type, std::string_view name,
+                          std::string_view suffix)
+        {
+            if (type == nullptr)
+                throw ArgumentNullException("type");
+            std::string registered(name);
+            if (registered.empty())
+            {
+                registered = type->name;
+                // A class named only by the ending keeps its whole name.
+                if (registered.size() > suffix.size() &&
+                    registered.compare(registered.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    registered.resize(registered.size() - suffix.size());
+            }
+            table.AddTypeRegistration(registered, std::move(type));
+        }
+
+        template <class Base>
+        Utilities::TypeHandle<Base> FindType(const Utilities::TypeTable<Base>& table, std::string_view name)
+        {
+            if (name.empty())
+                throw ArgumentNullException("name");
+            return table.LookupTypeRegistration(name);
+        }
+
+        // A list of the manager's, changed under its listener lock unless `locked` is false.
+        template <class Listener>
+        ListenerList<Listener> ManagerList(int32_t (InputManager::*add)(Listener),
+                                           void (InputManager::*remove)(int32_t), bool refusesEmpty, bool locked = true)
+        {
+            InputManager* input = &manager();
+            return ListenerList<Listener>([input, add](Listener listener)
+                                          { return (input->*add)(std::move(listener)); },
+                                          [input, remove](int32_t id) { (input->*remove)(id); }, refusesEmpty,
+                                          locked ? &input->listenerLock() : nullptr);
+        }
     } // namespace
+
+    void RegisterProcessor(ProcessorTable::Type type, std::string_view name)
+    {
+        RegisterType(manager().processors(), std::move(type), name, "Processor");
+    }
+
+    void RegisterInteraction(InteractionTable::Type type, std::string_view name)
+    {
+        RegisterType(manager().interactions(), std::move(type), name, "Interaction");
+    }
+
+    void RegisterBindingComposite(CompositeTable::Type type, std::string_view name)
+    {
+        RegisterType(manager().composites(), std::move(type), name, "Composite");
+    }
+
+    ProcessorTable::Type FindProcessor(std::string_view name)
+    {
+        return FindType(manager().processors(), name);
+    }
+
+    InteractionTable::Type FindInteraction(std::string_view name)
+    {
+        return FindType(manager().interactions(), name);
+    }
+
+    CompositeTable::Type FindBindingComposite(std::string_view name)
+    {
+        return FindType(manager().composites(), name);
+    }
+
+    std::vector<std::string> ListProcessors()
+    {
+        return manager().processors().names();
+    }
+
+    std::vector<std::string> ListInteractions()
+    {
+        return manager().interactions().names();
+    }
+
+    ListenerList<InputManager::LayoutChangeListener> onLayoutChange()
+    {
+        return ManagerList(&InputManager::AddLayoutChangeListener, &InputManager::RemoveLayoutChangeListener, false);
+    }
+
+    ListenerList<InputManager::DeviceListener> onDeviceChange()
+    {
+        return ManagerList(&InputManager::AddDeviceChangeListener, &InputManager::RemoveDeviceChangeListener, true);
+    }
+
+    ListenerList<InputManager::CommandListener> onDeviceCommand()
+    {
+        return ManagerList(&InputManager::AddDeviceCommandListener, &InputManager::RemoveDeviceCommandListener, true);
+    }
+
+    ListenerList<InputManager::FindLayoutHook> onLayoutLookup()
+    {
+        return ManagerList(&InputManager::AddFindLayoutHook, &InputManager::RemoveFindLayoutHook, false);
+    }
+
+    ListenerList<InputManager::EventListener> onEvent()
+    {
+        return ManagerList(&InputManager::AddEventListener, &InputManager::RemoveEventListener, true);
+    }
+
+    ListenerList<InputManager::UpdateListener> onBeforeUpdate()
+    {
+        return ManagerList(&InputManager::AddBeforeUpdateListener, &InputManager::RemoveUpdateListener, false);
+    }
+
+    ListenerList<InputManager::UpdateListener> onAfterUpdate()
+    {
+        return ManagerList(&InputManager::AddAfterUpdateListener, &InputManager::RemoveUpdateListener, false);
+    }
+
+    ListenerList<InputManager::SettingsListener> onSettingsChange()
+    {
+        return ManagerList(&InputManager::AddSettingsChangeListener, &InputManager::RemoveSettingsChangeListener, false,
+                           false);
+    }
+
+    ListenerList<InputActionChanges::Listener> onActionChange()
+    {
+        static std::recursive_mutex lock;
+        return ListenerList<InputActionChanges::Listener>(&InputActionChanges::Add, &InputActionChanges::Remove, true,
+                                                          &lock);
+    }
 
     const std::vector<InputDevice*>& devices()
     {

@@ -5,10 +5,13 @@
 // ArgumentException for an invalid event or an empty description; InvalidOperationException
 // for an update type the settings do not run and for events of devices that were never
 // added. Main thread, as the manager.
+#include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActions.h"
 #include "input/System/InputPackage.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +91,72 @@ namespace KolviEngine::InputSystem::InputPackage
 
     void DisableAllEnabledActions();
     int32_t ListEnabledActions(std::vector<InputAction*>& actions);
+
+    // Processors, interactions and binding composites by the names layout and binding texts
+    // use, in the current manager's tables (a registration goes with its manager). With no
+    // name, the class's own name less its "Processor", "Interaction" or "Composite" ending.
+    // ArgumentNullException for no class, or no name to find; none for an unknown name.
+    void RegisterProcessor(ProcessorTable::Type type, std::string_view name = {});
+    void RegisterInteraction(InteractionTable::Type type, std::string_view name = {});
+    void RegisterBindingComposite(CompositeTable::Type type, std::string_view name = {});
+    ProcessorTable::Type FindProcessor(std::string_view name);
+    InteractionTable::Type FindInteraction(std::string_view name);
+    CompositeTable::Type FindBindingComposite(std::string_view name);
+    std::vector<std::string> ListProcessors();
+    std::vector<std::string> ListInteractions();
+
+    // One of the package's listener lists: Add gives the id that Remove takes. An empty
+    // listener raises ArgumentNullException on the lists that refuse it; the others add
+    // nothing for it (id 0). The manager's lists are changed under its listener lock, so
+    // other threads may add and remove. A list handle is for use at once: it names the
+    // manager of the moment.
+    template <class Listener> class ListenerList
+    {
+      public:
+        ListenerList(std::function<int32_t(Listener)> add, std::function<void(int32_t)> remove, bool refusesEmpty,
+                     std::recursive_mutex* lock)
+            : m_Add(std::move(add)), m_Remove(std::move(remove)), m_RefusesEmpty(refusesEmpty), m_Lock(lock)
+        {
+        }
+        int32_t Add(Listener listener) const
+        {
+            if (!listener)
+            {
+                if (m_RefusesEmpty)
+                    throw ArgumentNullException("value");
+                return 0;
+            }
+            std::unique_lock<std::recursive_mutex> held = Hold();
+            return m_Add(std::move(listener));
+        }
+        void Remove(int32_t id) const
+        {
+            std::unique_lock<std::recursive_mutex> held = Hold();
+            m_Remove(id);
+        }
+
+      private:
+        std::unique_lock<std::recursive_mutex> Hold() const
+        {
+            return m_Lock != nullptr ? std::unique_lock<std::recursive_mutex>(*m_Lock)
+                                     : std::unique_lock<std::recursive_mutex>();
+        }
+        std::function<int32_t(Listener)> m_Add;
+        std::function<void(int32_t)> m_Remove;
+        bool m_RefusesEmpty;
+        std::recursive_mutex* m_Lock;
+    };
+    ListenerList<InputManager::LayoutChangeListener> onLayoutChange();
+    ListenerList<InputManager::DeviceListener> onDeviceChange();
+    ListenerList<InputManager::CommandListener> onDeviceCommand();
+    ListenerList<InputManager::FindLayoutHook> onLayoutLookup();
+    ListenerList<InputManager::EventListener> onEvent();
+    ListenerList<InputManager::UpdateListener> onBeforeUpdate();
+    ListenerList<InputManager::UpdateListener> onAfterUpdate();
+    // Not locked: settings change on the main thread only.
+    ListenerList<InputManager::SettingsListener> onSettingsChange();
+    // Every action, map and asset change of every action state (the registry's list).
+    ListenerList<InputActionChanges::Listener> onActionChange();
 
     // Listener lists of the manager (the ids remove them).
     void AddDeviceChangeListener(InputManager::DeviceListener listener);

@@ -908,7 +908,11 @@ namespace input_device_state_tests
         }
         InputRuntimeClock::Install(nullptr, nullptr);
         settings.updateMode = EventProcessingMode(7);
+        InputManager* const before = InputManager::current();
         EXPECT_THROW(InputManager{}, NotSupportedException);
+        EXPECT_EQ(InputManager::current(), before) << "a manager that failed to start is not current";
+        EXPECT_EQ(InputProcessorRegistry::installed(), before != nullptr ? &before->processors() : nullptr)
+            << "nor are its tables the ones names resolve against";
         settings.updateMode = EventProcessingMode::InDynamicUpdate;
     }
 

@@ -1,13 +1,17 @@
 // The package's entry point over its one manager: what it checks before the manager sees a
 // call (updates the settings do not run, events of devices never added, empty names), and
 // how it stamps the events it makes.
+#include "input/Devices/InputDeviceCommands.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/System/InputPackageApi.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace input_package_api_tests
@@ -45,7 +49,7 @@ namespace input_package_api_tests
         InputPackage::Update();
         InputPackage::Update(InputUpdateType::Dynamic);
         EXPECT_EQ(updates, 3);
-        EXPECT_EQ(InputPackage::metrics().totalUpdateCount, 3);
+        EXPECT_EQ(InputPackage::metrics().totalUpdateCount, 4) << "three and the start's";
     }
 
     TEST_F(InputPackageApi, QueuedEventsNeedAnAddedDeviceAndTakeTheirTimeRule)
@@ -113,5 +117,206 @@ namespace input_package_api_tests
         InputPackage::RemoveDeviceUsage(first, "Player1");
         EXPECT_EQ(first.usages().Count(), 0);
         EXPECT_EQ(changes, (std::vector<std::string>{"Gamepad6", "Gamepad6"})) << "the same usage again says nothing";
+    }
+
+    class TwiceProcessor final : public InputProcessorOf<float>
+    {
+      public:
+        ProcessorValueType valueType() const override { return ProcessorValueType::Float; }
+        float Process(float value, const void*) const override { return value * 2.0f; }
+    };
+    class InstantInteraction final : public IInputInteraction
+    {
+      public:
+        void Process(InputInteractionContext& context) override { context.Performed(); }
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+
+    TEST_F(InputPackageApi, TheManagerStartsWithOneUpdateAndItsBuiltInTypes)
+    {
+        EXPECT_EQ(InputPackage::metrics().totalUpdateCount, 1);
+        const std::vector<std::string> processors = InputPackage::ListProcessors();
+        EXPECT_EQ(processors.size(), 14u);
+        EXPECT_EQ(processors.front(), "axisDeadzone");
+        EXPECT_EQ(InputPackage::ListInteractions(),
+                  (std::vector<std::string>{"Press", "Tap", "SlowTap", "Hold", "MultiTap"}));
+        EXPECT_EQ(InputPackage::manager().composites().names().size(), 6u);
+        // Two names of one class each for the axis and the vector composites.
+        EXPECT_EQ(InputPackage::FindBindingComposite("1daxis"), InputPackage::FindBindingComposite("Axis"));
+        EXPECT_EQ(InputPackage::FindBindingComposite("Dpad")->name, "Vector2Composite");
+        EXPECT_EQ(InputPackage::manager().composites().FindNameForType(InputPackage::FindBindingComposite("Dpad")),
+                  InternedString("2DVector"))
+            << "the first name it was registered under";
+    }
+
+    struct TypeNameRow
+    {
+        const char* typeName;
+        const char* name;
+        const char* registeredAs;
+    };
+
+    TEST_F(InputPackageApi, ProcessorsAreRegisteredUnderTheirNameLessTheEnding)
+    {
+        const TypeNameRow rows[] = {
+            {"TwiceProcessor", "", "Twice"},
+            {"DoubleProcessor", "doubled", "doubled"},
+            {"ProcessorOfTwo", "", "ProcessorOfTwo"},
+            {"Processor", "", "Processor"},
+        };
+        for (const TypeNameRow& row : rows)
+        {
+            const ProcessorTable::Type type = Utilities::TypeOf<InputProcessor, TwiceProcessor>(row.typeName);
+            InputPackage::RegisterProcessor(type, row.name);
+            EXPECT_EQ(InputPackage::FindProcessor(row.registeredAs), type) << row.typeName;
+            EXPECT_EQ(InputPackage::ListProcessors().back(), row.registeredAs) << row.typeName;
+        }
+        EXPECT_EQ(InputPackage::FindProcessor("TWICE")->name, "TwiceProcessor") << "names ignore case";
+        EXPECT_EQ(InputPackage::FindProcessor("Triple"), nullptr);
+        EXPECT_THROW(InputPackage::RegisterProcessor(nullptr), ArgumentNullException);
+        EXPECT_THROW(InputPackage::FindProcessor(""), ArgumentNullException);
+        EXPECT_THROW(InputPackage::FindInteraction(""), ArgumentNullException);
+        EXPECT_THROW(InputPackage::FindBindingComposite(""), ArgumentNullException);
+
+        // Registering a name again (in other letters) replaces its class and keeps its place.
+        const size_t count = InputPackage::ListProcessors().size();
+        const ProcessorTable::Type again = Utilities::TypeOf<InputProcessor, TwiceProcessor>("Again");
+        InputPackage::RegisterProcessor(again, "TWICE");
+        EXPECT_EQ(InputPackage::FindProcessor("twice"), again);
+        EXPECT_EQ(InputPackage::ListProcessors().size(), count);
+    }
+
+    TEST_F(InputPackageApi, RegisteredTypesServeLayoutsAndBindingsAndGoWithTheirManager)
+    {
+        InputPackage::RegisterProcessor(Utilities::TypeOf<InputProcessor, TwiceProcessor>("TwiceProcessor"));
+        InputPackage::RegisterInteraction(
+            Utilities::TypeOf<IInputInteraction, InstantInteraction>("InstantInteraction"));
+        EXPECT_EQ(InputPackage::ListInteractions().back(), "Instant");
+        InputPackage::RegisterBindingComposite(InputPackage::FindBindingComposite("2DVector"), "Stick");
+        InputPackage::RegisterLayout(
+            R"({"name":"TwicePad","format":"TWCE","controls":[)"
+            R"({"name":"value","layout":"Axis","offset":0,"format":"FLT","processors":"twice"}]})");
+        InputDevice& pad = InputPackage::AddDevice("TwicePad");
+        auto* value = dynamic_cast<AxisControl*>(pad.TryGetChildControl("value"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_FLOAT_EQ(value->ProcessValue(0.25f), 0.5f) << "a device build finds the registered processor";
+        // What binding resolution makes of an interaction or composite name.
+        EXPECT_NE(dynamic_cast<InstantInteraction*>(InputActionRegistries::CreateInteraction("instant").get()),
+                  nullptr);
+        EXPECT_NE(InputActionRegistries::CreateComposite("stick"), nullptr);
+        EXPECT_EQ(InputProcessorRegistry::CreateList("twice").size(), 1u);
+
+        // A new manager starts from the built-ins alone.
+        InputPackage::Shutdown();
+        EXPECT_EQ(InputPackage::FindProcessor("twice"), nullptr);
+        EXPECT_EQ(InputPackage::FindInteraction("Instant"), nullptr);
+        EXPECT_EQ(InputActionRegistries::CreateComposite("stick"), nullptr);
+        EXPECT_THROW(InputProcessorRegistry::CreateList("twice"), ArgumentException);
+        EXPECT_NE(InputActionRegistries::CreateInteraction("hold"), nullptr);
+        EXPECT_NE(InputProcessorRegistry::Create("clamp"), nullptr);
+        // With no manager at all, names resolve against the built-ins.
+        InputPackage::Shutdown();
+        EXPECT_EQ(InputProcessorRegistry::installed(), nullptr);
+        EXPECT_NE(InputProcessorRegistry::Create("Clamp"), nullptr);
+        EXPECT_NE(InputActionRegistries::CreateComposite("Dpad"), nullptr);
+        EXPECT_EQ(InputActionRegistries::CreateInteraction(""), nullptr);
+    }
+
+    TEST_F(InputPackageApi, ListenerListsRefuseOrIgnoreEmptyListenersAndRemoveByTheirIds)
+    {
+        EXPECT_THROW(InputPackage::onDeviceChange().Add(nullptr), ArgumentNullException);
+        EXPECT_THROW(InputPackage::onDeviceCommand().Add(nullptr), ArgumentNullException);
+        EXPECT_THROW(InputPackage::onEvent().Add(nullptr), ArgumentNullException);
+        EXPECT_THROW(InputPackage::onActionChange().Add(nullptr), ArgumentNullException);
+        EXPECT_EQ(InputPackage::onLayoutChange().Add(nullptr), 0);
+        EXPECT_EQ(InputPackage::onLayoutLookup().Add(nullptr), 0);
+        EXPECT_EQ(InputPackage::onBeforeUpdate().Add(nullptr), 0);
+        EXPECT_EQ(InputPackage::onAfterUpdate().Add(nullptr), 0);
+        EXPECT_EQ(InputPackage::onSettingsChange().Add(nullptr), 0);
+        InputPackage::Update();
+        InputPackage::RegisterLayout(R"({"name":"QuietPad","extend":"Gamepad"})");
+
+        // A command listener answers before the platform; once removed, the platform does.
+        InputDevice& pad = InputPackage::AddDevice("Gamepad");
+        std::vector<std::string> asked;
+        const int32_t answering = InputPackage::onDeviceCommand().Add(
+            [&](InputDevice&, InputDeviceCommand& command) -> std::optional<int64_t>
+            {
+                asked.push_back(command.type.ToString());
+                return -1;
+            });
+        commands.clear();
+        EXPECT_FALSE(InputPackage::RequestDeviceSync(&pad));
+        EXPECT_EQ(asked, (std::vector<std::string>{"SYNC"}));
+        EXPECT_TRUE(commands.empty());
+        InputPackage::onDeviceCommand().Remove(answering);
+        EXPECT_TRUE(InputPackage::RequestDeviceSync(&pad));
+        EXPECT_EQ(commands, (std::vector<std::string>{"SYNC"}));
+        EXPECT_EQ(asked.size(), 1u);
+
+        // A layout lookup names the layout of a description no matcher knows.
+        const int32_t lookup = InputPackage::onLayoutLookup().Add(
+            [](InputDeviceDescription& description, const std::string&,
+               const std::function<int64_t(InputDeviceCommand&)>&) -> std::optional<std::string>
+            {
+                if (description.product == "Quiet")
+                    return std::string("QuietPad");
+                return std::nullopt;
+            });
+        InputDevice* found = InputPackage::OnDeviceDiscovered(40, R"({"product":"Quiet"})");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->layout(), "QuietPad");
+        InputPackage::onLayoutLookup().Remove(lookup);
+        EXPECT_EQ(InputPackage::OnDeviceDiscovered(41, R"({"product":"Quiet"})"), nullptr);
+
+        int settingsChanges = 0;
+        const int32_t settings = InputPackage::onSettingsChange().Add([&] { ++settingsChanges; });
+        InputPackage::manager().ApplySettings();
+        InputPackage::onSettingsChange().Remove(settings);
+        InputPackage::manager().ApplySettings();
+        EXPECT_EQ(settingsChanges, 1);
+
+        std::vector<InputActionChange> actionChanges;
+        const int32_t actions = InputPackage::onActionChange().Add([&](void*, InputActionChange change)
+                                                                   { actionChanges.push_back(change); });
+        InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        fire.Enable();
+        InputPackage::onActionChange().Remove(actions);
+        fire.Disable();
+        EXPECT_EQ(actionChanges, (std::vector<InputActionChange>{InputActionChange::BoundControlsAboutToChange,
+                                                                 InputActionChange::BoundControlsChanged,
+                                                                 InputActionChange::ActionEnabled}))
+            << "the resolve and the enable; the disable after the removal is not heard";
+    }
+
+    TEST_F(InputPackageApi, ListenersAddedAndRemovedFromFourThreadsLeaveTheListsWhole)
+    {
+        InputDevice& keyboard = InputPackage::AddDevice("Keyboard");
+        std::atomic<int> heard{0};
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < 4; ++thread)
+            threads.emplace_back(
+                [&]
+                {
+                    for (int round = 0; round < 200; ++round)
+                    {
+                        const int32_t event =
+                            InputPackage::onEvent().Add([&](LowLevel::InputEventPtr, InputDevice*) { ++heard; });
+                        const int32_t change =
+                            InputPackage::onDeviceChange().Add([&](InputDevice&, InputDeviceChange) { ++heard; });
+                        InputPackage::onEvent().Remove(event);
+                        InputPackage::onDeviceChange().Remove(change);
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        int32_t kept = 0;
+        const int32_t last = InputPackage::onEvent().Add([&](LowLevel::InputEventPtr, InputDevice*) { ++kept; });
+        InputPackage::QueueTextEvent(&keyboard, U'x');
+        InputPackage::Update();
+        EXPECT_EQ(heard.load(), 0) << "every listener the threads added was removed";
+        EXPECT_EQ(kept, 1);
+        InputPackage::onEvent().Remove(last);
     }
 } // namespace input_package_api_tests
