@@ -342,6 +342,12 @@ void Collider::CreateIfNeeded()
         Create(nullptr);
 }
 
+void Collider::CreateIgnoring(Rigidbody* body)
+{
+    if (GetGameObjectPtr() != nullptr && IsActive() && GetEnabled())
+        Create(body);
+}
+
 void Collider::GeometryChanged()
 {
     if (m_Shape)

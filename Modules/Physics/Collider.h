@@ -81,6 +81,10 @@ class Collider : public Kolvi::Component
     void Cleanup();
     void ReCreate();
     void CreateIfNeeded();
+    // With the game object active and the collider enabled: the shape made again, leaving
+    // `body` out of the search for a body (one that is going away), or none.
+    void CreateIgnoring(Rigidbody* body);
+    void OnForceRecreateCollider() { CreateIgnoring(nullptr); }
     // The body above changed (appeared, went, re-parented): moves the shape when needed.
     bool RecreateIfRigidbodyChanged();
     // The transform moved (position or rotation) or was scaled.

@@ -1223,6 +1223,47 @@ namespace physics_module_tests
         Object::DestroyAndFree(cube);
     }
 
+    // A concave mesh collider rides only on a kinematic body: when the body turns dynamic the
+    // collider gives up its shape with the error and the body turns all the same (and falls);
+    // kinematic again, the collider's triangles are back on the body.
+    TEST_F(PhysicsModuleTest, AConcaveMeshColliderRidesOnlyWhileItsBodyIsKinematic)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        GameObject* go = GameObjectUtility::CreateGameObject("Platform", "Transform", nullptr);
+        Transform* transform = go->QueryComponent<Transform>();
+        transform->SetPosition(Vector3f(0, 5, 0));
+        auto* body = static_cast<Rigidbody*>(GameObjectUtility::AddComponent(*go, TypeOf<Rigidbody>()));
+        body->SetIsKinematic(true);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetSharedMesh(cube);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(body, collider->GetRigidbody());
+        EXPECT_TRUE(LoggedErrors().empty());
+
+        body->SetIsKinematic(false);
+        EXPECT_FALSE(body->GetIsKinematic());
+        EXPECT_EQ(p3::ActorKind::Dynamic, body->GetActor()->kind());
+        EXPECT_EQ(nullptr, collider->GetShape());
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_NE(
+            std::string::npos,
+            LoggedErrors()[0].find("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported"));
+        Step();
+        EXPECT_LT(transform->GetPosition().y, 5.0f);
+
+        LoggedErrors().clear();
+        body->SetIsKinematic(true);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(body, collider->GetRigidbody());
+        EXPECT_EQ(p3::MeshKind::Triangles, collider->GetShape()->getGeometry().mesh->kind());
+        EXPECT_TRUE(LoggedErrors().empty());
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(cube);
+    }
+
     // A mesh that asks for its collision meshes has them cooked at its upload, while its
     // vertices are there: once it is no longer readable its colliders still get shapes, and
     // those of a mesh that asked for nothing get the non-accessible error instead.

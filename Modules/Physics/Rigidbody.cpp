@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/Animator.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -265,8 +266,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     m_Scene = nullptr;
     if (recreateColliders)
         for (Collider* c : colliders)
-            if (c->IsActive() && c->GetEnabled())
-                c->Create(this);
+            c->CreateIgnoring(this);
 }
 
 void Rigidbody::RecreateColliders(bool leaveThisOut)
@@ -279,11 +279,21 @@ void Rigidbody::RecreateColliders(bool leaveThisOut)
     std::vector<Collider*> colliders;
     CollectRigidbodyColliders(*transform, true, colliders);
     for (Collider* c : colliders)
-        if (c->IsActive() && c->GetEnabled())
-        {
-            c->Cleanup();
-            c->Create(leaveThisOut ? this : nullptr);
-        }
+        c->CreateIgnoring(leaveThisOut ? this : nullptr);
+}
+
+std::vector<Collider*> Rigidbody::ConcaveMeshColliders() const
+{
+    std::vector<Collider*> colliders;
+    if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr)
+        CollectRigidbodyColliders(*transform, true, colliders);
+    std::erase_if(colliders,
+                  [](Collider* c)
+                  {
+                      const MeshCollider* mesh = dynamic_kolvi_object_cast<MeshCollider>(c);
+                      return mesh == nullptr || mesh->GetConvex();
+                  });
+    return colliders;
 }
 
 bool Rigidbody::Refuse(const char* what) const
@@ -898,15 +908,27 @@ void Rigidbody::SetIsKinematic(bool kinematic)
 {
     if (m_IsKinematic == kinematic)
         return;
-    if (m_Actor && !m_Actor->setKind(kinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic))
-    {
-        Refuse("A non-convex mesh collider cannot be on a non-kinematic Rigidbody. The body stays kinematic.");
-        return;
-    }
     m_IsKinematic = kinematic;
     m_PoseFromTransform = kinematic;
     if (!m_Actor)
         return;
+    // Triangle meshes ride only on kinematic bodies: before the body turns dynamic its concave
+    // mesh colliders give up their shapes (each saying why), and once it is kinematic again
+    // they take them back.
+    const std::vector<Collider*> concave = ConcaveMeshColliders();
+    if (!kinematic)
+        for (Collider* c : concave)
+            c->OnForceRecreateCollider();
+    if (!m_Actor->setKind(kinematic ? p3::ActorKind::Kinematic : p3::ActorKind::Dynamic))
+    {
+        // A triangle mesh some other way on the actor (none of this body's colliders).
+        m_IsKinematic = m_PoseFromTransform = true;
+        Refuse("A non-convex mesh collider cannot be on a non-kinematic Rigidbody. The body stays kinematic.");
+        return;
+    }
+    if (kinematic)
+        for (Collider* c : concave)
+            c->OnForceRecreateCollider();
     const auto mode = CollisionDetectionMode(m_CollisionDetection);
     if (kinematic && (mode == CollisionDetectionMode::Continuous || mode == CollisionDetectionMode::ContinuousDynamic))
         WarningStringObject("Kinematic body only supports Speculative Continuous collision detection", GetInstanceID());

@@ -13,11 +13,13 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <memory>
+#include <vector>
 
 namespace p3
 {
     class Actor;
 }
+class Collider;
 class PhysicsScene;
 struct RootMotionData;
 
@@ -189,6 +191,8 @@ class Rigidbody : public Kolvi::Component
     // The world pose is the transform's (positions within 1e-5, rotations either sign).
     bool PoseMatchesTransform(const Vector3f& position, const Quaternionf& rotation) const;
     void RecreateColliders(bool leaveThisOut);
+    // The mesh colliders with triangle meshes that this body carries or refused.
+    std::vector<Collider*> ConcaveMeshColliders() const;
     // Before a move or teleport of the body: a transform write made earlier is pushed into
     // the kit now, so that the move stands and the next sync does not undo it.
     void TakeEarlierTransformWrite();
