@@ -513,6 +513,36 @@ namespace physics_module_tests
         EXPECT_NEAR(-3.0f, carried->GetPosition().x, 1e-5f) << "the step wrote the pose back";
     }
 
+    // Resetting a live body gives its actor the defaults too: dynamic again, mass 1, no drag,
+    // gravity, no frozen axes, discrete detection.
+    TEST_F(PhysicsModuleTest, ResettingALiveBodyResetsItsActor)
+    {
+        Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(cube);
+        body->SetMass(3.0f);
+        body->SetDrag(2.0f);
+        body->SetAngularDrag(1.0f);
+        body->SetUseGravity(false);
+        body->SetConstraints(Rigidbody::kFreezePositionY);
+        body->SetIsKinematic(true);
+        body->SetCollisionDetectionMode(int32_t(Rigidbody::CollisionDetectionMode::ContinuousSpeculative));
+        body->Reset();
+        const p3::Actor* actor = body->GetActor();
+        ASSERT_NE(nullptr, actor);
+        EXPECT_EQ(p3::ActorKind::Dynamic, actor->kind());
+        EXPECT_FALSE(body->GetIsKinematic());
+        EXPECT_EQ(1.0f, actor->mass());
+        EXPECT_EQ(0.0f, actor->linearDamping());
+        EXPECT_EQ(0.05f, actor->angularDamping());
+        EXPECT_TRUE(actor->gravityEnabled());
+        EXPECT_EQ(0, body->GetConstraints());
+        EXPECT_EQ(0, body->GetCollisionDetectionMode());
+        EXPECT_EQ(0u, actor->getRigidBodyFlags());
+        Step(10);
+        EXPECT_LT(cube->GetPosition().y, 5.0f) << "falls again";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // The animator's root motion goes to the body rather than its transform: a kinematic body
     // is put where the motion takes it; a dynamic one gets the velocity that carries it there
     // over the frame, gravity's share taken off whatever its mass (or kept, by the gravity

@@ -114,18 +114,24 @@ Rigidbody::~Rigidbody()
 void Rigidbody::Reset()
 {
     Super::Reset();
+    m_Interpolate = 0;
+    if (m_Actor)
+    {
+        // A live body: the actor takes the defaults too.
+        SetMass(1.0f);
+        SetAngularDrag(0.05f);
+        SetDrag(0.0f);
+        SetConstraints(0);
+        SetIsKinematic(false);
+        SetUseGravity(true);
+        SetCollisionDetectionMode(0);
+        return;
+    }
     m_Mass = 1.0f;
     m_Drag = 0.0f;
     m_AngularDrag = 0.05f;
     m_UseGravity = true;
     m_IsKinematic = false;
-    m_Interpolate = 0;
-    if (m_Actor)
-    {
-        SetConstraints(0);
-        SetCollisionDetectionMode(0);
-        return;
-    }
     m_Constraints = 0;
     m_CollisionDetection = 0;
     m_CollisionDetectionInUse = 0;
