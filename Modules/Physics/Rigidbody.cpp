@@ -727,58 +727,59 @@ void Rigidbody::TakeEarlierTransformWrite()
     m_PoseFromTransform = false;
 }
 
-bool Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
+p3::Pose Rigidbody::KinematicTargetOrPose() const
 {
     p3::Pose target;
     if (!m_Actor->getKinematicTarget(target))
         target = m_Actor->getGlobalPose();
+    return target;
+}
+
+bool Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
+{
+    p3::Pose target = KinematicTargetOrPose();
     target.p = RigidbodyToKit(position);
     return m_Actor->setKinematicTarget(target);
 }
 
 bool Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
 {
-    p3::Pose target;
-    if (!m_Actor->getKinematicTarget(target))
-        target = m_Actor->getGlobalPose();
+    p3::Pose target = KinematicTargetOrPose();
     target.q = RigidbodyToKit(rotation);
     return m_Actor->setKinematicTarget(target);
+}
+
+bool Rigidbody::PlaceWithFlags(const Vector3f* position, const Quaternionf* rotation, bool teleport,
+                               bool poseFromTransform)
+{
+    TakeEarlierTransformWrite();
+    if (m_IsKinematic)
+        m_PoseFromTransform = poseFromTransform;
+    else
+        m_Teleported = true;
+    // A dynamic body has no target: its pose is where a teleport starts from.
+    p3::Pose pose = KinematicTargetOrPose();
+    if (position != nullptr)
+        pose.p = RigidbodyToKit(*position);
+    if (rotation != nullptr)
+        pose.q = RigidbodyToKit(*rotation);
+    if (!teleport)
+        return !m_IsKinematic || m_Actor->setKinematicTarget(pose);
+    return m_Actor->setGlobalPose(pose);
 }
 
 bool Rigidbody::SetPositionWithFlags(const Vector3f& position, bool teleport, bool poseFromTransform)
 {
     if (!RigidbodyFinite(position))
         return Refuse("Rigidbody.position assign attempt for a value that is not finite. The position is kept.");
-    if (!m_Actor)
-        return true;
-    TakeEarlierTransformWrite();
-    if (m_IsKinematic)
-        m_PoseFromTransform = poseFromTransform;
-    else
-        m_Teleported = true;
-    if (!teleport)
-        return !m_IsKinematic || SetKinematicTargetPosition(position);
-    p3::Pose pose = m_Actor->getGlobalPose();
-    pose.p = RigidbodyToKit(position);
-    return m_Actor->setGlobalPose(pose);
+    return !m_Actor || PlaceWithFlags(&position, nullptr, teleport, poseFromTransform);
 }
 
 bool Rigidbody::SetRotationWithFlags(const Quaternionf& rotation, bool teleport, bool poseFromTransform)
 {
     if (!RigidbodyFiniteUnit(rotation))
         return Refuse("Rotation quaternions must be unit length.");
-    if (!m_Actor)
-        return true;
-    TakeEarlierTransformWrite();
-    if (m_IsKinematic)
-        m_PoseFromTransform = poseFromTransform;
-    else
-        m_Teleported = true;
-    if (!teleport)
-        return !m_IsKinematic || SetKinematicTargetRotation(rotation);
-    p3::Pose pose = m_Actor->getGlobalPose();
-    pose.q = RigidbodyToKit(rotation);
-    return m_Actor->setGlobalPose(pose);
+    return !m_Actor || PlaceWithFlags(nullptr, &rotation, teleport, poseFromTransform);
 }
 
 bool Rigidbody::SetPosition(const Vector3f& position)

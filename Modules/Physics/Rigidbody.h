@@ -18,7 +18,8 @@
 namespace p3
 {
     class Actor;
-}
+    struct Pose;
+} // namespace p3
 class Collider;
 class PhysicsScene;
 struct RootMotionData;
@@ -199,6 +200,10 @@ class Rigidbody : public Kolvi::Component
     // The kit's continuous-detection flags for a mode on a body kinematic or not.
     void ApplyContinuousDetection(int32_t mode);
     void SetSolverCounts(int position, int velocity);
+    // The kinematic actor's target, or the pose of an actor without one.
+    p3::Pose KinematicTargetOrPose() const;
+    // The position and/or rotation (null: kept) placed by the flags of SetPositionWithFlags.
+    bool PlaceWithFlags(const Vector3f* position, const Quaternionf* rotation, bool teleport, bool poseFromTransform);
     // A kinematic actor's target with only its position, or only its rotation, replaced.
     bool SetKinematicTargetPosition(const Vector3f& position);
     bool SetKinematicTargetRotation(const Quaternionf& rotation);
