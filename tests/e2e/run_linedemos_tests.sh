@@ -578,9 +578,10 @@ check_pointer_sketch() {
     # "Clear" takes every stroke off the overlay.
     probe sketch-cleared "$WORK/sketch2.png" "100 100=0 0 0" "220 100=0 0 0" "160 260=0 0 0" "220 230=0 0 0"
     # In the scene, 1 unit in front of the perspective camera: a blue stroke 10 pixels wide
-    # (pressure 0.5) along row 160.
+    # (pressure 0.5) along row 160 from x = 40 to 280, with the demo's caps on: a round orange
+    # cap half as long as the stroke is wide past each end.
     probe sketch-world "$WORK/sketch3.png" "160 160=0 0 255" "160 157=0 0 255" "160 163=0 0 255" "160 168=0 0 0" \
-        "160 152=0 0 0" "20 160=0 0 0"
+        "160 152=0 0 0" "20 160=0 0 0" "37 160=255 128 0" "282 160=255 128 0" "288 160=0 0 0" "33 160=0 0 0"
 }
 
 if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "$WORK/lines.ks"; then
