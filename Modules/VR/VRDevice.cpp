@@ -499,6 +499,13 @@ int VRDevice::EyeTextureAntiAliasing() const
     return GetGraphicsCaps().hasMultisampledRenderToTexture && antiAliasing >= 2 ? antiAliasing : 1;
 }
 
+int VRDevice::GetEyeTextureDepthFormat() const
+{
+    if (m_Active && m_HasEyeTextures && m_EyeTextures)
+        return VREyeTextureDepthFormat(m_Context.eyeTextureDepthFormat);
+    return kDepthFormatMin24bits_Stencil;
+}
+
 void VRDevice::AdoptEyeTargets(RenderTexture* const targets[2], bool replace)
 {
     if (!m_EyeTextures || targets[0] == nullptr)

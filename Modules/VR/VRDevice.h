@@ -257,6 +257,8 @@ class VRDevice final : public IVRDevice
     // The frame's eye textures of a device that asks for them (none while not rendering).
     RenderTexture* GetEyeTexture(int eye) const override;
     bool RendersToEyeTextures() const override;
+    // The eyes' depth format for the context's setting while they exist, else 24-bit depth.
+    int GetEyeTextureDepthFormat() const;
     // The manager's eye texture of that index (null without a manager).
     RenderTexture* GetEyeTextureByIndex(int index) const { return GetEyeTexture(index); }
     RenderTexture* GetEyeTextureAt(int index) const override { return GetEyeTextureByIndex(index); }

@@ -114,6 +114,11 @@ TEST_F(VRDeviceEyeTargetsGLESTest, AStacksOwnTargetsBecomeTheFramesEyesOnlyWhenT
     ASSERT_NE(nullptr, right);
     EXPECT_EQ(left, m_VR->GetEyeTextureByIndex(0));
     EXPECT_EQ(right, m_VR->GetEyeTextureAt(1));
+    // The context's depth setting 0: 24-bit depth, as without eyes.
+    EXPECT_EQ(int(kDepthFormatMin24bits_Stencil), m_VR->GetEyeTextureDepthFormat());
+    m_VR->GetContext().eyeTextureDepthFormat = 3;
+    EXPECT_EQ(int(kDepthFormatNone), m_VR->GetEyeTextureDepthFormat());
+    m_VR->GetContext().eyeTextureDepthFormat = 0;
 
     RenderTexture* red = NewTarget(kEye, kEye);
     RenderTexture* blue = NewTarget(kEye, kEye);
@@ -146,6 +151,8 @@ TEST_F(VRDeviceEyeTargetsGLESTest, AStacksOwnTargetsBecomeTheFramesEyesOnlyWhenT
     // Without eye textures there is nothing to copy into.
     m_VR->StopRendering();
     EXPECT_EQ(nullptr, m_VR->GetEyeTextureByIndex(0));
+    m_VR->GetContext().eyeTextureDepthFormat = 3;
+    EXPECT_EQ(int(kDepthFormatMin24bits_Stencil), m_VR->GetEyeTextureDepthFormat());
     m_VR->AdoptEyeTargets(pair, true);
 }
 

@@ -181,7 +181,9 @@ void VRDistortion::Draw(Mesh& mesh, RenderTexture* texture)
         return;
     const FastPropertyName mainTex("_MainTex");
     material->SetTexture(mainTex, texture->GetInstanceID());
-    material->SetTextureScaleAndOffset(mainTex, Vector2f(1, 1), Vector2f(0, 0));
+    // A texture stored upside down is read from its top.
+    const bool flip = ImageFilters::NeedsVerticalFlip(texture, RenderTexture::GetActive(0));
+    material->SetTextureScaleAndOffset(mainTex, Vector2f(1, flip ? -1.0f : 1.0f), Vector2f(0, flip ? 1.0f : 0.0f));
     const int channels = material->SetPass(0, GetDefaultPassContext());
     if (channels >= 0)
     {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 VRBlitRects LetterboxFit(const Vector2f& eyeSize, const Rectf& source, const Vector2f& destinationSize,
                          const Rectf& destination, int fitMode)
@@ -63,21 +65,26 @@ int VREffectiveEyeLayout(int layout, uint32_t supportedLayouts)
     return int(supportedLayouts);
 }
 
+namespace
+{
+    // The context's depth-format setting to the eye textures' depth format, sorted by setting.
+    constexpr std::pair<int, DepthBufferFormat> kDepthFormats[] = {
+        {0, kDepthFormatMin24bits_Stencil},
+        {1, kDepthFormatMin24bits_Stencil},
+        {2, kDepthFormatMin16bits_NoStencil},
+        {3, kDepthFormatNone},
+    };
+} // namespace
+
 int VREyeTextureDepthFormat(int setting)
 {
-    switch (setting)
-    {
-    case 0:
-    case 1:
-        return 2;
-    case 2:
-        return 1;
-    case 3:
-        return 0;
-    default:
-        ErrorString("The assigned VR depth buffer format is invalid.  Defaulting to a 24 bit depth buffer.");
-        return 2;
-    }
+    const auto* found =
+        std::lower_bound(std::begin(kDepthFormats), std::end(kDepthFormats), setting,
+                         [](const std::pair<int, DepthBufferFormat>& entry, int key) { return entry.first < key; });
+    if (found != std::end(kDepthFormats) && found->first == setting)
+        return found->second;
+    ErrorString("The assigned VR depth buffer format is invalid.  Defaulting to a 24 bit depth buffer.");
+    return kDepthFormatMin24bits_Stencil;
 }
 
 float ClampVREyeRenderScale(float scale)

@@ -87,7 +87,8 @@ TEST(VREyeTextures, DepthFormatsAndScalesStayWithinTheirTables)
     EXPECT_EQ(0, VREyeTextureDepthFormat(3));
     EXPECT_TRUE(EyeTextureErrors().empty());
     EXPECT_EQ(2, VREyeTextureDepthFormat(5));
-    ASSERT_EQ(1u, EyeTextureErrors().size());
+    EXPECT_EQ(2, VREyeTextureDepthFormat(-1));
+    ASSERT_EQ(2u, EyeTextureErrors().size());
     EXPECT_EQ("The assigned VR depth buffer format is invalid.  Defaulting to a 24 bit depth buffer.",
               EyeTextureErrors()[0]);
     EXPECT_FLOAT_EQ(10.0f, ClampVREyeRenderScale(20.0f));

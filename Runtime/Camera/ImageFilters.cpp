@@ -198,6 +198,11 @@ Shader* ImageFilters::FindBuiltinShader(const char* name)
     return nullptr;
 }
 
+bool ImageFilters::NeedsVerticalFlip(const Texture* source, const RenderTexture*)
+{
+    return source != nullptr && source->GetTexelSize().y < 0;
+}
+
 bool ImageFilters::HasBuiltinBlitShader(BuiltinBlitMaterial index)
 {
     return index >= 0 && index < kBuiltinBlitMaterialCount && FindBuiltinShader(kBlitShaderNames[index]) != nullptr;
@@ -305,7 +310,7 @@ void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, Texture* sou
             activation |= kActivateResolveEvenWhenBound;
         RenderTexture::SetActive(destination, 0, face, slice, activation);
     }
-    const bool flip = source != nullptr && source->GetTexelSize().y < 0;
+    const bool flip = NeedsVerticalFlip(source, destination);
     if (destination != nullptr)
         destination->SetNotFlipped(!flip);
     // The source and the full-screen mapping go to a sheet of the blit's own: the material
@@ -344,7 +349,7 @@ void ImageFilters::BlitWithBuiltinMaterial(Texture* source, const Vector2f& sour
     ShaderPropertySheet sheet(kMemTempAlloc);
     FillBlitProperties(*material, material->HasProperty(MainTexName()) ? source : nullptr, Vector2f(1, 1),
                        Vector2f(0, 0), sheet);
-    const bool flip = source != nullptr && source->GetTexelSize().y < 0;
+    const bool flip = NeedsVerticalFlip(source, destination);
     if (destination != nullptr)
         destination->SetNotFlipped(!flip);
     const float vMin = flip ? sourceMax.y : sourceMin.y;

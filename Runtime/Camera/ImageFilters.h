@@ -63,6 +63,9 @@ namespace ImageFilters
     Shader* FindBuiltinShader(const char* name);
     // Null (with "Unable to blit. Shader is not yet initialized!") when its shader is missing.
     Material* GetBuiltinBlitMaterial(int index);
+    // Whether a blit of the source into the target (null: the screen) must flip vertically: a
+    // source stored upside down (negative texel height).
+    bool NeedsVerticalFlip(const Texture* source, const RenderTexture* target);
     // Whether the built-in material's shader is there to blit with (nothing logged).
     bool HasBuiltinBlitShader(BuiltinBlitMaterial index);
     void CleanupBuiltinBlitMaterials();

@@ -182,28 +182,33 @@ for layout in double-wide array; do
     done
 done
 
-# A camera that needs a target of its own (content/XRIntermediateBundle's is forced into one)
-# draws each eye into an eye-sized texture of its camera stack, which the VR device copies
-# into its eyes when the stack ends: the eyes and the mirror are those of the camera that
-# draws into the eyes directly.
-eyes="$WORK/eyes-intermediate"
-rm -rf "$eyes" && mkdir -p "$eyes"
-export TESTXR_EYE_LAYOUT=separate TESTXR_EYE_FOLDER=$eyes
-if run stereo-intermediate 0 --bundle "$BUNDLES/XRIntermediateBundle.app" --home "$WORK/home-stereo-intermediate" \
-    --frames 8 --screen 160x90@1 --screenshot "8:$eyes/screen.png"; then
-    expect_line "errors=0"
-    expect_count "Stereo cameras draw into eye textures of their own, which the VR device copies into its eyes." 1
-    expect_order "Stereo cameras draw into eye textures of their own" "[XR] TestXR display wrote the eyes of submitted frame"
-    # The plug-in's eyes have depth; the engine has no depth blit shader to copy the stack's into them.
-    expect_count "XR: the eye textures keep their own depth" 1
-    expect_no_line "Error on graphics thread"
-    for eye in left right; do
-        n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
-        [ "$n" -eq 0 ] || fail "stereo-intermediate: the $eye eye differs from the directly drawn one at $n points"
-    done
-    probe "stereo-intermediate mirror" "$eyes/screen.png" "80 45=255 0 0" "2 2=51 51 51"
-fi
-unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+# A camera that needs a target of its own (content/XRIntermediate*Bundle's is forced into one)
+# draws each eye into an eye-sized texture of its camera stack, in the layout of the device's
+# eyes, which the VR device copies into its eyes when the stack ends: on each stereo path the
+# eyes and the mirror are those of the camera that draws into the eyes directly.
+for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWideBundle" \
+    "array XRIntermediateArrayBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-intermediate-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "stereo-intermediate-$layout" 0 --bundle "$BUNDLES/$bundle.app" \
+        --home "$WORK/home-stereo-intermediate-$layout" --frames 8 --screen 160x90@1 --screenshot "8:$eyes/screen.png"; then
+        expect_line "errors=0"
+        expect_line "[XR] TestXR display asked for $layout eye textures"
+        expect_count "Stereo cameras draw into eye textures of their own, which the VR device copies into its eyes." 1
+        expect_order "Stereo cameras draw into eye textures of their own" "[XR] TestXR display wrote the eyes of submitted frame"
+        # The plug-in's eyes have depth; the engine has no depth blit shader to copy the stack's into them.
+        expect_count "XR: the eye textures keep their own depth" 1
+        expect_no_line "Error on graphics thread"
+        for eye in left right; do
+            n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+            [ "$n" -eq 0 ] || fail "stereo-intermediate-$layout: the $eye eye differs from the directly drawn one at $n points"
+        done
+        probe "stereo-intermediate-$layout mirror" "$eyes/screen.png" "80 45=255 0 0" "2 2=51 51 51"
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
 
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half

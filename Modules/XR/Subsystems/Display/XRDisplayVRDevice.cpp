@@ -364,15 +364,21 @@ namespace XRDisplayAsVRDevice
         const XRDisplaySubsystem& display = Display(userData);
         if (second == nullptr)
             second = first;
+        // The colour surfaces are resolved whole (every slice of an array, both halves of a
+        // double-wide texture), as the render targets were drawn.
         if (copyColor && first != nullptr)
         {
             if (RenderTexture* eye0 = EyeTexture(display, 0))
-                ImageFilters::BlitWithBuiltinMaterial(first, Vector2f(0, 0), Vector2f(1, 1), eye0, Vector2f(0, 0),
-                                                      Vector2f(1, 1), kBlitMaterialCopy, 0, 0);
+            {
+                RenderTexture::SetActive(first, 0, -1, -1);
+                first->ResolveAntiAliasedSurfaceInto(*eye0);
+            }
             if (second != first)
                 if (RenderTexture* eye1 = EyeTexture(display, 1))
-                    ImageFilters::BlitWithBuiltinMaterial(second, Vector2f(0, 0), Vector2f(1, 1), eye1, Vector2f(0, 0),
-                                                          Vector2f(1, 1), kBlitMaterialCopy, 0, 0);
+                {
+                    RenderTexture::SetActive(second, 0, -1, -1);
+                    second->ResolveAntiAliasedSurfaceInto(*eye1);
+                }
         }
         if (!EyeTextureHasDepth(userData) || first == nullptr)
             return;
