@@ -25,8 +25,7 @@ namespace KolviEngine::InputSystem::Utilities
     // A class is identified by its record: two handles are the same class when they share it.
     template <class Base> using TypeHandle = std::shared_ptr<const RegisteredType<Base>>;
 
-    template <class Base>
-    TypeHandle<Base> MakeType(std::string name, std::function<std::unique_ptr<Base>()> create)
+    template <class Base> TypeHandle<Base> MakeType(std::string name, std::function<std::unique_ptr<Base>()> create)
     {
         return std::make_shared<const RegisteredType<Base>>(RegisteredType<Base>{std::move(name), std::move(create)});
     }
