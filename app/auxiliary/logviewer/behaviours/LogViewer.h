@@ -143,9 +143,10 @@ namespace Auxiliary
         Ref<KolviEngine::GUIStyle> plainStyle, overlayLabelStyle, barButtonStyle, barButtonOnStyle, panelStyle,
             evenRowStyle, oddRowStyle, rowTextStyle, selectedRowStyle, selectedRowTextStyle, stackTextStyle,
             searchFieldStyle, sliderTrackStyle, sliderThumbStyle;
-        // The scroll bars of the three scroller skins: none on the toolbar and the information
-        // page, a vertical bar on the list, a horizontal bar on the graph strip.
-        Ref<KolviEngine::GUIStyle> listScrollbar, graphScrollbar;
+        // The three scroller skins, copies of `scrollerSkin` (or of the default skin): no bars
+        // on the toolbar and the information page, a vertical bar on the list (and the stack
+        // panel), a horizontal bar on the graph strip.
+        Ref<KolviEngine::GUISkin> toolbarSkin, listSkin, graphSkin;
         Ref<KolviEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoadedHandler;
 
         // Engine callbacks.
@@ -165,6 +166,9 @@ namespace Auxiliary
 
         // Drawing (LogViewerDrawing.cpp).
         void BuildStyles();
+        // A copy of the scroller skin whose scrollbars and thumbs are `barWidth` wide (vertical)
+        // and `barHeight` high (horizontal); 0 draws no bar. Null without a skin to copy.
+        Ref<KolviEngine::GUISkin> ScrollerSkinCopy(float barWidth, float barHeight);
         void DrawGui();
 
         // The unit size, both axes equal.

@@ -154,15 +154,49 @@ namespace Auxiliary
         sliderThumbStyle->set_fixedWidth(ux);
         sliderThumbStyle->set_fixedHeight(u);
 
-        // The scroller skins' bars: the list's vertical bar and the strip's horizontal one,
-        // 2 units across; the toolbar and the information page show none.
-        listScrollbar = ViewerStyle(a->barTexture, 0, TextAnchor::UpperLeft);
-        listScrollbar->set_name(ViewerText("verticalscrollbar"));
-        listScrollbar->set_fixedWidth(ux * 2);
-        graphScrollbar = ViewerStyle(a->barTexture, 0, TextAnchor::UpperLeft);
-        graphScrollbar->set_name(ViewerText("horizontalscrollbar"));
-        graphScrollbar->set_fixedHeight(ux * 2);
+        // The scroller skins, toolbar, list and graph: the list's vertical bar and the strip's
+        // horizontal one 2 units across; the toolbar and the information page show none.
+        toolbarSkin = ScrollerSkinCopy(0, 0);
+        listSkin = ScrollerSkinCopy(ux * 2, 0);
+        graphSkin = ScrollerSkinCopy(0, ux * 2);
     }
+
+    Ref<GUISkin> LogViewer::ScrollerSkinCopy(float barWidth, float barHeight)
+    {
+        Ref<LogViewerArt> a = art ? art : xk::New<LogViewerArt>();
+        Ref<GUISkin> base =
+            a->scrollerSkin && Object::op_Implicit(a->scrollerSkin) ? a->scrollerSkin : GUIUtility::GetDefaultSkin();
+        if (!base)
+            return nullptr;
+        Ref<GUISkin> skin = xk::Cast<GUISkin>(Object::Instantiate(xk::Cast<Object>(base)));
+        // Styles of its own for the bars and thumbs (whatever the copy shares with its original),
+        // in the viewer's art; a bar of no size has no look, so it shows nothing.
+        auto part = [&](const char* name, Ref<Texture2D> look, float width, float height)
+        {
+            Ref<GUIStyle> style = ViewerStyle(width > 0 || height > 0 ? look : nullptr, 0, TextAnchor::UpperLeft);
+            style->set_name(ViewerText(name));
+            style->set_fixedWidth(width);
+            style->set_fixedHeight(height);
+            return style;
+        };
+        skin->m_verticalScrollbar = part("verticalscrollbar", a->barTexture, barWidth, 0);
+        skin->m_verticalScrollbarThumb = part("verticalscrollbarthumb", a->selectedTexture, barWidth, 0);
+        skin->m_horizontalScrollbar = part("horizontalscrollbar", a->barTexture, 0, barHeight);
+        skin->m_horizontalScrollbarThumb = part("horizontalscrollbarthumb", a->selectedTexture, 0, barHeight);
+        skin->Apply();
+        return skin;
+    }
+
+    namespace
+    {
+        // A skin's scrollbar, or none without the skin.
+        Ref<GUIStyle> Bar(Ref<GUISkin> skin, bool vertical)
+        {
+            if (!skin)
+                return GUIStyle::get_none();
+            return vertical ? skin->get_verticalScrollbar() : skin->get_horizontalScrollbar();
+        }
+    } // namespace
 
     void LogViewer::DrawGui()
     {
@@ -176,6 +210,8 @@ namespace Auxiliary
         }
         else if (activePage == kInfoPage)
             DrawInfoPage();
+        // What is drawn after the viewer takes the default skin again.
+        GUI::set_skin(nullptr);
     }
 
     void LogViewer::DrawToolbar()
@@ -190,9 +226,10 @@ namespace Auxiliary
         lastToolbarDrag = d.x;
 
         const float bw = u * 2, bh = u * 2;
+        GUI::set_skin(toolbarSkin);
         GUILayout::BeginArea(ToRect(areas.toolbar));
-        toolbarScroll = GUILayout::BeginScrollView(toolbarScroll, false, false, GUIStyle::get_none(),
-                                                   GUIStyle::get_none(), GUIStyle::get_none(), nullptr);
+        toolbarScroll = GUILayout::BeginScrollView(toolbarScroll, false, false, Bar(toolbarSkin, false),
+                                                   Bar(toolbarSkin, true), GUIStyle::get_none(), nullptr);
         GUILayout::BeginHorizontal(barButtonStyle, nullptr);
         if (GUILayout::Button(IconContent(kIconClear), barButtonStyle, Sized(bw, bh)))
             store.ClearAll();
@@ -277,11 +314,12 @@ namespace Auxiliary
         const int32_t W = Screen::get_width(), H = Screen::get_height();
         const auxiliary::ViewerAreas areas = auxiliary::ComputeViewerAreas(W, H, u);
         GUILayout::BeginArea(ToRect(areas.list), panelStyle);
+        GUI::set_skin(listSkin);
         const Vector2 d = PointerDrag();
         if (d.y != 0 && areas.list.Contains(pressPosition.x, float(H) - pressPosition.y))
             listScroll.y += d.y - lastListDrag;
         store.listScrollY = listScroll.y;
-        listScroll = GUILayout::BeginScrollView(listScroll, false, false, GUIStyle::get_none(), listScrollbar,
+        listScroll = GUILayout::BeginScrollView(listScroll, false, false, Bar(listSkin, false), Bar(listSkin, true),
                                                 GUIStyle::get_none(), nullptr);
         store.listScrollY = listScroll.y;
         lastListDrag = d.y;
@@ -460,7 +498,7 @@ namespace Auxiliary
         lastStackDrag = d.y;
         const auxiliary::CapturedLog& e = *store.selectedEntry;
         GUILayout::BeginArea(ToRect(areas.stackPanel), panelStyle);
-        stackScroll = GUILayout::BeginScrollView(stackScroll, false, false, GUIStyle::get_none(), listScrollbar,
+        stackScroll = GUILayout::BeginScrollView(stackScroll, false, false, Bar(listSkin, false), Bar(listSkin, true),
                                                  GUIStyle::get_none(), nullptr);
         GUILayout::BeginHorizontal(nullptr);
         GUILayout::Label(ViewerText(*e.message), stackTextStyle, nullptr);
@@ -495,8 +533,9 @@ namespace Auxiliary
         }
         lastGraphDrag = d.x;
 
+        GUI::set_skin(graphSkin);
         GUILayout::BeginArea(ToRect(areas.graphStrip), panelStyle);
-        graphScroll = GUILayout::BeginScrollView(graphScroll, false, false, graphScrollbar, GUIStyle::get_none(),
+        graphScroll = GUILayout::BeginScrollView(graphScroll, false, false, Bar(graphSkin, false), Bar(graphSkin, true),
                                                  GUIStyle::get_none(), nullptr);
         graphFirstIndex = int32_t(graphScroll.x / graphStepWidth);
         if (graphScroll.x >= graphStepWidth * float(n) - float(W))
@@ -552,8 +591,9 @@ namespace Auxiliary
         if (d.y != 0 && pressed)
             infoScroll.y += d.y - infoLastDrag.y;
         infoLastDrag = d;
-        infoScroll = GUILayout::BeginScrollView(infoScroll, false, false, GUIStyle::get_none(), GUIStyle::get_none(),
-                                                GUIStyle::get_none(), nullptr);
+        GUI::set_skin(toolbarSkin);
+        infoScroll = GUILayout::BeginScrollView(infoScroll, false, false, Bar(toolbarSkin, false),
+                                                Bar(toolbarSkin, true), GUIStyle::get_none(), nullptr);
         GUILayout::Space(ux);
         auto text = [&](Ref<System::String> value)
         { GUILayout::Label(value ? value : ViewerText(""), plainStyle, LayoutOptions({GUILayout::Height(u)})); };
