@@ -4,7 +4,7 @@
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/Transform.h"
-#include "app/auxiliary/linedemos/CurveSmoothing.h"
+#include "app/auxiliary/linedemos/smoothing/CurveSmoothing.h"
 #include "app/auxiliary/linedemos/LineDemos.h"
 #include "input/System/InputPackage.h"
 #include "xk/register.h"

@@ -1,4 +1,4 @@
-#include "app/auxiliary/linedemos/CurveSmoothing.h"
+#include "app/auxiliary/linedemos/smoothing/CurveSmoothing.h"
 
 #include "Runtime/Math/AnimationCurve.h"
 
