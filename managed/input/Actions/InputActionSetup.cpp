@@ -246,6 +246,47 @@ namespace KolviEngine::InputSystem
         return removed;
     }
 
+    std::unique_ptr<InputActionMap> InputActionSetup::RemoveActionMap(InputActionAsset& asset, InputActionMap& map)
+    {
+        if (map.enabled())
+            throw InvalidOperationException("action map '" + map.ToString() + "' is enabled and cannot be removed");
+        auto owned = std::find_if(asset.m_ActionMaps.begin(), asset.m_ActionMaps.end(),
+                                  [&](const std::unique_ptr<InputActionMap>& entry) { return entry.get() == &map; });
+        if (owned == asset.m_ActionMaps.end())
+            return nullptr;
+        std::unique_ptr<InputActionMap> removed = std::move(*owned);
+        asset.m_ActionMaps.erase(owned);
+        if (InputActionState* state = asset.m_SharedState.get())
+        {
+            if (!asset.enabled())
+                // Nothing is enabled: the remaining maps resolve afresh when next used.
+                asset.m_SharedState.reset();
+            else
+            {
+                // The shared state lists the map until it is resolved again, which must happen
+                // while the map is still whole (the caller may drop it at once).
+                std::vector<InputActionMap*> remaining;
+                for (const auto& entry : asset.m_ActionMaps)
+                    remaining.push_back(entry.get());
+                state->Resolve(remaining, asset.m_BindingMask);
+            }
+        }
+        removed->m_Asset = nullptr;
+        removed->m_State = nullptr;
+        removed->m_StateMapIndex = -1;
+        removed->m_ResolvePending = false;
+        for (InputAction* action : removed->m_Actions)
+            action->m_StateActionIndex = -1;
+        return removed;
+    }
+
+    std::unique_ptr<InputActionMap> InputActionSetup::RemoveActionMap(InputActionAsset& asset,
+                                                                      std::string_view nameOrId)
+    {
+        InputActionMap* map = asset.FindActionMap(nameOrId);
+        return map != nullptr ? RemoveActionMap(asset, *map) : nullptr;
+    }
+
     void InputActionSetup::Rename(InputAction& action, std::string newName)
     {
         if (newName.empty())
@@ -305,9 +346,8 @@ namespace KolviEngine::InputSystem
     BindingSyntax InputActionSetup::ChangeBinding(InputAction& action, const InputBinding& match)
     {
         InputActionMap& map = action.EnsureMap();
-        for (size_t i = 0; i < map.m_Bindings.size(); ++i)
-            if (match.Matches(map.m_Bindings[i]))
-                return BindingSyntax(map, &action, int32_t(i));
+        if (const int32_t index = map.FindBinding(match); index >= 0)
+            return BindingSyntax(map, &action, index);
         throw ArgumentException("no binding of the map of action '" + action.name() + "' matches " + match.ToString());
     }
 

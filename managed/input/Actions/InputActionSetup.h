@@ -120,6 +120,12 @@ namespace KolviEngine::InputSystem
         static BindingSyntax ChangeBindingWithGroup(InputAction& action, std::string group);
         static BindingSyntax ChangeBindingWithPath(InputAction& action, std::string path);
 
+        // The (disabled) map leaves the asset and is handed to the caller; none for a map of
+        // another asset or a name or id the asset does not have. The asset's other maps stay
+        // as they were, enabled ones resolved again without it at once.
+        static std::unique_ptr<InputActionMap> RemoveActionMap(InputActionAsset& asset, InputActionMap& map);
+        static std::unique_ptr<InputActionMap> RemoveActionMap(InputActionAsset& asset, std::string_view nameOrId);
+
         // InvalidOperationException for a name the asset has; ArgumentException for none.
         static void AddControlScheme(InputActionAsset& asset, InputControlScheme scheme);
         static ControlSchemeSyntax AddControlScheme(InputActionAsset& asset, std::string name);

@@ -308,6 +308,14 @@ namespace KolviEngine::InputSystem
         return -1;
     }
 
+    int32_t InputActionMap::FindBinding(const InputBinding& match) const
+    {
+        for (size_t i = 0; i < m_Bindings.size(); ++i)
+            if (match.Matches(m_Bindings[i]))
+                return int32_t(i);
+        return -1;
+    }
+
     InputAction* InputActionMap::FindAction(std::string_view nameOrId, bool throwIfNotFound) const
     {
         const int32_t index = FindActionIndex(nameOrId);

@@ -241,6 +241,8 @@ namespace KolviEngine::InputSystem
 
         InputAction* FindAction(std::string_view nameOrId, bool throwIfNotFound = false) const;
         int32_t FindActionIndex(std::string_view nameOrId) const;
+        // The index of the first binding the match record matches; -1 for none.
+        int32_t FindBinding(const InputBinding& match) const;
         // KeyNotFoundException for a text that names no action.
         InputAction& operator[](std::string_view nameOrId) const;
 

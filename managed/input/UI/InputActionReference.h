@@ -32,6 +32,7 @@ namespace KolviEngine::InputSystem
         static xk::Ref<InputActionReference> Create(InputAction* action);
         // The action of the asset with the id (none when the asset has no such action).
         InputAction* action();
+        InputAction* ToInputAction() { return action(); }
         InputActionAsset* asset() const { return static_cast<InputActionAsset*>(m_Asset); }
         // None empties the reference.
         void Set(InputAction* action);

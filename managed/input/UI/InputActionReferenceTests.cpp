@@ -42,6 +42,7 @@ namespace input_action_reference_tests
         Ref<kis::InputActionReference> reference = kis::InputActionReference::Create(jump);
         ASSERT_NE(reference.raw(), nullptr);
         EXPECT_EQ(reference->action(), jump);
+        EXPECT_EQ(reference->ToInputAction(), jump);
         EXPECT_EQ(reference->ToText(), "Controls::Player/Jump");
         // A second target wins over the first's cached lookup.
         reference->Set(asset.get(), "player", "fire");

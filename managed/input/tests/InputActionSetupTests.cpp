@@ -56,6 +56,10 @@ namespace input_action_setup_tests
         EXPECT_EQ(space.binding().processors, "invert;scale(factor=2)");
         EXPECT_THROW(space.AddGroup("A;B"), ArgumentException);
         EXPECT_THROW(InputActionSetup::ChangeBindingWithGroup(jump, "Joystick"), ArgumentException);
+        InputBinding mouse;
+        mouse.path = "<Mouse>/leftButton";
+        EXPECT_EQ(map.FindBinding(mouse), -1);
+        EXPECT_EQ(map.FindBinding(space.binding()), space.bindingIndex());
         EXPECT_EQ(InputActionSetup::ChangeBinding(move, 1).bindingIndex(), 2) << "the map index of the negative part";
         EXPECT_THROW(InputActionSetup::ChangeBinding(jump, 1), ArgumentOutOfRangeException);
 
@@ -92,6 +96,50 @@ namespace input_action_setup_tests
         EXPECT_TRUE(jump.isStandalone());
         EXPECT_EQ(Paths(jump.bindings()), (std::vector<std::string>{"<Keyboard>/space", "<Gamepad>/buttonSouth"}));
         EXPECT_THROW(InputActionSetup::RemoveAction(jump), ArgumentException) << "no map any more";
+    }
+
+    TEST(ActionSetup, ARemovedMapLeavesItsAssetAndTheEnabledMapsKeepTheirControls)
+    {
+        InputManager manager;
+        manager.AddDevice("Keyboard");
+        manager.AddDevice("Gamepad");
+        InputActionAsset asset;
+        asset.SetName("Controls");
+        InputActionMap& menu = asset.AddActionMap("menu");
+        InputAction& open = InputActionSetup::AddAction(menu, "open", InputActionType::Button, "<Keyboard>/escape");
+        InputActionMap& player = asset.AddActionMap("player");
+        InputAction& jump =
+            InputActionSetup::AddAction(player, "jump", InputActionType::Button, "<Gamepad>/buttonSouth");
+        asset.AddActionMap("vehicle");
+        player.Enable();
+        ASSERT_EQ(jump.controls().size(), 1u);
+
+        EXPECT_THROW(InputActionSetup::RemoveActionMap(asset, player), InvalidOperationException);
+        InputActionAsset other;
+        InputActionMap& foreign = other.AddActionMap("menu");
+        EXPECT_EQ(InputActionSetup::RemoveActionMap(asset, foreign), nullptr) << "another asset's map is left alone";
+        EXPECT_EQ(InputActionSetup::RemoveActionMap(asset, "boat"), nullptr);
+
+        std::unique_ptr<InputActionMap> removed = InputActionSetup::RemoveActionMap(asset, menu);
+        ASSERT_EQ(removed.get(), &menu);
+        EXPECT_EQ(asset.actionMaps().size(), 2u);
+        EXPECT_EQ(asset.FindAction("open"), nullptr);
+        EXPECT_TRUE(player.enabled()) << "the asset's enabled map stays enabled";
+        ASSERT_EQ(jump.controls().size(), 1u);
+        EXPECT_EQ(jump.controls()[0]->path(), "/Gamepad/buttonSouth");
+        // The removed map goes on by itself.
+        removed->Enable();
+        ASSERT_EQ(open.controls().size(), 1u);
+        EXPECT_EQ(open.controls()[0]->path(), "/Keyboard/escape");
+        removed->Disable();
+
+        // By name, ignoring case; with nothing enabled the asset resolves afresh when used.
+        player.Disable();
+        EXPECT_NE(InputActionSetup::RemoveActionMap(asset, "VEHICLE"), nullptr);
+        EXPECT_EQ(asset.actionMaps(), (std::vector<InputActionMap*>{&player}));
+        removed.reset();
+        player.Enable();
+        EXPECT_EQ(jump.controls().size(), 1u);
     }
 
     TEST(ActionSetup, ControlSchemesAreBuiltRequirementByRequirement)
