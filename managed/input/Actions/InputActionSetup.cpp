@@ -1,6 +1,7 @@
 #include "input/Actions/InputActionSetup.h"
 
 #include "input/Actions/InputActionRebinding.h"
+#include "input/Actions/InputActionState.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
