@@ -81,6 +81,7 @@ void InheritVelocityModule::Update(bool worldSimulation, const Vector3f& emitter
     if (birth && (IsConstantMultiplier(curve) || !p.usesInitialVelocity))
         return;
     end = std::min(end, p.array_size());
+    p.animatedVelocityCleared = false;
     float t[kParticleModuleChunk], k[kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
     {

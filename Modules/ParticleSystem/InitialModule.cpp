@@ -257,7 +257,10 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end,
                 v[i] += d;
         }
     }
-    if (first < end)
+    if (first < end && !p.animatedVelocityCleared)
+    {
         for (auto* a : {&p.animatedVelocityX, &p.animatedVelocityY, &p.animatedVelocityZ})
             std::fill(a->begin() + first, a->begin() + end, 0.0f);
+        p.animatedVelocityCleared = first == 0 && end == p.array_size();
+    }
 }

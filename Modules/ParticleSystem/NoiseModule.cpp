@@ -529,6 +529,8 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& readOnly, ParticleSy
     }
     if (first >= end)
         return;
+    // Here and not in the jobs, which run at once.
+    particles.animatedVelocityCleared = false;
     const bool fractal = octaves >= 2;
     // The twelve kernels: dimension, octaves and axes chosen here, never in the loop.
     const auto run = [&](auto dimensions)

@@ -101,6 +101,7 @@ void ParticleSystemParticles::Resize(size_t n)
     ForEachPresentArray([n](auto& a) { a.resize_uninitialized(n); });
     if (n <= old)
         return;
+    animatedVelocityCleared = false;
     if (usesTrails)
     {
         if (trails.GetParticleCapacity() < array_capacity())

@@ -58,6 +58,11 @@ class ParticleSystemParticles
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
          usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false;
     int accumulatorCount = 0;
+    // Every animated velocity of the particles is 0. A step clears the animated velocities
+    // before the modules add theirs; most systems have no module that adds any, and the
+    // clearing was a tenth of their step. Whatever writes an animated velocity, or adds
+    // particles, drops this.
+    bool animatedVelocityCleared = false;
 
     dynamic_array<float> positionX, positionY, positionZ;
     dynamic_array<float> velocityX, velocityY, velocityZ;

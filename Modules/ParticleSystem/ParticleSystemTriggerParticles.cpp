@@ -76,6 +76,7 @@ void ParticleSystem::CopyParticleRangeToScripting(const ParticleSystemParticles&
 void ParticleSystem::CopyScriptingRangeToParticles(ParticleSystemParticles& p, const ScriptingParticle* in,
                                                    size_t count, size_t first)
 {
+    p.animatedVelocityCleared = false;
     for (size_t k = 0; k < count; ++k)
     {
         const size_t i = first + k;

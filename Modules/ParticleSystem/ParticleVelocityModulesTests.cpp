@@ -2,7 +2,9 @@
 #include "Modules/ParticleSystem/CollisionModule.h"
 #include "Modules/ParticleSystem/ForceModule.h"
 #include "Modules/ParticleSystem/InheritVelocityModule.h"
+#include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/VelocityModule.h"
@@ -535,5 +537,87 @@ namespace
         EXPECT_EQ(current.quality, 2);
         EXPECT_EQ(current.radiusScale, 0.0001f);
         EXPECT_EQ(current.type, ParticleCollisionType::World);
+    }
+} // namespace
+
+namespace
+{
+    Vector3f AnimatedOf(const ParticleSystemParticles& p, size_t i)
+    {
+        return Vector3f(p.animatedVelocityX[i], p.animatedVelocityY[i], p.animatedVelocityZ[i]);
+    }
+
+    // A step skips clearing the animated velocities while they are known to be 0: every way of
+    // writing one, or of adding particles, must make the next step clear them again.
+    TEST(ParticleVelocityModulesTest, AStepClearsTheAnimatedVelocityAfterEveryWriter)
+    {
+        struct Writer
+        {
+            const char* name;
+            void (*write)(ParticleSystemParticles&);
+        };
+        const Writer writers[] = {
+            {"velocity over lifetime",
+             [](ParticleSystemParticles& p)
+             {
+                 VelocityModule m;
+                 m.x.Reset(MinMaxCurveMode::Constant, 3.0f);
+                 m.y.Reset(MinMaxCurveMode::Constant, 0.0f);
+                 m.z.Reset(MinMaxCurveMode::Constant, 0.0f);
+                 m.Update(ParticleModuleSpace(), p, 0, p.array_size(), 0.1f);
+             }},
+            {"inherit the current velocity",
+             [](ParticleSystemParticles& p)
+             {
+                 InheritVelocityModule m;
+                 m.mode = InheritVelocityMode::CurrentVelocity;
+                 m.curve.Reset(MinMaxCurveMode::Constant, 0.5f);
+                 m.Update(true, Vector3f(2.0f, 0.0f, -4.0f), p, 0, p.array_size());
+             }},
+            {"a script's particles",
+             [](ParticleSystemParticles& p)
+             {
+                 std::vector<ScriptingParticle> in(p.array_size());
+                 ParticleSystem::CopyParticleRangeToScripting(p, in.data(), in.size(), 0);
+                 in[1].animatedVelocity = Vector3f(0.0f, -2.0f, 0.0f);
+                 ParticleSystem::CopyScriptingRangeToParticles(p, in.data(), in.size(), 0);
+             }},
+            {"new particles with stale slots",
+             [](ParticleSystemParticles& p)
+             {
+                 const size_t n = p.array_size();
+                 p.Resize(n + 2);
+                 for (size_t i = n; i < n + 2; ++i)
+                     p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 7.0f;
+             }},
+        };
+        InitialModule initial;
+        for (const Writer& w : writers)
+        {
+            ParticleSystemParticles p = VelocityParticles(5);
+            initial.Update(p, 0, p.array_size(), Vector3f(0, 0, 0), 0.0f, 0.1f);
+            EXPECT_TRUE(p.animatedVelocityCleared) << w.name;
+            w.write(p);
+            EXPECT_FALSE(p.animatedVelocityCleared) << w.name;
+            bool wrote = false;
+            for (size_t i = 0; i < p.array_size(); ++i)
+                wrote = wrote || AnimatedOf(p, i) != Vector3f(0, 0, 0);
+            EXPECT_TRUE(wrote) << w.name << ": the case writes nothing";
+            initial.Update(p, 0, p.array_size(), Vector3f(0, 0, 0), 0.0f, 0.1f);
+            for (size_t i = 0; i < p.array_size(); ++i)
+                ExpectNear(AnimatedOf(p, i), Vector3f(0, 0, 0), 0.0f, w.name);
+        }
+
+        // A step over part of the particles clears that part and does not claim the rest.
+        ParticleSystemParticles q = VelocityParticles(8);
+        for (size_t i = 0; i < 8; ++i)
+            q.animatedVelocityX[i] = 1.0f;
+        initial.Update(q, 0, 4, Vector3f(0, 0, 0), 0.0f, 0.1f);
+        EXPECT_FALSE(q.animatedVelocityCleared);
+        EXPECT_EQ(q.animatedVelocityX[3], 0.0f);
+        EXPECT_EQ(q.animatedVelocityX[4], 1.0f);
+        initial.Update(q, 0, 8, Vector3f(0, 0, 0), 0.0f, 0.1f);
+        EXPECT_TRUE(q.animatedVelocityCleared);
+        EXPECT_EQ(q.animatedVelocityX[4], 0.0f);
     }
 } // namespace

@@ -123,6 +123,7 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
         return;
     }
     m_ReportedModes = kNoModesReported;
+    p.animatedVelocityCleared = false;
     end = std::min(end, p.array_size());
     const bool linear = x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f ||
                         x.GetMode() == MinMaxCurveMode::TwoCurves || x.GetMode() == MinMaxCurveMode::TwoConstants;
