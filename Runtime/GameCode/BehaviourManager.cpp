@@ -109,6 +109,15 @@ void BaseBehaviourManager::CommonUpdate(BehaviourCall call)
         while (BehaviourListNode* node = remaining.front())
         {
             entry.second.registered.push_back(*node);
+            // The next behaviour is on its way in while this one runs: a pass walks thousands
+            // of them, each one a cache miss away from the last.
+            if (BehaviourListNode* next = remaining.front())
+                if (const Behaviour* upcoming = next->GetData())
+                {
+                    const char* bytes = reinterpret_cast<const char*>(upcoming);
+                    for (int line = 0; line < 4; ++line)
+                        __builtin_prefetch(bytes + 64 * line);
+                }
             if (Behaviour* behaviour = node->GetData())
                 call(*behaviour);
         }
