@@ -75,18 +75,41 @@ namespace kits::lines
         return 0;
     }
 
+    bool SegmentContinues(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners, float joinGap,
+                          int32_t segment)
+    {
+        if (segment < 0 || segment + 1 >= CountSegments(mode, int32_t(points.size())))
+            return false;
+        if (mode == SegmentMode::Strip)
+            return true;
+        if (mode != SegmentMode::Pairs || corners != CornerMode::Merged || !(joinGap > 0.0f))
+            return false;
+        const LinePoint2 end = points[size_t(2 * segment + 1)], start = points[size_t(2 * segment + 2)];
+        const float dx = start.x - end.x, dy = start.y - end.y;
+        return std::sqrt(dx * dx + dy * dy) <= joinGap;
+    }
+
+    SegmentWidths WidthsOfSegment(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
+                                  const std::vector<float>& widths, float joinGap, WidthBlend blend, int32_t segment)
+    {
+        const float own = Nth(widths, segment, 1.0f);
+        if (blend != WidthBlend::Blended || !SegmentContinues(points, mode, corners, joinGap, segment - 1))
+            return {own, own};
+        return {Nth(widths, segment - 1, 1.0f), own};
+    }
+
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                            const std::vector<float>& widths, const std::vector<LineColour>& colours, float overhang,
-                           TextureSpan span, float joinGap)
+                           TextureSpan span, float joinGap, WidthBlend blend)
     {
         LineMesh mesh;
-        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang, span, joinGap);
+        BuildLineMesh(points, mode, corners, widths, colours, mesh, overhang, span, joinGap, blend);
         return mesh;
     }
 
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                        const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& mesh,
-                       float overhang, TextureSpan span, float joinGap)
+                       float overhang, TextureSpan span, float joinGap, WidthBlend blend)
     {
         const int32_t segments = CountSegments(mode, int32_t(points.size()));
         mesh.vertices.clear();
@@ -126,29 +149,27 @@ namespace kits::lines
             const LinePoint2 along = {n.y, -n.x, 0};
             a = Add(a, along, -overhang);
             b = Add(b, along, overhang);
-            const float h = Nth(widths, i, 1.0f) * 0.5f;
+            const SegmentWidths w = WidthsOfSegment(points, mode, corners, widths, joinGap, blend, i);
+            const float hs = w.start * 0.5f, he = w.end * 0.5f;
             Quad& q = quads[size_t(i)];
-            q.corner[0] = Add(a, n, h);
-            q.corner[1] = Add(a, n, -h);
-            q.corner[2] = Add(b, n, -h);
-            q.corner[3] = Add(b, n, h);
+            q.corner[0] = Add(a, n, hs);
+            q.corner[1] = Add(a, n, -hs);
+            q.corner[2] = Add(b, n, -he);
+            q.corner[3] = Add(b, n, he);
             q.drawn = true;
             normals[size_t(i)] = n;
         }
-        if (corners == CornerMode::Merged && (mode == SegmentMode::Strip || joinGap > 0.0f))
+        if (corners == CornerMode::Merged)
             for (int32_t i = 0; i + 1 < segments; ++i)
             {
                 Quad &q = quads[size_t(i)], &next = quads[size_t(i + 1)];
-                if (!q.drawn || !next.drawn)
+                if (!q.drawn || !next.drawn || !SegmentContinues(points, mode, corners, joinGap, i))
                     continue;
-                // Pairs meet where one ends and the next starts, when that gap is small enough.
+                // Pairs meet about the middle of the gap between one's end and the next's start.
                 LinePoint2 joint = points[size_t(i + 1)];
                 if (mode == SegmentMode::Pairs)
                 {
                     const LinePoint2 end = points[size_t(2 * i + 1)], start = points[size_t(2 * i + 2)];
-                    const float dx = start.x - end.x, dy = start.y - end.y;
-                    if (!(std::sqrt(dx * dx + dy * dy) <= joinGap))
-                        continue;
                     joint = {(end.x + start.x) * 0.5f, (end.y + start.y) * 0.5f, (end.z + start.z) * 0.5f};
                 }
                 const LinePoint2 n0 = normals[size_t(i)], n1 = normals[size_t(i + 1)];
@@ -157,7 +178,10 @@ namespace kits::lines
                 if (!(length > 1e-6f))
                     continue;
                 mitre = {mitre.x / length, mitre.y / length, 0};
-                const float h = std::min(Nth(widths, i, 1.0f), Nth(widths, i + 1, 1.0f)) * 0.5f;
+                // Blended, both are as wide where they meet; else the narrower one sets the mitre.
+                const float h = std::min(WidthsOfSegment(points, mode, corners, widths, joinGap, blend, i).end,
+                                         WidthsOfSegment(points, mode, corners, widths, joinGap, blend, i + 1).start) *
+                                0.5f;
                 const float cosHalf = mitre.x * n0.x + mitre.y * n0.y;
                 const float reach = std::min(h / std::max(cosHalf, 1e-3f), 4.0f * h);
                 q.corner[3] = next.corner[0] = Add(joint, mitre, reach);

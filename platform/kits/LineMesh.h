@@ -59,16 +59,42 @@ namespace kits::lines
         WholeLine = 1,
     };
 
+    // How a segment's width runs along it: its own width from end to end, or blended: from the
+    // width of the segment it continues, where one does, to its own at its end, so that a line
+    // whose widths change grows or narrows along each segment instead of stepping at its joints.
+    enum class WidthBlend
+    {
+        PerSegment = 0,
+        Blended = 1,
+    };
+
+    // Whether segment `segment` + 1 goes on from where `segment` ends: always in a strip; pairs
+    // with Merged corners when the gap between the one's end and the next one's start is at most
+    // `joinGap` (above 0). Such segments meet at a mitre, and blended widths run across them.
+    bool SegmentContinues(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners, float joinGap,
+                          int32_t segment);
+
+    struct SegmentWidths
+    {
+        float start = 1.0f, end = 1.0f;
+    };
+
+    // The width at the start and at the end of `segment` (`widths` as BuildLineMesh takes them).
+    SegmentWidths WidthsOfSegment(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
+                                  const std::vector<float>& widths, float joinGap, WidthBlend blend, int32_t segment);
+
     // `widths` and `colours` are per segment; empty means 1 pixel and opaque white. `overhang`
     // pixels lengthen each segment of a strip or pairs at both ends. With Merged corners, pairs
     // whose end and the next one's start are at most `joinGap` (above 0) pixels apart
-    // meet at a mitre between the two, as a strip's segments do.
+    // meet at a mitre between the two, as a strip's segments do. Dots keep their own widths.
     LineMesh BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                            const std::vector<float>& widths, const std::vector<LineColour>& colours,
-                           float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment, float joinGap = 0.0f);
+                           float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment, float joinGap = 0.0f,
+                           WidthBlend blend = WidthBlend::PerSegment);
     // The same into `out`, whose lists are emptied first and keep their room: a line rebuilt
     // every frame allocates nothing once its lists have grown.
     void BuildLineMesh(const std::vector<LinePoint2>& points, SegmentMode mode, CornerMode corners,
                        const std::vector<float>& widths, const std::vector<LineColour>& colours, LineMesh& out,
-                       float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment, float joinGap = 0.0f);
+                       float overhang = 0.0f, TextureSpan span = TextureSpan::EachSegment, float joinGap = 0.0f,
+                       WidthBlend blend = WidthBlend::PerSegment);
 } // namespace kits::lines

@@ -128,6 +128,107 @@ namespace line_mesh_tests
         EXPECT_FLOAT_EQ(down.vertices[0].y, 31);
         EXPECT_FLOAT_EQ(down.vertices[2].y, 9);
     }
+
+    // Blended widths run from the width of the segment a segment goes on from to its own; where
+    // nothing comes before it (a strip's first segment, pairs apart) it is one width.
+    TEST(LineMesh, BlendedWidthsRunFromTheSegmentBeforeToTheSegmentsOwn)
+    {
+        // Along +x, so each quad's left corners' y is the half-width at that end.
+        const std::vector<LinePoint2> strip = {{0, 0}, {10, 0}, {30, 0}, {40, 0}};
+        const std::vector<LinePoint2> pairs = {{0, 0}, {10, 0}, {10.5f, 0}, {30, 0}};
+        struct Case
+        {
+            const char* name;
+            const std::vector<LinePoint2>& points;
+            SegmentMode mode;
+            CornerMode corners;
+            float joinGap;
+            WidthBlend blend;
+            std::vector<float> startHalves, endHalves;
+        };
+        const Case cases[] = {
+            {"strip, one width a segment",
+             strip,
+             SegmentMode::Strip,
+             CornerMode::Open,
+             0,
+             WidthBlend::PerSegment,
+             {1, 3, 2},
+             {1, 3, 2}},
+            {"strip blended",
+             strip,
+             SegmentMode::Strip,
+             CornerMode::Open,
+             0,
+             WidthBlend::Blended,
+             {1, 1, 3},
+             {1, 3, 2}},
+            {"strip blended, merged",
+             strip,
+             SegmentMode::Strip,
+             CornerMode::Merged,
+             0,
+             WidthBlend::Blended,
+             {1, 1, 3},
+             {1, 3, 2}},
+            {"pairs meeting across the gap",
+             pairs,
+             SegmentMode::Pairs,
+             CornerMode::Merged,
+             1,
+             WidthBlend::Blended,
+             {1, 1},
+             {1, 3}},
+            {"pairs apart", pairs, SegmentMode::Pairs, CornerMode::Merged, 0.25f, WidthBlend::Blended, {1, 3}, {1, 3}},
+            {"pairs with open corners",
+             pairs,
+             SegmentMode::Pairs,
+             CornerMode::Open,
+             1,
+             WidthBlend::Blended,
+             {1, 3},
+             {1, 3}},
+        };
+        for (const Case& c : cases)
+        {
+            const LineMesh mesh = BuildLineMesh(c.points, c.mode, c.corners, {2, 6, 4}, {}, 0.0f,
+                                                TextureSpan::EachSegment, c.joinGap, c.blend);
+            ASSERT_EQ(mesh.vertices.size(), 4 * c.startHalves.size()) << c.name;
+            for (size_t q = 0; q < c.startHalves.size(); ++q)
+            {
+                EXPECT_NEAR(mesh.vertices[4 * q].y, c.startHalves[q], 1e-5) << c.name << ", segment " << q;
+                EXPECT_NEAR(mesh.vertices[4 * q + 1].y, -c.startHalves[q], 1e-5) << c.name << ", segment " << q;
+                EXPECT_NEAR(mesh.vertices[4 * q + 3].y, c.endHalves[q], 1e-5) << c.name << ", segment " << q;
+                EXPECT_NEAR(mesh.vertices[4 * q + 2].y, -c.endHalves[q], 1e-5) << c.name << ", segment " << q;
+            }
+        }
+        // Dots keep their own sizes.
+        const LineMesh dots = BuildLineMesh({{5, 5}, {20, 5}}, SegmentMode::Dots, CornerMode::Open, {4, 8}, {}, 0.0f,
+                                            TextureSpan::EachSegment, 0.0f, WidthBlend::Blended);
+        ASSERT_EQ(dots.vertices.size(), 8u);
+        EXPECT_FLOAT_EQ(dots.vertices[4].x, 16);
+    }
+
+    // At a turn both blended quads are as wide where they meet, so the mitre is the joint's width
+    // and the next quad widens from there: no step at the corner.
+    TEST(LineMesh, ABlendedTurnMeetsAtTheJointsWidth)
+    {
+        const std::vector<LinePoint2> turn = {{0, 0}, {10, 0}, {10, 10}};
+        const LineMesh mesh = BuildLineMesh(turn, SegmentMode::Strip, CornerMode::Merged, {2, 6}, {}, 0.0f,
+                                            TextureSpan::EachSegment, 0.0f, WidthBlend::Blended);
+        ASSERT_EQ(mesh.vertices.size(), 8u);
+        EXPECT_NEAR(mesh.vertices[3].x, 9, 1e-5);
+        EXPECT_NEAR(mesh.vertices[3].y, 1, 1e-5);
+        EXPECT_NEAR(mesh.vertices[2].x, 11, 1e-5);
+        EXPECT_NEAR(mesh.vertices[2].y, -1, 1e-5);
+        // The upward quad ends 6 wide at (10, 10).
+        EXPECT_NEAR(mesh.vertices[6].x, 13, 1e-5);
+        EXPECT_NEAR(mesh.vertices[7].x, 7, 1e-5);
+        EXPECT_NEAR(mesh.vertices[6].y, 10, 1e-5);
+        EXPECT_TRUE(SegmentContinues(turn, SegmentMode::Strip, CornerMode::Open, 0, 0));
+        EXPECT_FALSE(SegmentContinues(turn, SegmentMode::Strip, CornerMode::Open, 0, 1)) << "no segment after the last";
+        EXPECT_FALSE(SegmentContinues(turn, SegmentMode::Strip, CornerMode::Open, 0, -1));
+    }
 } // namespace line_mesh_tests
 
 namespace line_mesh_span_tests

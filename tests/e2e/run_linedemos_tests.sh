@@ -6,7 +6,8 @@
 # to a random value, black after it), the shape library's green wire cube and a white wire cube
 # drawn through their objects every frame, a third cube drawn in the scene, a triangle read from a
 # points asset, a curve through three numbered waypoints drawn in the
-# scene, and a finger's stroke (a scripted drag) drawn as it moves. The screenshot shows each
+# scene, and two finger's strokes (scripted drags) drawn as they move, the second widening along
+# its last segment as its pressure grows. The screenshot shows each
 # line's colour on its centre and the black background just outside its width; then the G key
 # turns on the camera's glow effect, which changes the frame only around the lines, and the N
 # key opens the click polyline's scene, where scripted taps build a polyline, and N again the
@@ -21,7 +22,8 @@
 # of pairs), a pixel grid with rings of fading dots, and a grid on the ground under a flying camera;
 # then cap styles on two curves and a straight line, a ball that rolls down a floor of hills (a
 # line with a collider) until a button builds new hills and puts it back, a fired projectile's
-# trail, a box dragged out on screen before a button blasts the scene's bodies away, and random
+# trail, a box dragged out on screen (under the scene's ring, on the overlay half a unit in front
+# of the camera) before a button blasts the scene's bodies away, and random
 # rectangles circling and a zigzag bobbing, both world lines drawn onto a screen canvas, and a
 # text in the kit's stroke letters turning about the middle of the screen.
 # usage: run_linedemos_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
@@ -39,6 +41,15 @@ down 2 280 140
 move 2 280 200 over 6
 wait log "[LineDemo] TouchSketch stroke 1 drawn" max 300
 up 2
+wait log "[LineDemo] TouchSketch stroke 1 ended" max 300
+down 3 130 205 pressure 0.25
+wait 1
+move 3 170 205 over 1 pressure 0.25
+wait 1
+move 3 310 205 over 1 pressure 1
+wait 1
+up 3
+wait log "[LineDemo] TouchSketch stroke 2 ended, 3 points" max 300
 wait 3
 screenshot $WORK/lines.png
 wait 1
@@ -184,7 +195,7 @@ wait 3
 screenshot $WORK/trail3.png
 wait 1
 key n
-wait log "[LineDemo] BoxDragBlast ready" max 300
+wait log "[LineDemo] BoxDragBlast overlay 0.5 in front of its camera" max 300
 wait 2
 down 0 100 100
 move 0 200 180 over 4
@@ -313,7 +324,8 @@ check_rectangles() {
 }
 
 check_animated() {
-    expect_count "[LineDemo] OrbitPath drawn" 1
+    # The animated lines' orbiter, and the ring the blast scene draws through its camera.
+    expect_count "[LineDemo] OrbitPath drawn" 2
     if [ ! -s "$WORK/anim1.png" ] || [ ! -s "$WORK/anim2.png" ]; then
         fail "no screenshots of the animated lines"
         return
@@ -507,6 +519,10 @@ check_physics() {
         # the background outside.
         probe drag-box "$WORK/blast1.png" "110 110=0 153 255" "190 170=0 153 255" "95 140=64 76 102" \
             "205 140=64 76 102"
+        # The scene's ring (radius 3 about the origin, 2 pixels wide) lies on the kit's overlay half
+        # a unit in front of the camera: its far side shows over the box, which lies a unit away.
+        probe ring-over-box "$WORK/blast1.png" "160 122=255 255 255" "160 123=255 255 255" "160 119=0 153 255" \
+            "160 126=0 153 255" "160 97=255 255 255" "160 94=64 76 102"
         # The blast button, touched without the pointer resting on it first, pushes all five
         # bodies away from a point below them, and leaves the box where it was.
         expect_line "[LineDemo] BoxDragBlast blasted 5"
@@ -623,6 +639,12 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         probe waypoints "$WORK/lines.png" "200 270=255 255 255" "200 264=0 0 0" "200 276=0 0 0"
         # The finger's stroke from (280, 140) down to (280, 200), 20 pixels wide at pressure 1.
         probe sketch "$WORK/lines.png" "280 170=255 255 255" "272 170=255 255 255" "295 170=0 0 0" "265 170=0 0 0"
+        # A second stroke along row 205: 5 pixels wide from x = 130 to 170 (pressure 0.25), then
+        # widening evenly to 20 at x = 310 (pressure 1), its widths blended along the segment:
+        # about 12 wide halfway, nearly 20 near its end.
+        probe sketch-blend "$WORK/lines.png" "150 205=255 255 255" "150 209=0 0 0" "150 201=0 0 0" \
+            "240 200=255 255 255" "240 210=255 255 255" "240 214=0 0 0" "240 196=0 0 0" \
+            "300 197=255 255 255" "300 213=255 255 255" "300 217=0 0 0" "300 193=0 0 0"
     else
         fail "no screenshot of the lines"
     fi

@@ -143,6 +143,18 @@ namespace LineDemos
         constexpr Color32 kGreen{0, 255, 0, 255};
     } // namespace
 
+    void PlaceOverlay(float distance)
+    {
+        Line::get_overlayCanvas()->get_transform()->set_localPosition(Vector3(0, 0, distance));
+    }
+
+    void UnplaceOverlay()
+    {
+        // While its scene closes the overlay may be going with its camera.
+        if (KolviEngine::Object::op_Implicit(Line::overlayCanvas))
+            Line::overlayCanvas->get_transform()->set_localPosition(Vector3(0, 0, 0));
+    }
+
     Ref<xk::List<Vector3>> UnitWireCube()
     {
         static const float kEdges[12][6] = {

@@ -778,4 +778,9 @@ namespace LineDemos
     Ref<xk::List<KolviEngine::Vector3>> UnitWireCube();
     // The 176 points (88 edges) of the latitude and longitude sphere of radius 0.5.
     Ref<xk::List<KolviEngine::Vector3>> WireSphere();
+
+    // Puts the kit's overlay `distance` in front of its camera, or (unplaced) back where the kit
+    // puts it by itself; a gone overlay is not made again for that.
+    void PlaceOverlay(float distance);
+    void UnplaceOverlay();
 } // namespace LineDemos

@@ -130,15 +130,19 @@ namespace LineDemos
         if (Ref<Renderer> own = GetComponent<Renderer>())
             own->set_enabled(false);
         bodies = Object::FindObjectsOfType<Rigidbody>();
+        // Half a unit in front of the camera the scene's lines lie nearer than its bodies.
+        PlaceOverlay(0.5f);
         Debug::Log(DemoText("[LineDemo] BoxDragBlast ready"));
         co_yield nullptr;
         Line::RenderOverlayWithCamera(overlayCamera);
+        Debug::Log(DemoText("[LineDemo] BoxDragBlast overlay 0.5 in front of its camera"));
     }
 
     void BoxDragBlastDemo::OnDestroy()
     {
         // The next scene's lines lie over their scene again.
         Line::RenderOverlayWithCamera(nullptr);
+        UnplaceOverlay();
     }
 
     void BoxDragBlastDemo::Update()

@@ -319,7 +319,10 @@ namespace LineDemos
         dots->SetSegmentColors(shades);
         dots->SetSegmentWidths(sizes);
         dots->Draw();
-        Line::RenderOverlayWithCamera(Camera::get_main());
+        Ref<Camera> eye = Camera::get_main();
+        Line::RenderOverlayWithCamera(eye);
+        if (eye)
+            PlaceOverlay(eye->get_farClipPlane() - 1);
         LogShapeDemo("DotSphere");
     }
 
@@ -333,6 +336,7 @@ namespace LineDemos
     {
         // The next scene's lines lie over their scene again.
         Line::RenderOverlayWithCamera(nullptr);
+        UnplaceOverlay();
     }
 
     void DottedRingsDemo::Start()

@@ -164,6 +164,12 @@ namespace LineDemos
         if (Input::get_touchCount() < 1)
             return;
         const Touch touch = Input::GetTouch(0);
+        if ((touch.m_Phase == TouchPhase::Ended || touch.m_Phase == TouchPhase::Canceled) && stroke)
+        {
+            Debug::Log(DemoText("[LineDemo] TouchSketch stroke " + std::to_string(strokes) + " ended, " +
+                                std::to_string(stroke->PointCount()) + " points"));
+            return;
+        }
         if (touch.m_Phase == TouchPhase::Began)
         {
             NewStroke();

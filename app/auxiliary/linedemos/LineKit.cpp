@@ -398,10 +398,6 @@ namespace LineKit
 
     namespace
     {
-        // Render queues: the background's, and the material's shader's own.
-        constexpr int32_t kBackgroundQueue = 1000;
-        constexpr int32_t kShaderQueue = -1;
-
         Ref<Camera> DrawingCamera()
         {
             return Line::overlayCamera ? Line::overlayCamera : Camera::get_main();
@@ -417,19 +413,29 @@ namespace LineKit
     {
         if (!overlayCanvas || !KolviEngine::Object::op_Implicit(overlayCanvas))
             overlayCanvas = xk::New<GameObject>(KitText("LineKit Overlay"));
-        // It follows the drawing camera, lying at its eye.
+        // It follows the drawing camera, facing as it does; a distance it was placed at in front
+        // of one camera it keeps in front of the next.
         Ref<Camera> camera = DrawingCamera();
         Ref<Transform> t = overlayCanvas->get_transform();
         Ref<Transform> eye = camera ? camera->get_transform() : Ref<Transform>();
         if (t->get_parent().raw() != eye.raw())
         {
+            const float distance = t->get_parent() ? t->get_localPosition().z : 0.0f;
             t->SetParent(eye, false);
-            t->set_localPosition(Vector3(0, 0, 0));
+            t->set_localPosition(Vector3(0, 0, distance));
             t->set_localRotation(Quaternion(0, 0, 0, 1));
             t->set_localScale(Vector3(1, 1, 1));
         }
         return overlayCanvas;
     }
+
+    namespace
+    {
+        // Render queues: the background's (before the scene, which then covers the line), and
+        // the material's shader's own (after the scene's solid parts, over them).
+        constexpr int32_t kBackgroundQueue = 1000;
+        constexpr int32_t kShaderQueue = -1;
+    } // namespace
 
     void Line::Build(bool scene)
     {
@@ -464,7 +470,8 @@ namespace LineKit
             colours.push_back(ToKit(segmentColours->get_Item(i)));
         const kl::LineMesh built = kl::BuildLineMesh(
             pixels, kl::SegmentMode(segmentMode), kl::CornerMode(cornerMode), widths, colours, segmentOverhang,
-            textureSpansLine ? kl::TextureSpan::WholeLine : kl::TextureSpan::EachSegment, joinGapLimit);
+            textureSpansLine ? kl::TextureSpan::WholeLine : kl::TextureSpan::EachSegment, joinGapLimit,
+            blendWidths ? kl::WidthBlend::Blended : kl::WidthBlend::PerSegment);
 
         if (canvas && KolviEngine::Object::op_Implicit(canvas))
         {
@@ -473,14 +480,25 @@ namespace LineKit
             return;
         }
 
-        // The overlay lies just past the near plane (or just before the far one), later lines
-        // nearer (drawn over earlier ones).
+        // The overlay lies where it was placed in front of its camera, else just past the near
+        // plane or, through a scene camera, just before the far one; later lines a little nearer
+        // (drawn over earlier ones). Through a scene camera, an overlay in the far half of its
+        // view lies behind the scene: its lines are drawn first, and the scene covers them.
         Ref<Transform> eye = camera->get_transform();
-        const float depth = overlayCamera ? camera->get_farClipPlane() - 1.5f + 0.5f / float(1 + serial)
-                                          : camera->get_nearClipPlane() * 1.01f + 0.01f + 0.5f / float(1 + serial);
-        const Vector3 o = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 0, depth)));
-        const Vector3 px = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(1, 0, depth)));
-        const Vector3 py = eye->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 1, depth)));
+        Ref<Transform> space = scene ? eye : get_overlayCanvas()->get_transform();
+        const float nearest = camera->get_nearClipPlane() * 1.01f + 0.01f;
+        const float farthest = camera->get_farClipPlane();
+        const float placed = scene ? 0.0f : space->get_localPosition().z;
+        float depth = nearest + 0.5f / float(1 + serial);
+        if (placed > 0.0f)
+            depth =
+                std::clamp(placed, nearest, farthest * 0.999f) * (1.0f - 0.001f * float(serial) / float(1 + serial));
+        else if (overlayCamera)
+            depth = farthest - 1.5f + 0.5f / float(1 + serial);
+        const bool behindScene = !scene && overlayCamera && depth >= (nearest + farthest) * 0.5f;
+        const Vector3 o = space->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 0, depth)));
+        const Vector3 px = space->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(1, 0, depth)));
+        const Vector3 py = space->InverseTransformPoint(camera->ScreenToWorldPoint(Vector3(0, 1, depth)));
         const Vector3 ax(px.x - o.x, px.y - o.y, px.z - o.z), ay(py.x - o.x, py.y - o.y, py.z - o.z);
 
         // A holder destroyed with the overlay is made again.
@@ -493,12 +511,11 @@ namespace LineKit
             mesh = xk::New<Mesh>();
             holder->GetComponent<MeshFilter>()->set_sharedMesh(mesh);
         }
-        // An overlay behind the scene is drawn before anything else, so that the scene covers it.
         if (Ref<Material> look = holder->GetComponent<MeshRenderer>()->get_sharedMaterial())
-            look->set_renderQueue(overlayCamera && !scene ? kBackgroundQueue : kShaderQueue);
-        // On the overlay the mesh lies in the camera's space; in the scene, in the world's.
+            look->set_renderQueue(behindScene ? kBackgroundQueue : kShaderQueue);
+        // On the overlay the mesh lies in the overlay's space; in the scene, in the world's.
         Ref<Transform> t = holder->get_transform();
-        Ref<Transform> parent = scene ? Ref<Transform>() : get_overlayCanvas()->get_transform();
+        Ref<Transform> parent = scene ? Ref<Transform>() : space;
         if (t->get_parent().raw() != parent.raw())
             t->SetParent(parent, false);
         inScene = scene;
@@ -561,7 +578,7 @@ namespace LineKit
         mesh->set_uv(uvs);
         mesh->set_triangles(triangles);
         mesh->RecalculateBounds();
-        BuildCaps(pixels, widths, place, overlayCamera && !scene ? kBackgroundQueue : kShaderQueue);
+        BuildCaps(pixels, widths, place, behindScene ? kBackgroundQueue : kShaderQueue);
         if (hasCollider)
             BuildCollider(camera, pixels, depth);
         drawn = true;
@@ -1137,18 +1154,23 @@ namespace LineKit
         if (!PixelPoints(pixels))
             return false;
         const int32_t n = CountSegments();
+        std::vector<float> widths;
+        for (int32_t i = 0; i < n; ++i)
+            widths.push_back(i < segmentWidths->get_Count() ? segmentWidths->get_Item(i) : uniformWidth);
+        const SegmentMode mode = SegmentMode(segmentMode);
         for (int32_t i = 0; i < n; ++i)
         {
-            const float reach = (i < segmentWidths->get_Count() ? segmentWidths->get_Item(i) : uniformWidth) * 0.5f +
-                                float(extraDistance);
-            const SegmentMode mode = SegmentMode(segmentMode);
             const int32_t first = mode == SegmentMode::Pairs ? 2 * i : i;
             const kl::LinePoint2 a = pixels[size_t(first)];
             const kl::LinePoint2 b = mode == SegmentMode::Dots ? a : pixels[size_t(first + 1)];
-            // The distance to the nearest point of the segment a..b.
+            // The distance to the nearest point of the segment a..b, and the width there.
             const float dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
             float t = length2 > 0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / length2 : 0.0f;
             t = std::clamp(t, 0.0f, 1.0f);
+            const kl::SegmentWidths w =
+                kl::WidthsOfSegment(pixels, kl::SegmentMode(mode), kl::CornerMode(cornerMode), widths, joinGapLimit,
+                                    blendWidths ? kl::WidthBlend::Blended : kl::WidthBlend::PerSegment, i);
+            const float reach = (w.start + (w.end - w.start) * t) * 0.5f + float(extraDistance);
             const float ex = a.x + dx * t - point.x, ey = a.y + dy * t - point.y;
             if (ex * ex + ey * ey <= reach * reach)
                 return true;

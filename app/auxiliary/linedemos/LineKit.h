@@ -1,11 +1,12 @@
 #pragma once
 // LineKit: the line-drawing kit the demonstrations draw through. A Line is a named line over
 // the caller's own point list (screen pixels from the bottom left, or world points), drawn as a
-// mesh on the kit's overlay: a child of the main camera just past its near plane, so it lies
-// over the scene, at the pixels the points name. World points are projected through the main
-// camera at every draw; a placement transform carries the points first (screen points as 2D
-// positions in its space). Segments are Strip, Pairs or Dots with Filled, Merged or Open
-// corners, one width and one colour per segment (platform/kits/LineMesh.h).
+// mesh on the kit's overlay: a child of the main camera just past its near plane (or where it
+// was placed in front of it), so it lies over the scene, at the pixels the points name. World
+// points are projected through the main camera at every draw; a placement transform carries the
+// points first (screen points as 2D positions in its space). Segments are Strip, Pairs or Dots
+// with Filled, Merged or Open corners, one width and one colour per segment, or widths blended
+// along the segments (platform/kits/LineMesh.h).
 //
 // Contract:
 // - Changes show at the next Draw; the colour setters recolour a drawn line at once.
@@ -182,6 +183,9 @@ namespace LineKit
         void set_uniformWidth(float width);
         void SetSegmentWidth(float width, int32_t index);
         void SetSegmentWidth(float width, int32_t from, int32_t to);
+        // Blended, a strip's segment (or a pair's, where pairs meet across the join gap) widens
+        // or narrows along its length from the width of the one before it to its own, instead of
+        // each segment being one width (next draw).
         void set_blendWidths(bool blend);
         void set_textureSpansLine(bool spans);
         // With Merged corners, pairs whose end and the next one's start lie at most this many
@@ -263,15 +267,20 @@ namespace LineKit
         void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector2>> through, int32_t segments, bool closed);
         void SetShapeThroughPoints(Ref<xk::Array<KolviEngine::Vector3>> through, int32_t segments, bool closed);
 
-        // From now on the overlay lies just in front of this camera's far plane, behind the
-        // scene (instead of just past its near plane, over it), and the camera projects world
-        // points; without one (or once it is gone) the main camera is used again.
+        // From now on the overlay lies in this camera's scene, where it was placed or else just
+        // in front of its far plane (instead of just past the near plane), and the camera
+        // projects world points; without one (or once it is gone) the main camera is used again.
+        // Lying in the far half of the camera's view, the overlay is behind the scene (the scene
+        // is drawn over its lines); nearer, its lines are drawn over the scene.
         static void RenderOverlayWithCamera(Ref<KolviEngine::Camera> camera);
         static inline constinit Ref<KolviEngine::Camera> overlayCamera;
 
         // The object every screen line's mesh object lies under, itself under the drawing camera
         // (made when asked for, or at the next draw of a screen line, when there is none: one
         // destroyed with what lies under it is made anew, and lines drawn again come back on it).
+        // Its local z is the overlay's distance in front of the camera: moved there (above 0), the
+        // lines drawn from then on lie at that distance, at the same pixels; it keeps that
+        // distance when the overlay moves to another camera.
         static Ref<KolviEngine::GameObject> get_overlayCanvas();
         static inline constinit Ref<KolviEngine::GameObject> overlayCanvas;
 

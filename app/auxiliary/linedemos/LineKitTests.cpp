@@ -220,6 +220,33 @@ namespace line_kit_tests
         EXPECT_EQ(errors->errors, 0);
     }
 
+    // With blended widths a segment is hit within the width it has where the point is nearest:
+    // from 2 at its start (the segment before it) to 20 at its end, 11 halfway.
+    TEST_F(LineKitLines, ABlendedSegmentIsHitWithinItsWidthWhereThePointIs)
+    {
+        Ref<Line> strip = Screen(3, LineKit::SegmentMode::Strip);
+        strip->screenPoints->set_Item(0, Vector2(0, 0));
+        strip->screenPoints->set_Item(1, Vector2(100, 0));
+        strip->screenPoints->set_Item(2, Vector2(200, 0));
+        strip->SetSegmentWidth(2, 0);
+        strip->SetSegmentWidth(20, 1);
+        struct Case
+        {
+            Vector2 at;
+            bool blended, hit;
+        };
+        const Case cases[] = {
+            {{150, 5}, true, true},  {{150, 6.5f}, true, false}, {{150, 9}, false, true},   {{105, 1.3f}, true, true},
+            {{105, 2}, true, false}, {{195, 9.3f}, true, true},  {{50, 1.5f}, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            strip->set_blendWidths(c.blended);
+            EXPECT_EQ(strip->HitTest(c.at, 0), c.hit) << c.at.x << ", " << c.at.y << (c.blended ? " blended" : "");
+        }
+        EXPECT_EQ(errors->errors, 0);
+    }
+
     // A cap style needs a name, a known placement and every texture it names; a wrong definition
     // and a line asking for an undefined style log and change nothing, and removing a style that
     // is not there is no error.
