@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
@@ -237,9 +238,77 @@ bool VRDevice::Initialize(bool enableStereo)
     SetStereoEnabled(enableStereo);
     m_Input.reset(new VRInput(m_Definition, &m_Context, m_Haptics.get()));
     RegisterFrameCallbacks();
+    SelectAudioDrivers();
     m_CameraTrackingOverrides.clear();
     m_Initialized = true;
     return true;
+}
+
+namespace
+{
+    // A driver identifier as the audio module takes it: 16 bytes, aligned as its record.
+    struct AudioDriverId
+    {
+        alignas(8) uint8_t bytes[16] = {};
+
+        explicit AudioDriverId(const uint8_t* id)
+        {
+            if (id != nullptr)
+                std::memcpy(bytes, id, sizeof(bytes));
+        }
+        const ak::Guid* Get() const { return reinterpret_cast<const ak::Guid*>(bytes); }
+    };
+
+    bool SameAudioId(const uint8_t* a, const uint8_t* b)
+    {
+        return std::memcmp(a, b, 16) == 0;
+    }
+} // namespace
+
+void VRDevice::SelectAudioDrivers()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr || audio->IsAudioDisabled())
+        return;
+    if (m_Definition->GetAudioOutputId != nullptr)
+    {
+        const uint8_t* id = m_Definition->GetAudioOutputId();
+        const AudioDriverId wanted(id);
+        if (audio->SetOutputDevice(id != nullptr ? wanted.Get() : nullptr))
+        {
+            std::memcpy(m_AudioOutputId, wanted.bytes, sizeof(m_AudioOutputId));
+            m_AudioOutputRefused = false;
+        }
+        else
+        {
+            // Asked again only when the back end names another driver or the audio
+            // configuration changes, not at every frame.
+            std::memcpy(m_RefusedAudioOutputId, wanted.bytes, sizeof(m_RefusedAudioOutputId));
+            m_AudioOutputRefused = true;
+            WarningString("XR: Error setting active audio output driver.  Falling back to default.");
+        }
+    }
+    if (m_Definition->GetAudioInputId != nullptr)
+    {
+        const AudioDriverId wanted(m_Definition->GetAudioInputId());
+        audio->SetPreferredOutputDevice(m_Definition->GetAudioInputId() != nullptr ? wanted.Get() : nullptr);
+        std::memcpy(m_AudioInputId, wanted.bytes, sizeof(m_AudioInputId));
+    }
+}
+
+bool VRDevice::AudioDriversChanged() const
+{
+    if (m_Definition->GetAudioOutputId != nullptr)
+        if (const uint8_t* id = m_Definition->GetAudioOutputId())
+            if (!SameAudioId(id, m_AudioOutputId) && !(m_AudioOutputRefused && SameAudioId(id, m_RefusedAudioOutputId)))
+                return true;
+    if (m_Definition->GetAudioInputId != nullptr)
+    {
+        const AudioDriverId id(m_Definition->GetAudioInputId());
+        if (!SameAudioId(id.bytes, m_AudioInputId))
+            return true;
+    }
+    return false;
 }
 
 void VRDevice::RegisterFrameCallbacks()
@@ -290,6 +359,9 @@ void VRDevice::Shutdown()
         subsystems->DestroyVRDeviceSubsystems();
     m_SubsystemKinds = 0;
     SendEvent(VRDeviceEvent::kShutdown);
+    if (m_Definition->GetAudioOutputId != nullptr)
+        if (IAudio* audio = GetIAudio())
+            audio->SetOutputDevice(nullptr);
     VRDevice* self = this;
     g_RenderEventDevice.compare_exchange_strong(self, nullptr);
     m_Initialized = false;
@@ -566,6 +638,8 @@ void VRDevice::UpdateInput()
     if (m_Active)
     {
         ApplyCameraTracking();
+        if (AudioDriversChanged())
+            SelectAudioDrivers();
         m_Layers.SetRegistrationOpen(true);
     }
 }

@@ -87,6 +87,13 @@ class VRDevice final : public IVRDevice
     void UpdatePauseState();
     bool IsQuitRequested() const;
     void Recenter();
+    // The audio output and input drivers the back end wants (its definition's identifiers),
+    // through the audio module unless audio is off; a refused output keeps the default one
+    // with a warning. Also when the audio configuration changes.
+    void SelectAudioDrivers();
+    // The identifiers last selected (zero: the default driver).
+    const uint8_t* GetSelectedAudioOutputId() const { return m_AudioOutputId; }
+    const uint8_t* GetSelectedAudioInputId() const { return m_AudioInputId; }
 
     // ---- Tracking ----
     // The input tracker, from Initialize to Shutdown.
@@ -298,6 +305,8 @@ class VRDevice final : public IVRDevice
     void SendRenderEvent(VRDeviceRenderEvent code, intptr_t argument = 0);
     void WaitForGPU();
     void UpdateUserPresence();
+    // A driver identifier of the definition differs from the one last selected.
+    bool AudioDriversChanged() const;
     bool CreateEyeTextures();
     // The anti-aliasing the eyes are made with: the quality level's where the device can
     // render multisampled into textures, else 1.
@@ -351,6 +360,11 @@ class VRDevice final : public IVRDevice
     int32_t m_CaptureTexture = 0;
     int m_CaptureMode = 0;
     uint32_t m_SubsystemKinds = 0;
+    uint8_t m_AudioOutputId[16] = {};
+    uint8_t m_AudioInputId[16] = {};
+    // The output identifier the audio module refused last (not asked again each frame).
+    uint8_t m_RefusedAudioOutputId[16] = {};
+    bool m_AudioOutputRefused = false;
     std::unique_ptr<VRHapticBuffers> m_Haptics;
     std::unique_ptr<VRInput> m_Input;
     std::unique_ptr<VRSplashScreen> m_Splash;

@@ -521,10 +521,20 @@ bool VREyeTextureManager::FindSurface(RenderSurfaceHandle surface, int& eye, int
     return false;
 }
 
+void VREyeTextureManager::NotifyPlugins(const EyeTextureSet& set, VRPluginBlitFlags flags)
+{
+    // The one texture of a double-wide or array set; of separate eyes the right one's.
+    const bool oneTexture = (set.layout & (kVREyeLayoutDoubleWide | kVREyeLayoutTextureArray)) != 0;
+    const RenderTexture* texture = set.eyeTextures[oneTexture ? 0 : 1];
+    m_PluginNotices.Send(texture != nullptr ? texture->GetTextureID().m_ID : 0, set.layout, flags);
+}
+
 void VREyeTextureManager::ResolveToDevice(bool copyDepth)
 {
-    if (m_CurrentDeviceSet == nullptr || m_CurrentSet == nullptr || m_CurrentDeviceSet->layout == 0 ||
-        !m_UseEngineSet || !HasGfxDevice())
+    if (m_CurrentDeviceSet == nullptr)
+        return;
+    NotifyPlugins(*m_CurrentDeviceSet, kVRPluginBlitPlain);
+    if (m_CurrentSet == nullptr || m_CurrentDeviceSet->layout == 0 || !m_UseEngineSet || !HasGfxDevice())
         return;
     ScopedActiveTarget restore;
     for (int eye = 0; eye < 2; ++eye)
@@ -550,6 +560,7 @@ void VREyeTextureManager::MirrorBlit(const VRDeviceContext& context, int mode, i
 {
     if (m_CurrentSet == nullptr || m_CurrentSet->layout == 0 || !HasGfxDevice())
         return;
+    NotifyPlugins(*m_CurrentSet, mode == kVRMirrorViewRightEye ? kVRPluginBlitMirrorsRightEye : kVRPluginBlitPlain);
     RenderTexture* const left = m_CurrentSet->eyeTextures[0];
     RenderTexture* const right = m_CurrentSet->layout == kVREyeLayoutTextureArray ? left : m_CurrentSet->eyeTextures[1];
     if (mode == kVRMirrorViewDistortion)

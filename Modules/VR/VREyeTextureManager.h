@@ -11,6 +11,7 @@
 // Threading: main thread (the blits go through the graphics device).
 
 #include "Modules/VR/VRDistortion.h"
+#include "Modules/VR/VRPluginBlitNotices.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -137,10 +138,12 @@ class VREyeTextureManager
     bool AssignSurface(RenderSurfaceHandle surface, bool isColor, int& eye, int& setIndex, bool& deviceNeverDirect);
     bool FindSurface(RenderSurfaceHandle surface, int& eye, int& setIndex) const;
 
-    // The engine's eyes into the frame's device set (only while the engine renders its own).
+    // The engine's eyes into the frame's device set (only while the engine renders its own);
+    // plug-ins that ask are told of that device texture first.
     void ResolveToDevice(bool copyDepth);
     // Mode 5 draws the eyes onto the screen through the context's distortion meshes (target
-    // and rectangles unused); the others blit as VRMirrorBlit does.
+    // and rectangles unused); the others blit as VRMirrorBlit does. Plug-ins that ask are
+    // told of the mirrored texture first.
     void MirrorBlit(const VRDeviceContext& context, int mode, int fitMode, const Rectf& leftRect,
                     const Rectf& rightRect, RenderTexture* target);
     const VRDistortion& GetDistortion() const { return m_Distortion; }
@@ -156,6 +159,7 @@ class VREyeTextureManager
     // Each eye texture of the device sets, and of the engine set while it is used.
     template <class F> void ForEachTexture(F&& each);
     RenderTexture* SetTexture(const EyeTextureSet* set, int layout, int eye) const;
+    void NotifyPlugins(const EyeTextureSet& set, VRPluginBlitFlags flags);
 
     std::vector<EyeTextureSet> m_Sets;
     EyeTextureSet m_EngineSet;
@@ -173,4 +177,5 @@ class VREyeTextureManager
     bool m_ShareWithDevice = false;
     bool m_AdoptDepth = false;
     VRDistortion m_Distortion;
+    VRPluginBlitNotices m_PluginNotices;
 };

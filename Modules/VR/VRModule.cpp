@@ -193,6 +193,12 @@ namespace
         if (VRModule* module = VRModule::Get())
             module->FirstLoad();
     }
+    void HookAudioConfigurationChanged()
+    {
+        if (VRDevice* device = GetLoadedVRDevice())
+            device->SelectAudioDrivers();
+    }
+
     void HookPlayerCleanupStarted()
     {
         if (VRDevice* device = GetLoadedVRDevice())
@@ -321,6 +327,7 @@ VRModule::VRModule()
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &HookFirstLoad);
     RegisterOnce(callbacks.playerCleanupStarted, &HookPlayerCleanupStarted);
     RegisterOnce(callbacks.beforeFirstSceneLoad, &HookBeforeFirstScene);
+    RegisterOnce(callbacks.audioConfigurationChanged, &HookAudioConfigurationChanged);
     callbacks.sceneLoadCompleted.Register(&HookSceneLoadCompleted);
     XREngineCallbacks::Get().earlyUpdate.Register(&HookFrameUpdate);
 }

@@ -10,6 +10,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/TimeManager.h"
@@ -634,6 +636,151 @@ TEST_F(VRModuleFixture, APresenceChangeAndAMirrorModeChangeAreReportedOnce)
     SetXRAnalyticsSink(nullptr);
     EXPECT_EQ((std::vector<std::string>{"deviceStatus vr_user_presence=1", "deviceStatus vr_device_mirror_mode=2"}),
               sink.sent);
+}
+
+namespace
+{
+    // The audio module as the VR device reaches it: only the driver selections are recorded,
+    // the output selection succeeding unless refused.
+    class DriverSelectionAudio final : public IAudio
+    {
+      public:
+        std::vector<std::string> selections;
+        bool refuseOutput = false;
+        bool disabled = false;
+
+        void SetPause(bool) override {}
+        void SetPlayerPause(bool) override {}
+        void FixedUpdate() override {}
+        void Update() override {}
+        uint64_t GetDSPClock() override { return 0; }
+        int32_t GetOutputSampleRate() override { return 0; }
+        int32_t GetDSPBufferSize() override { return 0; }
+        void VideoTexturesFrameBegin() override {}
+        void VideoTexturesUpdate() override {}
+        void VideoTexturesBroadcastC() override {}
+        void VideoTexturesBroadcastD() override {}
+        void VideoTexturesBroadcastE() override {}
+        AudioClip* CreateClipFromStream(void*, const char*, bool, bool, int32_t) override { return nullptr; }
+        bool IsLoadableURL(const char*) override { return false; }
+        ak::DSP* GetOrCreateScriptFilterDSP(AudioCustomFilter*) override { return nullptr; }
+        AudioCustomFilter* CreateScriptFilter(MonoBehaviour*) override { return nullptr; }
+        void DestroyScriptFilter(AudioCustomFilter*) override {}
+        ak::DSP* GetScriptFilterDSP(AudioCustomFilter*) override { return nullptr; }
+        int32_t SetDSPBypass(ak::DSP*, bool) override { return 0; }
+        void Reserved1() override {}
+        void Reserved2() override {}
+        void Reserved3() override {}
+        void ApplySettings(int32_t) override {}
+        bool SetOutputDevice(const ak::Guid* guid) override
+        {
+            selections.push_back("output " + Name(guid));
+            return guid == nullptr || !refuseOutput;
+        }
+        void SetPreferredOutputDevice(const ak::Guid* guid) override { selections.push_back("input " + Name(guid)); }
+        bool FindSampleProvider(uint32_t, AudioSampleProvider**) override { return false; }
+        bool SampleProviderExists(uint32_t) override { return false; }
+        void SetSampleProviderConnected(AudioSampleProvider*, bool) override {}
+        uint32_t ConsumeSampleFrames(AudioSampleProvider*, float*, uint32_t) override { return 0; }
+        uint32_t GetProviderChannelCount(AudioSampleProvider*) override { return 0; }
+        uint32_t GetProviderSampleRate(AudioSampleProvider*) override { return 0; }
+        bool IsAudioAvailable() override { return !disabled; }
+        int32_t GetOutputDriverCount() override { return 1; }
+        bool IsAudioDisabled() override { return disabled; }
+
+      private:
+        // The first byte names a test driver; null is the default driver.
+        static std::string Name(const ak::Guid* guid)
+        {
+            return guid == nullptr ? "default" : std::to_string(int(reinterpret_cast<const uint8_t*>(guid)[0]));
+        }
+    };
+
+    uint8_t g_WantedOutput[16];
+    uint8_t g_WantedInput[16];
+    bool g_NoOutputWanted = false;
+    const uint8_t* WantedAudioOutput()
+    {
+        return g_NoOutputWanted ? nullptr : g_WantedOutput;
+    }
+    const uint8_t* WantedAudioInput()
+    {
+        return g_WantedInput;
+    }
+
+    class ScopedAudio
+    {
+      public:
+        explicit ScopedAudio(IAudio* audio) : m_Previous(GetIAudio()) { SetIAudio(audio); }
+        ~ScopedAudio() { SetIAudio(m_Previous); }
+        ScopedAudio(const ScopedAudio&) = delete;
+        ScopedAudio& operator=(const ScopedAudio&) = delete;
+
+      private:
+        IAudio* m_Previous;
+    };
+} // namespace
+
+TEST_F(VRModuleFixture, AudioDriversFollowTheBackEndsIdentifiers)
+{
+    DriverSelectionAudio audio;
+    ScopedAudio installed(&audio);
+    std::memset(g_WantedOutput, 0, sizeof(g_WantedOutput));
+    std::memset(g_WantedInput, 0, sizeof(g_WantedInput));
+    g_WantedOutput[0] = 7;
+    g_WantedInput[0] = 3;
+    g_NoOutputWanted = false;
+    Enable({"Fake"});
+    VRDeviceDefinition definition = FakeVRDevice("Fake");
+    definition.GetAudioOutputId = &WantedAudioOutput;
+    definition.GetAudioInputId = &WantedAudioInput;
+    VRModule::RegisterDevice(definition);
+    Module().LoadFirstDevice({"Fake"}, true);
+    VRDevice* device = Loaded();
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->GetActive());
+    EXPECT_EQ((std::vector<std::string>{"output 7", "input 3"}), audio.selections);
+    EXPECT_EQ(7, device->GetSelectedAudioOutputId()[0]);
+    EXPECT_EQ(3, device->GetSelectedAudioInputId()[0]);
+
+    // Unchanged identifiers are not selected again; a changed one is, at the next input update.
+    audio.selections.clear();
+    device->UpdateInput();
+    EXPECT_TRUE(audio.selections.empty());
+    g_WantedInput[0] = 4;
+    device->UpdateInput();
+    EXPECT_EQ((std::vector<std::string>{"output 7", "input 4"}), audio.selections);
+
+    // A null output identifier leaves the driver as it is.
+    audio.selections.clear();
+    g_NoOutputWanted = true;
+    device->UpdateInput();
+    EXPECT_TRUE(audio.selections.empty());
+
+    // A refused driver warns once and is not asked for at every frame; a changed audio
+    // configuration asks again.
+    g_NoOutputWanted = false;
+    g_WantedOutput[0] = 9;
+    audio.refuseOutput = true;
+    VRLogged().clear();
+    device->UpdateInput();
+    device->UpdateInput();
+    EXPECT_EQ((std::vector<std::string>{"output 9", "input 4"}), audio.selections);
+    EXPECT_EQ(7, device->GetSelectedAudioOutputId()[0]);
+    EXPECT_TRUE(VRLogContains("XR: Error setting active audio output driver.  Falling back to default."));
+    audio.refuseOutput = false;
+    GlobalCallbacks::Get().audioConfigurationChanged.Invoke();
+    EXPECT_EQ((std::vector<std::string>{"output 9", "input 4", "output 9", "input 4"}), audio.selections);
+    EXPECT_EQ(9, device->GetSelectedAudioOutputId()[0]);
+
+    // With audio off nothing is selected; unloading the device gives the output back to the
+    // default driver.
+    audio.selections.clear();
+    audio.disabled = true;
+    device->SelectAudioDrivers();
+    EXPECT_TRUE(audio.selections.empty());
+    Module().UnloadDevice();
+    EXPECT_EQ((std::vector<std::string>{"output default"}), audio.selections);
 }
 
 TEST(VRStereoMode, RequestedPathsResolveToAModeAndALayout)

@@ -7,6 +7,7 @@
 // Threading: main thread only.
 
 #include "Modules/XR/XRSubsystem.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 
 // Publishes the table of a kind whose own functions are not built: RegisterLifecycleProvider
 // alone.
@@ -90,14 +91,27 @@ class XRDepthSubsystemDescriptor : public XRKindDescriptorBase<XRDepthSubsystemD
 
 // The display kind (Subsystems/Display/XRDisplaySubsystem.h).
 class XRDisplaySubsystem;
-class XRDisplaySubsystemDescriptor : public XRKindDescriptorBase<XRDisplaySubsystemDescriptor>
+// While the registry holds it, the display's descriptor is the process-wide VR device
+// initialisation: devices are loaded through the subsystem manager instead (loading and
+// enabling only warn), and the supported devices are the registry's descriptors.
+class XRDisplaySubsystemDescriptor : public XRKindDescriptorBase<XRDisplaySubsystemDescriptor>,
+                                     public IVRDeviceInitialization
 {
   public:
+    XRDisplaySubsystemDescriptor() = default;
+    ~XRDisplaySubsystemDescriptor() override;
+    XRDisplaySubsystemDescriptor(const XRDisplaySubsystemDescriptor&) = default;
+    XRDisplaySubsystemDescriptor& operator=(const XRDisplaySubsystemDescriptor&) = default;
     KOLVI_XR_OWN_KIND()
     KOLVI_XR_KIND_CONSTANTS("displays", "XRDisplaySubsystemDescriptor", kKolviXRDisplayInterfaceGUID,
                             kDisplaySubsystemDescriptor)
     void ReadOwnKeys(JSONRead& reader) override;
     uint32_t GetLegacyKindBits() const override { return kXRLegacyKindDisplay; }
+    void OnAdded() override;
+    void OnRemoved() override;
+    void LoadDevice(const std::vector<core::string>& names) override;
+    void GetSupportedDevices(std::vector<core::string>& devices) const override;
+    void SetEnabled(bool enabled) override;
     bool splashScreenIsWorldLocked = false;
     bool disablesLegacyVr = false;
 };

@@ -246,7 +246,10 @@ void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
 void XRSubsystemManager::ClearRegistry()
 {
     m_HasDisplayDescriptor = false;
+    // Every accepted descriptor was told it was added, those of managed providers too.
     for (XRSubsystemDescriptor* d : m_Descriptors)
+        d->OnRemoved();
+    for (XRSubsystemDescriptor* d : m_ManagedSupportDescriptors)
         d->OnRemoved();
     for (XRPluginManifest* plugin : m_Plugins)
         delete plugin;

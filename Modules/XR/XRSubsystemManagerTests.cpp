@@ -1,8 +1,11 @@
 #include "Modules/XR/XRModule.h"
 #include "Modules/XR/XRSubsystemKinds.h"
+#include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRSensingPluginInterface.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -453,6 +456,82 @@ TEST_F(XRManagerTest, ASingleReportGoesOutForAnIdNoDescriptorHas)
     m_Analytics.events.clear();
     Manager().ReportSingleSubsystemAnalytics("nobody");
     EXPECT_EQ(m_Analytics.events, (std::vector<std::string>{"xrSubsystemInfo id=nobody"}));
+}
+
+namespace
+{
+    std::vector<std::string> g_XRWarnings;
+    void KeepXRWarning(const LogEntry& entry, LogType, bool)
+    {
+        g_XRWarnings.push_back(entry.message);
+    }
+} // namespace
+
+TEST_F(XRManagerTest, WhileTheRegistryHoldsADisplayItAnswersVRDeviceInitialization)
+{
+    ASSERT_EQ(GetVRDeviceInitialization(), nullptr);
+    Plugin("d", R"({"name": "D", "libraryName": "TestPlugin",
+        "inputs": [{"id": "shared"}, {"id": "in"}], "displays": [{"id": "shared"}, {"id": "screen"}]})");
+    Plugin("s", R"({"name": "Support", "version": "3", "libraryName": "TestPlugin", "supportsManagedProviders": true,
+        "displays": [{"id": "managed"}]})");
+    Discover();
+    IVRDeviceInitialization* initialization = GetVRDeviceInitialization();
+    ASSERT_NE(initialization, nullptr);
+
+    // The registry's descriptors of every kind, each id once, in registry order; the list is
+    // cleared first.
+    std::vector<core::string> devices = {"stale"};
+    initialization->GetSupportedDevices(devices);
+    std::vector<std::string> names;
+    for (const core::string& d : devices)
+        names.push_back(d.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"shared", "in", "screen"}));
+
+    // Loading and enabling go through the subsystem manager now: both only warn.
+    g_XRWarnings.clear();
+    {
+        ScopedLogCallback log(&KeepXRWarning);
+        initialization->LoadDevice({"cardboard"});
+        initialization->SetEnabled(true);
+    }
+    EXPECT_EQ(g_XRWarnings,
+              (std::vector<std::string>{
+                  "Use SubsystemManager to load XR devices.",
+                  "XRSettings.enabled is deprecated: Use XRDisplaySubsystem.Start() and XRDisplaySubsystem.Stop()."}));
+    EXPECT_EQ(GetIVRDevice(), nullptr);
+
+    // Every display leaves with the registry, the managed providers' too: no hook is left
+    // pointing at a freed descriptor.
+    XRSubsystemManager::DestroyInstance();
+    EXPECT_EQ(GetVRDeviceInitialization(), nullptr);
+}
+
+TEST_F(XRManagerTest, ADisplayPluginGetsTheDevicesHandleOrItsOverride)
+{
+    const auto* table = static_cast<const XRDisplayProviderInterface*>(
+        GetPluginInterfaceRegistry()->GetInterface(kKolviXRDisplayInterfaceGUID));
+    ASSERT_NE(table, nullptr);
+    struct HandleDevice final : IVRDevice
+    {
+        void* handle = nullptr;
+        void* override = nullptr;
+        void* GetNativeHandle() const override { return handle; }
+        void* GetNativeHandleOverride() const override { return override; }
+    } device;
+    int native = 0, replaced = 0;
+    device.handle = &native;
+    IVRDevice* previous = GetIVRDevice();
+    void* out = &replaced;
+    SetIVRDevice(nullptr);
+    EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, &out), 1);
+    SetIVRDevice(&device);
+    EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, nullptr), 2);
+    EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, &out), 0);
+    EXPECT_EQ(out, &native);
+    device.override = &replaced;
+    EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, &out), 0);
+    EXPECT_EQ(out, &replaced);
+    SetIVRDevice(previous);
 }
 
 TEST_F(XRManagerTest, RegisterLifecycleProviderChecks)

@@ -21,6 +21,7 @@
 // Threading: main thread, except where the render loop asks eye-texture questions from the
 // render thread; implementations answer those from state the main thread only swaps.
 
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -64,6 +65,8 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     OP(bool, IsDisplaySubsystem, (), (), const, false, false) \
     OP(bool, IsCapabilitySupported, (int capability), (capability), const, false, false) \
     OP(void*, GetNativeHandle, (), (), const, nullptr, nullptr) \
+    /* The handle plug-ins are given in place of GetNativeHandle's; null: that one. */ \
+    OP(void*, GetNativeHandleOverride, (), (), const, nullptr, nullptr) \
     /* The device paces frames itself (the player does not wait for the display's rate). */ \
     OP(bool, OverridesFramePacing, (), (), const, false, false) \
     /* The device presents; the player's own present of the main screen is skipped. */ \
@@ -168,4 +171,20 @@ class IVRDevice
     }
     KOLVI_VR_DEVICE_OPERATIONS(KOLVI_VR_DEVICE_OPERATION_DECL)
 #undef KOLVI_VR_DEVICE_OPERATION_DECL
+};
+
+// Loading VR devices by name, listing the devices the build can load and switching VR on and
+// off, where an XR display answers that in place of the VR module: its descriptor is the
+// process-wide VRDeviceInitialization (ModuleInterfaces.h) from the registry's acceptance of
+// it to its removal; null otherwise.
+class IVRDeviceInitialization
+{
+  public:
+    virtual void LoadDevice(const std::vector<core::string>& names) = 0;
+    // Clears the list, then names each device once.
+    virtual void GetSupportedDevices(std::vector<core::string>& devices) const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+
+  protected:
+    ~IVRDeviceInitialization() = default;
 };

@@ -19,6 +19,7 @@ class IPhysics2D;
 class IRaycast;
 class ITextRendering;
 class IVRDevice;
+class IVRDeviceInitialization;
 class IVideo;
 class IWind;
 class IAnalytics;
@@ -41,6 +42,7 @@ KOLVI_MODULE_INTERFACE_SLOT(IPhysics2D, IPhysics2D)
 KOLVI_MODULE_INTERFACE_SLOT(IRaycast, IRaycast)
 KOLVI_MODULE_INTERFACE_SLOT(ITextRendering, ITextRendering)
 KOLVI_MODULE_INTERFACE_SLOT(IVRDevice, IVRDevice)
+KOLVI_MODULE_INTERFACE_SLOT(IVRDeviceInitialization, VRDeviceInitialization)
 KOLVI_MODULE_INTERFACE_SLOT(IVideo, IVideo)
 KOLVI_MODULE_INTERFACE_SLOT(IWind, IWind)
 KOLVI_MODULE_INTERFACE_SLOT(IAnalytics, AnalyticsInterface)

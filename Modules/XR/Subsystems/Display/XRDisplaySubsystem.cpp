@@ -10,10 +10,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -191,10 +193,11 @@ namespace
     {
         if (outHandle == nullptr)
             return 2;
-        // No VR device runs here, so there is no native device handle to give.
-        if (GetIVRDevice() == nullptr)
+        IVRDevice* device = GetIVRDevice();
+        if (device == nullptr)
             return 1;
-        *outHandle = nullptr;
+        void* handle = device->GetNativeHandleOverride();
+        *outHandle = handle != nullptr ? handle : device->GetNativeHandle();
         return 0;
     }
 
@@ -227,6 +230,45 @@ void SetXRRenderScale(float scale)
 XRSubsystem* XRDisplaySubsystemDescriptor::CreateInstance()
 {
     return new XRDisplaySubsystem();
+}
+
+XRDisplaySubsystemDescriptor::~XRDisplaySubsystemDescriptor()
+{
+    // A descriptor never leaves the hook pointing at freed memory.
+    if (GetVRDeviceInitialization() == this)
+        SetVRDeviceInitialization(nullptr);
+}
+
+void XRDisplaySubsystemDescriptor::OnAdded()
+{
+    SetVRDeviceInitialization(this);
+}
+
+void XRDisplaySubsystemDescriptor::OnRemoved()
+{
+    if (GetVRDeviceInitialization() == this)
+        SetVRDeviceInitialization(nullptr);
+}
+
+void XRDisplaySubsystemDescriptor::LoadDevice(const std::vector<core::string>&)
+{
+    WarningString("Use SubsystemManager to load XR devices.");
+}
+
+void XRDisplaySubsystemDescriptor::GetSupportedDevices(std::vector<core::string>& devices) const
+{
+    devices.clear();
+    const XRSubsystemManager* manager = XRSubsystemManager::Existing();
+    if (manager == nullptr)
+        return;
+    for (const XRSubsystemDescriptor* d : manager->GetDescriptors())
+        if (std::find(devices.begin(), devices.end(), d->id) == devices.end())
+            devices.push_back(d->id);
+}
+
+void XRDisplaySubsystemDescriptor::SetEnabled(bool)
+{
+    WarningString("XRSettings.enabled is deprecated: Use XRDisplaySubsystem.Start() and XRDisplaySubsystem.Stop().");
 }
 
 void XRDisplaySubsystemDescriptor::RegisterProviderInterface()
@@ -489,6 +531,11 @@ void XRDisplaySubsystem::UpdateHints()
     if (const PlayerSettings* settings = GetPlayerSettingsOrNull())
         hints.not32BitDisplayBuffer = settings->use32BitDisplayBuffer ? 0 : 1;
 
+    SetHints(hints);
+}
+
+void XRDisplaySubsystem::SetHints(const XRDisplayHints& hints)
+{
     XRDisplayHints& current = m_WriteState->hints;
     uint64_t& flags = m_WriteState->changeFlags;
     if (hints.singlePass != current.singlePass)

@@ -80,6 +80,8 @@ class XRDisplaySubsystem final : public XRKindSubsystem<XRManagedClassSlot::kDis
 
     // Main-thread steps (public for the callback lists' entries and tests).
     void UpdateHints();
+    // The hints become the write state's, each field that changed marked in its change flags.
+    void SetHints(const XRDisplayHints& hints);
     void UpdateFocus();
     void CheckFrameStatus();
     void SwapDisplayBuffers();
