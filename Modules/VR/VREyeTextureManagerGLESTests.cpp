@@ -9,6 +9,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cstring>
 #include <string>
@@ -218,6 +224,245 @@ TEST_F(VREyeTextureManagerGLESTest, TheMirrorShowsTheFramesSetAndDistortsOnlyWit
     m_Manager.MirrorBlit(context, kVRMirrorViewDistortion, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), nullptr);
     EXPECT_EQ(nullptr, m_Manager.GetDistortion().GetEyeMesh(0));
     EXPECT_EQ(nullptr, m_Manager.GetDistortion().GetEyeMesh(1));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+    // A loaded plug-in that wants the eye-texture notices (or not), keeping each event's
+    // record as the render thread hands it over.
+    struct NoticeLog
+    {
+        bool answer = true;
+        std::vector<int> events;
+        std::vector<PluginCustomBlitParams> records;
+    };
+    NoticeLog g_Notices;
+
+    void KeepNotice(int32_t eventId, void* data)
+    {
+        g_Notices.events.push_back(eventId);
+        g_Notices.records.push_back(*static_cast<const PluginCustomBlitParams*>(data));
+    }
+    bool AnswerNoticeQuery(int32_t queryId, int32_t)
+    {
+        return g_Notices.answer && queryId == kPluginQueryVREyeTextureBlits;
+    }
+
+    // The render thread runs each queued callback at once.
+    struct ImmediateMarkers : PluginRenderThreadService
+    {
+        void InsertCustomMarker(KolviRenderingEvent callback, int32_t eventId, void* data) override
+        {
+            callback(eventId, data);
+        }
+    };
+
+    class ScopedNoticePlugin
+    {
+      public:
+        ScopedNoticePlugin() : m_Markers(&m_Immediate)
+        {
+            g_Notices = NoticeLog();
+            DestroyLoadedPluginList();
+            CreateLoadedPluginList();
+            LoadedPluginRecord plugin;
+            plugin.eventCallback = &KeepNotice;
+            plugin.queryCallback = &AnswerNoticeQuery;
+            AddLoadedPluginRecord(plugin);
+        }
+        ~ScopedNoticePlugin()
+        {
+            DestroyLoadedPluginList();
+            CreateLoadedPluginList();
+        }
+        ScopedNoticePlugin(const ScopedNoticePlugin&) = delete;
+        ScopedNoticePlugin& operator=(const ScopedNoticePlugin&) = delete;
+
+      private:
+        ImmediateMarkers m_Immediate;
+        ScopedService<PluginRenderThreadService> m_Markers;
+    };
+} // namespace
+
+// Plug-ins that ask are told of the frame's device texture at every submit where the engine
+// copies its own eyes into it, and of the mirrored texture at every mirror; a right-eye mirror
+// says so in the second argument.
+TEST_F(VREyeTextureManagerGLESTest, PluginsThatAskHearOfEachSubmitAndMirror)
+{
+    ScopedNoticePlugin plugin;
+    struct Case
+    {
+        int layout;
+        uint32_t deviceFlags;
+        float scale;
+    } cases[] = {{kVREyeLayoutSeparate, 0, 1.0f},
+                 {kVREyeLayoutSeparate, kVREyeDeviceUnscaledTextures, 1.5f},
+                 {kVREyeLayoutDoubleWide, 0, 1.0f},
+                 {kVREyeLayoutTextureArray, kVREyeDeviceNeverDirect, 1.0f}};
+    VRDeviceContext context;
+    std::memset(&context, 0, sizeof(context));
+    RenderTexture* target = NewTarget(16, 8);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.layout);
+        m_Manager.Configure(c.layout, false, 1);
+        Describe(8, 8, 1, c.deviceFlags);
+        ASSERT_TRUE(m_Manager.CreateTextures(false, false, c.scale));
+        ASSERT_EQ(m_Manager.UsesEngineSet(), c.deviceFlags != 0);
+        m_Manager.BeginFrame(0);
+        g_Notices.events.clear();
+        g_Notices.records.clear();
+        m_Manager.ResolveToDevice(false);
+        m_Manager.MirrorBlit(context, kVRMirrorViewRightEye, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target);
+        m_Manager.MirrorBlit(context, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target);
+        // Separate eyes are named by the right eye's texture, one texture by itself.
+        const int index = c.layout == kVREyeLayoutSeparate ? 1 : 0;
+        std::vector<uint32_t> textures, flags;
+        if (m_Manager.UsesEngineSet())
+        {
+            textures.push_back(m_Manager.GetDeviceEyeTexture(index)->GetTextureID().m_ID);
+            flags.push_back(kVRPluginBlitPlain);
+        }
+        const uint32_t mirrored = m_Manager.GetEyeTexture(index)->GetTextureID().m_ID;
+        textures.insert(textures.end(), {mirrored, mirrored});
+        flags.insert(flags.end(), {kVRPluginBlitMirrorsRightEye, kVRPluginBlitPlain});
+        ASSERT_EQ(g_Notices.events, std::vector<int>(textures.size(), kPluginEventCustomBlit));
+        for (size_t i = 0; i < g_Notices.records.size(); ++i)
+        {
+            const PluginCustomBlitParams& r = g_Notices.records[i];
+            EXPECT_EQ(r.sourceTexture, textures[i]) << i;
+            EXPECT_NE(r.sourceTexture, 0u) << i;
+            EXPECT_EQ(r.destination, 0u) << i;
+            EXPECT_EQ(r.command, 0u) << i;
+            EXPECT_EQ(r.argument1, uint32_t(c.layout)) << i;
+            EXPECT_EQ(r.argument2, flags[i]) << i;
+        }
+        EXPECT_TRUE(m_Manager.ReleaseTextures());
+    }
+
+    // Nobody asking: no event.
+    g_Notices.answer = false;
+    m_Manager.Configure(kVREyeLayoutSeparate, false, 1);
+    Describe(8, 8, 1);
+    ASSERT_TRUE(m_Manager.CreateTextures(false, false, 1.0f));
+    m_Manager.BeginFrame(0);
+    g_Notices.events.clear();
+    m_Manager.ResolveToDevice(false);
+    m_Manager.MirrorBlit(context, kVRMirrorViewLeftEye, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target);
+    EXPECT_TRUE(g_Notices.events.empty());
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+    // Draws a quad over the whole target (one slice of an array) with the depth test of an
+    // opaque lit shader, at the depth the blits draw at: it shows where the target's depth is
+    // nearer than that.
+    void DrawGreenWithDepthTest(Material& green, RenderTexture* target, int slice)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, slice));
+        GfxDevice& device = GetGfxDevice();
+        ScopedDeviceMatrices matrices(device);
+        LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        const int channels = green.SetPass(0, GetDefaultPassContext());
+        ASSERT_GE(channels, 0);
+        device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        device.ImmediateVertex(0, 0, 0.1f);
+        device.ImmediateVertex(0, 1, 0.1f);
+        device.ImmediateVertex(1, 1, 0.1f);
+        device.ImmediateVertex(1, 0, 0.1f);
+        device.ImmediateEnd();
+    }
+
+    uint32_t CentrePixel(const Texture& texture, int slice)
+    {
+        const TextureGLES* record = TextureIdMapGLES::Query(texture.GetTextureID().m_ID);
+        EXPECT_NE(nullptr, record);
+        if (record == nullptr)
+            return 0;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (texture.GetDimension() == kTexDim2DArray)
+            glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->name, 0, slice);
+        else
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+        const uint32_t pixel =
+            glestest::ReadPixelsRGBA(texture.GetDataWidth() / 2, texture.GetDataHeight() / 2, 1, 1)[0];
+        glDeleteFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        return pixel;
+    }
+
+    void ClearDepth(RenderTexture* texture, float depth, int slice = 0)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, slice));
+        GetGfxDevice().Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), depth, 0);
+    }
+} // namespace
+
+// A camera's own targets hand their depth to the frame's eyes (each slice of an array into its
+// slice): a later draw into an eye is hidden where the target's depth is nearer, and drawn
+// where it is not.
+TEST_F(VREyeTextureManagerGLESTest, ACamerasTargetsHandTheirDepthToTheEyes)
+{
+    ASSERT_NE(nullptr, LoadContentShader("BlitToDepth"));
+    ASSERT_NE(nullptr, LoadContentShader("BlitTexArraySliceToDepth"));
+    Shader* lit = LoadContentShader("LitDiffuse");
+    ASSERT_NE(nullptr, lit);
+    Material* green = Own(Material::CreateMaterialFromShader(lit, 0));
+    green->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 0, 0, 1));
+    green->SetColor(FastPropertyName("_EmissionColor"), ColorRGBAf(0, 1, 0, 1));
+    const uint32_t red = glestest::RGBA(255, 0, 0, 255);
+
+    for (int layout : {int(kVREyeLayoutSeparate), int(kVREyeLayoutTextureArray)})
+    {
+        SCOPED_TRACE(layout);
+        m_Manager.Configure(layout, false, 1);
+        Describe(8, 8, 1);
+        ASSERT_TRUE(m_Manager.CreateTextures(false, false, 1.0f));
+        m_Manager.BeginFrame(0);
+        const bool array = layout == kVREyeLayoutTextureArray;
+        RenderTexture* eyes[2] = {m_Manager.GetEyeTexture(0), m_Manager.GetEyeTexture(1)};
+        ASSERT_NE(nullptr, eyes[0]);
+        // The left target is nearer than the draw everywhere, the right one farther.
+        RenderTexture* left = nullptr;
+        RenderTexture* right = nullptr;
+        if (array)
+        {
+            RenderTextureDesc desc = eyes[0]->GetRenderTextureDesc();
+            left = right = Own(Object::Produce<RenderTexture>());
+            left->Reset();
+            left->SetRenderTextureDesc(desc);
+            left->AwakeFromLoad(kDefaultAwakeFromLoad);
+            ASSERT_TRUE(left->Create());
+            ClearDepth(left, 0.0f, 0);
+            ClearDepth(left, 1.0f, 1);
+        }
+        else
+        {
+            left = NewTarget(8, 8);
+            right = NewTarget(8, 8);
+            ClearDepth(left, 0.0f);
+            ClearDepth(right, 1.0f);
+        }
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            Fill(eyes[array ? 0 : eye], ColorRGBAf(1, 0, 0, 1), array ? eye : 0);
+            ClearDepth(eyes[array ? 0 : eye], 1.0f, array ? eye : 0);
+        }
+        m_Manager.CopyDepthFromTargets(left, right);
+        for (int eye = 0; eye < 2; ++eye)
+            DrawGreenWithDepthTest(*green, eyes[array ? 0 : eye], array ? eye : 0);
+        EXPECT_EQ(red, CentrePixel(*eyes[0], 0)) << "the left target's near depth hides the draw";
+        EXPECT_NE(red, CentrePixel(*eyes[array ? 0 : 1], array ? 1 : 0)) << "the right target's does not";
+        EXPECT_TRUE(m_Manager.ReleaseTextures());
+    }
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }

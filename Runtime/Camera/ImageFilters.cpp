@@ -181,6 +181,33 @@ namespace
                                        offset.y);
     }
 
+    bool IsDepthBlit(BuiltinBlitMaterial index)
+    {
+        return index == kBlitMaterialToDepth || index == kBlitMaterialToDepthMSAA ||
+               index == kBlitMaterialTexArraySliceToDepth || index == kBlitMaterialTexArraySliceToDepthMSAA;
+    }
+
+    // The depth buffer of a render texture as a shader reads it; false when its depth is no
+    // texture (a render buffer, a multisampled surface or none).
+    bool DescribeDepthOf(const Texture* texture, ShaderTextureSource& out)
+    {
+        if (texture == nullptr || !texture->IsDerivedFrom<RenderTexture>())
+            return false;
+        const RenderTexture* rt = static_cast<const RenderTexture*>(texture);
+        const RenderSurfaceHandle depth = rt->GetDepthSurface();
+        const TextureID id = rt->GetSecondaryTextureID();
+        if (!depth.IsValid() || !id.IsValid() || depth.object->textureID != id)
+            return false;
+        out.textureID = int32_t(id.m_ID);
+        out.dimension = int32_t(rt->GetDimension());
+        out.multisampled = false;
+        const Vector2f texel = rt->GetTexelSize();
+        out.texelWidth = texel.x;
+        out.texelHeight = texel.y;
+        out.width = out.width2 = float(rt->GetDataWidth());
+        out.height = out.height2 = float(rt->GetDataHeight());
+        return true;
+    }
 } // namespace
 
 Shader* ImageFilters::FindBuiltinShader(const char* name)
@@ -338,6 +365,12 @@ void ImageFilters::BlitWithBuiltinMaterial(Texture* source, const Vector2f& sour
 {
     if (!HasGfxDevice())
         return;
+    // The depth blits read the source's depth buffer, which only a render texture whose depth
+    // was made as a texture can give (never a multisampled one here); without one there is
+    // nothing to copy.
+    ShaderTextureSource sourceDepth;
+    if (IsDepthBlit(index) && !DescribeDepthOf(source, sourceDepth))
+        return;
     Material* material = GetBuiltinBlitMaterial(index);
     if (material == nullptr)
         return;
@@ -349,6 +382,8 @@ void ImageFilters::BlitWithBuiltinMaterial(Texture* source, const Vector2f& sour
     ShaderPropertySheet sheet(kMemTempAlloc);
     FillBlitProperties(*material, material->HasProperty(MainTexName()) ? source : nullptr, Vector2f(1, 1),
                        Vector2f(0, 0), sheet);
+    if (IsDepthBlit(index))
+        sheet.SetTextureAndScaleOffset(TexturePropertyNames(MainTexName()), &sourceDepth, 1, 1, 0, 0);
     const bool flip = NeedsVerticalFlip(source, destination);
     if (destination != nullptr)
         destination->SetNotFlipped(!flip);

@@ -184,8 +184,9 @@ done
 
 # A camera that needs a target of its own (content/XRIntermediate*Bundle's is forced into one)
 # draws each eye into an eye-sized texture of its camera stack, in the layout of the device's
-# eyes, which the VR device copies into its eyes when the stack ends: on each stereo path the
-# eyes and the mirror are those of the camera that draws into the eyes directly.
+# eyes, which the VR device copies into its eyes when the stack ends, colour and depth (the
+# plug-in's eyes have depth): on each stereo path the eyes and the mirror are those of the
+# camera that draws into the eyes directly.
 for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWideBundle" \
     "array XRIntermediateArrayBundle"; do
     read -r layout bundle <<<"$path"
@@ -198,8 +199,7 @@ for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWid
         expect_line "[XR] TestXR display asked for $layout eye textures"
         expect_count "Stereo cameras draw into eye textures of their own, which the VR device copies into its eyes." 1
         expect_order "Stereo cameras draw into eye textures of their own" "[XR] TestXR display wrote the eyes of submitted frame"
-        # The plug-in's eyes have depth; the engine has no depth blit shader to copy the stack's into them.
-        expect_count "XR: the eye textures keep their own depth" 1
+        expect_no_line "XR: the eye textures keep their own depth"
         expect_no_line "Error on graphics thread"
         for eye in left right; do
             n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)

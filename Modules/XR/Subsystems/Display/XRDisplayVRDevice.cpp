@@ -356,8 +356,10 @@ namespace XRDisplayAsVRDevice
     {
         const bool array = source->GetDimension() == kTexDim2DArray;
         const BuiltinBlitMaterial material = array ? kBlitMaterialTexArraySliceToDepth : kBlitMaterialToDepth;
+        // An array eye takes each slice into its own slice.
+        const int destinationSlice = destination->GetDimension() == kTexDim2DArray ? slice : 0;
         ImageFilters::BlitWithBuiltinMaterial(source, Vector2f(0, 0), Vector2f(1, 1), destination, Vector2f(0, 0),
-                                              Vector2f(1, 1), material, slice, 0);
+                                              Vector2f(1, 1), material, slice, destinationSlice);
     }
 
     void CopyCameraTargetsToEyeTextures(void* userData, RenderTexture* first, RenderTexture* second, bool copyColor)
