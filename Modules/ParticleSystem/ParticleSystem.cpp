@@ -307,6 +307,16 @@ void ParticleSystem::AddToManager()
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->Add(*this);
+    // A scripted emission into a stopped system may come after this frame's updates: its
+    // particles are drawn this frame all the same.
+    SetRendererVisible(true);
+}
+
+void ParticleSystem::SetRendererVisible(bool visible)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr)
+        renderer->SetVisibleFromSystem(visible);
 }
 
 void ParticleSystem::RemoveFromManager()
@@ -327,6 +337,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->force.ResetRandom(ro.randomSeed);
     m_Modules->collision.ResetRandom(ro.randomSeed);
     m_Modules->noise.ResetScrollOffset();
+    SetRendererVisible(true);
 }
 
 bool ParticleSystem::GetLooping() const

@@ -486,8 +486,13 @@ class ParticleSystem : public Kolvi::Component
     // The start delay's constant (its fast path rebuilt) and the delay drawn again.
     void SetStartDelay(float seconds);
 
-    // The draw of the manager's random state that seeds systems with "autoRandomSeed".
+    // The draw of the manager's random state that seeds systems with "autoRandomSeed"; the
+    // start of playing, so the renderer is shown too.
     void ResetSeeds();
+    // Shows or hides the renderer on the game object, if any (ParticleSystemRenderer::
+    // SetVisibleFromSystem): shown while the system plays or has particles, hidden once it
+    // stopped with none left. Main thread.
+    void SetRendererVisible(bool visible);
 
     // --- Culling (the renderer calls these when its visibility changes) ---
     // "cullingMode" when set; otherwise pause (2) for a looping procedural system, else

@@ -929,7 +929,13 @@ void ParticleSystemRenderer::PrepareSpriteFrames(UVModule& sheet)
         bound = own != nullptr ? int32_t(own->GetTextureID().m_ID) : 0;
     }
     if (ShaderPropertySheet* properties = GetCustomPropertiesForWrite())
+    {
         properties->SetTextureByID(kMainTex, bound, kTexDim2D, 0);
+        // Batching tells nodes' sheets apart by this hash alone: left stale, the sheet would
+        // pass for none at all, and a run led by a renderer without one would draw these
+        // quads with the material's own texture.
+        properties->ComputeHash();
+    }
     m_SpriteTextureID = id;
 }
 
@@ -979,6 +985,15 @@ void ParticleSystemRenderer::SetParticleBounds(const MinMaxAABB& worldBounds)
     m_ParticleBounds = worldBounds;
     m_ParticleBoundsOrigin = GetLocalToWorldMatrix().GetPosition();
     RequestBoundsUpdate();
+}
+
+void ParticleSystemRenderer::SetVisibleFromSystem(bool visible)
+{
+    if (IsRenderable() != visible)
+        SetRenderable(visible);
+    // After the scene took it back, so that the request reaches the renderer update.
+    if (visible)
+        RequestBoundsUpdate();
 }
 
 AABB ParticleSystemRenderer::ParticleBoundsAt(const Vector3f& position) const

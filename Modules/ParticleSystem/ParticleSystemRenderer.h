@@ -218,6 +218,11 @@ class ParticleSystemRenderer : public Renderer
     // The renderer's transform flagged for the renderer update system, which then asks for
     // the bounds again before culling.
     void RequestBoundsUpdate() { TransformChanged(); }
+    // The particle system shows its renderer while it plays and after each update, and hides
+    // it once it is stopped with no particle left: a hidden renderer leaves the renderer scene
+    // (culling and drawing skip it) until the system shows it again, whatever its own enabled
+    // flag says. Showing asks for the bounds again. Main thread.
+    void SetVisibleFromSystem(bool visible);
     // Recomputes matrices and both boxes (the renderer update manager's callback).
     void UpdateBounds(const void* jobData, const TransformAccess* access);
 

@@ -6,12 +6,15 @@
 #include "Modules/ParticleSystem/UVModule.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +296,67 @@ namespace particle_renderer_tests
         EXPECT_EQ(sheet.BuildSpriteFrameTable(), nullptr);
         EXPECT_EQ(sheet.spriteFrames.size(), 1u);
         for (Object* o : std::initializer_list<Object*>{wide, small, elsewhere, atlas, other})
+            Object::DestroyAndFree(o);
+    }
+
+    // Batching joins nodes whose sheets have equal hashes and draws the run with its first
+    // node's sheet, so the sheet that binds a sprite list's texture carries the hash of what it
+    // holds: never the empty sheet's 0 (a renderer with no sheet at all), and a new one at
+    // each texture it binds.
+    TEST_F(ParticleRendererFixture, TheSpriteTextureSheetCarriesTheHashOfWhatItHolds)
+    {
+        // A device, so that the textures have identifiers to bind.
+        struct ScopedDevice
+        {
+            GfxDevice* previous = GetGfxDeviceUnchecked();
+            GfxDevice* previousReal = GetRealGfxDeviceAlt();
+            GfxDeviceRecorder recorder;
+            ScopedDevice()
+            {
+                SetGfxDevice(&recorder);
+                SetRealGfxDevice(&recorder);
+            }
+            ~ScopedDevice()
+            {
+                SetGfxDevice(previous);
+                SetRealGfxDevice(previousReal);
+            }
+        } device;
+        Texture2D* atlas = Object::Produce<Texture2D>();
+        ASSERT_TRUE(atlas->InitTexture(64, 32, kTexFormatRGBA32, 0, 1, 1));
+        Texture2D* other = Object::Produce<Texture2D>();
+        ASSERT_TRUE(other->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 1));
+        const Vector4f noBorder(0, 0, 0, 0);
+        Sprite* onAtlas = Sprite::CreateSprite(atlas, Rectf(0, 0, 32, 16), Vector2f(0.5f, 0.5f), 32, 0,
+                                               kSpriteMeshFullRect, noBorder, false);
+        Sprite* onOther = Sprite::CreateSprite(other, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 32, 0,
+                                               kSpriteMeshFullRect, noBorder, false);
+        ParticleSystemRenderer* renderer = MakeRenderer("Sprites");
+        UVModule sheet;
+        sheet.enabled = true;
+        sheet.mode = SheetMode::SpriteList;
+        sheet.sprites.resize(1);
+        // The hash a sheet holding exactly these values has.
+        const auto freshHash = [](const ShaderPropertySheet& properties)
+        {
+            ShaderPropertySheet copy(kMemShader, properties);
+            return copy.ComputeHash();
+        };
+        std::vector<int32_t> hashes;
+        for (Sprite* sprite : {onAtlas, onOther, static_cast<Sprite*>(nullptr)})
+        {
+            SCOPED_TRACE(sprite == onAtlas ? "atlas" : sprite == onOther ? "other" : "none");
+            sheet.sprites[0].sprite = sprite;
+            renderer->PrepareSpriteFrames(sheet);
+            const ShaderPropertySheet* properties = renderer->GetCustomPropertiesRaw();
+            ASSERT_NE(properties, nullptr);
+            EXPECT_NE(properties->GetValueHash(), 0);
+            EXPECT_EQ(properties->GetValueHash(), freshHash(*properties));
+            hashes.push_back(properties->GetValueHash());
+        }
+        EXPECT_NE(hashes[0], hashes[1]);
+        EXPECT_NE(hashes[1], hashes[2]);
+        for (Object* o : std::initializer_list<Object*>{onAtlas, onOther, atlas, other})
             Object::DestroyAndFree(o);
     }
 

@@ -1825,6 +1825,64 @@ namespace particle_system_tests
         EXPECT_GE(system->GetActiveIndex(), 0);
     }
 
+    // A system that stopped with no particle left takes its renderer out of the renderer
+    // scene; the renderer's own enabled flag does not bring it back, playing or a scripted
+    // emission does, and a system paused by culling keeps it there to be seen again.
+    TEST_F(ParticleSystemFixture, AStoppedEmptySystemHidesItsRendererUntilItPlaysOrEmits)
+    {
+        ParticleSystem* system =
+            MakeSystem("hidden",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Burst(s, 0.0f, 1.0f);
+                           s.GetReadOnlyState().looping = false;
+                           s.GetReadOnlyState().lengthInSec = 0.1f;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                       });
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+            GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+        ASSERT_TRUE(renderer->IsInScene());
+        Frame();
+        ASSERT_EQ(1u, system->GetParticleCount());
+        EXPECT_TRUE(renderer->IsInScene());
+        const auto runOut = [&]()
+        {
+            for (int i = 0; i < 10 && system->GetActiveIndex() >= 0; ++i)
+                Frame();
+        };
+        runOut();
+        ASSERT_EQ(0u, system->GetParticleCount());
+        ASSERT_LT(system->GetActiveIndex(), 0);
+        EXPECT_FALSE(renderer->IsInScene());
+        EXPECT_TRUE(renderer->GetEnabled());
+        renderer->SetEnabled(false);
+        renderer->SetEnabled(true);
+        EXPECT_FALSE(renderer->IsInScene()) << "enabling the renderer shows nothing the system hid";
+
+        system->Play(true);
+        EXPECT_TRUE(renderer->IsInScene()) << "playing shows it";
+        Frame();
+        EXPECT_TRUE(renderer->IsInScene());
+        runOut();
+        EXPECT_FALSE(renderer->IsInScene());
+        system->Emit(1);
+        EXPECT_TRUE(renderer->IsInScene()) << "a scripted emission shows it";
+        Frame();
+        EXPECT_TRUE(renderer->IsInScene());
+        EXPECT_EQ(1u, system->GetParticleCount());
+
+        // Culling's pause takes the system out of the updates with its particles: the renderer
+        // stays, to be seen again.
+        system->GetReadOnlyState().cullingMode = int32_t(ParticleSystemCullingMode::Pause);
+        renderer->RendererBecameVisible();
+        renderer->RendererBecameInvisible();
+        ASSERT_LT(system->GetActiveIndex(), 0);
+        Frame();
+        EXPECT_TRUE(renderer->IsInScene());
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
     // The automatic culling mode pauses only what the settings alone describe and loops.
     TEST_F(ParticleSystemFixture, AutomaticCullingPausesOnlyLoopingProceduralSystems)
     {

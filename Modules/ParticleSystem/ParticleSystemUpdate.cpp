@@ -353,6 +353,7 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
     UpdateBody(*data);
     delete data;
     system.FinishUpdateOnMainThread(system.IsPlaying() ? dt : 0.0f);
+    system.SetRendererVisible(true);
 }
 
 void ParticleSystem::EndUpdateAll()
@@ -368,11 +369,14 @@ void ParticleSystem::EndUpdateAll()
         system.SyncJobs();
         if (system.GetParticleCount() != 0 || !system.m_State->emissionStopped)
         {
+            system.SetRendererVisible(true);
             ++i;
             continue;
         }
         system.m_State->playState = ParticleSystemPlayState::Stopped;
         manager->Remove(system);
+        // Nothing left to draw until it plays or is given particles again.
+        system.SetRendererVisible(false);
         if (!wasSubEmitter)
             RunStopAction(system);
     }

@@ -14,7 +14,9 @@
 #              (0.6 units, 19.2 pixels) of the centre, and lit at the centre
 #   Rocket     one red particle of size 0.5 at (0, 2) living 0.3 s, whose death sub-emitter
 #              Ember bursts one blue particle there: red at frame 8 (0.27 s), blue from
-#              frame 10 (0.34 s), never both
+#              frame 10 (0.34 s), never both. Ember, stopped and empty until then, keeps its
+#              renderer out of the renderer scene, whose last renderer (SpriteFrame1) takes its
+#              place; back at the rocket's death, Ember comes after it: both still draw right
 #   MeshParticle two yellow cube mesh particles of size 0.5 at (0, -4.25), one over the
 #              other, world aligned, its positions stored as half floats, drawn instanced
 #              (one draw of the mesh's own buffers with two instance records): the square
@@ -51,7 +53,9 @@
 # included), 400 for the mesh shape's quads, and 2 + 24 for the lit mesh and trail in each of
 # the base and the lamp's pass, and 2 × 2 for the sprite frames, 2136; and the instances: one
 # for each of the 23 draws but the instanced cubes', which draws two copies, 24. Instanced mesh
-# particles ask for their pass's instancing variant, so they take batches of their own (16).
+# particles ask for their pass's instancing variant, so they take batches of their own, and the
+# sprite-list systems draw with their sprites' texture, so they share no batch with the other
+# alpha-blended systems (17).
 # Then content/ParticleShapeBundle under the same camera: one system per shape type in a
 # 4 × 4 grid (columns at x -2.1875, -0.75, 0.6875, 2.125: pixels 20, 66, 112, 158; rows at
 # y 3.75, 1.25, -1.25, -3.75: pixels 40, 120, 200, 280), each bursting 200 additive particles
@@ -96,7 +100,7 @@ footprint() {
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "frame 10: draw calls 23, batches 16, triangles 2136, vertices 4156, instances 24"
+    expect_line "frame 10: draw calls 23, batches 17, triangles 2136, vertices 4156, instances 24"
     probe "sprite frame 0" "$WORK/render.png" "35 16=0 0 255" "41 16=0 0 255" "42 16=255 255 0" "49 16=255 255 0" \
         "42 12=255 255 0" "42 19=255 255 0" "33 16=0 0 0" "50 16=0 0 0" "42 11=0 0 0" "42 20=0 0 0"
     probe "sprite frame 1" "$WORK/render.png" "138 12=255 0 0" "134 12=255 0 0" "141 12=255 0 0" "138 8=255 0 0" \
