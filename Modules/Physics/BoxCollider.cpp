@@ -1,7 +1,9 @@
 #include "Modules/Physics/BoxCollider.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -21,7 +23,57 @@ namespace
     }
 } // namespace
 
-BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode),
+      m_NegativeScaleReport(*this,
+                            "BoxColliders does not support negative scale or size.\nThe effective box size has been "
+                            "forced positive and is likely to give unexpected collision geometry.\nIf you absolutely "
+                            "need to use negative scaling you can use the convex MeshCollider.",
+                            PendingColliderReport::Severity::Warning),
+      m_RuntimeFitReport(*this,
+                         "BoxColliders created at Runtime does not work well with Statically Combined meshes.\n"
+                         "Statically Combined meshes cannot be expected to have the same size as the original Mesh.\n"
+                         "Please either add the BoxColliders in the Editor or avoid setting the GameObject to Static.",
+                         PendingColliderReport::Severity::Warning)
+{
+}
+
+void BoxCollider::UnlinkReports()
+{
+    m_NegativeScaleReport.Unlink();
+    m_RuntimeFitReport.Unlink();
+}
+
+void BoxCollider::ResetFromContext()
+{
+    Super::ResetFromContext();
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    Renderer* renderer = GetGameObject().QueryComponent<Renderer>();
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    AABB local(Vector3f::zero, Vector3f::zero);
+    if (renderer != nullptr && transform != nullptr)
+    {
+        // The drawn bounds in the world, then in the object's own space (a statically combined
+        // renderer's geometry sits in its batch root's space, not the object's).
+        AABB world;
+        TransformAABB(renderer->ComputeLocalAABB(), renderer->GetLocalToWorldMatrix(), world);
+        TransformAABB(world, transform->GetWorldToLocalMatrix(), local);
+    }
+    const Vector3f& e = local.GetExtent();
+    if (renderer == nullptr || !FiniteBoxVector(e) || !FiniteBoxVector(local.GetCenter()) ||
+        (e.x == 0.0f && e.y == 0.0f && e.z == 0.0f))
+    {
+        SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+        SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    SetSize(e * 2.0f);
+    SetCenter(local.GetCenter());
+    m_RuntimeFitReport.Unlink();
+    if (GetShape() != nullptr && renderer->GetRendererData().subMeshCount != 0)
+        m_RuntimeFitReport.Queue();
+}
 
 BoxCollider::~BoxCollider() = default;
 
@@ -37,7 +89,17 @@ template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& t
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     MathTransfer::Vector3 size{m_Size};
-    transfer.Transfer(size, "m_Size");
+    if (transfer.IsSafeBinaryRead() && !transfer.IsCurrentVersion())
+    {
+        // The first version stored half sizes.
+        Vector3f extents = m_Size * 0.5f;
+        MathTransfer::Vector3 stored{extents};
+        transfer.Transfer(stored, "m_Extents");
+        if (transfer.DidReadLastProperty())
+            m_Size = extents * 2.0f;
+    }
+    else
+        transfer.Transfer(size, "m_Size");
     MathTransfer::Vector3 center{m_Center};
     transfer.Transfer(center, "m_Center");
 }
@@ -77,21 +139,32 @@ void BoxCollider::SetCenter(const Vector3f& center)
     GeometryChanged();
 }
 
-Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extraScale) const
+Vector3f BoxCollider::SignedHalfExtents(const Vector3f& extraScale) const
 {
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     const Vector3f s = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
-    const auto half = [](float scale, float size)
+    return Vector3f(s.x * extraScale.x * m_Size.x * 0.5f, s.y * extraScale.y * m_Size.y * 0.5f,
+                    s.z * extraScale.z * m_Size.z * 0.5f);
+}
+
+Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extraScale) const
+{
+    const Vector3f h = SignedHalfExtents(extraScale);
+    const auto positive = [](float signedHalf)
     {
-        const float h = std::fabs(scale * size * 0.5f);
-        return std::isfinite(h) ? std::max(h, FLT_EPSILON) : FLT_EPSILON;
+        const float a = std::fabs(signedHalf);
+        return std::isfinite(a) ? std::max(a, FLT_EPSILON) : FLT_EPSILON;
     };
-    return Vector3f(half(s.x * extraScale.x, m_Size.x), half(s.y * extraScale.y, m_Size.y),
-                    half(s.z * extraScale.z, m_Size.z));
+    return Vector3f(positive(h.x), positive(h.y), positive(h.z));
 }
 
 bool BoxCollider::BuildGeometry(p3::Geometry& geometry)
 {
+    // A negative zero is no flip.
+    const Vector3f signedHalf = SignedHalfExtents(Vector3f(1, 1, 1));
+    m_NegativeScaleReport.Unlink();
+    if (signedHalf.x < 0.0f || signedHalf.y < 0.0f || signedHalf.z < 0.0f)
+        m_NegativeScaleReport.Queue();
     const Vector3f h = GetScaledHalfExtents(Vector3f(1, 1, 1));
     geometry = p3::Geometry::Box(p3::Vec3{h.x, h.y, h.z});
     return true;

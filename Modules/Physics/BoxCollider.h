@@ -1,7 +1,7 @@
 #pragma once
 // BoxCollider: a box of "m_Size" around "m_Center" in its transform's space, scaled by the
-// transform's world scale (negative sizes and scales count by their magnitude, a zero one
-// as the smallest positive float). Threads: main thread.
+// transform's world scale (negative sizes and scales count by their magnitude, with a warning
+// at the next step; a zero one as the smallest positive float). Threads: main thread.
 #include "Modules/Physics/Collider.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -14,6 +14,9 @@ class BoxCollider : public Collider
     BoxCollider(MemLabelId label, ObjectCreationMode mode);
 
     void Reset() override;
+    // Added to a game object: the box fits what its renderer draws (in the object's space), or
+    // is the unit box without a renderer or with empty bounds.
+    void ResetFromContext() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     const Vector3f& GetSize() const { return m_Size; }
@@ -29,8 +32,13 @@ class BoxCollider : public Collider
     ~BoxCollider() override;
     bool BuildGeometry(p3::Geometry& geometry) override;
     Vector3f GetLocalCenter() const override { return m_Center; }
+    void UnlinkReports() override;
 
   private:
+    Vector3f SignedHalfExtents(const Vector3f& extraScale) const;
+
+    PendingColliderReport m_NegativeScaleReport;
+    PendingColliderReport m_RuntimeFitReport;
     Vector3f m_Size{1.0f, 1.0f, 1.0f};
     Vector3f m_Center{0.0f, 0.0f, 0.0f};
 };

@@ -5,6 +5,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 IMPLEMENT_REGISTER_CLASS_FULL(Collider, "Collider", "", "Physics", 56, nullptr, nullptr, nullptr, nullptr, nullptr, 0)
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -31,7 +33,58 @@ namespace
     {
         return p3::Pose{p3::Vec3{p.x, p.y, p.z}, p3::Quat{q.x, q.y, q.z, q.w}};
     }
+
+    PendingColliderReport* g_FirstPendingColliderReport = nullptr;
 } // namespace
+
+void PendingColliderReport::Queue()
+{
+    Unlink();
+    m_Next = g_FirstPendingColliderReport;
+    if (m_Next != nullptr)
+        m_Next->m_Previous = this;
+    g_FirstPendingColliderReport = this;
+    m_Queued = true;
+}
+
+void PendingColliderReport::Unlink()
+{
+    if (!m_Queued)
+        return;
+    if (m_Previous != nullptr)
+        m_Previous->m_Next = m_Next;
+    else
+        g_FirstPendingColliderReport = m_Next;
+    if (m_Next != nullptr)
+        m_Next->m_Previous = m_Previous;
+    m_Previous = m_Next = nullptr;
+    m_Queued = false;
+}
+
+void PendingColliderReport::LogAndUnlinkAll()
+{
+    // Each report leaves the queue before it is logged: a log listener may touch colliders.
+    while (PendingColliderReport* report = g_FirstPendingColliderReport)
+    {
+        report->Unlink();
+        Collider& collider = report->m_Collider;
+        const std::string text = std::string(report->m_Message) + " " +
+                                 GameObjectUtility::GetHierarchyPathText(&collider).c_str() +
+                                 collider.GetReportDetails();
+        if (report->m_Severity == Severity::Warning)
+            WarningStringObject(text.c_str(), collider.GetInstanceID());
+        else
+            ErrorStringObject(text.c_str(), collider.GetInstanceID());
+    }
+}
+
+size_t PendingColliderReport::QueuedCount()
+{
+    size_t count = 0;
+    for (const PendingColliderReport* report = g_FirstPendingColliderReport; report != nullptr; report = report->m_Next)
+        ++count;
+    return count;
+}
 
 Collider::Collider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
 
@@ -111,8 +164,12 @@ void Collider::Reset()
 template <class TransferFunction> void Collider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    {
+        PhysicMaterialReference proxy{m_Material};
+        transfer.Transfer(proxy, "m_Material");
+    }
     transfer.Transfer(m_IsTrigger, "m_IsTrigger");
-    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Transfer(m_Enabled, "m_Enabled", TransferMetaFlags(kHideInEditorMask | kEditorDisplaysCheckBoxMask));
     transfer.Align();
 }
 // The concrete colliders' transfers call this one from their own files.
@@ -244,7 +301,8 @@ void Collider::SetDetectCollisionsFilter(bool off)
 
 void Collider::Create(Rigidbody* leaveOut)
 {
-    Cleanup();
+    // A rebuild: the geometry's own reports are redone by BuildGeometry, the others stay.
+    DestroyShape();
     if (!PhysicsManager::IsInitialized() || GetGameObjectPtr() == nullptr)
         return;
     Transform* transform = GetGameObject().QueryComponent<Transform>();
@@ -318,6 +376,12 @@ void Collider::Create(Rigidbody* leaveOut)
 }
 
 void Collider::Cleanup()
+{
+    UnlinkReports();
+    DestroyShape();
+}
+
+void Collider::DestroyShape()
 {
     // Its trigger pairs end without an exit; the world may already be gone at shutdown.
     if (m_Shape && PhysicsManager::HasPhysicsScene(m_Scene))

@@ -15,7 +15,9 @@
 
 #include "platform/physics3d/Shape.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace p3
@@ -40,6 +42,46 @@ class ColliderIgnoreSet
 
   private:
     std::vector<Collider*> m_Items;
+};
+
+// A message about a collider's geometry that waits for the start of the next step instead of
+// being logged at once: a shape built again and again before the step (every scale change of
+// a frame) says it once, a value put right before the step takes it back, and a collider that
+// is gone by then says nothing. Queueing moves the report to the front of the one queue; the
+// collider's cleanup and destruction take it out (the report lives in the collider).
+class PendingColliderReport
+{
+  public:
+    enum class Severity : uint8_t
+    {
+        Warning,
+        Error,
+    };
+
+    PendingColliderReport(Collider& collider, const char* message, Severity severity)
+        : m_Collider(collider), m_Message(message), m_Severity(severity)
+    {
+    }
+    ~PendingColliderReport() { Unlink(); }
+    PendingColliderReport(const PendingColliderReport&) = delete;
+    PendingColliderReport& operator=(const PendingColliderReport&) = delete;
+
+    void Queue();
+    void Unlink();
+    bool IsQueued() const { return m_Queued; }
+
+    // Logs every queued report, the most recently queued first, and empties the queue: the
+    // message, a blank, the collider's hierarchy path and what the collider adds (its mesh).
+    static void LogAndUnlinkAll();
+    static size_t QueuedCount();
+
+  private:
+    Collider& m_Collider;
+    const char* m_Message;
+    Severity m_Severity;
+    bool m_Queued = false;
+    PendingColliderReport* m_Previous = nullptr;
+    PendingColliderReport* m_Next = nullptr;
 };
 
 class Collider : public Kolvi::Component
@@ -68,6 +110,9 @@ class Collider : public Kolvi::Component
     // A script with other messages came or went: quiet trigger pairs may need stays.
     void SupportedMessagesDidChange(uint32_t mask) override;
 
+    // The stored physics material reference; every shape takes the default material, as the
+    // material type is not part of this program.
+    int32_t GetMaterial() const { return m_Material; }
     bool GetIsTrigger() const { return m_IsTrigger; }
     virtual void SetIsTrigger(bool trigger);
 
@@ -107,6 +152,9 @@ class Collider : public Kolvi::Component
     // The collider a shape's filter words name (words 1 and 3), null for none.
     static Collider* FromFilter(const p3::FilterData& filter);
 
+    // What a pending report adds after the collider's hierarchy path (a mesh collider's mesh).
+    virtual std::string GetReportDetails() const { return std::string(); }
+
   protected:
     ~Collider() override;
     // The geometry at the transform's world scale; false when there is none to make (an
@@ -116,8 +164,11 @@ class Collider : public Kolvi::Component
     virtual Vector3f GetLocalCenter() const;
     // The geometry changed: a new shape at the next creation.
     void GeometryChanged();
+    // The concrete class's pending reports leave the queue (the shape goes).
+    virtual void UnlinkReports() {}
 
   private:
+    void DestroyShape();
     bool ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const;
     void WriteFilter();
     void RefilterPairs();
@@ -127,6 +178,7 @@ class Collider : public Kolvi::Component
     std::unique_ptr<p3::Actor> m_StaticActor;
     Rigidbody* m_Body = nullptr;
     PhysicsScene* m_Scene = nullptr;
+    int32_t m_Material = 0;
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     bool m_WatchRegistered = false;

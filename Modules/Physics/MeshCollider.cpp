@@ -28,7 +28,31 @@ namespace
     }
 } // namespace
 
-MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_MeshUser(this) {}
+MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_MeshUser(this),
+      m_ConcaveTriggerReport(*this,
+                             "Non-convex MeshCollider cannot be used as a trigger since Kolvi 5.\nIf you want to use "
+                             "this mesh as a trigger you have to make the MeshCollider convex.",
+                             PendingColliderReport::Severity::Error),
+      m_ConcaveOnDynamicBodyReport(*this,
+                                   "Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported since "
+                                   "Kolvi 5.\nIf you want to use a non-convex mesh either make the Rigidbody "
+                                   "kinematic or remove the Rigidbody component.",
+                                   PendingColliderReport::Severity::Error)
+{
+}
+
+void MeshCollider::UnlinkReports()
+{
+    m_ConcaveTriggerReport.Unlink();
+    m_ConcaveOnDynamicBodyReport.Unlink();
+}
+
+std::string MeshCollider::GetReportDetails() const
+{
+    const Mesh* mesh = m_Mesh;
+    return mesh != nullptr ? ", " + MeshCooking::MeshDetailsText(*mesh) : std::string();
+}
 
 void MeshCollider::InitializeClass()
 {
@@ -111,6 +135,7 @@ void MeshCollider::SetIsTrigger(bool trigger)
 
 bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
 {
+    UnlinkReports();
     Mesh* mesh = m_Mesh;
     m_MeshDirty = false;
     if (mesh == nullptr)
@@ -121,9 +146,7 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
         return false;
     if (!m_Convex && GetIsTrigger())
     {
-        ErrorStringObject("Non-convex MeshCollider cannot be used as a trigger since Kolvi 5.\nIf you want to use "
-                          "this mesh as a trigger you have to make the MeshCollider convex.",
-                          GetInstanceID());
+        m_ConcaveTriggerReport.Queue();
         return false;
     }
     Transform* transform = GetGameObject().QueryComponent<Transform>();
@@ -146,10 +169,7 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
     Rigidbody* body = FindNewAttachedRigidbody(nullptr);
     if (body != nullptr && !body->GetIsKinematic())
     {
-        ErrorStringObject("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported since Kolvi "
-                          "5.\nIf you want to use a non-convex mesh either make the Rigidbody kinematic or remove the "
-                          "Rigidbody component.",
-                          GetInstanceID());
+        m_ConcaveOnDynamicBodyReport.Queue();
         return false;
     }
     std::shared_ptr<const p3::Mesh> cooked = CookedMesh(*mesh, false);

@@ -1,6 +1,7 @@
 #pragma once
 // MeshCollider: the collision shape of a mesh ("m_Mesh"): its convex hull when "m_Convex" is
-// set, else its triangles (static and kinematic bodies only; a trigger must be convex). The
+// set, else its triangles (static and kinematic bodies only; a trigger must be convex; a
+// concave one that cannot have its shape says so at the next step). The
 // mesh's shared cooked mesh (CollisionMeshData) serves every collider with the default cooking
 // options; other options cook the collider's own. The transform's world scale goes into the
 // shape's geometry, not into the cook.
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/UserList.h"
 
 #include <memory>
+#include <string>
 
 class Mesh;
 namespace p3
@@ -41,10 +43,12 @@ class MeshCollider : public Collider
     Mesh* GetSharedMesh() const;
     void SetSharedMesh(Mesh* mesh);
     void SetIsTrigger(bool trigger) override;
+    std::string GetReportDetails() const override;
 
   protected:
     ~MeshCollider() override;
     bool BuildGeometry(p3::Geometry& geometry) override;
+    void UnlinkReports() override;
 
   private:
     // The mesh's shared cooked mesh for the default options, else one of the collider's own;
@@ -56,6 +60,9 @@ class MeshCollider : public Collider
     PPtr<Mesh> m_Mesh;
     UserListNode m_MeshUser;
     bool m_MeshDirty = true;
+    // A concave collider gets no shape as a trigger or on a dynamic body; the step says why.
+    PendingColliderReport m_ConcaveTriggerReport;
+    PendingColliderReport m_ConcaveOnDynamicBodyReport;
 };
 
 DECLARE_REGISTER_CLASS(MeshCollider)

@@ -4,7 +4,9 @@
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,6 +22,9 @@ namespace
             return ". Couldn't pick 4 vertices that don't form a single zero-area triangle.";
         case p3::ConvexCookResult::PolygonsLimitReached:
             return ". Reached the maximum polygons limit (256). Consider simplifying your mesh.";
+        case p3::ConvexCookResult::Failure:
+            return ". An internal unspecified error has occured that could mean the Quickhull algorithm found the "
+                   "input mesh topologically challenging. ";
         default:
             return ". Unexpected error happened.";
         }
@@ -28,6 +33,12 @@ namespace
 
 namespace MeshCooking
 {
+    std::string MeshDetailsText(const Mesh& mesh)
+    {
+        // Meshes have no asset path in the player.
+        return std::string("Mesh asset path \"\" Mesh name \"") + mesh.GetName() + "\"";
+    }
+
     bool ExtractDataFromMesh(const Mesh& mesh, int32_t options, std::vector<p3::Vec3>& vertices,
                              std::vector<uint32_t>& indices)
     {
@@ -35,9 +46,12 @@ namespace MeshCooking
         indices.clear();
         if (!mesh.IsReadable())
         {
-            ErrorStringObject(
-                "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.",
-                mesh.GetInstanceID());
+            const std::string text =
+                std::string("CollisionMeshData couldn't be created because the mesh has been marked as "
+                            "non-accessible. ") +
+                GameObjectUtility::GetHierarchyPathText(FindObjectByInstanceID(mesh.GetOwnerInstanceID())).c_str() +
+                ", " + MeshDetailsText(mesh);
+            ErrorStringObject(text.c_str(), mesh.GetInstanceID());
             return false;
         }
         std::vector<Vector3f> positions(mesh.GetVertexCount());
@@ -58,6 +72,14 @@ namespace MeshCooking
         for (size_t i = 0; i < positions.size(); ++i)
         {
             const Vector3f& p = positions[i];
+            // A position that is not a number equals none (and would break the map's order):
+            // it stays, for the cooking to refuse.
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            {
+                remap[i] = uint32_t(vertices.size());
+                vertices.push_back(p3::Vec3{p.x, p.y, p.z});
+                continue;
+            }
             auto [at, added] = seen.emplace(std::make_tuple(p.x, p.y, p.z), uint32_t(vertices.size()));
             if (added)
                 vertices.push_back(p3::Vec3{p.x, p.y, p.z});

@@ -32,9 +32,13 @@ namespace MeshCooking
     // readable, which was logged already).
     std::shared_ptr<const p3::Mesh> CookMesh(const Mesh& mesh, bool convex, int32_t options, std::string& error);
 
+    // How messages name a mesh: Mesh asset path "" Mesh name "<name>".
+    std::string MeshDetailsText(const Mesh& mesh);
+
     // The positions and 32-bit triangle indices of every sub-mesh. False, with the error
     // "CollisionMeshData couldn't be created because the mesh has been marked as
-    // non-accessible.", for a mesh whose data is not readable.
+    // non-accessible." (then the path of the mesh's owner and the mesh's details), for a mesh
+    // whose data is not readable.
     bool ExtractDataFromMesh(const Mesh& mesh, int32_t options, std::vector<p3::Vec3>& vertices,
                              std::vector<uint32_t>& indices);
 

@@ -11,6 +11,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -142,6 +143,18 @@ namespace physics_contacts_tests
         }
     };
 
+    // On each collision: asks for a step of its own, which the running step refuses.
+    class ContactStepper : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ContactStepper, KolviEngine::MonoBehaviour)
+      public:
+        void OnCollisionEnter(Ref<Collision>)
+        {
+            TestScriptEvents().push_back(Self(this) + ".Step");
+            PhysicsManager::Simulate(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+        }
+    };
+
     class ControllerHitReceiver : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(ControllerHitReceiver, KolviEngine::MonoBehaviour)
@@ -169,6 +182,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::TriggerStayRecorder, "KolviTestScripts.dll", "KolviTests", "PhysicsTriggerStayRecorder", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnTriggerStay, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(physics_contacts_tests::ContactStepper, "KolviTestScripts.dll", "KolviTests", "PhysicsContactStepper", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnCollisionEnter, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::ContactKiller, "KolviTestScripts.dll", "KolviTests", "PhysicsContactKiller", xk::TA_Public)
     XK_CTOR()
@@ -303,6 +320,38 @@ namespace physics_contacts_tests
         EXPECT_EQ(Count("Cube.Exit:Ground"), 1) << TestScriptEventsJoined();
         EXPECT_EQ(Count("Ground.Exit:Cube"), 1);
         EXPECT_EQ(CountPrefix("Cube.Stay"), 0);
+    }
+
+    std::vector<std::string>& StepWarnings()
+    {
+        static std::vector<std::string> s_Warnings;
+        return s_Warnings;
+    }
+    void CaptureStepWarnings(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeWarning)
+            StepWarnings().push_back(entry.message);
+    }
+
+    // The step's messages are part of the step: a step asked for from one of them is refused
+    // with its warning, and the running step ends as usual (the cube rests on the ground).
+    TEST_F(PhysicsContactsTest, AStepAskedForFromTheStepsMessagesIsRefused)
+    {
+        StepWarnings().clear();
+        ScopedLogCallback capture(&CaptureStepWarnings);
+        Ground();
+        GameObject& cube = Box("Cube", Vector3f(0, 0.6f, 0), Vector3f(1, 1, 1), true);
+        Script(cube, "PhysicsContactStepper");
+        for (int step = 0; step < 50 && Count("Cube.Step") == 0; ++step)
+            Step();
+        ASSERT_EQ(Count("Cube.Step"), 1) << TestScriptEventsJoined();
+        ASSERT_EQ(StepWarnings().size(), 1u);
+        EXPECT_EQ(StepWarnings()[0], "Physics.Simulate(...) was called from a physics callback. This is not supported "
+                                     "as it can cause many side effects therefore the simulation was not run.");
+        Step(100);
+        EXPECT_EQ(Count("Cube.Step"), 1);
+        EXPECT_NEAR(cube.QueryComponent<Transform>()->GetPosition().y, 0.5f, 0.005f);
+        EXPECT_EQ(StepWarnings().size(), 1u);
     }
 
     TEST_F(PhysicsContactsTest, AnIgnoredLayerPairNeverTouchesNorReports)

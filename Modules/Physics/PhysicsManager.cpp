@@ -31,6 +31,22 @@ IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
 
 namespace
 {
+    // "m_WorldBounds": the broad phase's box as centre and extent.
+    struct WorldBoundsProxy
+    {
+        Vector3f& center;
+        Vector3f& extent;
+        static const char* GetTypeString() { return "AABB"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            MathTransfer::Vector3 c{center};
+            transfer.Transfer(c, "m_Center");
+            MathTransfer::Vector3 e{extent};
+            transfer.Transfer(e, "m_Extent");
+        }
+    };
+
     // The layer's tasks as engine jobs on the main queue; the last fence is what the step
     // waits for (running queued jobs meanwhile, so it also finishes without workers).
     class PhysicsJobDispatcher final : public p3::CpuDispatcher
@@ -189,6 +205,7 @@ void PhysicsManager::Reset()
 {
     Super::Reset();
     m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_DefaultMaterial = 0;
     m_BounceThreshold = 2.0f;
     m_SleepThreshold = 0.005f;
     m_DefaultContactOffset = 0.01f;
@@ -230,6 +247,10 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
         MathTransfer::Vector3 proxy{m_Gravity};
         transfer.Transfer(proxy, "m_Gravity");
     }
+    {
+        PhysicMaterialReference proxy{m_DefaultMaterial};
+        transfer.Transfer(proxy, "m_DefaultMaterial");
+    }
     transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
     transfer.Transfer(m_SleepThreshold, "m_SleepThreshold");
     transfer.Transfer(m_DefaultContactOffset, "m_DefaultContactOffset");
@@ -264,12 +285,8 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     transfer.Transfer(m_ContactPairsMode, "m_ContactPairsMode");
     transfer.Transfer(m_BroadphaseType, "m_BroadphaseType");
     {
-        MathTransfer::Vector3 proxy{m_WorldBoundsCenter};
-        transfer.Transfer(proxy, "m_WorldBoundsCenter");
-    }
-    {
-        MathTransfer::Vector3 proxy{m_WorldBoundsExtent};
-        transfer.Transfer(proxy, "m_WorldBoundsExtent");
+        WorldBoundsProxy proxy{m_WorldBoundsCenter, m_WorldBoundsExtent};
+        transfer.Transfer(proxy, "m_WorldBounds");
     }
     transfer.Transfer(m_WorldSubdivisions, "m_WorldSubdivisions");
     transfer.Transfer(m_FrictionType, "m_FrictionType");
@@ -510,6 +527,7 @@ void PhysicsManager::Simulate(int handle, float step)
                       "cause many side effects therefore the simulation was not run.");
         return;
     }
+    PendingColliderReport::LogAndUnlinkAll();
     SyncTransforms();
     p3::Scene& kit = scene->GetKitScene();
     // Kinematic bodies count as the dynamic ones they are: a scene of them alone still steps,
@@ -533,8 +551,9 @@ void PhysicsManager::Simulate(int handle, float step)
         for (Rigidbody* body : list)
             body->WritePoseToTransform();
     ConsumePhysicsWatchedChanges();
-    scene->SetSimulating(false);
+    // The step's messages are still part of it: a script's step from one of them is refused.
     scene->ProcessSimulationEvents();
+    scene->SetSimulating(false);
 }
 
 void PhysicsManager::SyncTransforms()

@@ -24,6 +24,17 @@ class GameObject;
 class PhysicsScene;
 class Transform;
 
+// A stored reference to a physics material ("PPtr<PhysicMaterial>"). The material type is not
+// part of this program, so such a reference never resolves and the defaults apply; the field
+// is kept so stored data keeps its layout.
+struct PhysicMaterialReference
+{
+    int32_t& instanceID;
+    static const char* GetTypeString() { return "PPtr<PhysicMaterial>"; }
+    static bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
+};
+
 class PhysicsManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
@@ -86,6 +97,10 @@ class PhysicsManager : public GlobalGameManager
 
     // --- Settings ---
     const Vector3f& GetGravity() const { return m_Gravity; }
+    // The default material's stored reference (see PhysicMaterialReference).
+    int32_t GetDefaultMaterial() const { return m_DefaultMaterial; }
+    const Vector3f& GetWorldBoundsCenter() const { return m_WorldBoundsCenter; }
+    const Vector3f& GetWorldBoundsExtent() const { return m_WorldBoundsExtent; }
     void SetGravity(const Vector3f& gravity);
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     void SetDefaultContactOffset(float value);
@@ -127,6 +142,7 @@ class PhysicsManager : public GlobalGameManager
     void ApplyToScenes();
 
     Vector3f m_Gravity{0.0f, -9.81f, 0.0f};
+    int32_t m_DefaultMaterial = 0;
     float m_BounceThreshold = 2.0f;
     float m_SleepThreshold = 0.005f;
     float m_DefaultContactOffset = 0.01f;

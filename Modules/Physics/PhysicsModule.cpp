@@ -334,6 +334,11 @@ namespace PhysicsModule
         return mesh != nullptr ? mesh->GetInstanceID() : 0;
     }
 
+    int32_t GetColliderMaterial(const Collider& collider)
+    {
+        return collider.GetMaterial();
+    }
+
     bool GetAutoSyncTransforms()
     {
         const PhysicsManager* manager = GetPhysicsManagerPtr();

@@ -64,6 +64,8 @@ namespace PhysicsModule
     void CollectColliders(GameObject& root, bool includeInactive, bool includeDisabled, std::vector<Collider*>& out);
     // The instance ID of the mesh collider's mesh (0: none).
     int32_t GetMeshColliderMesh(const MeshCollider& collider);
+    // The collider's stored physics material reference (0: none).
+    int32_t GetColliderMaterial(const Collider& collider);
     bool GetAutoSyncTransforms();
     void SetAutoSyncTransforms(bool on);
     bool IsDefaultPhysicsScene(int handle);

@@ -24,7 +24,9 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -1277,11 +1279,13 @@ namespace physics_module_tests
         EXPECT_FALSE(body->GetIsKinematic());
         EXPECT_EQ(p3::ActorKind::Dynamic, body->GetActor()->kind());
         EXPECT_EQ(nullptr, collider->GetShape());
+        // The step says why the shape went.
+        EXPECT_TRUE(LoggedErrors().empty());
+        Step();
         ASSERT_EQ(1u, LoggedErrors().size());
         EXPECT_NE(
             std::string::npos,
             LoggedErrors()[0].find("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported"));
-        Step();
         EXPECT_LT(transform->GetPosition().y, 5.0f);
 
         LoggedErrors().clear();
@@ -1333,7 +1337,7 @@ namespace physics_module_tests
                 EXPECT_NE(LoggedErrors().end(),
                           std::find(LoggedErrors().begin(), LoggedErrors().end(),
                                     "CollisionMeshData couldn't be created because the mesh has been marked as "
-                                    "non-accessible."));
+                                    "non-accessible. , Mesh asset path \"\" Mesh name \"Cube\""));
             LoggedErrors().clear();
             GameObjectUtility::DestroyObjectHighLevel(go);
             Object::DestroyAndFree(cube);
@@ -1411,9 +1415,18 @@ namespace physics_module_tests
         ASSERT_EQ(LoggedErrors().size(), before + 1);
         EXPECT_EQ(LoggedErrors().back(), "Failed to create Convex Mesh from source mesh \"Flat\". Couldn't pick 4 "
                                          "vertices that don't form a single zero-area triangle.");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        Mesh* broken = makeMesh("Broken", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, nan}}, {0, 1, 2, 0, 2, 3});
+        EXPECT_FALSE(MeshCooking::CookMeshToBytes(*broken, true, bytes));
+        EXPECT_TRUE(bytes.empty());
+        ASSERT_EQ(LoggedErrors().size(), before + 2);
+        EXPECT_EQ(LoggedErrors().back(), "Failed to create Convex Mesh from source mesh \"Broken\". An internal "
+                                         "unspecified error has occured that could mean the Quickhull algorithm found "
+                                         "the input mesh topologically challenging. ");
         const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_TRUE(MeshCooking::CreateMeshFromCookedData(junk, sizeof(junk)) == nullptr);
-        EXPECT_EQ(LoggedErrors().size(), before + 2);
+        EXPECT_EQ(LoggedErrors().size(), before + 3);
+        Object::DestroyAndFree(broken);
         Object::DestroyAndFree(flat);
         Object::DestroyAndFree(cube);
     }
@@ -1485,5 +1498,324 @@ namespace physics_module_tests
         EXPECT_TRUE(PhysicsModule::GetAutoSyncTransforms());
         PhysicsModule::SetAutoSyncTransforms(false);
         EXPECT_FALSE(PhysicsModule::GetAutoSyncTransforms());
+    }
+
+    // What the log said, by kind, while the test ran.
+    std::vector<std::string>& LoggedWarnings()
+    {
+        static std::vector<std::string> s_Warnings;
+        return s_Warnings;
+    }
+    void CaptureWarnings(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeWarning)
+            LoggedWarnings().push_back(entry.message);
+    }
+
+    // Geometry messages of colliders wait for the next step and then name the collider by its
+    // path (and a mesh collider's mesh): a shape built many times before the step says it
+    // once, a value put right before the step says nothing, nor does a collider gone by then.
+    TEST_F(PhysicsModuleTest, GeometryReportsWaitForTheNextStepAndNameTheCollider)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        LoggedWarnings().clear();
+        ScopedLogCallback capture(&CaptureWarnings);
+        const std::string negative = "BoxColliders does not support negative scale or size.\nThe effective box size "
+                                     "has been forced positive and is likely to give unexpected collision geometry.\n"
+                                     "If you absolutely need to use negative scaling you can use the convex "
+                                     "MeshCollider.";
+        Mesh* cube = MakeCube();
+        enum class Setup
+        {
+            NegativeSize,
+            NegativeSizeTwice,
+            NegativeParentScale,
+            NegativeZeroSize,
+            NegativeThenPositive,
+            NegativeThenDestroyed,
+            ConcaveTrigger,
+            ConcaveOnDynamicBody,
+        };
+        struct Case
+        {
+            const char* what;
+            Setup setup;
+            std::vector<std::string> warnings;
+            std::vector<std::string> errors;
+        } const cases[] = {
+            {"a negative size", Setup::NegativeSize, {negative + " Crate"}, {}},
+            {"set twice before the step", Setup::NegativeSizeTwice, {negative + " Crate"}, {}},
+            {"under a mirrored parent", Setup::NegativeParentScale, {negative + " Stack/Crate"}, {}},
+            {"a negative zero", Setup::NegativeZeroSize, {}, {}},
+            {"put right before the step", Setup::NegativeThenPositive, {}, {}},
+            {"destroyed before the step", Setup::NegativeThenDestroyed, {}, {}},
+            {"a concave trigger",
+             Setup::ConcaveTrigger,
+             {},
+             {"Non-convex MeshCollider cannot be used as a trigger since Kolvi 5.\nIf you want to use this mesh as a "
+              "trigger you have to make the MeshCollider convex. Crate, Mesh asset path \"\" Mesh name \"Cube\""}},
+            {"concave on a dynamic body",
+             Setup::ConcaveOnDynamicBody,
+             {},
+             {"Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported since Kolvi 5.\nIf you want "
+              "to use a non-convex mesh either make the Rigidbody kinematic or remove the Rigidbody component. Crate, "
+              "Mesh asset path \"\" Mesh name \"Cube\""}},
+        };
+        for (const Case& c : cases)
+        {
+            LoggedErrors().clear();
+            LoggedWarnings().clear();
+            Transform* stack = Make("Stack");
+            Transform* crate = Make("Crate", c.setup == Setup::NegativeParentScale ? stack : nullptr);
+            GameObject& go = crate->GetGameObject();
+            BoxCollider* box = nullptr;
+            if (c.setup == Setup::ConcaveTrigger || c.setup == Setup::ConcaveOnDynamicBody)
+            {
+                if (c.setup == Setup::ConcaveOnDynamicBody)
+                    GameObjectUtility::AddComponent(go, TypeOf<Rigidbody>());
+                auto* mesh = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(go, TypeOf<MeshCollider>()));
+                if (c.setup == Setup::ConcaveTrigger)
+                {
+                    // As stored data can have it; the collider's own setter refuses it.
+                    mesh->Collider::SetIsTrigger(true);
+                    mesh->SetSharedMesh(cube);
+                }
+                else
+                {
+                    mesh->SetConvex(true);
+                    mesh->SetSharedMesh(cube);
+                    ASSERT_NE(nullptr, mesh->GetShape()) << c.what;
+                    mesh->SetConvex(false);
+                }
+                // A move rebuilds the shapeless collider, which says nothing more.
+                crate->SetPosition(Vector3f(0, 1, 0));
+                PhysicsManager::SyncTransforms();
+                EXPECT_EQ(nullptr, mesh->GetShape()) << c.what;
+            }
+            else
+            {
+                box = static_cast<BoxCollider*>(GameObjectUtility::AddComponent(go, TypeOf<BoxCollider>()));
+                switch (c.setup)
+                {
+                case Setup::NegativeSizeTwice:
+                    box->SetSize(Vector3f(2, -2, 2));
+                    box->SetSize(Vector3f(2, -2, 2));
+                    break;
+                case Setup::NegativeParentScale:
+                    stack->SetLocalScale(Vector3f(-1, 1, 1));
+                    box->SetSize(Vector3f(2, 2, 2));
+                    break;
+                case Setup::NegativeZeroSize:
+                    box->SetSize(Vector3f(2, -0.0f, 2));
+                    break;
+                case Setup::NegativeThenPositive:
+                    box->SetSize(Vector3f(2, -2, 2));
+                    box->SetSize(Vector3f(2, 2, 2));
+                    break;
+                default:
+                    box->SetSize(Vector3f(2, -2, 2));
+                    break;
+                }
+                // The parent's scale reaches the box now, not at the step.
+                PhysicsManager::SyncTransforms();
+                ASSERT_NE(nullptr, box->GetShape()) << c.what;
+                if (c.setup != Setup::NegativeZeroSize)
+                {
+                    const p3::Vec3 half = box->GetShape()->getGeometry().halfExtents;
+                    EXPECT_EQ(1.0f, half.x) << c.what;
+                    EXPECT_EQ(1.0f, half.y) << c.what;
+                    EXPECT_EQ(1.0f, half.z) << c.what;
+                }
+            }
+            EXPECT_TRUE(LoggedWarnings().empty()) << c.what << ": nothing before the step";
+            EXPECT_TRUE(LoggedErrors().empty()) << c.what << ": nothing before the step";
+            if (c.setup == Setup::NegativeThenDestroyed)
+                GameObjectUtility::DestroyObjectHighLevel(&go);
+            Step();
+            EXPECT_EQ(c.warnings, LoggedWarnings()) << c.what;
+            EXPECT_EQ(c.errors, LoggedErrors()) << c.what;
+            EXPECT_EQ(0u, PendingColliderReport::QueuedCount()) << c.what;
+            Step();
+            EXPECT_EQ(c.warnings.size(), LoggedWarnings().size()) << c.what << ": said once";
+            GameObjectUtility::DestroyObjectHighLevel(&stack->GetGameObject());
+            if (c.setup != Setup::NegativeParentScale && c.setup != Setup::NegativeThenDestroyed)
+                GameObjectUtility::DestroyObjectHighLevel(&go);
+        }
+        Object::DestroyAndFree(cube);
+    }
+
+    // The last fields of an object's stored form, as "name:type", in order.
+    std::vector<std::string> StoredFields(Object& object, size_t last)
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer("Base", object.GetType()->GetName(), nullptr, kNoTransferFlags);
+        object.VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+        std::vector<std::string> fields;
+        const TypeTreeIterator root = tree.Root();
+        for (TypeTreeIterator it = root.Children(); !it.IsNull(); it = it.Next())
+            fields.push_back(std::string(it.Name()) + ":" + it.Type());
+        if (fields.size() > last)
+            fields.erase(fields.begin(), fields.end() - std::ptrdiff_t(last));
+        return fields;
+    }
+
+    size_t PlainStoredSize(Object& object)
+    {
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        object.VirtualRedirectTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        return bytes.size();
+    }
+
+    // Each component and the settings store every field, in order and under the names and
+    // types stored data has: the material references the program never resolves keep their
+    // place, so the fields after them are where other writers of these forms put them.
+    TEST_F(PhysicsModuleTest, StoredFormsKeepEveryFieldInItsPlace)
+    {
+        RegisterMeshClass();
+        const std::vector<std::string> collider = {"m_Material:PPtr<PhysicMaterial>", "m_IsTrigger:bool",
+                                                   "m_Enabled:bool"};
+        const auto with = [](std::vector<std::string> a, std::initializer_list<const char*> b)
+        {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        struct Case
+        {
+            const Kolvi::Type* type;
+            std::vector<std::string> fields;
+        } const cases[] = {
+            {TypeOf<BoxCollider>(), with(collider, {"m_Size:Vector3f", "m_Center:Vector3f"})},
+            {TypeOf<MeshCollider>(), with(collider, {"m_Convex:bool", "m_CookingOptions:int", "m_Mesh:PPtr<Mesh>"})},
+            {TypeOf<Rigidbody>(),
+             {"m_Mass:float", "m_Drag:float", "m_AngularDrag:float", "m_UseGravity:bool", "m_IsKinematic:bool",
+              "m_Interpolate:UInt8", "m_Constraints:int", "m_CollisionDetection:int"}},
+            {TypeOf<PhysicsManager>(),
+             {"m_Gravity:Vector3f",
+              "m_DefaultMaterial:PPtr<PhysicMaterial>",
+              "m_BounceThreshold:float",
+              "m_SleepThreshold:float",
+              "m_DefaultContactOffset:float",
+              "m_DefaultSolverIterations:int",
+              "m_DefaultSolverVelocityIterations:int",
+              "m_QueriesHitBackfaces:bool",
+              "m_QueriesHitTriggers:bool",
+              "m_EnableAdaptiveForce:bool",
+              "m_ClothInterCollisionDistance:float",
+              "m_ClothInterCollisionStiffness:float",
+              "m_ContactsGeneration:int",
+              "m_LayerCollisionMatrix:vector",
+              "m_AutoSimulation:bool",
+              "m_AutoSyncTransforms:bool",
+              "m_ReuseCollisionCallbacks:bool",
+              "m_ClothInterCollisionSettingsToggle:bool",
+              "m_ClothGravity:Vector3f",
+              "m_ContactPairsMode:int",
+              "m_BroadphaseType:int",
+              "m_WorldBounds:AABB",
+              "m_WorldSubdivisions:int",
+              "m_FrictionType:int",
+              "m_EnableEnhancedDeterminism:bool",
+              "m_EnableUnifiedHeightmaps:bool",
+              "m_DefaultMaxAngularSpeed:float"}},
+        };
+        for (const Case& c : cases)
+        {
+            Object* object = Object::Produce(c.type);
+            object->Reset();
+            EXPECT_EQ(c.fields, StoredFields(*object, c.fields.size())) << c.type->GetName();
+            Object::DestroyAndFree(object);
+        }
+        // The settings' plain form: 12 + 12 + 5 x 4 + 3 bools to 48, 3 x 4, the 32 words with
+        // their count, 4 bools, 12 + 2 x 4 + the box's 24 + 2 x 4, 2 bools to 252, 4.
+        EXPECT_EQ(256u, PlainStoredSize(*manager));
+        EXPECT_EQ(0, manager->GetDefaultMaterial());
+        Transform* plain = Box("Plain", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        EXPECT_EQ(0, PhysicsModule::GetColliderMaterial(*plain->GetGameObject().QueryComponent<BoxCollider>()));
+    }
+
+    // Older component data: a first-version body froze its whole rotation unless it said not
+    // to; a first-version box stored half sizes.
+    struct StoredComponent
+    {
+        int version;
+        std::vector<std::pair<const char*, bool>> bools;
+        std::vector<std::pair<const char*, int>> ints;
+        std::vector<std::pair<const char*, Vector3f>> vectors;
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            for (auto& [name, value] : bools)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : ints)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : vectors)
+            {
+                MathTransfer::Vector3 proxy{value};
+                transfer.Transfer(proxy, name);
+            }
+        }
+    };
+
+    struct StoredBody : StoredComponent
+    {
+        static const char* GetTypeString() { return "Rigidbody"; }
+    };
+    struct StoredBox : StoredComponent
+    {
+        static const char* GetTypeString() { return "BoxCollider"; }
+    };
+
+    TEST_F(PhysicsModuleTest, OlderComponentDataLoadsAsItMeant)
+    {
+        struct BodyCase
+        {
+            StoredBody stored;
+            int32_t constraints;
+        } const bodies[] = {
+            {{{1, {{"m_FreezeRotation", true}}, {}, {}}}, Rigidbody::kFreezeRotation},
+            {{{1, {{"m_FreezeRotation", false}}, {}, {}}}, 0},
+            {{{1, {}, {}, {}}}, Rigidbody::kFreezeRotation},
+            {{{2, {}, {{"m_Constraints", 6}}, {}}}, 6},
+            {{{2, {{"m_FreezeRotation", true}}, {}, {}}}, 0},
+        };
+        for (const BodyCase& c : bodies)
+        {
+            Rigidbody* body = Object::Produce<Rigidbody>();
+            body->Reset();
+            StoredBody stored = c.stored;
+            ReadThroughTypeTree(stored, "Rigidbody",
+                                [&](SafeBinaryRead& reader) { body->VirtualRedirectTransfer(reader); });
+            EXPECT_EQ(c.constraints, body->GetConstraints()) << c.stored.version << " " << c.stored.bools.size();
+            Object::DestroyAndFree(body);
+        }
+        struct BoxCase
+        {
+            StoredBox stored;
+            Vector3f size;
+        } const boxes[] = {
+            {{{1, {}, {}, {{"m_Extents", Vector3f(0.5f, 1, 2)}}}}, Vector3f(1, 2, 4)},
+            {{{1, {}, {}, {}}}, Vector3f(1, 1, 1)},
+            {{{2, {}, {}, {{"m_Size", Vector3f(3, 2, 1)}}}}, Vector3f(3, 2, 1)},
+            {{{2, {}, {}, {{"m_Extents", Vector3f(3, 2, 1)}}}}, Vector3f(1, 1, 1)},
+        };
+        for (const BoxCase& c : boxes)
+        {
+            BoxCollider* box = Object::Produce<BoxCollider>();
+            box->Reset();
+            StoredBox stored = c.stored;
+            ReadThroughTypeTree(stored, "BoxCollider",
+                                [&](SafeBinaryRead& reader) { box->VirtualRedirectTransfer(reader); });
+            EXPECT_EQ(c.size, box->GetSize()) << c.stored.version;
+            Object::DestroyAndFree(box);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 } // namespace physics_module_tests

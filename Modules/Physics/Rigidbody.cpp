@@ -164,7 +164,15 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
     transfer.Transfer(m_IsKinematic, "m_IsKinematic");
     transfer.Transfer(m_Interpolate, "m_Interpolate");
     transfer.Align();
-    transfer.Transfer(m_Constraints, "m_Constraints");
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionEquals(1))
+    {
+        // The first version could only freeze the whole rotation, and froze it unless told not to.
+        bool freezeRotation = true;
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        m_Constraints = freezeRotation ? kFreezeRotation : 0;
+    }
+    else
+        transfer.Transfer(m_Constraints, "m_Constraints");
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
 }
 

@@ -116,6 +116,7 @@ class Rigidbody : public Kolvi::Component
         kFreezeRotationX = 16,
         kFreezeRotationY = 32,
         kFreezeRotationZ = 64,
+        kFreezeRotation = kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ,
     };
     int32_t GetConstraints() const { return m_Constraints; }
     void SetConstraints(int32_t constraints);

@@ -29,6 +29,9 @@
 # collision detection discrete, passes through the wall between two steps; "Sure", whose
 # script sets continuous dynamic detection, stops at the wall's face (x -29.8; the contact
 # pushes it back off the wall at about 0.2 m/s, so by frame 60 it is a few decimetres off).
+#
+# Out of view at x = 40, "Mirror" (a box collider under the scale (-1, 1, 1)) gets its box
+# forced positive; the first fixed step says so once, naming it by its path.
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -65,6 +68,8 @@ if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 
         fail "the discrete shot is at x=${swift:-none}: it should have passed through the wall"
     awk -v x="${sure:-nan}" 'BEGIN { exit !(x >= -29.9 && x <= -29) }' ||
         fail "the continuous shot is at x=${sure:-none}, not stopped at the wall's face (-29.8)"
+    expect_count "BoxColliders does not support negative scale or size." 1
+    expect_line "If you absolutely need to use negative scaling you can use the convex MeshCollider. Mirror"
     expect_no_line "[Physics] OnCollisionExit"
     expect_line "[Physics] Cube frame=90 y=0.500"
     expect_line "[Physics] ray down hit=Cube distance=2.50"
