@@ -1502,6 +1502,15 @@ void Animator::ReportParameterResult(int32_t result, const char* name)
 
 void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation)
 {
+    // No move (nearly every animator's frame: no root curves) is no move in any frame, and the
+    // identity exactly: turned through the root's rotation it would come back with rounding
+    // in it, and reading the root's world rotation and scale is most of this call's cost.
+    if (localPosition == Vector3f(0, 0, 0) && localRotation == Quaternionf(0, 0, 0, 1))
+    {
+        m_DeltaPosition = Vector3f(0, 0, 0);
+        m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+        return;
+    }
     // The clip moves the root in its own frame: rotate and scale the move into the world, and
     // turn the local turn into the world turn that gives the same result (R * q = W * R).
     const Quaternionf rotation = root.GetRotation();

@@ -334,6 +334,9 @@ namespace animator_tests
             {"on, turned and scaled", true, quarter, 2.0f, Vector3f(0, 0, -6), Vector3f(0, 0, -0.4f)},
             // Nobody asks for the move: none is computed.
             {"off", false, Quaternionf(0, 0, 0, 1), 1.0f, Vector3f(1, 0, 0), Vector3f(0, 0, 0)},
+            // A turn that the identity, turned through it and back, leaves with rounding in.
+            {"off, turned and scaled", false, NormalizeSafe(Quaternionf(0.1f, 0.1f, 0.2f, 0.5f)), 2.0f,
+             Vector3f(1, 0, 0), Vector3f(0, 0, 0)},
         };
         for (const Case& c : cases)
         {
@@ -356,6 +359,13 @@ namespace animator_tests
             EXPECT_NEAR(d.x, c.delta.x, 1e-4f);
             EXPECT_NEAR(d.z, c.delta.z, 1e-4f);
             EXPECT_NEAR(animator->GetDeltaRotation().w, 1.0f, 1e-6f);
+            // No move is no move exactly, however the root is turned: a script adding the
+            // deltas up every frame must not drift.
+            if (!c.apply)
+            {
+                EXPECT_EQ(d, Vector3f(0, 0, 0));
+                EXPECT_EQ(animator->GetDeltaRotation(), Quaternionf(0, 0, 0, 1));
+            }
             GameObjectUtility::DestroyObjectHighLevel(animator);
             director->FlushCommands();
         }
