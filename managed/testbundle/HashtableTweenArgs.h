@@ -61,20 +61,24 @@ namespace TestBundle::TweenArgs
     {
         return xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text)));
     }
+    // The string of a table key: the one made for the same text at the same address the last
+    // time, else a new one. Keys are literals that every launch and many steps look up, and a
+    // new string a lookup is an allocation the collector pays for again.
+    Ref<System::String> KeyText(const char16_t* key);
     void LogTweenError(const char16_t* message);
     void LogTweenWarning(const char16_t* message);
 
     inline bool Has(Ref<Hashtable> table, const char16_t* key)
     {
-        return table && table->ContainsKey(Text(key));
+        return table && table->ContainsKey(KeyText(key));
     }
     inline Ref<System::Object> Get(Ref<Hashtable> table, const char16_t* key)
     {
-        return table ? table->get_Item(Text(key)) : nullptr;
+        return table ? table->get_Item(KeyText(key)) : nullptr;
     }
     inline void Put(Ref<Hashtable> table, const char16_t* key, Ref<System::Object> value)
     {
-        table->set_Item(Text(key), value);
+        table->set_Item(KeyText(key), value);
     }
     // A typed value; another type is the caller's invalid cast.
     template <class T> T GetValue(Ref<Hashtable> table, const char16_t* key)

@@ -109,6 +109,24 @@ namespace TestBundle
         }
     } // namespace
 
+    Ref<System::String> TweenArgs::KeyText(const char16_t* key)
+    {
+        // Main thread, as every tween. A slot is checked against the text as well as the
+        // address, so a reused buffer never finds another text's string.
+        constexpr size_t kSlots = 64;
+        static const char16_t* s_Addresses[kSlots];
+        static Ref<System::String> s_Strings[kSlots];
+        const size_t length = std::char_traits<char16_t>::length(key);
+        const size_t slot = (reinterpret_cast<uintptr_t>(key) / alignof(char16_t)) % kSlots;
+        Ref<System::String>& cached = s_Strings[slot];
+        if (s_Addresses[slot] == key && cached && size_t(cached->get_Length()) == length &&
+            std::char_traits<char16_t>::compare(cached->data(), key, length) == 0)
+            return cached;
+        s_Addresses[slot] = key;
+        cached = xk::NewString(key, int32_t(length));
+        return cached;
+    }
+
     void TweenArgs::LogTweenError(const char16_t* message)
     {
         KolviEngine::Debug::LogError(Text(message));
@@ -504,6 +522,17 @@ namespace TestBundle
 
     void HashtableTween::StepTween()
     {
+        // What the step reaches through this object's references, asked for together rather
+        // than one miss after another as the step comes to each.
+        __builtin_prefetch(applyStep.raw());
+        if (const char* values = static_cast<const char*>(vector3Values.raw()))
+        {
+            __builtin_prefetch(values);
+            __builtin_prefetch(values + 64);
+        }
+        __builtin_prefetch(cachedTransform.raw());
+        if (stepKeysEntries)
+            __builtin_prefetch(&stepKeysEntries->_version);
         if (applyStep)
             applyStep->Invoke();
         RefreshStepKeys();

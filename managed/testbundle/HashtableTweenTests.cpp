@@ -2,6 +2,7 @@
 // double precision, the fixed order of EaseKind, the curve helpers of kick and turn, and the
 // argument tables.
 #include "HashtableTween.h"
+#include "HashtableTweenArgs.h"
 
 #include "KolviEngine/Debug.h"
 #include "xk/register.h"
@@ -435,6 +436,27 @@ namespace hashtable_tween_tests
         EXPECT_EQ(HashtableTween::MeasurePath(PointsOf({{1, 1, 1}})), 0.0f);
         EXPECT_EQ(HashtableTween::MeasurePath(PointsOf({})), 0.0f);
         EXPECT_EQ(g_LoggedTypes.size(), 2u);
+    }
+
+    TEST_F(HashtableTweenArguments, AKeyIsLookedUpByItsTextWhateverBufferHoldsIt)
+    {
+        using namespace TestBundle::TweenArgs;
+        Ref<System::Collections::Hashtable> table = xk::New<System::Collections::Hashtable>();
+        Put(table, u"duration", xk::BoxArgument(2.0f));
+        // One buffer holding one key after another, at the same address each time: every
+        // lookup finds the entry of the text it holds at that moment.
+        char16_t buffer[16] = u"duration";
+        EXPECT_TRUE(Has(table, buffer));
+        EXPECT_EQ(GetValue<float>(table, buffer), 2.0f);
+        std::char_traits<char16_t>::copy(buffer, u"delay", 6);
+        EXPECT_FALSE(Has(table, buffer));
+        Put(table, buffer, xk::BoxArgument(0.5f));
+        std::char_traits<char16_t>::copy(buffer, u"durations", 10);
+        EXPECT_FALSE(Has(table, buffer));
+        std::char_traits<char16_t>::copy(buffer, u"duration", 9);
+        EXPECT_EQ(GetValue<float>(table, buffer), 2.0f);
+        EXPECT_EQ(GetValue<float>(table, u"delay"), 0.5f);
+        EXPECT_EQ(table->get_Count(), 2);
     }
 } // namespace hashtable_tween_tests
 
