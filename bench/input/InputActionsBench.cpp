@@ -94,6 +94,9 @@ namespace
             setup.manager.Update(InputUpdateType::Dynamic, std::as_const(setup.events));
         }
         benchmark::DoNotOptimize(setup.performed);
+        // 12,500 presses a round (half the pads get the button records, a press every fourth): a
+        // round that dropped its events shows here.
+        state.counters["performed/round"] = double(setup.performed) / double(state.iterations());
         state.counters["events/s"] = benchmark::Counter(double(kEvents), benchmark::Counter::kIsIterationInvariantRate);
     }
     BENCHMARK(BM_StateEventsThroughTheManagerWithActions)->Unit(benchmark::kMillisecond);

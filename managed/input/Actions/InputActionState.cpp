@@ -700,9 +700,11 @@ namespace KolviEngine::InputSystem
             return composites[size_t(compositeBinding.compositeOrCompositeBindingIndex)]->EvaluateMagnitude(context);
         }
         const InputControl& control = *controls[size_t(controlIndex)];
-        if (InputControlExtensions::CheckStateIsAtDefault(control))
+        // Looked up once for both reads.
+        const void* state = control.currentStatePtr();
+        if (InputControlExtensions::CheckStateIsAtDefault(control, state))
             return 0.0f;
-        return control.EvaluateMagnitude();
+        return control.EvaluateMagnitude(state);
     }
 
     bool InputActionState::IsActuated(TriggerState& trigger, float threshold) const

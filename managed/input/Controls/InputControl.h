@@ -169,14 +169,6 @@ namespace KolviEngine::InputSystem
         friend class InputDevice;
         friend class LowLevel::InputStateBuffers;
 
-        InternedString m_Name;
-        std::string m_Path;
-        std::string m_DisplayName;
-        std::string m_DisplayNameFromLayout;
-        std::string m_ShortDisplayName;
-        std::string m_ShortDisplayNameFromLayout;
-        InternedString m_Layout;
-        InternedString m_Variants;
         InputDevice* m_Device = nullptr;
         InputControl* m_Parent = nullptr;
         int32_t m_UsageCount = 0, m_UsageStartIndex = 0;
@@ -186,6 +178,16 @@ namespace KolviEngine::InputSystem
         PrimitiveValue m_DefaultState;
         PrimitiveValue m_MinValue;
         PrimitiveValue m_MaxValue;
+        // The texts last: a value read touches the fields above (and a subclass's own after
+        // these), which they would otherwise spread over more cache lines.
+        InternedString m_Name;
+        InternedString m_Layout;
+        InternedString m_Variants;
+        std::string m_Path;
+        std::string m_DisplayName;
+        std::string m_DisplayNameFromLayout;
+        std::string m_ShortDisplayName;
+        std::string m_ShortDisplayNameFromLayout;
     };
 
     template <class TValue> class InputControlOf : public InputControl

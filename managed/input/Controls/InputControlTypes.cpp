@@ -17,9 +17,17 @@ namespace KolviEngine::InputSystem
         constexpr float kEpsilon = 1.17549435e-38f;
 
         // As the engine's approximate float comparison.
+        // std::fmax without its library call: the larger, a NaN giving way to the other.
+        float Larger(float a, float b)
+        {
+            if (std::isnan(a))
+                return b;
+            return a > b || std::isnan(b) ? a : b;
+        }
+
         bool Approximately(float a, float b)
         {
-            const float scale = std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), kEpsilon * 8.0f);
+            const float scale = Larger(1e-6f * Larger(std::fabs(a), std::fabs(b)), kEpsilon * 8.0f);
             return std::fabs(b - a) < scale;
         }
 

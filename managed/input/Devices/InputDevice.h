@@ -261,14 +261,17 @@ namespace KolviEngine::InputSystem
         std::vector<StateChangeMonitorListener> m_StateChangeMonitors;
         // One bit per registration above: its region changed in the write being made.
         Utilities::DynamicBitfield m_SignalledStateChangeMonitors;
+        // Some registration above was emptied and waits to be taken out.
+        bool m_HasRemovedStateChangeMonitors = false;
         int32_t m_DeviceIndex = kInvalidDeviceIndex;
-        InputDeviceDescription m_Description;
         double m_LastUpdateTimeInternal = 0;
         uint32_t m_CurrentUpdateStepCount = 0;
         // The step of the last front/back exchange of this device.
         uint32_t m_LastSwapStepCount = 0;
         bool m_Swapped = false;
         InputManager* m_Manager = nullptr;
+        // After the fields every event reads, which it would otherwise spread over more cache lines.
+        InputDeviceDescription m_Description;
         std::vector<InternedString> m_AliasesForEachControl;
         std::vector<InternedString> m_UsagesForEachControl;
         std::vector<InputControl*> m_UsageToControl;

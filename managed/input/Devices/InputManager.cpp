@@ -706,6 +706,7 @@ namespace KolviEngine::InputSystem
             if (listener.monitor == &monitor && listener.monitorIndex == monitorIndex && listener.sizeInBits != 0)
             {
                 listener = StateChangeMonitorListener{};
+                device->m_HasRemovedStateChangeMonitors = true;
                 break;
             }
         for (StateChangeMonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
@@ -716,6 +717,7 @@ namespace KolviEngine::InputSystem
     void InputManager::RemoveStateChangeMonitors(InputDevice& device)
     {
         device.m_StateChangeMonitors.clear();
+        device.m_HasRemovedStateChangeMonitors = false;
         for (StateChangeMonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
             if (timeout.control != nullptr && timeout.control->device() == &device)
                 timeout = StateChangeMonitorTimeout{};
@@ -756,31 +758,41 @@ namespace KolviEngine::InputSystem
         // Removed listeners leave with this write, unless a write being notified (this one's
         // caller) still has flags set: they are by index.
         Utilities::DynamicBitfield& flags = device.m_SignalledStateChangeMonitors;
-        bool removed = false;
-        for (const StateChangeMonitorListener& listener : listeners)
-            removed |= listener.sizeInBits == 0;
-        if (removed && std::all_of(flags.array.begin(), flags.array.end(), [](uint64_t word) { return word == 0; }))
+        if (device.m_HasRemovedStateChangeMonitors &&
+            std::all_of(flags.array.begin(), flags.array.end(), [](uint64_t word) { return word == 0; }))
+        {
             listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
                                            [](const StateChangeMonitorListener& listener)
                                            { return listener.sizeInBits == 0; }),
                             listeners.end());
+            device.m_HasRemovedStateChangeMonitors = false;
+        }
         const uint32_t changedStart = offsetInDevice * 8;
         const uint32_t changedEnd = changedStart + size * 8;
         // The new bytes addressed with the same device-relative bit numbers as the old state.
         const uint8_t* newDeviceState = static_cast<const uint8_t*>(newState) - offsetInDevice;
+        const auto* oldBytes = static_cast<const uint8_t*>(oldDeviceState);
         bool signalled = false;
-        flags.SetLength(int32_t(listeners.size()));
-        for (size_t i = 0; i < listeners.size(); ++i)
+        const size_t count = listeners.size();
+        if (flags.length != int32_t(count))
+            flags.SetLength(int32_t(count));
+        // Sized to the registrations just above: each index has its word.
+        uint64_t* words = flags.array.data();
+        for (size_t i = 0; i < count; ++i)
         {
             const StateChangeMonitorListener& listener = listeners[i];
             const uint32_t start = std::max(listener.bitOffset, changedStart);
             const uint32_t end = std::min(listener.bitOffset + listener.sizeInBits, changedEnd);
             if (start >= end)
                 continue;
-            if (!Utilities::MemoryHelpers::Compare(oldDeviceState, newDeviceState,
-                                                   Utilities::BitRegion(start, end - start)))
+            // A button's single bit (the common registration) compared in place.
+            const bool changed = end - start == 1
+                                     ? ((oldBytes[start / 8] ^ newDeviceState[start / 8]) >> (start % 8) & 1u) != 0
+                                     : !Utilities::MemoryHelpers::Compare(oldDeviceState, newDeviceState,
+                                                                          Utilities::BitRegion(start, end - start));
+            if (changed)
             {
-                flags.SetBit(int32_t(i));
+                words[i / 64] |= uint64_t(1) << (i % 64);
                 signalled = true;
             }
         }
@@ -795,11 +807,14 @@ namespace KolviEngine::InputSystem
         Utilities::DynamicBitfield& flags = device.m_SignalledStateChangeMonitors;
         for (size_t i = 0;; ++i)
         {
+            // The words cover the length (they only grow).
             if (i >= device.m_StateChangeMonitors.size() || i >= size_t(flags.length))
                 return;
-            if (!flags.TestBit(int32_t(i)))
+            uint64_t& word = flags.array[i / 64];
+            const uint64_t bit = uint64_t(1) << (i % 64);
+            if ((word & bit) == 0)
                 continue;
-            flags.ClearBit(int32_t(i));
+            word &= ~bit;
             StateChangeMonitorListener& listener = device.m_StateChangeMonitors[i];
             if (listener.sizeInBits == 0)
                 continue;
@@ -977,19 +992,6 @@ namespace KolviEngine::InputSystem
         return true;
     }
 
-    void InputManager::WriteStateChange(const LowLevel::DoubleBuffers& buffers, InputDevice& device,
-                                        uint32_t offsetInDevice, const void* data, uint32_t size, bool flipped)
-    {
-        const InputStateBlock& block = device.stateBlock();
-        const int32_t index = device.deviceIndex();
-        uint8_t* front = static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset;
-        const uint32_t deviceSize = block.alignedSizeInBytes();
-        if (flipped && (offsetInDevice != 0 || size != deviceSize))
-            std::memcpy(front, static_cast<const uint8_t*>(buffers.GetBackBuffer(index)) + block.byteOffset,
-                        deviceSize);
-        std::memcpy(front + offsetInDevice, data, size);
-    }
-
     void InputManager::WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
                                   double internalTime, InputEventPtr eventPtr)
     {
@@ -998,15 +1000,23 @@ namespace KolviEngine::InputSystem
         if (offsetInDevice >= deviceSize || size == 0)
             return;
         size = std::min(size, deviceSize - offsetInDevice);
-        if (!InputStateBuffers::s_CurrentBuffers.valid())
+        const LowLevel::DoubleBuffers& buffers = InputStateBuffers::s_CurrentBuffers;
+        if (!buffers.valid())
             return;
+        const int32_t index = device.deviceIndex();
+        auto* front = static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset;
         // Compared against the state as it stands, before anything is written.
-        const bool signalled = ProcessStateChangeMonitors(
-            device, data, offsetInDevice, size,
-            static_cast<const uint8_t*>(InputStateBuffers::s_CurrentBuffers.GetFrontBuffer(device.deviceIndex())) +
-                block.byteOffset);
-        const bool flipped = FlipBuffersForDeviceIfNecessary(device);
-        WriteStateChange(InputStateBuffers::s_CurrentBuffers, device, offsetInDevice, data, size, flipped);
+        const bool signalled = ProcessStateChangeMonitors(device, data, offsetInDevice, size, front);
+        if (FlipBuffersForDeviceIfNecessary(device))
+        {
+            // A write that covers less than the device starts from its state as it stood, now
+            // in the back buffer.
+            front = static_cast<uint8_t*>(buffers.GetFrontBuffer(index)) + block.byteOffset;
+            if (offsetInDevice != 0 || size != deviceSize)
+                std::memcpy(front, static_cast<const uint8_t*>(buffers.GetBackBuffer(index)) + block.byteOffset,
+                            deviceSize);
+        }
+        std::memcpy(front + offsetInDevice, data, size);
         // Only events move the device's time, and only forward: a write of the manager's own
         // (a pointer's per-update reset) must not make the update's queued events look old.
         if (internalTime >= 0.0 && internalTime > device.m_LastUpdateTimeInternal)
@@ -1202,9 +1212,15 @@ namespace KolviEngine::InputSystem
                     continue;
                 }
             }
+            // Through copies, so the walk's own variables can stay in registers; the step throws
+            // before it changes anything.
+            LowLevel::InputEvent* nextRead = read;
+            LowLevel::InputEvent* nextWrite = write;
+            int32_t nextRetained = retained;
+            int32_t nextRemaining = remaining;
             try
             {
-                events.AdvanceToNextEvent(read, write, retained, remaining, retain);
+                events.AdvanceToNextEvent(nextRead, nextWrite, nextRetained, nextRemaining, retain);
             }
             catch (const std::exception& error)
             {
@@ -1212,6 +1228,10 @@ namespace KolviEngine::InputSystem
                 InputLog::Error(std::string("input events after a broken one were dropped: ") + error.what());
                 break;
             }
+            read = nextRead;
+            write = nextWrite;
+            retained = nextRetained;
+            remaining = nextRemaining;
         }
         events.KeepRetained(retained,
                             reinterpret_cast<uint8_t*>(write) - reinterpret_cast<uint8_t*>(events.bufferPtr()));
@@ -1276,64 +1296,99 @@ namespace KolviEngine::InputSystem
     void InputManager::ProcessEvent(InputEventPtr eventPtr)
     {
         InputDevice* device = TryGetDeviceById(eventPtr.deviceId());
-        if (!m_EventListeners.empty())
-        {
-            // A copy: a listener may remove itself (a trace that stops recording).
-            const auto listeners = m_EventListeners;
-            for (const auto& entry : listeners)
-            {
-                try
-                {
-                    entry.second(eventPtr, device);
-                }
-                catch (const std::exception& error)
-                {
-                    InputLog::Error(std::string("event listener failed: ") + error.what());
-                }
-            }
-            // A listener that handled the event keeps it from its device.
-            if (eventPtr.handled())
-                return;
-        }
+        // A listener that handled the event keeps it from its device.
+        if (!m_EventListeners.empty() && NotifyEventListeners(eventPtr, device))
+            return;
         if (device == nullptr)
             return;
         const LowLevel::FourCC type = eventPtr.type();
+        if (type == LowLevel::EventType::kState || type == LowLevel::EventType::kDelta)
+        {
+            try
+            {
+                ProcessStateEvent(*device, eventPtr, type);
+            }
+            catch (const std::exception& error)
+            {
+                ReportFailedEvent(eventPtr, error);
+            }
+            return;
+        }
+        ProcessOtherEvent(*device, eventPtr, type);
+    }
+
+    bool InputManager::NotifyEventListeners(InputEventPtr eventPtr, InputDevice* device)
+    {
+        // A copy: a listener may remove itself (a trace that stops recording).
+        const auto listeners = m_EventListeners;
+        for (const auto& entry : listeners)
+        {
+            try
+            {
+                entry.second(eventPtr, device);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error(std::string("event listener failed: ") + error.what());
+            }
+        }
+        return eventPtr.handled();
+    }
+
+    void InputManager::ReportFailedEvent(InputEventPtr eventPtr, const std::exception& error)
+    {
+        InputLog::Error(std::string("input event ") + eventPtr.ToString() + " failed: " + error.what());
+    }
+
+    void InputManager::ProcessStateEvent(InputDevice& device, InputEventPtr eventPtr, LowLevel::FourCC type)
+    {
+        // The answer the device keeps once it has been asked, without a call.
+        const uint32_t flags = device.m_DeviceFlags;
+        if ((flags & InputDevice::kDisabledStateValid) != 0 ? (flags & InputDevice::kDisabled) != 0 : !device.enabled())
+            return;
+        if (!CarriesState(*eventPtr.data()))
+            return;
+        IInputStateCallbackReceiver* receiver = device.m_StateCallbacks;
+        // Both kinds keep their format in the same place.
+        const LowLevel::FourCC format = reinterpret_cast<const LowLevel::StateEvent*>(eventPtr.data())->stateFormat;
+        const bool sameFormat = format == device.stateBlock().format;
+        const double time = eventPtr.data()->internalTime;
+        // An event older than the device's state is out of order: dropped, except that a
+        // device reading its own state takes one of another format.
+        if (time < device.m_LastUpdateTimeInternal && (receiver == nullptr || sameFormat))
+            return;
+        bool makeCurrent = true;
+        if (receiver != nullptr)
+            receiver->OnStateEvent(eventPtr);
+        else if (!sameFormat)
+            return;
+        else if (type == LowLevel::EventType::kState)
+        {
+            // UpdateState's two cases inline: the checks above are already made.
+            const auto* stateEvent = reinterpret_cast<const LowLevel::StateEvent*>(eventPtr.data());
+            WriteState(device, 0, stateEvent->state(), stateEvent->stateSizeInBytes(), time, eventPtr);
+        }
+        else
+        {
+            const auto* delta = reinterpret_cast<const LowLevel::DeltaStateEvent*>(eventPtr.data());
+            makeCurrent = delta->stateOffset < device.stateBlock().alignedSizeInBytes();
+            if (makeCurrent)
+                WriteState(device, delta->stateOffset, delta->deltaState(), delta->deltaStateSizeInBytes(), time,
+                           eventPtr);
+        }
+        if (device.m_LastUpdateTimeInternal <= time)
+            device.m_LastUpdateTimeInternal = time;
+        if (makeCurrent)
+            device.MakeCurrent();
+    }
+
+    void InputManager::ProcessOtherEvent(InputDevice& device, InputEventPtr eventPtr, LowLevel::FourCC type)
+    {
         try
         {
-            if (type == LowLevel::EventType::kState || type == LowLevel::EventType::kDelta)
+            if (type == LowLevel::EventType::kText)
             {
-                // The answer the device keeps once it has been asked, without a call.
-                const uint32_t flags = device->m_DeviceFlags;
-                if ((flags & InputDevice::kDisabledStateValid) != 0 ? (flags & InputDevice::kDisabled) != 0
-                                                                    : !device->enabled())
-                    return;
-                if (!CarriesState(*eventPtr.data()))
-                    return;
-                IInputStateCallbackReceiver* receiver = device->m_StateCallbacks;
-                // Both kinds keep their format in the same place.
-                const LowLevel::FourCC format =
-                    reinterpret_cast<const LowLevel::StateEvent*>(eventPtr.data())->stateFormat;
-                const bool sameFormat = format == device->stateBlock().format;
-                const double time = eventPtr.data()->internalTime;
-                // An event older than the device's state is out of order: dropped, except
-                // that a device reading its own state takes one of another format.
-                if (time < device->m_LastUpdateTimeInternal && (receiver == nullptr || sameFormat))
-                    return;
-                bool makeCurrent = true;
-                if (receiver != nullptr)
-                    receiver->OnStateEvent(eventPtr);
-                else if (sameFormat)
-                    makeCurrent = UpdateState(*device, eventPtr);
-                else
-                    return;
-                if (device->m_LastUpdateTimeInternal <= time)
-                    device->m_LastUpdateTimeInternal = time;
-                if (makeCurrent)
-                    device->MakeCurrent();
-            }
-            else if (type == LowLevel::EventType::kText)
-            {
-                if (auto* receiver = dynamic_cast<ITextInputReceiver*>(device))
+                if (auto* receiver = dynamic_cast<ITextInputReceiver*>(&device))
                 {
                     const int32_t character = LowLevel::TextEvent::From(eventPtr)->character;
                     // Characters outside the basic plane arrive as their two surrogates.
@@ -1349,29 +1404,29 @@ namespace KolviEngine::InputSystem
             }
             else if (type == LowLevel::EventType::kIMEComposition)
             {
-                if (auto* receiver = dynamic_cast<ITextInputReceiver*>(device))
+                if (auto* receiver = dynamic_cast<ITextInputReceiver*>(&device))
                     receiver->OnIMECompositionChanged(
                         reinterpret_cast<const LowLevel::IMECompositionEvent*>(eventPtr.data())->compositionString);
             }
             else if (type == LowLevel::EventType::kDeviceConfiguration)
             {
-                device->NotifyConfigurationChanged();
-                Notify(*device, InputDeviceChange::ConfigurationChanged);
+                device.NotifyConfigurationChanged();
+                Notify(device, InputDeviceChange::ConfigurationChanged);
             }
             else if (type == LowLevel::EventType::kDeviceRemove)
             {
-                RemoveDevice(*device);
+                RemoveDevice(device);
                 // A native device may come back: the back end reports it again.
-                if (device->native() && !device->description().empty())
+                if (device.native() && !device.description().empty())
                 {
-                    m_DisconnectedDevices.push_back(device);
-                    NotifyListeners(*device, InputDeviceChange::Disconnected);
+                    m_DisconnectedDevices.push_back(&device);
+                    NotifyListeners(device, InputDeviceChange::Disconnected);
                 }
             }
         }
         catch (const std::exception& error)
         {
-            InputLog::Error(std::string("input event ") + eventPtr.ToString() + " failed: " + error.what());
+            ReportFailedEvent(eventPtr, error);
         }
     }
 } // namespace KolviEngine::InputSystem

@@ -14,6 +14,7 @@
 #include "input/Layouts/InputControlLayout.h"
 #include "input/State/InputStateBuffers.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -343,21 +344,28 @@ namespace KolviEngine::InputSystem
             int64_t monitorIndex = 0;
             int32_t timerIndex = 0;
         };
-        bool ProcessStateChangeMonitors(InputDevice& device, const void* newState, uint32_t offsetInDevice,
-                                        uint32_t size, const void* oldDeviceState);
+        // Inlined into WriteState, its one caller: every state write runs it.
+        [[gnu::always_inline]] inline bool ProcessStateChangeMonitors(InputDevice& device, const void* newState,
+                                                                      uint32_t offsetInDevice, uint32_t size,
+                                                                      const void* oldDeviceState);
         void FireStateChangeNotifications(InputDevice& device, double internalTime, LowLevel::InputEventPtr eventPtr);
         void ProcessStateChangeMonitorTimeouts();
         // Every registration and timer of the device's controls.
         void RemoveStateChangeMonitors(InputDevice& device);
         void CallUpdateListeners(bool before);
         void ProcessEvent(LowLevel::InputEventPtr eventPtr);
+        // The parts of ProcessEvent off its state path, out of line so that path stays short.
+        // True when a listener marked the event handled.
+        [[gnu::noinline]] bool NotifyEventListeners(LowLevel::InputEventPtr eventPtr, InputDevice* device);
+        [[gnu::noinline]] [[gnu::cold]] static void ReportFailedEvent(LowLevel::InputEventPtr eventPtr,
+                                                                      const std::exception& error);
+        [[gnu::always_inline]] inline void ProcessStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr,
+                                                             LowLevel::FourCC type);
+        [[gnu::noinline]] void ProcessOtherEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr,
+                                                 LowLevel::FourCC type);
         // The device's front and back buffers exchange on its first write of an update step
         // (never in before-render updates); true when they did.
         bool FlipBuffersForDeviceIfNecessary(InputDevice& device);
-        // A write that covers less than the device starts from its state as it stood, after
-        // an exchange made the front the older one.
-        void WriteStateChange(const LowLevel::DoubleBuffers& buffers, InputDevice& device, uint32_t offsetInDevice,
-                              const void* data, uint32_t size, bool flipped);
         void RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
         void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime, double& totalLag);
         // The core of adding: the device is already in m_Devices (last).

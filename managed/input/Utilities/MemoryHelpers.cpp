@@ -42,12 +42,6 @@ namespace KolviEngine::InputSystem::Utilities
             }
         } // namespace
 
-        bool ReadSingleBit(const void* block, uint32_t bitOffset)
-        {
-            const uint8_t* bytes = static_cast<const uint8_t*>(block);
-            return (bytes[bitOffset / 8] & (1u << (bitOffset % 8))) != 0;
-        }
-
         void WriteSingleBit(void* block, uint32_t bitOffset, bool value)
         {
             uint8_t* bytes = static_cast<uint8_t*>(block);

@@ -28,7 +28,12 @@ namespace KolviEngine::InputSystem::Utilities
 
     namespace MemoryHelpers
     {
-        bool ReadSingleBit(const void* block, uint32_t bitOffset);
+        // Inline: every button's read and default check makes it.
+        inline bool ReadSingleBit(const void* block, uint32_t bitOffset)
+        {
+            const uint8_t* bytes = static_cast<const uint8_t*>(block);
+            return (bytes[bitOffset / 8] & (1u << (bitOffset % 8))) != 0;
+        }
         void WriteSingleBit(void* block, uint32_t bitOffset, bool value);
         uint32_t ReadMultipleBitsAsUInt(const void* block, uint32_t bitOffset, uint32_t bitCount);
         // The value must fit in bitCount bits.
