@@ -5,7 +5,9 @@
 # DefaultInputActions asset instead of the standalone module. The event system selects the
 # button first; the listener also logs selection changes; the scroll view scrolls 40 pixels
 # a unit. The input package's mouse follows the first touch of a script or the window's
-# mouse, so the module sees one pointer.
+# mouse, so the module sees one pointer. A world-space canvas beside the widgets carries a
+# tracked-device ray caster and a target that a tracked controller, added by the target's probe
+# on T, points at.
 # usage: run_inputui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -72,6 +74,17 @@ up 3
 wait log "[UI] scroll settled" max 900
 screenshot $WORK/after.png
 wait 1
+key-down t
+wait log "[Tracked] enter Target" max 30
+screenshot $WORK/tracked.png
+wait 1
+key-up t
+wait 1
+key-down t
+wait log "[Tracked] exit Target" max 30
+key-up t
+screenshot $WORK/untracked.png
+wait 1
 quit
 SCRIPT
 if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script "$WORK/touch.ks"; then
@@ -88,6 +101,17 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script
         fail "no screenshot while pressed"
     # Afterwards the toggle is off again, the slider fills three quarters with its handle at
     # 620, the scroll view shows its last items.
+    # T adds a tracked controller at the camera aimed at the world-space canvas's target: the
+    # tracked-device ray caster gives the UI module the point where its ray meets the target
+    # (the hover, in pixels from the bottom left), and a turn past the canvas leaves it. The
+    # target shows green while hovered, grey again after.
+    expect_order "[Tracked] controller added" "[Tracked] aimed at Target" \
+        "[Tracked] enter Target kind=Tracked screen=(613, 383)" "[Tracked] aimed away" "[Tracked] exit Target"
+    expect_count "[Tracked] enter Target" 1
+    [ -s "$WORK/tracked.png" ] && probe tracked "$WORK/tracked.png" "613 217=0 255 0" "450 217=0 0 0" ||
+        fail "no screenshot while the controller points at the target"
+    [ -s "$WORK/untracked.png" ] && probe untracked "$WORK/untracked.png" "613 217=127 127 127" ||
+        fail "no screenshot after the controller turned away"
     [ -s "$WORK/after.png" ] && probe after "$WORK/after.png" "120 80=255 255 255" "300 80=255 255 255" \
         "500 80=0 0 255" "620 80=255 255 255" "660 80=63 63 63" "650 330=0 0 255" "650 510=255 255 255" ||
         fail "no screenshot after the input"

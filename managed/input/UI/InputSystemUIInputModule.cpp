@@ -10,6 +10,7 @@
 #include "input/Devices/InputDevice.h"
 #include "input/System/InputPackage.h"
 #include "input/UI/PlayerEventSystem.h"
+#include "input/UI/TrackedDeviceRaycaster.h"
 #include "ui/ClassTables.h"
 #include "ui/EventSystems/ExecuteEvents.h"
 #include "xk/exception.h"
@@ -784,9 +785,24 @@ XK_END_CLASS()
     {
         if (!eventData.raw())
             xk::ThrowArgumentNull("eventData");
-        // No tracked-device ray casters here: a tracked pointer hits nothing.
+        // Tracked pointers ask the tracked-device ray casters alone, the first with a hit answering.
         if (eventData->pointerKind == PointerKind::Tracked)
+        {
+            Ref<xk::List<Ref<TrackedDeviceRaycaster>>> raycasters = TrackedDeviceRaycaster::get_instances();
+            const int32_t count = raycasters.raw() ? raycasters->get_Count() : 0;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                m_RaycastResultCache->Clear();
+                raycasters->get_Item(i)->PerformRaycast(eventData, m_RaycastResultCache);
+                if (m_RaycastResultCache->get_Count() > 0)
+                {
+                    RaycastResult result = m_RaycastResultCache->get_Item(0);
+                    m_RaycastResultCache->Clear();
+                    return result;
+                }
+            }
             return RaycastResult();
+        }
         get_eventSystem()->RaycastAll(eventData, m_RaycastResultCache);
         RaycastResult result = FindFirstRaycast(m_RaycastResultCache);
         m_RaycastResultCache->Clear();
