@@ -202,8 +202,9 @@ namespace LineKit
         // Screen points drawn half a pixel up and right, on the pixels' centres (next draw).
         void set_nudgeHalfPixel(bool nudge);
         // Whether the screen point (pixels from the bottom left) lies on the line as last set:
-        // within half a segment's width and `extraDistance` pixels of it. World points are seen
-        // through the main camera; without one, or without points, nothing is hit.
+        // within half a segment's width (blended, its width where the point is nearest) and
+        // `extraDistance` pixels of it. World points are seen through the main camera; without
+        // one, or without points, nothing is hit.
         bool HitTest(KolviEngine::Vector2 point, int32_t extraDistance);
         // Moves the texture along the line by a share of one repeat (next draw).
         void set_textureShift(float shift);
