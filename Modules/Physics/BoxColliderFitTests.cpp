@@ -5,6 +5,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/PhysicsTestWarnings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -21,16 +22,7 @@
 
 namespace
 {
-    std::vector<std::string>& FitWarnings()
-    {
-        static std::vector<std::string> s_Warnings;
-        return s_Warnings;
-    }
-    void CaptureFitWarnings(const LogEntry& entry, LogType type, bool)
-    {
-        if (type == kLogTypeWarning)
-            FitWarnings().push_back(entry.message);
-    }
+    using physics_test_warnings::LoggedWarnings;
 
     class BoxColliderFitTest : public RendererTest
     {
@@ -46,7 +38,7 @@ namespace
             m_Manager->Reset();
             SetManagerInContext(kPhysicsManager, m_Manager);
             PhysicsManager::InitializeModule();
-            FitWarnings().clear();
+            LoggedWarnings().clear();
         }
         void TearDown() override
         {
@@ -63,7 +55,7 @@ namespace
 
     TEST_F(BoxColliderFitTest, ABoxFitsWhatItsObjectDraws)
     {
-        ScopedLogCallback capture(&CaptureFitWarnings);
+        physics_test_warnings::ScopedCapture capture;
         const std::string mayNotFit =
             "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined "
             "meshes cannot be expected to have the same size as the original Mesh.\nPlease either add the "
@@ -146,7 +138,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            FitWarnings().clear();
+            LoggedWarnings().clear();
             Transform* crate = Make("Crate");
             crate->SetPosition(Vector3f(5, 0, 0));
             crate->SetLocalScale(c.scale);
@@ -169,9 +161,9 @@ namespace
                 EXPECT_NEAR(c.size[axis], box->GetSize()[axis], 1e-4f) << c.what << " axis " << axis;
                 EXPECT_NEAR(c.center[axis], box->GetCenter()[axis], 1e-4f) << c.what << " axis " << axis;
             }
-            EXPECT_TRUE(FitWarnings().empty()) << c.what << ": nothing before the step";
+            EXPECT_TRUE(LoggedWarnings().empty()) << c.what << ": nothing before the step";
             PhysicsManager::Simulate(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
-            EXPECT_EQ(c.warnings, FitWarnings()) << c.what;
+            EXPECT_EQ(c.warnings, LoggedWarnings()) << c.what;
             GameObjectUtility::DestroyObjectHighLevel(&go);
         }
     }

@@ -8,6 +8,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsQuery.h"
+#include "Modules/Physics/PhysicsTestWarnings.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -38,6 +39,7 @@ namespace physics_contacts_tests
 {
     using KolviEngine::Collision;
     using KolviEngine::ContactPoint;
+    using physics_test_warnings::LoggedWarnings;
     using xk::Ref;
 
     // The game object's name of a component's wrapper, read natively.
@@ -322,36 +324,25 @@ namespace physics_contacts_tests
         EXPECT_EQ(CountPrefix("Cube.Stay"), 0);
     }
 
-    std::vector<std::string>& StepWarnings()
-    {
-        static std::vector<std::string> s_Warnings;
-        return s_Warnings;
-    }
-    void CaptureStepWarnings(const LogEntry& entry, LogType type, bool)
-    {
-        if (type == kLogTypeWarning)
-            StepWarnings().push_back(entry.message);
-    }
-
     // The step's messages are part of the step: a step asked for from one of them is refused
     // with its warning, and the running step ends as usual (the cube rests on the ground).
     TEST_F(PhysicsContactsTest, AStepAskedForFromTheStepsMessagesIsRefused)
     {
-        StepWarnings().clear();
-        ScopedLogCallback capture(&CaptureStepWarnings);
+        physics_test_warnings::ScopedCapture capture;
         Ground();
         GameObject& cube = Box("Cube", Vector3f(0, 0.6f, 0), Vector3f(1, 1, 1), true);
         Script(cube, "PhysicsContactStepper");
         for (int step = 0; step < 50 && Count("Cube.Step") == 0; ++step)
             Step();
         ASSERT_EQ(Count("Cube.Step"), 1) << TestScriptEventsJoined();
-        ASSERT_EQ(StepWarnings().size(), 1u);
-        EXPECT_EQ(StepWarnings()[0], "Physics.Simulate(...) was called from a physics callback. This is not supported "
-                                     "as it can cause many side effects therefore the simulation was not run.");
+        ASSERT_EQ(LoggedWarnings().size(), 1u);
+        EXPECT_EQ(LoggedWarnings()[0],
+                  "Physics.Simulate(...) was called from a physics callback. This is not supported "
+                  "as it can cause many side effects therefore the simulation was not run.");
         Step(100);
         EXPECT_EQ(Count("Cube.Step"), 1);
         EXPECT_NEAR(cube.QueryComponent<Transform>()->GetPosition().y, 0.5f, 0.005f);
-        EXPECT_EQ(StepWarnings().size(), 1u);
+        EXPECT_EQ(LoggedWarnings().size(), 1u);
     }
 
     TEST_F(PhysicsContactsTest, AnIgnoredLayerPairNeverTouchesNorReports)

@@ -8,6 +8,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsQuery.h"
+#include "Modules/Physics/PhysicsTestWarnings.h"
 #include "Modules/Physics/WindManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -40,6 +41,7 @@
 
 namespace physics_module_tests
 {
+    using physics_test_warnings::LoggedWarnings;
     using TransformTest::LoggedErrors;
     constexpr float kG = 9.81f;
     constexpr float kDt = 0.02f;
@@ -1500,18 +1502,6 @@ namespace physics_module_tests
         EXPECT_FALSE(PhysicsModule::GetAutoSyncTransforms());
     }
 
-    // What the log said, by kind, while the test ran.
-    std::vector<std::string>& LoggedWarnings()
-    {
-        static std::vector<std::string> s_Warnings;
-        return s_Warnings;
-    }
-    void CaptureWarnings(const LogEntry& entry, LogType type, bool)
-    {
-        if (type == kLogTypeWarning)
-            LoggedWarnings().push_back(entry.message);
-    }
-
     // Geometry messages of colliders wait for the next step and then name the collider by its
     // path (and a mesh collider's mesh): a shape built many times before the step says it
     // once, a value put right before the step says nothing, nor does a collider gone by then.
@@ -1520,8 +1510,7 @@ namespace physics_module_tests
         RegisterMeshClass();
         CountedCooking cooking;
         ScopedService<PhysicsService> scoped(&cooking);
-        LoggedWarnings().clear();
-        ScopedLogCallback capture(&CaptureWarnings);
+        physics_test_warnings::ScopedCapture capture;
         const std::string negative = "BoxColliders does not support negative scale or size.\nThe effective box size "
                                      "has been forced positive and is likely to give unexpected collision geometry.\n"
                                      "If you absolutely need to use negative scaling you can use the convex "
