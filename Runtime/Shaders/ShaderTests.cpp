@@ -258,6 +258,33 @@ TEST_F(ShaderBuildTest, CanvasShaderReadsStencilAndColourMaskFromItsProperties)
     EXPECT_EQ(3u, state.programs[1]->GetSubProgramCount());
 }
 
+// A pass that says nothing of depth tests it less-or-equal and writes it, as the device's
+// own depth state does; a pass that states either keeps what it says.
+TEST_F(ShaderBuildTest, PackedPassesTestAndWriteDepthUnlessToldOtherwise)
+{
+    LoadErrorShader();
+    struct Case
+    {
+        const char* folder;
+        float zTest;
+        float zWrite;
+    };
+    const Case cases[] = {
+        {"UnlitColor", float(kFuncLEqual), 1.0f},        // states neither
+        {"UnlitTexture", float(kFuncLEqual), 1.0f},      // states neither
+        {"ParticlesAdditive", float(kFuncLEqual), 0.0f}, // states only zWrite
+        {"StencilWrite", float(kFuncAlways), 0.0f},      // states both
+        {"BlitCopy", float(kFuncAlways), 0.0f},          // states both
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        ShaderPass* pass = LoadContentShader(c.folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        EXPECT_EQ(c.zTest, pass->state.zTest.value);
+        EXPECT_EQ(c.zWrite, pass->state.zWrite.value);
+    }
+}
+
 TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)
 {
     Shader* error = LoadErrorShader();

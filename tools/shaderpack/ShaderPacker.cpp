@@ -230,11 +230,15 @@ namespace
         return it == object.MemberEnd() ? nullptr : &it->value;
     }
 
-    // What a pass gets for the state shader.json leaves out: no stencil test (compare
-    // always, keep, full masks) and depth clipping on. Zeros here would turn the stencil
-    // test on with empty masks and clamp depth instead of clipping it.
+    // What a pass gets for the state shader.json leaves out: the device's own depth state
+    // (test less-or-equal, write on), no stencil test (compare always, keep, full masks) and
+    // depth clipping on. Zeros here would switch the depth test off, so opaque draws would
+    // cover each other in draw order; turn the stencil test on with empty masks; and clamp
+    // depth instead of clipping it.
     void SetUnstatedStateDefaults(SerializedShaderState& out)
     {
+        out.zTest.val = float(kFuncLEqual);
+        out.zWrite.val = 1.0f;
         for (SerializedStencilOp* op : {&out.stencilOp, &out.stencilOpFront, &out.stencilOpBack})
             op->comp.val = float(kFuncAlways);
         out.stencilReadMask.val = 255.0f;

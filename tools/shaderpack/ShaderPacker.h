@@ -20,7 +20,8 @@
 // Render state values are numbers or the names of float properties a material sets
 // ("zWrite", "zTest", "cull", "colorMask", and the stencil test of both faces:
 // "stencilRef", "stencilReadMask", "stencilWriteMask", "stencilComp", "stencilPass",
-// "stencilFail", "stencilZFail"); what a pass leaves out tests no stencil.
+// "stencilFail", "stencilZFail"); what a pass leaves out tests depth less-or-equal, writes
+// depth and tests no stencil.
 // A variant's "metalBuffers" lists the constant buffers of its Metal stand-in (the GLSL
 // programs are reflected when linked; the stand-ins are not compiled for real):
 //   "metalBuffers": [ {"name": "KolviInstancing_PerDraw0", "size": 16384, "bind": 1,
