@@ -83,6 +83,8 @@ namespace
         int32_t colliderTR = -1;
         int32_t bodyT = -1;
         int32_t bodyR = -1;
+        // Changes written by an animator that moves with the physics steps.
+        int32_t bodyAnimation = -1;
         int32_t colliderHierarchy = -1;
         int32_t bodyHierarchy = -1;
     };
@@ -135,10 +137,15 @@ namespace
         return mask;
     }
 
+    uint64_t PhysicsSystemBit(int32_t index)
+    {
+        return index >= 0 ? uint64_t(1) << index : 0;
+    }
+
     uint64_t BodyWatchMask()
     {
         const PhysicsStatics& s = PhysicsModuleStatics();
-        return (s.bodyT >= 0 ? uint64_t(1) << s.bodyT : 0) | (s.bodyR >= 0 ? uint64_t(1) << s.bodyR : 0);
+        return PhysicsSystemBit(s.bodyT) | PhysicsSystemBit(s.bodyR) | PhysicsSystemBit(s.bodyAnimation);
     }
 
     void ConsumePhysicsWatchedChanges()
@@ -395,6 +402,7 @@ void PhysicsManager::InitializeModule()
     s.colliderTR = dispatch->RegisterSystem("gColliderChangeHandle_TR", bit(kChangePosition) | bit(kChangeRotation));
     s.bodyT = dispatch->RegisterSystem("gBodyChangeHandleT", bit(kChangePosition));
     s.bodyR = dispatch->RegisterSystem("gBodyChangeHandleR", bit(kChangeRotation));
+    s.bodyAnimation = dispatch->RegisterSystem("gBodyPhysisAnimationHandle", bit(kChangePhysicsAnimation));
     TransformHierarchyChangeDispatch::CreateInstance();
     if (TransformHierarchyChangeDispatch* hierarchy = TransformHierarchyChangeDispatch::Get())
     {
@@ -415,7 +423,7 @@ void PhysicsManager::CleanupModule()
     s.initialized = false;
     GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Unregister(&PhysicsManager::RecreateEmptyScenes);
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
-        for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR})
+        for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR, &s.bodyAnimation})
             dispatch->UnregisterSystem(*index);
     if (TransformHierarchyChangeDispatch* hierarchy = TransformHierarchyChangeDispatch::Get())
         for (int32_t* index : {&s.colliderHierarchy, &s.bodyHierarchy})
@@ -565,13 +573,27 @@ void PhysicsManager::SyncTransforms()
     dynamic_array<TransformAccess> accesses;
     dynamic_array<uint64_t> masks;
     dispatch->GetChangedTransformsWithIndices(BodyWatchMask(), accesses, masks);
-    for (const TransformAccess& access : accesses)
+    for (size_t i = 0; i < accesses.size(); ++i)
     {
-        Transform* transform = access.hierarchy->transforms[access.index];
+        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
         if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
             continue;
-        if (Rigidbody* body = transform->GetGameObject().QueryComponent<Rigidbody>())
-            body->SetPoseFromTransform();
+        Rigidbody* body = transform->GetGameObject().QueryComponent<Rigidbody>();
+        if (body == nullptr)
+            continue;
+        // An animator stepping with the physics moves a kinematic body as its target, so the
+        // body sweeps there over the step and pushes what it meets; every other write puts
+        // the body there at once.
+        const bool animated = (masks[i] & PhysicsSystemBit(s.bodyAnimation)) != 0;
+        const bool teleport = !(animated && body->GetIsKinematic());
+        const bool moved = (masks[i] & PhysicsSystemBit(s.bodyT)) != 0;
+        const bool turned = (masks[i] & PhysicsSystemBit(s.bodyR)) != 0;
+        if (moved && !turned)
+            body->SetPositionWithFlags(transform->GetPosition(), teleport, true);
+        else if (turned && !moved)
+            body->SetRotationWithFlags(transform->GetRotation(), teleport, true);
+        else
+            body->SetPoseFromTransform(teleport);
     }
     accesses.clear();
     masks.clear();
@@ -642,6 +664,7 @@ void PhysicsManager::SetRigidbodyWatch(Transform& transform, bool on)
 {
     SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyT, on);
     SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyR, on);
+    SetPhysicsWatchInterest(transform, PhysicsModuleStatics().bodyAnimation, on);
     SetPhysicsHierarchyInterest(transform, PhysicsModuleStatics().bodyHierarchy, on);
 }
 

@@ -28,6 +28,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -697,6 +698,49 @@ namespace physics_module_tests
         Step();
         EXPECT_NEAR(1.0f, std::fabs(Dot(turned, t->GetRotation())), 1e-5f);
         EXPECT_NEAR(1.0f, t->GetPosition().x, 1e-4f);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // A kinematic platform slides under a resting box. Written by an animator that steps with
+    // the physics, the platform is the body's target: it sweeps there over the step and its
+    // friction carries the box. Written by anything else, the platform is put there at once
+    // and slides out from under the box, which stays where it was.
+    TEST_F(PhysicsModuleTest, AnAnimatedKinematicBodyMovesAsItsTargetOthersTeleport)
+    {
+        struct Case
+        {
+            const char* name;
+            bool byAnimation;
+            bool carried;
+        };
+        for (Case c : {Case{"written by the animator", true, true}, Case{"written by a script", false, false}})
+        {
+            Transform* platform = Box("Platform", Vector3f(0, 0, 0), Vector3f(20, 1, 20), 0, true);
+            BodyOf(platform)->SetIsKinematic(true);
+            Transform* cube = Box("Cube", Vector3f(0, 1.0f, 0), Vector3f(1, 1, 1), 0, true);
+            Step(30);
+            ASSERT_NEAR(1.0f, cube->GetPosition().y, 0.01f) << c.name << ": the cube rests";
+            const uint64_t animation =
+                TransformChangeDispatch::Get()->GetInterestedSystems(TransformChangeKindBit(kChangePhysicsAnimation));
+            ASSERT_NE(0u, animation) << "the bodies watch for the animator's writes";
+            for (int step = 1; step <= 20; ++step)
+            {
+                const Vector3f at(0.02f * step, 0, 0);
+                if (c.byAnimation)
+                    platform->SetLocalPositionWithExtra(at, animation);
+                else
+                    platform->SetLocalPosition(at);
+                Step();
+                ASSERT_NEAR(at.x, BodyOf(platform)->GetPosition().x, 1e-4f) << c.name << " step " << step;
+            }
+            if (c.carried)
+                EXPECT_GT(cube->GetPosition().x, 0.3f) << c.name;
+            else
+                EXPECT_LT(std::fabs(cube->GetPosition().x), 0.05f) << c.name;
+            EXPECT_NEAR(0.4f, platform->GetPosition().x, 1e-4f) << c.name << ": the transform stays the animator's";
+            GameObjectUtility::DestroyObjectHighLevel(&cube->GetGameObject());
+            GameObjectUtility::DestroyObjectHighLevel(&platform->GetGameObject());
+        }
         EXPECT_TRUE(LoggedErrors().empty());
     }
 

@@ -993,7 +993,7 @@ void Rigidbody::WritePoseToTransform()
     transform->SetPositionAndRotation(RigidbodyFromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
 }
 
-void Rigidbody::SetPoseFromTransform()
+void Rigidbody::SetPoseFromTransform(bool teleport)
 {
     if (!m_Actor || GetGameObjectPtr() == nullptr)
         return;
@@ -1010,7 +1010,12 @@ void Rigidbody::SetPoseFromTransform()
     {
         // A transform written back where the body already is moves nothing.
         if (!PoseMatchesTransform(position, rotation))
-            m_Actor->setKinematicTarget(pose);
+        {
+            if (teleport)
+                m_Actor->setGlobalPose(pose);
+            else
+                m_Actor->setKinematicTarget(pose);
+        }
         m_PoseFromTransform = true;
     }
     else

@@ -173,8 +173,10 @@ class Rigidbody : public Kolvi::Component
     // pose into the world (a script moved it). A kinematic body follows whichever came last:
     // its transform (the write-back then leaves the transform alone) or a move or teleport of
     // the body (the write-back then carries the transform to where the step took the body).
+    // Without `teleport` a kinematic body takes the transform's pose as its target, reached
+    // over the next step (an animator's write); a dynamic body is always put there.
     void WritePoseToTransform();
-    void SetPoseFromTransform();
+    void SetPoseFromTransform(bool teleport = true);
     bool IsPoseFromTransform() const { return m_PoseFromTransform; }
     // Interpolation (Interpolation() 1) and extrapolation (2) between fixed steps. A step
     // begins: the teleported flag clears and an interpolated body keeps the pose it starts
