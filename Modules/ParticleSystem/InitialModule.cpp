@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Math/FourLanes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
@@ -253,7 +254,11 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end,
                 continue;
             float* __restrict v = velocities[axis]->data();
             const float d = pulls[axis];
-            for (size_t i = first; i < end; ++i)
+            const Lanes4f add = SplatLanes(d);
+            size_t i = first;
+            for (; i + 4 <= end; i += 4)
+                StoreLanes(v + i, LoadLanes(v + i) + add);
+            for (; i < end; ++i)
                 v[i] += d;
         }
     }

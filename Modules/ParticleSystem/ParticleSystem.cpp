@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
@@ -169,6 +170,41 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
 ParticleSystem::~ParticleSystem()
 {
     m_UpdateFence.Complete();
+    delete m_SpareUpdateData.exchange(nullptr, std::memory_order_acquire);
+}
+
+void ParticleSystemUpdateData::Reset()
+{
+    system = nullptr;
+    deltaTime = 0.0f;
+    flags = 0;
+    gravity = Vector3f(0.0f, 0.0f, 0.0f);
+    fixedDeltaTime = 0.02f;
+    maximumParticleTimestep = 0.03f;
+    subEmitters.clear();
+    std::fill(std::begin(subEmitterCounts), std::end(subEmitterCounts), 0);
+    std::fill(std::begin(subEmitterStart), std::end(subEmitterStart), 0);
+    collisionPlanes.clear();
+    externalForces.ReleaseExternalForces();
+    externalForces.windTime = 0.0f;
+}
+
+ParticleSystemUpdateData* ParticleSystem::TakeUpdateData()
+{
+    ParticleSystemUpdateData* data = m_SpareUpdateData.exchange(nullptr, std::memory_order_acquire);
+    if (data == nullptr)
+        return new ParticleSystemUpdateData();
+    data->Reset();
+    return data;
+}
+
+void ParticleSystem::RecycleUpdateData(ParticleSystemUpdateData* data)
+{
+    if (data == nullptr)
+        return;
+    // The forces' references go now, as with a record that is deleted.
+    data->externalForces.ReleaseExternalForces();
+    delete m_SpareUpdateData.exchange(data, std::memory_order_acq_rel);
 }
 
 void ParticleSystem::MainThreadCleanup()

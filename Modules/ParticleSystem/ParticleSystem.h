@@ -47,6 +47,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -343,6 +344,9 @@ struct ParticleSystemUpdateData
     std::vector<ParticleCollisionPlane> collisionPlanes;
     // The external forces gathered on the main thread; their references go with the record.
     ExternalForceList externalForces;
+
+    // Back to what a new record holds, its arrays keeping their storage for the next update.
+    void Reset();
 };
 
 class ParticleSystem : public Kolvi::Component
@@ -418,6 +422,11 @@ class ParticleSystem : public Kolvi::Component
     static void GrantCollisionBudgets(const std::vector<ParticleSystem*>& systems);
     // The whole update of one system (the job's body).
     static void UpdateBody(ParticleSystemUpdateData& data);
+    // An update record for this system, set to what a new one holds (main thread), and the
+    // way back for a record its update is done with (any thread; the record's force
+    // references are dropped).
+    ParticleSystemUpdateData* TakeUpdateData();
+    void RecycleUpdateData(ParticleSystemUpdateData* data);
 
     // --- Accessors ---
     size_t GetParticleCount() const { return m_Particles->array_size(); }
@@ -654,4 +663,9 @@ class ParticleSystem : public Kolvi::Component
     // How long the last update job ran, in nanoseconds (0: none ran yet): the job writes it,
     // the main thread reads it once the job is synced, to spread the next frame's kicks.
     uint64_t m_LastUpdateCost = 0;
+    // The record of the last finished update, kept for the next one so that a frame makes
+    // none anew: the job that ends puts its record here, the main thread takes it when it
+    // prepares an update. An update scheduled while another still runs (or an empty slot)
+    // makes a record of its own.
+    std::atomic<ParticleSystemUpdateData*> m_SpareUpdateData{nullptr};
 };

@@ -3,6 +3,8 @@
 // renderer can cull it without simulating it.
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
+#include "Runtime/Math/FourLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -108,33 +110,40 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
             state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
             return;
         }
-        // One axis at a time over its own array: a run of compares the loop keeps in registers.
+        // One axis at a time over its own array, eight particles to a step in two pairs of
+        // lanes, so the compares neither wait on each other nor go one float at a time.
         const float* axes[3] = {p.positionX.data(), p.positionY.data(), p.positionZ.data()};
         for (int axis = 0; axis < 3; ++axis)
         {
-            // Four running extremes, so the compares do not wait on each other.
             const float* __restrict v = axes[axis];
-            float lo0 = min[axis], lo1 = lo0, lo2 = lo0, lo3 = lo0;
-            float hi0 = max[axis], hi1 = hi0, hi2 = hi0, hi3 = hi0;
+            Lanes4f lo0 = SplatLanes(min[axis]), lo1 = lo0;
+            Lanes4f hi0 = SplatLanes(max[axis]), hi1 = hi0;
             size_t i = 0;
+            for (; i + 8 <= n; i += 8)
+            {
+                const Lanes4f a = LoadLanes(v + i), b = LoadLanes(v + i + 4);
+                lo0 = MinLanes(lo0, a);
+                lo1 = MinLanes(lo1, b);
+                hi0 = MaxLanes(hi0, a);
+                hi1 = MaxLanes(hi1, b);
+            }
             for (; i + 4 <= n; i += 4)
             {
-                lo0 = std::min(lo0, v[i]);
-                lo1 = std::min(lo1, v[i + 1]);
-                lo2 = std::min(lo2, v[i + 2]);
-                lo3 = std::min(lo3, v[i + 3]);
-                hi0 = std::max(hi0, v[i]);
-                hi1 = std::max(hi1, v[i + 1]);
-                hi2 = std::max(hi2, v[i + 2]);
-                hi3 = std::max(hi3, v[i + 3]);
+                const Lanes4f a = LoadLanes(v + i);
+                lo0 = MinLanes(lo0, a);
+                hi0 = MaxLanes(hi0, a);
             }
+            lo0 = MinLanes(lo0, lo1);
+            hi0 = MaxLanes(hi0, hi1);
+            float lo = std::min(std::min(lo0[0], lo0[1]), std::min(lo0[2], lo0[3]));
+            float hi = std::max(std::max(hi0[0], hi0[1]), std::max(hi0[2], hi0[3]));
             for (; i < n; ++i)
             {
-                lo0 = std::min(lo0, v[i]);
-                hi0 = std::max(hi0, v[i]);
+                lo = std::min(lo, v[i]);
+                hi = std::max(hi, v[i]);
             }
-            min[axis] = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
-            max[axis] = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+            min[axis] = lo;
+            max[axis] = hi;
         }
         if (renderMode == kRenderModeStretched)
         {

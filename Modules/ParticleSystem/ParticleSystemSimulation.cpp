@@ -1,5 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 
+#include "Runtime/Math/FourLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -166,19 +168,33 @@ namespace
 
     bool AnyPastLife(const float* __restrict age, size_t first, size_t end)
     {
-        // The oldest, four running maxima at a time; a NaN age never counts as past life.
-        float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+        // The oldest, eight ages to a step in two pairs of lanes; a NaN age never counts as
+        // past life.
+        Lanes4f m0 = SplatLanes(0.0f), m1 = m0;
+        size_t i = first;
+        for (; i + 8 <= end; i += 8)
+        {
+            m0 = MaxLanes(m0, LoadLanes(age + i));
+            m1 = MaxLanes(m1, LoadLanes(age + i + 4));
+        }
+        for (; i + 4 <= end; i += 4)
+            m0 = MaxLanes(m0, LoadLanes(age + i));
+        m0 = MaxLanes(m0, m1);
+        float m = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
+        for (; i < end; ++i)
+            m = std::max(m, age[i]);
+        return m > 100.0f;
+    }
+
+    // v += d over one axis, four particles to a step.
+    void AddToAxis(float* __restrict v, float d, size_t first, size_t end)
+    {
+        const Lanes4f add = SplatLanes(d);
         size_t i = first;
         for (; i + 4 <= end; i += 4)
-        {
-            m0 = std::max(m0, age[i]);
-            m1 = std::max(m1, age[i + 1]);
-            m2 = std::max(m2, age[i + 2]);
-            m3 = std::max(m3, age[i + 3]);
-        }
+            StoreLanes(v + i, LoadLanes(v + i) + add);
         for (; i < end; ++i)
-            m0 = std::max(m0, age[i]);
-        return std::max(std::max(m0, m1), std::max(m2, m3)) > 100.0f;
+            v[i] += d;
     }
 } // namespace
 
@@ -192,12 +208,9 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     if (settings.gravity.x != 0.0f || settings.gravity.y != 0.0f || settings.gravity.z != 0.0f)
     {
         const Vector3f dv = settings.gravity * g;
-        for (size_t i = first; i < end; ++i)
-        {
-            p.velocityX[i] += dv.x;
-            p.velocityY[i] += dv.y;
-            p.velocityZ[i] += dv.z;
-        }
+        AddToAxis(p.velocityX.data(), dv.x, first, end);
+        AddToAxis(p.velocityY.data(), dv.y, first, end);
+        AddToAxis(p.velocityZ.data(), dv.z, first, end);
     }
 
     // Ages: in the looping ring buffer the particles below the limit wrap within the loop

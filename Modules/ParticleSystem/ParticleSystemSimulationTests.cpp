@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -189,4 +190,31 @@ TEST(ParticleSimulationTest, ALifetimeOfZeroDiesInItsFirstStep)
     StepParticles(p, ParticleStepSettings(), 0, p.array_size(), nullptr, 0.01f);
     ASSERT_EQ(p.array_size(), 1u);
     EXPECT_EQ(p.randomSeed[0], 1u);
+}
+
+// The step goes over the arrays in blocks of lanes and then one by one: whatever the count
+// and wherever the one ending particle sits (first lane, last lane, the tail), that one dies,
+// and gravity reaches every survivor exactly once.
+TEST(ParticleSimulationTest, TheEndingParticleDiesInEveryLaneAndTheTail)
+{
+    for (const size_t count : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 17u})
+        for (size_t ending = 0; ending < count; ++ending)
+        {
+            SCOPED_TRACE("count " + std::to_string(count) + " ending " + std::to_string(ending));
+            ParticleSystemParticles p;
+            std::vector<float> ages(count, 10.0f);
+            ages[ending] = 99.99f;
+            AddParticles(p, std::vector<float>(count, 1.0f), ages);
+            ParticleStepSettings settings;
+            settings.gravity = Vector3f(1.0f, -2.0f, 4.0f);
+            StepParticles(p, settings, 0, p.array_size(), nullptr, 0.25f);
+            ASSERT_EQ(p.array_size(), count - 1);
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                EXPECT_NE(p.randomSeed[i], uint32_t(ending));
+                EXPECT_FLOAT_EQ(p.velocityX[i], 0.25f);
+                EXPECT_FLOAT_EQ(p.velocityY[i], -0.5f);
+                EXPECT_FLOAT_EQ(p.velocityZ[i], 1.0f);
+            }
+        }
 }

@@ -1656,6 +1656,49 @@ namespace particle_system_tests
             }
     }
 
+    // The bounds of live particles are their extremes, whatever the count and wherever the
+    // extreme particle sits among the blocks the scan goes over and the tail after them.
+    TEST_F(ParticleSystemFixture, BoundsAreTheParticlesExtremesAtEveryCountAndPlace)
+    {
+        ParticleSystem* system = MakeSystem("extremes",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                InitialModule& initial = s.GetModules().initial;
+                                                initial.startSize.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                            });
+        for (const int count : {1, 3, 4, 5, 7, 8, 9, 12, 13, 17})
+            for (int extreme = 0; extreme < count; ++extreme)
+            {
+                SCOPED_TRACE("count " + std::to_string(count) + " extreme " + std::to_string(extreme));
+                system->Clear();
+                Vector3f expectedMin(1e9f, 1e9f, 1e9f), expectedMax(-1e9f, -1e9f, -1e9f);
+                for (int i = 0; i < count; ++i)
+                {
+                    ScriptingParticle particle{};
+                    particle.position = i == extreme ? Vector3f(5.0f, -5.0f, 2.0f)
+                                                     : Vector3f(0.01f * float(i), -0.01f * float(i), 0.0f);
+                    particle.startLifetime = particle.remainingLifetime = 10.0f;
+                    system->EmitParticleExternal(particle);
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        expectedMin[axis] = std::min(expectedMin[axis], particle.position[axis]);
+                        expectedMax[axis] = std::max(expectedMax[axis], particle.position[axis]);
+                    }
+                }
+                Frame();
+                ASSERT_EQ(system->GetParticleCount(), size_t(count));
+                const ParticleSystemState& state = system->GetState();
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    EXPECT_FLOAT_EQ(state.boundsMin[axis], expectedMin[axis]) << "axis " << axis;
+                    EXPECT_FLOAT_EQ(state.boundsMax[axis], expectedMax[axis]) << "axis " << axis;
+                }
+            }
+    }
+
     // The bounds' fixed points: an empty world-space system is its emitter's point; the
     // procedural box of a straight flight is its length widened by the size margin; a mesh
     // renderer widens the margin by its mesh's reach.

@@ -56,7 +56,7 @@ namespace
 
     ParticleSystemUpdateData* MakeUpdateData(ParticleSystem& system, float dt, int32_t flags)
     {
-        ParticleSystemUpdateData* data = new ParticleSystemUpdateData();
+        ParticleSystemUpdateData* data = system.TakeUpdateData();
         data->system = &system;
         data->deltaTime = dt;
         data->flags = flags;
@@ -123,9 +123,10 @@ struct ParticleSystemPipeline
         const auto start = std::chrono::steady_clock::now();
         ParticleSystem::UpdateBody(*data);
         const auto took = std::chrono::steady_clock::now() - start;
-        data->system->m_LastUpdateCost =
+        ParticleSystem& system = *data->system;
+        system.m_LastUpdateCost =
             uint64_t(std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), 1));
-        delete data;
+        system.RecycleUpdateData(data);
     }
 
     // The work a system's update job is expected to take: its last one. Only the system's own
@@ -239,7 +240,7 @@ struct ParticleSystemPipeline
             {
                 if (existing->depth >= depth + 1)
                     continue;
-                delete existing->data;
+                existing->system->RecycleUpdateData(existing->data);
                 existing->data = nullptr;
             }
             ParticleSystemUpdateData* subData = MakeUpdateData(*sub, FrameDelta(*sub, scaled, unscaled), data.flags);
@@ -351,7 +352,7 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
     system.SampleRigidbodyVelocity();
     ParticleSystemUpdateData* data = MakeUpdateData(system, system.IsPlaying() ? dt : 0.0f, flags);
     UpdateBody(*data);
-    delete data;
+    system.RecycleUpdateData(data);
     system.FinishUpdateOnMainThread(system.IsPlaying() ? dt : 0.0f);
     system.SetRendererVisible(true);
 }

@@ -78,10 +78,15 @@ namespace
             ShutdownJobSystem();
         }
 
-        static void JobsFrame()
+        // Returns how long the main thread took to schedule the updates, in microseconds: the
+        // frame's part no worker can take, whatever the load.
+        static double JobsFrame()
         {
+            const auto start = std::chrono::steady_clock::now();
             ParticleSystem::ScheduleUpdates(kFrame, kFrame);
+            const auto scheduled = std::chrono::steady_clock::now();
             ParticleSystem::EndUpdateAll();
+            return std::chrono::duration<double, std::micro>(scheduled - start).count();
         }
         void OneThreadFrame()
         {
@@ -122,6 +127,7 @@ namespace
         ParticleScene scene;
         benchsupport::LoadWindow load;
         benchsupport::SideBySide pairs("frame_us");
+        std::vector<double> schedule;
         bool swap = false;
         for (auto _ : state)
         {
@@ -129,17 +135,18 @@ namespace
             if (swap)
             {
                 one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
-                jobs = ParticleScene::Time([&] { ParticleScene::JobsFrame(); });
+                jobs = ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
             }
             else
             {
-                jobs = ParticleScene::Time([&] { ParticleScene::JobsFrame(); });
+                jobs = ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
                 one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
             }
             swap = !swap;
             pairs.Add(jobs, one);
         }
         pairs.Report(state);
+        state.counters["schedule_us"] = benchsupport::Median(schedule);
         state.counters["jobs_x"] = pairs.MedianRatio();
         state.counters["particles"] = double(scene.systems[0]->GetParticleCount() * scene.systems.size());
         load.Report(state);
