@@ -262,13 +262,15 @@ namespace KolviEngine::InputSystem::InputPackage
         return nullptr;
     }
 
-    std::vector<InputControl*> FindControls(std::string_view path)
+    PackedControlList<InputControl> FindControls(std::string_view path)
     {
-        std::vector<InputControl*> controls;
+        PackedControlList<InputControl> controls(ControlListAllocator::Persistent);
         if (path.empty())
             return controls;
+        std::vector<InputControl*> found;
         for (InputDevice* device : manager().devices())
-            InputControlPath::TryFindControls(*device, path, 0, controls);
+            InputControlPath::TryFindControls(*device, path, 0, found);
+        controls.AddRange(found);
         return controls;
     }
 

@@ -7,6 +7,7 @@
 // added. Main thread, as the manager.
 #include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActions.h"
+#include "input/Controls/PackedControlList.h"
 #include "input/System/InputPackage.h"
 
 #include <functional>
@@ -45,9 +46,10 @@ namespace KolviEngine::InputSystem::InputPackage
     void AddDeviceUsage(InputDevice& device, std::string_view usage);
     void RemoveDeviceUsage(InputDevice& device, std::string_view usage);
 
-    // The first match on the devices in order; all matches on all devices.
+    // The first match on the devices in order; all matches on all devices, in a list the
+    // caller keeps (empty for an empty path).
     InputControl* FindControl(std::string_view path);
-    std::vector<InputControl*> FindControls(std::string_view path);
+    PackedControlList<InputControl> FindControls(std::string_view path);
 
     // Layouts: registered from JSON (the name given, else the text's) with an optional matcher;
     // the layout a description gets (empty for none); base names. A registration builds the

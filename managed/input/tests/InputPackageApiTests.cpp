@@ -88,7 +88,10 @@ namespace input_package_api_tests
         EXPECT_THROW(InputPackage::GetDevice(""), ArgumentException);
         EXPECT_EQ(InputPackage::FindControl("<Gamepad>/buttonSouth"), dynamic_cast<Gamepad&>(first).buttonSouth)
             << "the first device in order";
-        EXPECT_EQ(InputPackage::FindControls("<Gamepad>/buttonSouth").size(), 2u);
+        PackedControlList<InputControl> south = InputPackage::FindControls("<Gamepad>/buttonSouth");
+        EXPECT_EQ(south.ToArray(true), (std::vector<InputControl*>{dynamic_cast<Gamepad&>(first).buttonSouth,
+                                                                   dynamic_cast<Gamepad&>(second).buttonSouth}));
+        EXPECT_EQ(InputPackage::FindControls("").Count(), 0);
         EXPECT_THROW(InputPackage::FindControl(""), ArgumentNullException);
 
         EXPECT_TRUE(InputPackage::IsLayoutBasedOn("gamepad", "GAMEPAD"));
