@@ -36,11 +36,11 @@ namespace TestBundle
 
         // The bundle's own processor: the throttle answers gently near rest (the square of
         // the travel), registered by class under its name less the "Processor" ending.
-        class ThrottleCurveProcessor final : public kis::InputProcessorOf<float>
+        class ThrottleCurveProcessor final : public kis::TypedInputProcessor<float>
         {
           public:
             kis::ProcessorValueType valueType() const override { return kis::ProcessorValueType::Float; }
-            float Process(float value, const void*) const override { return value * value; }
+            float Process(float value, const kis::InputControl*) const override { return value * value; }
         };
 
         // Answers the package's sync requests for the throttle pads itself, which the

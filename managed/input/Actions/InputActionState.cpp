@@ -1156,17 +1156,20 @@ namespace KolviEngine::InputSystem
 
     namespace
     {
-        // One processor over a value of type T in the buffer; a buffer of another size is left
-        // alone.
-        template <class T>
-        void ProcessValueInPlace(InputProcessor* processor, void* buffer, size_t bufferSize, InputControl* control)
+        size_t ProcessorValueSize(ProcessorValueType type)
         {
-            if (bufferSize != sizeof(T))
-                return;
-            T value;
-            std::memcpy(&value, buffer, sizeof(value));
-            value = static_cast<InputProcessorOf<T>*>(processor)->Process(value, control);
-            std::memcpy(buffer, &value, sizeof(value));
+            switch (type)
+            {
+            case ProcessorValueType::Float:
+                return sizeof(float);
+            case ProcessorValueType::Vector2:
+                return sizeof(Vector2);
+            case ProcessorValueType::Vector3:
+                return sizeof(Vector3);
+            case ProcessorValueType::Quaternion:
+                return sizeof(Quaternion);
+            }
+            return 0;
         }
     } // namespace
 
@@ -1175,21 +1178,11 @@ namespace KolviEngine::InputSystem
     {
         for (int32_t i = 0; i < binding.processorCount; ++i)
         {
-            InputProcessor* processor = processors[size_t(binding.processorStartIndex + i)].get();
-            switch (processor->valueType())
-            {
-            case ProcessorValueType::Float:
-                ProcessValueInPlace<float>(processor, buffer, bufferSize, control);
-                break;
-            case ProcessorValueType::Vector2:
-                ProcessValueInPlace<Vector2>(processor, buffer, bufferSize, control);
-                break;
-            case ProcessorValueType::Vector3:
-                ProcessValueInPlace<Vector3>(processor, buffer, bufferSize, control);
-                break;
-            case ProcessorValueType::Quaternion:
-                break;
-            }
+            const InputProcessor* processor = processors[size_t(binding.processorStartIndex + i)].get();
+            // A processor of another value type than the binding's controls leaves the value
+            // as it is rather than reading part of it or past it.
+            if (ProcessorValueSize(processor->valueType()) == bufferSize)
+                processor->ProcessRaw(buffer, int32_t(bufferSize), control);
         }
     }
 

@@ -249,17 +249,17 @@ namespace KolviEngine::InputSystem
         }
         void AddProcessor(std::unique_ptr<InputProcessor> processor) override
         {
-            auto* typed = dynamic_cast<InputProcessorOf<TValue>*>(processor.get());
+            auto* typed = dynamic_cast<TypedInputProcessor<TValue>*>(processor.get());
             if (typed == nullptr)
                 throw ArgumentException("a processor of another value type cannot process control '" + path() + "'");
             processor.release();
             m_Processors.emplace_back(typed);
         }
         int32_t processorCount() const { return int32_t(m_Processors.size()); }
-        const InputProcessorOf<TValue>& processor(int32_t index) const { return *m_Processors.at(size_t(index)); }
+        const TypedInputProcessor<TValue>& processor(int32_t index) const { return *m_Processors.at(size_t(index)); }
 
       private:
-        std::vector<std::unique_ptr<InputProcessorOf<TValue>>> m_Processors;
+        std::vector<std::unique_ptr<TypedInputProcessor<TValue>>> m_Processors;
     };
 
     // The process-wide table of control classes by the class name layouts give in "type".

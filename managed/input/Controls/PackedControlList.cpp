@@ -78,9 +78,15 @@ namespace KolviEngine::InputSystem
         return m_Indices->indices.data();
     }
 
-    uint64_t PackedControlListBase::IndexAt(int32_t index) const { return Data()[index]; }
+    uint64_t PackedControlListBase::IndexAt(int32_t index) const
+    {
+        return Data()[index];
+    }
 
-    void PackedControlListBase::SetIndexAt(int32_t index, uint64_t packed) { Data()[index] = packed; }
+    void PackedControlListBase::SetIndexAt(int32_t index, uint64_t packed)
+    {
+        Data()[index] = packed;
+    }
 
     void PackedControlListBase::OpenGap(int32_t count, int32_t destination)
     {
@@ -99,7 +105,10 @@ namespace KolviEngine::InputSystem
         Data()[m_Count++] = packed;
     }
 
-    void PackedControlListBase::Add(const InputControl* control) { AppendIndex(PackedControlIndex::ToIndex(control)); }
+    void PackedControlListBase::Add(const InputControl* control)
+    {
+        AppendIndex(PackedControlIndex::ToIndex(control));
+    }
 
     bool PackedControlListBase::Remove(const InputControl* control)
     {

@@ -4,12 +4,68 @@
 #include "input/Utilities/InternedString.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace KolviEngine::InputSystem
 {
     using Utilities::InternedString;
     using Utilities::PrimitiveValue;
+
+    namespace ProcessorValues
+    {
+        std::string TypeName(const std::type_info& type)
+        {
+            if (type == typeid(float))
+                return "Single";
+            if (type == typeid(double))
+                return "Double";
+            if (type == typeid(int32_t))
+                return "Int32";
+            if (type == typeid(Vector2))
+                return "Vector2";
+            if (type == typeid(Vector3))
+                return "Vector3";
+            if (type == typeid(Quaternion))
+                return "Quaternion";
+            return type.name();
+        }
+
+        std::string Describe(const std::any& value)
+        {
+            auto number = [](double v)
+            {
+                char text[32];
+                std::snprintf(text, sizeof(text), "%g", v);
+                return std::string(text);
+            };
+            if (const float* v = std::any_cast<float>(&value))
+                return number(*v);
+            if (const double* v = std::any_cast<double>(&value))
+                return number(*v);
+            if (const int32_t* v = std::any_cast<int32_t>(&value))
+                return std::to_string(*v);
+            if (const Vector2* v = std::any_cast<Vector2>(&value))
+                return "(" + number(v->x) + ", " + number(v->y) + ")";
+            if (const Vector3* v = std::any_cast<Vector3>(&value))
+                return "(" + number(v->x) + ", " + number(v->y) + ", " + number(v->z) + ")";
+            if (const Quaternion* v = std::any_cast<Quaternion>(&value))
+                return "(" + number(v->x) + ", " + number(v->y) + ", " + number(v->z) + ", " + number(v->w) + ")";
+            return "a value";
+        }
+
+        void ThrowWrongType(const std::type_info& expected, const std::any& value)
+        {
+            throw ArgumentException("expected a " + TypeName(expected) + " but got " + Describe(value) + " of type " +
+                                    TypeName(value.type()) + " (value)");
+        }
+
+        void ThrowBufferTooSmall(size_t size, int32_t bufferSize)
+        {
+            throw ArgumentException("a value of " + std::to_string(size) + " bytes does not fit a buffer of " +
+                                    std::to_string(bufferSize) + " (bufferSize)");
+        }
+    } // namespace ProcessorValues
 
     namespace
     {
@@ -72,7 +128,7 @@ namespace KolviEngine::InputSystem
         return false;
     }
 
-    float AxisDeadzoneProcessor::Process(float value, const void*) const
+    float AxisDeadzoneProcessor::Process(float value, const InputControl*) const
     {
         return AxisDeadzone(value, minOrDefault(), maxOrDefault());
     }
@@ -81,7 +137,7 @@ namespace KolviEngine::InputSystem
         return SetField(name, "min", min, value) || SetField(name, "max", max, value);
     }
 
-    Vector2 StickDeadzoneProcessor::Process(Vector2 value, const void*) const
+    Vector2 StickDeadzoneProcessor::Process(Vector2 value, const InputControl*) const
     {
         const InputSettings& settings = InputSettings::current();
         const float length = std::sqrt(value.x * value.x + value.y * value.y);
@@ -126,12 +182,12 @@ namespace KolviEngine::InputSystem
                SetField(name, "zero", zero, value);
     }
 
-    Vector2 NormalizeVector2Processor::Process(Vector2 value, const void*) const
+    Vector2 NormalizeVector2Processor::Process(Vector2 value, const InputControl*) const
     {
         const float length = std::sqrt(value.x * value.x + value.y * value.y);
         return length > 1e-5f ? Vector2{value.x / length, value.y / length} : Vector2{};
     }
-    Vector3 NormalizeVector3Processor::Process(Vector3 value, const void*) const
+    Vector3 NormalizeVector3Processor::Process(Vector3 value, const InputControl*) const
     {
         const float length = std::sqrt(value.x * value.x + value.y * value.y + value.z * value.z);
         return length > 1e-5f ? Vector3{value.x / length, value.y / length, value.z / length} : Vector3{};
@@ -150,7 +206,7 @@ namespace KolviEngine::InputSystem
         return SetField(name, "x", x, value) || SetField(name, "y", y, value) || SetField(name, "z", z, value);
     }
 
-    Vector3 CompensateDirectionProcessor::Process(Vector3 value, const void*) const
+    Vector3 CompensateDirectionProcessor::Process(Vector3 value, const InputControl*) const
     {
         if (!InputSettings::current().compensateForScreenOrientation)
             return value;
@@ -167,7 +223,7 @@ namespace KolviEngine::InputSystem
         }
     }
 
-    Quaternion CompensateRotationProcessor::Process(Quaternion value, const void*) const
+    Quaternion CompensateRotationProcessor::Process(Quaternion value, const InputControl*) const
     {
         if (!InputSettings::current().compensateForScreenOrientation)
             return value;

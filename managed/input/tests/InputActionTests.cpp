@@ -671,6 +671,38 @@ namespace input_action_tests
         }
     }
 
+    TEST_F(ActionsTest, ABindingsRotationProcessorTurnsTheValueItReads)
+    {
+        InputDevice& sensor = manager.AddDevice("AttitudeSensor");
+        InputControl& attitude = sensor.GetChildControl("attitude");
+        InputScreen::Install([] { return 2; });
+        InputActionMap map("test");
+        map.AddAction("turn", InputActionType::Value);
+        map.AddBinding(InputBinding("<AttitudeSensor>/attitude", "turn", {}, "compensateRotation"));
+        map.Enable();
+
+        const Quaternion identity{0.0f, 0.0f, 0.0f, 1.0f};
+        InputEventBuffer events;
+        const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(sizeof(identity));
+        InputEvent* event = events.AllocateEvent(size);
+        *event = InputEvent::Make(LowLevel::StateEvent::Type, size, sensor.deviceId(), 1.0);
+        auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+        stateEvent->stateFormat = sensor.stateBlock().format;
+        std::memcpy(stateEvent->state(), &identity, sizeof(identity));
+        manager.Update(InputUpdateType::Dynamic, events);
+
+        // Upside down turns half way about z: once by the control's own processor, once more
+        // by the binding's.
+        const Quaternion once = dynamic_cast<QuaternionControl&>(attitude).ReadValue();
+        EXPECT_FLOAT_EQ(once.z, 1.0f);
+        Quaternion twice;
+        map.state()->ReadValue(0, 0, &twice, sizeof(twice));
+        InputScreen::Install(nullptr);
+        EXPECT_FLOAT_EQ(twice.z, 0.0f);
+        EXPECT_FLOAT_EQ(std::fabs(twice.w), 1.0f);
+        map.Disable();
+    }
+
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
     {
         const Utilities::NaturalOrderComparer<float> comparer;

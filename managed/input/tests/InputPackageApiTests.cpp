@@ -122,11 +122,11 @@ namespace input_package_api_tests
         EXPECT_EQ(changes, (std::vector<std::string>{"Gamepad6", "Gamepad6"})) << "the same usage again says nothing";
     }
 
-    class TwiceProcessor final : public InputProcessorOf<float>
+    class TwiceProcessor final : public TypedInputProcessor<float>
     {
       public:
         ProcessorValueType valueType() const override { return ProcessorValueType::Float; }
-        float Process(float value, const void*) const override { return value * 2.0f; }
+        float Process(float value, const InputControl*) const override { return value * 2.0f; }
     };
     class InstantInteraction final : public IInputInteraction
     {

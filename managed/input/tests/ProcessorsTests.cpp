@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cmath>
+#include <typeinfo>
 
 namespace input_processors_tests
 {
@@ -111,5 +113,63 @@ namespace input_processors_tests
         EXPECT_THROW(InputProcessorRegistry::CreateList("wobble"), ArgumentException);
         EXPECT_THROW(InputProcessorRegistry::CreateList("scale(speed=2)"), ArgumentException);
         EXPECT_EQ(InputProcessorRegistry::Create("nothing"), nullptr);
+    }
+} // namespace input_processors_tests
+
+namespace input_processors_tests
+{
+    // Two levels below the typed base, as a game's processor built on a package one may be.
+    class ScaleVector3By : public TypedInputProcessor<Vector3>
+    {
+      public:
+        ProcessorValueType valueType() const override { return ProcessorValueType::Vector3; }
+        Vector3 Process(Vector3 value, const InputControl*) const override { return value; }
+    };
+    class HalfScaleProcessor : public ScaleVector3By
+    {
+    };
+
+    TEST(Processors, TheTypedBaseRunsOnBoxedValuesAndRawBuffers)
+    {
+        ScaleVector2Processor scale;
+        scale.x = 2.0f;
+        scale.y = 3.0f;
+        const std::any processed = scale.ProcessAsObject(std::any(Vector2{1.0f, 1.0f}), nullptr);
+        ASSERT_NE(std::any_cast<Vector2>(&processed), nullptr);
+        EXPECT_FLOAT_EQ(std::any_cast<Vector2>(processed).y, 3.0f);
+        EXPECT_THROW(scale.ProcessAsObject(std::any(1.0f), nullptr), ArgumentException) << "not a cast error";
+        EXPECT_THROW(scale.ProcessAsObject(std::any(), nullptr), ArgumentNullException);
+
+        struct Row
+        {
+            int32_t bufferSize;
+            bool accepted;
+        };
+        for (const Row& row : {Row{8, true}, Row{7, false}, Row{12, true}, Row{-1, false}})
+        {
+            SCOPED_TRACE(row.bufferSize);
+            float buffer[3] = {1.0f, 1.0f, 5.0f};
+            if (row.accepted)
+            {
+                scale.ProcessRaw(buffer, row.bufferSize, nullptr);
+                EXPECT_FLOAT_EQ(buffer[1], 3.0f);
+            }
+            else
+            {
+                EXPECT_THROW(scale.ProcessRaw(buffer, row.bufferSize, nullptr), ArgumentException);
+                EXPECT_FLOAT_EQ(buffer[0], 1.0f) << "nothing written";
+            }
+            EXPECT_FLOAT_EQ(buffer[2], 5.0f) << "bytes past the value untouched";
+        }
+        EXPECT_THROW(scale.ProcessRaw(nullptr, 8, nullptr), ArgumentNullException);
+    }
+
+    TEST(Processors, TheValueTypeOfAProcessorClassComesFromItsTypedBase)
+    {
+        EXPECT_EQ(InputProcessor::GetValueTypeOfProcessor<ClampProcessor>(), &typeid(float));
+        EXPECT_EQ(InputProcessor::GetValueTypeOfProcessor<CompensateRotationProcessor>(), &typeid(Quaternion));
+        EXPECT_EQ(InputProcessor::GetValueTypeOfProcessor<HalfScaleProcessor>(), &typeid(Vector3));
+        EXPECT_EQ(InputProcessor::GetValueTypeOfProcessor<InputProcessor>(), nullptr);
+        EXPECT_EQ(InputProcessor::GetValueTypeOfProcessor<NameAndParameters>(), nullptr);
     }
 } // namespace input_processors_tests
