@@ -1,5 +1,8 @@
 #include "input/Devices/InputDevice.h"
 #include "input/Layouts/InputDeviceBuilder.h"
+#include "input/Layouts/InputTypeDescription.h"
+
+#include <cstddef>
 
 #include <mutex>
 #include <string>
@@ -76,22 +79,6 @@ namespace KolviEngine::InputSystem
         };
 
         const char* const kDeviceLayouts[] = {
-            R"({"name":"Gamepad","type":"Gamepad","format":"GPAD","isGenericDeviceType":true,"controls":[
-                {"name":"dpad","layout":"Dpad","offset":0,"bit":0,"sizeInBits":4,"format":"BIT","usage":"Hatswitch","displayName":"D-Pad"},
-                {"name":"buttonSouth","layout":"Button","offset":0,"bit":6,"usages":["PrimaryAction","Submit"],"aliases":["a","cross"],"displayName":"Button South","shortDisplayName":"A"},
-                {"name":"buttonWest","layout":"Button","offset":0,"bit":7,"usage":"SecondaryAction","aliases":["x","square"],"displayName":"Button West","shortDisplayName":"X"},
-                {"name":"buttonNorth","layout":"Button","offset":0,"bit":4,"aliases":["y","triangle"],"displayName":"Button North","shortDisplayName":"Y"},
-                {"name":"buttonEast","layout":"Button","offset":0,"bit":5,"usages":["Back","Cancel"],"aliases":["b","circle"],"displayName":"Button East","shortDisplayName":"B"},
-                {"name":"leftStickPress","layout":"Button","offset":0,"bit":8,"displayName":"Left Stick Press"},
-                {"name":"rightStickPress","layout":"Button","offset":0,"bit":9,"displayName":"Right Stick Press"},
-                {"name":"leftShoulder","layout":"Button","offset":0,"bit":10,"displayName":"Left Shoulder","shortDisplayName":"LB"},
-                {"name":"rightShoulder","layout":"Button","offset":0,"bit":11,"displayName":"Right Shoulder","shortDisplayName":"RB"},
-                {"name":"start","layout":"Button","offset":0,"bit":12,"usage":"Menu","displayName":"Start"},
-                {"name":"select","layout":"Button","offset":0,"bit":13,"displayName":"Select"},
-                {"name":"leftStick","layout":"Stick","offset":4,"format":"VEC2","usage":"Primary2DMotion","processors":"stickDeadzone","displayName":"Left Stick","shortDisplayName":"LS"},
-                {"name":"rightStick","layout":"Stick","offset":12,"format":"VEC2","usage":"Secondary2DMotion","processors":"stickDeadzone","displayName":"Right Stick","shortDisplayName":"RS"},
-                {"name":"leftTrigger","layout":"Button","offset":20,"format":"FLT","usage":"SecondaryTrigger","displayName":"Left Trigger","shortDisplayName":"LT"},
-                {"name":"rightTrigger","layout":"Button","offset":24,"format":"FLT","usage":"SecondaryTrigger","displayName":"Right Trigger","shortDisplayName":"RT"}]})",
             // The touchpad press lies past the gamepad's record, in a byte of its own.
             R"({"name":"DualShockGamepad","extend":"Gamepad","type":"DualShockGamepad","displayName":"PS4 Controller","controls":[
                 {"name":"buttonWest","displayName":"Square","shortDisplayName":"Square"},
@@ -190,6 +177,119 @@ namespace KolviEngine::InputSystem
                 {"name":"press","layout":"TouchPress","useStateFrom":"primaryTouch/phase","synthetic":true},
                 {"name":"touch","layout":"Touch","offset":56,"arraySize":10,"displayName":"Touch"}]})",
         };
+
+        using Layouts::InputControlAttribute;
+        using Layouts::InputMemberDescription;
+        using Layouts::InputTypeDescription;
+        using LowLevel::PrimitiveType;
+
+        InputControlAttribute Button(const char* name, GamepadButton bit, const char* displayName,
+                                     const char* shortDisplayName = "")
+        {
+            InputControlAttribute attribute;
+            attribute.name = name;
+            attribute.layout = "Button";
+            attribute.bit = uint32_t(bit);
+            attribute.displayName = displayName;
+            attribute.shortDisplayName = shortDisplayName;
+            return attribute;
+        }
+
+        InputControlAttribute Analog(const char* name, const char* layout, const char* usage, const char* displayName,
+                                     const char* shortDisplayName)
+        {
+            InputControlAttribute attribute;
+            attribute.name = name;
+            attribute.layout = layout;
+            attribute.usage = usage;
+            attribute.displayName = displayName;
+            attribute.shortDisplayName = shortDisplayName;
+            return attribute;
+        }
+
+        // The gamepad's layout is derived from its state record: the buttons' bits, then the
+        // sticks and triggers at their offsets in GamepadState, each read in the field's format.
+        const InputTypeDescription& GamepadStateType()
+        {
+            static const InputTypeDescription type = []
+            {
+                InputTypeDescription state = InputTypeDescription::StateRecord<GamepadState>("GamepadState");
+                InputControlAttribute dpad;
+                dpad.name = "dpad";
+                dpad.layout = "Dpad";
+                dpad.bit = 0;
+                dpad.sizeInBits = 4;
+                dpad.format = "BIT";
+                dpad.usage = "Hatswitch";
+                dpad.displayName = "D-Pad";
+                InputControlAttribute south = Button("buttonSouth", GamepadButton::South, "Button South", "A");
+                south.usages = {"PrimaryAction", "Submit"};
+                south.aliases = {"a", "cross"};
+                InputControlAttribute west = Button("buttonWest", GamepadButton::West, "Button West", "X");
+                west.usage = "SecondaryAction";
+                west.aliases = {"x", "square"};
+                InputControlAttribute north = Button("buttonNorth", GamepadButton::North, "Button North", "Y");
+                north.aliases = {"y", "triangle"};
+                InputControlAttribute east = Button("buttonEast", GamepadButton::East, "Button East", "B");
+                east.usages = {"Back", "Cancel"};
+                east.aliases = {"b", "circle"};
+                InputControlAttribute start = Button("start", GamepadButton::Start, "Start");
+                start.usage = "Menu";
+                state.fields.push_back(InputMemberDescription{
+                    "buttons",
+                    &InputTypeDescription::Primitive(PrimitiveType::UInt32),
+                    Layouts::InputMemberKind::Field,
+                    uint32_t(offsetof(GamepadState, buttons)),
+                    {dpad, south, west, north, east,
+                     Button("leftStickPress", GamepadButton::LeftStick, "Left Stick Press"),
+                     Button("rightStickPress", GamepadButton::RightStick, "Right Stick Press"),
+                     Button("leftShoulder", GamepadButton::LeftShoulder, "Left Shoulder", "LB"),
+                     Button("rightShoulder", GamepadButton::RightShoulder, "Right Shoulder", "RB"), start,
+                     Button("select", GamepadButton::Select, "Select")},
+                    false});
+                for (auto [name, offset, usage, display, shortName] :
+                     {std::tuple{"leftStick", offsetof(GamepadState, leftStick), "Primary2DMotion", "Left Stick", "LS"},
+                      std::tuple{"rightStick", offsetof(GamepadState, rightStick), "Secondary2DMotion", "Right Stick",
+                                 "RS"}})
+                {
+                    InputControlAttribute stick = Analog(name, "Stick", usage, display, shortName);
+                    stick.processors = "stickDeadzone";
+                    state.fields.push_back(
+                        InputMemberDescription{name,
+                                               &InputTypeDescription::Primitive(PrimitiveType::Vector2),
+                                               Layouts::InputMemberKind::Field,
+                                               uint32_t(offset),
+                                               {stick},
+                                               false});
+                }
+                for (auto [name, offset, display, shortName] :
+                     {std::tuple{"leftTrigger", offsetof(GamepadState, leftTrigger), "Left Trigger", "LT"},
+                      std::tuple{"rightTrigger", offsetof(GamepadState, rightTrigger), "Right Trigger", "RT"}})
+                    state.fields.push_back(
+                        InputMemberDescription{name,
+                                               &InputTypeDescription::Primitive(PrimitiveType::Single),
+                                               Layouts::InputMemberKind::Field,
+                                               uint32_t(offset),
+                                               {Analog(name, "Button", "SecondaryTrigger", display, shortName)},
+                                               false});
+                return state;
+            }();
+            return type;
+        }
+
+        const InputTypeDescription& GamepadType()
+        {
+            static const InputTypeDescription type = []
+            {
+                InputTypeDescription gamepad =
+                    InputTypeDescription::Class("Gamepad", InputTypeDescription::InputDeviceType());
+                gamepad.layoutAttribute.emplace();
+                gamepad.layoutAttribute->stateType = &GamepadStateType();
+                gamepad.layoutAttribute->isGenericDeviceType = true;
+                return gamepad;
+            }();
+            return type;
+        }
 
         const char* const kKeyDisplayNames[Keyboard::kKeyCount] = {"Space",
                                                                    "Enter",
@@ -401,10 +501,16 @@ namespace KolviEngine::InputSystem
 
     namespace BuiltInLayouts
     {
+        const Layouts::InputTypeDescription& GamepadLayoutType()
+        {
+            return GamepadType();
+        }
+
         void RegisterAll(Layouts::InputControlLayoutCollection& layouts)
         {
             for (const char* json : kControlLayouts)
                 layouts.RegisterLayout(json);
+            layouts.RegisterLayout(GamepadType());
             for (const char* json : kDeviceLayouts)
                 layouts.RegisterLayout(json);
             layouts.RegisterLayout(KeyboardLayout());

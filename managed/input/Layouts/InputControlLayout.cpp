@@ -2,6 +2,7 @@
 
 #include "input/Devices/InputDevice.h"
 #include "input/Layouts/InputControlLayoutJson.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
@@ -563,6 +564,25 @@ namespace KolviEngine::InputSystem::Layouts
         m_GeneratedTexts.emplace_back(name, std::move(text));
     }
 
+    InternedString InputControlLayoutCollection::RegisterLayout(const InputTypeDescription& type, std::string_view name)
+    {
+        const InternedString layoutName(!name.empty() ? name : std::string_view(type.name));
+        if (layoutName.isEmpty())
+            throw ArgumentException("a layout registered by class needs a name, given or the class's");
+        SetIn(m_LayoutTypes, layoutName, &type);
+        // A class layout's base is its class's: none in the base table.
+        PostRegistration(layoutName, {}, false);
+        return layoutName;
+    }
+
+    InternedString InputControlLayoutCollection::TryFindLayoutForType(const InputTypeDescription& type) const
+    {
+        for (const auto& [name, registered] : m_LayoutTypes)
+            if (registered == &type)
+                return name;
+        return {};
+    }
+
     std::string InputControlLayoutCollection::LoadLayout(const InternedString& name)
     {
         if (const std::string* json = FindIn(m_LayoutStrings, name))
@@ -573,7 +593,7 @@ namespace KolviEngine::InputSystem::Layouts
                 (*text)->json = (*text)->build();
             return (*text)->json;
         }
-        if (IsGeneratedLayout(name))
+        if (IsGeneratedLayout(name) || FindIn(m_LayoutTypes, name) != nullptr)
             return ConstructLayoutInstance(name)->ToJson();
         return {};
     }
@@ -625,6 +645,7 @@ namespace KolviEngine::InputSystem::Layouts
     {
         const auto named = [&](const auto& entry) { return entry.first == name; };
         std::erase_if(m_LayoutStrings, named);
+        std::erase_if(m_LayoutTypes, named);
         std::erase_if(m_LayoutBuilders, named);
         std::erase_if(m_GeneratedTexts, named);
         std::erase_if(m_BaseLayoutTable, named);
@@ -645,17 +666,20 @@ namespace KolviEngine::InputSystem::Layouts
     std::vector<InternedString> InputControlLayoutCollection::layoutNames() const
     {
         std::vector<InternedString> names;
-        names.reserve(m_LayoutStrings.size() + m_LayoutBuilders.size());
+        names.reserve(size_t(layoutCount()));
         for (const auto& entry : m_LayoutStrings)
             names.push_back(entry.first);
         for (const auto& entry : m_LayoutBuilders)
+            names.push_back(entry.first);
+        for (const auto& entry : m_LayoutTypes)
             names.push_back(entry.first);
         return names;
     }
 
     bool InputControlLayoutCollection::HasLayout(const InternedString& name) const
     {
-        return FindIn(m_LayoutStrings, name) != nullptr || FindIn(m_LayoutBuilders, name) != nullptr;
+        return FindIn(m_LayoutStrings, name) != nullptr || FindIn(m_LayoutTypes, name) != nullptr ||
+               FindIn(m_LayoutBuilders, name) != nullptr;
     }
 
     bool InputControlLayoutCollection::IsGeneratedLayout(const InternedString& name) const
@@ -745,6 +769,8 @@ namespace KolviEngine::InputSystem::Layouts
     {
         if (const std::string* json = FindIn(m_LayoutStrings, name))
             return InputControlLayout::FromJson(*json);
+        if (const InputTypeDescription* const* type = FindIn(m_LayoutTypes, name))
+            return InputControlLayout::FromType(name.ToString(), **type, *this);
         if (const LayoutBuilderCallback* builder = FindIn(m_LayoutBuilders, name))
         {
             std::shared_ptr<InputControlLayout> layout = (*builder)();

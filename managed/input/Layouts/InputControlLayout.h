@@ -33,6 +33,9 @@ namespace KolviEngine::InputSystem::Layouts
     using Utilities::NamedValue;
     using Utilities::PrimitiveValue;
 
+    class InputControlLayoutCollection;
+    struct InputTypeDescription;
+
     enum class TriState : uint8_t
     {
         Unset,
@@ -122,6 +125,12 @@ namespace KolviEngine::InputSystem::Layouts
         // Reads a layout from JSON (see the limits above). InvalidOperationException for a
         // control without name, a duplicate control or an unknown "beforeRender" word.
         static std::shared_ptr<InputControlLayout> FromJson(std::string_view json);
+        // Derives a layout from a described class (see InputTypeDescription.h): the items of
+        // its layout attribute's state record, else of its own members. Layouts an item names
+        // are looked up in `layouts`. InvalidOperationException for two items of one name and
+        // variant.
+        static std::shared_ptr<InputControlLayout> FromType(std::string_view name, const InputTypeDescription& type,
+                                                            const InputControlLayoutCollection& layouts);
         // The layout as pretty-printed JSON text that FromJson reads back (without the items'
         // state sources, the common usages and the before-render setting).
         std::string ToJson() const;
@@ -233,6 +242,11 @@ namespace KolviEngine::InputSystem::Layouts
         {
             return RegisterLayout(json, name, true);
         }
+        // A layout derived from a described class when it loads (InputControlLayout::FromType),
+        // under `name` or else the class's name. The description must outlive the collection.
+        InternedString RegisterLayout(const InputTypeDescription& type, std::string_view name = {});
+        // The first name registered for exactly this class; empty for none.
+        InternedString TryFindLayoutForType(const InputTypeDescription& type) const;
         // ArgumentNullException for no callback or an empty name.
         void RegisterLayoutBuilder(LayoutBuilderCallback builder, std::string_view name,
                                    std::string_view baseLayout = {});
@@ -255,7 +269,8 @@ namespace KolviEngine::InputSystem::Layouts
         // The name leaves the JSON, builder and base tables; overrides, matchers and the cache
         // stay.
         void RemoveLayout(const InternedString& name);
-        // The registered names as registered: JSON layouts, then layouts built in code.
+        // The registered names as registered: JSON layouts, layouts built in code, then layouts
+        // registered by class.
         std::vector<InternedString> layoutNames() const;
         bool IsGeneratedLayout(const InternedString& name) const;
         bool IsOverride(const InternedString& name) const;
@@ -278,7 +293,10 @@ namespace KolviEngine::InputSystem::Layouts
         // As TryLoadLayout; LayoutNotFoundException for an unknown name when `throwIfNotFound`.
         std::shared_ptr<InputControlLayout> FindOrLoadLayout(const InternedString& name, bool throwIfNotFound = true);
         void ClearCache() { m_Cache.clear(); }
-        int32_t layoutCount() const { return int32_t(m_LayoutStrings.size() + m_LayoutBuilders.size()); }
+        int32_t layoutCount() const
+        {
+            return int32_t(m_LayoutStrings.size() + m_LayoutBuilders.size() + m_LayoutTypes.size());
+        }
 
         // Keeps the cache alive while it lives; move-only, and gives its hold back once.
         class CacheRefInstance
@@ -308,6 +326,7 @@ namespace KolviEngine::InputSystem::Layouts
         std::shared_ptr<InputControlLayout> ConstructLayoutInstance(const InternedString& name) const;
         void PostRegistration(const InternedString& name, const std::vector<InternedString>& bases, bool isOverride);
 
+        std::vector<std::pair<InternedString, const InputTypeDescription*>> m_LayoutTypes;
         std::vector<std::pair<InternedString, std::string>> m_LayoutStrings;
         std::vector<std::pair<InternedString, LayoutBuilderCallback>> m_LayoutBuilders;
         struct GeneratedText

@@ -50,9 +50,12 @@ namespace KolviEngine::InputSystem
         std::vector<InternedString> m_Instantiating;
     };
 
-    // The layouts of the package's built-in controls and devices, as JSON texts.
+    // The layouts of the package's built-in controls and devices: JSON texts, and the gamepad's
+    // derived from its state record.
     namespace BuiltInLayouts
     {
         void RegisterAll(Layouts::InputControlLayoutCollection& layouts);
-    }
+        // The class the "Gamepad" layout is registered by.
+        const Layouts::InputTypeDescription& GamepadLayoutType();
+    } // namespace BuiltInLayouts
 } // namespace KolviEngine::InputSystem

@@ -1,0 +1,260 @@
+#include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputDeviceBuilder.h"
+#include "input/Layouts/InputTypeDescription.h"
+#include "input/Utilities/InputErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace input_layout_from_type_tests
+{
+    using namespace KolviEngine::InputSystem;
+    using namespace KolviEngine::InputSystem::Layouts;
+    using LowLevel::InputStateBlock;
+    using LowLevel::PrimitiveType;
+    using Utilities::FourCC;
+
+    constexpr uint32_t kInvalid = ControlItem::kInvalidOffset;
+
+    // A record nested in another, at a real byte offset of each.
+    struct InnerState
+    {
+        static constexpr FourCC kFormat{'I', 'N', 'N', 'R'};
+        float pressure = 0;
+        float tilt = 0;
+    };
+    struct OuterState
+    {
+        static constexpr FourCC kFormat{'O', 'U', 'T', 'R'};
+        double time = 0;
+        InnerState inner;
+    };
+    static_assert(offsetof(OuterState, inner) == 8 && offsetof(InnerState, tilt) == 4);
+
+    InputMemberDescription Field(std::string name, const InputTypeDescription& type, size_t offset,
+                                 std::vector<InputControlAttribute> attributes = {})
+    {
+        return {std::move(name), &type, InputMemberKind::Field, uint32_t(offset), std::move(attributes), false};
+    }
+    InputControlAttribute Named(std::string name)
+    {
+        InputControlAttribute attribute;
+        attribute.name = std::move(name);
+        return attribute;
+    }
+    const InputTypeDescription& Float()
+    {
+        return InputTypeDescription::Primitive(PrimitiveType::Single);
+    }
+    const ControlItem& Item(const InputControlLayout& layout, const char* name)
+    {
+        return layout[name];
+    }
+
+    TEST(LayoutFromType, ANestedRecordShiftsItsByteOffsetsAndKeepsPathsAndAutomaticOnes)
+    {
+        InputTypeDescription inner = InputTypeDescription::StateRecord<InnerState>("InnerState");
+        InputControlAttribute automatic = Named("placed");
+        automatic.layout = "Axis";
+        automatic.offset = InputStateBlock::AutomaticOffset;
+        InputControlAttribute path = Named("stick/up");
+        inner.fields = {Field("pressure", Float(), offsetof(InnerState, pressure), {automatic}),
+                        Field("tilt", Float(), offsetof(InnerState, tilt), {Named(""), path})};
+        InputTypeDescription outer = InputTypeDescription::StateRecord<OuterState>("OuterState");
+        outer.fields = {Field("inner", inner, offsetof(OuterState, inner))};
+        InputTypeDescription device = InputTypeDescription::Class("Probe", InputTypeDescription::InputDeviceType());
+        device.layoutAttribute.emplace();
+        device.layoutAttribute->stateType = &outer;
+        device.fields = {Field("ignored", InputTypeDescription::InputControlType(), 0)};
+
+        InputControlLayoutCollection layouts;
+        std::shared_ptr<InputControlLayout> layout = InputControlLayout::FromType("Probe", device, layouts);
+        ASSERT_EQ(layout->controls->size(), 3u) << "the device class's own members give nothing";
+        EXPECT_EQ(layout->typeName, "Probe");
+        EXPECT_EQ(layout->stateFormat, OuterState::kFormat);
+        EXPECT_EQ(Item(*layout, "placed").offset, InputStateBlock::AutomaticOffset);
+        EXPECT_EQ(Item(*layout, "tilt").offset, 12u);
+        EXPECT_EQ(Item(*layout, "tilt").format, InputStateBlock::FormatFloat);
+        const ControlItem& up = Item(*layout, "stick/up");
+        EXPECT_EQ(up.offset, kInvalid);
+        EXPECT_TRUE(up.isModifyingExistingControl());
+        EXPECT_TRUE(up.layout.isEmpty());
+        EXPECT_EQ(up.format, FourCC());
+
+        device.layoutAttribute->stateFormat = "OVRD";
+        EXPECT_EQ(InputControlLayout::FromType("Probe", device, layouts)->stateFormat, FourCC('O', 'V', 'R', 'D'))
+            << "the attribute's format wins over the record's";
+    }
+
+    TEST(LayoutFromType, EachAttributeBecomesOneItemAsItsFieldsSay)
+    {
+        struct Row
+        {
+            const char* what;
+            InputControlAttribute attribute;
+            const InputTypeDescription* valueType;
+            FourCC format;
+            uint32_t offset;
+            std::vector<std::string> aliases;
+            std::vector<std::string> usages;
+            uint32_t flags;
+        };
+        InputControlAttribute bit5 = Named("bits");
+        bit5.bit = 5;
+        InputControlAttribute altGr = Named("rightAlt");
+        altGr.alias = "AltGr";
+        altGr.usage = "Modifier";
+        altGr.noisy = true;
+        InputControlAttribute many = Named("many");
+        many.alias = "first";
+        many.aliases = {"second", "third"};
+        many.usages = {"A", "B"};
+        many.synthetic = true;
+        many.format = "SHRT";
+        many.offset = 30;
+        const uint32_t defined = ControlItem::kIsDefinedInThisLayout;
+        const std::vector<Row> rows = {
+            {"a bit without format has none", bit5, &Float(), FourCC(), 16, {}, {}, defined},
+            {"no bit on a float reads a float", Named("plain"), &Float(), InputStateBlock::FormatFloat, 16, {}, {}, defined},
+            {"one alias and one usage", altGr, &Float(), InputStateBlock::FormatFloat, 16, {"AltGr"}, {"Modifier"},
+             defined | ControlItem::kIsNoisy},
+            {"the single forms come first; given format and offset win", many, &Float(), FourCC('S', 'H', 'R', 'T'), 30,
+             {"first", "second", "third"}, {"A", "B"}, defined | ControlItem::kIsSynthetic},
+            {"a value of no described type has no format", Named("untyped"), nullptr, FourCC(), 16, {}, {}, defined},
+        };
+        InputControlLayoutCollection layouts;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            InputMemberDescription member = Field("field", Float(), 16, {row.attribute});
+            member.valueType = row.valueType;
+            const ControlItem item = CreateControlItemFromMember(member, &row.attribute, layouts);
+            EXPECT_EQ(item.name, row.attribute.name);
+            EXPECT_EQ(item.format, row.format);
+            EXPECT_EQ(item.offset, row.offset);
+            EXPECT_EQ(item.flags, row.flags);
+            std::vector<std::string> aliases, usages;
+            for (const InternedString& alias : item.aliases)
+                aliases.push_back(alias.ToString());
+            for (const InternedString& usage : item.usages)
+                usages.push_back(usage.ToString());
+            EXPECT_EQ(aliases, row.aliases);
+            EXPECT_EQ(usages, row.usages);
+        }
+
+        InputControlAttribute full = Named("full");
+        full.parameters = "clamp=2,clampMax=0.5";
+        full.processors = "invert,scale(factor=2)";
+        full.useStateFrom = "x";
+        full.variants = "Lefty";
+        full.displayName = "Full";
+        full.shortDisplayName = "F";
+        full.arraySize = 3;
+        full.minValue = PrimitiveValue::FromSingle(-1.0f);
+        const ControlItem item = CreateControlItemFromMember(Field("field", Float(), 0), &full, layouts);
+        EXPECT_EQ(item.parameters.size(), 2u);
+        EXPECT_EQ(item.processors.size(), 2u);
+        EXPECT_EQ(item.useStateFrom, "x");
+        EXPECT_EQ(item.variants, InternedString("lefty"));
+        EXPECT_EQ(item.shortDisplayName, "F");
+        EXPECT_EQ(item.arraySize, 3);
+        EXPECT_EQ(item.minValue.ToSingle(), -1.0f);
+        EXPECT_TRUE(item.maxValue.isEmpty());
+    }
+
+    TEST(LayoutFromType, ControlFieldsWithoutAttributesFindTheirClassesLayout)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        const InputTypeDescription& control = InputTypeDescription::InputControlType();
+        const InputTypeDescription button = InputTypeDescription::Class("ButtonControl", control);
+        const InputTypeDescription axis = InputTypeDescription::Class("Axis", control);
+        const InputTypeDescription unknown = InputTypeDescription::Class("ThingControl", control);
+        const InputTypeDescription trigger = InputTypeDescription::Class("TriggerControl", control);
+        layouts.RegisterLayout(trigger, "Pull");
+
+        InputTypeDescription device = InputTypeDescription::Class("Pad", InputTypeDescription::InputDeviceType());
+        device.fields = {Field("fire", button, 4), Field("throttle", axis, 8), Field("thing", unknown, 12),
+                         Field("pull", trigger, 16), Field("count", InputTypeDescription::Primitive(PrimitiveType::Int32), 20)};
+        device.properties = {{"hidden", &button, InputMemberKind::Property, 0, {}, false}};
+        std::shared_ptr<InputControlLayout> layout = InputControlLayout::FromType("Pad", device, layouts);
+        ASSERT_EQ(layout->controls->size(), 4u) << "a plain value and a control property without attributes give nothing";
+        struct Row
+        {
+            const char* name;
+            const char* layout;
+            uint32_t offset;
+        };
+        for (const Row& row : {Row{"fire", "Button", 4}, Row{"throttle", "Axis", 8}, Row{"thing", "", 12},
+                               Row{"pull", "Pull", 16}})
+        {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(Item(*layout, row.name).layout.ToString(), row.layout);
+            EXPECT_EQ(Item(*layout, row.name).offset, row.offset);
+        }
+        EXPECT_EQ(layout->stateFormat, FourCC()) << "no attribute, no format";
+        EXPECT_EQ(layout->flags, 0u);
+    }
+
+    TEST(LayoutFromType, DuplicateItemsAreRefusedUnlessTheirVariantsDiffer)
+    {
+        InputControlAttribute lefty = Named("Fire");
+        lefty.variants = "Lefty";
+        InputTypeDescription device = InputTypeDescription::Class("Dupe", InputTypeDescription::InputDeviceType());
+        device.fields = {Field("a", Float(), 0, {Named("fire"), lefty})};
+        InputControlLayoutCollection layouts;
+        EXPECT_EQ(InputControlLayout::FromType("Dupe", device, layouts)->controls->size(), 2u);
+        device.fields.push_back(Field("b", Float(), 4, {Named("FIRE")}));
+        EXPECT_THROW(InputControlLayout::FromType("Dupe", device, layouts), InvalidOperationException);
+    }
+
+    TEST(LayoutFromType, ALayoutRegisteredByClassLoadsMergesAndBuildsADevice)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        EXPECT_EQ(layouts.TryFindLayoutForType(BuiltInLayouts::GamepadLayoutType()), InternedString("Gamepad"));
+        EXPECT_TRUE(layouts.TryFindLayoutForType(InputTypeDescription::InputDeviceType()).isEmpty());
+
+        InputTypeDescription inner = InputTypeDescription::StateRecord<InnerState>("InnerState");
+        InputControlAttribute pressure = Named("pressure");
+        pressure.layout = "Axis";
+        pressure.usage = "Pressure";
+        inner.fields = {Field("pressure", Float(), offsetof(InnerState, pressure), {pressure}),
+                        Field("tilt", Float(), offsetof(InnerState, tilt), {Named("tilt")})};
+        inner.fields[1].attributes[0].layout = "Axis";
+        InputTypeDescription device = InputTypeDescription::Class("InputDevice", InputTypeDescription::InputDeviceType());
+        device.layoutAttribute.emplace();
+        device.layoutAttribute->stateType = &inner;
+        device.layoutAttribute->displayName = "Stylus Probe";
+        device.layoutAttribute->commonUsages = std::vector<std::string>{"LeftHand", "RightHand"};
+        device.layoutAttribute->hiddenInUI = true;
+        EXPECT_EQ(layouts.RegisterLayout(device, "StylusProbe"), InternedString("StylusProbe"));
+        EXPECT_TRUE(layouts.HasLayout(InternedString("stylusprobe")));
+        layouts.RegisterLayout(R"({"name":"StylusProbePlus","extend":"StylusProbe","controls":[
+            {"name":"barrel","layout":"Button","offset":8,"bit":0,"format":"BIT"}]})");
+
+        std::shared_ptr<InputControlLayout> loaded = layouts.TryLoadLayout(InternedString("StylusProbe"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->displayName(), "Stylus Probe");
+        EXPECT_EQ(loaded->commonUsages.size(), 2u);
+        EXPECT_TRUE((loaded->flags & InputControlLayout::kHiddenInUI) != 0);
+        std::shared_ptr<InputControlLayout> text = InputControlLayout::FromJson(layouts.LoadLayout(InternedString("StylusProbe")));
+        EXPECT_EQ(text->controls->size(), 2u) << "a class layout writes itself as JSON that reads back";
+
+        std::unique_ptr<InputDevice> built = InputDeviceBuilder(layouts).Build(InternedString("StylusProbePlus"));
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->stateBlock().format, InnerState::kFormat);
+        ASSERT_NE(built->TryGetChildControl("tilt"), nullptr);
+        EXPECT_EQ(built->TryGetChildControl("tilt")->stateBlock().byteOffset, 4u);
+        EXPECT_EQ(built->TryGetChildControl("barrel")->stateBlock().byteOffset, 8u);
+
+        layouts.RemoveLayout(InternedString("StylusProbe"));
+        EXPECT_FALSE(layouts.HasLayout(InternedString("StylusProbe")));
+        EXPECT_TRUE(layouts.TryFindLayoutForType(device).isEmpty());
+    }
+} // namespace input_layout_from_type_tests
