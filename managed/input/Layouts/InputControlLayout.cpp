@@ -4,6 +4,7 @@
 #include "input/Layouts/InputControlLayoutJson.h"
 #include "input/Layouts/InputTypeDescription.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
 #include <utility>
@@ -52,22 +53,8 @@ namespace KolviEngine::InputSystem::Layouts
 
         bool HasCommonVariant(std::string_view a, std::string_view b)
         {
-            size_t i = 0;
-            while (i <= a.size())
-            {
-                const size_t end = std::min(a.find(InputControlLayout::kVariantSeparator, i), a.size());
-                const std::string left = Lower(a.substr(i, end - i));
-                size_t j = 0;
-                while (j <= b.size())
-                {
-                    const size_t bEnd = std::min(b.find(InputControlLayout::kVariantSeparator, j), b.size());
-                    if (left == Lower(b.substr(j, bEnd - j)))
-                        return true;
-                    j = bEnd + 1;
-                }
-                i = end + 1;
-            }
-            return false;
+            return Utilities::StringHelpers::CharacterSeparatedListsHaveAtLeastOneCommonElement(
+                a, b, InputControlLayout::kVariantSeparator);
         }
 
         // Keys in insertion order; a later item of the same key replaces the earlier in place.

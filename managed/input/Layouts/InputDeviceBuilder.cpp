@@ -1,6 +1,7 @@
 #include "input/Layouts/InputDeviceBuilder.h"
 
 #include "input/Utilities/MemoryHelpers.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
 
@@ -14,29 +15,10 @@ namespace KolviEngine::InputSystem
 
     namespace
     {
+        // Item variants are tested as lists split at ",", not at the layouts' variant separator.
         bool ListsHaveCommonElement(std::string_view a, std::string_view b)
         {
-            auto split = [](std::string_view text)
-            {
-                std::vector<std::string> parts;
-                size_t start = 0;
-                while (start <= text.size())
-                {
-                    size_t end = text.find(',', start);
-                    if (end == std::string_view::npos)
-                        end = text.size();
-                    if (end > start)
-                        parts.push_back(InternedString::ToLowerInvariant(text.substr(start, end - start)));
-                    start = end + 1;
-                }
-                return parts;
-            };
-            const std::vector<std::string> left = split(a);
-            const std::vector<std::string> right = split(b);
-            for (const std::string& part : left)
-                if (std::find(right.begin(), right.end(), part) != right.end())
-                    return true;
-            return false;
+            return Utilities::StringHelpers::CharacterSeparatedListsHaveAtLeastOneCommonElement(a, b, ',');
         }
 
         bool IsEligible(const ControlItem& item, const InternedString& variants)

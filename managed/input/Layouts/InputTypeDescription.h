@@ -26,11 +26,17 @@ namespace KolviEngine::InputSystem::Layouts
     // A state record reports its format through a default instance (`T{}.format()`) or its
     // static `kFormat`.
     template <class T>
-    concept IInputStateFormatInfo = std::default_initializable<T> && (requires(const T& state) {
-                                        { state.format() } -> std::convertible_to<FourCC>;
-                                    } || requires {
-                                        { T::kFormat } -> std::convertible_to<FourCC>;
-                                    });
+    concept IInputStateFormatInfo = std::default_initializable<T> &&(
+        requires(const T& state) {
+            {
+                state.format()
+                } -> std::convertible_to<FourCC>;
+        } ||
+        requires {
+            {
+                T::kFormat
+                } -> std::convertible_to<FourCC>;
+        });
 
     template <IInputStateFormatInfo T> FourCC StateFormatOf()
     {

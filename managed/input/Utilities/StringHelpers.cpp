@@ -2,7 +2,10 @@
 
 #include "input/Utilities/InputErrors.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 
@@ -140,5 +143,286 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
             }
         }
         return out;
+    }
+} // namespace KolviEngine::InputSystem::Utilities::StringHelpers
+
+namespace KolviEngine::InputSystem::Utilities::StringHelpers
+{
+    namespace
+    {
+        bool IsWhiteSpace(char32_t c)
+        {
+            return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                   (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                   c == 0x3000;
+        }
+        bool IsSpace(char c)
+        {
+            return IsWhiteSpace(char32_t(static_cast<unsigned char>(c)));
+        }
+        char LowerAscii(char c)
+        {
+            return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+        void CheckReplacements(std::string_view chars, std::string_view replacements)
+        {
+            if (chars.size() != replacements.size())
+                throw ArgumentException("each character to escape needs one replacement (replacementChars)");
+        }
+
+        constexpr int64_t kKilobyte = 1024;
+        constexpr int64_t kMegabyte = 1024 * kKilobyte;
+        constexpr int64_t kGigabyte = 1024 * kMegabyte;
+        constexpr std::string_view kByteUnit = "Bytes";
+
+        std::string_view Trimmed(std::string_view text)
+        {
+            while (!text.empty() && IsSpace(text.front()))
+                text.remove_prefix(1);
+            while (!text.empty() && IsSpace(text.back()))
+                text.remove_suffix(1);
+            return text;
+        }
+        bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix)
+        {
+            return text.size() >= suffix.size() &&
+                   InvariantEqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+        }
+    } // namespace
+
+    std::string Escape(std::string_view text, std::string_view chars, std::string_view replacements)
+    {
+        CheckReplacements(chars, replacements);
+        if (chars.empty() || text.find_first_of(chars) == std::string_view::npos)
+            return std::string(text);
+        std::string escaped;
+        escaped.reserve(text.size() + 8);
+        for (char c : text)
+        {
+            const size_t k = chars.find(c);
+            if (k == std::string_view::npos)
+                escaped += c;
+            else
+            {
+                escaped += '\\';
+                escaped += replacements[k];
+            }
+        }
+        return escaped;
+    }
+
+    std::string Unescape(std::string_view text, std::string_view chars, std::string_view replacements)
+    {
+        CheckReplacements(chars, replacements);
+        if (text.find('\\') == std::string_view::npos)
+            return std::string(text);
+        std::string unescaped;
+        unescaped.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == '\\' && i + 1 < text.size())
+            {
+                const char c = text[++i];
+                const size_t k = chars.find(c);
+                unescaped += k != std::string_view::npos ? replacements[k] : c;
+                continue;
+            }
+            unescaped += text[i];
+        }
+        return unescaped;
+    }
+
+    bool Contains(std::string_view text, char character)
+    {
+        return text.find(character) != std::string_view::npos;
+    }
+
+    bool Contains(std::string_view text, std::string_view search, StringComparison comparison)
+    {
+        if (comparison == StringComparison::Ordinal)
+            return text.find(search) != std::string_view::npos;
+        return InternedString::ToLowerInvariant(text).find(InternedString::ToLowerInvariant(search)) !=
+               std::string::npos;
+    }
+
+    int32_t CountOccurrences(std::string_view text, char character)
+    {
+        return int32_t(std::count(text.begin(), text.end(), character));
+    }
+
+    std::vector<Substring> Tokenize(std::string_view text)
+    {
+        std::vector<Substring> tokens;
+        size_t position = 0;
+        while (true)
+        {
+            while (position < text.size() && IsSpace(text[position]))
+                ++position;
+            if (position >= text.size())
+                return tokens;
+            if (text[position] == '"')
+            {
+                const size_t start = ++position;
+                while (position < text.size() && text[position] != '"')
+                    position += text[position] == '\\' ? 2 : 1;
+                position = std::min(position, text.size());
+                tokens.emplace_back(text, int32_t(start), int32_t(position - start));
+                ++position;
+                continue;
+            }
+            const size_t start = position;
+            while (position < text.size() && !IsSpace(text[position]))
+                ++position;
+            tokens.emplace_back(text, int32_t(start), int32_t(position - start));
+        }
+    }
+
+    std::vector<std::string> Split(std::string_view text, const std::function<bool(char)>& isSeparator)
+    {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i)
+            if (i == text.size() || isSeparator(text[i]))
+            {
+                if (i > start)
+                    parts.emplace_back(text.substr(start, i - start));
+                start = i + 1;
+            }
+        return parts;
+    }
+
+    bool CharacterSeparatedListsHaveAtLeastOneCommonElement(std::string_view first, std::string_view second,
+                                                            char separator)
+    {
+        const std::vector<std::string> right = Split(second, [separator](char c) { return c == separator; });
+        for (const std::string& left : Split(first, [separator](char c) { return c == separator; }))
+            for (const std::string& element : right)
+                if (element.size() == left.size() && InvariantEqualsIgnoreCase(element, left))
+                    return true;
+        return false;
+    }
+
+    int32_t ParseInt(std::string_view text, int32_t startIndex)
+    {
+        int64_t value = 0;
+        for (size_t i = size_t(std::max(startIndex, 0));
+             i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
+        return int32_t(value);
+    }
+
+    bool IsPrintable(char32_t character)
+    {
+        const bool isControl = character < 0x20 || (character >= 0x7F && character <= 0x9F);
+        return !isControl && !IsWhiteSpace(character);
+    }
+
+    std::string WithAllWhitespaceStripped(std::string_view text)
+    {
+        std::string stripped;
+        stripped.reserve(text.size());
+        for (char c : text)
+            if (!IsSpace(c))
+                stripped += c;
+        return stripped;
+    }
+
+    bool InvariantEqualsIgnoreCase(std::string_view first, std::string_view second)
+    {
+        if (first.empty())
+            return second.empty();
+        if (first.size() != second.size())
+            return false;
+        for (size_t i = 0; i < first.size(); ++i)
+            if (LowerAscii(first[i]) != LowerAscii(second[i]))
+                return false;
+        return true;
+    }
+
+    std::string ExpandTemplateString(std::string_view templateString,
+                                     const std::function<std::string(std::string_view)>& mapFunc)
+    {
+        if (templateString.empty())
+            throw ArgumentNullException("templateString");
+        if (!mapFunc)
+            throw ArgumentNullException("mapFunc");
+        std::string expanded;
+        expanded.reserve(templateString.size());
+        for (size_t i = 0; i < templateString.size(); ++i)
+        {
+            if (templateString[i] != '{')
+            {
+                expanded += templateString[i];
+                continue;
+            }
+            const size_t end = std::min(templateString.find('}', i + 1), templateString.size());
+            expanded += mapFunc(templateString.substr(i + 1, end - i - 1));
+            i = end;
+        }
+        return expanded;
+    }
+
+    std::string NicifyMemorySize(int64_t numBytes)
+    {
+        const auto scaled = [](int64_t bytes, int64_t unit, const char* name)
+        {
+            char text[48];
+            std::snprintf(text, sizeof text, "%.2f", double(float(double(bytes) / double(unit))));
+            std::string number(text);
+            // At most two decimals, without trailing zeros ("1.5", "3").
+            while (number.back() == '0')
+                number.pop_back();
+            if (number.back() == '.')
+                number.pop_back();
+            return number + " " + name;
+        };
+        if (numBytes > kGigabyte)
+            return scaled(numBytes, kGigabyte, "GB");
+        if (numBytes > kMegabyte)
+            return scaled(numBytes, kMegabyte, "MB");
+        if (numBytes > kKilobyte)
+            return scaled(numBytes, kKilobyte, "KB");
+        return std::to_string(numBytes) + " " + std::string(kByteUnit);
+    }
+
+    bool FromNicifiedMemorySize(std::string_view text, int64_t& result, int64_t defaultMultiplier)
+    {
+        text = Trimmed(text);
+        int64_t multiplier = defaultMultiplier;
+        for (auto [unit, size] :
+             {std::pair{std::string_view("MB"), kMegabyte}, std::pair{std::string_view("GB"), kGigabyte},
+              std::pair{std::string_view("KB"), kKilobyte}, std::pair{kByteUnit, int64_t(1)}})
+            if (EndsWithIgnoringCase(text, unit))
+            {
+                text.remove_suffix(unit.size());
+                multiplier = size;
+                break;
+            }
+        text = Trimmed(text);
+        result = 0;
+        int64_t value = 0;
+        const char* end = text.data() + text.size();
+        const char* begin = text.data();
+        if (begin != end && *begin == '+')
+            ++begin;
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (text.empty() || error != std::errc() || stop != end)
+            return false;
+        if (__builtin_mul_overflow(value, multiplier, &result))
+        {
+            result = 0;
+            return false;
+        }
+        return true;
+    }
+
+    std::string GetPlural(std::string_view word)
+    {
+        constexpr std::pair<std::string_view, std::string_view> kIrregular[] = {
+            {"Axis", "Axes"}, {"Entry", "Entries"}, {"Match", "Matches"}, {"Box", "Boxes"}};
+        for (auto [singular, plural] : kIrregular)
+            if (word == singular)
+                return std::string(plural);
+        return std::string(word) + "s";
     }
 } // namespace KolviEngine::InputSystem::Utilities::StringHelpers

@@ -8,8 +8,14 @@
 // String buffers (device command answers): at a byte offset, an unsigned 16-bit count n, the
 // n UTF-16 units and two reserved bytes, so each string takes 2 * n + 4 bytes. A write that
 // would pass the buffer's size writes nothing (false); a read past it gives nothing.
+//
+// Text of the package is UTF-8; case is folded in ASCII (the invariant culture's rule for the
+// names, paths and units these helpers see).
+
+#include "input/Utilities/Substring.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,4 +35,50 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
     std::optional<std::u16string> ReadStringFromBuffer(const void* buffer, int32_t bufferSize);
     // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
     std::string Utf8FromUtf16(std::u16string_view text);
+
+    enum class StringComparison : uint8_t
+    {
+        Ordinal,
+        OrdinalIgnoreCase,
+    };
+
+    // Each character of `text` found at position k of `chars` becomes a backslash and
+    // replacement k (`replacements` is as long as `chars`: ArgumentException otherwise).
+    std::string Escape(std::string_view text, std::string_view chars, std::string_view replacements);
+    // Drops every backslash that is followed by a character, and that character becomes
+    // replacement k when it is character k of `chars` (any other stays). So the inverse of
+    // Escape(text, a, b) is Unescape(escaped, b, a).
+    std::string Unescape(std::string_view text, std::string_view chars, std::string_view replacements);
+    bool Contains(std::string_view text, char character);
+    bool Contains(std::string_view text, std::string_view search, StringComparison comparison);
+    int32_t CountOccurrences(std::string_view text, char character);
+    // White-space separated tokens; a token in double quotes runs to the next quote that no
+    // backslash escapes (the escapes stay in it), or to the end. Views into `text`.
+    std::vector<Substring> Tokenize(std::string_view text);
+    // The maximal runs of characters that are no separator (never an empty part).
+    std::vector<std::string> Split(std::string_view text, const std::function<bool(char)>& isSeparator);
+    // An element of one list equals one of the other, ignoring case; empty elements (two
+    // separators in a row) match nothing. An empty first list has none.
+    bool CharacterSeparatedListsHaveAtLeastOneCommonElement(std::string_view first, std::string_view second,
+                                                            char separator);
+    // The decimal digits from `startIndex`; 0 for none. Saturates at INT32_MAX rather than
+    // wrapping to a negative count.
+    int32_t ParseInt(std::string_view text, int32_t startIndex);
+    // Neither a control character nor white space.
+    bool IsPrintable(char32_t character);
+    std::string WithAllWhitespaceStripped(std::string_view text);
+    // Two empty texts are equal; otherwise equal ignoring ASCII case.
+    bool InvariantEqualsIgnoreCase(std::string_view first, std::string_view second);
+    // "{key}" becomes map(key); a key without its closing brace runs to the end. An empty
+    // template or no map: ArgumentNullException.
+    std::string ExpandTemplateString(std::string_view templateString,
+                                     const std::function<std::string(std::string_view)>& mapFunc);
+    // "512 Bytes", "1.5 KB", "3 MB", "2.25 GB": a unit is used once the count passes it.
+    std::string NicifyMemorySize(int64_t numBytes);
+    // Reads what NicifyMemorySize writes, in whole units ("1.5 KB" does not parse): "3 MB",
+    // "3mb", "42 Bytes", or a bare count times `defaultMultiplier`.
+    bool FromNicifiedMemorySize(std::string_view text, int64_t& result, int64_t defaultMultiplier = 1);
+    // "Axis" -> "Axes", "Entry" -> "Entries", "Match" -> "Matches", "Box" -> "Boxes"; any
+    // other word gets an "s".
+    std::string GetPlural(std::string_view word);
 } // namespace KolviEngine::InputSystem::Utilities::StringHelpers

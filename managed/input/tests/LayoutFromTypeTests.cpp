@@ -118,11 +118,30 @@ namespace input_layout_from_type_tests
         const uint32_t defined = ControlItem::kIsDefinedInThisLayout;
         const std::vector<Row> rows = {
             {"a bit without format has none", bit5, &Float(), FourCC(), 16, {}, {}, defined},
-            {"no bit on a float reads a float", Named("plain"), &Float(), InputStateBlock::FormatFloat, 16, {}, {}, defined},
-            {"one alias and one usage", altGr, &Float(), InputStateBlock::FormatFloat, 16, {"AltGr"}, {"Modifier"},
+            {"no bit on a float reads a float",
+             Named("plain"),
+             &Float(),
+             InputStateBlock::FormatFloat,
+             16,
+             {},
+             {},
+             defined},
+            {"one alias and one usage",
+             altGr,
+             &Float(),
+             InputStateBlock::FormatFloat,
+             16,
+             {"AltGr"},
+             {"Modifier"},
              defined | ControlItem::kIsNoisy},
-            {"the single forms come first; given format and offset win", many, &Float(), FourCC('S', 'H', 'R', 'T'), 30,
-             {"first", "second", "third"}, {"A", "B"}, defined | ControlItem::kIsSynthetic},
+            {"the single forms come first; given format and offset win",
+             many,
+             &Float(),
+             FourCC('S', 'H', 'R', 'T'),
+             30,
+             {"first", "second", "third"},
+             {"A", "B"},
+             defined | ControlItem::kIsSynthetic},
             {"a value of no described type has no format", Named("untyped"), nullptr, FourCC(), 16, {}, {}, defined},
         };
         InputControlLayoutCollection layouts;
@@ -179,18 +198,20 @@ namespace input_layout_from_type_tests
 
         InputTypeDescription device = InputTypeDescription::Class("Pad", InputTypeDescription::InputDeviceType());
         device.fields = {Field("fire", button, 4), Field("throttle", axis, 8), Field("thing", unknown, 12),
-                         Field("pull", trigger, 16), Field("count", InputTypeDescription::Primitive(PrimitiveType::Int32), 20)};
+                         Field("pull", trigger, 16),
+                         Field("count", InputTypeDescription::Primitive(PrimitiveType::Int32), 20)};
         device.properties = {{"hidden", &button, InputMemberKind::Property, 0, {}, false}};
         std::shared_ptr<InputControlLayout> layout = InputControlLayout::FromType("Pad", device, layouts);
-        ASSERT_EQ(layout->controls->size(), 4u) << "a plain value and a control property without attributes give nothing";
+        ASSERT_EQ(layout->controls->size(), 4u)
+            << "a plain value and a control property without attributes give nothing";
         struct Row
         {
             const char* name;
             const char* layout;
             uint32_t offset;
         };
-        for (const Row& row : {Row{"fire", "Button", 4}, Row{"throttle", "Axis", 8}, Row{"thing", "", 12},
-                               Row{"pull", "Pull", 16}})
+        for (const Row& row :
+             {Row{"fire", "Button", 4}, Row{"throttle", "Axis", 8}, Row{"thing", "", 12}, Row{"pull", "Pull", 16}})
         {
             SCOPED_TRACE(row.name);
             EXPECT_EQ(Item(*layout, row.name).layout.ToString(), row.layout);
@@ -227,7 +248,8 @@ namespace input_layout_from_type_tests
         inner.fields = {Field("pressure", Float(), offsetof(InnerState, pressure), {pressure}),
                         Field("tilt", Float(), offsetof(InnerState, tilt), {Named("tilt")})};
         inner.fields[1].attributes[0].layout = "Axis";
-        InputTypeDescription device = InputTypeDescription::Class("InputDevice", InputTypeDescription::InputDeviceType());
+        InputTypeDescription device =
+            InputTypeDescription::Class("InputDevice", InputTypeDescription::InputDeviceType());
         device.layoutAttribute.emplace();
         device.layoutAttribute->stateType = &inner;
         device.layoutAttribute->displayName = "Stylus Probe";
@@ -243,7 +265,8 @@ namespace input_layout_from_type_tests
         EXPECT_EQ(loaded->displayName(), "Stylus Probe");
         EXPECT_EQ(loaded->commonUsages.size(), 2u);
         EXPECT_TRUE((loaded->flags & InputControlLayout::kHiddenInUI) != 0);
-        std::shared_ptr<InputControlLayout> text = InputControlLayout::FromJson(layouts.LoadLayout(InternedString("StylusProbe")));
+        std::shared_ptr<InputControlLayout> text =
+            InputControlLayout::FromJson(layouts.LoadLayout(InternedString("StylusProbe")));
         EXPECT_EQ(text->controls->size(), 2u) << "a class layout writes itself as JSON that reads back";
 
         std::unique_ptr<InputDevice> built = InputDeviceBuilder(layouts).Build(InternedString("StylusProbePlus"));

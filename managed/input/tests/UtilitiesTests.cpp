@@ -113,6 +113,128 @@ namespace input_utilities_tests
             EXPECT_EQ(StringHelpers::MakeUniqueName(row.base, row.existing), row.unique);
         }
     }
+    TEST(StringHelpers, EscapingRoundTripsAndUnescapingKeepsUnknownCharacters)
+    {
+        const std::string chars = "\n\t\"\\";
+        const std::string replacements = "nt\"\\";
+        for (const char* text : {"plain", "ends with a line\n", "\"quoted\"\ttab \\ slash", ""})
+        {
+            SCOPED_TRACE(text);
+            const std::string escaped = StringHelpers::Escape(text, chars, replacements);
+            EXPECT_EQ(StringHelpers::Unescape(escaped, replacements, chars), text);
+        }
+        EXPECT_EQ(StringHelpers::Escape("a\nb", chars, replacements), "a\\nb");
+        EXPECT_EQ(StringHelpers::Unescape("a\\qb\\", replacements, chars), "aqb\\")
+            << "an unknown escape keeps its character; a trailing backslash stays";
+        EXPECT_THROW(StringHelpers::Escape("a", "ab", "a"), KolviEngine::InputSystem::ArgumentException);
+    }
+
+    TEST(StringHelpers, TokensAndSplitsAreTheRunsBetweenSeparators)
+    {
+        const std::string text = R"(  set "a \" b" last)";
+        std::vector<std::string> tokens;
+        for (const Substring& token : StringHelpers::Tokenize(text))
+            tokens.push_back(token.ToString());
+        EXPECT_EQ(tokens, (std::vector<std::string>{"set", R"(a \" b)", "last"}));
+        EXPECT_EQ(StringHelpers::Tokenize(R"("open to the end)").front().ToString(), "open to the end");
+        EXPECT_TRUE(StringHelpers::Tokenize("   ").empty());
+
+        const auto isSeparator = [](char c) { return c == ',' || c == ';'; };
+        EXPECT_EQ(StringHelpers::Split(",a,,b;c;", isSeparator), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_TRUE(StringHelpers::Split("", isSeparator).empty());
+    }
+
+    TEST(StringHelpers, ListsNumbersAndCaseTable)
+    {
+        struct Row
+        {
+            const char* first;
+            const char* second;
+            bool common;
+        };
+        for (const Row& row : {Row{"Lefty;Default", "RIGHTY;default", true}, Row{"a;b", "c;ab", false},
+                               Row{"", "a", false}, Row{"a;;b", ";b", true}, Row{";", ";", false}})
+        {
+            SCOPED_TRACE(std::string(row.first) + " | " + row.second);
+            EXPECT_EQ(StringHelpers::CharacterSeparatedListsHaveAtLeastOneCommonElement(row.first, row.second, ';'),
+                      row.common);
+        }
+        EXPECT_EQ(StringHelpers::ParseInt("touch123a", 5), 123);
+        EXPECT_EQ(StringHelpers::ParseInt("touch", 5), 0);
+        EXPECT_EQ(StringHelpers::ParseInt("99999999999", 0), INT32_MAX) << "no wrap to a negative count";
+        EXPECT_EQ(StringHelpers::CountOccurrences("a/b/c", '/'), 2);
+        EXPECT_TRUE(StringHelpers::Contains("Gamepad", "PAD", StringHelpers::StringComparison::OrdinalIgnoreCase));
+        EXPECT_FALSE(StringHelpers::Contains("Gamepad", "PAD", StringHelpers::StringComparison::Ordinal));
+        EXPECT_TRUE(StringHelpers::InvariantEqualsIgnoreCase("", ""));
+        EXPECT_TRUE(StringHelpers::InvariantEqualsIgnoreCase("LeftHand", "lefthand"));
+        EXPECT_FALSE(StringHelpers::InvariantEqualsIgnoreCase("", "a"));
+        EXPECT_EQ(StringHelpers::WithAllWhitespaceStripped(" a b\tc\n"), "abc");
+        EXPECT_TRUE(StringHelpers::IsPrintable(U'a'));
+        EXPECT_FALSE(StringHelpers::IsPrintable(U' '));
+        EXPECT_FALSE(StringHelpers::IsPrintable(U'\x1b'));
+        EXPECT_EQ(StringHelpers::GetPlural("Axis"), "Axes");
+        EXPECT_EQ(StringHelpers::GetPlural("Binding"), "Bindings");
+        EXPECT_EQ(StringHelpers::ExpandTemplateString("<{device}>/{control", [](std::string_view key)
+                                                      { return "[" + std::string(key) + "]"; }),
+                  "<[device]>/[control]");
+        EXPECT_THROW(StringHelpers::ExpandTemplateString("", [](std::string_view) { return std::string(); }),
+                     KolviEngine::InputSystem::ArgumentNullException);
+    }
+
+    TEST(StringHelpers, MemorySizesReadBackWhatTheyWrite)
+    {
+        struct Row
+        {
+            int64_t bytes;
+            const char* text;
+        };
+        for (const Row& row : {Row{1024, "1024 Bytes"}, Row{1536, "1.5 KB"}, Row{3 * 1048576, "3 MB"},
+                               Row{int64_t(9) * 1073741824 / 4, "2.25 GB"}, Row{0, "0 Bytes"}})
+        {
+            SCOPED_TRACE(row.text);
+            EXPECT_EQ(StringHelpers::NicifyMemorySize(row.bytes), row.text);
+        }
+        struct Parse
+        {
+            const char* text;
+            bool parsed;
+            int64_t bytes;
+        };
+        for (const Parse& row :
+             {Parse{"3 MB", true, 3 * 1048576}, Parse{" 2kb ", true, 2048}, Parse{"4gb", true, int64_t(4) << 30},
+              Parse{"1024 Bytes", true, 1024}, Parse{"7", true, 70}, Parse{"1.5 KB", false, 0}, Parse{"MB", false, 0},
+              Parse{"9223372036854775807 KB", false, 0}})
+        {
+            SCOPED_TRACE(row.text);
+            int64_t bytes = -1;
+            EXPECT_EQ(StringHelpers::FromNicifiedMemorySize(row.text, bytes, 10), row.parsed);
+            EXPECT_EQ(bytes, row.bytes);
+        }
+    }
+
+    TEST(Substring, ViewsCompareWithoutCopying)
+    {
+        const std::string text = "<Gamepad>/leftStick";
+        const Substring device(text, 1, 7);
+        EXPECT_EQ(device, std::string_view("Gamepad"));
+        EXPECT_TRUE(device == InternedString("GAMEPAD"));
+        EXPECT_FALSE(device == InternedString("Gamepa"));
+        EXPECT_EQ(device[0], 'G');
+        EXPECT_THROW(device[7], KolviEngine::InputSystem::ArgumentOutOfRangeException);
+        EXPECT_EQ(device.Substr(4), "pad");
+        EXPECT_EQ(device.Substr(0, 4), "Game");
+        EXPECT_TRUE(device.StartsWith("Game"));
+        EXPECT_FALSE(Substring(text, 10).StartsWith("leftStickX"));
+        EXPECT_LT(Substring("zzz"), Substring("aaaa")) << "the shorter view orders first";
+        EXPECT_EQ(Substring(text, 10), Substring("leftStick"));
+        EXPECT_EQ(Substring(text, 10).GetHashCode(), Substring("leftStick").GetHashCode());
+        const Substring none(static_cast<const char*>(nullptr));
+        EXPECT_TRUE(none.isEmpty());
+        EXPECT_EQ(none.ToString(), "");
+        EXPECT_EQ(none.GetHashCode(), 0u);
+        EXPECT_EQ(none, std::string_view(""));
+    }
+
     TEST(DynamicBitfieldTest, WordsGrowOnlyAndIndicesAreBoundedByThem)
     {
         DynamicBitfield bits;

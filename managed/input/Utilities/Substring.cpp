@@ -1,0 +1,39 @@
+#include "input/Utilities/Substring.h"
+
+#include "input/Utilities/InputErrors.h"
+
+#include <algorithm>
+
+namespace KolviEngine::InputSystem::Utilities
+{
+    char Substring::operator[](int32_t index) const
+    {
+        if (index < 0 || index >= m_Length)
+            throw ArgumentOutOfRangeException("index " + std::to_string(index) + " is outside the view of " +
+                                              std::to_string(m_Length) + " characters (index)");
+        return m_String[m_Index + index];
+    }
+
+    std::string Substring::Substr(int32_t index, int32_t length) const
+    {
+        const std::string_view text = view();
+        const size_t start = std::min(size_t(std::max(index, 0)), text.size());
+        return std::string(text.substr(start, length < 0 ? std::string_view::npos : size_t(length)));
+    }
+
+    int32_t Substring::Compare(const Substring& first, const Substring& second)
+    {
+        if (first.m_Length != second.m_Length)
+            return first.m_Length < second.m_Length ? -1 : 1;
+        const int result = first.view().compare(second.view());
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+
+    bool Substring::operator==(const InternedString& name) const
+    {
+        const std::string_view text = view();
+        if (text.size() != name.length())
+            return false;
+        return text.empty() || InternedString::ToLowerInvariant(text) == *name.ToLower();
+    }
+} // namespace KolviEngine::InputSystem::Utilities
