@@ -10,6 +10,8 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+
 namespace eagl
 {
     namespace
@@ -32,6 +34,25 @@ namespace eagl
         }
     } // namespace
 
+    namespace
+    {
+        const EGLint* ContextAttributes(API api)
+        {
+            static const EGLint kGLES2[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_NONE};
+            static const EGLint kGLES3[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+            return api == API::GLES2 ? kGLES2 : kGLES3;
+        }
+
+        // An EGL context of the group's to share with, or none. The group's mutex is held.
+        EGLContext AnyEglContextOf(const ShareGroup& group, const Context* except)
+        {
+            for (const Context* member : group.contexts)
+                if (member != except && member->eglContext() != nullptr)
+                    return static_cast<EGLContext>(member->eglContext());
+            return EGL_NO_CONTEXT;
+        }
+    } // namespace
+
     std::unique_ptr<Context> Context::Create(API api, const Context* shareWith)
     {
         EGLDisplay display = Display();
@@ -43,21 +64,40 @@ namespace eagl
             LogLine("eagl: cannot share with a context of another display");
             return nullptr;
         }
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, api == API::GLES2 ? 2 : 3, EGL_NONE};
-        EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->m_Context) : EGL_NO_CONTEXT;
-        EGLContext ctx = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attribs);
-        if (ctx == EGL_NO_CONTEXT)
-        {
-            LogLine("eagl: cannot create a GL ES %d context (error 0x%x)", int(api), eglGetError());
-            return nullptr;
-        }
         std::unique_ptr<Context> c(new Context());
         c->m_API = api;
         c->m_Display = display;
-        c->m_Context = ctx;
         c->m_ShareGroup = shareWith ? shareWith->m_ShareGroup : std::make_shared<ShareGroup>();
+        std::lock_guard<std::mutex> lock(c->m_ShareGroup->mutex);
+        // Contexts are only ever created non-const; the partner is changed through this one
+        // door, under its group's lock.
+        Context* partner = const_cast<Context*>(shareWith);
+        if (partner != nullptr && partner->m_API == api && partner->m_Context != nullptr &&
+            !partner->m_BeenCurrent.load())
+        {
+            c->m_Context = partner->m_Context;
+            partner->m_Context = nullptr;
+        }
+        else if (!c->makeOwnEglContextLocked())
+            return nullptr;
+        c->m_ShareGroup->contexts.push_back(c.get());
         return c;
+    }
+
+    bool Context::makeOwnEglContextLocked()
+    {
+        if (m_Context != nullptr)
+            return true;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        EGLContext ctx = eglCreateContext(static_cast<EGLDisplay>(m_Display), EGL_NO_CONFIG_KHR,
+                                          AnyEglContextOf(*m_ShareGroup, this), ContextAttributes(m_API));
+        if (ctx == EGL_NO_CONTEXT)
+        {
+            LogLine("eagl: cannot create a GL ES %d context (error 0x%x)", int(m_API), eglGetError());
+            return false;
+        }
+        m_Context = ctx;
+        return true;
     }
 
     Context::~Context()
@@ -68,8 +108,29 @@ namespace eagl
             eglDestroySync(static_cast<EGLDisplay>(m_Display), static_cast<EGLSync>(m_RetiredFence));
         if (t_Current == this)
             SetCurrent(nullptr);
-        if (m_Context)
-            eglDestroyContext(static_cast<EGLDisplay>(m_Display), static_cast<EGLContext>(m_Context));
+        std::lock_guard<std::mutex> lock(m_ShareGroup->mutex);
+        auto& members = m_ShareGroup->contexts;
+        members.erase(std::remove(members.begin(), members.end(), this), members.end());
+        if (m_Context == nullptr)
+            return;
+        // The group's textures and buffers live as long as one of its EGL contexts. When this
+        // is the last, a member still waiting for its first current takes this one over (it
+        // is current nowhere now), or, of another version, makes its own while this one can
+        // still be shared with.
+        if (AnyEglContextOf(*m_ShareGroup, this) == EGL_NO_CONTEXT && !m_CurrentSomewhere.load())
+        {
+            for (Context* member : members)
+                if (member->m_API == m_API)
+                {
+                    member->m_Context = m_Context;
+                    m_Context = nullptr;
+                    return;
+                }
+            for (Context* member : members)
+                if (member->makeOwnEglContextLocked())
+                    break;
+        }
+        eglDestroyContext(static_cast<EGLDisplay>(m_Display), static_cast<EGLContext>(m_Context));
     }
 
     bool Context::SetCurrent(Context* context)
@@ -80,9 +141,17 @@ namespace eagl
             {
                 eglMakeCurrent(static_cast<EGLDisplay>(t_Current->m_Display), EGL_NO_SURFACE, EGL_NO_SURFACE,
                                EGL_NO_CONTEXT);
+                t_Current->m_CurrentSomewhere.store(false);
             }
             t_Current = nullptr;
             return true;
+        }
+        if (!context->m_BeenCurrent.load())
+        {
+            std::lock_guard<std::mutex> lock(context->m_ShareGroup->mutex);
+            if (!context->makeOwnEglContextLocked())
+                return false;
+            context->m_BeenCurrent.store(true);
         }
         if (!eglMakeCurrent(static_cast<EGLDisplay>(context->m_Display), EGL_NO_SURFACE, EGL_NO_SURFACE,
                             static_cast<EGLContext>(context->m_Context)))
@@ -90,6 +159,9 @@ namespace eagl
             LogLine("eagl: eglMakeCurrent failed (error 0x%x)", eglGetError());
             return false;
         }
+        if (t_Current != nullptr && t_Current != context)
+            t_Current->m_CurrentSomewhere.store(false);
+        context->m_CurrentSomewhere.store(true);
         t_Current = context;
         return true;
     }

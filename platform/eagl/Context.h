@@ -4,10 +4,19 @@
 // A context created with another as share partner joins its share group (textures,
 // buffers, renderbuffers are visible to both).
 //
+// EGL contexts are costly to make (tens of megabytes zeroed by a software rasteriser), and
+// a context is often made only to learn that the version exists and to be the share
+// partner of the one that draws. So a context created with a partner that has never been
+// current takes over the partner's EGL context, and the partner makes a new one, in the
+// same share group, only when it is first made current. A group whose last EGL context
+// goes away hands it to a member still waiting for its first current, so that what the
+// group holds outlives it.
+//
 // Thread: a context is current on at most one thread at a time (EGL's rule); Current()
 // is per thread. Create/destroy from any thread. Destroying a context that is current
 // on the calling thread makes no context current first.
 // Failure: Create returns null (and logs) when EGL or the requested version is missing.
+#include <atomic>
 #include <memory>
 
 namespace eagl
@@ -31,7 +40,8 @@ namespace eagl
 
         API api() const { return m_API; }
         const std::shared_ptr<ShareGroup>& sharegroup() const { return m_ShareGroup; }
-        // The EGLContext and EGLDisplay handles.
+        // The EGLContext and EGLDisplay handles; the EGLContext is null while a context that
+        // gave its own away waits to be made current.
         void* eglContext() const { return m_Context; }
         void* eglDisplay() const { return m_Display; }
 
@@ -58,10 +68,18 @@ namespace eagl
       private:
         Context() = default;
         void throttleFrames();
+        // Gives this context an EGL context of its group's, shared with a member holding one.
+        // The group's mutex is held.
+        bool makeOwnEglContextLocked();
         API m_API = API::GLES3;
         void* m_Display = nullptr;
         void* m_Context = nullptr;
         std::shared_ptr<ShareGroup> m_ShareGroup;
+        // Set under the group's mutex the first time the context is made current: from then
+        // on its EGL context is its own and no later partner may take it over.
+        std::atomic<bool> m_BeenCurrent{false};
+        // Whether some thread has it current now.
+        std::atomic<bool> m_CurrentSomewhere{false};
         // EGL fences of presented frames the GPU may still work on, oldest first.
         void* m_FramesInFlight[kMaxFramesInFlight + 1] = {};
         int m_FrameCount = 0;

@@ -179,6 +179,82 @@ namespace eagl
         glDeleteRenderbuffers(1, &rb);
     }
 
+    // A texture made in the current context; its name, to look for in others of the group.
+    GLuint MakeTexture()
+    {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFinish();
+        return texture;
+    }
+
+    // A partner that was never current gives its EGL context to the context shared with it,
+    // and gets one of its own in the same group when it is first made current.
+    TEST_F(EaglTest, APartnerNeverCurrentHandsItsEglContextOverAndGetsItsOwnOnFirstUse)
+    {
+        auto master = Context::Create(API::GLES3);
+        ASSERT_NE(master, nullptr);
+        void* made = master->eglContext();
+        ASSERT_NE(made, nullptr);
+        auto drawing = Context::Create(API::GLES3, master.get());
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(drawing->eglContext(), made);
+        EXPECT_EQ(master->eglContext(), nullptr);
+        EXPECT_EQ(drawing->sharegroup(), master->sharegroup());
+
+        ASSERT_TRUE(Context::SetCurrent(drawing.get()));
+        const GLuint texture = MakeTexture();
+        ASSERT_TRUE(Context::SetCurrent(master.get()));
+        EXPECT_NE(master->eglContext(), nullptr);
+        EXPECT_NE(master->eglContext(), made);
+        EXPECT_TRUE(glIsTexture(texture)); // one share group
+        // Once current, the master keeps its own: a later partner makes a new one.
+        auto later = Context::Create(API::GLES3, master.get());
+        ASSERT_NE(later, nullptr);
+        EXPECT_NE(later->eglContext(), master->eglContext());
+        EXPECT_NE(later->eglContext(), nullptr);
+        Context::SetCurrent(nullptr);
+    }
+
+    // What may not be taken over: a partner that has been current, or one of another version.
+    TEST_F(EaglTest, APartnerThatWasCurrentOrOfAnotherVersionKeepsItsEglContext)
+    {
+        void* fixture = m_Context->eglContext();
+        auto shared = Context::Create(API::GLES3, m_Context.get());
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(m_Context->eglContext(), fixture);
+        EXPECT_NE(shared->eglContext(), fixture);
+
+        auto es2 = Context::Create(API::GLES2);
+        ASSERT_NE(es2, nullptr);
+        void* es2Made = es2->eglContext();
+        auto es3 = Context::Create(API::GLES3, es2.get());
+        ASSERT_NE(es3, nullptr);
+        EXPECT_EQ(es2->eglContext(), es2Made);
+        EXPECT_NE(es3->eglContext(), es2Made);
+    }
+
+    // The group's objects outlive its last EGL context's owner: a member still waiting for
+    // its first current takes that context over.
+    TEST_F(EaglTest, TheLastEglContextOfAGroupPassesToAMemberStillWaiting)
+    {
+        auto master = Context::Create(API::GLES3);
+        ASSERT_NE(master, nullptr);
+        auto drawing = Context::Create(API::GLES3, master.get());
+        ASSERT_NE(drawing, nullptr);
+        void* made = drawing->eglContext();
+        ASSERT_TRUE(Context::SetCurrent(drawing.get()));
+        const GLuint texture = MakeTexture();
+        drawing.reset();
+        EXPECT_EQ(Context::Current(), nullptr);
+        EXPECT_EQ(master->eglContext(), made);
+        ASSERT_TRUE(Context::SetCurrent(master.get()));
+        EXPECT_TRUE(glIsTexture(texture));
+        Context::SetCurrent(nullptr);
+    }
+
     TEST_F(EaglTest, PresentWithoutLayerStorageFailsAndDetachingForgetsTheLayer)
     {
         GLuint rb = 0;
