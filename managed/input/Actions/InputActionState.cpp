@@ -20,22 +20,44 @@ namespace KolviEngine::InputSystem
 
     namespace
     {
-        // Never destroyed: the package's manager, going at exit, still reads it.
-        std::vector<InputActionState*>& ActionStateList()
-        {
-            static auto* list = new std::vector<InputActionState*>();
-            return *list;
-        }
-
-        struct ActionChangeListener
+        template <class Listener> struct ListenerEntry
         {
             int32_t id;
-            InputActionChanges::Listener listener;
+            Listener listener;
         };
-        std::vector<ActionChangeListener>& ActionChangeListeners()
+        // The class-wide listener lists; never destroyed, as the registry of states.
+        std::vector<ListenerEntry<InputActionChanges::Listener>>& s_OnActionChange =
+            *new std::vector<ListenerEntry<InputActionChanges::Listener>>();
+        std::vector<ListenerEntry<InputActionChanges::ControlsChangedListener>>& s_OnActionControlsChanged =
+            *new std::vector<ListenerEntry<InputActionChanges::ControlsChangedListener>>();
+        int32_t s_NextListenerId = 1;
+        const std::vector<InputActionMap*> s_NoMaps;
+
+        template <class Listener> void RemoveListener(std::vector<ListenerEntry<Listener>>& list, int32_t id)
         {
-            static std::vector<ActionChangeListener> listeners;
-            return listeners;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [id](const ListenerEntry<Listener>& entry) { return entry.id == id; }),
+                       list.end());
+        }
+
+        // A copy is called: a listener may add or remove listeners.
+        template <class Listener, class... Args>
+        void CallListenersSafe(const std::vector<ListenerEntry<Listener>>& list, const char* what, Args... args)
+        {
+            if (list.empty())
+                return;
+            const std::vector<ListenerEntry<Listener>> listeners = list;
+            for (const ListenerEntry<Listener>& entry : listeners)
+            {
+                try
+                {
+                    entry.listener(args...);
+                }
+                catch (const std::exception& error)
+                {
+                    InputLog::Error(std::string(what) + " failed: " + error.what());
+                }
+            }
         }
 
         double CurrentEventTime()
@@ -53,17 +75,24 @@ namespace KolviEngine::InputSystem
     {
         int32_t Add(Listener listener)
         {
-            static int32_t nextId = 1;
-            ActionChangeListeners().push_back({nextId, std::move(listener)});
-            return nextId++;
+            s_OnActionChange.push_back({s_NextListenerId, std::move(listener)});
+            return s_NextListenerId++;
         }
 
         void Remove(int32_t id)
         {
-            auto& listeners = ActionChangeListeners();
-            listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
-                                           [id](const ActionChangeListener& entry) { return entry.id == id; }),
-                            listeners.end());
+            RemoveListener(s_OnActionChange, id);
+        }
+
+        int32_t AddControlsChanged(ControlsChangedListener listener)
+        {
+            s_OnActionControlsChanged.push_back({s_NextListenerId, std::move(listener)});
+            return s_NextListenerId++;
+        }
+
+        void RemoveControlsChanged(int32_t id)
+        {
+            RemoveListener(s_OnActionControlsChanged, id);
         }
     } // namespace InputActionChanges
 
@@ -318,9 +347,81 @@ namespace KolviEngine::InputSystem
         }
     };
 
+    std::vector<InputActionState*>& InputActionState::s_GlobalList = *new std::vector<InputActionState*>();
+    int32_t InputActionState::s_GlobalListWalks = 0;
+
     InputActionState::InputActionState()
     {
-        ActionStateList().push_back(this);
+        AddToGlobalList(this);
+    }
+
+    void InputActionState::AddToGlobalList(InputActionState* state)
+    {
+        CompactGlobalList();
+        if (s_GlobalList.size() == s_GlobalList.capacity())
+            s_GlobalList.reserve(s_GlobalList.size() + 10);
+        s_GlobalList.push_back(state);
+    }
+
+    void InputActionState::RemoveMapFromGlobalList(InputActionState* state)
+    {
+        const auto entry = std::find(s_GlobalList.begin(), s_GlobalList.end(), state);
+        if (entry == s_GlobalList.end())
+            return;
+        if (s_GlobalListWalks > 0)
+        {
+            *entry = nullptr;
+            return;
+        }
+        *entry = s_GlobalList.back();
+        s_GlobalList.pop_back();
+    }
+
+    void InputActionState::CompactGlobalList()
+    {
+        if (s_GlobalListWalks > 0)
+            return;
+        s_GlobalList.erase(std::remove(s_GlobalList.begin(), s_GlobalList.end(), nullptr), s_GlobalList.end());
+    }
+
+    void InputActionState::ForEachLiveState(const std::function<void(InputActionState&)>& visit)
+    {
+        struct Walk
+        {
+            Walk() { ++s_GlobalListWalks; }
+            ~Walk()
+            {
+                if (--s_GlobalListWalks == 0)
+                    CompactGlobalList();
+            }
+        } walk;
+        // Entries keep their places while a walk runs; those appended meanwhile are beyond `count`.
+        const size_t count = s_GlobalList.size();
+        for (size_t i = 0; i < count; ++i)
+            if (InputActionState* state = s_GlobalList[i])
+                visit(*state);
+    }
+
+    void InputActionState::DestroyAllActionMapStates()
+    {
+        while (!s_GlobalList.empty())
+        {
+            InputActionState* state = s_GlobalList.back();
+            if (state == nullptr)
+            {
+                s_GlobalList.pop_back();
+                continue;
+            }
+            // The owner: the asset that shares the state among its maps, else the map.
+            InputActionMap* first = state->maps.empty() ? nullptr : state->maps.front();
+            if (first != nullptr && first->m_Asset != nullptr && first->m_Asset->m_SharedState.get() == state)
+                first->m_Asset->m_SharedState.reset();
+            else if (first != nullptr && first->m_OwnedState.get() == state)
+                first->m_OwnedState.reset();
+            else
+                RemoveMapFromGlobalList(state);
+            // A state destroyed during a walk leaves a null entry, taken on the next round.
+        }
     }
 
     InputActionState::~InputActionState()
@@ -340,13 +441,7 @@ namespace KolviEngine::InputSystem
                 action->m_StateActionIndex = -1;
         }
         UnhookOnBeforeUpdate();
-        auto& list = ActionStateList();
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-
-    const std::vector<InputActionState*>& InputActionState::globalList()
-    {
-        return ActionStateList();
+        RemoveMapFromGlobalList(this);
     }
 
     InputManager* InputActionState::manager() const
@@ -983,20 +1078,9 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::NotifyActionChange(void* object, InputActionChange change)
     {
-        if (ActionChangeListeners().empty())
-            return;
-        const std::vector<ActionChangeListener> listeners = ActionChangeListeners();
-        for (const ActionChangeListener& entry : listeners)
-        {
-            try
-            {
-                entry.listener(object, change);
-            }
-            catch (const std::exception& error)
-            {
-                InputLog::Error(std::string("action-change listener failed: ") + error.what());
-            }
-        }
+        CallListenersSafe(s_OnActionChange, "action-change listener", object, change);
+        if (change == InputActionChange::BoundControlsChanged)
+            CallListenersSafe(s_OnActionControlsChanged, "bound-controls listener", object);
     }
 
     void InputActionState::CallActionListeners(int32_t actionIndex, InputActionPhase phase)
@@ -1009,7 +1093,7 @@ namespace KolviEngine::InputSystem
                                                                ? action->m_OnPerformed
                                                                : action->m_OnCanceled;
         InputActionMap& map = *action->m_ActionMap;
-        if (list.empty() && map.m_ActionTriggeredCallbacks.empty() && ActionChangeListeners().empty())
+        if (list.empty() && map.m_ActionTriggeredCallbacks.empty() && s_OnActionChange.empty())
             return;
         NotifyActionChange(action, InputActionChange(int32_t(phase) + 2));
         const CallbackContext context{this, actionIndex};
@@ -1298,26 +1382,24 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::OnDeviceChange(InputDevice& device, InputDeviceChange change)
     {
-        const std::vector<InputActionState*> states = ActionStateList();
-        for (InputActionState* state : states)
-        {
-            if (std::find(ActionStateList().begin(), ActionStateList().end(), state) == ActionStateList().end())
-                continue;
-            if (change == InputDeviceChange::Added && !state->CanUseDevice(device))
-                continue;
-            if ((change == InputDeviceChange::Removed || change == InputDeviceChange::ConfigurationChanged) &&
-                !state->IsUsingDevice(device))
-                continue;
-            if (!state->maps.empty())
-                state->maps[0]->RequestResolve();
-        }
+        ForEachLiveState(
+            [&](InputActionState& state)
+            {
+                if (change == InputDeviceChange::Added && !state.CanUseDevice(device))
+                    return;
+                if ((change == InputDeviceChange::Removed || change == InputDeviceChange::ConfigurationChanged) &&
+                    !state.IsUsingDevice(device))
+                    return;
+                if (!state.maps.empty())
+                    state.maps[0]->RequestResolve();
+            });
     }
 
     int32_t InputActionState::FindAllEnabledActions(std::vector<InputAction*>& actions)
     {
         const size_t before = actions.size();
-        for (const InputActionState* state : ActionStateList())
-            for (const InputActionMap* map : state->maps)
+        for (const InputActionState* state : s_GlobalList)
+            for (const InputActionMap* map : state != nullptr ? state->maps : s_NoMaps)
             {
                 if (map->m_EnabledActionsCount == 0)
                     continue;
@@ -1330,17 +1412,14 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::DisableAllEnabledActions()
     {
-        // A copy: disabling calls listeners, which may make or drop states.
-        const std::vector<InputActionState*> states = ActionStateList();
-        for (InputActionState* state : states)
-        {
-            const auto& live = ActionStateList();
-            if (std::find(live.begin(), live.end(), state) == live.end())
-                continue;
-            for (InputActionMap* map : std::vector<InputActionMap*>(state->maps))
-                if (map->m_EnabledActionsCount > 0)
-                    state->DisableMap(*map);
-        }
+        // Disabling calls listeners, which may make or drop states.
+        ForEachLiveState(
+            [](InputActionState& state)
+            {
+                for (InputActionMap* map : std::vector<InputActionMap*>(state.maps))
+                    if (map->m_EnabledActionsCount > 0)
+                        state.DisableMap(*map);
+            });
     }
 
     // ---- Contexts ----

@@ -17,6 +17,7 @@
 #include "input/Utilities/PrimitiveValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -221,8 +222,19 @@ namespace KolviEngine::InputSystem
         void StartTimeout(float seconds, const TriggerState& trigger);
         bool IsActuated(TriggerState& trigger, float threshold = 0.0f) const;
 
-        // Every live state (the device-change handling re-resolves those that use a device).
-        static const std::vector<InputActionState*>& globalList();
+        // The registry of live states (the device-change handling re-resolves those that use
+        // a device). A state joins it when made and leaves it when destroyed. One destroyed
+        // while a walk over the registry runs leaves a null entry, which walks skip and which
+        // goes when the outermost walk ends or at the next AddToGlobalList.
+        static const std::vector<InputActionState*>& globalList() { return s_GlobalList; }
+        // Each state listed when the walk starts and still alive when reached; states made
+        // during the walk are not visited.
+        static void ForEachLiveState(const std::function<void(InputActionState&)>& visit);
+        // Drops the null entries, keeping the order of the others; nothing while a walk runs.
+        static void CompactGlobalList();
+        // Destroys every state through the asset or map that owns it, last listed first:
+        // enabled actions stop and every map resolves afresh when next used.
+        static void DestroyAllActionMapStates();
         static void OnDeviceChange(InputDevice& device, InputDeviceChange change);
         static void NotifyActionChange(void* object, InputActionChange change);
         // The enabled actions of every live state, map by map in order; the number added.
@@ -285,6 +297,14 @@ namespace KolviEngine::InputSystem
         // A composite part's own control, with the part's processors.
         float ReadPartFloat(int32_t bindingIndex, int32_t controlIndex) const;
         void ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize, InputControl* control) const;
+
+        static void AddToGlobalList(InputActionState* state);
+        // The state's entry goes, the last entry moved into its place (a null left while a
+        // walk runs); nothing for a state not listed.
+        static void RemoveMapFromGlobalList(InputActionState* state);
+        // Never destroyed: the package's manager, going at exit, still reads it.
+        static std::vector<InputActionState*>& s_GlobalList;
+        static int32_t s_GlobalListWalks;
 
         int32_t m_OnBeforeUpdateListener = 0;
         InputManager* m_HookedManager = nullptr;

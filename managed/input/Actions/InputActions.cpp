@@ -477,27 +477,24 @@ namespace KolviEngine::InputSystem
             --s_DeferralDepth;
         if (s_DeferralDepth > 0)
             return;
-        const std::vector<InputActionState*> states = InputActionState::globalList();
-        for (InputActionState* state : states)
-        {
-            const auto& live = InputActionState::globalList();
-            if (std::find(live.begin(), live.end(), state) == live.end())
-                continue;
-            for (InputActionMap* map : std::vector<InputActionMap*>(state->maps))
-                if (map->m_ResolvePending)
-                {
-                    try
+        InputActionState::ForEachLiveState(
+            [](InputActionState& state)
+            {
+                for (InputActionMap* map : std::vector<InputActionMap*>(state.maps))
+                    if (map->m_ResolvePending)
                     {
-                        map->ResolveBindings();
+                        try
+                        {
+                            map->ResolveBindings();
+                        }
+                        catch (const std::exception& error)
+                        {
+                            InputLog::Error(std::string("resolving the bindings of '") + map->ToString() +
+                                            "' failed: " + error.what());
+                        }
+                        break;
                     }
-                    catch (const std::exception& error)
-                    {
-                        InputLog::Error(std::string("resolving the bindings of '") + map->ToString() +
-                                        "' failed: " + error.what());
-                    }
-                    break;
-                }
-        }
+            });
     }
 
     // ---- InputActionAsset ----

@@ -374,6 +374,11 @@ namespace KolviEngine::InputSystem
         using Listener = std::function<void(void* object, InputActionChange change)>;
         int32_t Add(Listener listener);
         void Remove(int32_t id);
+        // Told of BoundControlsChanged only (after the Add listeners), with the action, map
+        // or asset whose controls changed; the same containment.
+        using ControlsChangedListener = std::function<void(void* object)>;
+        int32_t AddControlsChanged(ControlsChangedListener listener);
+        void RemoveControlsChanged(int32_t id);
     } // namespace InputActionChanges
 
     template <class... Args> void CallbackList<Args...>::InvokeCallbacksSafe(const char* what, Args... args) const

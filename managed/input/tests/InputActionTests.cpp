@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -701,6 +703,79 @@ namespace input_action_tests
         EXPECT_FLOAT_EQ(twice.z, 0.0f);
         EXPECT_FLOAT_EQ(std::fabs(twice.w), 1.0f);
         map.Disable();
+    }
+
+    TEST_F(ActionsTest, AStateDestroyedDuringAWalkIsSkippedAndItsEntryGoesAfter)
+    {
+        auto first = std::make_unique<InputActionMap>("first");
+        InputAction& south = first->AddAction("south", InputActionType::Button, "<Gamepad>/buttonSouth");
+        auto second = std::make_unique<InputActionMap>("second");
+        second->AddAction("east", InputActionType::Button, "<Gamepad>/buttonEast");
+        first->Enable();
+        second->Enable();
+        const size_t listed = InputActionState::globalList().size();
+        ASSERT_GE(listed, 2u);
+        // The first map's cancel drops the second map while the disable walk is over the list.
+        int cancels = 0;
+        south.AddCanceled(
+            [&](const CallbackContext&)
+            {
+                ++cancels;
+                second.reset();
+            });
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        InputActionState::DisableAllEnabledActions();
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_FALSE(first->enabled());
+        const std::vector<InputActionState*>& list = InputActionState::globalList();
+        EXPECT_EQ(list.size(), listed - 1) << "the walk's null entry is compacted away";
+        EXPECT_EQ(std::count(list.begin(), list.end(), nullptr), 0);
+        EXPECT_NE(std::find(list.begin(), list.end(), first->state()), list.end());
+    }
+
+    TEST_F(ActionsTest, DestroyingAllStatesStopsTheirActionsAndMapsResolveAfresh)
+    {
+        InputActionMap standalone("alone");
+        InputAction& south = standalone.AddAction("south", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionAsset asset;
+        InputActionMap& shared = asset.AddActionMap("player");
+        shared.AddAction("space", InputActionType::Button, "<Keyboard>/space");
+        standalone.Enable();
+        asset.Enable();
+        ASSERT_NE(standalone.state(), nullptr);
+        InputActionState::DestroyAllActionMapStates();
+        EXPECT_TRUE(InputActionState::globalList().empty());
+        EXPECT_EQ(standalone.state(), nullptr);
+        EXPECT_EQ(shared.state(), nullptr);
+        EXPECT_FALSE(standalone.enabled());
+        EXPECT_FALSE(asset.enabled());
+
+        Record(south);
+        standalone.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
+    }
+
+    TEST_F(ActionsTest, BoundControlsListenersHearOnlyThatChangeAndAThrowingOneIsContained)
+    {
+        std::vector<void*> heard;
+        const int32_t throwing =
+            InputActionChanges::AddControlsChanged([](void*) { throw std::runtime_error("listener broke"); });
+        const int32_t id = InputActionChanges::AddControlsChanged([&](void* object) { heard.push_back(object); });
+        InputActionMap map("m");
+        map.AddAction("south", InputActionType::Button, "<Gamepad>/buttonSouth");
+        map.Enable();
+        map.Disable();
+        InputActionChanges::RemoveControlsChanged(throwing);
+        manager.AddDevice("Gamepad");
+        map.Enable();
+        InputActionChanges::RemoveControlsChanged(id);
+        map.Disable();
+        EXPECT_EQ(heard, (std::vector<void*>{&map, &map})) << "the first resolution and the re-resolution";
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const std::string& e) { return e.find("listener broke") != std::string::npos; }),
+                  1);
     }
 
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
