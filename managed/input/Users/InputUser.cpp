@@ -3,9 +3,11 @@
 #include "input/Actions/InputActions.h"
 #include "input/Controls/InputControlExtensions.h"
 #include "input/Devices/InputDevice.h"
+#include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputManager.h"
 #include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
 #include <string>
@@ -23,6 +25,18 @@ namespace KolviEngine::InputSystem
             InputActionAsset* actions = nullptr;
             std::optional<InputControlScheme> controlScheme;
             InputControlScheme::MatchResult controlSchemeMatch;
+            std::optional<PlatformAccountHandle> platformUserAccountHandle;
+            std::optional<std::string> platformUserAccountName;
+            std::optional<std::string> platformUserAccountId;
+            bool accountSelectionInProgress = false;
+        };
+
+        // An account selection started on a device for a user, until a query of the device
+        // reports it complete or cancelled.
+        struct OngoingAccountSelection
+        {
+            InputDevice* device = nullptr;
+            int32_t userId = 0;
         };
 
         struct UserRegistry
@@ -30,6 +44,7 @@ namespace KolviEngine::InputSystem
             int32_t pairingStateVersion = 0;
             int32_t lastUserId = 0;
             std::vector<UserData> users;
+            std::vector<OngoingAccountSelection> ongoingAccountSelections;
             std::vector<std::pair<int32_t, InputUser::ChangeListener>> changeListeners;
             std::vector<std::pair<int32_t, InputUser::UnpairedDeviceListener>> unpairedListeners;
             int32_t nextListenerId = 1;
@@ -68,6 +83,8 @@ namespace KolviEngine::InputSystem
                         ++registry.pairingStateVersion;
                     list->erase(kept, list->end());
                 }
+            std::erase_if(registry.ongoingAccountSelections,
+                          [&](const OngoingAccountSelection& selection) { return ofManager(selection.device); });
             if (registry.deviceHookManager == &manager)
             {
                 registry.deviceHookManager = nullptr;
@@ -213,6 +230,8 @@ namespace KolviEngine::InputSystem
             list.erase(found);
             if (fromLost)
                 return;
+            std::erase_if(Registry().ongoingAccountSelections, [&](const OngoingAccountSelection& selection)
+                          { return selection.userId == user.id && selection.device == &device; });
             if (user.actions != nullptr)
             {
                 user.actions->SetDevices(user.paired);
@@ -287,6 +306,8 @@ namespace KolviEngine::InputSystem
                 user.actions->SetBindingMask(std::nullopt);
             user.controlSchemeMatch = InputControlScheme::MatchResult{};
             user.lost.clear();
+            std::erase_if(Registry().ongoingAccountSelections,
+                          [id = user.id](const OngoingAccountSelection& selection) { return selection.userId == id; });
             NotifyUserChange(index, InputUserChange::Removed, nullptr);
             UserRegistry& registry = Registry();
             registry.users.erase(registry.users.begin() + index);
@@ -295,6 +316,144 @@ namespace KolviEngine::InputSystem
                 UnhookFromDeviceChanges();
                 UnhookFromActionChanges();
             }
+        }
+
+        bool Has(int64_t result, AccountQueryResult bit)
+        {
+            return result != InputDeviceCommand::kGenericFailure && (result & int64_t(bit)) != 0;
+        }
+
+        // Asks the device again and brings the user's account up to date, ending the user's
+        // selection when the device reports it complete or cancelled (the in-progress flag
+        // then stays until the selection's entry goes). The query's result.
+        int64_t UpdatePlatformUserAccount(int32_t userIndex, InputDevice& device)
+        {
+            std::optional<PlatformAccountHandle> handle;
+            std::optional<std::string> name;
+            std::optional<std::string> id;
+            const int64_t result = InputUser::QueryPairedPlatformUserAccount(device, handle, name, id);
+            UserData& user = UserAt(userIndex);
+            const auto store = [&]
+            {
+                UserData& stored = UserAt(userIndex);
+                stored.platformUserAccountHandle = handle;
+                stored.platformUserAccountName = name;
+                stored.platformUserAccountId = id;
+            };
+            if (result == InputDeviceCommand::kGenericFailure)
+            {
+                if (user.accountSelectionInProgress)
+                    NotifyUserChange(userIndex, InputUserChange::AccountSelectionCanceled, nullptr);
+                UserData& cleared = UserAt(userIndex);
+                cleared.platformUserAccountHandle.reset();
+                cleared.platformUserAccountName.reset();
+                cleared.platformUserAccountId.reset();
+                return result;
+            }
+            if (user.accountSelectionInProgress)
+            {
+                if (Has(result, AccountQueryResult::SelectionInProgress))
+                    return result;
+                if (Has(result, AccountQueryResult::SelectionCanceled))
+                {
+                    NotifyUserChange(userIndex, InputUserChange::AccountSelectionCanceled, &device);
+                    return result;
+                }
+                user.accountSelectionInProgress = false;
+                store();
+                NotifyUserChange(userIndex, InputUserChange::AccountSelectionComplete, &device);
+                return result;
+            }
+            if (user.platformUserAccountHandle == handle && user.platformUserAccountId == id)
+            {
+                if (user.platformUserAccountName != name)
+                {
+                    user.platformUserAccountName = name;
+                    NotifyUserChange(userIndex, InputUserChange::AccountNameChanged, &device);
+                }
+                return result;
+            }
+            store();
+            NotifyUserChange(userIndex, InputUserChange::AccountChanged, &device);
+            return result;
+        }
+
+        bool HasOption(InputUserPairingOptions options, InputUserPairingOptions option)
+        {
+            return (int32_t(options) & int32_t(option)) != 0;
+        }
+
+        // True when a selection started: the device is paired when it ends.
+        bool InitiateUserAccountSelection(int32_t userIndex, InputDevice& device, InputUserPairingOptions options)
+        {
+            if (!HasOption(options, InputUserPairingOptions::ForceAccountSelection))
+            {
+                const int64_t result = UpdatePlatformUserAccount(userIndex, device);
+                if (HasOption(options, InputUserPairingOptions::SkipAccountSelection) ||
+                    Has(result, AccountQueryResult::DevicePairedToAccount))
+                    return false;
+            }
+            if (!InputUser::InitiatePlatformAccountSelection(device))
+                return false;
+            UserData& user = UserAt(userIndex);
+            user.accountSelectionInProgress = true;
+            Registry().ongoingAccountSelections.push_back({&device, user.id});
+            HookIntoDeviceChanges();
+            NotifyUserChange(userIndex, InputUserChange::AccountSelectionInProgress, &device);
+            return true;
+        }
+
+        int32_t IndexOfUserWithId(int32_t id)
+        {
+            const std::vector<UserData>& users = Registry().users;
+            for (size_t i = 0; i < users.size(); ++i)
+                if (users[i].id == id)
+                    return int32_t(i);
+            return -1;
+        }
+
+        // A device reported a configuration change: its account may have changed, or a
+        // selection on it may have ended.
+        void OnDeviceConfigurationChanged(InputDevice& device)
+        {
+            UserRegistry& registry = Registry();
+            bool endedSelection = false;
+            for (size_t i = 0; i < registry.ongoingAccountSelections.size();)
+            {
+                const OngoingAccountSelection selection = registry.ongoingAccountSelections[i];
+                if (selection.device != &device)
+                {
+                    ++i;
+                    continue;
+                }
+                const int32_t userIndex = IndexOfUserWithId(selection.userId);
+                if (userIndex < 0)
+                    throw InvalidOperationException("the user " + std::to_string(selection.userId) +
+                                                    " of an account selection is gone");
+                const int64_t result = UpdatePlatformUserAccount(userIndex, device);
+                if (Has(result, AccountQueryResult::SelectionInProgress))
+                {
+                    ++i;
+                    continue;
+                }
+                // Listeners may have changed the list: the entry is found again.
+                auto& list = registry.ongoingAccountSelections;
+                const auto entry = std::find_if(list.begin(), list.end(),
+                                                [&](const OngoingAccountSelection& e) {
+                                                    return e.device == selection.device && e.userId == selection.userId;
+                                                });
+                if (entry != list.end())
+                    list.erase(entry);
+                UserAt(userIndex).accountSelectionInProgress = false;
+                endedSelection = true;
+                if (!Contains(UserAt(userIndex).paired, &device))
+                    AddDeviceToUser(userIndex, device);
+            }
+            if (endedSelection)
+                return;
+            for (size_t i = 0; i < registry.users.size(); ++i)
+                if (Contains(UserAt(int32_t(i)).paired, &device))
+                    UpdatePlatformUserAccount(int32_t(i), device);
         }
 
         void UpdateEventHook()
@@ -492,12 +651,95 @@ namespace KolviEngine::InputSystem
                 user.UnpairDevices();
             userIndex = user.index();
             if (Contains(UserAt(userIndex).paired, device))
+            {
+                if (HasOption(options, InputUserPairingOptions::ForceAccountSelection))
+                    InitiateUserAccountSelection(userIndex, *device, options);
                 return user;
+            }
         }
         else
             userIndex = AddUser();
-        AddDeviceToUser(userIndex, *device);
+        // A selection that starts pairs the device when it ends.
+        if (!InitiateUserAccountSelection(userIndex, *device, options))
+            AddDeviceToUser(userIndex, *device);
         return InputUser(UserAt(userIndex).id);
+    }
+
+    PlatformAccountHandle::PlatformAccountHandle(std::string_view apiName, uint64_t handle)
+        : apiName(apiName), handle(handle)
+    {
+        if (apiName.empty())
+            throw ArgumentNullException("apiName");
+    }
+
+    size_t PlatformAccountHandle::GetHashCode() const
+    {
+        const size_t name = apiName.empty() ? 0 : std::hash<std::string>()(apiName);
+        return (name * 397) ^ std::hash<uint64_t>()(handle);
+    }
+
+    std::string PlatformAccountHandle::ToString() const
+    {
+        return apiName.empty() ? std::to_string(handle) : apiName + "(" + std::to_string(handle) + ")";
+    }
+
+    const std::optional<PlatformAccountHandle>& InputUser::platformUserAccountHandle() const
+    {
+        return UserAt(index()).platformUserAccountHandle;
+    }
+
+    const std::optional<std::string>& InputUser::platformUserAccountName() const
+    {
+        return UserAt(index()).platformUserAccountName;
+    }
+
+    const std::optional<std::string>& InputUser::platformUserAccountId() const
+    {
+        return UserAt(index()).platformUserAccountId;
+    }
+
+    bool InputUser::isAccountSelectionInProgress() const
+    {
+        return UserAt(index()).accountSelectionInProgress;
+    }
+
+    InputUser InputUser::FindUserByAccount(const PlatformAccountHandle& platformUserAccount)
+    {
+        if (platformUserAccount.isNone())
+            throw ArgumentException("an account to find must not be the no-account value (platformUserAccount)");
+        for (const UserData& user : Registry().users)
+            if (user.platformUserAccountHandle == platformUserAccount)
+                return InputUser(user.id);
+        return {};
+    }
+
+    int64_t InputUser::QueryPairedPlatformUserAccount(InputDevice& device, std::optional<PlatformAccountHandle>& handle,
+                                                      std::optional<std::string>& name, std::optional<std::string>& id)
+    {
+        QueryPairedUserAccountCommand command;
+        const int64_t result = device.ExecuteCommand(command.baseCommand);
+        handle.reset();
+        name.reset();
+        id.reset();
+        if (!Has(result, AccountQueryResult::DevicePairedToAccount))
+            return result;
+        const std::string& interfaceName = device.description().interfaceName;
+        handle = PlatformAccountHandle(interfaceName.empty() ? PlatformAccountHandle::kDefaultApiName : interfaceName,
+                                       command.handle);
+        if (const std::optional<std::u16string> text = command.name())
+            name = Utilities::StringHelpers::Utf8FromUtf16(*text);
+        if (const std::optional<std::u16string> text = command.id())
+            id = Utilities::StringHelpers::Utf8FromUtf16(*text);
+        return result;
+    }
+
+    bool InputUser::InitiatePlatformAccountSelection(InputDevice& device)
+    {
+        InitiateUserAccountPairingCommand command;
+        const int64_t result = device.ExecuteCommand(command.baseCommand);
+        if (result == -2)
+            throw InvalidOperationException("the device '" + device.name() + "' refused to start an account selection");
+        return result == 1;
     }
 
     InputUser InputUser::FindUserPairedToDevice(InputDevice* device)
@@ -586,8 +828,17 @@ namespace KolviEngine::InputSystem
                     AddDeviceToUser(int32_t(i), device);
                 }
         }
+        else if (change == InputDeviceChange::ConfigurationChanged)
+            OnDeviceConfigurationChanged(device);
         else if (change == InputDeviceChange::Removed)
         {
+            // A selection cannot end on a device that is gone (nor keep its address).
+            for (OngoingAccountSelection& selection : Registry().ongoingAccountSelections)
+                if (selection.device == &device)
+                    if (const int32_t userIndex = IndexOfUserWithId(selection.userId); userIndex >= 0)
+                        UserAt(userIndex).accountSelectionInProgress = false;
+            std::erase_if(Registry().ongoingAccountSelections,
+                          [&](const OngoingAccountSelection& selection) { return selection.device == &device; });
             for (size_t i = 0; i < Registry().users.size(); ++i)
                 if (Contains(UserAt(int32_t(i)).paired, &device))
                 {

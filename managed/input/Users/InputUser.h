@@ -12,7 +12,11 @@
 // device paired to no user is searched for actuated controls, which listeners are told of
 // (joining by a button press, switching schemes).
 //
-// Platform accounts are not kept: no device here answers account queries.
+// Platform accounts: a user's account is what the devices answer to the account query
+// ("PACC"), asked again whenever a paired device reports a configuration change. Pairing can
+// start an account selection on a device ("PAIR"); the device is paired once a later query
+// reports the selection complete. A device that answers neither (as no device of this player's
+// back ends does) has no account, and pairing goes ahead at once.
 //
 // Errors: InvalidOperationException for an operation on an invalid user, before anything
 // changes; ArgumentNullException for no device, ArgumentException for an unknown scheme name.
@@ -25,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +66,63 @@ namespace KolviEngine::InputSystem
         UnpairExistingDevices = 8,
     };
 
+    // The bits of an account query's result; -1 is "not supported".
+    enum class AccountQueryResult : int64_t
+    {
+        DevicePairedToAccount = 2,
+        SelectionInProgress = 4,
+        SelectionCanceled = 16,
+    };
+
+    // An account as the platform interface that issued it knows it. The default value (no
+    // interface name, handle 0) stands for no account.
+    struct PlatformAccountHandle
+    {
+        std::string apiName;
+        uint64_t handle = 0;
+
+        PlatformAccountHandle() = default;
+        // ArgumentNullException for an empty interface name.
+        PlatformAccountHandle(std::string_view apiName, uint64_t handle);
+        bool isNone() const { return apiName.empty() && handle == 0; }
+        friend bool operator==(const PlatformAccountHandle&, const PlatformAccountHandle&) = default;
+        size_t GetHashCode() const;
+        // "Name(handle)", or the handle alone without a name.
+        std::string ToString() const;
+        // The interface name given to accounts of a device whose description names none.
+        static constexpr const char* kDefaultApiName = "Kolvi";
+    };
+
+    // A plain record of a user's preferences; nothing in the package reads it.
+    class UserPreferenceRecord
+    {
+      public:
+        void* object() const { return m_Object; }
+        void setObject(void* value) { m_Object = value; }
+        bool flagA() const { return m_FlagA; }
+        void setFlagA(bool value) { m_FlagA = value; }
+        bool flagB() const { return m_FlagB; }
+        void setFlagB(bool value) { m_FlagB = value; }
+        uint64_t wordA() const { return m_WordA; }
+        void setWordA(uint64_t value) { m_WordA = value; }
+        uint64_t wordB() const { return m_WordB; }
+        void setWordB(uint64_t value) { m_WordB = value; }
+        bool option(int32_t index) const { return m_Options[size_t(index)]; }
+        void setOption(int32_t index, bool value) { m_Options[size_t(index)] = value; }
+        float value() const { return m_Value; }
+        void setValue(float value) { m_Value = value; }
+        void Apply() {}
+
+      private:
+        void* m_Object = nullptr;
+        bool m_FlagA = false;
+        bool m_FlagB = false;
+        uint64_t m_WordA = 0;
+        uint64_t m_WordB = 0;
+        bool m_Options[6] = {};
+        float m_Value = 0;
+    };
+
     class InputUser
     {
       public:
@@ -88,6 +150,11 @@ namespace KolviEngine::InputSystem
         const std::optional<InputControlScheme>& controlScheme() const;
         const InputControlScheme::MatchResult& controlSchemeMatch() const;
         bool hasMissingRequiredDevices() const;
+        // The account the user's devices reported; none before a device answered.
+        const std::optional<PlatformAccountHandle>& platformUserAccountHandle() const;
+        const std::optional<std::string>& platformUserAccountName() const;
+        const std::optional<std::string>& platformUserAccountId() const;
+        bool isAccountSelectionInProgress() const;
 
         void AssociateActionsWithUser(InputActionAsset* actions);
         // An empty name activates no scheme. InvalidOperationException without actions.
@@ -108,6 +175,15 @@ namespace KolviEngine::InputSystem
                                                   InputUserPairingOptions options = InputUserPairingOptions::None);
         // None when no user holds the device.
         static InputUser FindUserPairedToDevice(InputDevice* device);
+        // The first user whose account is this one. ArgumentException for the no-account value.
+        static InputUser FindUserByAccount(const PlatformAccountHandle& platformUserAccount);
+        // Asks the device for its account ("PACC"); the handle, name and id are left empty
+        // unless the result has DevicePairedToAccount. The command's result.
+        static int64_t QueryPairedPlatformUserAccount(InputDevice& device, std::optional<PlatformAccountHandle>& handle,
+                                                      std::optional<std::string>& name, std::optional<std::string>& id);
+        // Asks the device to start an account selection ("PAIR"): true when one started.
+        // InvalidOperationException when the device answers -2.
+        static bool InitiatePlatformAccountSelection(InputDevice& device);
         // The manager's devices that no user holds, in the manager's order.
         static std::vector<InputDevice*> GetUnpairedInputDevices();
 

@@ -3,6 +3,7 @@
 // of devices no user holds, seen through the manager's own event processing.
 #include "input/Actions/InputActions.h"
 #include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
 #include "input/Users/InputUser.h"
@@ -79,6 +80,44 @@ namespace input_user_tests
         Gamepad* pad1 = nullptr;
         Gamepad* pad2 = nullptr;
         std::vector<std::string> changes;
+
+        // What a platform's back end would answer for pad1: its account ("PACC") and whether
+        // it starts a selection ("PAIR"). Other devices answer nothing (-1).
+        struct Account
+        {
+            int64_t queryResult = -1;
+            uint64_t handle = 0;
+            std::u16string name;
+            std::u16string id;
+            int64_t selectionResult = -1;
+        } account;
+        void AnswerAccountCommandsForPad1()
+        {
+            manager.AddDeviceCommandListener(
+                [this](InputDevice& device, InputDeviceCommand& command) -> std::optional<int64_t>
+                {
+                    if (&device != pad1)
+                        return std::nullopt;
+                    if (command.type == InitiateUserAccountPairingCommand::Type)
+                        return account.selectionResult;
+                    if (command.type != QueryPairedUserAccountCommand::Type)
+                        return std::nullopt;
+                    auto& query = reinterpret_cast<QueryPairedUserAccountCommand&>(command);
+                    query.handle = account.handle;
+                    query.SetName(account.name);
+                    query.SetId(account.id);
+                    return account.queryResult;
+                });
+        }
+        // The back end telling that pad1's configuration (its account) changed.
+        void SendConfigurationChange(InputDevice& device)
+        {
+            LowLevel::InputEvent* event = m_Pending.AllocateEvent(sizeof(LowLevel::DeviceConfigurationEvent));
+            *reinterpret_cast<LowLevel::DeviceConfigurationEvent*>(event) =
+                LowLevel::DeviceConfigurationEvent::Create(device.deviceId(), 1.0);
+            manager.Update(InputUpdateType::Dynamic, m_Pending);
+            m_Pending.Reset();
+        }
 
       private:
         LowLevel::InputEventBuffer m_Pending;
@@ -234,5 +273,113 @@ namespace input_user_tests
         InputUser::RemoveUnpairedDeviceUsedListener(pairing);
         InputUser::RemoveUnpairedDeviceUsedListener(listener);
         EXPECT_THROW(InputUser::SetListenForUnpairedDeviceActivity(-1), ArgumentOutOfRangeException);
+    }
+
+    TEST_F(UserTest, AccountQueriesFollowTheDevicesAnswers)
+    {
+        AnswerAccountCommandsForPad1();
+        constexpr int64_t kPaired = int64_t(AccountQueryResult::DevicePairedToAccount);
+        account = {kPaired, 77, u"Ann", u"ann-1"};
+        InputUser user = InputUser::PerformPairingWithDevice(pad1);
+        ASSERT_TRUE(user.platformUserAccountHandle().has_value());
+        EXPECT_EQ(*user.platformUserAccountHandle(), PlatformAccountHandle(PlatformAccountHandle::kDefaultApiName, 77));
+        EXPECT_EQ(user.platformUserAccountName(), "Ann");
+        EXPECT_EQ(user.platformUserAccountId(), "ann-1");
+        EXPECT_EQ(InputUser::FindUserByAccount(PlatformAccountHandle("Kolvi", 77)), user);
+        EXPECT_FALSE(InputUser::FindUserByAccount(PlatformAccountHandle("Other", 77)).valid());
+        EXPECT_THROW(InputUser::FindUserByAccount(PlatformAccountHandle()), ArgumentException);
+        EXPECT_THROW(PlatformAccountHandle("", 1), ArgumentNullException);
+
+        struct Row
+        {
+            const char* what;
+            Account answer;
+            std::vector<std::string> changes;
+            const char* name;
+        };
+        const std::vector<Row> rows = {
+            {"a new name alone", {kPaired, 77, u"Annie", u"ann-1"}, {"1 AccountNameChanged Gamepad"}, "Annie"},
+            {"nothing new", {kPaired, 77, u"Annie", u"ann-1"}, {}, "Annie"},
+            {"a new id", {kPaired, 77, u"Annie", u"ann-2"}, {"1 AccountChanged Gamepad"}, "Annie"},
+            {"an empty name area reads as no name",
+             {kPaired, 78, u"", u"ann-2"},
+             {"1 AccountChanged Gamepad"},
+             nullptr},
+            {"signed out", {0, 0, u"", u""}, {"1 AccountChanged Gamepad"}, nullptr},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            account = row.answer;
+            changes.clear();
+            SendConfigurationChange(*pad1);
+            EXPECT_EQ(changes, row.changes);
+            EXPECT_EQ(user.platformUserAccountName(),
+                      row.name != nullptr ? std::optional<std::string>(row.name) : std::nullopt);
+        }
+        EXPECT_FALSE(user.platformUserAccountHandle().has_value());
+        EXPECT_EQ(PlatformAccountHandle("Kolvi", 5).ToString(), "Kolvi(5)");
+    }
+
+    TEST_F(UserTest, PairingWaitsForAnAccountSelectionToEnd)
+    {
+        AnswerAccountCommandsForPad1();
+        constexpr int64_t kPaired = int64_t(AccountQueryResult::DevicePairedToAccount);
+        constexpr int64_t kInProgress = int64_t(AccountQueryResult::SelectionInProgress);
+
+        // Skipping the selection pairs at once; a device without the query pairs at once too.
+        account = {0, 0, u"", u"", 1};
+        InputUser skipped =
+            InputUser::PerformPairingWithDevice(pad1, {}, InputUserPairingOptions::SkipAccountSelection);
+        EXPECT_EQ(skipped.pairedDevices(), std::vector<InputDevice*>{pad1});
+        InputUser plain = InputUser::PerformPairingWithDevice(pad2);
+        EXPECT_EQ(plain.pairedDevices(), std::vector<InputDevice*>{pad2});
+        skipped.UnpairDevicesAndRemoveUser();
+
+        changes.clear();
+        InputUser user = InputUser::PerformPairingWithDevice(pad1, {}, InputUserPairingOptions::ForceAccountSelection);
+        EXPECT_TRUE(user.pairedDevices().empty()) << "paired only when the selection ends";
+        EXPECT_TRUE(user.isAccountSelectionInProgress());
+        EXPECT_EQ(changes, (std::vector<std::string>{"3 Added", "3 AccountSelectionInProgress Gamepad"}));
+
+        account = {kInProgress, 0, u"", u"", 1};
+        SendConfigurationChange(*pad1);
+        EXPECT_TRUE(user.pairedDevices().empty());
+
+        changes.clear();
+        account = {kPaired, 9, u"Bo", u"bo", 1};
+        SendConfigurationChange(*pad1);
+        EXPECT_EQ(user.pairedDevices(), std::vector<InputDevice*>{pad1});
+        EXPECT_FALSE(user.isAccountSelectionInProgress());
+        EXPECT_EQ(user.platformUserAccountName(), "Bo");
+        EXPECT_EQ(changes, (std::vector<std::string>{"3 AccountSelectionComplete Gamepad", "3 DevicePaired Gamepad"}));
+
+        // A selection that the device stops supporting ends cancelled, the account cleared.
+        InputUser again =
+            InputUser::PerformPairingWithDevice(pad1, user, InputUserPairingOptions::ForceAccountSelection);
+        EXPECT_TRUE(again.isAccountSelectionInProgress());
+        changes.clear();
+        account = {-1, 0, u"", u"", 1};
+        SendConfigurationChange(*pad1);
+        EXPECT_EQ(changes, (std::vector<std::string>{"3 AccountSelectionCanceled"}));
+        EXPECT_FALSE(user.platformUserAccountHandle().has_value());
+        EXPECT_FALSE(user.isAccountSelectionInProgress());
+
+        account.selectionResult = -2;
+        EXPECT_THROW(InputUser::PerformPairingWithDevice(pad1, user, InputUserPairingOptions::ForceAccountSelection),
+                     InvalidOperationException);
+    }
+
+    TEST_F(UserTest, ASelectionOnADeviceThatGoesEndsWithIt)
+    {
+        AnswerAccountCommandsForPad1();
+        account = {0, 0, u"", u"", 1};
+        InputUser user = InputUser::PerformPairingWithDevice(pad1, {}, InputUserPairingOptions::ForceAccountSelection);
+        ASSERT_TRUE(user.isAccountSelectionInProgress());
+        manager.RemoveDevice(*pad1);
+        EXPECT_FALSE(user.isAccountSelectionInProgress());
+        // A configuration change of another device reaches no selection.
+        SendConfigurationChange(*pad2);
+        EXPECT_TRUE(user.pairedDevices().empty());
     }
 } // namespace input_user_tests
