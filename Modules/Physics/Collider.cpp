@@ -260,10 +260,9 @@ bool Collider::ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const
     Quaternionf rotation, bodyRotation;
     own.GetPositionAndRotation(position, rotation);
     bodyTransform->GetPositionAndRotation(bodyPosition, bodyRotation);
-    const Vector3f scale = own.GetWorldScaleLossy();
-    const Vector3f c = GetLocalCenter();
-    const Vector3f center =
-        position + RotateVectorByQuat(rotation, Vector3f(c.x * scale.x, c.y * scale.y, c.z * scale.z));
+    // The centre goes through the whole matrix, shear included (the box itself only takes the
+    // scale along its axes).
+    const Vector3f center = own.TransformPoint(GetLocalCenter());
     const Quaternionf inverse = Inverse(bodyRotation);
     const Vector3f local = RotateVectorByQuat(inverse, center - bodyPosition);
     const Quaternionf localRotation = NormalizeSafe(inverse * rotation);
@@ -276,6 +275,16 @@ bool Collider::ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const
     }
     pose = ColliderKitPose(local, localRotation);
     return true;
+}
+
+p3::Pose Collider::StaticShapeLocalPose(Transform& transform) const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    const Vector3f center = transform.TransformPoint(GetLocalCenter());
+    return ColliderKitPose(RotateVectorByQuat(Inverse(NormalizeSafe(rotation)), center - position),
+                           Quaternionf::identity());
 }
 
 void Collider::WriteFilter()
@@ -364,10 +373,7 @@ void Collider::Create(Rigidbody* leaveOut)
             rotation = Quaternionf::identity();
         }
         m_StaticActor = p3::Actor::create(p3::ActorKind::Static, ColliderKitPose(position, NormalizeSafe(rotation)));
-        const Vector3f scale = transform->GetWorldScaleLossy();
-        const Vector3f c = GetLocalCenter();
-        m_Shape->setLocalPose(
-            ColliderKitPose(Vector3f(c.x * scale.x, c.y * scale.y, c.z * scale.z), Quaternionf::identity()));
+        m_Shape->setLocalPose(StaticShapeLocalPose(*transform));
         m_StaticActor->attachShape(*m_Shape);
         if (m_Scene != nullptr)
             m_Scene->GetKitScene().addActor(*m_StaticActor);
@@ -430,12 +436,26 @@ bool Collider::RecreateIfRigidbodyChanged()
     return true;
 }
 
+bool Collider::SetShapeGeometry(const p3::Geometry& geometry)
+{
+    if (!m_Shape || !m_Shape->setGeometry(geometry))
+        return false;
+    if (m_Body != nullptr)
+        m_Body->UpdateMassDistribution();
+    return true;
+}
+
 void Collider::HandleTransformChange(bool moved, bool scaled)
 {
     if (scaled)
     {
-        GeometryChanged();
-        return;
+        if (!m_Shape || !RefreshScaledGeometry())
+        {
+            GeometryChanged();
+            return;
+        }
+        // The shape's place follows a scale of the parent's.
+        moved = true;
     }
     if (!moved)
         return;
@@ -451,7 +471,11 @@ void Collider::HandleTransformChange(bool moved, bool scaled)
         Quaternionf rotation;
         transform->GetPositionAndRotation(position, rotation);
         if (ColliderFinitePose(position, rotation))
+        {
             m_StaticActor->setGlobalPose(ColliderKitPose(position, NormalizeSafe(rotation)));
+            // Under a non-uniform scale the centre's offset turns with the transform.
+            m_Shape->setLocalPose(StaticShapeLocalPose(*transform));
+        }
     }
     else if (m_Body != nullptr && m_Body->GetGameObjectPtr() != GetGameObjectPtr())
     {

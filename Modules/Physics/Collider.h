@@ -164,12 +164,22 @@ class Collider : public Kolvi::Component
     virtual Vector3f GetLocalCenter() const;
     // The geometry changed: a new shape at the next creation.
     void GeometryChanged();
+    // The transform's scale changed while the collider has a shape: true when the class put
+    // its geometry at the new scale itself (or kept the old one), false to build the shape
+    // again.
+    virtual bool RefreshScaledGeometry() { return false; }
+    // The shape takes a new geometry in place and its body the mass it gives; false when the
+    // shape cannot take it.
+    bool SetShapeGeometry(const p3::Geometry& geometry);
     // The concrete class's pending reports leave the queue (the shape goes).
     virtual void UnlinkReports() {}
 
   private:
     void DestroyShape();
     bool ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const;
+    // The shape's place on its static actor, which sits at the transform's position and
+    // rotation (a pose that is not finite is refused by the shape).
+    p3::Pose StaticShapeLocalPose(Transform& transform) const;
     void WriteFilter();
     void RefilterPairs();
     void SetWatch(bool on);

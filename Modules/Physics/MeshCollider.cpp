@@ -8,10 +8,13 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include "platform/physics3d/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,47 +152,103 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
         m_ConcaveTriggerReport.Queue();
         return false;
     }
-    Transform* transform = GetGameObject().QueryComponent<Transform>();
-    const Vector3f s = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
-    const p3::Vec3 scale{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
-    if (!(scale.x > 0 && scale.y > 0 && scale.z > 0) || !p3::IsFinite(scale))
+    if (!m_Convex)
+    {
+        Rigidbody* body = FindNewAttachedRigidbody(nullptr);
+        if (body != nullptr && !body->GetIsKinematic())
+        {
+            m_ConcaveOnDynamicBodyReport.Queue();
+            return false;
+        }
+    }
+    if (ScaledGeometry(*mesh, geometry) == Acquired::BadScale)
     {
         WarningStringObject("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
                             GetInstanceID());
         return false;
     }
-    if (m_Convex)
-    {
-        std::shared_ptr<const p3::Mesh> hull = CookedMesh(*mesh, true);
-        if (!hull)
-            return false;
-        geometry = p3::Geometry::Convex(hull, scale);
-        return true;
-    }
-    Rigidbody* body = FindNewAttachedRigidbody(nullptr);
-    if (body != nullptr && !body->GetIsKinematic())
-    {
-        m_ConcaveOnDynamicBodyReport.Queue();
-        return false;
-    }
-    std::shared_ptr<const p3::Mesh> cooked = CookedMesh(*mesh, false);
-    if (!cooked)
-        return false;
-    geometry = p3::Geometry::Triangles(cooked, scale);
-    return true;
+    return geometry.mesh != nullptr;
 }
 
-std::shared_ptr<const p3::Mesh> MeshCollider::CookedMesh(Mesh& mesh, bool convex)
+bool MeshCollider::RefreshScaledGeometry()
 {
-    // The default options take the mesh's shared cooked meshes; other options cook the
-    // collider's own.
-    if (m_CookingOptions == MeshCooking::kDefaultCookingOptions)
+    Mesh* mesh = m_Mesh;
+    if (mesh == nullptr || mesh->GetVertexCount() == 0)
+        return false;
+    p3::Geometry geometry;
+    if (ScaledGeometry(*mesh, geometry) != Acquired::Mesh)
     {
-        CollisionMeshData& shared = mesh.GetCollisionMeshData();
-        return convex ? shared.GetConvexMesh(mesh) : shared.GetTriangleMesh(mesh);
+        // The shape keeps the geometry it had at the last scale that gave one.
+        WarningStringObject("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
+                            GetInstanceID());
+        return true;
     }
+    return SetShapeGeometry(geometry);
+}
+
+MeshCollider::Acquired MeshCollider::ScaledGeometry(Mesh& mesh, p3::Geometry& geometry)
+{
+    geometry = p3::Geometry();
+    Matrix3x3f m = Matrix3x3f::identity;
+    uint8_t flags = kNoScaleTransformType;
+    if (Transform* transform = GetGameObject().QueryComponent<Transform>())
+    {
+        transform->GetWorldScaleMatrix(m);
+        flags = transform->GetTransformType();
+    }
+    bool finite = true;
+    float largestOffDiagonal = 0.0f;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            finite = finite && std::isfinite(m.Get(row, column));
+            if (row != column)
+                largestOffDiagonal = std::max(largestOffDiagonal, std::fabs(m.Get(row, column)));
+        }
+    const Vector3f diagonal(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+    if (!finite)
+        return Acquired::BadScale;
+    // The layer's mesh scale is a positive scale along the shape's own axes: a mirror, or a
+    // shear (a non-uniform scale under a turned parent), is baked into a mesh of the
+    // collider's own, as are cooking options other than the shared cook's.
+    const bool skewed = (flags & kNonUniformScaleTransformType) != 0 && largestOffDiagonal > kSkewTolerance;
+    const bool mirrored = diagonal.x < 0 || diagonal.y < 0 || diagonal.z < 0;
+    if (m_CookingOptions != MeshCooking::kDefaultCookingOptions || mirrored || skewed)
+    {
+        if (std::fabs(m.GetDeterminant()) <= 0.0f)
+            return Acquired::BadScale;
+        if (!mesh.IsReadable())
+        {
+            const std::string text = std::string("This MeshCollider (GameObject: '") + GetGameObject().GetName() +
+                                     "' Mesh: '" + mesh.GetName() +
+                                     "') requires the mesh to be marked as readable in order to be usable with the "
+                                     "given transform.";
+            ErrorStringObject(text.c_str(), GetInstanceID());
+            return Acquired::None;
+        }
+        std::shared_ptr<const p3::Mesh> own = CookedMesh(mesh, m_Convex, Matrix4x4f(m), flags);
+        if (!own)
+            return Acquired::None;
+        geometry = m_Convex ? p3::Geometry::Convex(own) : p3::Geometry::Triangles(own);
+        return Acquired::Mesh;
+    }
+    if (!(diagonal.x > 0 && diagonal.y > 0 && diagonal.z > 0))
+        return Acquired::BadScale;
+    CollisionMeshData& data = mesh.GetCollisionMeshData();
+    std::shared_ptr<const p3::Mesh> shared = m_Convex ? data.GetConvexMesh(mesh) : data.GetTriangleMesh(mesh);
+    if (!shared)
+        return Acquired::None;
+    const p3::Vec3 scale{diagonal.x, diagonal.y, diagonal.z};
+    geometry = m_Convex ? p3::Geometry::Convex(shared, scale) : p3::Geometry::Triangles(shared, scale);
+    return Acquired::Mesh;
+}
+
+std::shared_ptr<const p3::Mesh> MeshCollider::CookedMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix,
+                                                         uint8_t transformFlags)
+{
     std::string error;
-    std::shared_ptr<const p3::Mesh> cooked = MeshCooking::CookMesh(mesh, convex, m_CookingOptions, error);
+    std::shared_ptr<const p3::Mesh> cooked =
+        MeshCooking::CreateMesh(mesh, convex, m_CookingOptions, matrix, transformFlags, error);
     if (cooked == nullptr && !error.empty())
         ErrorStringObject(("The mesh '" + std::string(mesh.GetName()) + "' gives no " +
                            (convex ? "convex hull: " : "collision mesh: ") + error)

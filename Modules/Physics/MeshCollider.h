@@ -4,7 +4,9 @@
 // concave one that cannot have its shape says so at the next step). The
 // mesh's shared cooked mesh (CollisionMeshData) serves every collider with the default cooking
 // options; other options cook the collider's own. The transform's world scale goes into the
-// shape's geometry, not into the cook.
+// shape's geometry where it is a positive scale along the shape's axes; a mirror or a shear
+// (a non-uniform scale under a turned parent) is baked into a cook of the collider's own. A
+// new scale that gives no shape keeps the one the collider had, with a warning.
 //
 // The collider is one of its mesh's users: "OnDidModifyMesh" marks it dirty, so the next
 // awake-from-load builds the shape afresh even with the same mesh (the mesh's shared cook
@@ -13,7 +15,9 @@
 #include "Modules/Physics/Collider.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Math/Matrix4x4.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -50,10 +54,27 @@ class MeshCollider : public Collider
     bool BuildGeometry(p3::Geometry& geometry) override;
     void UnlinkReports() override;
 
+    bool RefreshScaledGeometry() override;
+
   private:
-    // The mesh's shared cooked mesh for the default options, else one of the collider's own;
-    // null (logged) when the mesh gives none.
-    std::shared_ptr<const p3::Mesh> CookedMesh(Mesh& mesh, bool convex);
+    enum class Acquired : uint8_t
+    {
+        Mesh,
+        // No mesh to be had (an unreadable mesh that needs baking, a failed cook; logged).
+        None,
+        // A scale that makes no shape: not finite, zero along an axis.
+        BadScale,
+    };
+    // Off-diagonal entries of the world scale matrix up to this size count as no shear.
+    static constexpr float kSkewTolerance = 0.01f;
+
+    // The shape's geometry at the transform's world scale matrix: the mesh's shared cooked
+    // mesh scaled along the shape's axes, or, for a mirror, a shear or other cooking options,
+    // a mesh of the collider's own with the whole matrix baked in at scale 1.
+    Acquired ScaledGeometry(Mesh& mesh, p3::Geometry& geometry);
+    // One of the collider's own cooks; null (logged) when the mesh gives none.
+    std::shared_ptr<const p3::Mesh> CookedMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix,
+                                               uint8_t transformFlags);
 
     bool m_Convex = false;
     int32_t m_CookingOptions = 14;

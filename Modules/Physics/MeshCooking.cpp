@@ -5,12 +5,14 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace
 {
@@ -127,12 +129,29 @@ namespace MeshCooking
 
     std::shared_ptr<const p3::Mesh> CookMesh(const Mesh& mesh, bool convex, int32_t options, std::string& error)
     {
+        return CreateMesh(mesh, convex, options, Matrix4x4f::identity, kNoScaleTransformType, error);
+    }
+
+    std::shared_ptr<const p3::Mesh> CreateMesh(const Mesh& mesh, bool convex, int32_t options, const Matrix4x4f& matrix,
+                                               uint8_t transformFlags, std::string& error)
+    {
         error.clear();
         std::vector<p3::Vec3> vertices;
         std::vector<uint32_t> indices;
         if (!ExtractDataFromMesh(mesh, options, vertices, indices))
             return nullptr;
-        return convex ? p3::CookConvex(vertices, error) : p3::CookTriangles(vertices, indices, error);
+        if (transformFlags != kNoScaleTransformType)
+            for (p3::Vec3& v : vertices)
+            {
+                const Vector3f p = matrix.MultiplyVector3(Vector3f(v.x, v.y, v.z));
+                v = p3::Vec3{p.x, p.y, p.z};
+            }
+        if (convex)
+            return p3::CookConvex(vertices, error);
+        if ((transformFlags & kOddNegativeScaleTransformType) != 0)
+            for (size_t i = 0; i + 2 < indices.size(); i += 3)
+                std::swap(indices[i + 1], indices[i + 2]);
+        return p3::CookTriangles(vertices, indices, error);
     }
 
     std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(const uint8_t* data, size_t size)

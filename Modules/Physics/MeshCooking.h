@@ -4,6 +4,7 @@
 // bytes. Cooked bytes are outside input: bad ones give no mesh and one error.
 // Threads: main thread.
 #include "platform/physics3d/Mesh.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
@@ -31,6 +32,12 @@ namespace MeshCooking
     // the given options; null with `error` saying why (empty when the mesh's data is not
     // readable, which was logged already).
     std::shared_ptr<const p3::Mesh> CookMesh(const Mesh& mesh, bool convex, int32_t options, std::string& error);
+
+    // As CookMesh, with the positions first multiplied by the upper-left 3 x 3 part of
+    // `matrix` when `transformFlags` (a transform's type flags) is not zero; an odd negative
+    // scale among them also reverses the triangles' winding, so their faces keep pointing out.
+    std::shared_ptr<const p3::Mesh> CreateMesh(const Mesh& mesh, bool convex, int32_t options, const Matrix4x4f& matrix,
+                                               uint8_t transformFlags, std::string& error);
 
     // How messages name a mesh: Mesh asset path "" Mesh name "<name>".
     std::string MeshDetailsText(const Mesh& mesh);

@@ -1301,6 +1301,134 @@ namespace physics_module_tests
         Object::DestroyAndFree(cube);
     }
 
+    // A mesh collider under a mirror or a shear (a non-uniform scale above a turned object)
+    // bakes its whole world scale matrix into a mesh of its own, so a ray finds the sheared
+    // surface; a positive scale along its own axes keeps the mesh's shared cook, scaled.
+    // Below the parent x-scale 2, a cube turned 45 degrees about z is a rhombus reaching
+    // x +-1.414 and y +-0.707: a ray down at x 1 meets it at y 0.207 (a square of the lossy
+    // scale 1.5 would be met at 0.06).
+    TEST_F(PhysicsModuleTest, MeshCollidersBakeMirrorsAndShearsIntoTheirOwnMesh)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 0, 1), 3.14159265f / 4);
+        const float rhombusTop = std::sqrt(0.5f) * (1.0f - 1.0f / std::sqrt(2.0f));
+        struct Case
+        {
+            const char* name;
+            bool convex;
+            Vector3f parentScale;
+            Quaternionf childRotation;
+            bool shared;
+            Vector3f meshScale;
+            float topAtX1; // NaN: no ray
+        };
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        const Quaternionf id = Quaternionf::identity();
+        for (const Case& c : {
+                 Case{"uniform under a turn", true, Vector3f(2, 2, 2), turned, true, Vector3f(2, 2, 2), none},
+                 Case{"non-uniform, not turned", false, Vector3f(2, 1, 1), id, true, Vector3f(2, 1, 1), 0.5f},
+                 Case{"sheared hull", true, Vector3f(2, 1, 1), turned, false, Vector3f(1, 1, 1), rhombusTop},
+                 Case{"sheared triangles", false, Vector3f(2, 1, 1), turned, false, Vector3f(1, 1, 1), rhombusTop},
+                 Case{"mirrored hull", true, Vector3f(-3, 1, 1), id, false, Vector3f(1, 1, 1), 0.5f},
+                 Case{"mirrored triangles", false, Vector3f(-3, 1, 1), id, false, Vector3f(1, 1, 1), 0.5f},
+             })
+        {
+            Transform* parent = Make(c.name);
+            parent->SetLocalScale(c.parentScale);
+            Transform* child = Make("Child", parent);
+            child->SetLocalRotation(c.childRotation);
+            auto* collider = static_cast<MeshCollider*>(
+                GameObjectUtility::AddComponent(child->GetGameObject(), TypeOf<MeshCollider>()));
+            collider->SetConvex(c.convex);
+            collider->SetSharedMesh(cube);
+            ASSERT_NE(nullptr, collider->GetShape()) << c.name;
+            const p3::Geometry& geometry = collider->GetShape()->getGeometry();
+            const std::shared_ptr<const p3::Mesh> shared = c.convex
+                                                               ? cube->GetCollisionMeshData().GetConvexMesh(*cube)
+                                                               : cube->GetCollisionMeshData().GetTriangleMesh(*cube);
+            EXPECT_EQ(c.shared, geometry.mesh == shared) << c.name;
+            EXPECT_NEAR(c.meshScale.x, geometry.scale.x, 1e-5f) << c.name;
+            EXPECT_NEAR(c.meshScale.y, geometry.scale.y, 1e-5f) << c.name;
+            EXPECT_NEAR(c.meshScale.z, geometry.scale.z, 1e-5f) << c.name;
+            if (!c.convex && c.parentScale.x < 0)
+            {
+                // The mirror turns the faces inside out; reversed triangles point out again.
+                const std::vector<uint32_t>& baked = geometry.mesh->indices();
+                const std::vector<uint32_t>& source = shared->indices();
+                ASSERT_EQ(source.size(), baked.size());
+                EXPECT_EQ(source[1], baked[2]) << c.name;
+                EXPECT_EQ(source[2], baked[1]) << c.name;
+            }
+            if (!std::isnan(c.topAtX1))
+            {
+                RaycastHit hit;
+                ASSERT_TRUE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(), Vector3f(1.0f, 5, 0),
+                                                  Vector3f(0, -1, 0), hit, ~0u, QueryTriggerInteraction::UseGlobal,
+                                                  100.0f))
+                    << c.name;
+                EXPECT_NEAR(c.topAtX1, hit.point.y, 0.01f) << c.name;
+            }
+            GameObjectUtility::DestroyObjectHighLevel(&parent->GetGameObject());
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+
+        // A box takes the scale along its own axes only, but its centre goes through the
+        // whole matrix: (1, 0, 0) turned 45 degrees and stretched lands at (1.414, 0.707).
+        {
+            Transform* stretched = Make("Stretched");
+            stretched->SetLocalScale(Vector3f(2, 1, 1));
+            Transform* small = Box("Small", Vector3f(0, 0, 0), Vector3f(0.1f, 0.1f, 0.1f));
+            small->SetParent(stretched);
+            small->SetLocalPosition(Vector3f(0, 0, 0));
+            small->SetLocalScale(Vector3f(1, 1, 1));
+            small->SetLocalRotation(turned);
+            small->GetGameObject().QueryComponent<BoxCollider>()->SetCenter(Vector3f(1, 0, 0));
+            PhysicsManager::SyncTransforms();
+            RaycastHit hit;
+            ASSERT_TRUE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(),
+                                              Vector3f(std::sqrt(2.0f), 5, 0), Vector3f(0, -1, 0), hit, ~0u,
+                                              QueryTriggerInteraction::UseGlobal, 100.0f));
+            EXPECT_NEAR(std::sqrt(0.5f) + 0.075f * std::sqrt(2.0f), hit.point.y, 0.01f);
+            GameObjectUtility::DestroyObjectHighLevel(&stretched->GetGameObject());
+        }
+
+        // An unreadable mesh cannot be baked: a shear gives no shape, and a collider already
+        // made keeps its shape when its scale turns into a shear.
+        cube->SetIsReadable(false);
+        Transform* parent = Make("Parent");
+        Transform* child = Make("Child", parent);
+        child->SetLocalRotation(turned);
+        auto* collider =
+            static_cast<MeshCollider*>(GameObjectUtility::AddComponent(child->GetGameObject(), TypeOf<MeshCollider>()));
+        collider->SetConvex(true);
+        collider->SetSharedMesh(cube);
+        ASSERT_NE(nullptr, collider->GetShape()) << "the shared cook was made while the mesh was readable";
+        const p3::Geometry before = collider->GetShape()->getGeometry();
+        LoggedErrors().clear();
+        physics_test_warnings::ScopedCapture capture;
+        parent->SetLocalScale(Vector3f(2, 1, 1));
+        PhysicsManager::SyncTransforms();
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(before.mesh, collider->GetShape()->getGeometry().mesh);
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_EQ("This MeshCollider (GameObject: 'Child' Mesh: 'Cube') requires the mesh to be marked as readable in "
+                  "order to be usable with the given transform.",
+                  LoggedErrors()[0]);
+        ASSERT_EQ(1u, LoggedWarnings().size());
+        EXPECT_EQ("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
+                  LoggedWarnings()[0]);
+        LoggedErrors().clear();
+        collider->SetSharedMesh(cube); // built afresh at the sheared scale
+        EXPECT_EQ(nullptr, collider->GetShape());
+        EXPECT_EQ(1u, LoggedErrors().size());
+        LoggedErrors().clear();
+        GameObjectUtility::DestroyObjectHighLevel(&parent->GetGameObject());
+        Object::DestroyAndFree(cube);
+    }
+
     // A concave mesh collider rides only on a kinematic body: when the body turns dynamic the
     // collider gives up its shape with the error and the body turns all the same (and falls);
     // kinematic again, the collider's triangles are back on the body.
