@@ -15,6 +15,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
@@ -46,6 +47,16 @@ namespace physics_module_tests
     using TransformTest::LoggedErrors;
     constexpr float kG = 9.81f;
     constexpr float kDt = 0.02f;
+
+    // A native listener of the bodies' velocities after each step's write-back.
+    class VelocityListener : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(VelocityListener, Kolvi::Component)
+      public:
+        VelocityListener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        std::vector<Vector3f> heard;
+    };
+    IMPLEMENT_REGISTER_CLASS(VelocityListener, "PhysicsTestVelocityListener", 92100)
 
     class PhysicsModuleTest : public TransformTest::Fixture
     {
@@ -520,6 +531,37 @@ namespace physics_module_tests
 
     // Resetting a live body gives its actor the defaults too: dynamic again, mass 1, no drag,
     // gravity, no frozen axes, discrete detection.
+    // Each step that writes a body's pose back tells a listening component on its game object
+    // the body's velocity; a body asleep, or one without a listener, is told nothing.
+    TEST_F(PhysicsModuleTest, TheWriteBackTellsListenersTheBodysVelocity)
+    {
+        RegisterClass_VelocityListener();
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            GetMessageHandler().RegisterMessageCallback(TypeOf<VelocityListener>(), kDidVelocityChange,
+                                                        [](void* receiver, int32_t, MessageData& data) {
+                                                            static_cast<VelocityListener*>(
+                                                                static_cast<Object*>(receiver))
+                                                                ->heard.push_back(*data.GetData<const Vector3f*>());
+                                                        });
+        }
+        Transform* falling = Box("Falling", Vector3f(0, 50, 0), Vector3f(1, 1, 1), 0, true);
+        auto* listener = static_cast<VelocityListener*>(
+            GameObjectUtility::AddComponent(falling->GetGameObject(), TypeOf<VelocityListener>()));
+        ASSERT_TRUE(falling->GetGameObject().WillHandleMessage(kDidVelocityChange));
+        Box("Silent", Vector3f(5, 50, 0), Vector3f(1, 1, 1), 0, true);
+        Step(3);
+        ASSERT_EQ(3u, listener->heard.size());
+        for (size_t i = 0; i < listener->heard.size(); ++i)
+            EXPECT_NEAR(-kG * kDt * float(i + 1), listener->heard[i].y, 0.01f) << "step " << i;
+        BodyOf(falling)->Sleep();
+        Step();
+        EXPECT_EQ(3u, listener->heard.size()) << "a sleeping body is not written back";
+        GameObjectUtility::DestroyObjectHighLevel(&falling->GetGameObject());
+    }
+
     TEST_F(PhysicsModuleTest, ResettingALiveBodyResetsItsActor)
     {
         Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);

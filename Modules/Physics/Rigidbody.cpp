@@ -7,6 +7,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+MessageIdentifier kDidVelocityChange("OnDidVelocityChange", MessageIdentifier::kUseNotificationManager);
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(Rigidbody, "Rigidbody", "Physics", 54, &Rigidbody::InitializeClass, nullptr,
                                         nullptr)
@@ -991,6 +994,12 @@ void Rigidbody::WritePoseToTransform()
         return;
     const p3::Pose pose = m_Actor->getGlobalPose();
     transform->SetPositionAndRotation(RigidbodyFromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+    GameObject& gameObject = GetGameObject();
+    if (gameObject.WillHandleMessage(kDidVelocityChange))
+    {
+        const Vector3f velocity = GetVelocity();
+        gameObject.SendMessage(kDidVelocityChange, &velocity, nullptr);
+    }
 }
 
 void Rigidbody::SetPoseFromTransform(bool teleport)

@@ -21,8 +21,14 @@ namespace p3
     struct Pose;
 } // namespace p3
 class Collider;
+class MessageIdentifier;
 class PhysicsScene;
 struct RootMotionData;
+
+// Sent to a body's game object after the step wrote the body's pose to its transform, with
+// a pointer to the body's linear velocity (const Vector3f*), when a native handler of a
+// component there listens. It is not a script message.
+extern MessageIdentifier kDidVelocityChange;
 
 class Rigidbody : public Kolvi::Component
 {
