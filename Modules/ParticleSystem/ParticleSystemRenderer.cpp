@@ -28,6 +28,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -553,6 +554,57 @@ namespace
         return GetMeshVertexFormatManager().GetVertexFormat(channels);
     }
 
+    // The structured buffer of all the renderer's instances, for the program to read each
+    // copy's record from by its instance index, from the first of the mesh drawn on.
+    FastPropertyName ParticleInstancesName()
+    {
+        static const FastPropertyName name("_ParticleInstances");
+        return name;
+    }
+    FastPropertyName ParticleInstanceBaseName()
+    {
+        static const FastPropertyName name("_ParticleInstanceBase");
+        return name;
+    }
+
+    // Each mesh's copies in one draw of the mesh's own streams alone; the program finds each
+    // copy's record in the structured buffer, those of this mesh from its base on. The values
+    // are copied into the device's stream at each draw, so one sheet serves every mesh.
+    void DrawStructuredParticleInstances(const ParticleNodeData& data, const ParticleInstanceBuffers& records,
+                                         uint32_t channelMask)
+    {
+        GfxDevice& device = GetGfxDevice();
+        const ComputeBuffer* buffer = records.GetStructuredBuffer();
+        if (buffer == nullptr)
+            return;
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetBuffer(ParticleInstancesName(), int32_t(buffer->GetID()));
+        for (int m = 0; m < std::min(data.draw.instancedMeshCount, 4); ++m)
+        {
+            Mesh* mesh = data.draw.instancedMeshes[m];
+            const uint32_t copies = std::min(data.draw.instanceCounts[m], records.GetCount(m));
+            if (mesh == nullptr || copies == 0)
+                continue;
+            MeshRenderingData rendering = {};
+            if (!mesh->GetVertexStreamLayout(rendering.buffers, nullptr) || mesh->GetVertexFormat() == nullptr)
+                continue;
+            sheet.SetFloat(ParticleInstanceBaseName(), float(records.GetBase(m)));
+            device.SetShaderPropertiesCopied(sheet);
+            rendering.sharedMesh = mesh->AcquireSharedMeshData();
+            rendering.vertexFormat = mesh->GetVertexFormat();
+            rendering.indexStride = rendering.sharedMesh->GetIndexSize();
+            InstancingPreparedDraw prepared;
+            if (PrepareSubMeshDraw(rendering, device, channelMask, 0, prepared))
+            {
+                prepared.range.instanceCount = copies;
+                device.DrawBuffers(prepared.indexBuffer, prepared.indexStride, prepared.vertexBuffers,
+                                   prepared.vertexStrides, prepared.streamCount, &prepared.range, 1,
+                                   prepared.declaration);
+            }
+            device.ReleaseSharedMeshData(rendering.sharedMesh);
+        }
+    }
+
     // Each mesh's copies in one draw: the mesh's own streams, then the instance stream, which
     // advances once per copy. The pass applied is the procedural instancing variant (the
     // node asked for it), which places each copy by its record.
@@ -566,6 +618,11 @@ namespace
         VertexFormat* instanceFormat = ParticleInstanceFormat();
         ParticleInstanceBuffers& records = *data.draw.instances;
         records.Resolve();
+        if (records.IsStructured())
+        {
+            DrawStructuredParticleInstances(data, records, channelMask);
+            return;
+        }
         for (int m = 0; m < std::min(data.draw.instancedMeshCount, 4); ++m)
         {
             Mesh* mesh = data.draw.instancedMeshes[m];
@@ -1214,6 +1271,7 @@ ParticleInstanceBuffers::~ParticleInstanceBuffers()
     Wait();
     for (GfxBuffer*& buffer : m_Buffers)
         ReleaseGfxBuffer(buffer);
+    m_Structured.reset();
 }
 
 void ParticleInstanceBuffers::Schedule(std::unique_ptr<ParticleInstanceJobData> job)
@@ -1229,6 +1287,16 @@ void ParticleInstanceBuffers::Wait()
     m_Job.Complete();
 }
 
+bool ParticleInstanceBuffers::DeviceTakesStructuredBuffer()
+{
+    return HasGfxDevice() && GetGraphicsCaps().hasVertexStructuredBuffers;
+}
+
+uint32_t ParticleInstanceBuffers::StructuredCapacity(size_t records)
+{
+    return uint32_t(std::max<size_t>((records + 31) / 32, 1) * 32);
+}
+
 void ParticleInstanceBuffers::Resolve()
 {
     Wait();
@@ -1236,13 +1304,57 @@ void ParticleInstanceBuffers::Resolve()
         return;
     m_Uploaded = true;
     for (int m = 0; m < 4; ++m)
+        m_Counts[m] = m_Bases[m] = 0;
+    m_StructuredResolve = DeviceTakesStructuredBuffer();
+    if (m_StructuredResolve)
     {
-        m_Counts[m] = 0;
+        if (UploadStructured())
+            for (int m = 0; m < 4; ++m)
+                m_Counts[m] = uint32_t(m_Records[m].size());
+        return;
+    }
+    for (int m = 0; m < 4; ++m)
+    {
         if (m_Records[m].empty())
             continue;
         if (Upload(m, m_Records[m]) != nullptr)
             m_Counts[m] = uint32_t(m_Records[m].size());
     }
+}
+
+bool ParticleInstanceBuffers::UploadStructured()
+{
+    size_t total = 0;
+    for (int m = 0; m < 4; ++m)
+    {
+        m_Bases[m] = uint32_t(total);
+        total += m_Records[m].size();
+    }
+    if (total == 0)
+        return false;
+    // The records are addressed by 32-bit word in the program: the whole buffer stays
+    // within what a 32-bit index reaches.
+    if (total > (size_t(INT32_MAX) / (sizeof(MeshParticleInstance) / 4)))
+        return false;
+    const uint64_t stride = sizeof(MeshParticleInstance);
+    if (m_Structured == nullptr || m_Structured->GetCount() < total || m_Structured->GetStride() != stride ||
+        m_Structured->GetBuffer() == nullptr)
+    {
+        m_Structured.reset();
+        m_Structured = std::make_unique<ComputeBuffer>(StructuredCapacity(total), stride, kComputeBufferStructured,
+                                                       kGfxBufferModeDynamic);
+        if (m_Structured->GetBuffer() == nullptr)
+        {
+            m_Structured.reset();
+            return false;
+        }
+        LogPrintf("Particles: instance records in one structured buffer of %u\n", unsigned(m_Structured->GetCount()));
+    }
+    m_Staging.resize(total);
+    for (int m = 0; m < 4; ++m)
+        std::copy(m_Records[m].begin(), m_Records[m].end(), m_Staging.begin() + std::ptrdiff_t(m_Bases[m]));
+    m_Structured->SetData(GetGfxDevice(), m_Staging.data(), uint32_t(total * stride), 0);
+    return true;
 }
 
 GfxBuffer* ParticleInstanceBuffers::Upload(int mesh, const std::vector<MeshParticleInstance>& records)

@@ -31,6 +31,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 
 #include <algorithm>
 #include <memory>
@@ -108,9 +109,12 @@ void ParticleInstanceJobFunc(void* data);
 
 // A renderer's instance records of instanced mesh particles. A pass's records are written by
 // a job of their own (Schedule) into the renderer's lists; the first draw after it waits
-// for that job and uploads the lists into one device buffer per mesh (Resolve), its size a
-// power of two of records so that it is rarely made anew. The buffers go with the renderer,
-// which first waits for a job still running.
+// for that job and uploads the lists (Resolve). Where the device's vertex programs read
+// structured buffers, every mesh's records go into one structured buffer of all the
+// renderer's instances, mesh k's from GetBase(k) on, its capacity a multiple of 32 records
+// kept while large enough; elsewhere into one vertex buffer per mesh that advances once per
+// copy, its size a power of two of records, so that neither is often made anew. The buffers
+// go with the renderer, which first waits for a job still running.
 //
 // Threading: main thread; between Schedule and the job's end only the job touches the lists.
 class ParticleInstanceBuffers
@@ -130,6 +134,15 @@ class ParticleInstanceBuffers
     void Resolve();
     GfxBuffer* GetBuffer(int mesh) const { return mesh >= 0 && mesh < 4 ? m_Buffers[mesh] : nullptr; }
     uint32_t GetCount(int mesh) const { return mesh >= 0 && mesh < 4 ? m_Counts[mesh] : 0u; }
+    // Whether the last Resolve put the records into the structured buffer, that buffer, and
+    // the first record of mesh k in it.
+    bool IsStructured() const { return m_StructuredResolve; }
+    const ComputeBuffer* GetStructuredBuffer() const { return m_Structured.get(); }
+    uint32_t GetBase(int mesh) const { return mesh >= 0 && mesh < 4 ? m_Bases[mesh] : 0u; }
+    // Whether instance records go into one structured buffer on this device.
+    static bool DeviceTakesStructuredBuffer();
+    // The structured buffer's capacity for `records` records: a multiple of 32, at least 32.
+    static uint32_t StructuredCapacity(size_t records);
     // The last finished job's records of mesh k (Wait first).
     const std::vector<MeshParticleInstance>& GetRecords(int mesh) const { return m_Records[std::clamp(mesh, 0, 3)]; }
 
@@ -138,6 +151,9 @@ class ParticleInstanceBuffers
     // Mesh k's buffer holding `records` (followed by zeroed ones); null when the device made
     // none.
     GfxBuffer* Upload(int mesh, const std::vector<MeshParticleInstance>& records);
+    // Every mesh's records one after the other into the structured buffer; false when the
+    // device made none.
+    bool UploadStructured();
 
     std::vector<MeshParticleInstance> m_Records[4];
     JobFence m_Job;
@@ -145,6 +161,9 @@ class ParticleInstanceBuffers
     uint32_t m_Counts[4] = {};
     GfxBuffer* m_Buffers[4] = {};
     std::vector<MeshParticleInstance> m_Staging;
+    std::unique_ptr<ComputeBuffer> m_Structured;
+    uint32_t m_Bases[4] = {};
+    bool m_StructuredResolve = false;
 };
 
 class ParticleSystemRenderer : public Renderer

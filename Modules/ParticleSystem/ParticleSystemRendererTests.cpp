@@ -25,6 +25,7 @@
 #include <memory>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace particle_renderer_tests
@@ -113,6 +114,15 @@ namespace particle_renderer_tests
             EXPECT_EQ(s.normalDirection, c.wantNormal);
             EXPECT_EQ(s.flip, c.wantFlip);
         }
+    }
+
+    // The structured buffer of all instances holds whole groups of 32 records, at least one
+    // group, so that a count growing by a few reuses it.
+    TEST(ParticleInstanceBuffersTest, TheStructuredCapacityIsTheCountRoundedUpTo32)
+    {
+        const std::pair<size_t, uint32_t> cases[] = {{0, 32}, {1, 32}, {32, 32}, {33, 64}, {100, 128}, {4097, 4128}};
+        for (const auto& [records, capacity] : cases)
+            EXPECT_EQ(ParticleInstanceBuffers::StructuredCapacity(records), capacity) << records << " records";
     }
 
     TEST_F(ParticleRendererFixture, TheStoredRendererReadsBack)

@@ -74,6 +74,9 @@ struct GraphicsCaps
     bool hasIndirectDraw = false;
     // Vertex streams that advance once per instance (SetInstanceVertexStreams).
     bool hasInstancedVertexStreams = false;
+    // Vertex programs read structured (storage) buffers, so that a program can take each
+    // instance's data from one buffer by its instance index.
+    bool hasVertexStructuredBuffers = false;
     // Instances one instanced draw may carry; 0: no limit of the device's own.
     int32_t maxInstancesPerBatch = 0;
     float maxAnisotropy = 1.0f;

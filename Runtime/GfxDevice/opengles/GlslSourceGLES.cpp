@@ -20,6 +20,7 @@ namespace
     const char kHighPrecisionAlways[] = "#if 1                            ";
     const char kAdrenoDefine[] = "#define KOLVI_ADRENO_ES3 1\n";
     const char kStripTransposeDefine[] = "#define KOLVI_GLSL_STRIP_TRANSPOSE\n";
+    const char kVertexStructuredBuffersDefine[] = "#define KOLVI_VERTEX_STRUCTURED_BUFFERS 1\n";
 
     std::string Trim(const std::string& s)
     {
@@ -67,6 +68,7 @@ GlslPrepareOptionsGLES GlslPrepareOptionsGLES::FromCaps()
     o.adrenoES3 = false; // the detection never sets the Adreno ES 3 or strip-transpose flags
     o.stripTranspose = false;
     o.instancingArraySize = g.instancingArraySize > 0 ? g.instancingArraySize : 2;
+    o.hasVertexStructuredBuffers = GetGraphicsCaps().hasVertexStructuredBuffers;
     return o;
 }
 
@@ -198,6 +200,8 @@ std::string PrepareVertexSourceGLES(const std::string& source, const GlslPrepare
     ApplyCommonDefines(text, options);
     if (options.stripTranspose)
         text = InsertAfterPreambleGLES(text, kStripTransposeDefine);
+    if (options.hasVertexStructuredBuffers)
+        text = InsertAfterPreambleGLES(text, kVertexStructuredBuffersDefine);
     if (options.isNvidia && !options.hasVertexTextures)
     {
         const size_t external = text.find("GL_OES_EGL_image_external");

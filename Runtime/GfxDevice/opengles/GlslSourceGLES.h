@@ -37,6 +37,9 @@ struct GlslPrepareOptionsGLES
     bool adrenoES3 = false;      // the Adreno ES 3 driver define
     bool stripTranspose = false; // the driver needs transposes stripped
     int instancingArraySize = 2;
+    // Vertex programs may declare storage buffers (GraphicsCaps::hasVertexStructuredBuffers):
+    // their text is given KOLVI_VERTEX_STRUCTURED_BUFFERS to test.
+    bool hasVertexStructuredBuffers = false;
 
     static GlslPrepareOptionsGLES FromCaps();
 };

@@ -111,6 +111,15 @@ TEST(GlslSourceGLES, StageRewritesSwitchTheDefinesByCapability)
     noVertexTextures.hasVertexTextures = false;
     EXPECT_TRUE(PrepareVertexSourceGLES("void main(){ texture2D(t, uv); }", noVertexTextures).empty());
     EXPECT_FALSE(PrepareVertexSourceGLES("void main(){}", noVertexTextures).empty());
+    // Storage buffers in vertex programs: the vertex text (only) is told, after its preamble,
+    // and its version follows the context.
+    GlslPrepareOptionsGLES structured = Options(3, 1, true, true);
+    structured.hasVertexStructuredBuffers = true;
+    const std::string vertex = PrepareVertexSourceGLES("#version 300 es\n// a note\nvoid main(){}", structured);
+    EXPECT_EQ("#version 310 es\n// a note\n#define KOLVI_VERTEX_STRUCTURED_BUFFERS 1\nvoid main(){}", vertex);
+    EXPECT_EQ(std::string::npos, PrepareFragmentSourceGLES(source, false, structured).find("STRUCTURED"));
+    EXPECT_EQ(std::string::npos,
+              PrepareVertexSourceGLES("void main(){}", Options(3, 1, true, true)).find("STRUCTURED"));
 }
 
 TEST(GlslSourceGLES, ClipDistanceMaskReadsTheDigitsAfterEachName)

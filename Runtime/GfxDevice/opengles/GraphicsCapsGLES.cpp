@@ -877,6 +877,10 @@ namespace
         g.hasGeometryShaders = (caps.shaderCaps & 0x1000) != 0;
         g.hasTessellation = (caps.shaderCaps & 0x30000) == 0x30000;
         g.hasCompute = (caps.shaderCaps & 0x4000) != 0;
+        // Storage buffers in vertex programs: the texts' version is raised to the context's
+        // (3.1 or later at these levels), and OpenGL ES 3.1 may give vertex programs none.
+        caps.hasVertexStructuredBuffers =
+            g.hasCompute && g.hasExplicitLocations && GetInt(api, GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS) >= 1;
         // Indirect draws came with compute (OpenGL ES 3.1).
         caps.hasIndirectDraw = g.hasCompute;
         g.hasImageCopy = caps.copyTextureSupport != 0;

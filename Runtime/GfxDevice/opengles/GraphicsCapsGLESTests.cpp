@@ -38,6 +38,11 @@ namespace
             static int v = -1;
             return v;
         }
+        static int& MaxVertexStorageBlocks()
+        {
+            static int v = -1;
+            return v;
+        }
         static decltype(GLFunctionsGLES::glGetString)& RealGetString()
         {
             static decltype(GLFunctionsGLES::glGetString) f = nullptr;
@@ -64,6 +69,8 @@ namespace
                 *out = Major();
             else if (name == GL_MINOR_VERSION && Minor() >= 0)
                 *out = Minor();
+            else if (name == GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS && MaxVertexStorageBlocks() >= 0)
+                *out = MaxVertexStorageBlocks();
             else
                 RealGetIntegerv()(name, out);
         }
@@ -80,7 +87,7 @@ namespace
         {
             Renderer().clear();
             Version().clear();
-            MaxColorAttachments() = Major() = Minor() = -1;
+            MaxColorAttachments() = Major() = Minor() = MaxVertexStorageBlocks() = -1;
         }
     };
 
@@ -150,6 +157,25 @@ TEST_F(GraphicsCapsGLESTest, MesaAtLevel2)
     EXPECT_EQ(kFormatRGBA8_UNorm, GraphicsFormat(caps.defaultFormats[kDefaultFormatLDR]));
     EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(caps.defaultFormats[kDefaultFormatHDR]));
     EXPECT_EQ(0, caps.formatUsage[kFormatARGB32_SFloat]) << "row 89 is never usable";
+}
+
+// Vertex programs read storage buffers only where programs are compiled as OpenGL ES 3.1 or
+// later and the driver gives vertex programs a storage block (OpenGL ES 3.1 may give none).
+TEST_F(GraphicsCapsGLESTest, VertexStructuredBuffersNeedALevelWithComputeAndAVertexStorageBlock)
+{
+    const struct
+    {
+        int level;
+        int vertexBlocks;
+        bool expected;
+    } cases[] = {{2, 4, false}, {3, 0, false}, {3, 4, true}, {5, 1, true}};
+    for (const auto& c : cases)
+    {
+        FakeDriver::MaxVertexStorageBlocks() = c.vertexBlocks;
+        Detect(c.level);
+        EXPECT_EQ(c.expected, GetGraphicsCaps().hasVertexStructuredBuffers)
+            << "level " << c.level << ", " << c.vertexBlocks << " vertex storage blocks";
+    }
 }
 
 TEST_F(GraphicsCapsGLESTest, VersionStringDecidesTheMajorVersionAndTheDriverBuild)

@@ -10,13 +10,27 @@ in highp vec3 in_NORMAL0;
 in mediump vec4 in_COLOR0;
 in highp vec2 in_TEXCOORD0;
 #ifdef KOLVI_PARTICLE_INSTANCING
-// Instanced mesh particles: each copy's record in the instance stream, the rows of its
-// mesh-to-world matrix, its sheet tile (scale, offset of the mesh's UVs) and its colour.
+// Instanced mesh particles: each copy's record, the rows of its mesh-to-world matrix, its
+// sheet tile (scale, offset of the mesh's UVs) and its colour.
+#ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
+// Where vertex programs read storage buffers, the records of all the renderer's copies are
+// one buffer, 17 words each as the instance stream lays them out (the colour's red in the
+// lowest byte of the last), the mesh drawn taking those from _ParticleInstanceBase on.
+layout(std430, binding = 0) readonly buffer _ParticleInstances { highp uint _ParticleInstanceWords[]; };
+uniform highp float _ParticleInstanceBase;
+highp vec4 InstanceWords(highp int at)
+{
+    return uintBitsToFloat(uvec4(_ParticleInstanceWords[at], _ParticleInstanceWords[at + 1],
+                                 _ParticleInstanceWords[at + 2], _ParticleInstanceWords[at + 3]));
+}
+#else
+// Otherwise in the instance stream, which advances once per copy.
 in highp vec4 in_TEXCOORD4;
 in highp vec4 in_TEXCOORD5;
 in highp vec4 in_TEXCOORD6;
 in highp vec4 in_TEXCOORD7;
 in mediump vec4 in_TEXCOORD3;
+#endif
 #endif
 out mediump vec3 vs_NORMAL0;
 out highp vec3 vs_POSITION0;
@@ -25,14 +39,28 @@ out highp vec2 vs_TEXCOORD0;
 void main()
 {
 #ifdef KOLVI_PARTICLE_INSTANCING
+#ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
+    highp int record = (int(_ParticleInstanceBase + 0.5) + gl_InstanceID) * 17;
+    highp vec4 row0 = InstanceWords(record);
+    highp vec4 row1 = InstanceWords(record + 4);
+    highp vec4 row2 = InstanceWords(record + 8);
+    highp vec4 tile = InstanceWords(record + 12);
+    mediump vec4 tint = unpackUnorm4x8(_ParticleInstanceWords[record + 16]);
+#else
+    highp vec4 row0 = in_TEXCOORD4;
+    highp vec4 row1 = in_TEXCOORD5;
+    highp vec4 row2 = in_TEXCOORD6;
+    highp vec4 tile = in_TEXCOORD7;
+    mediump vec4 tint = in_TEXCOORD3;
+#endif
     highp vec4 p = vec4(in_POSITION0.xyz, 1.0);
-    highp vec4 world = vec4(dot(in_TEXCOORD4, p), dot(in_TEXCOORD5, p), dot(in_TEXCOORD6, p), 1.0);
+    highp vec4 world = vec4(dot(row0, p), dot(row1, p), dot(row2, p), 1.0);
     // Normals through the inverse transpose of the linear part; a collapsed copy has none.
-    highp mat3 linear = transpose(mat3(in_TEXCOORD4.xyz, in_TEXCOORD5.xyz, in_TEXCOORD6.xyz));
+    highp mat3 linear = transpose(mat3(row0.xyz, row1.xyz, row2.xyz));
     highp float det = determinant(linear);
     vs_NORMAL0 = abs(det) > 1e-12 ? transpose(inverse(linear)) * in_NORMAL0 : vec3(0.0);
-    vs_COLOR0 = in_COLOR0 * in_TEXCOORD3;
-    highp vec2 uv = in_TEXCOORD0 * in_TEXCOORD7.xy + in_TEXCOORD7.zw;
+    vs_COLOR0 = in_COLOR0 * tint;
+    highp vec2 uv = in_TEXCOORD0 * tile.xy + tile.zw;
 #else
     highp vec4 world = kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
     vs_NORMAL0 = mat3(kolvi_ObjectToWorld) * in_NORMAL0;
