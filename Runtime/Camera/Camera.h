@@ -329,6 +329,8 @@ class Camera : public Behaviour
     // While the camera draws both eyes in one pass, gives the device each eye's matrices again
     // after a load of the camera's own (which single-pass stereo sends to both eyes).
     void LoadSinglePassEyeMatrices(GfxDevice& device) const;
+    // Both eyes' view and projection while the camera draws them in one pass; null otherwise.
+    const CameraStereoEyes* GetSinglePassEyes() const { return m_SinglePassEyes; }
     // The shared core once the camera is culled; `params` may be null.
     static void Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
                        const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender);

@@ -207,11 +207,14 @@ namespace
         triangles.swap(out);
     }
 
-    void ApplySkyboxFarPlane(Matrix4x4f& projection, float nearPlane, float epsilon)
+    // A projection whose far plane lies at infinity and whose near plane is the given one,
+    // so no part of the sky is ever clipped.
+    Matrix4x4f SkyboxProjection(Matrix4x4f projection, float nearPlane, float epsilon)
     {
         projection.Get(2, 2) = epsilon - 1.0f;
         projection.Get(2, 3) = nearPlane * (epsilon - 2.0f);
         projection.Get(3, 2) = -1.0f;
+        return projection;
     }
 
     bool ApplySkyboxPass(Material& material, ShaderPass* pass, Shader* shader, GfxDevice& device, uint32_t& channels)
@@ -353,6 +356,7 @@ void RenderSkybox(Material* material, Camera& camera)
     GfxDevice& device = GetGfxDevice();
     ProfilerMarkerScope marker(g_RenderSkyboxMarker);
     device.BeginProfileEvent(&g_RenderSkyboxMarker);
+    const CameraStereoEyes* eyes = device.GetSinglePassStereo() != 0 ? camera.GetSinglePassEyes() : nullptr;
     {
         ScopedDeviceMatrices matrices(device);
 
@@ -362,18 +366,24 @@ void RenderSkybox(Material* material, Camera& camera)
         world.Scale(Vector3f(scale, scale, scale));
         const float nearPlane = camera.GetNear() * 0.01f;
         const float epsilon = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
-        Matrix4x4f projection;
-        if (!camera.GetOrthographic())
+        if (eyes != nullptr)
         {
-            projection = camera.GetProjectionMatrix();
-            // The camera's projection with the near plane moved in.
-            const float f = camera.GetFar();
-            projection.Get(2, 2) = -(nearPlane + f) / (f - nearPlane);
-            projection.Get(2, 3) = -2.0f * f * nearPlane / (f - nearPlane);
+            // Both eyes in one pass: each eye's sky through its own frustum and view.
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                device.SetStereoMatrix(eye, kShaderMatProj,
+                                       SkyboxProjection(eyes->projection[eye], nearPlane, epsilon));
+                device.SetStereoMatrix(eye, kShaderMatView, eyes->view[eye]);
+            }
         }
-        ApplySkyboxFarPlane(projection, nearPlane, epsilon);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        else
+        {
+            // An eye's projection is a perspective one whatever the camera's own mode.
+            const bool perspective = !camera.GetOrthographic() || camera.IsRenderingStereoEyes();
+            device.SetProjectionMatrix(SkyboxProjection(
+                perspective ? camera.GetProjectionMatrix() : Matrix4x4f::identity, nearPlane, epsilon));
+            device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        }
         device.SetWorldMatrix(world);
         SetupSkyboxLighting(device);
 
@@ -389,5 +399,9 @@ void RenderSkybox(Material* material, Camera& camera)
         else
             DrawSkyboxSphere(*material, sub, shader, device, channels);
     }
+    // The restored mono matrices went to both eyes; the geometry after the sky draws with each
+    // eye's own.
+    if (eyes != nullptr)
+        camera.LoadSinglePassEyeMatrices(device);
     device.EndProfileEvent();
 }

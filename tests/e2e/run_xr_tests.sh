@@ -210,6 +210,37 @@ for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWid
     unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
 done
 
+# A camera clearing with its skybox (content/XRSky*Bundle: a sky of two colours, green where
+# a direction points more than half right, blue elsewhere) draws it behind the cube through
+# each eye's own frustum and view, on every stereo path. The plug-in's frusta lean outward
+# here (TESTXR_EYE_SKEW), as a headset's do, so the sky's green edge and the cube lie further
+# left in the right eye than in the left: with the left eye's frustum in both, as a one-pass
+# sky drawn with the mono matrices had it, the right eye's would match the left's. The
+# one-pass eyes are those drawn a pass each.
+for path in "separate XRSkyBundle" "double-wide XRSkyDoubleWideBundle" "array XRSkyArrayBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-sky-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_SKEW=0.3
+    if run "sky-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-sky-$layout" --frames 8 \
+        --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        probe "sky-$layout left eye" "$eyes/eye-left.png" "128 128=255 0 0" "192 128=255 0 0" "64 128=0 0 255" \
+            "224 128=0 0 255" "255 128=0 255 0" "10 10=0 0 255"
+        probe "sky-$layout right eye" "$eyes/eye-right.png" "64 128=255 0 0" "128 128=255 0 0" "160 128=0 0 255" \
+            "192 128=0 255 0" "255 128=0 255 0" "10 10=0 0 255"
+        if [ "$layout" != separate ]; then
+            for eye in left right; do
+                n=$(differing "$WORK/eyes-sky-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+                [ "$n" -eq 0 ] || fail "sky-$layout: the $eye eye differs from the separate one at $n points"
+            done
+        fi
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_SKEW
+done
+
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
 # (the 256 x 256 eye's middle 228 x 256 into 80 x 90). The left half shows the left eye:

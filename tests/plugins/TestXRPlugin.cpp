@@ -16,8 +16,9 @@
 // provider registers through the meshing table, whose RegisterLifecycleProvider is last.
 // Its display asks for 256x256 eye textures when its graphics start, in the layout its
 // environment names (two, one double-wide or a two-slice array), fills its render passes
-// (eyes 0.064 m apart, 90-degree frusta, the head at the origin or walking forward) in every frame, traces its first
-// populated and submitted frames, and can write each submitted frame's eyes as PNG files.
+// (eyes 0.064 m apart, 90-degree frusta, centred or leaning outward, the head at the origin
+// or walking forward) in every frame, traces its first populated and submitted frames, and
+// can write each submitted frame's eyes as PNG files.
 
 #include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRInputPluginInterface.h"
@@ -341,6 +342,16 @@ namespace
         return text != nullptr ? std::strtof(text, nullptr) : 0.0f;
     }
     const float kHeadWalk = HeadWalkFromEnvironment();
+    // How far each eye's frustum leans outward (a tangent: the left eye sees that much more
+    // to its left and less to its right, the right eye the other way), as a headset's lenses
+    // make it; 0 keeps both frusta centred.
+    float EyeSkewFromEnvironment()
+    {
+        const char* text = std::getenv("TESTXR_EYE_SKEW");
+        const float skew = text != nullptr ? std::strtof(text, nullptr) : 0.0f;
+        return std::isfinite(skew) && std::fabs(skew) < 0.9f ? skew : 0.0f;
+    }
+    const float kEyeSkew = EyeSkewFromEnvironment();
 
     EyeLayout EyeLayoutFromEnvironment()
     {
@@ -396,9 +407,10 @@ namespace
         params.position[2] = kHeadWalk * float(g_DisplayPopulateCount);
         params.rotation[3] = 1.0f;
         // A 90-degree frustum: tangents of the left, right, top and bottom half angles.
+        const float lean = eye == 0 ? -kEyeSkew : kEyeSkew;
         params.projection.type = 0;
-        params.projection.halfAngles[0] = -1.0f;
-        params.projection.halfAngles[1] = 1.0f;
+        params.projection.halfAngles[0] = -1.0f + lean;
+        params.projection.halfAngles[1] = 1.0f + lean;
         params.projection.halfAngles[2] = 1.0f;
         params.projection.halfAngles[3] = -1.0f;
         params.viewport[0] = g_EyeLayout == EyeLayout::kDoubleWide ? 0.5f * float(eye) : 0.0f;
