@@ -10,6 +10,7 @@
 #include "input/System/InputPackageApi.h"
 #include "xk/register.h"
 
+#include <any>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,13 +109,16 @@ namespace TestBundle
                 .Text(" ")
                 .Text(kis::ToString(context.phase()))
                 .Text(" value=");
-            if (context.valueSizeInBytes() == sizeof(kis::Vector2))
-            {
-                const kis::Vector2 value = context.ReadValue<kis::Vector2>();
-                line.Text("(").Fixed(value.x, 3).Text(", ").Fixed(value.y, 3).Text(")");
-            }
+            // The boxed value, as code that does not know the action's value type reads it.
+            const std::any value = context.ReadValueAsObject();
+            if (const auto* vector = std::any_cast<kis::Vector2>(&value))
+                line.Text("(").Fixed(vector->x, 3).Text(", ").Fixed(vector->y, 3).Text(")");
+            else if (const auto* number = std::any_cast<float>(&value))
+                line.Fixed(*number, 3);
+            else if (!value.has_value())
+                line.Fixed(0.0f, 3);
             else
-                line.Fixed(context.ReadValue<float>(), 3);
+                line.Text("<").Text(value.type().name()).Text(">");
             line.Post();
         }
     } // namespace

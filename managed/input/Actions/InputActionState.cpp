@@ -1304,6 +1304,43 @@ namespace KolviEngine::InputSystem
         ApplyProcessors(binding, buffer, bufferSize, control);
     }
 
+    std::any InputActionState::ReadValueAsObject(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        const BindingState* processed = &bindingStates[size_t(bindingIndex)];
+        InputControl* control = nullptr;
+        std::any value;
+        if (processed->isPartOfComposite)
+        {
+            const int32_t compositeBindingIndex = processed->compositeOrCompositeBindingIndex;
+            processed = &bindingStates[size_t(compositeBindingIndex)];
+            InputBindingCompositeContext context{const_cast<InputActionState*>(this), compositeBindingIndex};
+            value = composites[size_t(processed->compositeOrCompositeBindingIndex)]->ReadValueAsObject(context);
+        }
+        else
+        {
+            control = controls[size_t(controlIndex)];
+            value = control->ReadValueFromStateAsObject(control->currentStatePtr());
+        }
+        for (int32_t i = 0; i < processed->processorCount; ++i)
+        {
+            const InputProcessor* processor = processors[size_t(processed->processorStartIndex + i)].get();
+            if (ProcessorValueSize(processor->valueType()) == GetValueSizeInBytes(bindingIndex, controlIndex))
+                value = processor->ProcessAsObject(value, control);
+        }
+        return value;
+    }
+
+    const std::type_info& InputActionState::GetValueType(int32_t bindingIndex, int32_t controlIndex) const
+    {
+        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        if (binding.isPartOfComposite)
+        {
+            const BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
+            return composites[size_t(composite.compositeOrCompositeBindingIndex)]->valueType();
+        }
+        return controls[size_t(controlIndex)]->valueType();
+    }
+
     float InputActionState::ReadPartFloat(int32_t bindingIndex, int32_t controlIndex) const
     {
         float value = 0.0f;
@@ -1591,6 +1628,13 @@ namespace KolviEngine::InputSystem
         if (m_State == nullptr || controlIndex() < 0)
             return;
         m_State->ReadValue(bindingIndex(), controlIndex(), buffer, bufferSize);
+    }
+
+    std::any CallbackContext::ReadValueAsObject() const
+    {
+        if (m_State == nullptr || controlIndex() < 0)
+            return {};
+        return m_State->ReadValueAsObject(bindingIndex(), controlIndex());
     }
 
     bool CallbackContext::ReadValueAsButton() const

@@ -16,10 +16,15 @@
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/PrimitiveValue.h"
 
+#include <any>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -145,13 +150,51 @@ namespace KolviEngine::InputSystem
     {
       public:
         virtual ~InputBindingComposite() = default;
+        virtual const std::type_info& valueType() const = 0;
         virtual size_t valueSizeInBytes() const = 0;
+        // ArgumentNullException for no buffer, ArgumentException for one smaller than the
+        // value (the composite is not read then); bytes past the value are not touched.
         virtual void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t bufferSize) = 0;
+        // The value boxed (std::any holding a valueType()).
+        virtual std::any ReadValueAsObject(const InputBindingCompositeContext& context) = 0;
         // -1: cannot tell.
         virtual float EvaluateMagnitude(const InputBindingCompositeContext&) { return -1.0f; }
         virtual bool SetParameter(std::string_view name, const Utilities::PrimitiveValue& value) = 0;
         // The part field of that name (ignoring case); null when there is none.
         virtual int32_t* PartField(std::string_view name) = 0;
+    };
+
+    // What a composite of one value type writes: its typed read. The buffer and boxed reads
+    // follow from it.
+    template <class TValue> class TypedBindingComposite : public InputBindingComposite
+    {
+        static_assert(std::is_trivially_copyable_v<TValue>, "composites produce plain value types");
+
+      public:
+        virtual TValue ReadValue(const InputBindingCompositeContext& context) = 0;
+
+        const std::type_info& valueType() const override { return typeid(TValue); }
+        size_t valueSizeInBytes() const override { return sizeof(TValue); }
+        void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t bufferSize) override
+        {
+            if (buffer == nullptr)
+                throw ArgumentNullException("buffer");
+            const size_t size = valueSizeInBytes();
+            if (bufferSize < size)
+                throw ArgumentException("a composite value of " + std::to_string(size) +
+                                        " bytes does not fit a buffer of " + std::to_string(bufferSize) +
+                                        " (bufferSize)");
+            const TValue value = ReadValue(context);
+            std::memcpy(buffer, &value, size);
+        }
+        std::any ReadValueAsObject(const InputBindingCompositeContext& context) override
+        {
+            TValue value{};
+            // Through the buffer read, so that a composite overriding it is heard.
+            InputBindingComposite& self = *this;
+            self.ReadValue(context, &value, sizeof(TValue));
+            return std::any(value);
+        }
     };
 
     using InteractionTable = Utilities::TypeTable<IInputInteraction>;
@@ -208,6 +251,11 @@ namespace KolviEngine::InputSystem
         // Value reading: a composite part reads its composite, others their control; the
         // binding's processors (the composite binding's for a part) apply.
         void ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize) const;
+        // The same read boxed, the processors run on the boxed value (one of another value
+        // type is passed over, as in the buffer read).
+        std::any ReadValueAsObject(int32_t bindingIndex, int32_t controlIndex) const;
+        // Of the composite for a part binding, else of the control.
+        const std::type_info& GetValueType(int32_t bindingIndex, int32_t controlIndex) const;
         float ReadFloat(int32_t bindingIndex, int32_t controlIndex) const;
         bool ReadValueAsButton(int32_t bindingIndex, int32_t controlIndex) const;
         size_t GetValueSizeInBytes(int32_t bindingIndex, int32_t controlIndex) const;

@@ -12,6 +12,7 @@
 #include "input/Actions/InputBinding.h"
 #include "input/Utilities/InputLog.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,8 @@ namespace KolviEngine::InputSystem
             return value;
         }
         bool ReadValueAsButton() const;
+        // The value boxed (std::any of the value's type); empty when no control is active.
+        std::any ReadValueAsObject() const;
         std::string ToString() const;
     };
 
@@ -167,6 +170,8 @@ namespace KolviEngine::InputSystem
         bool triggered();
         InputControl* activeControl();
         template <class T> T ReadValue() { return context().ReadValue<T>(); }
+        // Empty while no control drives the action (or its map has no state).
+        std::any ReadValueAsObject() { return context().ReadValueAsObject(); }
         // The action's state as its callbacks see it (a default context while unresolved).
         CallbackContext context();
 

@@ -326,7 +326,7 @@ namespace KolviEngine::InputSystem
             }
         };
 
-        class AxisComposite final : public InputBindingComposite
+        class AxisComposite final : public TypedBindingComposite<float>
         {
           public:
             enum class WhichSideWins : int32_t
@@ -340,7 +340,7 @@ namespace KolviEngine::InputSystem
             WhichSideWins whichSideWins = WhichSideWins::Neither;
             float midPoint() const { return (minValue + maxValue) * 0.5f; }
 
-            float Read(const InputBindingCompositeContext& context) const
+            float ReadValue(const InputBindingCompositeContext& context) override
             {
                 const float n = context.ReadValue(negative);
                 const float p = context.ReadValue(positive);
@@ -358,15 +358,10 @@ namespace KolviEngine::InputSystem
                 }
                 return negativePressed ? -n : p;
             }
-            size_t valueSizeInBytes() const override { return sizeof(float); }
-            void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t) override
-            {
-                const float value = Read(context);
-                std::memcpy(buffer, &value, sizeof(value));
-            }
+            using TypedBindingComposite::ReadValue;
             float EvaluateMagnitude(const InputBindingCompositeContext& context) override
             {
-                const float value = Read(context);
+                const float value = ReadValue(context);
                 const float extreme = value < midPoint() ? minValue : maxValue;
                 const float distance = std::fabs(value - midPoint());
                 return distance < 1e-6f ? 0.0f : distance / std::fabs(extreme);
@@ -387,7 +382,7 @@ namespace KolviEngine::InputSystem
             }
         };
 
-        class Vector2Composite final : public InputBindingComposite
+        class Vector2Composite final : public TypedBindingComposite<Vector2>
         {
           public:
             enum class Mode : int32_t
@@ -400,7 +395,7 @@ namespace KolviEngine::InputSystem
             bool normalize = true;
             Mode mode = Mode::DigitalNormalized;
 
-            Vector2 Read(const InputBindingCompositeContext& context) const
+            Vector2 ReadValue(const InputBindingCompositeContext& context) override
             {
                 if (mode == Mode::Analog)
                     return {context.ReadValue(right) - context.ReadValue(left),
@@ -415,15 +410,10 @@ namespace KolviEngine::InputSystem
                 }
                 return value;
             }
-            size_t valueSizeInBytes() const override { return sizeof(Vector2); }
-            void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t) override
-            {
-                const Vector2 value = Read(context);
-                std::memcpy(buffer, &value, sizeof(value));
-            }
+            using TypedBindingComposite::ReadValue;
             float EvaluateMagnitude(const InputBindingCompositeContext& context) override
             {
-                const Vector2 value = Read(context);
+                const Vector2 value = ReadValue(context);
                 return std::sqrt(value.x * value.x + value.y * value.y);
             }
             bool SetParameter(std::string_view name, const PrimitiveValue& value) override
@@ -442,25 +432,20 @@ namespace KolviEngine::InputSystem
             }
         };
 
-        class ButtonWithModifiers final : public InputBindingComposite
+        class ButtonWithModifiers final : public TypedBindingComposite<float>
         {
           public:
             explicit ButtonWithModifiers(bool two) : m_Two(two) {}
             int32_t modifier1 = 0, modifier2 = 0, button = 0;
 
-            float Read(const InputBindingCompositeContext& context) const
+            float ReadValue(const InputBindingCompositeContext& context) override
             {
                 const bool held =
                     context.ReadValueAsButton(modifier1) && (!m_Two || context.ReadValueAsButton(modifier2));
                 return held ? context.ReadValue(button) : 0.0f;
             }
-            size_t valueSizeInBytes() const override { return sizeof(float); }
-            void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t) override
-            {
-                const float value = Read(context);
-                std::memcpy(buffer, &value, sizeof(value));
-            }
-            float EvaluateMagnitude(const InputBindingCompositeContext& context) override { return Read(context); }
+            using TypedBindingComposite::ReadValue;
+            float EvaluateMagnitude(const InputBindingCompositeContext& context) override { return ReadValue(context); }
             bool SetParameter(std::string_view, const PrimitiveValue&) override { return false; }
             int32_t* PartField(std::string_view name) override
             {

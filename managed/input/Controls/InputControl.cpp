@@ -4,6 +4,7 @@
 #include "input/Devices/InputDevice.h"
 #include "input/State/InputStateBuffers.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -152,6 +153,40 @@ namespace KolviEngine::InputSystem
     {
         throw NotSupportedException("control '" + const_cast<InputControl*>(this)->path() +
                                     "' does not support writing");
+    }
+
+    void InputControl::WriteValueFromObjectIntoState(const std::any&, void*) const
+    {
+        throw NotSupportedException("control '" + const_cast<InputControl*>(this)->path() +
+                                    "' does not support writing");
+    }
+
+    bool InputControl::TryReadNumber(const std::any& value, double& number)
+    {
+        if (const float* v = std::any_cast<float>(&value))
+            number = *v;
+        else if (const double* v = std::any_cast<double>(&value))
+            number = *v;
+        else if (const int32_t* v = std::any_cast<int32_t>(&value))
+            number = *v;
+        else if (const int64_t* v = std::any_cast<int64_t>(&value))
+            number = double(*v);
+        else if (const uint32_t* v = std::any_cast<uint32_t>(&value))
+            number = *v;
+        else if (const bool* v = std::any_cast<bool>(&value))
+            number = *v ? 1.0 : 0.0;
+        else if (const std::string* text = std::any_cast<std::string>(&value))
+        {
+            // The whole text, spelled as the C locale spells numbers.
+            const char* begin = text->c_str();
+            char* end = nullptr;
+            number = std::strtod(begin, &end);
+            if (text->empty() || end != begin + text->size())
+                throw FormatException("'" + *text + "' is not a number");
+        }
+        else
+            return false;
+        return true;
     }
 
     void InputControl::SetParameter(std::string_view name, const PrimitiveValue&)

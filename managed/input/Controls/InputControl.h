@@ -5,7 +5,7 @@
 // previous frame's, the default state or an event laid out like the device's state.
 // Children, usages and aliases are slices of arrays the device owns.
 //
-// InputControlOf<T> adds a value type and a processor list; the concrete controls read and
+// TypedInputControl<T> adds a value type and a processor list; the concrete controls read and
 // write their raw value. Controls are made by the device builder (Layouts/InputDeviceBuilder.h)
 // and owned by their device. Thread of the input updates.
 #include "input/Processors/InputProcessors.h"
@@ -13,11 +13,14 @@
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InternedString.h"
 
+#include <any>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -124,6 +127,8 @@ namespace KolviEngine::InputSystem
         const void* noiseMaskPtr() const;
         uint32_t stateOffsetRelativeToDeviceRoot() const;
 
+        // The value's type and size: a typed control's TValue; a device's whole raw state.
+        virtual const std::type_info& valueType() const = 0;
         virtual size_t valueSizeInBytes() const = 0;
         // -1: the control has no magnitude.
         virtual float EvaluateMagnitude(const void* statePtr) const;
@@ -134,6 +139,17 @@ namespace KolviEngine::InputSystem
         virtual void WriteValueFromBufferIntoState(const void* buffer, size_t bufferSize, void* statePtr) const;
         // True when the value differs between the two states.
         virtual bool CompareValue(const void* firstStatePtr, const void* secondStatePtr) const = 0;
+        // The boxed forms (std::any holding a valueType()). The processed value of a state
+        // (ArgumentNullException for no state); a value made from a buffer's first
+        // valueSizeInBytes() bytes (ArgumentNullException for no buffer, ArgumentException
+        // for a smaller one).
+        virtual std::any ReadValueFromStateAsObject(const void* statePtr) const = 0;
+        virtual std::any ReadValueFromBufferAsObject(const void* buffer, size_t bufferSize) const = 0;
+        // Writes a boxed value: ArgumentNullException for no state or an empty value; a number
+        // of another type or a numeric text converts to a numeric control's value
+        // (FormatException for a text that is not a number), anything else of another type is
+        // InvalidCastException. NotSupportedException unless the control can write.
+        virtual void WriteValueFromObjectIntoState(const std::any& value, void* statePtr) const;
         // Parameters a layout sets by name; InvalidOperationException for a name the control
         // does not have.
         virtual void SetParameter(std::string_view name, const PrimitiveValue& value);
@@ -155,6 +171,8 @@ namespace KolviEngine::InputSystem
         void SetRuntimeDisplayName(std::string name) { m_DisplayName = std::move(name); }
         void SetRuntimeShortDisplayName(std::string name) { m_ShortDisplayName = std::move(name); }
         void CheckBufferSize(size_t bufferSize) const;
+        // The number a boxed value holds or its text spells; false for a value of no number.
+        static bool TryReadNumber(const std::any& value, double& number);
         void SetDefaultStateFromSetup(const PrimitiveValue& value) { m_DefaultState = value; }
         void SetRangeFromSetup(const PrimitiveValue& min, const PrimitiveValue& max)
         {
@@ -190,7 +208,7 @@ namespace KolviEngine::InputSystem
         std::string m_ShortDisplayNameFromLayout;
     };
 
-    template <class TValue> class InputControlOf : public InputControl
+    template <class TValue> class TypedInputControl : public InputControl
     {
       public:
         using ValueType = TValue;
@@ -209,7 +227,7 @@ namespace KolviEngine::InputSystem
         }
         TValue ProcessValue(TValue value) const
         {
-            for (const auto& processor : m_Processors)
+            for (const auto& processor : m_ProcessorChain)
                 value = processor->Process(value, this);
             return value;
         }
@@ -219,7 +237,7 @@ namespace KolviEngine::InputSystem
         {
             (void)value;
             (void)statePtr;
-            throw NotSupportedException("control '" + const_cast<InputControlOf*>(this)->path() +
+            throw NotSupportedException("control '" + const_cast<TypedInputControl*>(this)->path() +
                                         "' does not support writing");
         }
 
@@ -234,8 +252,8 @@ namespace KolviEngine::InputSystem
         }
         void WriteValueFromBufferIntoState(const void* buffer, size_t bufferSize, void* statePtr) const override
         {
-            if (statePtr == nullptr || buffer == nullptr)
-                throw ArgumentNullException(statePtr == nullptr ? "statePtr" : "buffer");
+            if (buffer == nullptr || statePtr == nullptr)
+                throw ArgumentNullException(buffer == nullptr ? "buffer" : "statePtr");
             CheckBufferSize(bufferSize);
             TValue value;
             std::memcpy(&value, buffer, sizeof(TValue));
@@ -247,19 +265,69 @@ namespace KolviEngine::InputSystem
             const TValue b = ReadValueFromState(secondStatePtr);
             return std::memcmp(&a, &b, sizeof(TValue)) != 0;
         }
+        const std::type_info& valueType() const override { return typeid(TValue); }
+        std::any ReadValueFromStateAsObject(const void* statePtr) const override
+        {
+            return std::any(ReadValueFromState(statePtr));
+        }
+        std::any ReadValueFromBufferAsObject(const void* buffer, size_t bufferSize) const override
+        {
+            if (buffer == nullptr)
+                throw ArgumentNullException("buffer");
+            CheckBufferSize(bufferSize);
+            TValue value{};
+            std::memcpy(&value, buffer, sizeof(TValue));
+            return std::any(value);
+        }
+        void WriteValueFromObjectIntoState(const std::any& value, void* statePtr) const override
+        {
+            if (statePtr == nullptr)
+                throw ArgumentNullException("statePtr");
+            if (!value.has_value())
+                throw ArgumentNullException("value");
+            if (const TValue* typed = std::any_cast<TValue>(&value))
+            {
+                WriteValueIntoState(*typed, statePtr);
+                return;
+            }
+            if constexpr (std::is_arithmetic_v<TValue> || std::is_enum_v<TValue>)
+            {
+                double number = 0;
+                if (TryReadNumber(value, number))
+                {
+                    WriteValueIntoState(static_cast<TValue>(number), statePtr);
+                    return;
+                }
+            }
+            throw InvalidCastException("a value of another type cannot be written to control '" +
+                                       const_cast<TypedInputControl*>(this)->path() + "'");
+        }
         void AddProcessor(std::unique_ptr<InputProcessor> processor) override
         {
             auto* typed = dynamic_cast<TypedInputProcessor<TValue>*>(processor.get());
             if (typed == nullptr)
                 throw ArgumentException("a processor of another value type cannot process control '" + path() + "'");
             processor.release();
-            m_Processors.emplace_back(typed);
+            m_ProcessorChain.emplace_back(typed);
         }
-        int32_t processorCount() const { return int32_t(m_Processors.size()); }
-        const TypedInputProcessor<TValue>& processor(int32_t index) const { return *m_Processors.at(size_t(index)); }
+        int32_t processorCount() const { return int32_t(m_ProcessorChain.size()); }
+        const TypedInputProcessor<TValue>& processor(int32_t index) const
+        {
+            return *m_ProcessorChain.at(size_t(index));
+        }
+        // The chain in the order the processors were added (empty for none); the control keeps
+        // owning them.
+        std::vector<const TypedInputProcessor<TValue>*> GetProcessors() const
+        {
+            std::vector<const TypedInputProcessor<TValue>*> processors;
+            processors.reserve(m_ProcessorChain.size());
+            for (const auto& processor : m_ProcessorChain)
+                processors.push_back(processor.get());
+            return processors;
+        }
 
       private:
-        std::vector<std::unique_ptr<TypedInputProcessor<TValue>>> m_Processors;
+        std::vector<std::unique_ptr<TypedInputProcessor<TValue>>> m_ProcessorChain;
     };
 
     // The process-wide table of control classes by the class name layouts give in "type".

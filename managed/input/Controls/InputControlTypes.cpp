@@ -136,7 +136,7 @@ namespace KolviEngine::InputSystem
         else if (ParameterIs(name, "scaleFactor"))
             scaleFactor = value.ToSingle();
         else
-            InputControlOf<float>::SetParameter(name, value);
+            TypedInputControl<float>::SetParameter(name, value);
     }
 
     // ---- Buttons ----

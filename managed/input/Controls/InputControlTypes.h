@@ -7,7 +7,7 @@
 
 namespace KolviEngine::InputSystem
 {
-    class AxisControl : public InputControlOf<float>
+    class AxisControl : public TypedInputControl<float>
     {
       public:
         enum class Clamp : int32_t
@@ -96,7 +96,7 @@ namespace KolviEngine::InputSystem
         mutable bool m_WrapFixed = false;
     };
 
-    class Vector2Control : public InputControlOf<Vector2>
+    class Vector2Control : public TypedInputControl<Vector2>
     {
       public:
         Vector2Control();
@@ -111,7 +111,7 @@ namespace KolviEngine::InputSystem
         void FinishSetup() override;
     };
 
-    class Vector3Control final : public InputControlOf<Vector3>
+    class Vector3Control final : public TypedInputControl<Vector3>
     {
       public:
         Vector3Control();
@@ -167,7 +167,7 @@ namespace KolviEngine::InputSystem
         void FinishSetup() override;
     };
 
-    class QuaternionControl final : public InputControlOf<Quaternion>
+    class QuaternionControl final : public TypedInputControl<Quaternion>
     {
       public:
         QuaternionControl();
@@ -182,7 +182,7 @@ namespace KolviEngine::InputSystem
         void FinishSetup() override;
     };
 
-    class IntegerControl final : public InputControlOf<int32_t>
+    class IntegerControl final : public TypedInputControl<int32_t>
     {
       public:
         IntegerControl();
@@ -190,7 +190,7 @@ namespace KolviEngine::InputSystem
         void WriteValueIntoState(int32_t value, void* statePtr) const override;
     };
 
-    class DoubleControl final : public InputControlOf<double>
+    class DoubleControl final : public TypedInputControl<double>
     {
       public:
         DoubleControl();
@@ -251,7 +251,7 @@ namespace KolviEngine::InputSystem
 #pragma pack(pop)
     static_assert(sizeof(TouchState) == 56, "a touch record is 56 bytes");
 
-    class TouchPhaseControl final : public InputControlOf<TouchPhase>
+    class TouchPhaseControl final : public TypedInputControl<TouchPhase>
     {
       public:
         TouchPhaseControl();
@@ -269,7 +269,7 @@ namespace KolviEngine::InputSystem
         void FinishSetup() override;
     };
 
-    class TouchControl final : public InputControlOf<TouchState>
+    class TouchControl final : public TypedInputControl<TouchState>
     {
       public:
         TouchControl();

@@ -92,6 +92,28 @@ namespace KolviEngine::InputSystem
                     m_StateBlock.alignedSizeInBytes());
     }
 
+    const std::type_info& InputDevice::valueType() const
+    {
+        return typeid(std::vector<uint8_t>);
+    }
+
+    std::any InputDevice::ReadValueFromStateAsObject(const void* statePtr) const
+    {
+        if (statePtr == nullptr)
+            throw ArgumentNullException("statePtr");
+        const auto* begin = static_cast<const uint8_t*>(statePtr) + m_StateBlock.byteOffset;
+        return std::any(std::vector<uint8_t>(begin, begin + m_StateBlock.alignedSizeInBytes()));
+    }
+
+    std::any InputDevice::ReadValueFromBufferAsObject(const void* buffer, size_t bufferSize) const
+    {
+        if (buffer == nullptr)
+            throw ArgumentNullException("buffer");
+        CheckBufferSize(bufferSize);
+        const auto* begin = static_cast<const uint8_t*>(buffer);
+        return std::any(std::vector<uint8_t>(begin, begin + m_StateBlock.alignedSizeInBytes()));
+    }
+
     bool InputDevice::CompareValue(const void* firstStatePtr, const void* secondStatePtr) const
     {
         if (firstStatePtr == nullptr || secondStatePtr == nullptr)

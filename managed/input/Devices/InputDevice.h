@@ -219,9 +219,13 @@ namespace KolviEngine::InputSystem
         void RemoveDeviceUsage(const InternedString& usage);
         void ClearDeviceUsages();
 
+        // A device's value is its whole state, as bytes (std::vector<uint8_t> when boxed).
+        const std::type_info& valueType() const override;
         size_t valueSizeInBytes() const override { return m_StateBlock.alignedSizeInBytes(); }
         void ReadValueFromStateIntoBuffer(const void* statePtr, void* buffer, size_t bufferSize) const override;
         bool CompareValue(const void* firstStatePtr, const void* secondStatePtr) const override;
+        std::any ReadValueFromStateAsObject(const void* statePtr) const override;
+        std::any ReadValueFromBufferAsObject(const void* buffer, size_t bufferSize) const override;
 
         void NotifyConfigurationChanged();
         virtual void MakeCurrent() {}

@@ -237,7 +237,7 @@ namespace KolviEngine::InputSystem::OnScreen
 
     void OnScreenControl::SendValueToControl(float value)
     {
-        if (auto* typed = dynamic_cast<InputControlOf<float>*>(control()))
+        if (auto* typed = dynamic_cast<TypedInputControl<float>*>(control()))
         {
             auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
             event->internalTime = InputRuntimeClock::currentTime();
@@ -250,7 +250,7 @@ namespace KolviEngine::InputSystem::OnScreen
 
     void OnScreenControl::SendValueToControl(const Vector2& value)
     {
-        if (auto* typed = dynamic_cast<InputControlOf<Vector2>*>(control()))
+        if (auto* typed = dynamic_cast<TypedInputControl<Vector2>*>(control()))
         {
             auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
             event->internalTime = InputRuntimeClock::currentTime();

@@ -55,7 +55,7 @@ namespace KolviEngine::InputSystem::LowLevel
             template <class T> T ReadValue() const
             {
                 const InputControl& c = control();
-                const auto* typed = dynamic_cast<const InputControlOf<T>*>(&c);
+                const auto* typed = dynamic_cast<const TypedInputControl<T>*>(&c);
                 if (typed == nullptr)
                     throw InvalidOperationException("control '" + const_cast<InputControl&>(c).path() +
                                                     "' has no value of this type");

@@ -308,7 +308,7 @@ namespace KolviEngine::InputSystem::XR
         parentBoneIndex = &GetChildControl<IntegerControl>("parentBoneIndex");
         position = &GetChildControl<Vector3Control>("position");
         rotation = &GetChildControl<QuaternionControl>("rotation");
-        InputControlOf<BoneRecord>::FinishSetup();
+        TypedInputControl<BoneRecord>::FinishSetup();
     }
 
     BoneRecord BoneControl::ReadUnprocessedValueFromState(const void* statePtr) const
@@ -341,7 +341,7 @@ namespace KolviEngine::InputSystem::XR
         fixationPoint = &GetChildControl<Vector3Control>("fixationPoint");
         leftEyeOpenAmount = &GetChildControl<AxisControl>("leftEyeOpenAmount");
         rightEyeOpenAmount = &GetChildControl<AxisControl>("rightEyeOpenAmount");
-        InputControlOf<EyesRecord>::FinishSetup();
+        TypedInputControl<EyesRecord>::FinishSetup();
     }
 
     EyesRecord EyesControl::ReadUnprocessedValueFromState(const void* statePtr) const

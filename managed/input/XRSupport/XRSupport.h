@@ -181,7 +181,7 @@ namespace KolviEngine::InputSystem::XR
 
     // The compound controls read and write their records through their children, each at its
     // own offset in the control's state (the "Bone" and "Eyes" control layouts).
-    class BoneControl final : public InputControlOf<BoneRecord>
+    class BoneControl final : public TypedInputControl<BoneRecord>
     {
       public:
         BoneControl();
@@ -195,7 +195,7 @@ namespace KolviEngine::InputSystem::XR
         void FinishSetup() override;
     };
 
-    class EyesControl final : public InputControlOf<EyesRecord>
+    class EyesControl final : public TypedInputControl<EyesRecord>
     {
       public:
         EyesControl();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -776,6 +777,49 @@ namespace input_action_tests
         EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                                 [](const std::string& e) { return e.find("listener broke") != std::string::npos; }),
                   1);
+    }
+
+    TEST_F(ActionsTest, CompositesAndActionsGiveTheirValuesBoxed)
+    {
+        InputActionMap map("test");
+        InputAction& move = map.AddAction("move", InputActionType::Value);
+        map.AddCompositeBinding(
+            "move", "2DVector",
+            {{"up", "<Keyboard>/w"}, {"down", "<Keyboard>/s"}, {"left", "<Keyboard>/a"}, {"right", "<Keyboard>/d"}}, {},
+            {}, "scaleVector2(x=2,y=2)");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button);
+        map.AddBinding(InputBinding("<Gamepad>/rightTrigger", "fire", {}, "scale(factor=0.5)"));
+        map.Enable();
+        EXPECT_FALSE(move.ReadValueAsObject().has_value()) << "no control drives it yet";
+
+        SetButton(*keyboard, (*keyboard)[Key(37)], true);
+        SetButton(*keyboard, (*keyboard)[Key(18)], true);
+        Send(*keyboard, 1.0);
+        SetFloat(*gamepad, *gamepad->rightTrigger, 1.0f);
+        Send(*gamepad, 1.0);
+        Update(1.0);
+
+        const std::any moved = move.ReadValueAsObject();
+        ASSERT_NE(std::any_cast<Vector2>(&moved), nullptr);
+        EXPECT_NEAR(std::any_cast<Vector2>(moved).x, 2 * 0.707107f, 1e-5f) << "the composite's processor ran";
+        EXPECT_NEAR(std::any_cast<Vector2>(moved).x, move.ReadValue<Vector2>().x, 1e-6f);
+        const std::any fired = fire.ReadValueAsObject();
+        ASSERT_NE(std::any_cast<float>(&fired), nullptr);
+        EXPECT_FLOAT_EQ(std::any_cast<float>(fired), 0.5f);
+        EXPECT_EQ(map.state()->GetValueType(1, 0), typeid(Vector2)) << "a part binding answers for its composite";
+        EXPECT_EQ(map.state()->GetValueType(5, 4), typeid(float));
+
+        // The composite's own reads: the buffer checked before it is read, bytes past the value kept.
+        InputBindingComposite& composite = *map.state()->composites[0];
+        const InputBindingCompositeContext context{map.state(), 0};
+        float buffer[3] = {0.0f, 0.0f, 9.0f};
+        composite.ReadValue(context, buffer, sizeof(buffer));
+        EXPECT_NEAR(buffer[0], 0.707107f, 1e-5f);
+        EXPECT_FLOAT_EQ(buffer[2], 9.0f);
+        EXPECT_THROW(composite.ReadValue(context, buffer, sizeof(Vector2) - 1), ArgumentException);
+        EXPECT_THROW(composite.ReadValue(context, nullptr, sizeof(Vector2)), ArgumentNullException);
+        EXPECT_NEAR(std::any_cast<Vector2>(composite.ReadValueAsObject(context)).y, 0.707107f, 1e-5f);
+        map.Disable();
     }
 
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)

@@ -1,0 +1,150 @@
+// The typed layers under controls and composites: a control's processor chain and its boxed,
+// buffer and state forms of one value type; a composite's buffer and boxed reads from its
+// typed one; an action's value boxed, processors included.
+#include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControlTypes.h"
+#include "input/Devices/InputManager.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace typed_value_tests
+{
+    using namespace KolviEngine::InputSystem;
+
+    // An axis over a float and a two-axis value over two more, with room after them.
+    constexpr const char* kProbeLayout = R"J({"name":"TypedProbe","format":"TYPR","controls":[
+        {"name":"axis","layout":"Axis","offset":0,"format":"FLT"},
+        {"name":"scaled","layout":"Axis","offset":4,"format":"FLT","processors":"scale(factor=2),clamp(min=0,max=3)"},
+        {"name":"pair","layout":"Vector2","offset":8,"format":"VEC2"}]})J";
+
+    struct Probe
+    {
+        InputManager manager;
+        InputDevice* device = nullptr;
+        AxisControl* axis = nullptr;
+        AxisControl* scaled = nullptr;
+        Vector2Control* pair = nullptr;
+        std::vector<uint8_t> state;
+        Probe()
+        {
+            manager.layouts().RegisterLayout(kProbeLayout);
+            device = &manager.AddDevice("TypedProbe");
+            axis = &device->GetChildControl<AxisControl>("axis");
+            scaled = &device->GetChildControl<AxisControl>("scaled");
+            pair = &device->GetChildControl<Vector2Control>("pair");
+            state.assign(device->stateBlock().alignedSizeInBytes(), 0);
+        }
+        // A state laid out as the device's with the floats at their offsets.
+        void* With(uint32_t offset, float value)
+        {
+            std::memcpy(state.data() + offset, &value, sizeof(value));
+            return state.data() - device->stateBlock().byteOffset;
+        }
+    };
+
+    TEST(TypedValues, AControlsChainRunsInTheOrderItWasBuilt)
+    {
+        Probe probe;
+        const void* s = probe.With(4, 1.0f);
+        EXPECT_FLOAT_EQ(probe.scaled->ReadUnprocessedValueFromState(s), 1.0f);
+        EXPECT_FLOAT_EQ(probe.scaled->ReadValueFromState(s), 2.0f) << "scaled first, then clamped";
+        s = probe.With(4, 2.0f);
+        EXPECT_FLOAT_EQ(probe.scaled->ReadValueFromState(s), 3.0f);
+        const std::vector<const TypedInputProcessor<float>*> chain = probe.scaled->GetProcessors();
+        ASSERT_EQ(chain.size(), 2u);
+        EXPECT_NE(dynamic_cast<const ScaleProcessor*>(chain[0]), nullptr);
+        EXPECT_NE(dynamic_cast<const ClampProcessor*>(chain[1]), nullptr);
+        EXPECT_TRUE(probe.axis->GetProcessors().empty());
+        s = probe.With(0, 0.25f);
+        EXPECT_FLOAT_EQ(probe.axis->ReadValueFromState(s), probe.axis->ReadUnprocessedValueFromState(s));
+
+        EXPECT_THROW(probe.pair->AddProcessor(std::make_unique<ScaleProcessor>()), ArgumentException);
+        EXPECT_TRUE(probe.pair->GetProcessors().empty()) << "the refused processor is not kept";
+    }
+
+    TEST(TypedValues, BuffersAndBoxedValuesAreCheckedBeforeAnythingIsRead)
+    {
+        Probe probe;
+        void* s = probe.With(0, 0.5f);
+        float buffer[2] = {0.0f, 9.0f};
+        probe.axis->ReadValueFromStateIntoBuffer(s, buffer, sizeof(float));
+        EXPECT_FLOAT_EQ(buffer[0], 0.5f);
+        EXPECT_FLOAT_EQ(buffer[1], 9.0f);
+        EXPECT_THROW(probe.axis->ReadValueFromStateIntoBuffer(s, buffer, sizeof(float) - 1), ArgumentException);
+
+        auto nullNamed = [](auto call)
+        {
+            try
+            {
+                call();
+            }
+            catch (const ArgumentNullException& error)
+            {
+                return std::string(error.what());
+            }
+            return std::string("nothing");
+        };
+        EXPECT_EQ(nullNamed([&] { probe.axis->ReadValueFromStateIntoBuffer(nullptr, nullptr, 4); }), "statePtr");
+        EXPECT_EQ(nullNamed([&] { probe.axis->WriteValueFromBufferIntoState(nullptr, 4, nullptr); }), "buffer");
+        EXPECT_EQ(nullNamed([&] { probe.axis->ReadValueFromBufferAsObject(nullptr, 4); }), "buffer");
+
+        const Vector2 pair{1.5f, -2.0f};
+        const std::any boxed = probe.pair->ReadValueFromBufferAsObject(&pair, sizeof(pair));
+        ASSERT_NE(std::any_cast<Vector2>(&boxed), nullptr);
+        EXPECT_FLOAT_EQ(std::any_cast<Vector2>(boxed).y, -2.0f);
+        EXPECT_THROW(probe.pair->ReadValueFromBufferAsObject(&pair, sizeof(pair) - 1), ArgumentException);
+        EXPECT_EQ(probe.pair->valueType(), typeid(Vector2));
+        EXPECT_EQ(probe.device->valueType(), typeid(std::vector<uint8_t>));
+        const std::any whole = probe.device->ReadValueFromStateAsObject(s);
+        ASSERT_NE(std::any_cast<std::vector<uint8_t>>(&whole), nullptr);
+        EXPECT_EQ(std::any_cast<std::vector<uint8_t>>(whole).size(), probe.state.size());
+    }
+
+    TEST(TypedValues, BoxedWritesConvertNumbersAndNumericTexts)
+    {
+        Probe probe;
+        void* s = probe.With(0, 0.0f);
+        struct Row
+        {
+            const char* what;
+            std::any value;
+            float expected;
+        };
+        const Row rows[] = {{"float", std::any(0.25f), 0.25f},
+                            {"double", std::any(0.5), 0.5f},
+                            {"integer", std::any(int32_t(1)), 1.0f},
+                            {"text", std::any(std::string("0.75")), 0.75f}};
+        for (const Row& row : rows)
+        {
+            probe.axis->WriteValueFromObjectIntoState(row.value, s);
+            EXPECT_FLOAT_EQ(probe.axis->ReadUnprocessedValueFromState(s), row.expected) << row.what;
+        }
+        EXPECT_THROW(probe.axis->WriteValueFromObjectIntoState(std::any(std::string("half")), s), FormatException);
+        EXPECT_THROW(probe.axis->WriteValueFromObjectIntoState(std::any(Vector2{}), s), InvalidCastException);
+        EXPECT_THROW(probe.axis->WriteValueFromObjectIntoState(std::any(), s), ArgumentNullException);
+        EXPECT_THROW(probe.axis->WriteValueFromObjectIntoState(std::any(0.5f), nullptr), ArgumentNullException);
+        EXPECT_THROW(probe.pair->WriteValueFromObjectIntoState(std::any(2.0), s), InvalidCastException)
+            << "a number does not make a vector";
+    }
+
+    TEST(TypedValues, ChangesAreTheProcessedValuesBytes)
+    {
+        Probe probe;
+        std::vector<uint8_t> first(probe.state.size()), second(probe.state.size());
+        auto at = [&](std::vector<uint8_t>& bytes, uint32_t offset, float value)
+        {
+            std::memcpy(bytes.data() + offset, &value, sizeof(value));
+            return bytes.data() - probe.device->stateBlock().byteOffset;
+        };
+        // An axis compares approximately by its own rule; the typed layer compares bytes.
+        EXPECT_TRUE(probe.pair->CompareValue(at(first, 8, 0.0f), at(second, 8, -0.0f))) << "signed zeros differ";
+        EXPECT_FALSE(probe.scaled->CompareValue(at(first, 4, 5.0f), at(second, 4, 7.0f)))
+            << "both clamp to 3 after scaling";
+    }
+} // namespace typed_value_tests
