@@ -10,6 +10,8 @@ XK_BEGIN_CLASS(TestBundle::RootMotionProbe, "Assembly-CSharp.dll", "", "RootMoti
     XK_FIELD(strider, xk::FA_Public)
     XK_FIELD(hips, xk::FA_Public)
     XK_FIELD(rider, xk::FA_Public)
+    XK_FIELD(platform, xk::FA_Public)
+    XK_FIELD(passenger, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
 XK_END_CLASS()
@@ -35,6 +37,13 @@ namespace TestBundle
             .Fixed(hips->get_localPosition().y, 6);
         if (rider)
             log.Text(" rider=").Fixed(rider->get_localPosition().x, 6).Text(",").Fixed(rider->get_localPosition().y, 6);
+        if (platform && passenger)
+            log.Text(" platform=")
+                .Fixed(platform->get_localPosition().x, 6)
+                .Text(" passenger=")
+                .Fixed(passenger->get_localPosition().x, 6)
+                .Text(",")
+                .Fixed(passenger->get_localPosition().y, 6);
         log.Post();
     }
 } // namespace TestBundle

@@ -1,9 +1,12 @@
 #pragma once
 // RootMotionProbe: logs, after each frame's animation, where root motion has put the objects:
 //   [RootMotion] frame=<n> dt=<s> walker=<x> strider=<x> hips=<x>,<y>[ rider=<x>,<y>]
+//       [ platform=<x> passenger=<x>,<y>]
 // `walker` has an animator without an avatar whose clip moves the object itself; `strider` has
 // a generic avatar naming its child `hips` the root-motion bone, whose clip moves that bone;
-// `rider` (when set) has the walker's animator on a rigid body, which takes the motion.
+// `rider` (when set) has the walker's animator on a rigid body, which takes the motion;
+// `platform` (when set) is a kinematic body whose animator, stepping with the physics, slides
+// it under the dynamic body `passenger`.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Transform.h"
@@ -20,6 +23,8 @@ namespace TestBundle
         Ref<KolviEngine::Transform> strider;
         Ref<KolviEngine::Transform> hips;
         Ref<KolviEngine::Transform> rider;
+        Ref<KolviEngine::Transform> platform;
+        Ref<KolviEngine::Transform> passenger;
         void LateUpdate();
     };
 } // namespace TestBundle

@@ -11,6 +11,10 @@
 # as Walker (2 per second, within one physics step's 0.04) and it stays near y 0 instead of
 # falling (above -0.1; free fall would take it below -2; what it loses is the pull of a frame's
 # second physics step, which the frame's cancelling force does not reach).
+# "Platform" is a kinematic body whose animator steps with the physics and slides it by 1 along
+# x over the first second; the dynamic "Passenger" resting on it rides along (past half the
+# platform's way after 30 frames), because the platform moves as its body's target over each
+# step; a platform put at each new place at once would slide out from under it (it stays near 0).
 # usage: run_root_motion_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -36,6 +40,10 @@ if run root-motion 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --fram
             if (!("rider" in f) || d(r[1] - r16[1], 2 * (T - T16)) > 0.05 || r[2] < -0.1)
                 print "the rider body went from " r16[1] "," r16[2] " to " f["rider"] \
                       ", expected " 2 * (T - T16) " further along x and no fall"
+            split(f["passenger"], p, ",")
+            if (!("platform" in f) || f["platform"] < 0.9 || p[1] < 0.5 * f["platform"] || p[2] < 0.45)
+                print "the passenger is at " f["passenger"] " on the platform at " f["platform"] \
+                      ", expected past half the way of the platform (at 0.9 or more) and still on top"
             done = 1
         }
         END { if (!done) print "logged " seen " frames" }' "$out")
