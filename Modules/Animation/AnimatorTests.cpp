@@ -2906,6 +2906,8 @@ namespace animator_tests
              false},
             {"a run longer than the playable holds", MakeController(marked, up), Held::kOutsideTransitions, 1.0f, 280,
              -1, 1000, 300, false, -1, false},
+            {"long runs read once, a new speed and a transition between them", controller, Held::kOutsideTransitions,
+             1.0f, 150, -1, 1000, 200, false, 90, false},
             {"a second layer", MakeController(slide, up, false, &overlay), Held::kNever, 1.0f, 12, -1, 5, 30, false, -1,
              false},
             {"a script playable over the controller", controller, Held::kNever, 1.0f, 12, -1, 5, 30, false, -1, true},

@@ -108,6 +108,7 @@ class AnimationPlayable : public Playable
     ~AnimationPlayable() override;
 
     void PrepareFrame(const DirectorVisitorInfo&) override {}
+    bool PreparesFrame() const override { return false; }
     void OnDestroy() override;
     bool SetInput(Playable* child, int32_t index, int32_t sourceOutputPort) override;
 

@@ -466,22 +466,63 @@ void AnimatorControllerPlayable::CatchUpInputs()
         p->SetFlag(kDeferredFlag, false);
     bool dirty = false;
     DeferredInputsVisit visit = m_DeferredFrom;
-    for (const DeferredStep& step : m_DeferredSteps)
-        for (uint32_t f = 0; f < step.frames; ++f)
+    const auto visitFrame = [&](const DeferredStep& step, uint32_t f, std::vector<DeferredAdvance>* advances)
+    {
+        visit.frame.frameID = step.frameID + f;
+        visit.frame.samplePosition = step.samplePosition;
+        visit.frame.deltaTime = step.deltaTime;
+        visit.delta = step.delta;
+        visit.delay = step.delay;
+        visit.speed = step.speed;
+        visit.parentWeight = step.parentWeight;
+        visit.state = step.state;
+        // The timed leaves had their visit of that frame.
+        for (Playable* leaf : m_TimedLeaves)
+            leaf->m_LastFrameID = visit.frame.frameID;
+        bool timeOnly = false;
+        dirty = VisitInputsAsDeferred(*this, visit, advances, &timeOnly) || dirty;
+        return timeOnly;
+    };
+    // Steps of one speed, parent weight, state and delay are a run: every frame of it descends
+    // to the same playables with the same speeds. When its first frame only advanced times, the
+    // rest of the run is those advances, a playable at a time: the same calls in the same order
+    // for each playable, and no playable's advance reads another's.
+    std::vector<DeferredAdvance> advances;
+    for (size_t first = 0; first < m_DeferredSteps.size();)
+    {
+        const DeferredStep& head = m_DeferredSteps[first];
+        size_t end = first + 1;
+        uint64_t frames = head.frames;
+        while (end < m_DeferredSteps.size() && m_DeferredSteps[end].speed == head.speed &&
+               m_DeferredSteps[end].parentWeight == head.parentWeight && m_DeferredSteps[end].state == head.state &&
+               m_DeferredSteps[end].delay == head.delay)
+            frames += m_DeferredSteps[end++].frames;
+        advances.clear();
+        const bool timeOnly = visitFrame(head, 0, frames > 1 ? &advances : nullptr);
+        if (timeOnly)
         {
-            visit.frame.frameID = step.frameID + f;
-            visit.frame.samplePosition = step.samplePosition;
-            visit.frame.deltaTime = step.deltaTime;
-            visit.delta = step.delta;
-            visit.delay = step.delay;
-            visit.speed = step.speed;
-            visit.parentWeight = step.parentWeight;
-            visit.state = step.state;
-            // The timed leaves had their visit of that frame.
+            const DeferredStep& last = m_DeferredSteps[end - 1];
+            const uint64_t lastFrame = last.frameID + last.frames - 1;
+            for (const DeferredAdvance& advance : advances)
+            {
+                for (size_t s = first; s < end; ++s)
+                {
+                    const DeferredStep& step = m_DeferredSteps[s];
+                    const double by = step.delta * double(advance.speed);
+                    for (uint32_t f = s == first ? 1 : 0; f < step.frames; ++f)
+                        advance.playable->AdvanceTime(by);
+                }
+                advance.playable->m_LastFrameID = lastFrame;
+            }
             for (Playable* leaf : m_TimedLeaves)
-                leaf->m_LastFrameID = visit.frame.frameID;
-            dirty = VisitInputsAsDeferred(*this, visit) || dirty;
+                leaf->m_LastFrameID = lastFrame;
         }
+        else
+            for (size_t s = first; s < end; ++s)
+                for (uint32_t f = s == first ? 1 : 0; f < m_DeferredSteps[s].frames; ++f)
+                    visitFrame(m_DeferredSteps[s], f, nullptr);
+        first = end;
+    }
     if (!m_DeferredSteps.empty())
     {
         const DeferredStep& last = m_DeferredSteps.back();

@@ -69,6 +69,7 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     }
 
     void PrepareFrame(const DirectorVisitorInfo& info) override;
+    bool PreparesFrame() const override { return true; }
     // A frame whose state-machine update left one layer in one state, out of transition, with
     // nothing to capture or keep, needs of the walk below this playable only what it does to
     // the clip leaves the update timed: those are visited here, and the visits of the rest of

@@ -175,6 +175,9 @@ class Playable
     virtual void SetInputCount(int32_t count);
     virtual void SetInputWeight(int32_t index, float weight);
     virtual void PrepareFrame(const DirectorVisitorInfo& info);
+    // False when PrepareFrame does nothing: a held visit that only advanced such playables is
+    // made again for a run of like frames by advancing their times alone.
+    virtual bool PreparesFrame() const { return true; }
     virtual void SetTime(double time);
     virtual Object* GetAnimationClip() const { return nullptr; }
     virtual void ProcessFrame(const DirectorFrameData& frame);

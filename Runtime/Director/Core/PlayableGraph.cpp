@@ -35,6 +35,11 @@ namespace
     struct PlayableVisitor
     {
         bool allJobSafe = true;
+        // Set while a held visit is made: each playable it advanced, with its speed, and whether
+        // the visit did nothing else (VisitInputsAsDeferred). `delta`: the visit's own.
+        std::vector<DeferredAdvance>* advances = nullptr;
+        bool timeOnly = true;
+        double delta = 0.0;
     };
 
     void InvokePlayableCallback(Playable& p, int32_t callback, const DirectorVisitorInfo& info)
@@ -98,20 +103,24 @@ namespace
     }
 
     // Whether to descend into p's inputs.
-    bool PreparePlayableVisit(DirectorVisitorInfo& info)
+    bool PreparePlayableVisit(PlayableVisitor& visitor, DirectorVisitorInfo& info)
     {
         Playable& p = *info.playable;
         DirectorFrameData& frame = *info.frame;
+        // A held visit finds only its owner's timed leaves visited already: the frame's visit
+        // of every other playable below the owner is held.
         if (p.m_LastFrameID == frame.frameID)
             return false;
         p.m_LastFrameID = frame.frameID;
         if (frame.evaluationKind != kEvaluateFrameUpdate && frame.evaluationKind != kEvaluateExplicit)
         {
+            visitor.timeOnly = false;
             ReportPlayableState(p, info);
             return true;
         }
         if (frame.parentPlayState == kPlayStatePlaying && p.GetDelay() > 0.0)
         {
+            visitor.timeOnly = false;
             const double remaining = p.GetDelay() - info.delta * frame.effectiveParentSpeed;
             if (remaining > 0.0)
             {
@@ -129,20 +138,35 @@ namespace
         }
         if (frame.parentPlayState == kPlayStateDelayed || p.GetDelay() > 0.0)
         {
+            visitor.timeOnly = false;
             ReportPlayableStateOfFrame(p, info);
             if (p.GetDelay() <= double(p.GetPreparationWindow()))
                 InvokePlayableCallback(p, kScriptPrepareData, info);
         }
         else if (frame.effectivePlayState == kPlayStatePlaying)
         {
-            p.AdvanceTime(info.delta * double(frame.effectiveSpeed));
+            const double step = info.delta * double(frame.effectiveSpeed);
+            const bool timeSet = p.HasFlag(Playable::kTimeSetFlag);
+            p.AdvanceTime(step);
+            if (visitor.advances != nullptr)
+            {
+                visitor.advances->push_back(DeferredAdvance{&p, frame.effectiveSpeed});
+                visitor.timeOnly = visitor.timeOnly && !timeSet && info.delta == visitor.delta &&
+                                   frame.evaluationKind == kEvaluateFrameUpdate &&
+                                   frame.effectivePlayState == p.m_LastPlayState &&
+                                   frame.effectivePlayState == p.m_LastEffectivePlayState && !p.PreparesFrame();
+            }
             ReportPlayableStateOfFrame(p, info);
             p.PrepareFrame(info);
         }
         else
+        {
+            visitor.timeOnly = false;
             ReportPlayableStateOfFrame(p, info);
+        }
         if (p.HasFlag(Playable::kDirtyFlag))
         {
+            visitor.timeOnly = false;
             info.dirty = true;
             p.SetFlag(Playable::kDirtyFlag, false);
         }
@@ -208,16 +232,20 @@ namespace
         if (!visitor.allJobSafe && frame.onJobThread != 0)
             return;
         const bool singleInput = p->HasFlag(Playable::kSingleInputTraversalFlag);
-        const bool descend = PreparePlayableVisit(info);
+        const bool descend = PreparePlayableVisit(visitor, info);
         if (!descend && !singleInput)
             return;
         const int32_t state = frame.effectivePlayState;
         const float speed = frame.effectiveSpeed;
         const float parentWeight = frame.effectiveWeight;
         const double delay = frame.effectiveParentDelay + p->GetDelay() * double(speed);
-        if (descend && p->HasFlag(Playable::kDefersInputsFlag) &&
-            p->DeferInputs(info, state, speed, parentWeight, delay))
-            return;
+        if (descend && p->HasFlag(Playable::kDefersInputsFlag))
+        {
+            // A playable below that holds its own inputs' visits is more than time.
+            visitor.timeOnly = visitor.timeOnly && visitor.advances == nullptr;
+            if (p->DeferInputs(info, state, speed, parentWeight, delay))
+                return;
+        }
         if (singleInput)
         {
             const int32_t count = p->GetInputCount();
@@ -543,10 +571,13 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, DirectorFrameData& fra
     }
 }
 
-bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit)
+bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit, std::vector<DeferredAdvance>* advances,
+                           bool* timeOnly)
 {
     DirectorFrameData frame = visit.frame;
     PlayableVisitor visitor;
+    visitor.advances = advances;
+    visitor.delta = visit.delta;
     DirectorVisitorInfo info;
     info.frame = &frame;
     info.playable = &owner;
@@ -554,6 +585,8 @@ bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit)
     info.delta = visit.delta;
     info.weight = visit.weight;
     VisitInputs(visitor, info, visit.state, visit.speed, visit.parentWeight, visit.delay);
+    if (timeOnly != nullptr)
+        *timeOnly = advances != nullptr && visitor.timeOnly;
     return info.dirty;
 }
 

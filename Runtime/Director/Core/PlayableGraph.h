@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <new>
+#include <vector>
 
 class PlayableGraph;
 
@@ -196,9 +197,22 @@ class alignas(64) PlayableGraph
     core::string m_Name;
 };
 
+// A playable a held visit advanced, by the visit's delta times this speed.
+struct DeferredAdvance
+{
+    Playable* playable;
+    float speed;
+};
+
 // The walk's descent from `owner` into its inputs as it would have been made at `visit`
-// (what DeferInputs was handed); whether an input was dirty.
-bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit);
+// (what DeferInputs was handed); whether an input was dirty. With `advances`, each playable
+// the descent advanced is appended with its effective speed, and `timeOnly` tells whether the
+// descent did nothing but advance them: each playable was playing as last reported, with no
+// delay, no frame preparation of its own, no dirty flag and no held inputs below. The same
+// descent of a later frame, handed a visit that differs only in its frame and delta, then only
+// advances the same playables, each by that delta times the same speed.
+bool VisitInputsAsDeferred(Playable& owner, const DeferredInputsVisit& visit,
+                           std::vector<DeferredAdvance>* advances = nullptr, bool* timeOnly = nullptr);
 
 // --- Connections ---
 
