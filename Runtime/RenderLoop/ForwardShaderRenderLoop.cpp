@@ -748,6 +748,15 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
                       (m_Context->sort.cameraType != kCameraTypePreview ? kLoopInstancing : 0));
 
     const size_t count = m_Passes.size();
+    if (count == 0 && m_Context->nodeQueue->GetProjectorCount() == 0)
+    {
+        // Nothing to draw and no callback node to run: a render job would only set up its
+        // pass state and put the front face back, which costs a camera of an empty scene
+        // more than its clear.
+        device.SetFrontFaceFlip(false);
+        FinishPass(opaquePass);
+        return;
+    }
     int jobs = (m_Flags & kLoopGrabPass) != 0 ? 1 : std::max(1, device.GetRenderJobCount());
     const size_t minimum = size_t(std::max(1, device.GetRenderJobMinBatch()));
     const size_t perJob = std::max(count / size_t(jobs) + 1, minimum);
@@ -765,8 +774,14 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
         commands.push_back(&job);
     }
     device.ExecuteAsync(jobs, &RunForwardRenderJob, commands.data(), nullptr, JobFence());
-    if (camera != nullptr)
+    FinishPass(opaquePass);
+}
+
+void ForwardShaderRenderLoop::FinishPass(bool opaquePass)
+{
+    if (Camera* camera = m_Context->camera)
     {
+        GfxDevice& device = GetGfxDevice();
         device.SetViewMatrix(camera->GetWorldToCameraMatrix());
         camera->LoadSinglePassEyeMatrices(device);
         camera->FireRenderEvent(opaquePass ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);

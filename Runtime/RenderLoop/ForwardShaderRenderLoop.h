@@ -138,6 +138,9 @@ class ForwardShaderRenderLoop
     const VisibleLight* FindShadowMaps(const VisibleLight* mainShadowLight, CullResults& cullResults);
     // Clears when asked, then draws the entries in render jobs.
     void PerformRendering(bool opaquePass, bool clearCameraTarget);
+    // What follows a pass's draws: the camera's matrices back, its after-pass event, the
+    // shadow maps released.
+    void FinishPass(bool opaquePass);
     // Renders or takes the maps of the shadow records (and the main light's screen-space mask
     // with cascades) before the opaque pass draws.
     void CollectShadows(const VisibleLight* mainShadowLight, ShaderPassContext& passContext);
