@@ -724,6 +724,36 @@ namespace KolviEngine::InputSystem
         void SetSamplingFrequency(float hertz);
     };
 
+    // The records of the motion sensors: one value each, which their layouts are derived from.
+#pragma pack(push, 4)
+    struct AccelerometerState
+    {
+        static constexpr Utilities::FourCC kFormat{'A', 'C', 'C', 'L'};
+        Vector3 acceleration;
+    };
+    struct GyroscopeState
+    {
+        static constexpr Utilities::FourCC kFormat{'G', 'Y', 'R', 'O'};
+        Vector3 angularVelocity;
+    };
+    struct GravityState
+    {
+        static constexpr Utilities::FourCC kFormat{'G', 'R', 'V', ' '};
+        Vector3 gravity;
+    };
+    struct AttitudeState
+    {
+        static constexpr Utilities::FourCC kFormat{'A', 'T', 'T', 'D'};
+        Quaternion attitude;
+    };
+    struct LinearAccelerationState
+    {
+        static constexpr Utilities::FourCC kFormat{'L', 'A', 'A', 'C'};
+        Vector3 acceleration;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(AccelerometerState) == 12 && sizeof(AttitudeState) == 16, "the sensor records' sizes");
+
     template <class TControl, class TSelf> class SensorOf : public Sensor
     {
       public:
@@ -745,7 +775,7 @@ namespace KolviEngine::InputSystem
     class Accelerometer final : public SensorOf<Vector3Control, Accelerometer>
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'A', 'C', 'C', 'L'};
+        static constexpr Utilities::FourCC kFormat = AccelerometerState::kFormat;
         Vector3Control* acceleration = nullptr;
 
       protected:
@@ -755,7 +785,7 @@ namespace KolviEngine::InputSystem
     class Gyroscope final : public SensorOf<Vector3Control, Gyroscope>
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'G', 'Y', 'R', 'O'};
+        static constexpr Utilities::FourCC kFormat = GyroscopeState::kFormat;
         Vector3Control* angularVelocity = nullptr;
 
       protected:
@@ -765,7 +795,7 @@ namespace KolviEngine::InputSystem
     class GravitySensor final : public SensorOf<Vector3Control, GravitySensor>
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'G', 'R', 'V', ' '};
+        static constexpr Utilities::FourCC kFormat = GravityState::kFormat;
         Vector3Control* gravity = nullptr;
 
       protected:
@@ -775,7 +805,7 @@ namespace KolviEngine::InputSystem
     class AttitudeSensor final : public SensorOf<QuaternionControl, AttitudeSensor>
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'A', 'T', 'T', 'D'};
+        static constexpr Utilities::FourCC kFormat = AttitudeState::kFormat;
         QuaternionControl* attitude = nullptr;
 
       protected:
@@ -785,7 +815,7 @@ namespace KolviEngine::InputSystem
     class LinearAccelerationSensor final : public SensorOf<Vector3Control, LinearAccelerationSensor>
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'L', 'A', 'A', 'C'};
+        static constexpr Utilities::FourCC kFormat = LinearAccelerationState::kFormat;
         Vector3Control* acceleration = nullptr;
 
       protected:

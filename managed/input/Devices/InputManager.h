@@ -199,6 +199,10 @@ namespace KolviEngine::InputSystem
                                              bool isOverride = false);
         void RegisterControlLayoutBuilder(Layouts::InputControlLayoutCollection::LayoutBuilderCallback builder,
                                           std::string_view name, std::string_view baseLayout = {});
+        // A layout derived from a described class (the class's name when no name is given);
+        // its base is the layout registered for its nearest base class. ArgumentException for
+        // a class that is no control class.
+        InternedString RegisterControlLayout(const Layouts::InputTypeDescription& type, std::string_view name = {});
         // ArgumentNullException for an empty name, ArgumentException for an empty matcher.
         void RegisterControlLayoutMatcher(const InternedString& layout, const InputDeviceMatcher& matcher);
         // The devices using the layout go (their reports kept, to come back when a layout fits

@@ -4,6 +4,7 @@
 #include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputManager.h"
 #include "input/Layouts/InputDeviceBuilder.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 
@@ -47,6 +48,24 @@ namespace KolviEngine::InputSystem
         if (!baseLayout.empty())
             bases.emplace_back(baseLayout);
         PerformLayoutPostRegistration(layoutName, bases, isReplacement, false);
+    }
+
+    InternedString InputManager::RegisterControlLayout(const Layouts::InputTypeDescription& type, std::string_view name)
+    {
+        if (!type.IsControlType())
+            throw ArgumentException("type '" + type.name + "' is no control or device class (its base is '" +
+                                    (type.baseType != nullptr ? type.baseType->name : std::string()) + "')");
+        const InternedString layoutName(!name.empty() ? name : std::string_view(type.name));
+        if (layoutName.isEmpty())
+            throw ArgumentNullException("name");
+        const bool isReplacement = m_Layouts.HasLayout(layoutName);
+        m_Layouts.RegisterLayout(type, layoutName.ToString());
+        std::vector<InternedString> bases;
+        const InternedString base = m_Layouts.GetBaseLayoutName(layoutName);
+        if (!base.isEmpty())
+            bases.push_back(base);
+        PerformLayoutPostRegistration(layoutName, bases, isReplacement, false);
+        return layoutName;
     }
 
     void InputManager::PerformLayoutPostRegistration(const InternedString& name,

@@ -137,22 +137,6 @@ namespace KolviEngine::InputSystem
             R"({"name":"Joystick","type":"Joystick","format":"JOY ","isGenericDeviceType":true,"controls":[
                 {"name":"trigger","layout":"Button","offset":0,"bit":4,"format":"BIT","usages":["PrimaryTrigger","PrimaryAction","Submit"],"displayName":"Trigger"},
                 {"name":"stick","layout":"Stick","offset":4,"format":"VEC2","usage":"Primary2DMotion","processors":"stickDeadzone","displayName":"Stick"}]})",
-            R"({"name":"Sensor","type":"Sensor","isGenericDeviceType":true})",
-            R"({"name":"Accelerometer","extend":"Sensor","type":"Accelerometer","format":"ACCL","controls":[
-                {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
-                 "processors":"CompensateDirection","displayName":"Acceleration"}]})",
-            R"({"name":"Gyroscope","extend":"Sensor","type":"Gyroscope","format":"GYRO","controls":[
-                {"name":"angularVelocity","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
-                 "processors":"CompensateDirection","displayName":"Angular Velocity"}]})",
-            R"({"name":"GravitySensor","extend":"Sensor","type":"GravitySensor","format":"GRV ","displayName":"Gravity","controls":[
-                {"name":"gravity","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
-                 "processors":"CompensateDirection","displayName":"Gravity"}]})",
-            R"({"name":"AttitudeSensor","extend":"Sensor","type":"AttitudeSensor","format":"ATTD","displayName":"Attitude","controls":[
-                {"name":"attitude","layout":"Quaternion","offset":0,"format":"QUAT","noisy":true,
-                 "processors":"CompensateRotation","displayName":"Attitude"}]})",
-            R"({"name":"LinearAccelerationSensor","extend":"Sensor","type":"LinearAccelerationSensor","format":"LAAC","displayName":"Linear Acceleration","controls":[
-                {"name":"acceleration","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,
-                 "processors":"CompensateDirection","displayName":"Acceleration"}]})",
             R"({"name":"MagneticFieldSensor","extend":"Sensor","type":"MagneticFieldSensor","format":"MAGN","displayName":"Magnetic Field","controls":[
                 {"name":"magneticField","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,"displayName":"Magnetic Field"}]})",
             R"({"name":"LightSensor","extend":"Sensor","type":"LightSensor","format":"LGHT","displayName":"Light","controls":[
@@ -289,6 +273,82 @@ namespace KolviEngine::InputSystem
                 return gamepad;
             }();
             return type;
+        }
+
+        const InputTypeDescription& SensorType()
+        {
+            static const InputTypeDescription type = []
+            {
+                InputTypeDescription sensor =
+                    InputTypeDescription::Class("Sensor", InputTypeDescription::InputDeviceType());
+                sensor.layoutAttribute.emplace();
+                sensor.layoutAttribute->isGenericDeviceType = true;
+                return sensor;
+            }();
+            return type;
+        }
+
+        // A motion sensor's layout comes from its record: the one noisy value, read through
+        // the screen-orientation processor.
+        struct SensorRecord
+        {
+            const char* stateName;
+            const char* className;
+            const char* layoutDisplayName;
+            const char* control;
+            const char* controlLayout;
+            PrimitiveType valueType;
+            const char* processors;
+            const char* displayName;
+        };
+
+        template <class TState> const InputTypeDescription& SensorType(const SensorRecord& record)
+        {
+            static const InputTypeDescription state = [&]
+            {
+                InputTypeDescription type = InputTypeDescription::StateRecord<TState>(record.stateName);
+                InputControlAttribute value;
+                value.layout = record.controlLayout;
+                value.noisy = true;
+                value.processors = record.processors;
+                value.displayName = record.displayName;
+                type.fields.push_back(InputMemberDescription{record.control,
+                                                             &InputTypeDescription::Primitive(record.valueType),
+                                                             Layouts::InputMemberKind::Field,
+                                                             0,
+                                                             {value},
+                                                             false});
+                return type;
+            }();
+            static const InputTypeDescription sensor = [&]
+            {
+                InputTypeDescription type = InputTypeDescription::Class(record.className, SensorType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->displayName = record.layoutDisplayName;
+                return type;
+            }();
+            return sensor;
+        }
+
+        void RegisterSensorLayouts(Layouts::InputControlLayoutCollection& layouts)
+        {
+            layouts.RegisterLayout(SensorType());
+            layouts.RegisterLayout(
+                SensorType<AccelerometerState>({"AccelerometerState", "Accelerometer", "", "acceleration", "Vector3",
+                                                PrimitiveType::Vector3, "CompensateDirection", "Acceleration"}));
+            layouts.RegisterLayout(
+                SensorType<GyroscopeState>({"GyroscopeState", "Gyroscope", "", "angularVelocity", "Vector3",
+                                            PrimitiveType::Vector3, "CompensateDirection", "Angular Velocity"}));
+            layouts.RegisterLayout(
+                SensorType<GravityState>({"GravityState", "GravitySensor", "Gravity", "gravity", "Vector3",
+                                          PrimitiveType::Vector3, "CompensateDirection", "Gravity"}));
+            layouts.RegisterLayout(
+                SensorType<AttitudeState>({"AttitudeState", "AttitudeSensor", "Attitude", "attitude", "Quaternion",
+                                           PrimitiveType::Quaternion, "CompensateRotation", "Attitude"}));
+            layouts.RegisterLayout(SensorType<LinearAccelerationState>(
+                {"LinearAccelerationState", "LinearAccelerationSensor", "Linear Acceleration", "acceleration",
+                 "Vector3", PrimitiveType::Vector3, "CompensateDirection", "Acceleration"}));
         }
 
         const char* const kKeyDisplayNames[Keyboard::kKeyCount] = {"Space",
@@ -511,6 +571,7 @@ namespace KolviEngine::InputSystem
             for (const char* json : kControlLayouts)
                 layouts.RegisterLayout(json);
             layouts.RegisterLayout(GamepadType());
+            RegisterSensorLayouts(layouts);
             for (const char* json : kDeviceLayouts)
                 layouts.RegisterLayout(json);
             layouts.RegisterLayout(KeyboardLayout());

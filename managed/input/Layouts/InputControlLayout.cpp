@@ -557,8 +557,17 @@ namespace KolviEngine::InputSystem::Layouts
         if (layoutName.isEmpty())
             throw ArgumentException("a layout registered by class needs a name, given or the class's");
         SetIn(m_LayoutTypes, layoutName, &type);
-        // A class layout's base is its class's: none in the base table.
-        PostRegistration(layoutName, {}, false);
+        // The base is the layout registered for the nearest base class below the control base.
+        std::vector<InternedString> bases;
+        for (const InputTypeDescription* base = type.baseType;
+             base != nullptr && base != &InputTypeDescription::InputControlType() && bases.empty();
+             base = base->baseType)
+        {
+            const InternedString baseName = TryFindLayoutForType(*base);
+            if (!baseName.isEmpty() && baseName != layoutName)
+                bases.push_back(baseName);
+        }
+        PostRegistration(layoutName, bases, false);
         return layoutName;
     }
 

@@ -243,7 +243,9 @@ namespace KolviEngine::InputSystem::Layouts
             return RegisterLayout(json, name, true);
         }
         // A layout derived from a described class when it loads (InputControlLayout::FromType),
-        // under `name` or else the class's name. The description must outlive the collection.
+        // under `name` or else the class's name, based on the layout registered for its nearest
+        // base class (none when no base class has one). The description must outlive the
+        // collection.
         InternedString RegisterLayout(const InputTypeDescription& type, std::string_view name = {});
         // The first name registered for exactly this class; empty for none.
         InternedString TryFindLayoutForType(const InputTypeDescription& type) const;

@@ -1,4 +1,5 @@
 #include "input/Devices/InputDevice.h"
+#include "input/Devices/InputManager.h"
 #include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Layouts/InputTypeDescription.h"
 #include "input/Utilities/InputErrors.h"
@@ -279,5 +280,77 @@ namespace input_layout_from_type_tests
         layouts.RemoveLayout(InternedString("StylusProbe"));
         EXPECT_FALSE(layouts.HasLayout(InternedString("StylusProbe")));
         EXPECT_TRUE(layouts.TryFindLayoutForType(device).isEmpty());
+    }
+
+    TEST(LayoutFromType, TheManagerRegistersAClassUnderTheLayoutOfItsBaseClass)
+    {
+        InputManager manager;
+        InputTypeDescription probe =
+            InputTypeDescription::Class("InputDevice", InputTypeDescription::InputDeviceType());
+        InputControlAttribute fire = Named("fire");
+        fire.layout = "Button";
+        probe.fields = {Field("fire", Float(), 0, {fire})};
+        InputTypeDescription plus = InputTypeDescription::Class("InputDevice", probe);
+        InputControlAttribute boost = Named("boost");
+        boost.layout = "Button";
+        plus.fields = {Field("boost", Float(), 4, {boost})};
+        EXPECT_EQ(manager.RegisterControlLayout(probe, "Probe"), InternedString("Probe"));
+        EXPECT_EQ(manager.RegisterControlLayout(plus, "ProbePlus"), InternedString("ProbePlus"));
+        EXPECT_EQ(manager.layouts().GetBaseLayoutName(InternedString("ProbePlus")), InternedString("Probe"));
+        InputDevice& device = manager.AddDevice("ProbePlus");
+        EXPECT_NE(device.TryGetChildControl("fire"), nullptr) << "the base class's items come through its layout";
+        EXPECT_NE(device.TryGetChildControl("boost"), nullptr);
+
+        const InputTypeDescription record = InputTypeDescription::StateRecord<InnerState>("InnerState");
+        EXPECT_THROW(manager.RegisterControlLayout(record), ArgumentException);
+    }
+
+    TEST(LayoutFromType, TheMotionSensorsLayoutsComeFromTheirRecords)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        struct Row
+        {
+            const char* layout;
+            FourCC format;
+            const char* control;
+            const char* controlLayout;
+            FourCC controlFormat;
+            const char* displayName;
+            const char* layoutDisplayName;
+        };
+        const Row rows[] = {
+            {"Accelerometer", AccelerometerState::kFormat, "acceleration", "Vector3", InputStateBlock::FormatVector3,
+             "Acceleration", "Accelerometer"},
+            {"Gyroscope", GyroscopeState::kFormat, "angularVelocity", "Vector3", InputStateBlock::FormatVector3,
+             "Angular Velocity", "Gyroscope"},
+            {"GravitySensor", GravityState::kFormat, "gravity", "Vector3", InputStateBlock::FormatVector3, "Gravity",
+             "Gravity"},
+            {"AttitudeSensor", AttitudeState::kFormat, "attitude", "Quaternion", InputStateBlock::FormatQuaternion,
+             "Attitude", "Attitude"},
+            {"LinearAccelerationSensor", LinearAccelerationState::kFormat, "acceleration", "Vector3",
+             InputStateBlock::FormatVector3, "Acceleration", "Linear Acceleration"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.layout);
+            EXPECT_EQ(layouts.GetBaseLayoutName(InternedString(row.layout)), InternedString("Sensor"));
+            std::shared_ptr<InputControlLayout> layout = layouts.TryLoadLayout(InternedString(row.layout));
+            ASSERT_NE(layout, nullptr);
+            EXPECT_EQ(layout->stateFormat, row.format);
+            EXPECT_EQ(layout->displayName(), row.layoutDisplayName);
+            EXPECT_FALSE((layout->flags & InputControlLayout::kIsGenericDeviceType) != 0)
+                << "a sensor keeps its own flag, not its base's";
+            const ControlItem& item = (*layout)[row.control];
+            EXPECT_EQ(item.layout.ToString(), row.controlLayout);
+            EXPECT_EQ(item.offset, 0u);
+            EXPECT_EQ(item.format, row.controlFormat);
+            EXPECT_EQ(item.displayName, row.displayName);
+            EXPECT_EQ(item.processors.size(), 1u);
+            EXPECT_TRUE((item.flags & ControlItem::kIsNoisy) != 0);
+        }
+        EXPECT_TRUE(
+            (layouts.TryLoadLayout(InternedString("Sensor"))->flags & InputControlLayout::kIsGenericDeviceType) != 0);
     }
 } // namespace input_layout_from_type_tests
