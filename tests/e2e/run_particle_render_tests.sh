@@ -145,27 +145,32 @@ fi
 # vertex programs read storage buffers: the instanced mesh particles (the yellow cubes and the
 # lit mesh) take their records from one structured buffer of their renderer's instances, made
 # once for each of the two renderers (32 records, the least it holds), and the frame is the
-# one drawn through the instance streams of OpenGL ES 3.0, pixel for pixel.
+# one drawn through the instance streams of OpenGL ES 3.0, pixel for pixel; with the device
+# client on a render thread of its own as well.
 pixels() {
     # shellcheck disable=SC2046
     "$PNG_PROBE" "$1" $(awk 'BEGIN { for (y = 0; y < 320; ++y) for (x = 0; x < 180; ++x) printf "%d %d ", x, y }')
 }
 STRUCTURED=$WORK/structured.app
-rm -rf "$STRUCTURED"
+rm -rf "$STRUCTURED" "$WORK/render.txt"
 cp -r "$APP" "$STRUCTURED"
 echo "gles-context-level=3.1" >>"$STRUCTURED/Data/boot.config"
-if [ -f "$WORK/render.png" ] && run structured 0 --bundle "$STRUCTURED" --home "$WORK/home" --screen 160x90@2 \
-    --frames 10 --frame-stats --screenshot "10:$WORK/structured.png"; then
-    expect_line "host: frames=10 errors=0 exit=0"
-    expect_line "Context level  <OpenGL ES 3.1>"
-    expect_line "frame 10: draw calls 23, batches 17, triangles 2136, vertices 4156, instances 24"
-    expect_count "Particles: instance records in one structured buffer of 32" 2
-    pixels "$WORK/render.png" >"$WORK/render.txt" || fail "the 3.0 screenshot cannot be read"
-    pixels "$WORK/structured.png" >"$WORK/structured.txt" || fail "the 3.1 screenshot cannot be read"
-    [ "$(grep -c '=' "$WORK/structured.txt")" -eq 57600 ] || fail "the 3.1 screenshot is not 180 x 320"
-    differing=$(diff "$WORK/render.txt" "$WORK/structured.txt" | grep -c '^>')
-    [ "$differing" -eq 0 ] || fail "$differing pixels differ between the 3.0 and 3.1 frames"
-fi
+for mode in structured structured-threaded; do
+    extra=()
+    [ $mode = structured-threaded ] && extra=(-force-gfx-mt)
+    if [ -f "$WORK/render.png" ] && run $mode 0 --bundle "$STRUCTURED" --home "$WORK/home" --screen 160x90@2 \
+        --frames 10 --frame-stats --screenshot "10:$WORK/$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=10 errors=0 exit=0"
+        expect_line "Context level  <OpenGL ES 3.1>"
+        expect_line "frame 10: draw calls 23, batches 17, triangles 2136, vertices 4156, instances 24"
+        expect_count "Particles: instance records in one structured buffer of 32" 2
+        [ -f "$WORK/render.txt" ] || pixels "$WORK/render.png" >"$WORK/render.txt" || fail "the 3.0 screenshot cannot be read"
+        pixels "$WORK/$mode.png" >"$WORK/$mode.txt" || fail "the $mode screenshot cannot be read"
+        [ "$(grep -c '=' "$WORK/$mode.txt")" -eq 57600 ] || fail "the $mode screenshot is not 180 x 320"
+        differing=$(diff "$WORK/render.txt" "$WORK/$mode.txt" | grep -c '^>')
+        [ "$differing" -eq 0 ] || fail "$mode: $differing pixels differ from the 3.0 frame"
+    fi
+done
 
 # shape NAME CX CY HX HY [lit|dark X Y]...: within the shape's grid cell (CX ± 22, CY ± 36)
 # no pixel is lit outside CX ± HX, CY ± HY (the shape's projection plus one particle size,
