@@ -6,9 +6,11 @@
 #include "xk/format.h"
 #include "xk/register.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 
 // clang-format off
 XK_BEGIN_ENUM(TestBundle::EaseKind, "Assembly-CSharp.dll", "", "EaseKind", xk::TA_Public)
@@ -267,6 +269,29 @@ XK_END_CLASS()
             &HashtableTween::ElasticOutCurve,     &HashtableTween::ElasticInOutCurve,
         };
         static_assert(std::size(kCurveTable) == size_t(EaseKind::Kick));
+
+        // A curve over the three axes of a vector, x first, with the curve known where it is
+        // compiled, so that the three evaluations need no call each: a thousand tweens each
+        // ease a vector every frame.
+        using VectorCurveOperation = KolviEngine::Vector3 (*)(HashtableTween&, KolviEngine::Vector3,
+                                                              KolviEngine::Vector3, float);
+        template <size_t Index>
+        KolviEngine::Vector3 CurveOverAxes(HashtableTween& tween, KolviEngine::Vector3 s, KolviEngine::Vector3 e,
+                                           float t)
+        {
+            constexpr CurveOperation curve = kCurveTable[Index];
+            const float x = (tween.*curve)(s.x, e.x, t);
+            const float y = (tween.*curve)(s.y, e.y, t);
+            return KolviEngine::Vector3(x, y, (tween.*curve)(s.z, e.z, t));
+        }
+        template <size_t... Index>
+        constexpr std::array<VectorCurveOperation, sizeof...(Index)> VectorCurves(std::index_sequence<Index...>)
+        {
+            return {&CurveOverAxes<Index>...};
+        }
+        // Indexed as kCurveTable.
+        constexpr std::array<VectorCurveOperation, std::size(kCurveTable)> kVectorCurveTable =
+            VectorCurves(std::make_index_sequence<std::size(kCurveTable)>());
     } // namespace
 
     void HashtableTween::SelectEaseFunction()
@@ -284,6 +309,15 @@ XK_END_CLASS()
         if (selectedEaseFunction && easeFunction.get() == selectedEaseFunction.get())
             return (this->*kCurveTable[size_t(selectedEasing)])(start, end, t);
         return easeFunction->Invoke(start, end, t);
+    }
+
+    KolviEngine::Vector3 HashtableTween::EaseVector(KolviEngine::Vector3 start, KolviEngine::Vector3 end, float t)
+    {
+        if (selectedEaseFunction && easeFunction.get() == selectedEaseFunction.get())
+            return kVectorCurveTable[size_t(selectedEasing)](*this, start, end, t);
+        const float x = easeFunction->Invoke(start.x, end.x, t);
+        const float y = easeFunction->Invoke(start.y, end.y, t);
+        return KolviEngine::Vector3(x, y, easeFunction->Invoke(start.z, end.z, t));
     }
 
     float HashtableTween::QuadraticInCurve(float s, float e, float t)

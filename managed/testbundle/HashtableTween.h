@@ -185,6 +185,8 @@ namespace TestBundle
         Ref<EaseFunction> easeFunction;
         Ref<EaseFunction> selectedEaseFunction;
         float Ease(float start, float end, float t);
+        // The three axes eased alike, x first.
+        KolviEngine::Vector3 EaseVector(KolviEngine::Vector3 start, KolviEngine::Vector3 end, float t);
 
         // The tables of launched tweens, newest first; a tween leaves when it is disposed.
         static Ref<xk::List<Ref<System::Collections::Hashtable>>> activeTweens;

@@ -740,8 +740,7 @@ namespace TestBundle
     }
     Vector3 TweenArgs::Eased(HashtableTween& t, Vector3 from, Vector3 to)
     {
-        return Vector3(t.Ease(from.x, to.x, t.progress), t.Ease(from.y, to.y, t.progress),
-                       t.Ease(from.z, to.z, t.progress));
+        return t.EaseVector(from, to, t.progress);
     }
 
     namespace

@@ -243,7 +243,15 @@ namespace hashtable_tween_tests
             tween->SelectEaseFunction();
             ASSERT_TRUE(tween->easeFunction);
             for (float t : kInputs)
+            {
                 EXPECT_EQ(tween->easeFunction->Invoke(-2, 3, t), ((*tween).*curve.curve)(-2, 3, t));
+                // The steps ease a vector's three axes in one go, with the same curve.
+                const KolviEngine::Vector3 eased =
+                    tween->EaseVector(KolviEngine::Vector3(-2, 0, 5), KolviEngine::Vector3(3, 1, 5), t);
+                EXPECT_EQ(eased.x, ((*tween).*curve.curve)(-2, 3, t));
+                EXPECT_EQ(eased.y, ((*tween).*curve.curve)(0, 1, t));
+                EXPECT_EQ(eased.z, ((*tween).*curve.curve)(5, 5, t));
+            }
         }
         EXPECT_EQ(std::size(kCurves), size_t(32));
         EXPECT_EQ(TestBundle::kDefaultEasing, EaseKind::ExponentialOut);
