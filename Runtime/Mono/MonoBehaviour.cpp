@@ -299,7 +299,8 @@ void MonoBehaviour::CallUpdateMethod(int message)
 {
     if (m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
-    CallStart();
+    if (m_DidStart == 0)
+        CallStart();
     // Looked up once: nothing between these checks and the call can change the method or the
     // instance, and every behaviour on the update lists comes here each frame.
     ScriptingMethodPtr method = m_ScriptCache->GetMethod(message);
