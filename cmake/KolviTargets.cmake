@@ -116,10 +116,12 @@ function(kolvi_finalize_test_groups)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
     # The whole binary in one process, shuffled and repeated: tests must not depend on
     # one another through process-wide state.
-    # Under the address sanitizer, one shuffled pass (tests/whole/run_shuffled.sh says why).
+    # Under the address sanitizer, one shuffled pass (tests/whole/run_shuffled.sh says why),
+    # and the soak tests' short forms (tests/support/SoakLength.h): the plain stage has run
+    # their whole length, and their kills and long loops took most of the test binaries' time there.
     set(whole_environment ${environment})
     if(KOLVI_SANITIZER STREQUAL "address")
-      list(APPEND whole_environment "KOLVI_SHUFFLE_REPEAT=1")
+      list(APPEND whole_environment "KOLVI_SHUFFLE_REPEAT=1" "KOLVI_SHORT_SOAKS=1")
     endif()
     add_test(NAME ${exe}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
     # Its limit as its cost, as the end-to-end cases and benchmarks have: a clean clone has no

@@ -2,6 +2,7 @@
 
 #include "app/project/ProjectFile.h"
 #include "platform/kits/StorageSpace.h"
+#include "tests/support/SoakLength.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,11 @@ TEST(ProjectFolderKill, KilledAtRandomMomentsOfRepeatedSaves)
         ProjectFolder(tmp.Path()).Save("Project5.kolvi", v0.data(), v0.size());
     }
     std::mt19937 rng(35);
-    for (int i = 0; i < 200; ++i)
+    // Each pass lands its kill at one of 40 points of a save; 25 passes under the sanitizer
+    // still reach inside writes, between steps and the next version's preparation (the test
+    // above kills at every step).
+    const int passes = testsupport::SoakLength(200, 25);
+    for (int i = 0; i < passes; ++i)
     {
         // The kill lands wherever the child is once the parent read its report: inside a
         // write, between steps, or in the next version's preparation.

@@ -2,6 +2,7 @@
 #include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/PropertyFile.h"
+#include "tests/support/SoakLength.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,8 @@ namespace hk
         ASSERT_TRUE(WriteFileAtomically(m_File, first.data(), first.size()));
         std::mt19937 random(20240611);
         int64_t seen = 0;
-        constexpr int kKills = 200;
+        // Under the sanitizer 30 kills: still kills before, during and after whole saves.
+        const int kKills = testsupport::SoakLength(200, 30);
         for (int kill = 0; kill < kKills; ++kill)
         {
             // The child reports each finished save on a pipe; the parent lets 0 to 2 of

@@ -5,6 +5,7 @@
 #include "Modules/Physics2DSolver/b2PolygonShape.h"
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "tests/support/SoakLength.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,10 @@ namespace
         {
             SCOPED_TRACE(allowSleep ? "sleeping" : "no sleeping");
             b2GetRuntimeSettings().jobOptions.useMultithreading = false;
-            PileRun serial = RunPiles(40, 300, allowSleep);
+            // Every pile is an island of its own, the same work again: under the sanitizer 8
+            // of them (both kinds of ground, several batches) take the same paths.
+            const int piles = testsupport::SoakLength(40, 8);
+            PileRun serial = RunPiles(piles, 300, allowSleep);
             b2GetRuntimeSettings().jobOptions.useMultithreading = true;
             b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
             // A pile's batch runs its stages as one job; with a per-job minimum of 1 (the piles
@@ -234,7 +238,7 @@ namespace
                                              &options.collideContactsPerJob, &options.updateTriggerContactsPerJob,
                                              &options.clearBodyForcesPerJob, &options.clearFlagsPerJob})
                         *minimum = perJob;
-                PileRun jobs = RunPiles(40, 300, allowSleep);
+                PileRun jobs = RunPiles(piles, 300, allowSleep);
                 EXPECT_GT(jobs.batches, 1);
                 ExpectSameRuns(serial, jobs);
             }
