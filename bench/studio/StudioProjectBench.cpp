@@ -29,7 +29,8 @@
 namespace
 {
     constexpr uint32_t kWidth = 1920, kHeight = 1080;
-    constexpr int kFrames = 100;
+    // Under KOLVI_BENCH_ONCE ten frames: each of the ten drawings once, the same paths.
+    const int kFrames = int(kolvi::bench::Size(100, 10));
 
     const std::vector<std::vector<uint8_t>>& Drawings()
     {

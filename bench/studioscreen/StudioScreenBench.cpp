@@ -252,9 +252,16 @@ namespace
         state.counters["main_cpu_ms"] = runs > 0 ? cpu / runs : 0;
         state.counters["wall_ms"] = runs > 0 ? wall / runs : 0;
     }
+    // Idle frames (0) and a stroke (1). Under KOLVI_BENCH_ONCE the stroke run alone: it waits
+    // through idle frames before its stroke, so it takes the idle run's paths too.
+    void StudioFrameArgs(benchmark::internal::Benchmark* b)
+    {
+        if (!kolvi::bench::RunOnce())
+            b->Arg(0);
+        b->Arg(1);
+    }
     BENCHMARK(BM_StudioFrame)
-        ->Arg(0)
-        ->Arg(1)
+        ->Apply(StudioFrameArgs)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(1))
         ->Unit(benchmark::kMillisecond);
