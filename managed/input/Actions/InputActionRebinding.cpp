@@ -716,7 +716,7 @@ namespace KolviEngine::InputSystem
     void InteractiveRebinding::OnEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device)
     {
         if (device == nullptr || !started() ||
-            (!eventPtr.IsA(LowLevel::StateEvent::Type) && !eventPtr.IsA(LowLevel::DeltaStateEvent::Type)))
+            (!eventPtr.IsA<LowLevel::StateEvent>() && !eventPtr.IsA<LowLevel::DeltaStateEvent>()))
             return;
         bool changed = false;
         bool matched = false;

@@ -49,5 +49,43 @@ namespace KolviEngine::InputSystem
         // several events of one update add up.
         void AccumulateValueInEvent(const AxisControl& control, const void* currentStatePtr,
                                     LowLevel::InputEventPtr eventPtr);
+
+        // The value the control would have after the event, its processors run: true when the
+        // event holds the control's state; false, with the control's default value, when it
+        // does not. The errors of GetStatePtrFromStateEvent (an event that is no state event).
+        template <class TValue>
+        bool TryReadValueFromEvent(const TypedInputControl<TValue>& control, LowLevel::InputEventPtr eventPtr,
+                                   TValue& value)
+        {
+            if (const uint8_t* statePtr = GetStatePtrFromStateEvent(control, eventPtr))
+            {
+                value = control.ReadValueFromState(statePtr);
+                return true;
+            }
+            value = control.ReadDefaultValue();
+            return false;
+        }
+        // As TryReadValueFromEvent, the processors not run on the event's value (the default
+        // value given otherwise is still processed).
+        template <class TValue>
+        bool TryReadUnprocessedValueFromEvent(const TypedInputControl<TValue>& control,
+                                              LowLevel::InputEventPtr eventPtr, TValue& value)
+        {
+            if (const uint8_t* statePtr = GetStatePtrFromStateEvent(control, eventPtr))
+            {
+                value = control.ReadUnprocessedValueFromState(statePtr);
+                return true;
+            }
+            value = control.ReadDefaultValue();
+            return false;
+        }
+        // The value after the event; TValue's zero (not the control's default) when the event
+        // does not hold the control.
+        template <class TValue>
+        TValue ReadValueFromEvent(const TypedInputControl<TValue>& control, LowLevel::InputEventPtr eventPtr)
+        {
+            TValue value{};
+            return TryReadValueFromEvent(control, eventPtr, value) ? value : TValue{};
+        }
     } // namespace InputControlExtensions
 } // namespace KolviEngine::InputSystem

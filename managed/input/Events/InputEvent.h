@@ -94,6 +94,9 @@ namespace KolviEngine::InputSystem::LowLevel
 
         InputEventPtr Next() const { return m_Event != nullptr ? InputEvent::GetNextInMemory(m_Event) : nullptr; }
         bool IsA(FourCC kind) const { return m_Event != nullptr && m_Event->type == kind; }
+        // Of the record type's kind (StateEvent, DeltaStateEvent, TextEvent...): the type code
+        // alone decides, no size or validity is tested. False for a null pointer.
+        template <class TEvent> bool IsA() const { return IsA(TEvent::Type); }
         std::string ToString() const;
 
         friend bool operator==(InputEventPtr a, InputEventPtr b) { return a.m_Event == b.m_Event; }

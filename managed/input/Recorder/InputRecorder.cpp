@@ -116,10 +116,10 @@ XK_END_CLASS()
         }
 
         // The value the event would give the button; none (-1) when the event does not hold it.
-        float ReadValueFromEvent(const ButtonControl& button, LowLevel::InputEventPtr eventPtr)
+        float ReadButtonFromEvent(const ButtonControl& button, LowLevel::InputEventPtr eventPtr)
         {
-            const uint8_t* statePtr = InputControlExtensions::GetStatePtrFromStateEvent(button, eventPtr);
-            return statePtr != nullptr ? button.ReadValueFromState(statePtr) : -1.0f;
+            float value = 0.0f;
+            return InputControlExtensions::TryReadValueFromEvent<float>(button, eventPtr, value) ? value : -1.0f;
         }
 
         // Whether the event presses the button at `path` of its device.
@@ -127,7 +127,7 @@ XK_END_CLASS()
         {
             const auto* button = dynamic_cast<const ButtonControl*>(InputControlPath::TryFindControl(device, path));
             return button != nullptr &&
-                   ReadValueFromEvent(*button, eventPtr) >= ButtonControl::s_GlobalDefaultButtonPressPoint;
+                   ReadButtonFromEvent(*button, eventPtr) >= ButtonControl::s_GlobalDefaultButtonPressPoint;
         }
     } // namespace
 

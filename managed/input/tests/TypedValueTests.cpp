@@ -3,7 +3,9 @@
 // typed one; an action's value boxed, processors included.
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlTypes.h"
+#include "input/Controls/InputControlExtensions.h"
 #include "input/Devices/InputManager.h"
+#include "input/Events/InputEventBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,8 @@ namespace typed_value_tests
     // An axis over a float and a two-axis value over two more, with room after them.
     constexpr const char* kProbeLayout = R"J({"name":"TypedProbe","format":"TYPR","controls":[
         {"name":"axis","layout":"Axis","offset":0,"format":"FLT"},
-        {"name":"scaled","layout":"Axis","offset":4,"format":"FLT","processors":"scale(factor=2),clamp(min=0,max=3)"},
+        {"name":"scaled","layout":"Axis","offset":4,"format":"FLT","processors":"scale(factor=2),clamp(min=0,max=3)",
+         "defaultState":"0.5"},
         {"name":"pair","layout":"Vector2","offset":8,"format":"VEC2"}]})J";
 
     struct Probe
@@ -47,6 +50,51 @@ namespace typed_value_tests
             return state.data() - device->stateBlock().byteOffset;
         }
     };
+
+    TEST(TypedValues, ValuesAreReadOutOfEventsThatHoldTheControl)
+    {
+        using namespace InputControlExtensions;
+        Probe probe;
+        LowLevel::InputEventBuffer buffer;
+        // A delta of `bytes` at `offset` (a whole state when negative).
+        auto event = [&](int32_t offset, std::vector<float> values)
+        {
+            const bool delta = offset >= 0;
+            const uint32_t header =
+                delta ? LowLevel::DeltaStateEvent::kDeltaOffset : LowLevel::StateEvent::kStateOffset;
+            const uint32_t bytes = uint32_t(values.size() * sizeof(float));
+            LowLevel::InputEvent* e = buffer.AllocateEvent(header + bytes);
+            *e = LowLevel::InputEvent::Make(delta ? LowLevel::DeltaStateEvent::Type : LowLevel::StateEvent::Type,
+                                            header + bytes, probe.device->deviceId(), 1.0);
+            auto* raw = reinterpret_cast<uint8_t*>(e);
+            const Utilities::FourCC format('T', 'Y', 'P', 'R');
+            std::memcpy(raw + 20, &format, 4);
+            if (delta)
+                std::memcpy(raw + 24, &offset, 4);
+            std::memcpy(raw + header, values.data(), bytes);
+            return LowLevel::InputEventPtr(e);
+        };
+        const LowLevel::InputEventPtr whole = event(-1, {0.25f, 1.0f, 0.0f, 0.0f});
+        EXPECT_TRUE(whole.IsA<LowLevel::StateEvent>());
+        EXPECT_FALSE(whole.IsA<LowLevel::DeltaStateEvent>());
+        EXPECT_FALSE(LowLevel::InputEventPtr().IsA<LowLevel::StateEvent>());
+        EXPECT_FALSE(LowLevel::InputEventPtr().IsA<LowLevel::TextEvent>());
+
+        float value = -1.0f;
+        EXPECT_TRUE(TryReadValueFromEvent<float>(*probe.scaled, whole, value));
+        EXPECT_FLOAT_EQ(value, 2.0f) << "scaled by its processor";
+        EXPECT_TRUE(TryReadUnprocessedValueFromEvent<float>(*probe.scaled, whole, value));
+        EXPECT_FLOAT_EQ(value, 1.0f);
+        EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.axis, whole), 0.25f);
+
+        // A delta over the axis alone does not hold the scaled control.
+        const LowLevel::InputEventPtr axisOnly = event(0, {0.75f});
+        EXPECT_TRUE(axisOnly.IsA<LowLevel::DeltaStateEvent>());
+        EXPECT_FALSE(TryReadValueFromEvent<float>(*probe.scaled, axisOnly, value));
+        EXPECT_FLOAT_EQ(value, 1.0f) << "its default 0.5, processed";
+        EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.scaled, axisOnly), 0.0f) << "zero, not the default";
+        EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.axis, axisOnly), 0.75f);
+    }
 
     TEST(TypedValues, AControlsChainRunsInTheOrderItWasBuilt)
     {
