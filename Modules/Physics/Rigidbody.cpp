@@ -236,6 +236,7 @@ void Rigidbody::Create()
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         m_Actor->setMaxAngularVelocity(manager->GetDefaultMaxAngularSpeed());
+        m_Actor->setSleepThreshold(manager->GetSleepThreshold());
         if (!m_SolverCountsSet)
         {
             m_SolverIterations = manager->GetDefaultSolverIterations();

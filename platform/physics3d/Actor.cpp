@@ -297,6 +297,7 @@ namespace p3
             b.tags.push_back(std::move(tag));
             applyMassProps();
             applyContinuousDetection();
+            applySleepThreshold();
         }
         if (m_Scene)
             m_Scene->backend().addObjects(*this);
@@ -575,6 +576,23 @@ namespace p3
         const uint8_t bit = static_cast<uint8_t>(flag);
         m_RigidBodyFlags = uint8_t(value ? (m_RigidBodyFlags | bit) : (m_RigidBodyFlags & ~bit));
         applyContinuousDetection();
+    }
+
+    bool Actor::setSleepThreshold(float threshold)
+    {
+        if (!std::isfinite(threshold) || threshold < 0)
+            return false;
+        m_SleepThreshold = threshold;
+        applySleepThreshold();
+        return true;
+    }
+
+    void Actor::applySleepThreshold()
+    {
+        if (!m_Backend->body || m_SleepThreshold < 0)
+            return;
+        const float speed = std::sqrt(2.0f * m_SleepThreshold);
+        m_Backend->body->setSleepingThresholds(speed, speed);
     }
 
     bool Actor::setLinearDamping(float damping)

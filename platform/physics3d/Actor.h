@@ -66,6 +66,12 @@ namespace p3
         // than the speed says, whatever the limit.
         float getMaxAngularVelocity() const { return m_MaxAngularVelocity; }
         bool setMaxAngularVelocity(float limit);
+        // The energy per unit of mass (0.5 v^2, in m^2/s^2) below which a dynamic actor may
+        // fall asleep; a negative or non-finite value is refused. The kit compares speeds, so
+        // the threshold becomes one speed, sqrt(2 x threshold), for both the linear speed
+        // (m/s) and the angular speed (rad/s). Unset, the kit's own speeds (0.8 and 1.0) hold.
+        float getSleepThreshold() const { return m_SleepThreshold; }
+        bool setSleepThreshold(float threshold);
         bool gravityEnabled() const { return m_Gravity; }
         void setGravityEnabled(bool enabled);
         // Adds for the next step: a force (N) or an impulse (N s) at the centre of mass, or
@@ -128,6 +134,7 @@ namespace p3
         // Mass, inertia, locks and sweeps into the kit's body.
         void applyMassProps();
         void applyContinuousDetection();
+        void applySleepThreshold();
 
         ActorKind m_Kind;
         Scene* m_Scene = nullptr;
@@ -137,6 +144,8 @@ namespace p3
         float m_AngularDamping = 0.05f;
         bool m_Gravity = true;
         float m_MaxAngularVelocity = std::numeric_limits<float>::infinity();
+        // Negative: not set.
+        float m_SleepThreshold = -1.0f;
         Pose m_CMassLocalPose;
         Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
         bool m_InertiaFromShapes = true;

@@ -240,6 +240,40 @@ namespace physics3d_tests
         }
     }
 
+    // A body drifting at 0.3 m/s without gravity falls asleep (and stops) once it has been
+    // slower than its sleep speed for the kit's two seconds; a low sleep threshold keeps it
+    // drifting, and the threshold holds across a rebuild of the actor. Bad values are refused.
+    TEST(Physics3DActor, TheSleepThresholdDecidesWhoFallsAsleep)
+    {
+        struct Case
+        {
+            const char* name;
+            float threshold; // negative: not set
+            bool asleep;
+        };
+        const Case cases[] = {
+            {"the kit's own speeds", -1.0f, true}, {"0.005: 0.1 m/s", 0.005f, false}, {"0.1: 0.45 m/s", 0.1f, true}};
+        for (const Case& c : cases)
+        {
+            Scene scene(SceneDesc{});
+            Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 2, 0));
+            cube.actor->setGravityEnabled(false);
+            if (c.threshold >= 0)
+                ASSERT_TRUE(cube.actor->setSleepThreshold(c.threshold));
+            EXPECT_FALSE(cube.actor->setSleepThreshold(-1.0f));
+            EXPECT_FALSE(cube.actor->setSleepThreshold(std::numeric_limits<float>::quiet_NaN()));
+            // A second shape rebuilds the kit's body.
+            std::unique_ptr<Shape> extra = Shape::create(Geometry::Sphere(0.1f), Material());
+            ASSERT_TRUE(cube.actor->attachShape(*extra));
+            ASSERT_TRUE(cube.actor->setLinearVelocity({0.3f, 0, 0}));
+            Step(scene, 150);
+            EXPECT_EQ(c.asleep, cube.actor->isSleeping()) << c.name;
+            if (!c.asleep)
+                EXPECT_NEAR(0.3f, cube.actor->getLinearVelocity().x, 1e-3f) << c.name;
+            cube.actor->detachShape(*extra);
+        }
+    }
+
     // A kinematic actor's target is where it was last sent; other actors have none.
     TEST(Physics3DActor, OnlyKinematicActorsHaveATarget)
     {
