@@ -1048,20 +1048,32 @@ namespace AnimatorEvaluation
         }
 
         // Whether every record's hierarchy is its own (then a record's pose job may write it).
+        // The pass before usually had the same hierarchies in the same order: its answer stands
+        // for them without sorting again.
         bool HierarchiesAreDistinct(const std::vector<Record*>& records)
         {
-            thread_local std::vector<const TransformHierarchy*> seen;
-            seen.clear();
+            thread_local std::vector<const TransformHierarchy*> last;
+            thread_local bool lastDistinct = true;
+            bool same = last.size() == records.size();
+            for (size_t i = 0; same && i < records.size(); ++i)
+                same = last[i] == records[i]->hierarchy;
+            if (same)
+                return lastDistinct;
+            last.clear();
             bool ascending = true;
             for (const Record* r : records)
             {
-                ascending = ascending && (seen.empty() || seen.back() < r->hierarchy);
-                seen.push_back(r->hierarchy);
+                ascending = ascending && (last.empty() || last.back() < r->hierarchy);
+                last.push_back(r->hierarchy);
             }
-            if (ascending)
-                return true;
-            std::sort(seen.begin(), seen.end());
-            return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+            lastDistinct = ascending;
+            if (!ascending)
+            {
+                std::vector<const TransformHierarchy*> sorted = last;
+                std::sort(sorted.begin(), sorted.end());
+                lastDistinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+            }
+            return lastDistinct;
         }
 
         // The pose step and transform write of an animator whose pose is one clip played as it

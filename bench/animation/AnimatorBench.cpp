@@ -7,6 +7,9 @@
 // swapped every pair), each pair 30 frames of each; the thread's processor time per frame as
 // medians and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 3x.
 // BM_OneClipPoseAgainstTheWholeWalk: the animators with and without the one-clip pose path.
+// BM_AnimatorsSlowestFrame: on one thread, the slowest of 250 frames against their median. The
+// controllers hold their sub-graphs' visits for up to 240 frames and then make them all in one
+// frame, so once in those frames each controller catches up.
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Animation/Animator.h"
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,6 +248,36 @@ namespace
         AnimatorEvaluation::SetUseFlatPose(true);
         AnimatorEvaluation::SetUseJobs(true);
     }
+    void BM_AnimatorsSlowestFrame(benchmark::State& state)
+    {
+        AnimatorScene scene;
+        AnimatorEvaluation::SetUseJobs(false);
+        scene.director->SetUseJobs(false);
+        benchsupport::LoadWindow load;
+        std::vector<double> slowest, medians;
+        for (auto _ : state)
+        {
+            std::vector<double> frames;
+            for (int f = 0; f < 250; ++f)
+            {
+                const double start = benchsupport::ThreadCpuMs();
+                scene.Frame();
+                frames.push_back(benchsupport::ThreadCpuMs() - start);
+            }
+            slowest.push_back(*std::max_element(frames.begin(), frames.end()));
+            medians.push_back(benchsupport::Median(frames));
+            state.SetIterationTime(slowest.back() / 1e3);
+        }
+        state.counters["slowest_ms"] = benchsupport::Median(slowest);
+        state.counters["median_ms"] = benchsupport::Median(medians);
+        load.Report(state);
+        AnimatorEvaluation::SetUseJobs(true);
+    }
+    BENCHMARK(BM_AnimatorsSlowestFrame)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(5))
+        ->Unit(benchmark::kMillisecond);
+
     BENCHMARK(BM_OneClipPoseAgainstTheWholeWalk)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(9))
