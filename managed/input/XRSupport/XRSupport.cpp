@@ -252,6 +252,45 @@ namespace KolviEngine::InputSystem::XR
         rightEyeRotation = &GetChildControl<QuaternionControl>("rightEyeRotation");
     }
 
+    void XRDeviceWithCapabilities::FinishSetup()
+    {
+        XRHMD::FinishSetup();
+        headPosition = centerEyePosition;
+        headRotation = centerEyeRotation;
+    }
+
+    int32_t XRDeviceWithCapabilities::eyeTextureWidth()
+    {
+        ReadCapabilities();
+        return m_EyeTextureWidth;
+    }
+
+    int32_t XRDeviceWithCapabilities::eyeTextureHeight()
+    {
+        ReadCapabilities();
+        return m_EyeTextureHeight;
+    }
+
+    void XRDeviceWithCapabilities::ReadCapabilities()
+    {
+        if (m_CapabilitiesRead)
+            return;
+        m_CapabilitiesRead = true;
+        const std::string& text = description().capabilities;
+        if (text.empty())
+            return;
+        rapidjson::Document document;
+        Utilities::JsonDocument::ParseObject(text, document, "XR device capabilities");
+        // The record's three values: its version, then the two sizes kept here.
+        const auto read = [&](const char* key)
+        {
+            const auto member = document.FindMember(key);
+            return member != document.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : 0;
+        };
+        m_EyeTextureWidth = read("eyeTextureWidth");
+        m_EyeTextureHeight = read("eyeTextureHeight");
+    }
+
     void XRController::FinishSetup()
     {
         TrackedDevice::FinishSetup();
@@ -494,6 +533,9 @@ namespace KolviEngine::InputSystem::XR
                 "TrackedDevice", []() -> std::unique_ptr<InputControl> { return std::make_unique<TrackedDevice>(); });
             InputControlClasses::Register("XRHMD",
                                           []() -> std::unique_ptr<InputControl> { return std::make_unique<XRHMD>(); });
+            InputControlClasses::Register("XRDeviceWithCapabilities",
+                                          []() -> std::unique_ptr<InputControl>
+                                          { return std::make_unique<XRDeviceWithCapabilities>(); });
             InputControlClasses::Register(
                 "XRController", []() -> std::unique_ptr<InputControl> { return std::make_unique<XRController>(); });
             InputControlClasses::Register("XRControllerWithRumble",
@@ -529,6 +571,7 @@ namespace KolviEngine::InputSystem::XR
                     {"name":"rightEyeRotation","layout":"Quaternion","noisy":true},
                     {"name":"centerEyePosition","layout":"Vector3","noisy":true},
                     {"name":"centerEyeRotation","layout":"Quaternion","noisy":true}]})",
+                R"({"name":"XRDeviceWithCapabilities","extend":"XRHMD","type":"XRDeviceWithCapabilities"})",
                 R"({"name":"XRController","extend":"TrackedDevice","type":"XRController","displayName":"XR Controller","isGenericDeviceType":true,"commonUsages":["LeftHand","RightHand"]})",
                 R"({"name":"XRControllerWithRumble","extend":"XRController","type":"XRControllerWithRumble"})",
             };

@@ -120,6 +120,30 @@ namespace KolviEngine::InputSystem::XR
         void FinishSetup() override;
     };
 
+    // A headset that reports its per-eye texture size in its description's capabilities text
+    // ({"version":1,"eyeTextureWidth":W,"eyeTextureHeight":H}), read on first use. Its head
+    // pose repeats the centre eye's controls.
+    class XRDeviceWithCapabilities : public XRHMD
+    {
+      public:
+        Vector3Control* headPosition = nullptr;
+        QuaternionControl* headRotation = nullptr;
+
+        // 0 without a capabilities text or without the value in it. The text is read once,
+        // by the bounded JSON reader (its ArgumentException for text that is no object).
+        int32_t eyeTextureWidth();
+        int32_t eyeTextureHeight();
+
+      protected:
+        void FinishSetup() override;
+
+      private:
+        void ReadCapabilities();
+        int32_t m_EyeTextureWidth = 0;
+        int32_t m_EyeTextureHeight = 0;
+        bool m_CapabilitiesRead = false;
+    };
+
     class XRController : public TrackedDevice
     {
       public:

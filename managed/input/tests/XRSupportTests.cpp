@@ -347,3 +347,36 @@ TEST_F(XRSupportTest, BufferedHapticsAskTheCapabilitiesOnceAndSendAtMost1024Samp
     EXPECT_THROW(BufferedRumble(nullptr), ArgumentNullException);
     EXPECT_THROW(SendBufferedHapticCommand::Create(nullptr, 4), ArgumentNullException);
 }
+
+TEST_F(XRSupportTest, AHeadsetWithCapabilitiesReadsItsEyeTextureSizeOnce)
+{
+    struct Row
+    {
+        const char* capabilities;
+        int32_t width;
+        int32_t height;
+    };
+    const Row rows[] = {
+        {R"({"version":1,"eyeTextureWidth":1440,"eyeTextureHeight":1600})", 1440, 1600},
+        {"", 0, 0},
+        {R"({"version":1,"eyeTextureWidth":"wide","eyeTextureHeight":99999999999})", 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.capabilities);
+        InputDeviceDescription description;
+        description.capabilities = row.capabilities;
+        auto& headset =
+            dynamic_cast<XRDeviceWithCapabilities&>(manager.AddDevice("XRDeviceWithCapabilities", description));
+        EXPECT_EQ(headset.headPosition, headset.centerEyePosition);
+        EXPECT_EQ(headset.headRotation, headset.centerEyeRotation);
+        EXPECT_EQ(headset.eyeTextureWidth(), row.width);
+        EXPECT_EQ(headset.eyeTextureHeight(), row.height);
+        manager.RemoveDevice(headset);
+    }
+    InputDeviceDescription broken;
+    broken.capabilities = "[1, 2, 3]";
+    auto& headset = dynamic_cast<XRDeviceWithCapabilities&>(manager.AddDevice("XRDeviceWithCapabilities", broken));
+    EXPECT_THROW(headset.eyeTextureWidth(), ArgumentException);
+    EXPECT_EQ(headset.eyeTextureHeight(), 0) << "the text is read once";
+}
