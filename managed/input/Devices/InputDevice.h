@@ -678,11 +678,24 @@ namespace KolviEngine::InputSystem
         static Pen* s_Current;
     };
 
+    // The touchscreen's record: the primary touch, which the pointer controls read, then one
+    // record per touch slot.
+#pragma pack(push, 4)
+    struct TouchscreenState
+    {
+        static constexpr Utilities::FourCC kFormat{'T', 'S', 'C', 'R'};
+        static constexpr int32_t kMaxTouches = 10;
+        TouchState primaryTouchData;
+        TouchState touchData[kMaxTouches];
+    };
+#pragma pack(pop)
+    static_assert(sizeof(TouchscreenState) == 616, "the touchscreen record is 616 bytes");
+
     class Touchscreen final : public Pointer
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'T', 'S', 'C', 'R'};
-        static constexpr int32_t kMaxTouches = 10;
+        static constexpr Utilities::FourCC kFormat = TouchscreenState::kFormat;
+        static constexpr int32_t kMaxTouches = TouchscreenState::kMaxTouches;
         TouchControl* primaryTouch = nullptr;
         ReadOnlyArrayView<TouchControl*> touches() const { return {m_Touches.data(), int32_t(m_Touches.size())}; }
 

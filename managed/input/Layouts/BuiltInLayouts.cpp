@@ -94,12 +94,6 @@ namespace KolviEngine::InputSystem
                 {"name":"leftStickPress","displayName":"L3","shortDisplayName":"L3"},
                 {"name":"rightStickPress","displayName":"R3","shortDisplayName":"R3"},
                 {"name":"touchpadButton","layout":"Button","offset":28,"bit":0,"displayName":"Touchpad Press"}]})",
-            R"({"name":"Pointer","type":"Pointer","format":"PTR ","isGenericDeviceType":true,"controls":[
-                {"name":"position","layout":"Vector2","offset":4,"format":"VEC2","usage":"Point","displayName":"Position"},
-                {"name":"delta","layout":"Vector2","offset":12,"format":"VEC2","usage":"Secondary2DMotion","displayName":"Delta"},
-                {"name":"pressure","layout":"Analog","offset":20,"format":"FLT","usage":"Pressure","displayName":"Pressure"},
-                {"name":"radius","layout":"Vector2","offset":24,"format":"VEC2","usage":"Radius","displayName":"Radius"},
-                {"name":"press","layout":"Button","offset":32,"bit":0,"format":"BIT","displayName":"Press"}]})",
             R"({"name":"Mouse","extend":"Pointer","type":"Mouse","format":"MOUS","controls":[
                 {"name":"position","offset":0,"usage":"Point"},
                 {"name":"delta","offset":8,"usage":"Secondary2DMotion"},
@@ -151,15 +145,6 @@ namespace KolviEngine::InputSystem
                 {"name":"ambientTemperature","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Ambient Temperature"}]})",
             R"({"name":"StepCounter","extend":"Sensor","type":"StepCounter","format":"STEP","displayName":"Step Counter","controls":[
                 {"name":"stepCounter","layout":"Integer","offset":0,"format":"INT","noisy":true,"displayName":"Step Counter"}]})",
-            R"({"name":"Touchscreen","extend":"Pointer","type":"Touchscreen","format":"TSCR","isGenericDeviceType":true,"controls":[
-                {"name":"primaryTouch","layout":"Touch","offset":0,"displayName":"Primary Touch","synthetic":true},
-                {"name":"primaryTouch/tap","usage":"PrimaryAction"},
-                {"name":"position","useStateFrom":"primaryTouch/position"},
-                {"name":"delta","useStateFrom":"primaryTouch/delta"},
-                {"name":"pressure","useStateFrom":"primaryTouch/pressure"},
-                {"name":"radius","useStateFrom":"primaryTouch/radius"},
-                {"name":"press","layout":"TouchPress","useStateFrom":"primaryTouch/phase","synthetic":true},
-                {"name":"touch","layout":"Touch","offset":56,"arraySize":10,"displayName":"Touch"}]})",
         };
 
         using Layouts::InputControlAttribute;
@@ -273,6 +258,127 @@ namespace KolviEngine::InputSystem
                 return gamepad;
             }();
             return type;
+        }
+
+        InputControlAttribute WithUsage(InputControlAttribute attribute, const char* usage)
+        {
+            attribute.usage = usage;
+            return attribute;
+        }
+
+        InputMemberDescription Field(const char* name, PrimitiveType type, size_t offset,
+                                     std::vector<InputControlAttribute> attributes)
+        {
+            return {name,
+                    &InputTypeDescription::Primitive(type),
+                    Layouts::InputMemberKind::Field,
+                    uint32_t(offset),
+                    std::move(attributes),
+                    false};
+        }
+
+        // The pointer's controls from PointerState; its id takes no control.
+        const InputTypeDescription& PointerType()
+        {
+            static const InputTypeDescription state = []
+            {
+                InputTypeDescription type = InputTypeDescription::StateRecord<PointerState>("PointerState");
+                InputControlAttribute press;
+                press.name = "press";
+                press.layout = "Button";
+                press.bit = 0;
+                press.format = "BIT";
+                press.displayName = "Press";
+                type.fields = {
+                    Field("pointerId", PrimitiveType::UInt32, offsetof(PointerState, pointerId), {}),
+                    Field("position", PrimitiveType::Vector2, offsetof(PointerState, position),
+                          {Analog("position", "Vector2", "Point", "Position", "")}),
+                    Field("delta", PrimitiveType::Vector2, offsetof(PointerState, delta),
+                          {Analog("delta", "Vector2", "Secondary2DMotion", "Delta", "")}),
+                    Field("pressure", PrimitiveType::Single, offsetof(PointerState, pressure),
+                          {Analog("pressure", "Analog", "Pressure", "Pressure", "")}),
+                    Field("radius", PrimitiveType::Vector2, offsetof(PointerState, radius),
+                          {Analog("radius", "Vector2", "Radius", "Radius", "")}),
+                    Field("buttons", PrimitiveType::UInt32, offsetof(PointerState, buttons), {press}),
+                };
+                return type;
+            }();
+            static const InputTypeDescription pointer = []
+            {
+                InputTypeDescription type =
+                    InputTypeDescription::Class("Pointer", InputTypeDescription::InputDeviceType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->isGenericDeviceType = true;
+                return type;
+            }();
+            return pointer;
+        }
+
+        // The touchscreen's controls from TouchscreenState: the pointer's controls read the
+        // primary touch; the slots are one array of touch controls over the inline records.
+        const InputTypeDescription& TouchscreenType()
+        {
+            static const InputTypeDescription touch = []
+            {
+                // Described as a plain value: its own controls come from the "Touch" layout.
+                InputTypeDescription type;
+                type.name = "TouchState";
+                type.isValueType = true;
+                return type;
+            }();
+            static const InputTypeDescription state = []
+            {
+                InputTypeDescription type = InputTypeDescription::StateRecord<TouchscreenState>("TouchscreenState");
+                const auto refer = [](const char* name, const char* from)
+                {
+                    InputControlAttribute attribute;
+                    attribute.name = name;
+                    attribute.useStateFrom = from;
+                    return attribute;
+                };
+                InputControlAttribute primary;
+                primary.name = "primaryTouch";
+                primary.layout = "Touch";
+                primary.displayName = "Primary Touch";
+                primary.synthetic = true;
+                InputControlAttribute tap;
+                tap.name = "primaryTouch/tap";
+                tap.usage = "PrimaryAction";
+                InputControlAttribute press = refer("press", "primaryTouch/phase");
+                press.layout = "TouchPress";
+                press.synthetic = true;
+                InputControlAttribute slots;
+                slots.name = "touch";
+                slots.layout = "Touch";
+                slots.displayName = "Touch";
+                slots.arraySize = TouchscreenState::kMaxTouches;
+                type.fields = {
+                    {"primaryTouchData",
+                     &touch,
+                     Layouts::InputMemberKind::Field,
+                     uint32_t(offsetof(TouchscreenState, primaryTouchData)),
+                     {primary, tap, refer("position", "primaryTouch/position"), refer("delta", "primaryTouch/delta"),
+                      refer("pressure", "primaryTouch/pressure"), refer("radius", "primaryTouch/radius"), press},
+                     false},
+                    {"touchData",
+                     nullptr,
+                     Layouts::InputMemberKind::Field,
+                     uint32_t(offsetof(TouchscreenState, touchData)),
+                     {slots},
+                     true},
+                };
+                return type;
+            }();
+            static const InputTypeDescription touchscreen = []
+            {
+                InputTypeDescription type = InputTypeDescription::Class("Touchscreen", PointerType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->isGenericDeviceType = true;
+                return type;
+            }();
+            return touchscreen;
         }
 
         const InputTypeDescription& SensorType()
@@ -571,6 +677,8 @@ namespace KolviEngine::InputSystem
             for (const char* json : kControlLayouts)
                 layouts.RegisterLayout(json);
             layouts.RegisterLayout(GamepadType());
+            layouts.RegisterLayout(PointerType());
+            layouts.RegisterLayout(TouchscreenType());
             RegisterSensorLayouts(layouts);
             for (const char* json : kDeviceLayouts)
                 layouts.RegisterLayout(json);
