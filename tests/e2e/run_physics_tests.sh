@@ -32,6 +32,13 @@
 #
 # Out of view at x = 40, "Mirror" (a box collider under the scale (-1, 1, 1)) gets its box
 # forced positive; the first fixed step says so once, naming it by its path.
+#
+# Out of view at x = 60, "Rhombus" (a triangle mesh collider of the readable cube "SkewMesh")
+# is turned 45 degrees about z under "Stretch", scaled (2, 1, 1): a shear, which the collider
+# bakes into a mesh of its own, so its shape is the rhombus reaching 1.414 along x and 0.707
+# along y. The probe on "Sounder", at x 61, casts down from y 3 at frame 30 and meets the
+# rhombus' slope at y 0.207 (distance 2.79; a box of the scale along its axes only would be
+# met at 2.94).
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -73,6 +80,7 @@ if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 
     expect_no_line "[Physics] OnCollisionExit"
     expect_line "[Physics] Cube frame=90 y=0.500"
     expect_line "[Physics] ray down hit=Cube distance=2.50"
+    expect_order "[Physics] Sounder frame=30 " "[Physics] ray down hit=Rhombus distance=2.79"
     expect_order "[Physics] Cube frame=90 " "[Physics] OnMouseDown Cube frame=" "[Physics] pointer down Cube by Main Camera frame="
     expect_count "[Physics] OnMouseDown" 2
     expect_count "[Physics] OnMouseDown Cube" 2
