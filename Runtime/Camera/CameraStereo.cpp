@@ -20,6 +20,7 @@
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool Camera::GetStereoEnabled() const
@@ -88,17 +89,42 @@ namespace
         return projection.Get(0, 0) != 0.0f && projection.Get(1, 1) != 0.0f && projection.Get(3, 2) != 0.0f;
     }
 
-    // A frustum holding both eyes' when the device gives none: the left eye's, from midway
-    // between the eyes, moved back along the view axis until its sides take in both eyes' (the
-    // half separation over the tangent of the horizontal half angle).
+    // The tangents of an eye's frustum edges (left, right, bottom, top) from its projection.
+    struct FrustumTangents
+    {
+        float left, right, bottom, top;
+    };
+    FrustumTangents EyeFrustumTangents(const Matrix4x4f& projection)
+    {
+        const float sx = projection.Get(0, 0) != 0.0f ? 1.0f / projection.Get(0, 0) : 1.0f;
+        const float sy = projection.Get(1, 1) != 0.0f ? 1.0f / projection.Get(1, 1) : 1.0f;
+        return {(projection.Get(0, 2) - 1.0f) * sx, (projection.Get(0, 2) + 1.0f) * sx,
+                (projection.Get(1, 2) - 1.0f) * sy, (projection.Get(1, 2) + 1.0f) * sy};
+    }
+
+    // A frustum holding both eyes' when the device gives none: the union of the eyes' edges
+    // (eyes whose frusta lean apart see further to each side than either does), from midway
+    // between the eyes, moved back along the view axis until its sides take in both eyes'
+    // (the half separation over the narrower side's tangent).
     void CombinedEyeFrustum(const CameraStereoEyes& eyes, Matrix4x4f& view, Matrix4x4f& projection)
     {
         projection = eyes.projection[0];
         view = eyes.view[0];
+        const FrustumTangents a = EyeFrustumTangents(eyes.projection[0]);
+        const FrustumTangents b = EyeFrustumTangents(eyes.projection[1]);
+        const float left = std::min(a.left, b.left), right = std::max(a.right, b.right);
+        const float bottom = std::min(a.bottom, b.bottom), top = std::max(a.top, b.top);
+        if (right > left && top > bottom)
+        {
+            projection.Get(0, 0) = 2.0f / (right - left);
+            projection.Get(0, 2) = (right + left) / (right - left);
+            projection.Get(1, 1) = 2.0f / (top - bottom);
+            projection.Get(1, 2) = (top + bottom) / (top - bottom);
+        }
         const float halfSeparation = 0.5f * std::fabs(eyes.view[0].Get(0, 3) - eyes.view[1].Get(0, 3));
         view.Get(0, 3) = 0.5f * (eyes.view[0].Get(0, 3) + eyes.view[1].Get(0, 3));
-        const float tanHalf = projection.Get(0, 0) != 0.0f ? 1.0f / std::fabs(projection.Get(0, 0)) : 1.0f;
-        const float back = tanHalf > 0.0f ? halfSeparation / tanHalf : 0.0f;
+        const float narrower = std::min(-left, right);
+        const float back = narrower > 1e-3f ? halfSeparation / narrower : 0.0f;
         // The view looks down -z: standing back puts everything further down it.
         for (int column = 0; column < 4; ++column)
             view.Get(2, column) -= back * view.Get(3, column);

@@ -559,6 +559,8 @@ namespace
 
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
+        // Each eye's matrices again after the mono loads of the set-up, for both eyes in one pass.
+        camera.LoadSinglePassEyeMatrices(device);
         DrawGBufferInJobs(frame, stencil, GetBuildSettings().enableDynamicBatching, passContext, prepared);
         camera.FireRenderEvent(kCameraEventAfterGBuffer);
     }
@@ -706,12 +708,17 @@ namespace
     void DrawLightVolume(GfxDevice& device, Camera& camera, const VisibleLight& visible, bool asQuad, uint32_t channels)
     {
         const SharedLightData& light = *visible.light;
+        const bool singlePass = device.GetSinglePassStereo() != 0 && camera.GetSinglePassEyes() != nullptr;
         if (asQuad)
         {
-            const Rectf rect = light.m_Type == kLightDirectional ? Rectf(0, 0, 1, 1) : visible.screenRects[0];
+            // The light's rectangle is the mono camera's: both eyes in one pass take the whole eye.
+            const Rectf rect =
+                light.m_Type == kLightDirectional || singlePass ? Rectf(0, 0, 1, 1) : visible.screenRects[0];
             DrawLightQuad(device, camera, channels, rect);
             return;
         }
+        // The volume in each eye through that eye's matrices (a mono load went to both).
+        camera.LoadSinglePassEyeMatrices(device);
         Matrix4x4f model;
         Mesh* mesh = nullptr;
         if (light.m_Type == kLightPoint)
@@ -1021,8 +1028,18 @@ namespace
         camera.Clear(true);
         SetSheetTexture(passContext, "_LightBuffer", frame.gbuffer[3]);
         camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        // The light buffer is the target's size, both eyes side by side in one pass: one blit
+        // over the whole target puts each eye's light on its own half.
+        const int singlePass = device.GetSinglePassStereo();
+        if (singlePass == 1)
+            device.SetSinglePassStereo(0);
         ImageFilters::BlitWithMaterial(passContext, nullptr, frame.target, 0, &material, 1, 0, -1, Vector2f(1, 1),
                                        Vector2f(0, 0));
+        if (singlePass == 1)
+        {
+            device.SetSinglePassStereo(singlePass);
+            camera.LoadSinglePassEyeMatrices(device);
+        }
         camera.FireRenderEvent(kCameraEventAfterFinalPass);
         device.SetWireframe(wireframe);
     }
@@ -1402,20 +1419,59 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // A point of an eye's viewport (0..1 across the eye) at a distance in front of it, in the
+    // world: through the eye's own frustum, which may lean to one side.
+    Vector3f EyeViewportToWorldPoint(const CameraStereoEyes& eyes, int eye, const Vector2f& point, float distance)
+    {
+        const Matrix4x4f& projection = eyes.projection[eye];
+        const float ndcX = 2.0f * point.x - 1.0f, ndcY = 2.0f * point.y - 1.0f;
+        const float x =
+            projection.Get(0, 0) != 0.0f ? (ndcX + projection.Get(0, 2)) * distance / projection.Get(0, 0) : 0.0f;
+        const float y =
+            projection.Get(1, 1) != 0.0f ? (ndcY + projection.Get(1, 2)) * distance / projection.Get(1, 1) : 0.0f;
+        Matrix4x4f eyeToWorld;
+        Matrix4x4f::InvertAffine(eyes.view[eye], eyeToWorld);
+        return eyeToWorld.MultiplyPoint3(Vector3f(x, y, -distance));
+    }
+} // namespace
+
 void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect)
 {
     const float depth = kQuadDepthScale * camera.GetNear();
     const Vector2f corners[4] = {Vector2f(rect.x, rect.y), Vector2f(rect.x, rect.y + rect.height),
                                  Vector2f(rect.x + rect.width, rect.y + rect.height),
                                  Vector2f(rect.x + rect.width, rect.y)};
-    device.ImmediateBegin(kPrimitiveQuads, channels);
-    for (const Vector2f& corner : corners)
+    const CameraStereoEyes* eyes = device.GetSinglePassStereo() != 0 ? camera.GetSinglePassEyes() : nullptr;
+    if (eyes == nullptr)
     {
-        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner.x, corner.y, depth));
-        device.ImmediateNormal(world.x, world.y, world.z);
-        device.ImmediateVertex(corner.x, corner.y, 0.0f);
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        for (const Vector2f& corner : corners)
+        {
+            const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner.x, corner.y, depth));
+            device.ImmediateNormal(world.x, world.y, world.z);
+            device.ImmediateVertex(corner.x, corner.y, 0.0f);
+        }
+        device.ImmediateEnd();
+        return;
     }
-    device.ImmediateEnd();
+    // Both eyes in one pass: one quad per eye, drawn in that eye alone, its corners on that
+    // eye's frustum so each eye's rays reach its own pixels.
+    const int activeEyes = device.GetStereoActiveEye();
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device.SetStereoActiveEye(1 << eye);
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        for (const Vector2f& corner : corners)
+        {
+            const Vector3f world = EyeViewportToWorldPoint(*eyes, eye, corner, depth);
+            device.ImmediateNormal(world.x, world.y, world.z);
+            device.ImmediateVertex(corner.x, corner.y, 0.0f);
+        }
+        device.ImmediateEnd();
+    }
+    device.SetStereoActiveEye(activeEyes);
 }
 
 void BuildLightLayerStencilMapping(LightLayerStencilMapping& mapping, uint32_t layerMask)
@@ -1708,6 +1764,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
 
     BindDeferredTarget(frame);
     device.SetViewMatrix(context.sort.worldToCamera);
+    camera.LoadSinglePassEyeMatrices(device);
     SetWorldTransformSign(device.GetBuiltinParamValues(), false);
     ReleaseDeferredLightList(list);
     passContext.keywords = savedKeywords;

@@ -241,6 +241,54 @@ for path in "separate XRSkyBundle" "double-wide XRSkyDoubleWideBundle" "array XR
     unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_SKEW
 done
 
+# The lit quads drawn one pass per eye and forward (content/XRLitQuadsBundle) are the
+# reference for the same quads drawn both eyes in one pass (XRLitQuadsDoubleWideBundle) and
+# through the deferred path (content/XRDeferred*Bundle, the same grid with a green point
+# light among the quads), a pass per eye or both eyes side by side in one pass: its
+# geometry buffers, its lights (each eye's light quad on that eye's frustum, each eye's
+# light volumes through its own matrices) and its final pass. The frusta lean outward: the
+# one cull for both eyes takes in both frusta, so the right eye's rightmost column of quads
+# is there. The sun lights every quad alike, so the forward and the deferred eyes agree
+# where the lamp does not reach; the two deferred layouts agree everywhere.
+export TESTXR_EYE_SKEW=0.3
+for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XRLitQuadsDoubleWideBundle double-wide" \
+    "deferred-separate XRDeferredBundle separate" "deferred-double-wide XRDeferredDoubleWideBundle double-wide"; do
+    read -r name bundle layout <<<"$path"
+    eyes="$WORK/eyes-$name"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "$name" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-$name" --frames 8 --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        case $name in
+        deferred-*) expect_count "Stereo cameras draw into eye textures of their own" 1 ;;
+        esac
+        case $layout in
+        double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
+        esac
+        probe "$name right eye" "$eyes/eye-right.png" "200 40=183 165 147" "205 40=183 165 147" "215 40=51 51 51"
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+unset TESTXR_EYE_SKEW
+for eye in left right; do
+    n=$(differing "$WORK/eyes-forward-separate/eye-$eye.png" "$WORK/eyes-forward-double-wide/eye-$eye.png" 0 0 255 255)
+    [ "$n" -eq 0 ] || fail "lit quads: the one-pass $eye eye differs from the separate one at $n points"
+    for rows in "0 27" "192 255"; do
+        read -r y0 y1 <<<"$rows"
+        n=$(differing "$WORK/eyes-forward-separate/eye-$eye.png" "$WORK/eyes-deferred-separate/eye-$eye.png" 0 "$y0" 255 "$y1")
+        [ "$n" -eq 0 ] || fail "deferred: the $eye eye's rows $y0-$y1 differ from the forward ones at $n points"
+    done
+    n=$(differing "$WORK/eyes-deferred-separate/eye-$eye.png" "$WORK/eyes-deferred-double-wide/eye-$eye.png" 0 0 255 255)
+    [ "$n" -eq 0 ] || fail "deferred: the one-pass $eye eye differs from the separate one at $n points"
+done
+# The lamp stands right of the middle and near the quads: its green lies further right in
+# the left eye than in the right.
+green() { "$PNG_PROBE" "$1" "$2" "$3" | awk -F'[=, ]' 'NF >= 5 { exit !($4 > $3 + 5) }'; }
+green "$WORK/eyes-deferred-double-wide/eye-left.png" 195 100 || fail "deferred: no lamp light in the left eye at 195,100"
+green "$WORK/eyes-deferred-double-wide/eye-right.png" 120 115 || fail "deferred: no lamp light in the right eye at 120,115"
+
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
 # (the 256 x 256 eye's middle 228 x 256 into 80 x 90). The left half shows the left eye:
