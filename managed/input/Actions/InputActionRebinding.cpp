@@ -8,6 +8,7 @@
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/NameAndParameters.h"
+#include "input/Utilities/StringHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,18 +368,16 @@ namespace KolviEngine::InputSystem
     std::string InputActionRebinding::GetBindingDisplayString(InputAction& action, const InputBinding& mask,
                                                               DisplayStringOptions options)
     {
-        std::string result;
+        std::vector<std::string> texts;
         const std::vector<InputBinding> bindings = action.bindings();
         for (size_t i = 0; i < bindings.size(); ++i)
         {
             // A composite's parts show through their composite.
             if (bindings[i].isPartOfComposite() || !mask.Matches(bindings[i]))
                 continue;
-            const std::string text = GetBindingDisplayString(action, int32_t(i), options);
-            if (!text.empty())
-                result += (result.empty() ? "" : " | ") + text;
+            texts.push_back(GetBindingDisplayString(action, int32_t(i), options));
         }
-        return result;
+        return Utilities::StringHelpers::JoinTexts(" | ", texts).value_or(std::string());
     }
 
     std::string InputActionRebinding::GetBindingDisplayString(InputAction& action, int32_t bindingIndex,

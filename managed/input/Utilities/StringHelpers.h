@@ -25,6 +25,62 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
 {
     std::string MakeUniqueName(std::string_view baseName, const std::vector<std::string>& existing);
 
+    namespace detail
+    {
+        // An element's text: a text itself; a pointer's target's ToString() (a null pointer
+        // gives none); a value's ToString().
+        inline std::optional<std::string> TextOf(const std::string& text)
+        {
+            return text;
+        }
+        inline std::optional<std::string> TextOf(std::string_view text)
+        {
+            return std::string(text);
+        }
+        inline std::optional<std::string> TextOf(const char* text)
+        {
+            return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+        }
+        template <class T> std::optional<std::string> TextOf(const T* value)
+        {
+            return value != nullptr ? std::optional<std::string>(value->ToString()) : std::nullopt;
+        }
+        template <class T> std::optional<std::string> TextOf(T* value)
+        {
+            return TextOf(static_cast<const T*>(value));
+        }
+        template <class T> auto TextOf(const T& value) -> decltype(std::optional<std::string>(value.ToString()))
+        {
+            return value.ToString();
+        }
+    } // namespace detail
+
+    // The elements' texts in order with the separator between them; missing and empty texts
+    // are passed over (no separator for them). None when no text is kept, so that "nothing to
+    // say" stays apart from an empty text.
+    template <class Sequence> std::optional<std::string> JoinTexts(const Sequence& values, std::string_view separator)
+    {
+        std::optional<std::string> joined;
+        for (const auto& value : values)
+        {
+            std::optional<std::string> text = detail::TextOf(value);
+            if (!text || text->empty())
+                continue;
+            if (!joined)
+                joined = std::move(*text);
+            else
+            {
+                joined->append(separator);
+                joined->append(*text);
+            }
+        }
+        return joined;
+    }
+    template <class Sequence> std::optional<std::string> JoinTexts(std::string_view separator, const Sequence& values)
+    {
+        return JoinTexts(values, separator);
+    }
+
     // ArgumentNullException for a null buffer, ArgumentException past 65,535 units. `offset`
     // moves past the string when it was written.
     bool WriteStringToBuffer(std::u16string_view text, void* buffer, int32_t bufferSize, int32_t& offset);

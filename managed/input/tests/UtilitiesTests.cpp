@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,30 @@ namespace input_utilities_tests
             EXPECT_EQ(StringHelpers::MakeUniqueName(row.base, row.existing), row.unique);
         }
     }
+    TEST(StringHelpers, JoinedTextsPassOverMissingAndEmptyOnes)
+    {
+        struct Named
+        {
+            std::string text;
+            std::string ToString() const { return text; }
+        };
+        const Named a{"a"}, empty{""}, b{"b"};
+        struct Row
+        {
+            std::vector<const Named*> values;
+            std::optional<std::string> joined;
+        };
+        const Row rows[] = {
+            {{nullptr, &empty, &a}, "a"},      {{}, std::nullopt},
+            {{&empty, nullptr}, std::nullopt}, {{&a, &empty, &b}, "a/b"},
+            {{&a, &b, nullptr, &a}, "a/b/a"},
+        };
+        for (const Row& row : rows)
+            EXPECT_EQ(StringHelpers::JoinTexts(row.values, "/"), row.joined) << row.values.size();
+        EXPECT_EQ(StringHelpers::JoinTexts(", ", std::vector<std::string>{"x", "", "y"}), "x, y");
+        EXPECT_EQ(StringHelpers::JoinTexts(std::vector<Named>{a, b}, "+"), "a+b");
+    }
+
     TEST(StringHelpers, EscapingRoundTripsAndUnescapingKeepsUnknownCharacters)
     {
         const std::string chars = "\n\t\"\\";
