@@ -10,6 +10,8 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Events/InputEvent.h"
 
+#include <vector>
+
 namespace KolviEngine::InputSystem
 {
     class InputDevice;
@@ -79,6 +81,29 @@ namespace KolviEngine::InputSystem
             value = control.ReadDefaultValue();
             return false;
         }
+        // The value written where the event holds the control's state (processors are not run);
+        // nothing when it does not hold it (an event of another device, a delta elsewhere).
+        // ArgumentNullException for no event.
+        template <class TValue>
+        void WriteValueIntoEvent(const TypedInputControl<TValue>& control, TValue value,
+                                 LowLevel::InputEventPtr eventPtr)
+        {
+            if (!eventPtr.valid())
+                throw ArgumentNullException("eventPtr");
+            if (uint8_t* statePtr = GetStatePtrFromStateEvent(control, eventPtr))
+                control.WriteValueIntoState(value, statePtr);
+        }
+        // Depth first, a control before its children: each control of the class TControl that
+        // the predicate accepts, the parent included.
+        template <class TControl, class Predicate>
+        void CollectControlsRecursive(InputControl& parent, std::vector<TControl*>& controls, Predicate&& predicate)
+        {
+            if (auto* typed = dynamic_cast<TControl*>(&parent); typed != nullptr && predicate(*typed))
+                controls.push_back(typed);
+            for (InputControl* child : parent.children())
+                CollectControlsRecursive<TControl>(*child, controls, predicate);
+        }
+
         // The value after the event; TValue's zero (not the control's default) when the event
         // does not hold the control.
         template <class TValue>

@@ -241,7 +241,7 @@ namespace KolviEngine::InputSystem::OnScreen
         {
             auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
             event->internalTime = InputRuntimeClock::currentTime();
-            typed->WriteValueIntoState(value, InputControlExtensions::GetStatePtrFromStateEvent(*typed, event));
+            InputControlExtensions::WriteValueIntoEvent(*typed, value, LowLevel::InputEventPtr(event));
             Manager().QueueEvent(*event);
             return;
         }
@@ -254,7 +254,7 @@ namespace KolviEngine::InputSystem::OnScreen
         {
             auto* event = static_cast<LowLevel::InputEvent*>(m_InputEventPtr);
             event->internalTime = InputRuntimeClock::currentTime();
-            typed->WriteValueIntoState(value, InputControlExtensions::GetStatePtrFromStateEvent(*typed, event));
+            InputControlExtensions::WriteValueIntoEvent(*typed, value, LowLevel::InputEventPtr(event));
             Manager().QueueEvent(*event);
             return;
         }

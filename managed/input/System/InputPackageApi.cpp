@@ -265,13 +265,19 @@ namespace KolviEngine::InputSystem::InputPackage
     PackedControlList<InputControl> FindControls(std::string_view path)
     {
         PackedControlList<InputControl> controls(ControlListAllocator::Persistent);
+        FindControls(path, controls);
+        return controls;
+    }
+
+    int32_t FindControls(std::string_view path, PackedControlList<InputControl>& controls)
+    {
         if (path.empty())
-            return controls;
+            return 0;
         std::vector<InputControl*> found;
         for (InputDevice* device : manager().devices())
             InputControlPath::TryFindControls(*device, path, 0, found);
         controls.AddRange(found);
-        return controls;
+        return int32_t(found.size());
     }
 
     std::string RegisterLayout(std::string_view json, std::string_view name,

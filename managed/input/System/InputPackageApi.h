@@ -50,6 +50,8 @@ namespace KolviEngine::InputSystem::InputPackage
     // caller keeps (empty for an empty path).
     InputControl* FindControl(std::string_view path);
     PackedControlList<InputControl> FindControls(std::string_view path);
+    // Appends the matches to the list; the number added (0 for an empty path).
+    int32_t FindControls(std::string_view path, PackedControlList<InputControl>& controls);
 
     // Layouts: registered from JSON (the name given, else the text's) with an optional matcher;
     // the layout a description gets (empty for none); base names. A registration builds the

@@ -92,6 +92,11 @@ namespace input_package_api_tests
         EXPECT_EQ(south.ToArray(true), (std::vector<InputControl*>{dynamic_cast<Gamepad&>(first).buttonSouth,
                                                                    dynamic_cast<Gamepad&>(second).buttonSouth}));
         EXPECT_EQ(InputPackage::FindControls("").Count(), 0);
+        PackedControlList<InputControl> more{dynamic_cast<Gamepad&>(first).buttonNorth};
+        EXPECT_EQ(InputPackage::FindControls("/Second/buttonSouth", more), 1) << "a leading slash";
+        EXPECT_EQ(InputPackage::FindControls("<Mouse>/leftButton", more), 0);
+        EXPECT_EQ(more.Count(), 2);
+        EXPECT_EQ(more[1], dynamic_cast<Gamepad&>(second).buttonSouth);
         EXPECT_THROW(InputPackage::FindControl(""), ArgumentNullException);
 
         EXPECT_TRUE(InputPackage::IsLayoutBasedOn("gamepad", "GAMEPAD"));

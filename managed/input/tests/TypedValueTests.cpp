@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <cstring>
@@ -94,6 +95,32 @@ namespace typed_value_tests
         EXPECT_FLOAT_EQ(value, 1.0f) << "its default 0.5, processed";
         EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.scaled, axisOnly), 0.0f) << "zero, not the default";
         EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.axis, axisOnly), 0.75f);
+
+        WriteValueIntoEvent(*probe.axis, 0.5f, axisOnly);
+        EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.axis, axisOnly), 0.5f);
+        WriteValueIntoEvent(*probe.scaled, 2.5f, whole);
+        EXPECT_TRUE(TryReadUnprocessedValueFromEvent<float>(*probe.scaled, whole, value));
+        EXPECT_FLOAT_EQ(value, 2.5f) << "written as given, no processors";
+        EXPECT_NO_THROW(WriteValueIntoEvent(*probe.scaled, 2.5f, axisOnly)) << "not held: nothing written";
+        EXPECT_FLOAT_EQ(ReadValueFromEvent<float>(*probe.axis, axisOnly), 0.5f);
+        EXPECT_THROW(WriteValueIntoEvent(*probe.axis, 0.5f, LowLevel::InputEventPtr()), ArgumentNullException);
+    }
+
+    TEST(TypedValues, ControlsAreCollectedDepthFirstParentBeforeChildren)
+    {
+        Probe probe;
+        std::vector<InputControl*> all;
+        InputControlExtensions::CollectControlsRecursive<InputControl>(*probe.device, all,
+                                                                       [](InputControl&) { return true; });
+        ASSERT_EQ(all.size(), size_t(probe.device->allControls().Count()) + 1);
+        EXPECT_EQ(all[0], probe.device);
+        const auto pairAt = std::find(all.begin(), all.end(), probe.pair);
+        ASSERT_NE(pairAt, all.end());
+        EXPECT_EQ(*(pairAt + 1), probe.pair->x) << "a control's children follow it";
+        std::vector<AxisControl*> axes;
+        InputControlExtensions::CollectControlsRecursive<AxisControl>(
+            *probe.device, axes, [](AxisControl& axis) { return axis.name() != "y"; });
+        EXPECT_EQ(axes, (std::vector<AxisControl*>{probe.axis, probe.scaled, probe.pair->x}));
     }
 
     TEST(TypedValues, AControlsChainRunsInTheOrderItWasBuilt)
