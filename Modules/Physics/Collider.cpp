@@ -355,8 +355,7 @@ void Collider::Create(Rigidbody* leaveOut)
         }
         m_Body = body;
         m_Scene = body->GetPhysicsScene();
-        // The shapes' mass and inertia, unless the body's script set its own.
-        body->UpdateMassDistribution();
+        UpdateRigidbodyMass();
     }
     else
     {
@@ -440,9 +439,30 @@ bool Collider::SetShapeGeometry(const p3::Geometry& geometry)
 {
     if (!m_Shape || !m_Shape->setGeometry(geometry))
         return false;
+    UpdateRigidbodyMass();
+    return true;
+}
+
+void Collider::UpdateRigidbodyMass()
+{
+    // The shapes' mass and inertia, unless the body's script set its own.
     if (m_Body != nullptr)
         m_Body->UpdateMassDistribution();
-    return true;
+}
+
+void Collider::UpdateStaticActorPose()
+{
+    if (!m_StaticActor || !m_Shape)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    if (!ColliderFinitePose(position, rotation))
+        return;
+    m_StaticActor->setGlobalPose(ColliderKitPose(position, NormalizeSafe(rotation)));
+    // Under a non-uniform scale the centre's offset turns with the transform.
+    m_Shape->setLocalPose(StaticShapeLocalPose(*transform));
 }
 
 void Collider::HandleTransformChange(bool moved, bool scaled)
@@ -465,18 +485,7 @@ void Collider::HandleTransformChange(bool moved, bool scaled)
         return;
     }
     if (m_StaticActor)
-    {
-        Transform* transform = GetGameObject().QueryComponent<Transform>();
-        Vector3f position;
-        Quaternionf rotation;
-        transform->GetPositionAndRotation(position, rotation);
-        if (ColliderFinitePose(position, rotation))
-        {
-            m_StaticActor->setGlobalPose(ColliderKitPose(position, NormalizeSafe(rotation)));
-            // Under a non-uniform scale the centre's offset turns with the transform.
-            m_Shape->setLocalPose(StaticShapeLocalPose(*transform));
-        }
-    }
+        UpdateStaticActorPose();
     else if (m_Body != nullptr && m_Body->GetGameObjectPtr() != GetGameObjectPtr())
     {
         // A child collider moved relative to its body.

@@ -171,6 +171,11 @@ class Collider : public Kolvi::Component
     // The shape takes a new geometry in place and its body the mass it gives; false when the
     // shape cannot take it.
     bool SetShapeGeometry(const p3::Geometry& geometry);
+    // The body carrying the shape takes the mass and inertia of its shapes again.
+    void UpdateRigidbodyMass();
+    // A shape on a static actor of its own: the actor goes to the transform's position and
+    // rotation (a pose that is not finite is left alone), the shape to its centre.
+    void UpdateStaticActorPose();
     // The concrete class's pending reports leave the queue (the shape goes).
     virtual void UnlinkReports() {}
 
