@@ -255,10 +255,12 @@ namespace
         scene.director->SetUseJobs(false);
         benchsupport::LoadWindow load;
         std::vector<double> slowest, medians;
+        // A single run makes a few frames: the held visits then catch up when the scene goes.
+        const int count = int(kolvi::bench::Size(250, 10));
         for (auto _ : state)
         {
             std::vector<double> frames;
-            for (int f = 0; f < 250; ++f)
+            for (int f = 0; f < count; ++f)
             {
                 const double start = benchsupport::ThreadCpuMs();
                 scene.Frame();
