@@ -869,31 +869,18 @@ namespace KolviEngine::InputSystem
         InputDevice* device = control.device();
         if (device == nullptr)
             return control.path();
-        // Up from the device's layout while the base still declares the control.
         InternedString layout = device->internedLayout();
         const std::string relative =
             &control == device ? std::string() : control.path().substr(device->path().size() + 1);
         if (InputManager* manager = InputManager::current(); manager != nullptr && !relative.empty())
         {
-            const std::string first = relative.substr(0, relative.find('/'));
-            for (int32_t depth = 0; depth < 64; ++depth)
+            try
             {
-                const InternedString base = manager->layouts().GetBaseLayoutName(layout);
-                if (base.isEmpty())
-                    break;
-                std::shared_ptr<Layouts::InputControlLayout> loaded;
-                try
-                {
-                    loaded = manager->layouts().TryLoadLayout(base);
-                }
-                catch (const std::exception&)
-                {
-                    break;
-                }
-                int32_t arrayIndex = -1;
-                if (loaded == nullptr || loaded->FindControlIncludingArrayElements(first, arrayIndex) == nullptr)
-                    break;
-                layout = base;
+                layout = manager->layouts().FindLayoutThatIntroducesControl(control);
+            }
+            catch (const std::exception&)
+            {
+                // A broken base chain (missing or looping) names the device's own layout.
             }
         }
         std::string path = "<" + layout.ToString() + ">";

@@ -746,6 +746,31 @@ namespace KolviEngine::InputSystem::Layouts
         return Load(name, true, loading);
     }
 
+    InternedString InputControlLayoutCollection::FindLayoutThatIntroducesControl(const InputControl& control)
+    {
+        const InputDevice* device = control.device();
+        if (device == nullptr)
+            return control.internedLayout();
+        const InputControl* child = &control;
+        while (child->parent() != nullptr && child->parent() != device)
+            child = child->parent();
+        InternedString result = device->internedLayout();
+        if (child == device)
+            return result;
+        // Merged layouts hold their bases' items, so the walk goes to the root and the last
+        // base that still has the child wins. Bounded by the table: a looping chain ends.
+        InternedString base = GetBaseLayoutName(result);
+        for (size_t steps = 0; !base.isEmpty() && steps <= m_BaseLayoutTable.size(); ++steps)
+        {
+            std::shared_ptr<InputControlLayout> layout = FindOrLoadLayout(base);
+            int32_t arrayIndex = -1;
+            if (layout->FindControlIncludingArrayElements(child->name(), arrayIndex) != nullptr)
+                result = base;
+            base = GetBaseLayoutName(base);
+        }
+        return result;
+    }
+
     std::shared_ptr<InputControlLayout> InputControlLayoutCollection::FindOrLoadLayout(const InternedString& name,
                                                                                        bool throwIfNotFound)
     {

@@ -25,6 +25,11 @@
 #include <string_view>
 #include <vector>
 
+namespace KolviEngine::InputSystem
+{
+    class InputControl;
+}
+
 namespace KolviEngine::InputSystem::Layouts
 {
     using Utilities::FourCC;
@@ -288,6 +293,10 @@ namespace KolviEngine::InputSystem::Layouts
                                                    int32_t& distance) const;
         std::optional<int32_t> ComputeInheritanceDistance(const InternedString& first,
                                                           const InternedString& second) const;
+        // The layout up the base chain of the control's device that first declares the device's
+        // child holding the control: the device's own layout when no base declares it, the
+        // device itself for the device. LayoutNotFoundException for a missing base.
+        InternedString FindLayoutThatIntroducesControl(const InputControl& control);
         // The merged layout, from the cache when it holds it. LayoutNotFoundException for a
         // missing base; InvalidOperationException when the base chain comes back to a layout
         // it is loading, or a builder builds nothing. Null when the name is registered nowhere.

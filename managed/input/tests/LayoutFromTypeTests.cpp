@@ -353,4 +353,27 @@ namespace input_layout_from_type_tests
         EXPECT_TRUE(
             (layouts.TryLoadLayout(InternedString("Sensor"))->flags & InputControlLayout::kIsGenericDeviceType) != 0);
     }
+
+    TEST(LayoutCollection, TheLayoutThatIntroducesAControlIsTheLastBaseDeclaringItsDeviceChild)
+    {
+        InputManager manager;
+        manager.RegisterControlLayout(R"({"name":"MyPad","extend":"DualShockGamepad","controls":[
+            {"name":"paddle","layout":"Button","offset":29,"bit":0}]})");
+        InputDevice& device = manager.AddDevice("MyPad");
+        Layouts::InputControlLayoutCollection& layouts = manager.layouts();
+        struct Row
+        {
+            const char* path;
+            const char* layout;
+        };
+        for (const Row& row : {Row{"buttonSouth", "Gamepad"}, Row{"leftStick/x", "Gamepad"},
+                               Row{"touchpadButton", "DualShockGamepad"}, Row{"paddle", "MyPad"}})
+        {
+            SCOPED_TRACE(row.path);
+            InputControl* control = device.TryGetChildControl(row.path);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(layouts.FindLayoutThatIntroducesControl(*control).ToString(), row.layout);
+        }
+        EXPECT_EQ(layouts.FindLayoutThatIntroducesControl(device).ToString(), "MyPad");
+    }
 } // namespace input_layout_from_type_tests
