@@ -83,6 +83,7 @@ namespace
 
     MessageIdentifier kGOTestPing("OnGOTestPing", MessageIdentifier::kUseNotificationManager);
     MessageIdentifier kGOTestEnabledOnly("OnGOTestEnabledOnly", MessageIdentifier::kDontSendToDisabled);
+    MessageIdentifier kGOTestLateMask("OnGOTestLateMask", MessageIdentifier::kUseNotificationManager);
 
     // A parent map standing in for the transform hierarchy.
     std::map<const GameObject*, GameObject*> g_GOTestParents;
@@ -442,4 +443,29 @@ TEST_F(GameObjectFixture, HandlerRegisteredAfterASendIsFound)
                                                 { g_GOTestMessageLog.push_back("late"); });
     go->SendMessage(s_LateMessage, 1, nullptr);
     EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"late"}));
+}
+
+// A class's supported-messages mask is kept once taken, and a handler registered after that
+// still shows in it, and in the game objects that take the class from then on.
+TEST_F(GameObjectFixture, AHandlerRegisteredAfterTheMaskWasTakenJoinsIt)
+{
+    ASSERT_GE(kGOTestLateMask.maskBit, 0);
+    const uint32_t bit = 1u << kGOTestLateMask.maskBit;
+    const uint32_t index = TypeOf<GOTestOtherComponent>()->GetRuntimeTypeIndex();
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        GameObject* before = Make("BeforeTheHandler");
+        Add<GOTestOtherComponent>(*before);
+        EXPECT_FALSE(before->WillHandleMessage(kGOTestLateMask));
+        EXPECT_EQ(GetMessageHandler().GetSupportedMessageMask(index) & bit, 0u);
+        GetMessageHandler().RegisterMessageCallback(TypeOf<GOTestOtherComponent>(), kGOTestLateMask,
+                                                    [](void*, int32_t, MessageData&) {});
+        s_Registered = true;
+    }
+    EXPECT_NE(GetMessageHandler().GetSupportedMessageMask(index) & bit, 0u);
+    EXPECT_EQ(GetMessageHandler().GetSupportedMessageMask(TypeOf<GOTestComponent>()->GetRuntimeTypeIndex()) & bit, 0u);
+    GameObject* after = Make("AfterTheHandler");
+    Add<GOTestOtherComponent>(*after);
+    EXPECT_TRUE(after->WillHandleMessage(kGOTestLateMask));
 }

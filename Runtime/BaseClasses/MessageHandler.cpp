@@ -32,6 +32,10 @@ namespace
         {
             std::vector<const NativeMessageRegistration*> registrations;
             std::vector<bool> known;
+            // The supported-messages mask, as it was when this many messages existed (-1:
+            // never taken): every component added or removed asks for its class's mask.
+            uint32_t mask = 0;
+            int32_t maskMessageCount = -1;
         };
         std::unordered_map<const Kolvi::Type*, Resolved> resolved;
     };
@@ -161,13 +165,19 @@ uint32_t MessageHandler::GetSupportedMessageMask(uint32_t runtimeTypeIndex) cons
     const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
     if (type == nullptr)
         return 0;
+    const int32_t count = MessageIdentifier::GetMessageCount();
+    // The entry stays where it is while the walk below adds other classes' entries.
+    MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
+    if (resolved.maskMessageCount == count)
+        return resolved.mask;
     uint32_t mask = 0;
-    int32_t count = MessageIdentifier::GetMessageCount();
     for (int32_t id = 0; id < count; ++id)
     {
         const MessageIdentifier* message = MessageIdentifier::GetMessageIdentifierByID(id);
         if (message->maskBit >= 0 && FindMessageRegistration(type, id) != nullptr)
             mask |= 1u << message->maskBit;
     }
+    resolved.mask = mask;
+    resolved.maskMessageCount = count;
     return mask;
 }
