@@ -149,7 +149,7 @@ namespace KolviEngine::InputSystem
             if ((registry.eventHook != 0 && registry.eventHookManager == manager))
                 return;
             registry.eventHookManager = manager;
-            registry.eventHook = manager->AddEventListener(&InputUser::OnEvent);
+            registry.eventHook = manager->AddEventListener(&InputUser::OnUnpairedDeviceEvent);
         }
 
         void UnhookFromEvents()
@@ -848,7 +848,7 @@ namespace KolviEngine::InputSystem
         }
     }
 
-    void InputUser::OnEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device)
+    void InputUser::OnUnpairedDeviceEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device)
     {
         UserRegistry& registry = Registry();
         if (registry.listenForUnpairedDeviceActivity == 0 || device == nullptr ||

@@ -198,7 +198,7 @@ namespace KolviEngine::InputSystem
         // What the manager's notifications do; public so a test can play a device coming back
         // as the same object.
         static void OnDeviceChange(InputDevice& device, InputDeviceChange change);
-        static void OnEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device);
+        static void OnUnpairedDeviceEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device);
         // Every user and listener gone, every hook removed.
         static void ResetGlobals();
         // Incremented by every pairing, decremented by every unpairing.
