@@ -20,6 +20,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,11 @@ namespace
             shapes.back()->calculateLocalInertia(1.0f, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shapes.back().get(), inertia);
             info.m_angularDamping = 0.05f;
+            // The engine's bodies fall asleep by the settings' default sleep threshold, 0.005,
+            // which the layer turns into the speed sqrt(2 x 0.005) for both the linear and
+            // the angular speed.
+            info.m_linearSleepingThreshold = std::sqrt(2.0f * 0.005f);
+            info.m_angularSleepingThreshold = std::sqrt(2.0f * 0.005f);
             bodies.push_back(std::make_unique<btRigidBody>(info));
             const Vector3f p = BoxPosition(i, side);
             bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
