@@ -284,8 +284,7 @@ namespace KolviEngine::InputSystem
                 controlIndex < binding.controlStartIndex ||
                 controlIndex >= binding.controlStartIndex + binding.controlCount)
                 continue;
-            InputActionMap* owner = state->map(binding.mapIndex);
-            const int32_t mapBindingIndex = int32_t(b) - state->FetchMapIndices(*owner).bindingStartIndex;
+            const int32_t mapBindingIndex = state->GetBindingIndexInMap(int32_t(b));
             return MapBindingIndexToActionIndex(action, mapBindingIndex);
         }
         return -1;

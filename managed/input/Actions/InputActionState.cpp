@@ -552,8 +552,7 @@ namespace KolviEngine::InputSystem
     const InputBinding& InputActionState::GetBinding(int32_t bindingIndex) const
     {
         const int32_t mapIndex = bindingStates[size_t(bindingIndex)].mapIndex;
-        return maps[size_t(mapIndex)]
-            ->m_Bindings[size_t(bindingIndex - mapIndices[size_t(mapIndex)].bindingStartIndex)];
+        return maps[size_t(mapIndex)]->m_Bindings[size_t(GetBindingIndexInMap(bindingIndex))];
     }
 
     // ---- Enabling ----
@@ -564,7 +563,7 @@ namespace KolviEngine::InputSystem
         for (int32_t i = 0; i < numControls; ++i)
         {
             const int32_t controlIndex = controlStartIndex + i;
-            if (enabledControls[size_t(controlIndex)])
+            if (IsControlEnabled(controlIndex))
                 continue;
             const int32_t bindingIndex = controlIndexToBindingIndex[size_t(controlIndex)];
             if (bindingIndex >= 0 && bindingStates[size_t(bindingIndex)].wantsInitialStateCheck)
@@ -573,7 +572,7 @@ namespace KolviEngine::InputSystem
                 controls[size_t(controlIndex)]->device()->added())
                 inputManager->AddStateChangeMonitor(*controls[size_t(controlIndex)], *this,
                                                     MonitorIndex(mapIndex, controlIndex, bindingIndex));
-            enabledControls[size_t(controlIndex)] = true;
+            SetControlEnabled(controlIndex, true);
         }
     }
 
@@ -583,7 +582,7 @@ namespace KolviEngine::InputSystem
         for (int32_t i = 0; i < numControls; ++i)
         {
             const int32_t controlIndex = controlStartIndex + i;
-            if (!enabledControls[size_t(controlIndex)])
+            if (!IsControlEnabled(controlIndex))
                 continue;
             const int32_t bindingIndex = controlIndexToBindingIndex[size_t(controlIndex)];
             if (bindingIndex >= 0 && bindingStates[size_t(bindingIndex)].wantsInitialStateCheck)
@@ -591,7 +590,7 @@ namespace KolviEngine::InputSystem
             if (inputManager != nullptr)
                 inputManager->RemoveStateChangeMonitor(*controls[size_t(controlIndex)], *this,
                                                        MonitorIndex(mapIndex, controlIndex, bindingIndex));
-            enabledControls[size_t(controlIndex)] = false;
+            SetControlEnabled(controlIndex, false);
         }
     }
 
@@ -1467,7 +1466,7 @@ namespace KolviEngine::InputSystem
     }
     InputControl* InputInteractionContext::control() const
     {
-        return m_TriggerState.controlIndex >= 0 ? m_State->controls[size_t(m_TriggerState.controlIndex)] : nullptr;
+        return m_State->GetControl(m_TriggerState);
     }
     bool InputInteractionContext::ControlIsActuated(float threshold)
     {
@@ -1571,16 +1570,14 @@ namespace KolviEngine::InputSystem
     {
         if (m_State == nullptr)
             return nullptr;
-        const int32_t index = m_State->actionStates[size_t(m_ActionIndex)].controlIndex;
-        return index >= 0 ? m_State->controls[size_t(index)] : nullptr;
+        return m_State->GetControl(m_State->actionStates[size_t(m_ActionIndex)]);
     }
 
     IInputInteraction* CallbackContext::interaction() const
     {
         if (m_State == nullptr)
             return nullptr;
-        const int32_t index = m_State->actionStates[size_t(m_ActionIndex)].interactionIndex;
-        return index >= 0 ? m_State->interactions[size_t(index)].get() : nullptr;
+        return m_State->GetInteractionOrNull(m_State->actionStates[size_t(m_ActionIndex)]);
     }
 
     int32_t CallbackContext::bindingIndex() const

@@ -234,6 +234,26 @@ namespace KolviEngine::InputSystem
         }
         InputAction* GetActionOrNull(int32_t bindingIndex) const;
         const InputBinding& GetBinding(int32_t bindingIndex) const;
+        // The trigger's control and interaction; none for an index of -1.
+        InputControl* GetControl(const TriggerState& trigger) const
+        {
+            return trigger.controlIndex >= 0 ? controls[size_t(trigger.controlIndex)] : nullptr;
+        }
+        IInputInteraction* GetInteractionOrNull(const TriggerState& trigger) const
+        {
+            return trigger.interactionIndex >= 0 ? interactions[size_t(trigger.interactionIndex)].get() : nullptr;
+        }
+        // A binding's index among its map's bindings, and back from a map's binding to the state's.
+        int32_t GetBindingIndexInMap(int32_t bindingIndex) const
+        {
+            return bindingIndex - mapIndices[size_t(bindingStates[size_t(bindingIndex)].mapIndex)].bindingStartIndex;
+        }
+        int32_t GetBindingIndexInState(int32_t mapIndex, int32_t bindingIndexInMap) const
+        {
+            return mapIndices[size_t(mapIndex)].bindingStartIndex + bindingIndexInMap;
+        }
+        // Whether the control's state-change monitor is installed.
+        bool IsControlEnabled(int32_t controlIndex) const { return enabledControls[size_t(controlIndex)]; }
         InputActionMap* map(int32_t mapIndex) const { return maps[size_t(mapIndex)]; }
         const ActionMapIndices& FetchMapIndices(const InputActionMap& map) const
         {
@@ -313,6 +333,7 @@ namespace KolviEngine::InputSystem
         friend struct InputBindingResolver;
 
         InputManager* manager() const;
+        void SetControlEnabled(int32_t controlIndex, bool state) { enabledControls[size_t(controlIndex)] = state; }
         void EnableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls);
         void DisableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls);
         void EnableControlsOfAction(const InputAction& action, bool enable);

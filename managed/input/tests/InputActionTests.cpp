@@ -822,6 +822,30 @@ namespace input_action_tests
         map.Disable();
     }
 
+    TEST_F(ActionsTest, AStateMapsBindingIndicesBothWaysAndKnowsWhichControlsItWatches)
+    {
+        InputActionAsset asset;
+        InputActionMap& first = asset.AddActionMap("first");
+        first.AddAction("a", InputActionType::Button, "<Gamepad>/buttonSouth");
+        first.AddAction("b", InputActionType::Button, "<Gamepad>/buttonEast");
+        InputActionMap& second = asset.AddActionMap("second");
+        InputAction& c = second.AddAction("c", InputActionType::Button, "<Keyboard>/space");
+        c.Enable();
+        const InputActionState& state = *second.state();
+        const int32_t secondMap = state.bindingStates[2].mapIndex;
+        EXPECT_EQ(state.GetBindingIndexInState(secondMap, 0), 2);
+        EXPECT_EQ(state.GetBindingIndexInMap(2), 0);
+        EXPECT_EQ(state.GetBindingIndexInMap(1), 1);
+        EXPECT_EQ(&state.GetBinding(2), &second.bindings()[0]);
+        // Only the enabled action's control is watched.
+        EXPECT_FALSE(state.IsControlEnabled(0));
+        EXPECT_TRUE(state.IsControlEnabled(2));
+        c.Disable();
+        EXPECT_FALSE(state.IsControlEnabled(2));
+        EXPECT_EQ(state.GetControl(TriggerState{}), nullptr);
+        EXPECT_EQ(state.GetInteractionOrNull(TriggerState{}), nullptr);
+    }
+
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
     {
         const Utilities::NaturalOrderComparer<float> comparer;
