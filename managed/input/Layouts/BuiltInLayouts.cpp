@@ -128,9 +128,6 @@ namespace KolviEngine::InputSystem
                 {"name":"barrel4","layout":"Button","offset":32,"bit":6,"format":"BIT","alias":"barrelFourth","displayName":"Barrel Button #4"},
                 {"name":"radius","layout":"Vector2","offset":36,"format":"VEC2","usage":"Radius"},
                 {"name":"pointerId","layout":"Digital","offset":44,"format":"UINT","sizeInBits":32}]})",
-            R"({"name":"Joystick","type":"Joystick","format":"JOY ","isGenericDeviceType":true,"controls":[
-                {"name":"trigger","layout":"Button","offset":0,"bit":4,"format":"BIT","usages":["PrimaryTrigger","PrimaryAction","Submit"],"displayName":"Trigger"},
-                {"name":"stick","layout":"Stick","offset":4,"format":"VEC2","usage":"Primary2DMotion","processors":"stickDeadzone","displayName":"Stick"}]})",
             R"({"name":"MagneticFieldSensor","extend":"Sensor","type":"MagneticFieldSensor","format":"MAGN","displayName":"Magnetic Field","controls":[
                 {"name":"magneticField","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,"displayName":"Magnetic Field"}]})",
             R"({"name":"LightSensor","extend":"Sensor","type":"LightSensor","format":"LGHT","displayName":"Light","controls":[
@@ -379,6 +376,37 @@ namespace KolviEngine::InputSystem
                 return type;
             }();
             return touchscreen;
+        }
+
+        // The generic joystick's trigger bit and stick, from JoystickState.
+        const InputTypeDescription& JoystickType()
+        {
+            static const InputTypeDescription state = []
+            {
+                InputTypeDescription type = InputTypeDescription::StateRecord<JoystickState>("JoystickState");
+                InputControlAttribute trigger;
+                trigger.name = "trigger";
+                trigger.layout = "Button";
+                trigger.bit = 4;
+                trigger.format = "BIT";
+                trigger.usages = {"PrimaryTrigger", "PrimaryAction", "Submit"};
+                trigger.displayName = "Trigger";
+                InputControlAttribute stick = Analog("stick", "Stick", "Primary2DMotion", "Stick", "");
+                stick.processors = "stickDeadzone";
+                type.fields = {Field("buttons", PrimitiveType::UInt32, offsetof(JoystickState, buttons), {trigger}),
+                               Field("stick", PrimitiveType::Vector2, offsetof(JoystickState, stick), {stick})};
+                return type;
+            }();
+            static const InputTypeDescription joystick = []
+            {
+                InputTypeDescription type =
+                    InputTypeDescription::Class("Joystick", InputTypeDescription::InputDeviceType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->isGenericDeviceType = true;
+                return type;
+            }();
+            return joystick;
         }
 
         const InputTypeDescription& SensorType()
@@ -679,6 +707,7 @@ namespace KolviEngine::InputSystem
             layouts.RegisterLayout(GamepadType());
             layouts.RegisterLayout(PointerType());
             layouts.RegisterLayout(TouchscreenType());
+            layouts.RegisterLayout(JoystickType());
             RegisterSensorLayouts(layouts);
             for (const char* json : kDeviceLayouts)
                 layouts.RegisterLayout(json);

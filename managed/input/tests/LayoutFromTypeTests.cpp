@@ -376,4 +376,23 @@ namespace input_layout_from_type_tests
         }
         EXPECT_EQ(layouts.FindLayoutThatIntroducesControl(device).ToString(), "MyPad");
     }
+
+    TEST(LayoutFromType, TheJoystickLayoutComesFromItsRecord)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        std::shared_ptr<InputControlLayout> layout = layouts.TryLoadLayout(InternedString("Joystick"));
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->stateFormat, JoystickState::kFormat);
+        EXPECT_TRUE((layout->flags & InputControlLayout::kIsGenericDeviceType) != 0);
+        const ControlItem& trigger = (*layout)["trigger"];
+        EXPECT_EQ(trigger.offset, offsetof(JoystickState, buttons));
+        EXPECT_EQ(trigger.bit, 4u);
+        EXPECT_EQ(trigger.usages.size(), 3u);
+        const ControlItem& stick = (*layout)["stick"];
+        EXPECT_EQ(stick.offset, offsetof(JoystickState, stick));
+        EXPECT_EQ(stick.format, InputStateBlock::FormatVector2);
+        EXPECT_EQ(stick.processors.size(), 1u);
+    }
 } // namespace input_layout_from_type_tests
