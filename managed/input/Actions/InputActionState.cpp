@@ -522,7 +522,11 @@ namespace KolviEngine::InputSystem
         }
         if (!maps.empty() && maps[0]->m_Asset != nullptr)
             NotifyActionChange(maps[0]->m_Asset, InputActionChange::BoundControlsChanged);
-        // Restore what was enabled.
+        RestoreEnabledActions(wasEnabled);
+    }
+
+    void InputActionState::RestoreEnabledActions(const std::vector<std::pair<InputAction*, bool>>& wasEnabled)
+    {
         for (const auto& [action, enabled] : wasEnabled)
             if (enabled && action->m_StateActionIndex >= 0)
                 EnableSingleAction(*action);

@@ -334,6 +334,9 @@ namespace KolviEngine::InputSystem
 
         InputManager* manager() const;
         void SetControlEnabled(int32_t controlIndex, bool state) { enabledControls[size_t(controlIndex)] = state; }
+        // Enables again, after a resolution, the actions that were enabled before it and still
+        // resolved to this state.
+        void RestoreEnabledActions(const std::vector<std::pair<InputAction*, bool>>& wasEnabled);
         void EnableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls);
         void DisableControls(int32_t mapIndex, int32_t controlStartIndex, int32_t numControls);
         void EnableControlsOfAction(const InputAction& action, bool enable);

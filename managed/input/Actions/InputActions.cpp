@@ -477,6 +477,11 @@ namespace KolviEngine::InputSystem
             --s_DeferralDepth;
         if (s_DeferralDepth > 0)
             return;
+        ResolvePendingMaps();
+    }
+
+    void InputActionMap::ResolvePendingMaps()
+    {
         InputActionState::ForEachLiveState(
             [](InputActionState& state)
             {

@@ -284,6 +284,11 @@ namespace KolviEngine::InputSystem
             BindingResolutionDeferral(const BindingResolutionDeferral&) = delete;
             BindingResolutionDeferral& operator=(const BindingResolutionDeferral&) = delete;
         };
+        // A deferral scope for the caller to hold: `auto scope = BeginDeferredBindingResolution();`.
+        static BindingResolutionDeferral BeginDeferredBindingResolution() { return {}; }
+        // Resolves, in every live state, the maps that wait for it (one resolution covers all
+        // maps of a state); a map whose resolution throws is logged and the others still run.
+        static void ResolvePendingMaps();
 
       private:
         friend class InputAction;

@@ -1099,7 +1099,7 @@ XK_END_CLASS()
         const std::string name = PlayerText(controlScheme);
         if (name.empty())
             throw ArgumentNullException("controlScheme");
-        const InputActionMap::BindingResolutionDeferral deferral;
+        const InputActionMap::BindingResolutionDeferral deferral = InputActionMap::BeginDeferredBindingResolution();
         InputUser user(m_User);
         user.UnpairDevices();
         for (InputDevice* device : devices)
@@ -1164,7 +1164,7 @@ XK_END_CLASS()
         InputActionAsset* asset = player->native().asset;
         if (asset == nullptr)
             return;
-        const InputActionMap::BindingResolutionDeferral deferral;
+        const InputActionMap::BindingResolutionDeferral deferral = InputActionMap::BeginDeferredBindingResolution();
         std::vector<InputDevice*> devices = InputUser::GetUnpairedInputDevices();
         InputDevice* device = control.device();
         if (devices.size() > 1)

@@ -846,6 +846,32 @@ namespace input_action_tests
         EXPECT_EQ(state.GetInteractionOrNull(TriggerState{}), nullptr);
     }
 
+    TEST_F(ActionsTest, ResolutionsRequestedInsideDeferralScopesRunWhenTheLastScopeCloses)
+    {
+        InputActionMap first("first"), second("second");
+        first.AddAction("a", InputActionType::Button, "<Gamepad>/buttonSouth");
+        second.AddAction("b", InputActionType::Button, "<Keyboard>/space");
+        first.Enable();
+        second.Enable();
+        std::vector<void*> resolved;
+        const int32_t id = InputActionChanges::AddControlsChanged([&](void* object) { resolved.push_back(object); });
+        {
+            const auto outer = InputActionMap::BeginDeferredBindingResolution();
+            {
+                const auto inner = InputActionMap::BeginDeferredBindingResolution();
+                EXPECT_FALSE(first.RequestResolve());
+                EXPECT_FALSE(second.RequestResolve());
+            }
+            EXPECT_TRUE(resolved.empty()) << "the outer scope still defers";
+        }
+        InputActionChanges::RemoveControlsChanged(id);
+        EXPECT_EQ(resolved.size(), 2u);
+        EXPECT_NE(std::find(resolved.begin(), resolved.end(), &first), resolved.end());
+        EXPECT_NE(std::find(resolved.begin(), resolved.end(), &second), resolved.end());
+        EXPECT_TRUE(first.enabled()) << "enabled actions stay enabled";
+        EXPECT_TRUE(first.RequestResolve()) << "outside a scope it resolves at once";
+    }
+
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
     {
         const Utilities::NaturalOrderComparer<float> comparer;
