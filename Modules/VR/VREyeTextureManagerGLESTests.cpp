@@ -408,11 +408,13 @@ namespace
 
 // A camera's own targets hand their depth to the frame's eyes (each slice of an array into its
 // slice): a later draw into an eye is hidden where the target's depth is nearer, and drawn
-// where it is not.
+// where it is not. Multisampled targets keep their depth as a multisampled texture, which the
+// "_MSAA" blits read.
 TEST_F(VREyeTextureManagerGLESTest, ACamerasTargetsHandTheirDepthToTheEyes)
 {
-    ASSERT_NE(nullptr, LoadContentShader("BlitToDepth"));
-    ASSERT_NE(nullptr, LoadContentShader("BlitTexArraySliceToDepth"));
+    for (const char* folder :
+         {"BlitToDepth", "BlitTexArraySliceToDepth", "BlitToDepthMSAA", "BlitTexArraySliceToDepthMSAA"})
+        ASSERT_NE(nullptr, LoadContentShader(folder)) << folder;
     Shader* lit = LoadContentShader("LitDiffuse");
     ASSERT_NE(nullptr, lit);
     Material* green = Own(Material::CreateMaterialFromShader(lit, 0));
@@ -420,37 +422,46 @@ TEST_F(VREyeTextureManagerGLESTest, ACamerasTargetsHandTheirDepthToTheEyes)
     green->SetColor(FastPropertyName("_EmissionColor"), ColorRGBAf(0, 1, 0, 1));
     const uint32_t red = glestest::RGBA(255, 0, 0, 255);
 
-    for (int layout : {int(kVREyeLayoutSeparate), int(kVREyeLayoutTextureArray)})
+    struct Case
     {
-        SCOPED_TRACE(layout);
-        m_Manager.Configure(layout, false, 1);
+        int layout;
+        int antiAliasing;
+    };
+    const Case cases[] = {
+        {kVREyeLayoutSeparate, 1},
+        {kVREyeLayoutTextureArray, 1},
+        {kVREyeLayoutSeparate, 2},
+        {kVREyeLayoutTextureArray, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", anti-aliasing " << c.antiAliasing);
+        m_Manager.Configure(c.layout, false, 1);
         Describe(8, 8, 1);
         ASSERT_TRUE(m_Manager.CreateTextures(false, false, 1.0f));
         m_Manager.BeginFrame(0);
-        const bool array = layout == kVREyeLayoutTextureArray;
+        const bool array = c.layout == kVREyeLayoutTextureArray;
         RenderTexture* eyes[2] = {m_Manager.GetEyeTexture(0), m_Manager.GetEyeTexture(1)};
         ASSERT_NE(nullptr, eyes[0]);
-        // The left target is nearer than the draw everywhere, the right one farther.
-        RenderTexture* left = nullptr;
-        RenderTexture* right = nullptr;
-        if (array)
+        auto newTarget = [&]()
         {
             RenderTextureDesc desc = eyes[0]->GetRenderTextureDesc();
-            left = right = Own(Object::Produce<RenderTexture>());
-            left->Reset();
-            left->SetRenderTextureDesc(desc);
-            left->AwakeFromLoad(kDefaultAwakeFromLoad);
-            ASSERT_TRUE(left->Create());
-            ClearDepth(left, 0.0f, 0);
-            ClearDepth(left, 1.0f, 1);
-        }
-        else
-        {
-            left = NewTarget(8, 8);
-            right = NewTarget(8, 8);
-            ClearDepth(left, 0.0f);
-            ClearDepth(right, 1.0f);
-        }
+            desc.antiAliasing = c.antiAliasing;
+            if (c.antiAliasing > 1)
+                desc.flags |= kRTFlagSampleableDepth;
+            RenderTexture* target = Own(Object::Produce<RenderTexture>());
+            target->Reset();
+            target->SetRenderTextureDesc(desc);
+            target->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_TRUE(target->Create());
+            return target;
+        };
+        // The left target is nearer than the draw everywhere, the right one farther.
+        RenderTexture* left = newTarget();
+        RenderTexture* right = array ? left : newTarget();
+        ASSERT_EQ(c.antiAliasing, left->GetRenderTextureDesc().antiAliasing);
+        ClearDepth(left, 0.0f, 0);
+        ClearDepth(right, 1.0f, array ? 1 : 0);
         for (int eye = 0; eye < 2; ++eye)
         {
             Fill(eyes[array ? 0 : eye], ColorRGBAf(1, 0, 0, 1), array ? eye : 0);

@@ -408,6 +408,13 @@ RenderTexture* CameraStackRenderingState::GetEyeIntermediateTarget()
         if (m_TargetType == kStackTargetEyeArrayIntermediate)
             desc.flags |= kRTFlagNoResolvedColorSurface;
         desc.antiAliasing = m_Flags.msaa ? CameraStack::GetQualityAntiAliasing() : 1;
+        // The device copies the stack's depth into its eyes through a shader, which reads a
+        // multisampled depth only as a multisampled texture: 2D ones from ES 3.1, arrays of
+        // them where the device has them.
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        if (desc.antiAliasing > 1 &&
+            (desc.dimension == kTexDim2DArray ? caps.hasMultisampledTextureArrays : caps.glesLevel >= 3))
+            desc.flags |= kRTFlagSampleableDepth;
         if (Camera* first = CameraFromInstanceID(m_FirstCamera))
             desc.colorFormat = first->GetTargetGraphicsFormat(m_Flags.hdr, false, kKeepDefaultTargetFormat);
         desc.depthFormat = kDepthFormatMin24bits_Stencil;

@@ -188,7 +188,8 @@ namespace
     }
 
     // The depth buffer of a render texture as a shader reads it; false when its depth is no
-    // texture (a render buffer, a multisampled surface or none).
+    // texture (a render buffer or none). A multisampled render texture's depth texture is
+    // multisampled too, which only the "_MSAA" depth blits read.
     bool DescribeDepthOf(const Texture* texture, ShaderTextureSource& out)
     {
         if (texture == nullptr || !texture->IsDerivedFrom<RenderTexture>())
@@ -200,7 +201,7 @@ namespace
             return false;
         out.textureID = int32_t(id.m_ID);
         out.dimension = int32_t(rt->GetDimension());
-        out.multisampled = false;
+        out.multisampled = rt->GetRenderTextureDesc().antiAliasing > 1;
         const Vector2f texel = rt->GetTexelSize();
         out.texelWidth = texel.x;
         out.texelHeight = texel.y;
@@ -366,10 +367,13 @@ void ImageFilters::BlitWithBuiltinMaterial(Texture* source, const Vector2f& sour
     if (!HasGfxDevice())
         return;
     // The depth blits read the source's depth buffer, which only a render texture whose depth
-    // was made as a texture can give (never a multisampled one here); without one there is
-    // nothing to copy.
+    // was made as a texture can give; without one there is nothing to copy. A multisampled
+    // depth texture is read by the "_MSAA" blits alone, and theirs by no other.
     ShaderTextureSource sourceDepth;
     if (IsDepthBlit(index) && !DescribeDepthOf(source, sourceDepth))
+        return;
+    if (IsDepthBlit(index) && sourceDepth.multisampled !=
+                                  (index == kBlitMaterialToDepthMSAA || index == kBlitMaterialTexArraySliceToDepthMSAA))
         return;
     Material* material = GetBuiltinBlitMaterial(index);
     if (material == nullptr)

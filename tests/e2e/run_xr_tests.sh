@@ -185,8 +185,10 @@ done
 # A camera that needs a target of its own (content/XRIntermediate*Bundle's is forced into one)
 # draws each eye into an eye-sized texture of its camera stack, in the layout of the device's
 # eyes, which the VR device copies into its eyes when the stack ends, colour and depth (the
-# plug-in's eyes have depth): on each stereo path the eyes and the mirror are those of the
-# camera that draws into the eyes directly.
+# plug-in's eyes have depth). The default quality level's two samples make those textures
+# multisampled, their depth a multisampled texture, which the "_MSAA" depth blits copy. On
+# each stereo path the eyes and the mirror are those of the camera that draws into the eyes
+# directly.
 for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWideBundle" \
     "array XRIntermediateArrayBundle"; do
     read -r layout bundle <<<"$path"

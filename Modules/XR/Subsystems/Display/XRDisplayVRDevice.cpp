@@ -352,10 +352,18 @@ namespace XRDisplayAsVRDevice
         return Lerp(EyeRotation(display, 0), EyeRotation(display, 1), 0.5f);
     }
 
+    // A multisampled target's depth is a multisampled texture, which only the "_MSAA" blits read.
+    BuiltinBlitMaterial DepthBlitFor(const RenderTexture& source)
+    {
+        const bool array = source.GetDimension() == kTexDim2DArray;
+        if (source.GetRenderTextureDesc().antiAliasing > 1)
+            return array ? kBlitMaterialTexArraySliceToDepthMSAA : kBlitMaterialToDepthMSAA;
+        return array ? kBlitMaterialTexArraySliceToDepth : kBlitMaterialToDepth;
+    }
+
     void BlitDepthToEyeTexture(RenderTexture* source, RenderTexture* destination, int slice)
     {
-        const bool array = source->GetDimension() == kTexDim2DArray;
-        const BuiltinBlitMaterial material = array ? kBlitMaterialTexArraySliceToDepth : kBlitMaterialToDepth;
+        const BuiltinBlitMaterial material = DepthBlitFor(*source);
         // An array eye takes each slice into its own slice.
         const int destinationSlice = destination->GetDimension() == kTexDim2DArray ? slice : 0;
         ImageFilters::BlitWithBuiltinMaterial(source, Vector2f(0, 0), Vector2f(1, 1), destination, Vector2f(0, 0),
@@ -390,9 +398,7 @@ namespace XRDisplayAsVRDevice
             return;
         // The engine's resources hold no depth blit shaders: the eyes keep their own depth, and
         // that is said once rather than as an error per eye and frame.
-        const BuiltinBlitMaterial depthBlit =
-            first->GetDimension() == kTexDim2DArray ? kBlitMaterialTexArraySliceToDepth : kBlitMaterialToDepth;
-        if (!ImageFilters::HasBuiltinBlitShader(depthBlit))
+        if (!ImageFilters::HasBuiltinBlitShader(DepthBlitFor(*first)))
         {
             static bool s_Warned = false;
             if (!s_Warned)

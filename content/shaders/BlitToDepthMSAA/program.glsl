@@ -1,0 +1,29 @@
+#ifdef VERTEX
+#version 310 es
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+#version 310 es
+precision mediump float;
+// The source's multisampled depth buffer: each pixel takes the depth of its first sample, and
+// the destination's colour stays as it is.
+uniform highp sampler2DMS _MainTex;
+in highp vec2 vs_TEXCOORD0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(0.0);
+    ivec2 size = textureSize(_MainTex);
+    gl_FragDepth = texelFetch(_MainTex, ivec2(vs_TEXCOORD0 * vec2(size)), 0).r;
+}
+#endif
