@@ -1514,31 +1514,39 @@ namespace KolviEngine::InputSystem
         m_State->StartTimeout(seconds, m_TriggerState);
     }
 
-    float InputBindingCompositeContext::ReadPart(int32_t partNumber, int32_t& supplier) const
+    float InputActionState::ReadCompositePartValue(int32_t compositeBindingIndex, int32_t partNumber, bool* pressed,
+                                                   int32_t& controlIndex) const
     {
-        supplier = -1;
+        controlIndex = -1;
         float best = 0.0f;
-        if (m_State == nullptr || partNumber <= 0)
+        if (pressed != nullptr)
+            *pressed = false;
+        if (partNumber <= 0)
             return best;
         // The composite's parts follow it; the first value read wins unless a later is greater
         // (in the natural order: a number always replaces a NaN read before it).
         const Utilities::NaturalOrderComparer<float> comparer;
-        const auto& bindings = m_State->bindingStates;
-        for (size_t b = size_t(m_BindingIndex) + 1;
-             b < bindings.size() && bindings[b].isPartOfComposite && !bindings[b].isComposite; ++b)
+        for (size_t b = size_t(compositeBindingIndex) + 1;
+             b < bindingStates.size() && bindingStates[b].isPartOfComposite && !bindingStates[b].isComposite; ++b)
         {
-            if (bindings[b].partIndex != partNumber)
+            if (bindingStates[b].partIndex != partNumber)
                 continue;
-            for (int32_t c = 0; c < bindings[b].controlCount; ++c)
+            for (int32_t c = 0; c < bindingStates[b].controlCount; ++c)
             {
-                const int32_t controlIndex = bindings[b].controlStartIndex + c;
-                const float value = m_State->ReadPartFloat(int32_t(b), controlIndex);
-                if (supplier == -1 || comparer.Compare(value, best) > 0)
+                const int32_t candidate = bindingStates[b].controlStartIndex + c;
+                const float value = ReadPartFloat(int32_t(b), candidate);
+                if (controlIndex == -1 || comparer.Compare(value, best) > 0)
                 {
                     best = value;
-                    supplier = controlIndex;
+                    controlIndex = candidate;
                 }
             }
+        }
+        if (pressed != nullptr && controlIndex != -1)
+        {
+            auto* button = dynamic_cast<ButtonControl*>(controls[size_t(controlIndex)]);
+            *pressed = best >= (button != nullptr ? button->pressPointOrDefault()
+                                                  : ButtonControl::s_GlobalDefaultButtonPressPoint);
         }
         return best;
     }
@@ -1546,18 +1554,18 @@ namespace KolviEngine::InputSystem
     float InputBindingCompositeContext::ReadValue(int32_t partNumber) const
     {
         int32_t supplier = -1;
-        return ReadPart(partNumber, supplier);
+        return m_State != nullptr ? m_State->ReadCompositePartValue(m_BindingIndex, partNumber, nullptr, supplier)
+                                  : 0.0f;
     }
 
     bool InputBindingCompositeContext::ReadValueAsButton(int32_t partNumber) const
     {
-        int32_t supplier = -1;
-        const float value = ReadPart(partNumber, supplier);
-        if (supplier == -1)
+        if (m_State == nullptr)
             return false;
-        auto* button = dynamic_cast<ButtonControl*>(m_State->controls[size_t(supplier)]);
-        return value >=
-               (button != nullptr ? button->pressPointOrDefault() : ButtonControl::s_GlobalDefaultButtonPressPoint);
+        int32_t supplier = -1;
+        bool pressed = false;
+        m_State->ReadCompositePartValue(m_BindingIndex, partNumber, &pressed, supplier);
+        return pressed;
     }
 
     InputActionPhase CallbackContext::phase() const

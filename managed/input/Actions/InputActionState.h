@@ -140,10 +140,6 @@ namespace KolviEngine::InputSystem
         float ReadValue(int32_t partNumber) const;
         // Whether the control that gives the part's value is pressed.
         bool ReadValueAsButton(int32_t partNumber) const;
-
-      private:
-        // The part's value and the control that gave it (-1: the part has no controls).
-        float ReadPart(int32_t partNumber, int32_t& supplier) const;
     };
 
     class InputBindingComposite
@@ -279,6 +275,12 @@ namespace KolviEngine::InputSystem
         float ReadFloat(int32_t bindingIndex, int32_t controlIndex) const;
         bool ReadValueAsButton(int32_t bindingIndex, int32_t controlIndex) const;
         size_t GetValueSizeInBytes(int32_t bindingIndex, int32_t controlIndex) const;
+        // The greatest value among the controls of a composite's part (each with its part
+        // binding's processors), the first read kept on a tie; 0 and control -1 for a part
+        // without controls. `pressed`, when given, tells whether the control that gave it is
+        // pressed (a button by its press point, another control by the default one).
+        float ReadCompositePartValue(int32_t compositeBindingIndex, int32_t partNumber, bool* pressed,
+                                     int32_t& controlIndex) const;
 
         void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr eventPtr,
                                        int64_t monitorIndex) override;

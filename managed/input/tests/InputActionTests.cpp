@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace input_action_tests
@@ -819,6 +820,18 @@ namespace input_action_tests
         EXPECT_THROW(composite.ReadValue(context, buffer, sizeof(Vector2) - 1), ArgumentException);
         EXPECT_THROW(composite.ReadValue(context, nullptr, sizeof(Vector2)), ArgumentNullException);
         EXPECT_NEAR(std::any_cast<Vector2>(composite.ReadValueAsObject(context)).y, 0.707107f, 1e-5f);
+
+        // Part by part: "up" (w, held) and "down" (s, released), each with the control that gave it.
+        for (const auto& [binding, value, held] : {std::tuple{1, 1.0f, true}, std::tuple{2, 0.0f, false}})
+        {
+            bool pressed = !held;
+            int32_t control = -1;
+            EXPECT_FLOAT_EQ(map.state()->ReadCompositePartValue(
+                                0, map.state()->bindingStates[size_t(binding)].partIndex, &pressed, control),
+                            value);
+            EXPECT_EQ(pressed, held);
+            EXPECT_EQ(control, map.state()->bindingStates[size_t(binding)].controlStartIndex);
+        }
         map.Disable();
     }
 
