@@ -121,7 +121,7 @@ for path in "separate XRBundle separate multi-pass" "double-wide XRDoubleWideBun
     layout_name=${layout_name//_/ } mode_name=${mode_name//_/ }
     eyes="$WORK/eyes-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
-    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_DEPTH=1
     if run "stereo-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-stereo-$layout" --frames 8 \
         --screen 160x90@1 --screenshot "1:$eyes/first.png" --screenshot "8:$eyes/screen.png"; then
         expect_line "errors=0"
@@ -173,7 +173,7 @@ for path in "separate XRBundle separate multi-pass" "double-wide XRDoubleWideBun
                 fail "$layout: the eye captures' cube centres are $left_capture (left) and $right_capture (right)"
         fi
     fi
-    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_DEPTH
 done
 for layout in double-wide array; do
     for eye in left right; do
@@ -186,15 +186,16 @@ done
 # draws each eye into an eye-sized texture of its camera stack, in the layout of the device's
 # eyes, which the VR device copies into its eyes when the stack ends, colour and depth (the
 # plug-in's eyes have depth). The default quality level's two samples make those textures
-# multisampled, their depth a multisampled texture, which the "_MSAA" depth blits copy. On
-# each stereo path the eyes and the mirror are those of the camera that draws into the eyes
-# directly.
+# multisampled, their depth a multisampled texture (an OpenGL ES 3.2 context reads one), which
+# the "_MSAA" depth blits copy. On each stereo path the eyes, their depth and the mirror are
+# those of the camera that draws into the eyes directly: the cube nearer than the cleared
+# background.
 for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWideBundle" \
     "array XRIntermediateArrayBundle"; do
     read -r layout bundle <<<"$path"
     eyes="$WORK/eyes-intermediate-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
-    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_DEPTH=1
     if run "stereo-intermediate-$layout" 0 --bundle "$BUNDLES/$bundle.app" \
         --home "$WORK/home-stereo-intermediate-$layout" --frames 8 --screen 160x90@1 --screenshot "8:$eyes/screen.png"; then
         expect_line "errors=0"
@@ -206,10 +207,18 @@ for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWid
         for eye in left right; do
             n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
             [ "$n" -eq 0 ] || fail "stereo-intermediate-$layout: the $eye eye differs from the directly drawn one at $n points"
+            probe "stereo-intermediate-$layout $eye eye's depth" "$eyes/eye-$eye-depth.png" "128 128=204 204 204" \
+                "10 10=255 255 255"
+            for region in "100 100 156 156" "0 0 40 255" "216 0 255 255"; do
+                # shellcheck disable=SC2086
+                n=$(differing "$WORK/eyes-separate/eye-$eye-depth.png" "$eyes/eye-$eye-depth.png" $region)
+                [ "$n" -eq 0 ] ||
+                    fail "stereo-intermediate-$layout: the $eye eye's depth differs from the directly drawn one at $n points of $region"
+            done
         done
         probe "stereo-intermediate-$layout mirror" "$eyes/screen.png" "80 45=255 0 0" "2 2=51 51 51"
     fi
-    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_DEPTH
 done
 
 # A camera clearing with its skybox (content/XRSky*Bundle: a sky of two colours, green where

@@ -312,7 +312,8 @@ namespace
     // by side) or "array" (a two-slice texture array, one pass with an eye per slice). When
     // TESTXR_EYE_FOLDER names a folder, every submitted frame's eyes are written there as
     // eye-left.png and eye-right.png (each through a temporary file and a rename, so a reader
-    // never sees half an image). TESTXR_EYE_SIZE sets an eye's width and height in pixels
+    // never sees half an image); with TESTXR_EYE_DEPTH set, their depth too, as grey
+    // eye-left-depth.png and eye-right-depth.png. TESTXR_EYE_SIZE sets an eye's width and height in pixels
     // (256 when unset or not a number from 16 to 4096). TESTXR_EYE_LAST_FRAME stops the
     // writing after that submitted frame. TESTXR_HEAD_WALK (metres) moves the head forward
     // (+z) by that much at every populated frame after the first.
@@ -493,21 +494,26 @@ namespace
                    framebufferTextureLayer && readPixels && checkFramebufferStatus && getIntegerv && pixelStorei;
         }
 
-        // RGBA rows of the texture's region (slice `layer` of an array), top row first.
-        bool Read(unsigned texture, int layer, bool array, int x, int width, int height, std::vector<uint8_t>& out)
+        // RGBA rows of the texture's region (slice `layer` of an array), top row first. With
+        // `depth`, the texture is a depth-stencil one, read through the context's depth-stencil
+        // read extension: each pixel is grey, the top eight bits of its depth.
+        bool Read(unsigned texture, int layer, bool array, int x, int width, int height, std::vector<uint8_t>& out,
+                  bool depth = false)
         {
             constexpr unsigned kFramebuffer = 0x8D40, kColorAttachment0 = 0x8CE0, kTexture2D = 0x0DE1;
+            constexpr unsigned kDepthStencilAttachment = 0x821A, kDepthStencil = 0x84F9, kUnsignedInt248 = 0x84FA;
             constexpr unsigned kFramebufferBinding = 0x8CA6, kPackAlignment = 0x0D05;
             constexpr unsigned kRGBA = 0x1908, kUnsignedByte = 0x1401, kFramebufferComplete = 0x8CD5;
+            const unsigned attachment = depth ? kDepthStencilAttachment : kColorAttachment0;
             int previous = 0;
             getIntegerv(kFramebufferBinding, &previous);
             unsigned framebuffer = 0;
             genFramebuffers(1, &framebuffer);
             bindFramebuffer(kFramebuffer, framebuffer);
             if (array)
-                framebufferTextureLayer(kFramebuffer, kColorAttachment0, texture, 0, layer);
+                framebufferTextureLayer(kFramebuffer, attachment, texture, 0, layer);
             else
-                framebufferTexture2D(kFramebuffer, kColorAttachment0, kTexture2D, texture, 0);
+                framebufferTexture2D(kFramebuffer, attachment, kTexture2D, texture, 0);
             // A frame submitted before anything drew into the eyes has textures without
             // storage yet: nothing to read.
             if (checkFramebufferStatus(kFramebuffer) != kFramebufferComplete)
@@ -518,7 +524,19 @@ namespace
             }
             std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
             pixelStorei(kPackAlignment, 1);
-            readPixels(x, 0, width, height, kRGBA, kUnsignedByte, rows.data());
+            if (depth)
+            {
+                std::vector<uint32_t> packed(size_t(width) * size_t(height));
+                readPixels(x, 0, width, height, kDepthStencil, kUnsignedInt248, packed.data());
+                for (size_t i = 0; i < packed.size(); ++i)
+                {
+                    const uint8_t grey = uint8_t(packed[i] >> 24);
+                    rows[i * 4] = rows[i * 4 + 1] = rows[i * 4 + 2] = grey;
+                    rows[i * 4 + 3] = 255;
+                }
+            }
+            else
+                readPixels(x, 0, width, height, kRGBA, kUnsignedByte, rows.data());
             bindFramebuffer(kFramebuffer, unsigned(previous));
             deleteFramebuffers(1, &framebuffer);
             // The texture's first row is its bottom one.
@@ -575,6 +593,15 @@ namespace
                 return;
             const std::string path = std::string(folder) + (eye == 0 ? "/eye-left.png" : "/eye-right.png");
             if (!WritePng(path, int(kEyeSize), int(kEyeSize), rgba))
+                return;
+            if (std::getenv("TESTXR_EYE_DEPTH") == nullptr || descriptor.nativeDepthTexture == 0)
+                continue;
+            if (!gl.Read(unsigned(descriptor.nativeDepthTexture), eye, g_EyeLayout == EyeLayout::kArray, x,
+                         int(kEyeSize), int(kEyeSize), rgba, true))
+                return;
+            const std::string depthPath =
+                std::string(folder) + (eye == 0 ? "/eye-left-depth.png" : "/eye-right-depth.png");
+            if (!WritePng(depthPath, int(kEyeSize), int(kEyeSize), rgba))
                 return;
         }
         if (g_Trace != nullptr)
