@@ -3,7 +3,8 @@
 // updates one system after the other on the calling thread (jobs_x, aim at most 0.4), and
 // that one thread against a plain loop doing the same integration (age, gravity, velocity,
 // position) over arrays of its own (thread_x, aim at most 1.5). Each pair is measured one
-// right after the other, the order swapped every pair. Where the kernel shares CPU time by
+// right after the other, the order swapped every pair; the jobs pairs' frames each after an
+// untimed frame of their own kind. Where the kernel shares CPU time by
 // session (/proc/sys/kernel/sched_autogroup_enabled 1), a busy machine gives this process one
 // session's share however many workers it has, and jobs_x comes out near 1: measure on free
 // cores, or with the bench's own session given the share of the cores it is pinned to.
@@ -131,16 +132,30 @@ namespace
         bool swap = false;
         for (auto _ : state)
         {
+            // Each timed frame follows an untimed one of its own kind, so that each finds the
+            // particles where its kind of frame leaves them: right after a jobs frame they sit
+            // in the workers' caches, and the one thread took about half as long again to read
+            // them there as after a frame of its own.
+            const auto timedJobs = [&]
+            {
+                ParticleScene::JobsFrame();
+                return ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
+            };
+            const auto timedOne = [&]
+            {
+                scene.OneThreadFrame();
+                return ParticleScene::Time([&] { scene.OneThreadFrame(); });
+            };
             double jobs, one;
             if (swap)
             {
-                one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
-                jobs = ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
+                one = timedOne();
+                jobs = timedJobs();
             }
             else
             {
-                jobs = ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
-                one = ParticleScene::Time([&] { scene.OneThreadFrame(); });
+                jobs = timedJobs();
+                one = timedOne();
             }
             swap = !swap;
             pairs.Add(jobs, one);
