@@ -431,9 +431,15 @@ namespace UI
         const int mode = GetRenderMode();
         if (m_RenderMode != kRenderModeWorld && m_Parent == nullptr && rect != nullptr && mode != kRenderModeWorld)
         {
-            rect->SetAnchorMin(Vector2f(0, 0));
-            rect->SetAnchorMax(Vector2f(0, 0));
-            rect->SetPivot(Vector2f(0.5f, 0.5f));
+            // This runs for every root canvas every frame. A rect setter first settles the
+            // pending position changes of the canvas's whole subtree, so it is called only when
+            // the value moves (as for the size below).
+            if (rect->GetAnchorMin() != Vector2f(0, 0))
+                rect->SetAnchorMin(Vector2f(0, 0));
+            if (rect->GetAnchorMax() != Vector2f(0, 0))
+                rect->SetAnchorMax(Vector2f(0, 0));
+            if (rect->GetPivot() != Vector2f(0.5f, 0.5f))
+                rect->SetPivot(Vector2f(0.5f, 0.5f));
             Vector2f size;
             float scale = m_ScaleFactor;
             Camera* camera = GetCamera();

@@ -602,6 +602,44 @@ namespace
         }
     }
 
+    // The per-frame update leaves a screen canvas's rect alone while it is in place: a caller's
+    // anchors or pivot still go back, and a child's move still reads in its parent's rect.
+    TEST_F(CanvasTest, ScreenCanvasRectsGoBackInPlaceAndTheirChildrensMovesStillRead)
+    {
+        const struct
+        {
+            const char* name;
+            int mode;
+            Vector2f anchorMin, anchorMax, pivot;
+        } cases[] = {
+            {"in place", kRenderModeOverlay, Vector2f(0, 0), Vector2f(0, 0), Vector2f(0.5f, 0.5f)},
+            {"anchors moved", kRenderModeOverlay, Vector2f(0.25f, 0.5f), Vector2f(1, 1), Vector2f(0.5f, 0.5f)},
+            {"pivot moved", kRenderModeOverlay, Vector2f(0, 0), Vector2f(0, 0), Vector2f(0, 1)},
+            {"all moved, camera mode without a camera", kRenderModeCamera, Vector2f(1, 0), Vector2f(1, 1),
+             Vector2f(0.2f, 0.8f)},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Canvas* canvas = MakeCanvas("Canvas", c.mode);
+            RectTransform* root = static_cast<RectTransform*>(TransformOf(*canvas));
+            RectTransform* child = static_cast<RectTransform*>(MakeRect("Child", root));
+            GetCanvasManager()->UpdateCanvasRectTransforms();
+            root->SetAnchorMin(c.anchorMin);
+            root->SetAnchorMax(c.anchorMax);
+            root->SetPivot(c.pivot);
+            child->SetLocalPosition(Vector3f(7, -3, 0));
+            GetCanvasManager()->UpdateCanvasRectTransforms();
+            EXPECT_EQ(root->GetAnchorMin(), Vector2f(0, 0));
+            EXPECT_EQ(root->GetAnchorMax(), Vector2f(0, 0));
+            EXPECT_EQ(root->GetPivot(), Vector2f(0.5f, 0.5f));
+            // The child's anchors are its parent's centre (the default), so its anchored
+            // position is its local position.
+            EXPECT_EQ(child->GetAnchoredPosition(), Vector2f(7, -3));
+            Destroy(root);
+        }
+    }
+
     // Elements' world matrices are read again only for the transforms the change tracking
     // reports; every kind of move must still reach the instructions exactly by the next frame.
     TEST_F(CanvasTest, EveryMoveReachesTheInstructionsExactlyByTheNextFrame)
