@@ -252,14 +252,7 @@ void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end,
         {
             if (pulls[axis] == 0.0f)
                 continue;
-            float* __restrict v = velocities[axis]->data();
-            const float d = pulls[axis];
-            const Lanes4f add = SplatLanes(d);
-            size_t i = first;
-            for (; i + 4 <= end; i += 4)
-                StoreLanes(v + i, LoadLanes(v + i) + add);
-            for (; i < end; ++i)
-                v[i] += d;
+            AddToEachLane(velocities[axis]->data(), pulls[axis], first, end);
         }
     }
     if (first < end && !p.animatedVelocityCleared)

@@ -186,16 +186,6 @@ namespace
         return m > 100.0f;
     }
 
-    // v += d over one axis, four particles to a step.
-    void AddToAxis(float* __restrict v, float d, size_t first, size_t end)
-    {
-        const Lanes4f add = SplatLanes(d);
-        size_t i = first;
-        for (; i + 4 <= end; i += 4)
-            StoreLanes(v + i, LoadLanes(v + i) + add);
-        for (; i < end; ++i)
-            v[i] += d;
-    }
 } // namespace
 
 void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& settings, size_t first, size_t end,
@@ -208,9 +198,9 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     if (settings.gravity.x != 0.0f || settings.gravity.y != 0.0f || settings.gravity.z != 0.0f)
     {
         const Vector3f dv = settings.gravity * g;
-        AddToAxis(p.velocityX.data(), dv.x, first, end);
-        AddToAxis(p.velocityY.data(), dv.y, first, end);
-        AddToAxis(p.velocityZ.data(), dv.z, first, end);
+        AddToEachLane(p.velocityX.data(), dv.x, first, end);
+        AddToEachLane(p.velocityY.data(), dv.y, first, end);
+        AddToEachLane(p.velocityZ.data(), dv.z, first, end);
     }
 
     // Ages: in the looping ring buffer the particles below the limit wrap within the loop

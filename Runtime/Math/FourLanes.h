@@ -8,6 +8,7 @@
 // byte): every channel product and blend fits 16 bits, so two channels share a 32-bit lane
 // and each operation is one 16-bit multiply over eight channels.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -84,6 +85,17 @@ inline bool AnyLane(Lanes4i mask)
 #else
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 #endif
+}
+
+// v[i] += d for i in [first, end), four values to a step.
+inline void AddToEachLane(float* __restrict v, float d, size_t first, size_t end)
+{
+    const Lanes4f add = SplatLanes(d);
+    size_t i = first;
+    for (; i + 4 <= end; i += 4)
+        StoreLanes(v + i, LoadLanes(v + i) + add);
+    for (; i < end; ++i)
+        v[i] += d;
 }
 
 // --- 8-bit RGBA colours, one per lane ---
