@@ -322,6 +322,16 @@ namespace KolviEngine::InputSystem
 
     // ---- Keyboard ----
 
+    KeyboardState::KeyboardState(std::initializer_list<Key> pressed)
+    {
+        for (Key key : pressed)
+        {
+            const auto bit = uint32_t(key);
+            if (bit < uint32_t(kSizeInBytes) * 8u)
+                keys[bit / 8u] |= uint8_t(1u << (bit % 8u));
+        }
+    }
+
     Keyboard* Keyboard::s_Current = nullptr;
 
     namespace

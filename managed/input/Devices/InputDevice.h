@@ -414,12 +414,26 @@ namespace KolviEngine::InputSystem
             IMESelected = 111,
     };
 
+    // The keyboard's record: bit N of `keys` (byte N / 8, least significant bit first) is set
+    // while the key of value N is down; bit 0 is never a key and bit 111 is the IME flag.
+    struct KeyboardState
+    {
+        static constexpr Utilities::FourCC kFormat{'K', 'E', 'Y', 'S'};
+        static constexpr int32_t kSizeInBytes = 14;
+        uint8_t keys[kSizeInBytes] = {};
+
+        KeyboardState() = default;
+        // Sets the bit of each listed key (values outside the record's 112 bits are passed over).
+        explicit KeyboardState(std::initializer_list<Key> pressed);
+    };
+    static_assert(sizeof(KeyboardState) == 14, "the keyboard record is 14 bytes");
+
     class Keyboard final : public InputDevice, public ITextInputReceiver
     {
       public:
-        static constexpr Utilities::FourCC kFormat{'K', 'E', 'Y', 'S'};
+        static constexpr Utilities::FourCC kFormat = KeyboardState::kFormat;
         static constexpr int32_t kKeyCount = 110;
-        static constexpr int32_t kStateSizeInBytes = 14;
+        static constexpr int32_t kStateSizeInBytes = KeyboardState::kSizeInBytes;
 
         AnyKeyControl* anyKey = nullptr;
         ButtonControl* shiftKey = nullptr;

@@ -79,55 +79,6 @@ namespace KolviEngine::InputSystem
         };
 
         const char* const kDeviceLayouts[] = {
-            // The touchpad press lies past the gamepad's record, in a byte of its own.
-            R"({"name":"DualShockGamepad","extend":"Gamepad","type":"DualShockGamepad","displayName":"PS4 Controller","controls":[
-                {"name":"buttonWest","displayName":"Square","shortDisplayName":"Square"},
-                {"name":"buttonNorth","displayName":"Triangle","shortDisplayName":"Triangle"},
-                {"name":"buttonEast","displayName":"Circle","shortDisplayName":"Circle"},
-                {"name":"buttonSouth","displayName":"Cross","shortDisplayName":"Cross"},
-                {"name":"start","displayName":"Options"},
-                {"name":"select","displayName":"Share"},
-                {"name":"leftShoulder","displayName":"L1","shortDisplayName":"L1"},
-                {"name":"rightShoulder","displayName":"R1","shortDisplayName":"R1"},
-                {"name":"leftTrigger","displayName":"L2","shortDisplayName":"L2"},
-                {"name":"rightTrigger","displayName":"R2","shortDisplayName":"R2"},
-                {"name":"leftStickPress","displayName":"L3","shortDisplayName":"L3"},
-                {"name":"rightStickPress","displayName":"R3","shortDisplayName":"R3"},
-                {"name":"touchpadButton","layout":"Button","offset":28,"bit":0,"displayName":"Touchpad Press"}]})",
-            R"({"name":"Mouse","extend":"Pointer","type":"Mouse","format":"MOUS","controls":[
-                {"name":"position","offset":0,"usage":"Point"},
-                {"name":"delta","offset":8,"usage":"Secondary2DMotion"},
-                {"name":"scroll","layout":"Vector2","offset":16,"format":"VEC2","displayName":"Scroll"},
-                {"name":"scroll/x","alias":"horizontal","usage":"ScrollHorizontal","displayName":"Left/Right"},
-                {"name":"scroll/y","alias":"vertical","usage":"ScrollVertical","displayName":"Up/Down","shortDisplayName":"Wheel"},
-                {"name":"press","useStateFrom":"leftButton","synthetic":true},
-                {"name":"leftButton","layout":"Button","offset":24,"bit":0,"format":"BIT","usage":"PrimaryAction","displayName":"Left Button","shortDisplayName":"LMB"},
-                {"name":"rightButton","layout":"Button","offset":24,"bit":1,"format":"BIT","usage":"SecondaryAction","displayName":"Right Button","shortDisplayName":"RMB"},
-                {"name":"middleButton","layout":"Button","offset":24,"bit":2,"format":"BIT","displayName":"Middle Button","shortDisplayName":"MMB"},
-                {"name":"forwardButton","layout":"Button","offset":24,"bit":3,"format":"BIT","usage":"Forward","displayName":"Forward"},
-                {"name":"backButton","layout":"Button","offset":24,"bit":4,"format":"BIT","usage":"Back","displayName":"Back"},
-                {"name":"pressure","layout":"Axis","offset":-2,"format":"FLT","usage":"Pressure"},
-                {"name":"radius","layout":"Vector2","offset":-2,"format":"VEC2","usage":"Radius"},
-                {"name":"pointerId","layout":"Digital","offset":-2,"format":"BIT","sizeInBits":1},
-                {"name":"clickCount","layout":"Integer","offset":28,"format":"INT","displayName":"Click Count","synthetic":true}]})",
-            // The pen's record is 36 bytes (its last 16 bits hold no control): radius and
-            // pointerId follow it.
-            R"({"name":"Pen","extend":"Pointer","type":"Pen","format":"PEN ","isGenericDeviceType":true,"controls":[
-                {"name":"position","offset":0,"usage":"Point"},
-                {"name":"delta","offset":8,"usage":"Secondary2DMotion"},
-                {"name":"tilt","layout":"Vector2","offset":16,"format":"VEC2","usage":"Tilt","displayName":"Tilt"},
-                {"name":"pressure","layout":"Analog","offset":24,"format":"FLT","usage":"Pressure"},
-                {"name":"twist","layout":"Axis","offset":28,"format":"FLT","usage":"Twist","displayName":"Twist"},
-                {"name":"tip","layout":"Button","offset":32,"bit":0,"format":"BIT","usage":"PrimaryAction","displayName":"Tip"},
-                {"name":"press","useStateFrom":"tip","synthetic":true},
-                {"name":"eraser","layout":"Button","offset":32,"bit":1,"format":"BIT","displayName":"Eraser"},
-                {"name":"inRange","layout":"Button","offset":32,"bit":4,"format":"BIT","displayName":"In Range?","synthetic":true},
-                {"name":"barrel1","layout":"Button","offset":32,"bit":2,"format":"BIT","alias":"barrelFirst","usage":"SecondaryAction","displayName":"Barrel Button #1"},
-                {"name":"barrel2","layout":"Button","offset":32,"bit":3,"format":"BIT","alias":"barrelSecond","displayName":"Barrel Button #2"},
-                {"name":"barrel3","layout":"Button","offset":32,"bit":5,"format":"BIT","alias":"barrelThird","displayName":"Barrel Button #3"},
-                {"name":"barrel4","layout":"Button","offset":32,"bit":6,"format":"BIT","alias":"barrelFourth","displayName":"Barrel Button #4"},
-                {"name":"radius","layout":"Vector2","offset":36,"format":"VEC2","usage":"Radius"},
-                {"name":"pointerId","layout":"Digital","offset":44,"format":"UINT","sizeInBits":32}]})",
             R"({"name":"MagneticFieldSensor","extend":"Sensor","type":"MagneticFieldSensor","format":"MAGN","displayName":"Magnetic Field","controls":[
                 {"name":"magneticField","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,"displayName":"Magnetic Field"}]})",
             R"({"name":"LightSensor","extend":"Sensor","type":"LightSensor","format":"LGHT","displayName":"Light","controls":[
@@ -596,53 +547,299 @@ namespace KolviEngine::InputSystem
                                                                    "",
                                                                    ""};
 
-        std::string JsonEscaped(std::string_view text)
+        InputControlAttribute KeyAttribute(int32_t key)
         {
-            std::string out;
-            for (char c : text)
-            {
-                if (c == '"' || c == '\\')
-                    out += '\\';
-                out += c;
-            }
-            return out;
+            InputControlAttribute attribute;
+            attribute.name = std::string(Keyboard::KeyName(key));
+            attribute.layout = "Key";
+            attribute.bit = uint32_t(key);
+            attribute.format = "BIT";
+            attribute.displayName = kKeyDisplayNames[key - 1];
+            if (key == int32_t(Key::Enter))
+                attribute.usage = "Submit";
+            if (key >= int32_t(Key::LeftShift) && key <= int32_t(Key::ContextMenu))
+                attribute.usage = "Modifier";
+            if (key == int32_t(Key::Escape))
+                attribute.usages = {"Back", "Cancel"};
+            if (key == int32_t(Key::RightAlt))
+                attribute.alias = "AltGr";
+            if (key == int32_t(Key::LeftMeta))
+                attribute.aliases = {"LeftWindows", "LeftApple", "LeftCommand"};
+            if (key == int32_t(Key::RightMeta))
+                attribute.aliases = {"RightWindows", "RightApple", "RightCommand"};
+            return attribute;
         }
 
-        std::string KeyboardLayout()
+        // The keyboard's controls all lie on KeyboardState's one bit field: the any-key span
+        // (bits 0-108, starting at bit 0 of its byte), one key per bit, the three modifier pairs
+        // read as two-bit numbers, and the IME flag.
+        const InputTypeDescription& KeyboardType()
         {
-            std::string json =
-                R"({"name":"Keyboard","type":"Keyboard","format":"KEYS","isGenericDeviceType":true,"controls":[)";
-            json +=
-                R"({"name":"anyKey","layout":"AnyKey","offset":0,"sizeInBits":109,"format":"BIT","synthetic":true,"displayName":"Any Key"},)";
-            for (int32_t key = 1; key <= Keyboard::kKeyCount; ++key)
+            static const InputTypeDescription state = []
             {
-                json += R"({"name":")" + JsonEscaped(Keyboard::KeyName(key)) + R"(","layout":"Key","offset":0,"bit":)" +
-                        std::to_string(key) + R"(,"format":"BIT")";
-                const std::string_view display = kKeyDisplayNames[key - 1];
-                if (!display.empty())
-                    json += R"(,"displayName":")" + JsonEscaped(display) + "\"";
-                if (key == 2)
-                    json += R"(,"usage":"Submit")";
-                if (key >= 51 && key <= 59)
-                    json += R"(,"usage":"Modifier")";
-                if (key == 60)
-                    json += R"(,"usages":["Back","Cancel"])";
-                if (key == 54)
-                    json += R"(,"alias":"AltGr")";
-                if (key == 57)
-                    json += R"(,"aliases":["LeftWindows","LeftApple","LeftCommand"])";
-                if (key == 58)
-                    json += R"(,"aliases":["RightWindows","RightApple","RightCommand"])";
-                json += "},";
-            }
-            for (auto [name, display, bit] :
-                 {std::tuple{"shift", "Shift", 51}, std::tuple{"alt", "Alt", 53}, std::tuple{"ctrl", "Control", 55}})
-                json += std::string(R"({"name":")") + name + R"(","layout":"DiscreteButton","offset":0,"bit":)" +
-                        std::to_string(bit) + R"(,"sizeInBits":2,"format":"BIT","usage":"Modifier","synthetic":true,)" +
-                        R"("parameters":"minValue=1,maxValue=3","displayName":")" + display + "\"},";
-            json +=
-                R"({"name":"IMESelected","layout":"Button","offset":0,"bit":111,"format":"BIT","synthetic":true}]})";
-            return json;
+                InputTypeDescription type = InputTypeDescription::StateRecord<KeyboardState>("KeyboardState");
+                InputMemberDescription keys{
+                    "keys", nullptr, Layouts::InputMemberKind::Field, uint32_t(offsetof(KeyboardState, keys)),
+                    {},     true};
+                InputControlAttribute any;
+                any.name = "anyKey";
+                any.layout = "AnyKey";
+                any.sizeInBits = 109;
+                any.format = "BIT";
+                any.synthetic = true;
+                any.displayName = "Any Key";
+                keys.attributes.push_back(any);
+                for (int32_t key = 1; key <= Keyboard::kKeyCount; ++key)
+                    keys.attributes.push_back(KeyAttribute(key));
+                for (auto [name, display, first] :
+                     {std::tuple{"shift", "Shift", Key::LeftShift}, std::tuple{"alt", "Alt", Key::LeftAlt},
+                      std::tuple{"ctrl", "Control", Key::LeftCtrl}})
+                {
+                    InputControlAttribute pair;
+                    pair.name = name;
+                    pair.layout = "DiscreteButton";
+                    pair.bit = uint32_t(first);
+                    pair.sizeInBits = 2;
+                    pair.format = "BIT";
+                    pair.usage = "Modifier";
+                    pair.synthetic = true;
+                    pair.parameters = "minValue=1,maxValue=3";
+                    pair.displayName = display;
+                    keys.attributes.push_back(pair);
+                }
+                InputControlAttribute ime;
+                ime.name = "IMESelected";
+                ime.layout = "Button";
+                ime.bit = uint32_t(Key::IMESelected);
+                ime.format = "BIT";
+                ime.synthetic = true;
+                keys.attributes.push_back(ime);
+                type.fields.push_back(std::move(keys));
+                return type;
+            }();
+            static const InputTypeDescription keyboard = []
+            {
+                InputTypeDescription type =
+                    InputTypeDescription::Class("Keyboard", InputTypeDescription::InputDeviceType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->isGenericDeviceType = true;
+                return type;
+            }();
+            return keyboard;
+        }
+
+        InputControlAttribute Named(const char* name)
+        {
+            InputControlAttribute attribute;
+            attribute.name = name;
+            return attribute;
+        }
+
+        InputControlAttribute BitButton(const char* name, uint32_t bit, const char* displayName)
+        {
+            InputControlAttribute attribute = Named(name);
+            attribute.layout = "Button";
+            attribute.bit = bit;
+            attribute.format = "BIT";
+            attribute.displayName = displayName;
+            return attribute;
+        }
+
+        // A control a pointer subclass adds behind its record, placed by the device builder.
+        InputControlAttribute Automatic(const char* name, const char* layout, const char* format,
+                                        uint32_t sizeInBits = 0)
+        {
+            InputControlAttribute attribute = Named(name);
+            attribute.layout = layout;
+            attribute.offset = LowLevel::InputStateBlock::AutomaticOffset;
+            attribute.format = format;
+            attribute.sizeInBits = sizeInBits;
+            return attribute;
+        }
+
+        // The press of a pointer subclass is its primary button.
+        InputControlAttribute PressFrom(const char* button)
+        {
+            InputControlAttribute attribute = Named("press");
+            attribute.useStateFrom = button;
+            attribute.synthetic = true;
+            return attribute;
+        }
+
+        // The mouse's record redeclares the pointer's position and delta at its own offsets and
+        // moves pressure, radius and pointerId behind itself.
+        const InputTypeDescription& MouseType()
+        {
+            static const InputTypeDescription state = []
+            {
+                InputTypeDescription type = InputTypeDescription::StateRecord<MouseState>("MouseState");
+                InputControlAttribute scroll = Named("scroll");
+                scroll.layout = "Vector2";
+                scroll.format = "VEC2";
+                scroll.displayName = "Scroll";
+                InputControlAttribute horizontal = Named("scroll/x");
+                horizontal.alias = "horizontal";
+                horizontal.usage = "ScrollHorizontal";
+                horizontal.displayName = "Left/Right";
+                InputControlAttribute vertical = Named("scroll/y");
+                vertical.alias = "vertical";
+                vertical.usage = "ScrollVertical";
+                vertical.displayName = "Up/Down";
+                vertical.shortDisplayName = "Wheel";
+                const auto button =
+                    [](const char* name, MouseButton bit, const char* usage, const char* display, const char* shortName)
+                {
+                    InputControlAttribute attribute = BitButton(name, uint32_t(bit), display);
+                    if (usage[0] != '\0')
+                        attribute.usage = usage;
+                    attribute.shortDisplayName = shortName;
+                    return attribute;
+                };
+                InputControlAttribute clickCount = Named("clickCount");
+                clickCount.layout = "Integer";
+                clickCount.format = "INT";
+                clickCount.displayName = "Click Count";
+                clickCount.synthetic = true;
+                type.fields = {
+                    Field("position", PrimitiveType::Vector2, offsetof(MouseState, position),
+                          {WithUsage(Named("position"), "Point")}),
+                    Field("delta", PrimitiveType::Vector2, offsetof(MouseState, delta),
+                          {WithUsage(Named("delta"), "Secondary2DMotion")}),
+                    Field("scroll", PrimitiveType::Vector2, offsetof(MouseState, scroll),
+                          {scroll, horizontal, vertical}),
+                    Field("buttons", PrimitiveType::UInt16, offsetof(MouseState, buttons),
+                          {PressFrom("leftButton"),
+                           button("leftButton", MouseButton::Left, "PrimaryAction", "Left Button", "LMB"),
+                           button("rightButton", MouseButton::Right, "SecondaryAction", "Right Button", "RMB"),
+                           button("middleButton", MouseButton::Middle, "", "Middle Button", "MMB"),
+                           button("forwardButton", MouseButton::Forward, "Forward", "Forward", ""),
+                           button("backButton", MouseButton::Back, "Back", "Back", ""),
+                           WithUsage(Automatic("pressure", "Axis", "FLT"), "Pressure"),
+                           WithUsage(Automatic("radius", "Vector2", "VEC2"), "Radius"),
+                           Automatic("pointerId", "Digital", "BIT", 1)}),
+                    Field("displayIndex", PrimitiveType::UInt16, offsetof(MouseState, displayIndex), {}),
+                    Field("clickCount", PrimitiveType::Int32, offsetof(MouseState, clickCount), {clickCount}),
+                };
+                return type;
+            }();
+            static const InputTypeDescription mouse = []
+            {
+                InputTypeDescription type = InputTypeDescription::Class("Mouse", PointerType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->isGenericDeviceType = true;
+                return type;
+            }();
+            return mouse;
+        }
+
+        // The pen's record ends in 16 bits no control reads, so its radius and id are placed
+        // at the next four-byte boundary behind it, at 36 and 44.
+        const InputTypeDescription& PenType()
+        {
+            static const InputTypeDescription state = []
+            {
+                InputTypeDescription type = InputTypeDescription::StateRecord<PenState>("PenState");
+                InputControlAttribute tilt = Analog("tilt", "Vector2", "Tilt", "Tilt", "");
+                tilt.format = "VEC2";
+                InputControlAttribute pressure = WithUsage(Named("pressure"), "Pressure");
+                pressure.layout = "Analog";
+                pressure.format = "FLT";
+                InputControlAttribute twist = Analog("twist", "Axis", "Twist", "Twist", "");
+                twist.format = "FLT";
+                const auto button = [](const char* name, PenButton bit, const char* display, const char* alias)
+                {
+                    InputControlAttribute attribute = BitButton(name, uint32_t(bit), display);
+                    if (alias[0] != '\0')
+                        attribute.alias = alias;
+                    return attribute;
+                };
+                InputControlAttribute tip = WithUsage(button("tip", PenButton::Tip, "Tip", ""), "PrimaryAction");
+                InputControlAttribute inRange = button("inRange", PenButton::InRange, "In Range?", "");
+                inRange.synthetic = true;
+                InputControlAttribute radius = WithUsage(Named("radius"), "Radius");
+                radius.layout = "Vector2";
+                radius.offset = 36;
+                radius.format = "VEC2";
+                InputControlAttribute pointerId = Named("pointerId");
+                pointerId.layout = "Digital";
+                pointerId.offset = 44;
+                pointerId.format = "UINT";
+                pointerId.sizeInBits = 32;
+                type.fields = {
+                    Field("position", PrimitiveType::Vector2, offsetof(PenState, position),
+                          {WithUsage(Named("position"), "Point")}),
+                    Field("delta", PrimitiveType::Vector2, offsetof(PenState, delta),
+                          {WithUsage(Named("delta"), "Secondary2DMotion")}),
+                    Field("tilt", PrimitiveType::Vector2, offsetof(PenState, tilt), {tilt}),
+                    Field("pressure", PrimitiveType::Single, offsetof(PenState, pressure), {pressure}),
+                    Field("twist", PrimitiveType::Single, offsetof(PenState, twist), {twist}),
+                    Field("buttons", PrimitiveType::UInt16, offsetof(PenState, buttons),
+                          {tip, PressFrom("tip"), button("eraser", PenButton::Eraser, "Eraser", ""), inRange,
+                           WithUsage(button("barrel1", PenButton::BarrelFirst, "Barrel Button #1", "barrelFirst"),
+                                     "SecondaryAction"),
+                           button("barrel2", PenButton::BarrelSecond, "Barrel Button #2", "barrelSecond"),
+                           button("barrel3", PenButton::BarrelThird, "Barrel Button #3", "barrelThird"),
+                           button("barrel4", PenButton::BarrelFourth, "Barrel Button #4", "barrelFourth"), radius,
+                           pointerId}),
+                    Field("displayIndex", PrimitiveType::UInt16, offsetof(PenState, displayIndex), {}),
+                };
+                return type;
+            }();
+            static const InputTypeDescription pen = []
+            {
+                InputTypeDescription type = InputTypeDescription::Class("Pen", PointerType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->stateType = &state;
+                type.layoutAttribute->isGenericDeviceType = true;
+                return type;
+            }();
+            return pen;
+        }
+
+        // The DualShock gamepad keeps the gamepad's record: its own properties rename the
+        // inherited controls, and its extra button, the touchpad press, lies in a byte of its
+        // own past the record.
+        const InputTypeDescription& DualShockGamepadType()
+        {
+            static const InputTypeDescription type = []
+            {
+                InputTypeDescription pad = InputTypeDescription::Class("DualShockGamepad", GamepadType());
+                pad.layoutAttribute.emplace();
+                pad.layoutAttribute->displayName = "PS4 Controller";
+                const auto rename = [](const char* property, const char* control, const char* display, bool withShort)
+                {
+                    InputControlAttribute attribute = Named(control);
+                    attribute.displayName = display;
+                    if (withShort)
+                        attribute.shortDisplayName = display;
+                    return InputMemberDescription{property, nullptr,     Layouts::InputMemberKind::Property,
+                                                  0,        {attribute}, false};
+                };
+                InputControlAttribute touchpad = Named("touchpadButton");
+                touchpad.layout = "Button";
+                touchpad.offset = uint32_t(sizeof(GamepadState));
+                touchpad.bit = 0;
+                touchpad.displayName = "Touchpad Press";
+                pad.properties = {
+                    rename("squareButton", "buttonWest", "Square", true),
+                    rename("triangleButton", "buttonNorth", "Triangle", true),
+                    rename("circleButton", "buttonEast", "Circle", true),
+                    rename("crossButton", "buttonSouth", "Cross", true),
+                    rename("optionsButton", "start", "Options", false),
+                    rename("shareButton", "select", "Share", false),
+                    rename("L1", "leftShoulder", "L1", true),
+                    rename("R1", "rightShoulder", "R1", true),
+                    rename("L2", "leftTrigger", "L2", true),
+                    rename("R2", "rightTrigger", "R2", true),
+                    rename("L3", "leftStickPress", "L3", true),
+                    rename("R3", "rightStickPress", "R3", true),
+                    {"extraButton", nullptr, Layouts::InputMemberKind::Property, 0, {touchpad}, false},
+                };
+                return pad;
+            }();
+            return type;
         }
     } // namespace
 
@@ -709,9 +906,12 @@ namespace KolviEngine::InputSystem
             layouts.RegisterLayout(TouchscreenType());
             layouts.RegisterLayout(JoystickType());
             RegisterSensorLayouts(layouts);
+            layouts.RegisterLayout(DualShockGamepadType());
+            layouts.RegisterLayout(MouseType());
+            layouts.RegisterLayout(PenType());
             for (const char* json : kDeviceLayouts)
                 layouts.RegisterLayout(json);
-            layouts.RegisterLayout(KeyboardLayout());
+            layouts.RegisterLayout(KeyboardType());
         }
     } // namespace BuiltInLayouts
 } // namespace KolviEngine::InputSystem

@@ -224,6 +224,28 @@ namespace input_device_state_tests
         EXPECT_TRUE(keyboard[Key::A].wasReleasedThisFrame());
     }
 
+    TEST(DeviceState, AKeyboardRecordOfKeysDrivesTheirControls)
+    {
+        const KeyboardState state{Key::A, Key::LeftShift};
+        const uint8_t expected[KeyboardState::kSizeInBytes] = {0, 0x80, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(std::memcmp(state.keys, expected, sizeof(expected)), 0);
+
+        InputManager manager;
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        EXPECT_EQ(keyboard.stateBlock().format, KeyboardState::kFormat);
+        // The IME flag and the last two keys lie outside the any-key span.
+        RunUpdate(manager,
+                  Events().State(keyboard, KeyboardState::kFormat, KeyboardState{Key::OEM5, Key::IMESelected}));
+        EXPECT_TRUE(keyboard.oem5Key().isPressed());
+        EXPECT_TRUE(keyboard.imeSelected->isPressed());
+        EXPECT_FALSE(keyboard.anyKey->isPressed());
+        RunUpdate(manager, Events().State(keyboard, KeyboardState::kFormat, state));
+        EXPECT_TRUE(keyboard.aKey().isPressed());
+        EXPECT_TRUE(keyboard.shiftKey->isPressed());
+        EXPECT_TRUE(keyboard.anyKey->isPressed());
+        EXPECT_FALSE(keyboard.oem5Key().isPressed());
+    }
+
     TEST(DeviceState, PenButtonsTiltAndTwistReadFromItsRecordAndItsPressFollowsTheTip)
     {
         InputManager manager;

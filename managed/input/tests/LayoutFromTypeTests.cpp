@@ -395,4 +395,49 @@ namespace input_layout_from_type_tests
         EXPECT_EQ(stick.format, InputStateBlock::FormatVector2);
         EXPECT_EQ(stick.processors.size(), 1u);
     }
+    TEST(LayoutFromType, TheKeyboardPointerSubclassesAndDualShockLayoutsComeFromTheirClasses)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        struct Row
+        {
+            const char* layout;
+            const char* base;
+            FourCC format;
+            bool generic;
+            const char* control;
+            uint32_t offset;
+            uint32_t bit;
+        };
+        const Row rows[] = {
+            {"Keyboard", "", KeyboardState::kFormat, true, "rightMeta", 0, uint32_t(Key::RightMeta)},
+            {"Mouse", "Pointer", MouseState::kFormat, true, "clickCount", offsetof(MouseState, clickCount), kInvalid},
+            {"Mouse", "Pointer", MouseState::kFormat, true, "middleButton", offsetof(MouseState, buttons),
+             uint32_t(MouseButton::Middle)},
+            {"Pen", "Pointer", PenState::kFormat, true, "twist", offsetof(PenState, twist), kInvalid},
+            {"Pen", "Pointer", PenState::kFormat, true, "barrel3", offsetof(PenState, buttons),
+             uint32_t(PenButton::BarrelThird)},
+            // The DualShock's record is the gamepad's: its own button lies just past it.
+            {"DualShockGamepad", "Gamepad", FourCC(), false, "touchpadButton", sizeof(GamepadState), 0},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.layout) + "/" + row.control);
+            const InternedString name(row.layout);
+            EXPECT_TRUE(layouts.LoadLayout(name).find("\"type\": \"" + std::string(row.layout) + "\"") !=
+                        std::string::npos);
+            EXPECT_EQ(layouts.GetBaseLayoutName(name).ToString(), row.base);
+            std::shared_ptr<InputControlLayout> layout = layouts.TryLoadLayout(name);
+            ASSERT_NE(layout, nullptr);
+            if (row.format != FourCC())
+                EXPECT_EQ(layout->stateFormat, row.format);
+            EXPECT_EQ((layout->flags & InputControlLayout::kIsGenericDeviceType) != 0, row.generic);
+            const ControlItem& item = (*layout)[row.control];
+            EXPECT_EQ(item.offset, row.offset);
+            EXPECT_EQ(item.bit, row.bit);
+        }
+        EXPECT_EQ(layouts.TryLoadLayout(InternedString("DualShockGamepad"))->stateFormat, GamepadState::kFormat)
+            << "the format is the gamepad's, merged from its base";
+    }
 } // namespace input_layout_from_type_tests
