@@ -409,7 +409,8 @@ namespace
 // A camera's own targets hand their depth to the frame's eyes (each slice of an array into its
 // slice): a later draw into an eye is hidden where the target's depth is nearer, and drawn
 // where it is not. Multisampled targets keep their depth as a multisampled texture, which the
-// "_MSAA" blits read.
+// "_MSAA" blits read, or, where the device cannot sample one, as a render buffer, which is
+// resolved into a depth texture first.
 TEST_F(VREyeTextureManagerGLESTest, ACamerasTargetsHandTheirDepthToTheEyes)
 {
     for (const char* folder :
@@ -426,16 +427,16 @@ TEST_F(VREyeTextureManagerGLESTest, ACamerasTargetsHandTheirDepthToTheEyes)
     {
         int layout;
         int antiAliasing;
+        bool sampleableDepth;
     };
     const Case cases[] = {
-        {kVREyeLayoutSeparate, 1},
-        {kVREyeLayoutTextureArray, 1},
-        {kVREyeLayoutSeparate, 2},
-        {kVREyeLayoutTextureArray, 4},
+        {kVREyeLayoutSeparate, 1, false},    {kVREyeLayoutTextureArray, 1, false}, {kVREyeLayoutSeparate, 2, true},
+        {kVREyeLayoutTextureArray, 4, true}, {kVREyeLayoutSeparate, 2, false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", anti-aliasing " << c.antiAliasing);
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", anti-aliasing " << c.antiAliasing
+                                        << (c.sampleableDepth ? ", depth a texture" : ""));
         m_Manager.Configure(c.layout, false, 1);
         Describe(8, 8, 1);
         ASSERT_TRUE(m_Manager.CreateTextures(false, false, 1.0f));
@@ -447,7 +448,7 @@ TEST_F(VREyeTextureManagerGLESTest, ACamerasTargetsHandTheirDepthToTheEyes)
         {
             RenderTextureDesc desc = eyes[0]->GetRenderTextureDesc();
             desc.antiAliasing = c.antiAliasing;
-            if (c.antiAliasing > 1)
+            if (c.sampleableDepth)
                 desc.flags |= kRTFlagSampleableDepth;
             RenderTexture* target = Own(Object::Produce<RenderTexture>());
             target->Reset();

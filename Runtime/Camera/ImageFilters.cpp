@@ -209,6 +209,56 @@ namespace
         out.height = out.height2 = float(rt->GetDataHeight());
         return true;
     }
+
+    // A multisampled 2D render texture whose depth is a render buffer (OpenGL ES 3.0 has no
+    // multisampled textures, so no shader reads it) has that depth resolved by the device's
+    // framebuffer blit into a pooled single-sampled texture of the same depth format, which
+    // the plain depth blit reads. The texture goes back to the pool with this object.
+    class ResolvedDepth
+    {
+      public:
+        explicit ResolvedDepth(const Texture* source)
+        {
+            if (source == nullptr || !source->IsDerivedFrom<RenderTexture>())
+                return;
+            RenderTexture* target = const_cast<RenderTexture*>(static_cast<const RenderTexture*>(source));
+            const RenderTextureDesc& sourceDesc = target->GetRenderTextureDesc();
+            RenderBufferManager* manager = GetRenderBufferManager();
+            if (sourceDesc.antiAliasing <= 1 || target->GetDimension() != kTexDim2D ||
+                !target->GetDepthSurface().IsValid() || manager == nullptr)
+                return;
+            RenderTextureDesc desc = sourceDesc;
+            desc.antiAliasing = 1;
+            desc.vrUsage = 0;
+            desc.flags = (desc.flags | kRTFlagSampleableDepth) &
+                         ~uint32_t(kRTFlagSampleableMSAADepth | kRTFlagBindMS | kRTFlagNoResolvedColorSurface |
+                                   kRTFlagDynamicallyScalable);
+            m_Texture = manager->GetTextures().GetTempBuffer(desc);
+            ShaderTextureSource described;
+            if (m_Texture == nullptr || !m_Texture->Create() || !DescribeDepthOf(m_Texture, described))
+            {
+                Release();
+                return;
+            }
+            RenderTexture::SetActive(target, 0, -1, 0);
+            GetGfxDevice().ResolveDepthIntoTexture(m_Texture->GetColorSurface(), m_Texture->GetDepthSurface());
+        }
+        ~ResolvedDepth() { Release(); }
+        ResolvedDepth(const ResolvedDepth&) = delete;
+        ResolvedDepth& operator=(const ResolvedDepth&) = delete;
+
+        RenderTexture* Get() const { return m_Texture; }
+
+      private:
+        void Release()
+        {
+            if (m_Texture != nullptr)
+                if (RenderBufferManager* manager = GetRenderBufferManager())
+                    manager->GetTextures().ReleaseTempBuffer(m_Texture);
+            m_Texture = nullptr;
+        }
+        RenderTexture* m_Texture = nullptr;
+    };
 } // namespace
 
 Shader* ImageFilters::FindBuiltinShader(const char* name)
@@ -371,7 +421,26 @@ void ImageFilters::BlitWithBuiltinMaterial(Texture* source, const Vector2f& sour
     // depth texture is read by the "_MSAA" blits alone, and theirs by no other.
     ShaderTextureSource sourceDepth;
     if (IsDepthBlit(index) && !DescribeDepthOf(source, sourceDepth))
+    {
+        const ResolvedDepth resolved(source);
+        if (resolved.Get() != nullptr)
+        {
+            BlitWithBuiltinMaterial(resolved.Get(), sourceMin, sourceMax, destination, destinationMin, destinationMax,
+                                    kBlitMaterialToDepth, sourceSlice, destinationSlice);
+            return;
+        }
+        // A multisampled depth neither read nor resolved leaves the destination's depth as it
+        // was; said once, not per blit.
+        static bool s_Warned = false;
+        if (!s_Warned && source != nullptr && source->IsDerivedFrom<RenderTexture>() &&
+            static_cast<const RenderTexture*>(source)->GetRenderTextureDesc().antiAliasing > 1)
+        {
+            WarningString("The depth of a multisampled render texture could not be copied: the device can neither "
+                          "sample it nor resolve it into a texture.");
+            s_Warned = true;
+        }
         return;
+    }
     if (IsDepthBlit(index) && sourceDepth.multisampled !=
                                   (index == kBlitMaterialToDepthMSAA || index == kBlitMaterialTexArraySliceToDepthMSAA))
         return;

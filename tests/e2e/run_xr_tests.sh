@@ -221,6 +221,39 @@ for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWid
     unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_DEPTH
 done
 
+# The same stacks on an OpenGL ES 3.0 context (the shell's level), which has no multisampled
+# textures: the multisampled targets' depth is a render buffer, resolved by a framebuffer
+# blit into a depth texture the plain depth blit reads. The eyes' depth is again the
+# directly drawn one (before, it stayed as the eyes were made, all zero, and nothing said so).
+for path in "separate XRIntermediateBundle" "double-wide XRIntermediateDoubleWideBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-intermediate-es30-$layout"
+    app="$WORK/$bundle-es30.app"
+    rm -rf "$eyes" "$app" && mkdir -p "$eyes"
+    cp -r "$BUNDLES/$bundle.app" "$app"
+    sed -i '/^gles-context-level=/d' "$app/Data/boot.config"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_DEPTH=1
+    if run "stereo-intermediate-es30-$layout" 0 --bundle "$app" --home "$WORK/home-stereo-intermediate-es30-$layout" \
+        --frames 8 --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_line "Context level  <OpenGL ES 3.0>"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_no_line "XR: the eye textures keep their own depth"
+        expect_no_line "GL_INVALID_OPERATION"
+        expect_no_line "Error on graphics thread"
+        for eye in left right; do
+            n=$(differing "$WORK/eyes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+            [ "$n" -eq 0 ] || fail "stereo-intermediate-es30-$layout: the $eye eye differs from the directly drawn one at $n points"
+            n=$(differing "$WORK/eyes-separate/eye-$eye-depth.png" "$eyes/eye-$eye-depth.png" 0 0 255 255)
+            [ "$n" -eq 0 ] ||
+                fail "stereo-intermediate-es30-$layout: the $eye eye's depth differs from the directly drawn one at $n points"
+            probe "stereo-intermediate-es30-$layout $eye eye's depth" "$eyes/eye-$eye-depth.png" "128 128=204 204 204" \
+                "10 10=255 255 255"
+        done
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_DEPTH
+done
+
 # A camera clearing with its skybox (content/XRSky*Bundle: a sky of two colours, green where
 # a direction points more than half right, blue elsewhere) draws it behind the cube through
 # each eye's own frustum and view, on every stereo path. The plug-in's frusta lean outward
