@@ -140,6 +140,8 @@ namespace p3
     {
         if (m_Scene)
             m_Scene->removeActor(*this);
+        for (Joint* joint : std::vector<Joint*>(m_Joints))
+            joint->forgetActor(*this);
         for (Shape* shape : m_Shapes)
             shape->m_Actor = nullptr;
         m_Shapes.clear();

@@ -16,6 +16,7 @@
 
 namespace p3
 {
+    class Joint;
     class Scene;
     class Shape;
     struct ActorBackend;
@@ -128,6 +129,8 @@ namespace p3
       private:
         friend class Scene;
         friend class Shape;
+        friend class Joint;
+        friend struct SceneBackend;
         Actor(ActorKind kind, const Pose& pose);
         void rebuild();
         bool canCarry(const Shape& shape, ActorKind kind) const;
@@ -154,6 +157,7 @@ namespace p3
         uint32_t m_PositionIterations = 0;
         uint32_t m_VelocityIterations = 0;
         uint8_t m_RigidBodyFlags = 0;
+        std::vector<Joint*> m_Joints;
         std::unique_ptr<ActorBackend> m_Backend;
     };
 } // namespace p3

@@ -1,5 +1,6 @@
 #pragma once
 // The layer's Bullet side, for the layer's own .cpp files only.
+#include "platform/physics3d/Joint.h"
 #include "platform/physics3d/Scene.h"
 
 #include <btBulletCollisionCommon.h>
@@ -119,8 +120,19 @@ namespace p3
         uint32_t firstStep = 0;
     };
 
+    struct JointBackend
+    {
+        // Made at a step's start while the joint holds, gone whenever one of its bodies leaves
+        // the world (the body may be built anew).
+        std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+        btJointFeedback feedback;
+        btRigidBody* bodies[2] = {nullptr, nullptr};
+        bool swapped = false; // body A is the second actor's
+    };
+
     struct SceneBackend
     {
+        Scene* owner = nullptr;
         std::unique_ptr<btDefaultCollisionConfiguration> configuration;
         std::unique_ptr<btCollisionDispatcher> dispatcher;
         std::unique_ptr<btBroadphaseInterface> broadphase;
@@ -146,10 +158,22 @@ namespace p3
         std::vector<std::vector<ContactPoint>> pairPoints;
         std::vector<ContactPair> contactReports;
 
+        // The joints whose actors were last put in this scene.
+        std::vector<Joint*> joints;
+
         void addObjects(Actor& actor);
         void removeObjects(Actor& actor);
         void forgetShape(const Shape* shape);
         void updateBounds() const;
+
+        void listJoint(Joint& joint);
+        void unlistJoint(Joint& joint);
+        void dropConstraint(Joint& joint);
+        void dropConstraintsOf(const Actor& actor);
+        // Before a step: every joint that holds has its constraint on its current bodies.
+        void syncJoints();
+        // After a step: the joints' forces, and those that broke.
+        void checkJoints(std::vector<Joint*>& broken);
     };
 
     int CombineIndex(CombineMode a, CombineMode b);

@@ -326,6 +326,8 @@ namespace p3
 
     void SceneBackend::removeObjects(Actor& actor)
     {
+        // A constraint must leave the world before the body it names.
+        dropConstraintsOf(actor);
         ActorBackend& b = actor.backend();
         if (b.body)
             world->removeRigidBody(b.body.get());
@@ -419,6 +421,7 @@ namespace p3
         // One function for every world of the process: it reads only the shapes' materials.
         gContactAddedCallback = &CombineMaterials;
         SceneBackend& b = *m_Backend;
+        b.owner = this;
         // The default pools hold 4,096 contact manifolds and collision algorithms each, built
         // and linked up front: 4.4 MB resident for every world, also for a scene without a
         // single body. Pairs past the pools come from the heap, as they do past any size.
@@ -446,6 +449,8 @@ namespace p3
             fetchResults();
         while (!m_Backend->actors.empty())
             removeActor(*m_Backend->actors.back());
+        while (!m_Backend->joints.empty())
+            m_Backend->unlistJoint(*m_Backend->joints.back());
     }
 
     void Scene::addActor(Actor& actor)
@@ -459,6 +464,8 @@ namespace p3
         m_Backend->addObjects(actor);
         if (actor.m_Backend->body && actor.gravityEnabled())
             actor.m_Backend->body->setGravity(m_Backend->world->getGravity());
+        for (Joint* joint : actor.m_Joints)
+            m_Backend->listJoint(*joint);
     }
 
     void Scene::removeActor(Actor& actor)
@@ -522,6 +529,7 @@ namespace p3
                 iterations = std::max(iterations, actor->m_PositionIterations);
         m_Backend->world->getSolverInfo().m_numIterations =
             static_cast<int>(iterations != 0 ? iterations : m_Backend->solverIterations);
+        m_Backend->syncJoints();
         {
             std::lock_guard<std::mutex> lock(m_Backend->stepMutex);
             m_Backend->stepFinished = false;
@@ -554,7 +562,11 @@ namespace p3
                 follower->setWorldTransform(t * ToBt(shape->getLocalPose()));
             }
         }
+        std::vector<Joint*> broken;
+        b.checkJoints(broken);
         deliverReports();
+        if (m_Callback && !broken.empty())
+            m_Callback->onConstraintBreak(broken);
         return true;
     }
 

@@ -7,6 +7,7 @@
 //       and delivers the step's reports; gravity; actor counts; pair filter; event callback
 //   [x] Actors (static mass 0, dynamic, kinematic) and shapes (box, sphere, convex hull,
 //       triangle mesh on static and kinematic actors), materials with combine modes
+//   [x] Fixed joints with break force and torque (Joint.h), reported when they break
 //   [x] Cooking in the project's own format (Mesh.h), its reader checking every byte
 //   [x] Queries: ray (closest, all), sphere sweep (closest, all), sphere and box overlaps,
 //       all filtered by layer mask and trigger choice, their arguments checked here
@@ -21,7 +22,7 @@
 //       dynamic actors; Bullet has no velocity count), the maximum depenetration velocity
 //       and the bounce threshold (Bullet has neither per body or world), speculative
 //       contacts apart from the sweep (both continuous flags sweep), height fields,
-//       joints, character controllers, a debugger connection
+//       joint kinds other than the fixed one, character controllers, a debugger connection
 //
 // The calls keep the kit's names where they do its work (getGlobalPose, setKinematicTarget,
 // getShapes, getNbActors, setSimulationEventCallback, getSimulationFilterData, ...); the
@@ -32,6 +33,7 @@
 // fetchResults.
 #include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Common.h"
+#include "platform/physics3d/Joint.h"
 #include "platform/physics3d/Mesh.h"
 #include "platform/physics3d/Shape.h"
 
@@ -116,6 +118,8 @@ namespace p3
         virtual ~SimulationEventCallback() = default;
         virtual void onContact(const std::vector<ContactPair>& pairs) = 0;
         virtual void onTrigger(const std::vector<TriggerPair>& pairs) = 0;
+        // The joints that broke in the step, each once (Joint::isBroken holds from then on).
+        virtual void onConstraintBreak(const std::vector<Joint*>& joints) { (void)joints; }
         // Whether a touching pair of shapes (no trigger) is reported this step at all: asked
         // once per pair and step, so a pair nobody listens to costs no points and no report.
         virtual bool wantsContact(const Shape& a, const Shape& b)
