@@ -20,6 +20,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Joint.h"
 
 #include "KolviEngine/Collider.h"
 #include "KolviEngine/Collision.h"
@@ -157,6 +158,23 @@ namespace physics_contacts_tests
         }
     };
 
+    // Records "<own>.Break" and the force it was told.
+    std::vector<float>& JointBreakForces()
+    {
+        static std::vector<float> s_Forces;
+        return s_Forces;
+    }
+    class JointBreakRecorder : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(JointBreakRecorder, KolviEngine::MonoBehaviour)
+      public:
+        void OnJointBreak(float force)
+        {
+            TestScriptEvents().push_back(Self(this) + ".Break");
+            JointBreakForces().push_back(force);
+        }
+    };
+
     class ControllerHitReceiver : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(ControllerHitReceiver, KolviEngine::MonoBehaviour)
@@ -188,6 +206,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::ContactStepper, "KolviTestScripts.dll", "KolviTests", "PhysicsContactStepper", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnCollisionEnter, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(physics_contacts_tests::JointBreakRecorder, "KolviTestScripts.dll", "KolviTests", "PhysicsJointBreakRecorder", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnJointBreak, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::ContactKiller, "KolviTestScripts.dll", "KolviTests", "PhysicsContactKiller", xk::TA_Public)
     XK_CTOR()
@@ -439,6 +461,70 @@ namespace physics_contacts_tests
         EXPECT_EQ(Object::IDToPointer(cubeID), nullptr);
         Step(2);
         EXPECT_EQ(TestScriptEventsJoined(), "");
+    }
+
+    // A 1 kg cube hung from the world by a kit joint whose user data is an engine object (no
+    // component of this engine makes joints; any object holding one is told this way). A joint
+    // too weak for the weight breaks at the first step: the holder's game object hears
+    // OnJointBreak once with the force, when active, and the holder is destroyed either way; a
+    // strong one never breaks; a joint of nobody breaks silently.
+    TEST_F(PhysicsContactsTest, ABrokenJointTellsItsHoldersGameObjectAndDestroysTheHolder)
+    {
+        struct Case
+        {
+            const char* name;
+            float breakForce;
+            bool holderActive;
+            bool holder;
+            bool breaks;
+            int messages;
+        };
+        const float weight = 9.81f;
+        for (const Case& c : {Case{"weak", 0.5f * weight, true, true, true, 1},
+                              Case{"weak, holder inactive", 0.5f * weight, false, true, true, 0},
+                              Case{"weak, no holder", 0.5f * weight, true, false, true, 0},
+                              Case{"strong", 2.0f * weight, true, true, false, 0}})
+        {
+            SCOPED_TRACE(c.name);
+            TestScriptEvents().clear();
+            JointBreakForces().clear();
+            GameObject& cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+            // The holder sits on a game object of its own, so that it can be inactive while
+            // the body it holds is simulated.
+            GameObject* holderGO = GameObjectUtility::CreateGameObject("Holder", "Transform", nullptr);
+            m_Objects.push_back(holderGO->GetInstanceID());
+            MonoBehaviour* holder = AddScriptComponent(*holderGO, TestClass("PhysicsJointBreakRecorder"));
+            ASSERT_NE(holder, nullptr);
+            const int32_t holderID = holder->GetInstanceID();
+            holderGO->SetActive(c.holderActive);
+            p3::Actor* actor = cube.QueryComponent<Rigidbody>()->GetActor();
+            ASSERT_NE(actor, nullptr);
+            p3::Pose top, world;
+            top.p = p3::Vec3{0, 0.5f, 0};
+            world.p = p3::Vec3{0, 5.5f, 0};
+            auto joint = p3::Joint::create(p3::JointKind::Fixed, *actor, top, nullptr, world);
+            ASSERT_TRUE(joint);
+            ASSERT_TRUE(joint->setBreakForce(c.breakForce, std::numeric_limits<float>::infinity()));
+            joint->userData = c.holder ? static_cast<Object*>(holder) : nullptr;
+
+            Step(50);
+            EXPECT_EQ(joint->isBroken(), c.breaks);
+            EXPECT_EQ(Count("Holder.Break"), c.messages) << TestScriptEventsJoined();
+            if (c.messages > 0)
+            {
+                ASSERT_EQ(JointBreakForces().size(), 1u);
+                EXPECT_NEAR(JointBreakForces()[0], weight, 0.05f * weight);
+            }
+            EXPECT_EQ(Object::IDToPointer(holderID) == nullptr, c.breaks && c.holder) << "the holder's destruction";
+            EXPECT_NE(Object::IDToPointer(holderGO->GetInstanceID()), nullptr) << "its game object stays";
+            const float y = cube.QueryComponent<Transform>()->GetPosition().y;
+            if (c.breaks)
+                EXPECT_LT(y, 2.0f) << "falls once free";
+            else
+                EXPECT_NEAR(y, 5.0f, 0.01f);
+            joint.reset();
+            GameObjectUtility::DestroyObjectHighLevel(&cube);
+        }
     }
 
     // With reused callbacks every message gets the same object, its contact array at least

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Joint.h"
 
 #include <algorithm>
 
@@ -155,6 +156,22 @@ class PhysicsScene::SimulationCallbackReceiver final : public p3::SimulationEven
             m_Scene.OnKitTrigger(pair);
     }
 
+    // The joint's user data is the engine object that holds it; a joint of none, or of an
+    // object already gone, is dropped.
+    void onConstraintBreak(const std::vector<p3::Joint*>& joints) override
+    {
+        for (const p3::Joint* joint : joints)
+        {
+            const Object* owner = static_cast<const Object*>(joint->userData);
+            const int32_t id = owner != nullptr ? owner->GetInstanceID() : 0;
+            if (id == 0 || Object::IDToPointer(id) == nullptr)
+                continue;
+            Vector3f linear, torque;
+            ReadJointForce(joint, linear, torque);
+            m_Scene.m_BrokenJoints.push_back(BrokenJoint{id, Magnitude(linear)});
+        }
+    }
+
     // Collision messages reach scripts only, and a script's game object carries a bit for
     // each message it answers: a pair whose two receivers answer none is not reported.
     bool wantsContact(const p3::Shape& a, const p3::Shape& b) override
@@ -172,6 +189,15 @@ PhysicsScene::PhysicsScene(int handle, const p3::SceneDesc& desc)
       m_Receiver(std::make_unique<SimulationCallbackReceiver>(*this))
 {
     m_Scene->setSimulationEventCallback(m_Receiver.get());
+}
+
+void ReadJointForce(const p3::Joint* joint, Vector3f& linear, Vector3f& torque)
+{
+    p3::Vec3 kitLinear, kitTorque;
+    if (joint != nullptr)
+        joint->getConstraint()->getForce(kitLinear, kitTorque);
+    linear = SceneVector(kitLinear);
+    torque = SceneVector(kitTorque);
 }
 
 PhysicsScene::~PhysicsScene()
@@ -297,8 +323,38 @@ void PhysicsScene::ProcessSimulationEvents()
             }
         }
     }
+    ProcessBrokenJoints();
     Purge(m_Stay);
     Purge(m_Quiet);
+}
+
+void PhysicsScene::ProcessBrokenJoints()
+{
+    if (m_BrokenJoints.empty())
+        return;
+    std::vector<BrokenJoint> broken;
+    broken.swap(m_BrokenJoints);
+    const auto componentOf = [](int32_t id)
+    { return dynamic_kolvi_object_cast<Kolvi::Component>(Object::IDToPointer(id)); };
+    {
+        ScopedPhysicsRestriction restriction;
+        for (const BrokenJoint& joint : broken)
+        {
+            Kolvi::Component* component = componentOf(joint.instanceID);
+            GameObject* go = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+            if (go == nullptr || !go->IsActive())
+                continue;
+            MessageData data(joint.force, kJointBreak.parameterType);
+            go->SendMessageAny(kJointBreak, data);
+        }
+    }
+    // A message may have destroyed an object already (deferred), which the utility honours.
+    for (const BrokenJoint& joint : broken)
+    {
+        Kolvi::Component* component = componentOf(joint.instanceID);
+        if (component != nullptr && component->GetGameObjectPtr() != nullptr)
+            GameObjectUtility::DestroyObjectIfAllowed(component);
+    }
 }
 
 void PhysicsScene::Purge(PairTable& table)

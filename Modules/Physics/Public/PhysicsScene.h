@@ -8,8 +8,9 @@
 // Reports: while a step's results are fetched, its receiver turns the layer's touch and
 // trigger reports into the trigger and collision event lists; ProcessSimulationEvents then
 // sends them as script messages (OnTrigger*, OnCollision*) with immediate destruction
-// forbidden. The scene keeps its own table of live trigger pairs for OnTriggerStay: pairs
-// that no involved game object can receive a stay for sit in a quiet table that is never
+// forbidden, then tells the game object of each engine object whose kit joint broke
+// (OnJointBreak with the joint's force) and destroys that object. The scene keeps its own table of live trigger pairs
+// for OnTriggerStay: pairs that no involved game object can receive a stay for sit in a quiet table that is never
 // visited per step. A collider that goes (disabled, deactivated, destroyed, rebuilt) is
 // forgotten: no exit is sent for it, and no later message of the same processing names it.
 // Main thread.
@@ -25,6 +26,14 @@
 
 class Collider;
 class Rigidbody;
+
+namespace p3
+{
+    class Joint;
+}
+
+// What a kit joint pulled and twisted with in its last step; zero without a joint.
+void ReadJointForce(const p3::Joint* joint, Vector3f& linear, Vector3f& torque);
 
 class PhysicsScene
 {
@@ -82,6 +91,14 @@ class PhysicsScene
 
     const std::vector<TriggerEvent>& GetTriggerEvents() const { return m_TriggerEvents; }
     const std::vector<Collision>& GetCollisionEvents() const { return m_CollisionEvents; }
+    // An engine object whose kit joint broke in the last step, with the length of the
+    // joint's force, read when the kit reported it (the joint may be gone by processing).
+    struct BrokenJoint
+    {
+        int32_t instanceID = 0;
+        float force = 0.0f;
+    };
+    const std::vector<BrokenJoint>& GetBrokenJoints() const { return m_BrokenJoints; }
     size_t GetStayPairCount() const { return m_Stay.pairs.size(); }
     size_t GetQuietPairCount() const { return m_Quiet.pairs.size(); }
 
@@ -98,6 +115,7 @@ class PhysicsScene
     static void Purge(PairTable& table);
     void ProcessTriggerEvent(const TriggerEvent& event);
     void OnKitTrigger(const p3::TriggerPair& pair);
+    void ProcessBrokenJoints();
 
     int m_Handle;
     std::unique_ptr<p3::Scene> m_Scene;
@@ -109,6 +127,7 @@ class PhysicsScene
     std::unique_ptr<SimulationCallbackReceiver> m_Receiver;
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<Collision> m_CollisionEvents;
+    std::vector<BrokenJoint> m_BrokenJoints;
     PairTable m_Stay;
     PairTable m_Quiet;
 };
