@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace physics3d_joint_tests
@@ -79,6 +80,11 @@ namespace physics3d_joint_tests
         bool breaks;
         float torque; // expected |torque| while it holds, N m
     };
+
+    void PrintTo(const HangCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     class Hang : public ::testing::TestWithParam<HangCase>
     {
