@@ -2,8 +2,8 @@
 #include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Layouts/InputTypeDescription.h"
 
+#include <array>
 #include <cstddef>
-
 #include <mutex>
 #include <string>
 
@@ -16,21 +16,9 @@ namespace KolviEngine::InputSystem
             return std::make_unique<T>();
         }
 
-        // The control layouts: each a class and, for compound controls, the children the
-        // class finds by name.
+        // The compound control layouts: each a class and the children the class finds by name.
+        // The plain controls' layouts are their classes' (ControlClasses below).
         const char* const kControlLayouts[] = {
-            R"({"name":"Axis","type":"AxisControl"})",
-            R"({"name":"Analog","type":"AxisControl"})",
-            R"({"name":"Button","type":"ButtonControl"})",
-            R"({"name":"Key","type":"KeyControl"})",
-            R"({"name":"AnyKey","type":"AnyKeyControl"})",
-            R"({"name":"DiscreteButton","type":"DiscreteButtonControl"})",
-            R"({"name":"DpadAxis","type":"DpadAxisControl"})",
-            R"({"name":"Integer","type":"IntegerControl"})",
-            R"({"name":"Digital","type":"IntegerControl"})",
-            R"({"name":"Double","type":"DoubleControl"})",
-            R"({"name":"TouchPhase","type":"TouchPhaseControl"})",
-            R"({"name":"TouchPress","type":"TouchPressControl"})",
             R"({"name":"Vector2","type":"Vector2Control","controls":[
                 {"name":"x","layout":"Axis","offset":0,"format":"FLT","displayName":"X"},
                 {"name":"y","layout":"Axis","offset":4,"format":"FLT","displayName":"Y"}]})",
@@ -96,8 +84,87 @@ namespace KolviEngine::InputSystem
         };
 
         using Layouts::InputControlAttribute;
-        using Layouts::InputMemberDescription;
         using Layouts::InputTypeDescription;
+
+        // A value read by a control that is no primitive: its controls, if any, come from a
+        // layout of their own.
+        InputTypeDescription ValueType(std::string name)
+        {
+            InputTypeDescription type;
+            type.name = std::move(name);
+            type.isValueType = true;
+            return type;
+        }
+
+        const InputTypeDescription& TouchStateType()
+        {
+            static const InputTypeDescription type = ValueType("TouchState");
+            return type;
+        }
+
+        // The control classes, each deriving from the typed control base over the value it
+        // reads or from the control class it refines, in the order of their C++ classes.
+        struct ControlClasses
+        {
+            const InputTypeDescription& Typed(LowLevel::PrimitiveType value)
+            {
+                return InputTypeDescription::TypedInputControl(InputTypeDescription::Primitive(value));
+            }
+
+            InputTypeDescription touchPhase = ValueType("TouchPhase");
+            InputTypeDescription axis =
+                InputTypeDescription::Class("AxisControl", Typed(LowLevel::PrimitiveType::Single));
+            InputTypeDescription button = InputTypeDescription::Class("ButtonControl", axis);
+            InputTypeDescription anyKey = InputTypeDescription::Class("AnyKeyControl", button);
+            InputTypeDescription key = InputTypeDescription::Class("KeyControl", button);
+            InputTypeDescription discreteButton = InputTypeDescription::Class("DiscreteButtonControl", button);
+            InputTypeDescription vector2 =
+                InputTypeDescription::Class("Vector2Control", Typed(LowLevel::PrimitiveType::Vector2));
+            InputTypeDescription vector3 =
+                InputTypeDescription::Class("Vector3Control", Typed(LowLevel::PrimitiveType::Vector3));
+            InputTypeDescription stick = InputTypeDescription::Class("StickControl", vector2);
+            InputTypeDescription dpad = InputTypeDescription::Class("DpadControl", vector2);
+            InputTypeDescription dpadAxis = InputTypeDescription::Class("DpadAxisControl", axis);
+            InputTypeDescription quaternion =
+                InputTypeDescription::Class("QuaternionControl", Typed(LowLevel::PrimitiveType::Quaternion));
+            InputTypeDescription integer =
+                InputTypeDescription::Class("IntegerControl", Typed(LowLevel::PrimitiveType::Int32));
+            InputTypeDescription real =
+                InputTypeDescription::Class("DoubleControl", Typed(LowLevel::PrimitiveType::Double));
+            InputTypeDescription touchPhaseControl =
+                InputTypeDescription::Class("TouchPhaseControl", InputTypeDescription::TypedInputControl(touchPhase));
+            InputTypeDescription touchPress = InputTypeDescription::Class("TouchPressControl", button);
+            InputTypeDescription touch =
+                InputTypeDescription::Class("TouchControl", InputTypeDescription::TypedInputControl(TouchStateType()));
+
+            static const ControlClasses& Get()
+            {
+                static const ControlClasses classes;
+                return classes;
+            }
+            std::array<const InputTypeDescription*, 16> All() const
+            {
+                return {&axis,           &button,     &anyKey,     &key,
+                        &discreteButton, &vector2,    &vector3,    &stick,
+                        &dpad,           &dpadAxis,   &quaternion, &integer,
+                        &real,           &touchPress, &touch,      &touchPhaseControl};
+            }
+        };
+
+        // The plain controls' layouts, which hold no items of their own.
+        void RegisterControlClassLayouts(Layouts::InputControlLayoutCollection& layouts)
+        {
+            const ControlClasses& classes = ControlClasses::Get();
+            for (auto [name, type] :
+                 {std::pair{"Axis", &classes.axis}, std::pair{"Analog", &classes.axis},
+                  std::pair{"Button", &classes.button}, std::pair{"Key", &classes.key},
+                  std::pair{"AnyKey", &classes.anyKey}, std::pair{"DiscreteButton", &classes.discreteButton},
+                  std::pair{"DpadAxis", &classes.dpadAxis}, std::pair{"Integer", &classes.integer},
+                  std::pair{"Digital", &classes.integer}, std::pair{"Double", &classes.real},
+                  std::pair{"TouchPhase", &classes.touchPhaseControl}, std::pair{"TouchPress", &classes.touchPress}})
+                layouts.RegisterLayout(*type, name);
+        }
+        using Layouts::InputMemberDescription;
         using LowLevel::PrimitiveType;
 
         InputControlAttribute Button(const char* name, GamepadButton bit, const char* displayName,
@@ -267,16 +334,10 @@ namespace KolviEngine::InputSystem
         // primary touch; the slots are one array of touch controls over the inline records.
         const InputTypeDescription& TouchscreenType()
         {
-            static const InputTypeDescription touch = []
-            {
-                // Described as a plain value: its own controls come from the "Touch" layout.
-                InputTypeDescription type;
-                type.name = "TouchState";
-                type.isValueType = true;
-                return type;
-            }();
             static const InputTypeDescription state = []
             {
+                // A plain value: its own controls come from the "Touch" layout.
+                const InputTypeDescription& touch = TouchStateType();
                 InputTypeDescription type = InputTypeDescription::StateRecord<TouchscreenState>("TouchscreenState");
                 const auto refer = [](const char* name, const char* from)
                 {
@@ -897,8 +958,17 @@ namespace KolviEngine::InputSystem
             return GamepadType();
         }
 
+        const Layouts::InputTypeDescription* FindControlClass(std::string_view className)
+        {
+            for (const InputTypeDescription* type : ControlClasses::Get().All())
+                if (type->name == className)
+                    return type;
+            return nullptr;
+        }
+
         void RegisterAll(Layouts::InputControlLayoutCollection& layouts)
         {
+            RegisterControlClassLayouts(layouts);
             for (const char* json : kControlLayouts)
                 layouts.RegisterLayout(json);
             layouts.RegisterLayout(GamepadType());

@@ -233,6 +233,8 @@ namespace KolviEngine::InputSystem::Layouts
         // The more derived class wins. Without class reflection the one relation known is that
         // of a device class to the plain device class (an override or a layout without class
         // reads as a plain device until merged).
+        if (type == nullptr && (typeName.empty() || typeName == base.typeName))
+            type = base.type;
         if (typeName.empty())
             typeName = base.typeName;
         else if (InternedString(typeName) == InternedString(kDeviceTypeName) && IsDeviceClass(base.typeName))
@@ -577,6 +579,45 @@ namespace KolviEngine::InputSystem::Layouts
             if (registered == &type)
                 return name;
         return {};
+    }
+
+    const InputTypeDescription* InputControlLayoutCollection::GetControlTypeForLayout(const InternedString& name) const
+    {
+        InternedString current = name;
+        // Each step goes one base down; a base chain has no cycle once loaded, and the bound
+        // keeps a cycle registered but never loaded from looping.
+        for (size_t step = 0; step <= m_LayoutStrings.size(); ++step)
+        {
+            if (FindIn(m_LayoutStrings, current) == nullptr)
+            {
+                const InputTypeDescription* const* type = FindIn(m_LayoutTypes, current);
+                return type != nullptr ? *type : nullptr;
+            }
+            const InternedString base = GetBaseLayoutName(current);
+            if (base.isEmpty())
+                return &InputTypeDescription::InputDeviceType();
+            current = base;
+        }
+        return nullptr;
+    }
+
+    bool InputControlLayoutCollection::ValueTypeIsAssignableFrom(const InternedString& name,
+                                                                 const InputTypeDescription& valueType) const
+    {
+        const InputTypeDescription* controlType = GetControlTypeForLayout(name);
+        if (controlType == nullptr)
+            return false;
+        const InputTypeDescription* layoutValueType = TypeHelpers::GetGenericTypeArgumentFromHierarchy(
+            controlType, &InputTypeDescription::TypedInputControlDefinition(), 0);
+        return layoutValueType != nullptr && valueType.IsAssignableFrom(*layoutValueType);
+    }
+
+    const InputTypeDescription* InputControlLayout::valueType() const
+    {
+        if (type == nullptr)
+            return nullptr;
+        return TypeHelpers::GetGenericTypeArgumentFromHierarchy(
+            type, &InputTypeDescription::TypedInputControlDefinition(), 0);
     }
 
     std::string InputControlLayoutCollection::LoadLayout(const InternedString& name)

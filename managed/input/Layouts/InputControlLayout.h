@@ -105,6 +105,9 @@ namespace KolviEngine::InputSystem::Layouts
 
         InternedString name;
         std::string typeName; // the control or device class; empty until merged with a base
+        // The described class of a layout derived from one (or merged from such a base under
+        // the same class); null otherwise.
+        const InputTypeDescription* type = nullptr;
         InternedString variants;
         FourCC stateFormat;
         int32_t stateSizeInBytes = 0;
@@ -120,6 +123,9 @@ namespace KolviEngine::InputSystem::Layouts
 
         std::string displayName() const { return storedDisplayName.empty() ? name.ToString() : storedDisplayName; }
         bool isDeviceLayout() const { return typeName == kDeviceTypeName; }
+        // The value type argument of the typed control base its described class derives from;
+        // null for devices, untyped controls and layouts of no described class.
+        const InputTypeDescription* valueType() const;
 
         // The first item named `path` ignoring case; KeyNotFound (std::out_of_range) otherwise.
         const ControlItem& operator[](std::string_view path) const;
@@ -254,6 +260,12 @@ namespace KolviEngine::InputSystem::Layouts
         InternedString RegisterLayout(const InputTypeDescription& type, std::string_view name = {});
         // The first name registered for exactly this class; empty for none.
         InternedString TryFindLayoutForType(const InputTypeDescription& type) const;
+        // The class of a layout registered by class; a JSON layout continues with its base, and
+        // one without base is a plain device. Null for a builder layout or an unknown name.
+        const InputTypeDescription* GetControlTypeForLayout(const InternedString& name) const;
+        // The layout's class reads values that `valueType` can hold; false for a layout of no
+        // typed control class.
+        bool ValueTypeIsAssignableFrom(const InternedString& name, const InputTypeDescription& valueType) const;
         // ArgumentNullException for no callback or an empty name.
         void RegisterLayoutBuilder(LayoutBuilderCallback builder, std::string_view name,
                                    std::string_view baseLayout = {});

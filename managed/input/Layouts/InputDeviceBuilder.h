@@ -57,5 +57,8 @@ namespace KolviEngine::InputSystem
         void RegisterAll(Layouts::InputControlLayoutCollection& layouts);
         // The class the "Gamepad" layout is registered by.
         const Layouts::InputTypeDescription& GamepadLayoutType();
+        // The description of a built-in control class by its name ("ButtonControl",
+        // "StickControl"); null for another name.
+        const Layouts::InputTypeDescription* FindControlClass(std::string_view className);
     } // namespace BuiltInLayouts
 } // namespace KolviEngine::InputSystem

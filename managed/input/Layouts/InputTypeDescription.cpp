@@ -1,9 +1,13 @@
 #include "input/Layouts/InputTypeDescription.h"
 
 #include "input/Layouts/InputControlLayoutJson.h"
+#include "input/Utilities/InputErrors.h"
 
 #include <array>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string_view>
 
 namespace KolviEngine::InputSystem::Layouts
@@ -94,6 +98,98 @@ namespace KolviEngine::InputSystem::Layouts
                 return &*type->layoutAttribute;
         return nullptr;
     }
+
+    bool InputTypeDescription::IsAssignableFrom(const InputTypeDescription& type) const
+    {
+        if (this == &Primitive(PrimitiveType::None))
+            return true;
+        for (const InputTypeDescription* candidate = &type; candidate != nullptr; candidate = candidate->baseType)
+        {
+            if (candidate == this)
+                return true;
+            if (isInterface)
+                for (const InputTypeDescription* implemented : candidate->interfaces)
+                    if (implemented != nullptr && IsAssignableFrom(*implemented))
+                        return true;
+        }
+        return false;
+    }
+
+    const InputTypeDescription& InputTypeDescription::TypedInputControlDefinition()
+    {
+        static const InputTypeDescription type = Class("TypedInputControl`1", InputControlType());
+        return type;
+    }
+
+    const InputTypeDescription& InputTypeDescription::TypedInputControl(const InputTypeDescription& valueType)
+    {
+        // Constructed forms live as long as the program, like the other shared descriptions;
+        // node-based, so an address stays put while others are added.
+        static std::mutex mutex;
+        static std::list<InputTypeDescription> constructed;
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const InputTypeDescription& type : constructed)
+            if (type.genericArguments.front() == &valueType)
+                return type;
+        InputTypeDescription& type =
+            constructed.emplace_back(Class("TypedInputControl<" + valueType.name + ">", InputControlType()));
+        type.genericDefinition = &TypedInputControlDefinition();
+        type.genericArguments = {&valueType};
+        return type;
+    }
+
+    namespace TypeHelpers
+    {
+        namespace
+        {
+            const InputTypeDescription* ArgumentOf(const InputTypeDescription& constructed, int32_t argumentIndex)
+            {
+                if (size_t(argumentIndex) >= constructed.genericArguments.size())
+                    throw std::out_of_range("type '" + constructed.name + "' has no type argument " +
+                                            std::to_string(argumentIndex));
+                return constructed.genericArguments[size_t(argumentIndex)];
+            }
+
+            // Depth first through the interfaces `type` declares and those they derive from.
+            const InputTypeDescription* FromInterfaces(const InputTypeDescription& type,
+                                                       const InputTypeDescription& definition, int32_t argumentIndex)
+            {
+                for (const InputTypeDescription* implemented : type.interfaces)
+                {
+                    if (implemented == nullptr)
+                        continue;
+                    if (implemented->genericDefinition == &definition)
+                        return ArgumentOf(*implemented, argumentIndex);
+                    if (const InputTypeDescription* found = FromInterfaces(*implemented, definition, argumentIndex))
+                        return found;
+                }
+                return nullptr;
+            }
+        } // namespace
+
+        const InputTypeDescription* GetGenericTypeArgumentFromHierarchy(const InputTypeDescription* type,
+                                                                        const InputTypeDescription* definition,
+                                                                        int32_t argumentIndex)
+        {
+            if (type == nullptr)
+                throw ArgumentNullException("type");
+            if (definition == nullptr)
+                throw ArgumentNullException("genericTypeDefinition");
+            if (argumentIndex < 0)
+                throw ArgumentOutOfRangeException("argumentIndex");
+            for (const InputTypeDescription* current = type; current != nullptr; current = current->baseType)
+            {
+                if (definition->isInterface)
+                {
+                    if (const InputTypeDescription* found = FromInterfaces(*current, *definition, argumentIndex))
+                        return found;
+                }
+                else if (current->genericDefinition == definition)
+                    return ArgumentOf(*current, argumentIndex);
+            }
+            return nullptr;
+        }
+    } // namespace TypeHelpers
 
     const InputTypeDescription& InputTypeDescription::Primitive(PrimitiveType type)
     {
@@ -269,6 +365,7 @@ namespace KolviEngine::InputSystem::Layouts
         auto layout = std::make_shared<InputControlLayout>();
         layout->name = layoutName;
         layout->typeName = type.name;
+        layout->type = &type;
         layout->controls = std::make_shared<std::vector<ControlItem>>(std::move(items));
         layout->stateFormat = stateFormat;
         if (attribute == nullptr)

@@ -124,18 +124,33 @@ namespace KolviEngine::InputSystem::Layouts
         // Declared by this type itself, in declaration order.
         std::vector<InputMemberDescription> fields;
         std::vector<InputMemberDescription> properties;
+        // An interface (implemented, never derived from) and the interfaces this type
+        // implements itself, in declaration order.
+        bool isInterface = false;
+        std::vector<const InputTypeDescription*> interfaces;
+        // A constructed generic type: its open definition and its type arguments in order.
+        const InputTypeDescription* genericDefinition = nullptr;
+        std::vector<const InputTypeDescription*> genericArguments;
 
         bool isStateRecordType() const { return isValueType && stateRecordFormat.has_value(); }
         // The class is InputControl or derives from it.
         bool IsControlType() const;
         // Its own layout attribute, else its nearest ancestor's; null for none.
         const InputControlLayoutAttribute* FindLayoutAttribute() const;
+        // A value of `type` can be stored as this type: the same type, a class derived from
+        // it, or one implementing it; everything is an Object (Primitive(None)).
+        bool IsAssignableFrom(const InputTypeDescription& type) const;
 
         // The shared description of a primitive value type.
         static const InputTypeDescription& Primitive(LowLevel::PrimitiveType type);
         // The control base class every control and device class derives from.
         static const InputTypeDescription& InputControlType();
         static const InputTypeDescription& InputDeviceType();
+        // The open typed control base, TypedInputControl<TValue>: a control class reads
+        // values of its argument.
+        static const InputTypeDescription& TypedInputControlDefinition();
+        // The typed control base over `valueType` (one shared description per value type).
+        static const InputTypeDescription& TypedInputControl(const InputTypeDescription& valueType);
         // A state record described from its C++ type: its format from a default instance.
         template <IInputStateFormatInfo T> static InputTypeDescription StateRecord(std::string name)
         {
@@ -148,6 +163,19 @@ namespace KolviEngine::InputSystem::Layouts
         // A control or device class deriving from `baseType`.
         static InputTypeDescription Class(std::string name, const InputTypeDescription& baseType);
     };
+
+    namespace TypeHelpers
+    {
+        // The type argument at `argumentIndex` of the first constructed form of `definition`
+        // met walking `type` and its base classes; for an interface definition, each type's
+        // own interfaces are searched (and the interfaces they derive from) before its base.
+        // Null when none is met. ArgumentNullException for a null type or definition,
+        // ArgumentOutOfRangeException for a negative index, std::out_of_range for an index
+        // past the arguments of the form found.
+        const InputTypeDescription* GetGenericTypeArgumentFromHierarchy(const InputTypeDescription* type,
+                                                                        const InputTypeDescription* definition,
+                                                                        int32_t argumentIndex);
+    } // namespace TypeHelpers
 
     // Appends the items of `type`'s fields, then of its properties, to `items`.
     void AddControlItemsFromType(const InputTypeDescription& type, std::vector<ControlItem>& items,

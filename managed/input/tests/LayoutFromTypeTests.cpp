@@ -440,4 +440,98 @@ namespace input_layout_from_type_tests
         EXPECT_EQ(layouts.TryLoadLayout(InternedString("DualShockGamepad"))->stateFormat, GamepadState::kFormat)
             << "the format is the gamepad's, merged from its base";
     }
+    TEST(LayoutFromType, AGenericArgumentIsFoundThroughBaseClassesAndInterfaces)
+    {
+        const InputTypeDescription& key = *BuiltInLayouts::FindControlClass("KeyControl");
+        const InputTypeDescription& typed = InputTypeDescription::TypedInputControlDefinition();
+        // An interface over a value, implemented by a base class two levels up.
+        InputTypeDescription definition =
+            InputTypeDescription::Class("IValueSource`1", InputTypeDescription::InputControlType());
+        definition.isInterface = true;
+        definition.baseType = nullptr;
+        InputTypeDescription source = definition;
+        source.genericDefinition = &definition;
+        source.genericArguments = {&InputTypeDescription::Primitive(PrimitiveType::Double)};
+        InputTypeDescription derivedSource =
+            InputTypeDescription::Class("IDerivedSource", InputTypeDescription::InputControlType());
+        derivedSource.isInterface = true;
+        derivedSource.baseType = nullptr;
+        derivedSource.interfaces = {&source};
+        InputTypeDescription root = InputTypeDescription::Class("Root", InputTypeDescription::InputControlType());
+        root.interfaces = {&derivedSource};
+        const InputTypeDescription middle = InputTypeDescription::Class("Middle", root);
+        const InputTypeDescription leaf = InputTypeDescription::Class("Leaf", middle);
+        struct Row
+        {
+            const char* what;
+            const InputTypeDescription* type;
+            const InputTypeDescription* definition;
+            const InputTypeDescription* expected;
+        };
+        const Row rows[] = {
+            {"two levels below the typed base", &key, &typed, &Float()},
+            {"a device reads no typed value", &InputTypeDescription::InputDeviceType(), &typed, nullptr},
+            {"an interface a base class implements through another", &leaf, &definition,
+             &InputTypeDescription::Primitive(PrimitiveType::Double)},
+            {"no interface of that definition", &key, &definition, nullptr},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            EXPECT_EQ(TypeHelpers::GetGenericTypeArgumentFromHierarchy(row.type, row.definition, 0), row.expected);
+        }
+        EXPECT_THROW(TypeHelpers::GetGenericTypeArgumentFromHierarchy(nullptr, &typed, 0), ArgumentNullException);
+        EXPECT_THROW(TypeHelpers::GetGenericTypeArgumentFromHierarchy(&key, nullptr, 0), ArgumentNullException);
+        EXPECT_THROW(TypeHelpers::GetGenericTypeArgumentFromHierarchy(&key, &typed, -1), ArgumentOutOfRangeException);
+        EXPECT_THROW(TypeHelpers::GetGenericTypeArgumentFromHierarchy(&key, &typed, 1), std::out_of_range);
+        EXPECT_TRUE(source.IsAssignableFrom(leaf)) << "an interface holds a class implementing it through a base";
+        EXPECT_FALSE(source.IsAssignableFrom(key));
+        EXPECT_FALSE(leaf.IsAssignableFrom(root));
+    }
+
+    TEST(LayoutFromType, ALayoutsControlClassAndValueTypeComeFromItsClassOrItsBase)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        layouts.RegisterLayout(R"({"name":"Trigger","extend":"Button"})");
+        layouts.RegisterLayoutBuilder([] { return InputControlLayout::FromJson(R"({"name":"Built"})"); }, "Built");
+        const InputTypeDescription& single = Float();
+        const InputTypeDescription& vector2 = InputTypeDescription::Primitive(PrimitiveType::Vector2);
+        const InputTypeDescription& object = InputTypeDescription::Primitive(PrimitiveType::None);
+        struct Row
+        {
+            const char* layout;
+            const InputTypeDescription* controlType;
+            const InputTypeDescription* valueType;
+            bool holdsSingle;
+            bool holdsVector2;
+        };
+        const Row rows[] = {
+            {"Button", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false},
+            {"Analog", BuiltInLayouts::FindControlClass("AxisControl"), &single, true, false},
+            {"Digital", BuiltInLayouts::FindControlClass("IntegerControl"),
+             &InputTypeDescription::Primitive(PrimitiveType::Int32), false, false},
+            // A JSON layout continues with its base; without one it stands for a plain device.
+            {"Trigger", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false},
+            {"Vector2", &InputTypeDescription::InputDeviceType(), nullptr, false, false},
+            {"Gamepad", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false},
+            {"Built", nullptr, nullptr, false, false},
+            {"Nothing", nullptr, nullptr, false, false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.layout);
+            const InternedString name(row.layout);
+            EXPECT_EQ(layouts.GetControlTypeForLayout(name), row.controlType);
+            EXPECT_EQ(layouts.ValueTypeIsAssignableFrom(name, single), row.holdsSingle);
+            EXPECT_EQ(layouts.ValueTypeIsAssignableFrom(name, vector2), row.holdsVector2);
+            EXPECT_EQ(layouts.ValueTypeIsAssignableFrom(name, object), row.valueType != nullptr)
+                << "any value is an object";
+            if (std::shared_ptr<InputControlLayout> layout = layouts.TryLoadLayout(name); layout != nullptr)
+                EXPECT_EQ(layout->valueType(), row.valueType);
+        }
+        EXPECT_EQ(layouts.GetBaseLayoutName(InternedString("Key")).ToString(), "Button")
+            << "a control class's layout is based on its base class's";
+    }
 } // namespace input_layout_from_type_tests
