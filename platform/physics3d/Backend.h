@@ -122,6 +122,10 @@ namespace p3
 
     struct JointBackend
     {
+        // Body B for a joint to the world or to a static or kinematic actor: a fixed body of
+        // the joint's own, never in a world (the kit's shared one would collect the
+        // constraints of every scene on every thread). It outlives the constraint.
+        std::unique_ptr<btRigidBody> anchor;
         // Made at a step's start while the joint holds, gone whenever one of its bodies leaves
         // the world (the body may be built anew).
         std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;

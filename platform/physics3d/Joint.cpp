@@ -139,8 +139,12 @@ namespace p3
                 continue;
             }
             btRigidBody* bodyA = actors[a]->backend().body.get();
-            btRigidBody* bodyB =
-                otherDynamic ? actors[other]->backend().body.get() : &btTypedConstraint::getFixedBody();
+            if (!otherDynamic && !jb.anchor)
+            {
+                jb.anchor = std::make_unique<btRigidBody>(0.0f, nullptr, nullptr);
+                jb.anchor->setMassProps(0.0f, btVector3(0, 0, 0));
+            }
+            btRigidBody* bodyB = otherDynamic ? actors[other]->backend().body.get() : jb.anchor.get();
             if (jb.constraint && (jb.bodies[0] != bodyA || jb.bodies[1] != bodyB))
                 dropConstraint(*joint);
             const btTransform frameA = FrameInBody(*actors[a], joint->m_Frames[a]);
