@@ -145,11 +145,11 @@ XK_END_CLASS()
         struct Players
         {
             std::vector<PlayerInput*> active;
-            int32_t userChangeHandler = 0;
-            std::vector<InputDevice*> pendingDevices;
-            int32_t pendingPlayerIndex = -1;
-            int32_t pendingSplitScreenIndex = -1;
-            std::string pendingControlScheme;
+            int32_t s_UserChangeHandler = 0;
+            std::vector<InputDevice*> s_PendingDevices;
+            int32_t s_PendingPlayerIndex = -1;
+            int32_t s_PendingSplitScreenIndex = -1;
+            std::string s_PendingControlScheme;
         };
         Players& AllPlayers()
         {
@@ -220,7 +220,7 @@ XK_END_CLASS()
         InputActionAsset* asset = nullptr;
         std::shared_ptr<InputActionAsset> shared;
         std::unique_ptr<InputActionAsset, CopyDeleter> privateCopy;
-        InputActionMap* currentMap = nullptr;
+        InputActionMap* m_CurrentActionMap = nullptr;
         std::vector<std::pair<InputActionMap*, int32_t>> triggeredHandlers;
         // The action events' handlers on their actions: performed, canceled, started.
         struct ActionEventHandlers
@@ -229,9 +229,9 @@ XK_END_CLASS()
             int32_t performed, canceled, started;
         };
         std::vector<ActionEventHandlers> actionEventHandlers;
-        std::map<std::string, std::string> messageNames;
-        int32_t unpairedHandler = 0;
-        int32_t deviceChangeHandler = 0;
+        std::map<std::string, std::string> m_MessageNames;
+        int32_t m_UnpairedDeviceHandler = 0;
+        int32_t m_DeviceChangeHandler = 0;
         InputManager* deviceChangeManager = nullptr;
         int32_t nextCallbackId = 1;
         std::vector<std::pair<int32_t, PlayerCallback>> callbacks[3];
@@ -372,15 +372,15 @@ XK_END_CLASS()
 
     InputActionMap* PlayerInput::currentActionMap()
     {
-        return native().currentMap;
+        return native().m_CurrentActionMap;
     }
 
     void PlayerInput::SetCurrentActionMap(InputActionMap * map)
     {
         Native& own = native();
-        if (own.currentMap != nullptr)
-            own.currentMap->Disable();
-        own.currentMap = map;
+        if (own.m_CurrentActionMap != nullptr)
+            own.m_CurrentActionMap->Disable();
+        own.m_CurrentActionMap = map;
         if (map != nullptr)
             map->Enable();
     }
@@ -414,14 +414,14 @@ XK_END_CLASS()
         AssignUserAndDevices();
         ActivateInput();
         Players& players = AllPlayers();
-        m_SplitScreenIndex = players.pendingSplitScreenIndex >= 0 ? players.pendingSplitScreenIndex : m_PlayerIndex;
+        m_SplitScreenIndex = players.s_PendingSplitScreenIndex >= 0 ? players.s_PendingSplitScreenIndex : m_PlayerIndex;
         players.active.push_back(this);
         // Insertion sort by number: equal numbers keep their enabling order.
         for (size_t i = players.active.size() - 1;
              i > 0 && players.active[i]->m_PlayerIndex < players.active[i - 1]->m_PlayerIndex; --i)
             std::swap(players.active[i], players.active[i - 1]);
         if (players.active.size() == 1)
-            players.userChangeHandler =
+            players.s_UserChangeHandler =
                 InputUser::AddChangeListener([](InputUser user, InputUserChange change, InputDevice*)
                                              { OnUserChanged(user.id(), int32_t(change)); });
         if (get_isSinglePlayer())
@@ -443,10 +443,10 @@ XK_END_CLASS()
         const auto found = std::find(players.active.begin(), players.active.end(), this);
         if (found != players.active.end())
             players.active.erase(found);
-        if (players.active.empty() && players.userChangeHandler != 0)
+        if (players.active.empty() && players.s_UserChangeHandler != 0)
         {
-            InputUser::RemoveChangeListener(players.userChangeHandler);
-            players.userChangeHandler = 0;
+            InputUser::RemoveChangeListener(players.s_UserChangeHandler);
+            players.s_UserChangeHandler = 0;
         }
         StopWatchingUnpairedDevices();
         StopWatchingDeviceChanges();
@@ -474,9 +474,9 @@ XK_END_CLASS()
     void PlayerInput::AssignPlayerIndex()
     {
         Players& players = AllPlayers();
-        if (players.pendingPlayerIndex != -1)
+        if (players.s_PendingPlayerIndex != -1)
         {
-            m_PlayerIndex = players.pendingPlayerIndex;
+            m_PlayerIndex = players.s_PendingPlayerIndex;
             return;
         }
         if (players.active.empty())
@@ -532,7 +532,7 @@ XK_END_CLASS()
         case PlayerNotificationMode::SendMessages:
         case PlayerNotificationMode::BroadcastMessages:
             HookActionTriggered();
-            if (own.messageNames.empty())
+            if (own.m_MessageNames.empty())
                 BuildMessageNames();
             break;
         case PlayerNotificationMode::InvokeEvents:
@@ -552,7 +552,7 @@ XK_END_CLASS()
         UnhookActionTriggered();
         if (m_NotificationMode == PlayerNotificationMode::InvokeEvents)
             ConnectActionEvents(false);
-        native().currentMap = nullptr;
+        native().m_CurrentActionMap = nullptr;
         m_ActionsSetUp = false;
     }
 
@@ -577,10 +577,10 @@ XK_END_CLASS()
         Native& own = native();
         if (own.asset == nullptr)
             return;
-        own.messageNames.clear();
+        own.m_MessageNames.clear();
         for (InputActionMap* map : own.asset->actionMaps())
             for (InputAction* action : map->actions())
-                own.messageNames[action->id()] = MessageNameFor(action->name());
+                own.m_MessageNames[action->id()] = MessageNameFor(action->name());
     }
 
     void PlayerInput::ConnectActionEvents(bool connect)
@@ -696,16 +696,16 @@ XK_END_CLASS()
     {
         m_InputActive = true;
         Native& own = native();
-        if (own.currentMap != nullptr)
-            own.currentMap->Enable();
+        if (own.m_CurrentActionMap != nullptr)
+            own.m_CurrentActionMap->Enable();
         else if (own.asset != nullptr && m_DefaultActionMap.raw() != nullptr && !PlayerText(m_DefaultActionMap).empty())
             SwitchActionMap(m_DefaultActionMap);
     }
 
     void PlayerInput::DeactivateInput()
     {
-        if (native().currentMap != nullptr)
-            native().currentMap->Disable();
+        if (native().m_CurrentActionMap != nullptr)
+            native().m_CurrentActionMap->Disable();
         m_InputActive = false;
     }
 
@@ -750,8 +750,8 @@ XK_END_CLASS()
         if (!(phase == InputActionPhase::Performed ||
               (phase == InputActionPhase::Canceled && action->type() == InputActionType::Value)))
             return;
-        const auto name = own.messageNames.find(action->id());
-        if (name == own.messageNames.end())
+        const auto name = own.m_MessageNames.find(action->id());
+        if (name == own.m_MessageNames.end())
             throw KeyNotFoundException("no message for action '" + action->name() + "'");
         if (!m_InputValueObject)
             m_InputValueObject = xk::New<InputValue>();
@@ -935,20 +935,20 @@ XK_END_CLASS()
         if (!Object::op_Implicit(Ref<Object>(prefab)))
             throw ArgumentNullException("prefab");
         Players& players = AllPlayers();
-        players.pendingPlayerIndex = playerIndex;
-        players.pendingSplitScreenIndex = splitScreenIndex;
-        players.pendingControlScheme = PlayerText(controlScheme);
-        players.pendingDevices = pairWithDevices;
+        players.s_PendingPlayerIndex = playerIndex;
+        players.s_PendingSplitScreenIndex = splitScreenIndex;
+        players.s_PendingControlScheme = PlayerText(controlScheme);
+        players.s_PendingDevices = pairWithDevices;
         Ref<GameObject> clone;
         struct ResetPending
         {
             Players& players;
             ~ResetPending()
             {
-                players.pendingDevices.clear();
-                players.pendingControlScheme.clear();
-                players.pendingPlayerIndex = -1;
-                players.pendingSplitScreenIndex = -1;
+                players.s_PendingDevices.clear();
+                players.s_PendingControlScheme.clear();
+                players.s_PendingPlayerIndex = -1;
+                players.s_PendingSplitScreenIndex = -1;
             }
         };
         {
@@ -983,9 +983,9 @@ XK_END_CLASS()
         InputActionAsset* asset = native().asset;
         if (asset == nullptr)
         {
-            if (players.pendingDevices.empty())
+            if (players.s_PendingDevices.empty())
                 m_User = 0;
-            for (InputDevice* device : players.pendingDevices)
+            for (InputDevice* device : players.s_PendingDevices)
                 m_User = InputUser::PerformPairingWithDevice(device, InputUser(m_User)).id();
             return;
         }
@@ -993,8 +993,8 @@ XK_END_CLASS()
         {
             bool requestedFailed = false;
             for (const std::string& requested :
-                 {players.pendingControlScheme,
-                  players.pendingControlScheme.empty() ? PlayerText(m_DefaultControlScheme) : std::string()})
+                 {players.s_PendingControlScheme,
+                  players.s_PendingControlScheme.empty() ? PlayerText(m_DefaultControlScheme) : std::string()})
             {
                 if (requested.empty())
                     continue;
@@ -1002,16 +1002,16 @@ XK_END_CLASS()
                     TryActivateControlScheme(*scheme);
                 else
                     LogError("Cannot find control scheme '" + requested + "' in '" + asset->name() + "'", this);
-                requestedFailed = !players.pendingControlScheme.empty();
+                requestedFailed = !players.s_PendingControlScheme.empty();
                 break;
             }
             user = InputUser(m_User);
             if (!(user.valid() && user.controlScheme()))
             {
-                if (!players.pendingDevices.empty())
+                if (!players.s_PendingDevices.empty())
                 {
                     if (const InputControlScheme* found = InputControlScheme::FindSchemeForDevices(
-                            players.pendingDevices, asset->controlSchemes(), nullptr, true))
+                            players.s_PendingDevices, asset->controlSchemes(), nullptr, true))
                         TryActivateControlScheme(*found);
                 }
                 else if (!requestedFailed)
@@ -1022,9 +1022,9 @@ XK_END_CLASS()
                 }
             }
         }
-        else if (!players.pendingDevices.empty())
+        else if (!players.s_PendingDevices.empty())
         {
-            for (InputDevice* device : players.pendingDevices)
+            for (InputDevice* device : players.s_PendingDevices)
                 m_User = InputUser::PerformPairingWithDevice(device, InputUser(m_User)).id();
         }
         else
@@ -1039,7 +1039,7 @@ XK_END_CLASS()
 
     bool PlayerInput::TryActivateControlScheme(const InputControlScheme& scheme)
     {
-        const std::vector<InputDevice*>& pending = AllPlayers().pendingDevices;
+        const std::vector<InputDevice*>& pending = AllPlayers().s_PendingDevices;
         for (InputDevice* device : pending)
             if (!scheme.SupportsDevice(*device))
                 return false;
@@ -1111,7 +1111,7 @@ XK_END_CLASS()
     {
         if (m_WatchingUnpairedDevices)
             return;
-        native().unpairedHandler = InputUser::AddUnpairedDeviceUsedListener(
+        native().m_UnpairedDeviceHandler = InputUser::AddUnpairedDeviceUsedListener(
             [this](InputControl& control, LowLevel::InputEventPtr) { OnUnpairedDeviceActivity(control); });
         InputUser::SetListenForUnpairedDeviceActivity(InputUser::listenForUnpairedDeviceActivity() + 1);
         m_WatchingUnpairedDevices = true;
@@ -1121,7 +1121,7 @@ XK_END_CLASS()
     {
         if (!m_WatchingUnpairedDevices)
             return;
-        InputUser::RemoveUnpairedDeviceUsedListener(native().unpairedHandler);
+        InputUser::RemoveUnpairedDeviceUsedListener(native().m_UnpairedDeviceHandler);
         InputUser::SetListenForUnpairedDeviceActivity(std::max(0, InputUser::listenForUnpairedDeviceActivity() - 1));
         m_WatchingUnpairedDevices = false;
     }
@@ -1133,7 +1133,7 @@ XK_END_CLASS()
         Native& own = native();
         own.deviceChangeManager =
             InputManager::current() != nullptr ? InputManager::current() : &InputPackage::manager();
-        own.deviceChangeHandler = own.deviceChangeManager->AddDeviceChangeListener(
+        own.m_DeviceChangeHandler = own.deviceChangeManager->AddDeviceChangeListener(
             [this](InputDevice& device, InputDeviceChange change)
             {
                 InputActionAsset* asset = native().asset;
@@ -1151,7 +1151,7 @@ XK_END_CLASS()
             return;
         Native& own = native();
         if (own.deviceChangeManager == InputManager::current() && own.deviceChangeManager != nullptr)
-            own.deviceChangeManager->RemoveDeviceChangeListener(own.deviceChangeHandler);
+            own.deviceChangeManager->RemoveDeviceChangeListener(own.m_DeviceChangeHandler);
         own.deviceChangeManager = nullptr;
         m_WatchingDeviceChanges = false;
     }

@@ -96,7 +96,7 @@ XK_END_CLASS()
     {
         InputAction* joinAction = nullptr;
         int32_t joinActionHandler = 0;
-        int32_t unpairedHandler = 0;
+        int32_t m_UnpairedDeviceHandler = 0;
         int32_t nextCallbackId = 1;
         std::vector<std::pair<int32_t, PlayerCallback>> joined;
         std::vector<std::pair<int32_t, PlayerCallback>> left;
@@ -193,7 +193,7 @@ XK_END_CLASS()
         case PlayerJoinMode::JoinOnButtonPress:
             if (!m_UnpairedDeviceHooked)
             {
-                own.unpairedHandler = InputUser::AddUnpairedDeviceUsedListener(
+                own.m_UnpairedDeviceHandler = InputUser::AddUnpairedDeviceUsedListener(
                     [this](InputControl& control, LowLevel::InputEventPtr) { OnUnpairedDeviceActivity(control); });
                 m_UnpairedDeviceHooked = true;
                 InputUser::SetListenForUnpairedDeviceActivity(InputUser::listenForUnpairedDeviceActivity() + 1);
@@ -223,7 +223,7 @@ XK_END_CLASS()
         case PlayerJoinMode::JoinOnButtonPress:
             if (m_UnpairedDeviceHooked)
             {
-                InputUser::RemoveUnpairedDeviceUsedListener(own.unpairedHandler);
+                InputUser::RemoveUnpairedDeviceUsedListener(own.m_UnpairedDeviceHandler);
                 m_UnpairedDeviceHooked = false;
                 InputUser::SetListenForUnpairedDeviceActivity(
                     std::max(0, InputUser::listenForUnpairedDeviceActivity() - 1));
