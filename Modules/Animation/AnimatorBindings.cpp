@@ -35,6 +35,18 @@ namespace
         return Quaternionf(q.x, q.y, q.z, q.w);
     }
 
+    // A position in a hierarchy's storage, flagged with its descendants; false when unchanged.
+    inline bool WriteStoredPosition(TransformHierarchy& r, uint32_t index, const Vector3f& v, uint64_t extra)
+    {
+        TransformTRS& trs = r.localTRS[index];
+        if (trs.t == v)
+            return false;
+        trs.t = v;
+        r.FlagSubtree(int32_t(index), r.selfChangeSystems | r.positionChangeSystems | extra,
+                      r.positionChangeSystems | extra);
+        return true;
+    }
+
     // Writes one part of a transform and flags it with its descendants; false when unchanged.
     bool WriteTransformPart(Transform& transform, TransformAccess access, uint32_t kind, const ravelon::float4& value,
                             uint64_t extra)
@@ -79,14 +91,7 @@ namespace
         switch (kind)
         {
         case kBindTransformPosition:
-        {
-            const Vector3f v(value.x, value.y, value.z);
-            if (trs.t == v)
-                return false;
-            trs.t = v;
-            r.FlagSubtree(slot, r.selfChangeSystems | r.positionChangeSystems | extra, r.positionChangeSystems | extra);
-            return true;
-        }
+            return WriteStoredPosition(r, access.index, Vector3f(value.x, value.y, value.z), extra);
         case kBindTransformRotation:
         case kBindTransformEuler:
         {
@@ -1012,14 +1017,11 @@ void ReadAnimatorValues(const AnimatorBindings& b, ravelon::ValueArray& values)
 
 namespace
 {
-    // The transform writes of WriteAnimatorTransformValues, each target's value from
-    // `valueOf(kind, index, value)`.
-    template <class ValueOf>
-    bool WriteBoundTransforms(const AnimatorBindings& b, uint64_t extra, const Transform* skipRoot, bool skipRootScale,
-                              const ValueOf& valueOf)
+    // The targets' record slots, read from the transforms once per change of any transform's
+    // storage instead of once per curve and frame; then every target's slot is asked for, so
+    // their waits overlap before the first write.
+    void TakeTransformAccess(const AnimatorBindings& b)
     {
-        // The targets' record slots, read from the transforms once per change of any transform's
-        // storage instead of once per curve and frame.
         const uint64_t version = TransformHierarchy::GetAccessVersion();
         if (b.transformAccess != nullptr && b.accessVersion != version)
         {
@@ -1030,12 +1032,20 @@ namespace
             }
             b.accessVersion = version;
         }
-        // Every target's slot is known before the first write: fetching them all at once overlaps
-        // their waits (only live targets: a destroyed one's record may be gone).
+        // Only live targets: a destroyed one's record may be gone.
         for (uint32_t i = 0; b.transformAccess != nullptr && i < b.transformCount; ++i)
             if (const TransformHierarchy* record = b.transformAccess[i].hierarchy;
                 record != nullptr && b.transforms[i].targetObject != nullptr)
                 __builtin_prefetch(&record->localTRS[b.transformAccess[i].index], 1);
+    }
+
+    // The transform writes of WriteAnimatorTransformValues, each target's value from
+    // `valueOf(kind, index, value)`.
+    template <class ValueOf>
+    bool WriteBoundTransforms(const AnimatorBindings& b, uint64_t extra, const Transform* skipRoot, bool skipRootScale,
+                              const ValueOf& valueOf)
+    {
+        TakeTransformAccess(b);
         bool changed = false;
         for (uint32_t i = 0; i < b.transformCount; ++i)
         {
@@ -1067,35 +1077,73 @@ bool WriteAnimatorTransformValuesFromClip(const AnimatorBindings& b, const ravel
                                           const ravelon::ValueArray& defaults, const float* sampled,
                                           const ravelon::animation::ClipTransformCurveIndex& curves, uint64_t extra)
 {
-    return WriteBoundTransforms(
-        b, extra, nullptr, false,
-        [&](uint32_t kind, int32_t index, ravelon::float4& value)
+    // Each target takes the element ValuesFromClip would have put at its index, as
+    // TransformValue reads it, and is written as WriteTransformPart writes it. Nearly every
+    // curve of a played clip moves a position in a hierarchy's storage: that write is done here
+    // in line, the others go the general way.
+    TakeTransformAccess(b);
+    const int16_t* positionCurves = curves.position;
+    const uint32_t positionCount = shape.m_PositionCount;
+    const uint32_t defaultPositions = defaults.m_PositionCount;
+    bool changed = false;
+    for (uint32_t i = 0; i < b.transformCount; ++i)
+    {
+        const BoundCurve& bound = b.transforms[i];
+        Transform* t = static_cast<Transform*>(bound.targetObject);
+        const int32_t index = b.transformValueIndex[i];
+        if (t == nullptr || bound.targetType == kUnbound || index < 0)
+            continue;
+        const uint32_t k = uint32_t(index);
+        const TransformAccess access = b.transformAccess[i];
+        bool fromCurve;
+        switch (bound.targetType)
         {
-            // The element ValuesFromClip would have put at `index`, as TransformValue reads it.
-            const uint32_t k = uint32_t(index);
-            bool fromCurve;
-            switch (kind)
+        case kBindTransformPosition:
+        {
+            if (k >= positionCount)
+                break;
+            if (access.hierarchy == nullptr)
             {
-            case kBindTransformPosition:
-                if (k >= shape.m_PositionCount)
-                    return false;
-                value = ToFloat4(ravelon::animation::PositionFromClip(defaults, sampled, curves, k, fromCurve));
-                return true;
-            case kBindTransformRotation:
-            case kBindTransformEuler:
-                if (k >= shape.m_QuaternionCount)
-                    return false;
-                value = ravelon::animation::QuaternionFromClip(defaults, sampled, curves, k, fromCurve);
-                return true;
-            case kBindTransformScale:
-                if (k >= shape.m_ScaleCount)
-                    return false;
-                value = ToFloat4(ravelon::animation::ScaleFromClip(defaults, sampled, curves, k, fromCurve));
-                return true;
-            default:
-                return false;
+                changed = WriteTransformPart(
+                              *t, access, kBindTransformPosition,
+                              ToFloat4(ravelon::animation::PositionFromClip(defaults, sampled, curves, k, fromCurve)),
+                              extra) ||
+                          changed;
+                break;
             }
-        });
+            const int32_t curve = positionCurves != nullptr ? positionCurves[k] : -1;
+            Vector3f v(0.0f, 0.0f, 0.0f);
+            if (curve != -1)
+                v = Vector3f(sampled[curve], sampled[curve + 1], sampled[curve + 2]);
+            else if (k < defaultPositions)
+            {
+                const ravelon::float3& d = defaults.m_PositionValues[k];
+                v = Vector3f(d.x, d.y, d.z);
+            }
+            changed = WriteStoredPosition(*access.hierarchy, access.index, v, extra) || changed;
+            break;
+        }
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            if (k < shape.m_QuaternionCount)
+                changed = WriteTransformPart(
+                              *t, access, bound.targetType,
+                              ravelon::animation::QuaternionFromClip(defaults, sampled, curves, k, fromCurve), extra) ||
+                          changed;
+            break;
+        case kBindTransformScale:
+            if (k < shape.m_ScaleCount)
+                changed =
+                    WriteTransformPart(
+                        *t, access, kBindTransformScale,
+                        ToFloat4(ravelon::animation::ScaleFromClip(defaults, sampled, curves, k, fromCurve)), extra) ||
+                    changed;
+            break;
+        default:
+            break;
+        }
+    }
+    return changed;
 }
 
 bool WriteAnimatorRootValues(const AnimatorBindings& b, const ravelon::ValueArray& values, uint64_t extra,

@@ -2720,6 +2720,8 @@ namespace animator_tests
     {
         Transform* arm = Make("Arm", root);
         arm->SetLocalScale(Vector3f(1, 2, 3));
+        // Panel starts where no two of its coordinates are equal: a clip without its curve (Tilt)
+        // puts it back at that default.
         // Turn moves Panel, turns and grows Arm; Tilt turns Arm by Euler angles. Up (Shown's clip
         // in most controllers) animates Panel alone: Arm then takes its defaults.
         AnimationClip* turn = MovingClip("Turn", {"Panel"}, Vector3f(1, 2, 3), Vector3f(-1, 0, 0.5f));
@@ -2787,7 +2789,7 @@ namespace animator_tests
         const auto play = [&](const Case& c, bool oneClip)
         {
             AnimatorEvaluation::SetUseFlatPose(oneClip);
-            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            panel->SetLocalPosition(Vector3f(9, 8, 7));
             arm->SetLocalPosition(Vector3f(0, 0, 0));
             arm->SetLocalRotation(Quaternionf(0, 0, 0, 1));
             arm->SetLocalScale(Vector3f(1, 2, 3));
