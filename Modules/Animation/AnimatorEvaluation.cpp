@@ -233,7 +233,8 @@ namespace AnimatorEvaluation
                         existing->entries.PushBack(entry);
                     continue;
                 }
-                Record record;
+                // Filled where it stays: a record is too large to build aside and move in.
+                Record& record = records.emplace_back();
                 record.animatorID = animator->GetInstanceID();
                 record.animator = animator;
                 // Prepared, so bound below its object's transform.
@@ -263,7 +264,6 @@ namespace AnimatorEvaluation
                         record.writesProperties =
                             bindings->floatCount != 0 || bindings->discreteCount != 0 || bindings->pptrCount != 0;
                 record.entries.PushBack(entry);
-                records.push_back(std::move(record));
             }
         }
 
