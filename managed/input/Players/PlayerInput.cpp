@@ -144,12 +144,13 @@ XK_END_CLASS()
         // The enabled players by ascending number, and what the next instantiation asks for.
         struct Players
         {
-            std::vector<PlayerInput*> active;
+            std::vector<PlayerInput*> s_ActivePlayers;
             int32_t s_UserChangeHandler = 0;
             std::vector<InputDevice*> s_PendingDevices;
             int32_t s_PendingPlayerIndex = -1;
             int32_t s_PendingSplitScreenIndex = -1;
             std::string s_PendingControlScheme;
+            bool s_DestroyIfSetupFails = false;
         };
         Players& AllPlayers()
         {
@@ -221,22 +222,38 @@ XK_END_CLASS()
         std::shared_ptr<InputActionAsset> shared;
         std::unique_ptr<InputActionAsset, CopyDeleter> privateCopy;
         InputActionMap* m_CurrentActionMap = nullptr;
-        std::vector<std::pair<InputActionMap*, int32_t>> triggeredHandlers;
+        std::vector<std::pair<InputActionMap*, int32_t>> m_ActionTriggeredHandler;
         // The action events' handlers on their actions: performed, canceled, started.
         struct ActionEventHandlers
         {
             InputAction* action;
             int32_t performed, canceled, started;
         };
+
         std::vector<ActionEventHandlers> actionEventHandlers;
         std::map<std::string, std::string> m_MessageNames;
         int32_t m_UnpairedDeviceHandler = 0;
         int32_t m_DeviceChangeHandler = 0;
         InputManager* deviceChangeManager = nullptr;
         int32_t nextCallbackId = 1;
-        std::vector<std::pair<int32_t, PlayerCallback>> callbacks[3];
+        std::vector<std::pair<int32_t, PlayerCallback>> m_DeviceLostCallbacks;
+        std::vector<std::pair<int32_t, PlayerCallback>> m_DeviceRegainedCallbacks;
+        std::vector<std::pair<int32_t, PlayerCallback>> m_ControlsChangedCallbacks;
         std::vector<std::pair<int32_t, ActionCallback>> actionCallbacks;
     };
+
+    namespace
+    {
+        // The callback list of one notification (kDeviceLost, kDeviceRegained, kControlsChanged).
+        std::vector<std::pair<int32_t, PlayerInput::PlayerCallback>>& Callbacks(PlayerInput::Native& own, int32_t which)
+        {
+            if (which == kDeviceLost)
+                return own.m_DeviceLostCallbacks;
+            if (which == kDeviceRegained)
+                return own.m_DeviceRegainedCallbacks;
+            return own.m_ControlsChangedCallbacks;
+        }
+    } // namespace
 
     namespace
     {
@@ -415,12 +432,12 @@ XK_END_CLASS()
         ActivateInput();
         Players& players = AllPlayers();
         m_SplitScreenIndex = players.s_PendingSplitScreenIndex >= 0 ? players.s_PendingSplitScreenIndex : m_PlayerIndex;
-        players.active.push_back(this);
+        players.s_ActivePlayers.push_back(this);
         // Insertion sort by number: equal numbers keep their enabling order.
-        for (size_t i = players.active.size() - 1;
-             i > 0 && players.active[i]->m_PlayerIndex < players.active[i - 1]->m_PlayerIndex; --i)
-            std::swap(players.active[i], players.active[i - 1]);
-        if (players.active.size() == 1)
+        for (size_t i = players.s_ActivePlayers.size() - 1;
+             i > 0 && players.s_ActivePlayers[i]->m_PlayerIndex < players.s_ActivePlayers[i - 1]->m_PlayerIndex; --i)
+            std::swap(players.s_ActivePlayers[i], players.s_ActivePlayers[i - 1]);
+        if (players.s_ActivePlayers.size() == 1)
             players.s_UserChangeHandler =
                 InputUser::AddChangeListener([](InputUser user, InputUserChange change, InputDevice*)
                                              { OnUserChanged(user.id(), int32_t(change)); });
@@ -440,10 +457,10 @@ XK_END_CLASS()
     {
         m_Enabled = false;
         Players& players = AllPlayers();
-        const auto found = std::find(players.active.begin(), players.active.end(), this);
-        if (found != players.active.end())
-            players.active.erase(found);
-        if (players.active.empty() && players.s_UserChangeHandler != 0)
+        const auto found = std::find(players.s_ActivePlayers.begin(), players.s_ActivePlayers.end(), this);
+        if (found != players.s_ActivePlayers.end())
+            players.s_ActivePlayers.erase(found);
+        if (players.s_ActivePlayers.empty() && players.s_UserChangeHandler != 0)
         {
             InputUser::RemoveChangeListener(players.s_UserChangeHandler);
             players.s_UserChangeHandler = 0;
@@ -479,13 +496,13 @@ XK_END_CLASS()
             m_PlayerIndex = players.s_PendingPlayerIndex;
             return;
         }
-        if (players.active.empty())
+        if (players.s_ActivePlayers.empty())
         {
             m_PlayerIndex = 0;
             return;
         }
         int32_t lowest = INT32_MAX, highest = INT32_MIN;
-        for (PlayerInput* player : players.active)
+        for (PlayerInput* player : players.s_ActivePlayers)
         {
             lowest = std::min(lowest, player->m_PlayerIndex);
             highest = std::max(highest, player->m_PlayerIndex);
@@ -514,7 +531,7 @@ XK_END_CLASS()
         if (asset == nullptr)
             return;
         Native& own = native();
-        for (PlayerInput* other : AllPlayers().active)
+        for (PlayerInput* other : AllPlayers().s_ActivePlayers)
         {
             if (other == this || other->native().asset != asset)
                 continue;
@@ -560,16 +577,16 @@ XK_END_CLASS()
     {
         Native& own = native();
         for (InputActionMap* map : own.asset->actionMaps())
-            own.triggeredHandlers.emplace_back(
+            own.m_ActionTriggeredHandler.emplace_back(
                 map, map->AddActionTriggered([this](const CallbackContext& context) { OnActionTriggered(context); }));
     }
 
     void PlayerInput::UnhookActionTriggered()
     {
         Native& own = native();
-        for (const auto& [map, id] : own.triggeredHandlers)
+        for (const auto& [map, id] : own.m_ActionTriggeredHandler)
             map->RemoveActionTriggered(id);
-        own.triggeredHandlers.clear();
+        own.m_ActionTriggeredHandler.clear();
     }
 
     void PlayerInput::BuildMessageNames()
@@ -788,7 +805,7 @@ XK_END_CLASS()
         case PlayerNotificationMode::InvokeCallbacks:
         {
             PlayerInput& self = *this;
-            InvokeCallbacksSafe(native().callbacks[which], kNotificationMessages[which], self);
+            InvokeCallbacksSafe(Callbacks(native(), which), kNotificationMessages[which], self);
             break;
         }
         case PlayerNotificationMode::InvokeEvents:
@@ -837,7 +854,7 @@ XK_END_CLASS()
             notify = &PlayerInput::NotifyControlsChanged;
         if (notify == nullptr)
             return;
-        const std::vector<PlayerInput*> players = AllPlayers().active;
+        const std::vector<PlayerInput*> players = AllPlayers().s_ActivePlayers;
         for (PlayerInput* player : players)
             if (player->m_User == userId)
                 (player->*notify)();
@@ -861,15 +878,15 @@ XK_END_CLASS()
 
     int32_t PlayerInput::AddDeviceLost(PlayerCallback callback)
     {
-        return AddTo(native().callbacks[kDeviceLost], native().nextCallbackId, std::move(callback));
+        return AddTo(native().m_DeviceLostCallbacks, native().nextCallbackId, std::move(callback));
     }
     int32_t PlayerInput::AddDeviceRegained(PlayerCallback callback)
     {
-        return AddTo(native().callbacks[kDeviceRegained], native().nextCallbackId, std::move(callback));
+        return AddTo(native().m_DeviceRegainedCallbacks, native().nextCallbackId, std::move(callback));
     }
     int32_t PlayerInput::AddControlsChanged(PlayerCallback callback)
     {
-        return AddTo(native().callbacks[kControlsChanged], native().nextCallbackId, std::move(callback));
+        return AddTo(native().m_ControlsChangedCallbacks, native().nextCallbackId, std::move(callback));
     }
     int32_t PlayerInput::AddActionTriggered(ActionCallback callback)
     {
@@ -877,8 +894,9 @@ XK_END_CLASS()
     }
     void PlayerInput::RemoveCallback(int32_t id)
     {
-        for (auto& list : native().callbacks)
-            RemoveFrom(list, id);
+        for (auto* list : {&native().m_DeviceLostCallbacks, &native().m_DeviceRegainedCallbacks,
+                           &native().m_ControlsChangedCallbacks})
+            RemoveFrom(*list, id);
         RemoveFrom(native().actionCallbacks, id);
     }
 
@@ -891,17 +909,17 @@ XK_END_CLASS()
 
     int32_t PlayerInput::activePlayerCount()
     {
-        return int32_t(AllPlayers().active.size());
+        return int32_t(AllPlayers().s_ActivePlayers.size());
     }
 
     PlayerInput* PlayerInput::activePlayer(int32_t i)
     {
-        return AllPlayers().active.at(size_t(i));
+        return AllPlayers().s_ActivePlayers.at(size_t(i));
     }
 
     bool PlayerInput::get_isSinglePlayer()
     {
-        if (AllPlayers().active.size() > 1)
+        if (AllPlayers().s_ActivePlayers.size() > 1)
             return false;
         PlayerInputManager* manager = PlayerInputManager::instance();
         return manager == nullptr || !manager->m_JoiningEnabled;
@@ -909,7 +927,7 @@ XK_END_CLASS()
 
     PlayerInput* PlayerInput::FindPlayerByIndex(int32_t playerIndex)
     {
-        for (PlayerInput* player : AllPlayers().active)
+        for (PlayerInput* player : AllPlayers().s_ActivePlayers)
             if (player->m_PlayerIndex == playerIndex)
                 return player;
         return nullptr;
@@ -919,7 +937,7 @@ XK_END_CLASS()
     {
         if (device == nullptr)
             throw ArgumentNullException("device");
-        for (PlayerInput* player : AllPlayers().active)
+        for (PlayerInput* player : AllPlayers().s_ActivePlayers)
         {
             const std::vector<InputDevice*> paired = player->devices();
             if (std::find(paired.begin(), paired.end(), device) != paired.end())
@@ -939,7 +957,14 @@ XK_END_CLASS()
         players.s_PendingSplitScreenIndex = splitScreenIndex;
         players.s_PendingControlScheme = PlayerText(controlScheme);
         players.s_PendingDevices = pairWithDevices;
-        Ref<GameObject> clone;
+        players.s_DestroyIfSetupFails = destroyIfSetupFails;
+        return InstantiatePrefab(prefab);
+    }
+
+    PlayerInput* PlayerInput::InstantiatePrefab(Ref<GameObject> prefab)
+    {
+        Players& players = AllPlayers();
+        // The pending fields speak to the OnEnable of this clone only, whatever happens.
         struct ResetPending
         {
             Players& players;
@@ -949,13 +974,12 @@ XK_END_CLASS()
                 players.s_PendingControlScheme.clear();
                 players.s_PendingPlayerIndex = -1;
                 players.s_PendingSplitScreenIndex = -1;
+                players.s_DestroyIfSetupFails = false;
             }
         };
-        {
-            const ResetPending reset{players};
-            clone = Object::Instantiate<GameObject>(prefab);
-            clone->SetActive(true);
-        }
+        const ResetPending reset{players};
+        Ref<GameObject> clone = Object::Instantiate<GameObject>(prefab);
+        clone->SetActive(true);
         Ref<PlayerInput> player = clone->GetComponentInChildren<PlayerInput>();
         if (!player)
         {
@@ -963,7 +987,7 @@ XK_END_CLASS()
             LogError("The player prefab must have a PlayerInput component", prefab.get());
             return nullptr;
         }
-        if (!destroyIfSetupFails)
+        if (!players.s_DestroyIfSetupFails)
             return player.get();
         const InputUser user(player->m_User);
         if (user.valid() && !user.hasMissingRequiredDevices())
@@ -1134,15 +1158,17 @@ XK_END_CLASS()
         own.deviceChangeManager =
             InputManager::current() != nullptr ? InputManager::current() : &InputPackage::manager();
         own.m_DeviceChangeHandler = own.deviceChangeManager->AddDeviceChangeListener(
-            [this](InputDevice& device, InputDeviceChange change)
-            {
-                InputActionAsset* asset = native().asset;
-                if (change != InputDeviceChange::Added || !get_isSinglePlayer() || asset == nullptr ||
-                    !asset->controlSchemes().empty() || !HasBindingForDevice(device) || !InputUser(m_User).valid())
-                    return;
-                InputUser::PerformPairingWithDevice(&device, InputUser(m_User));
-            });
+            [this](InputDevice& device, InputDeviceChange change) { OnDeviceChanged(device, change); });
         m_WatchingDeviceChanges = true;
+    }
+
+    void PlayerInput::OnDeviceChanged(InputDevice & device, InputDeviceChange change)
+    {
+        InputActionAsset* asset = native().asset;
+        if (change != InputDeviceChange::Added || !get_isSinglePlayer() || asset == nullptr ||
+            !asset->controlSchemes().empty() || !HasBindingForDevice(device) || !InputUser(m_User).valid())
+            return;
+        InputUser::PerformPairingWithDevice(&device, InputUser(m_User));
     }
 
     void PlayerInput::StopWatchingDeviceChanges()
@@ -1158,9 +1184,9 @@ XK_END_CLASS()
 
     void PlayerInput::OnUnpairedDeviceActivity(InputControl & control)
     {
-        if (!get_isSinglePlayer() || m_NoAutoSwitchControlSchemes || AllPlayers().active.empty())
+        if (!get_isSinglePlayer() || m_NoAutoSwitchControlSchemes || AllPlayers().s_ActivePlayers.empty())
             return;
-        PlayerInput* player = AllPlayers().active.front();
+        PlayerInput* player = AllPlayers().s_ActivePlayers.front();
         InputActionAsset* asset = player->native().asset;
         if (asset == nullptr)
             return;

@@ -37,6 +37,7 @@ namespace KolviEngine::InputSystem
     class InputActionMap;
     class InputControl;
     class InputDevice;
+    enum class InputDeviceChange : int32_t;
     struct CallbackContext;
     struct InputControlScheme;
     namespace UI
@@ -225,6 +226,12 @@ namespace KolviEngine::InputSystem
         void StartWatchingDeviceChanges();
         void StopWatchingDeviceChanges();
         void OnUnpairedDeviceActivity(InputControl& control);
+        // A device added while a lone player whose actions have no control schemes can use it
+        // is paired with that player's user.
+        void OnDeviceChanged(InputDevice& device, InputDeviceChange change);
+        // Clones and enables the prefab with the pending fields `Instantiate` set, then clears
+        // them.
+        static PlayerInput* InstantiatePrefab(Ref<GameObject> prefab);
         void HookActionTriggered();
         void UnhookActionTriggered();
         void BuildMessageNames();

@@ -94,12 +94,12 @@ XK_END_CLASS()
 
     struct PlayerInputManager::Native
     {
-        InputAction* joinAction = nullptr;
-        int32_t joinActionHandler = 0;
+        InputAction* m_JoinAction = nullptr;
+        int32_t m_JoinActionHandler = 0;
         int32_t m_UnpairedDeviceHandler = 0;
         int32_t nextCallbackId = 1;
-        std::vector<std::pair<int32_t, PlayerCallback>> joined;
-        std::vector<std::pair<int32_t, PlayerCallback>> left;
+        std::vector<std::pair<int32_t, PlayerCallback>> m_PlayerJoinedCallbacks;
+        std::vector<std::pair<int32_t, PlayerCallback>> m_PlayerLeftCallbacks;
     };
 
     namespace
@@ -152,17 +152,17 @@ XK_END_CLASS()
 
     InputAction* PlayerInputManager::joinAction()
     {
-        return native().joinAction;
+        return native().m_JoinAction;
     }
 
     void PlayerInputManager::SetJoinAction(InputAction * action)
     {
-        if (native().joinAction == action)
+        if (native().m_JoinAction == action)
             return;
         const bool moveHook = m_JoiningEnabled && m_JoinMode == PlayerJoinMode::JoinOnJoinAction;
         if (moveHook)
             DisableJoining();
-        native().joinAction = action;
+        native().m_JoinAction = action;
         if (moveHook)
             EnableJoining();
     }
@@ -175,7 +175,7 @@ XK_END_CLASS()
         switch (m_JoinMode)
         {
         case PlayerJoinMode::JoinOnJoinAction:
-            if (own.joinAction == nullptr)
+            if (own.m_JoinAction == nullptr)
             {
                 LogManagerError("No join action configured on PlayerInputManager but join behavior is set to "
                                 "JoinOnJoinAction",
@@ -184,11 +184,11 @@ XK_END_CLASS()
             }
             if (!m_JoinActionHooked)
             {
-                own.joinActionHandler = own.joinAction->AddPerformed([this](const CallbackContext& context)
-                                                                     { JoinPlayerFromAction(context); });
+                own.m_JoinActionHandler = own.m_JoinAction->AddPerformed([this](const CallbackContext& context)
+                                                                         { JoinPlayerFromAction(context); });
                 m_JoinActionHooked = true;
             }
-            own.joinAction->Enable();
+            own.m_JoinAction->Enable();
             break;
         case PlayerJoinMode::JoinOnButtonPress:
             if (!m_UnpairedDeviceHooked)
@@ -213,12 +213,12 @@ XK_END_CLASS()
         case PlayerJoinMode::JoinOnJoinAction:
             if (m_JoinActionHooked)
             {
-                if (own.joinAction != nullptr)
-                    own.joinAction->RemovePerformed(own.joinActionHandler);
+                if (own.m_JoinAction != nullptr)
+                    own.m_JoinAction->RemovePerformed(own.m_JoinActionHandler);
                 m_JoinActionHooked = false;
             }
-            if (own.joinAction != nullptr)
-                own.joinAction->Disable();
+            if (own.m_JoinAction != nullptr)
+                own.m_JoinAction->Disable();
             break;
         case PlayerJoinMode::JoinOnButtonPress:
             if (m_UnpairedDeviceHooked)
@@ -377,7 +377,7 @@ XK_END_CLASS()
             break;
         case PlayerNotificationMode::InvokeCallbacks:
         {
-            const auto callbacks = joined ? native().joined : native().left;
+            const auto callbacks = joined ? native().m_PlayerJoinedCallbacks : native().m_PlayerLeftCallbacks;
             for (const auto& entry : callbacks)
                 try
                 {
@@ -419,7 +419,7 @@ XK_END_CLASS()
     {
         if (!callback)
             throw ArgumentNullException("value");
-        native().joined.emplace_back(native().nextCallbackId, std::move(callback));
+        native().m_PlayerJoinedCallbacks.emplace_back(native().nextCallbackId, std::move(callback));
         return native().nextCallbackId++;
     }
 
@@ -427,13 +427,13 @@ XK_END_CLASS()
     {
         if (!callback)
             throw ArgumentNullException("value");
-        native().left.emplace_back(native().nextCallbackId, std::move(callback));
+        native().m_PlayerLeftCallbacks.emplace_back(native().nextCallbackId, std::move(callback));
         return native().nextCallbackId++;
     }
 
     void PlayerInputManager::RemoveCallback(int32_t id)
     {
-        for (auto* list : {&native().joined, &native().left})
+        for (auto* list : {&native().m_PlayerJoinedCallbacks, &native().m_PlayerLeftCallbacks})
             list->erase(
                 std::remove_if(list->begin(), list->end(), [id](const auto& entry) { return entry.first == id; }),
                 list->end());

@@ -339,6 +339,30 @@ namespace player_input_tests
         EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 3);
     }
 
+    TEST_F(PlayerInputTest, InstantiatingAPrefabTakesItsArgumentsOnceAndDropsACloneItCannotSetUp)
+    {
+        Ref<GameObject> plain = MakePlain("NotAPlayer");
+        plain->SetActive(false);
+        EXPECT_EQ(kis::PlayerInput::Instantiate(plain), nullptr);
+        EXPECT_EQ(LogsContaining("The player prefab must have a PlayerInput component").size(), 1u);
+
+        // A scheme the asset lacks leaves the player without a user: the clone goes, and so do
+        // the arguments.
+        EXPECT_EQ(kis::PlayerInput::Instantiate(m_Prefab, 3, xk::NewStringUtf8("Nope"), 2, {}, true), nullptr);
+        EXPECT_EQ(LogsContaining("Cannot find control scheme 'Nope'").size(), 1u);
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 0);
+        kis::PlayerInput* player = kis::PlayerInput::Instantiate(m_Prefab, -1, nullptr, -1, {m_Pad1}, true);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->get_playerIndex(), 0) << "the number asked for before is not taken again";
+        EXPECT_EQ(Scheme(*player), "Gamepad");
+        EXPECT_EQ(DeviceNames(*player), std::vector<std::string>{m_Pad1->name()});
+        // Without the flag a player left without a user stays.
+        kis::PlayerInput* lacking = kis::PlayerInput::Instantiate(m_Prefab, 4, xk::NewStringUtf8("Nope"));
+        ASSERT_NE(lacking, nullptr);
+        EXPECT_EQ(lacking->get_playerIndex(), 4);
+        EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 2);
+    }
+
     TEST_F(PlayerInputTest, PlayerNumbersFillTheLowestGap)
     {
         Ref<kis::PlayerInput> a = MakePlayer("A");
