@@ -709,6 +709,48 @@ TEST_F(GLESSurfaceTest, EveryKindGeneratesItsMipsFromLevelZero)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
+// A single-sampled texture array resolves into another layer by layer: a framebuffer blit
+// reads one layer, so the copy once took only the bound one.
+TEST_F(GLESSurfaceTest, AnArrayResolvesEachLayerIntoItsLayer)
+{
+    const int size = 8, layers = 3, samples = 1;
+    const TextureID sourceTexture = NewTexture();
+    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(sourceTexture, size, size, samples, layers, 1,
+                                                                    kTexDim2DArray, 0, kFormatRGBA8_UNorm);
+    m_Surfaces.push_back(source);
+    const TextureID destinationTexture = NewTexture();
+    RenderSurfaceHandle destination = m_Device->CreateRenderColorSurface(destinationTexture, size, size, 1, layers, 1,
+                                                                         kTexDim2DArray, 0, kFormatRGBA8_UNorm);
+    m_Surfaces.push_back(destination);
+    ASSERT_NE(nullptr, source.object);
+    ASSERT_NE(nullptr, destination.object);
+    for (int l = 0; l < layers; ++l)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = source;
+        setup.colorCount = 1;
+        setup.depthSlice = l;
+        setup.colorLoadAction[0] = kLoadActionLoad;
+        setup.colorStoreAction[0] = kStoreActionStore;
+        ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+        m_Device->SetViewport(RectInt(0, 0, size, size));
+        const uint32_t color = LayerColorGLES(l);
+        ClearBackBuffer((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f, 1.0f);
+    }
+    m_Device->ResolveColorSurface(source, destination);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    BackBuffer();
+    for (int l = 0; l < layers; ++l)
+    {
+        const std::vector<uint32_t> pixels =
+            ReadTextureLevelGLES(Record(destinationTexture).name, GL_TEXTURE_2D_ARRAY, 0, l, size, size);
+        ASSERT_EQ(size_t(size * size), pixels.size());
+        EXPECT_EQ(LayerColorGLES(l), pixels[0]) << "layer " << l;
+        EXPECT_EQ(LayerColorGLES(l), pixels.back()) << "layer " << l;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
 namespace
 {
     class GLESSurfaceTestES2 : public GLESSurfaceTest
