@@ -393,6 +393,8 @@ class Camera : public Behaviour
     bool HasReplacementShader() const { return m_ReplacementShader != 0; }
     uint32_t GetEventMask() const { return m_EventMask; }
     int GetRenderingPath() const { return m_RenderingPath; }
+    // The slice of an array target the camera draws into: an eye's, or -1 for all of them.
+    int GetTargetSlice() const { return m_TargetSlice; }
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     int GetTargetEye() const { return m_TargetEye; }
     float GetStereoSeparation() const { return m_StereoSeparation; }

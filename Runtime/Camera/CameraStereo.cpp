@@ -46,7 +46,7 @@ namespace
 
     // The stereo path the camera's two eyes are drawn with in one pass, or multi-pass when
     // they cannot be: both eyes must be wanted and share one target of the path's layout.
-    StereoRenderingPath SinglePassPath(const Camera& camera, int targetEye, IVRDevice& device,
+    StereoRenderingPath SinglePassPath(Camera& camera, int targetEye, IVRDevice& device,
                                        CameraStackRenderingState* stack)
     {
         if ((targetEye & 3) != 3 || !HasGfxDevice())
@@ -59,8 +59,11 @@ namespace
         if (path == kStereoRenderingSinglePass && caps.singlePassStereoMode == kStereoRenderingSinglePass &&
             target->GetDimension() == kTexDim2D)
             return kStereoRenderingSinglePass;
+        // The deferred path's buffers and light shaders have no instanced forms: a deferred
+        // camera draws the array's slices one eye at a time.
+        const int renderingPath = camera.GetResolvedRenderingPath();
         if (path == kStereoRenderingInstancing && caps.supportsInstancedStereo &&
-            target->GetDimension() == kTexDim2DArray)
+            target->GetDimension() == kTexDim2DArray && renderingPath != 2 && renderingPath != 3)
             return kStereoRenderingInstancing;
         return kStereoRenderingMultiPass;
     }

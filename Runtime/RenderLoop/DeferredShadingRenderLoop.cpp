@@ -199,6 +199,9 @@ namespace
         // The depth and stencil every pass binds: the camera's explicit depth buffer when it
         // renders into explicit buffers, else its target's.
         RenderSurfaceHandle depth;
+        // The slice of an array target an eye draws into; the frame's own buffers are 2D,
+        // and a 2D surface is bound whole whatever slice is asked.
+        int slice = 0;
         dynamic_array<RenderObjectData> objects{kMemTempJobAlloc};
         dynamic_array<uint8_t> forwardFlags{kMemTempJobAlloc};
         MinMaxAABB receiverBounds;
@@ -232,11 +235,11 @@ namespace
         RenderTexture* target = frame.target;
         if (frame.depth == target->GetDepthSurface())
         {
-            RenderTexture::SetActive(target);
+            RenderTexture::SetActive(target, 0, -1, frame.slice);
             return;
         }
         RenderSurfaceHandle color = target->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &target, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &target, 0, -1, frame.slice, 0);
     }
 
     void SetupLightmapContext(DeferredFrame& frame)
@@ -541,18 +544,20 @@ namespace
         {
             // The camera's own clear gives the target its background; the other targets are
             // cleared to nothing, then all four are bound.
-            RenderTexture::SetActive(frame.target);
+            RenderTexture::SetActive(frame.target, 0, -1, frame.slice);
             camera.Clear();
-            RenderTexture::SetActiveSurfaces(kGBufferCount - 1, colors, frame.depth, frame.gbuffer, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(kGBufferCount - 1, colors, frame.depth, frame.gbuffer, 0, -1, frame.slice,
+                                             0);
             device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-            RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.depth, allTextures, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.depth, allTextures, 0, -1, frame.slice, 0);
         }
         else
         {
-            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.depth, frame.gbuffer, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(kGBufferCount, colors, frame.depth, frame.gbuffer, 0, -1, frame.slice, 0);
             device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             if (boundCount > kGBufferCount)
-                RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.depth, allTextures, 0, -1, 0, 0);
+                RenderTexture::SetActiveSurfaces(boundCount, allColors, frame.depth, allTextures, 0, -1, frame.slice,
+                                                 0);
         }
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
@@ -905,7 +910,7 @@ namespace
             // scene's depth and stencil.
             RenderTexture* buffer = drawing.lightBuffer;
             RenderSurfaceHandle color = buffer->GetColorSurface();
-            RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, frame.slice, 0);
         }
         SetLightKeywords(light, passContext);
         // Every light's occlusion-mask channel and mixing keywords; a shadow-mask light reads
@@ -1001,7 +1006,7 @@ namespace
             // The light buffer with the scene's depth and stencil.
             RenderTexture* buffer = drawing.lightBuffer;
             RenderSurfaceHandle color = buffer->GetColorSurface();
-            RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
+            RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, frame.slice, 0);
             for (int i = 0; i < list.count; ++i)
                 RenderDeferredLight(frame, list.entries[i], drawing, states, passContext);
             if (list.hasMain)
@@ -1064,7 +1069,7 @@ namespace
             return;
         ProfilerMarkerScope marker(g_ForwardToDepthMarker);
         RenderSurfaceHandle color = colourTexture->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &colourTexture, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &colourTexture, 0, -1, frame.slice, 0);
         RenderDepthPassForList(*frame.context, casters);
     }
 
@@ -1121,7 +1126,7 @@ namespace
         if (texture == nullptr)
             return nullptr;
         RenderSurfaceHandle color = texture->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &texture, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &texture, 0, -1, frame.slice, 0);
         device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetFrontFaceFlip(false);
         camera.FireRenderEvent(kCameraEventBeforeReflections);
@@ -1267,7 +1272,7 @@ namespace
         passContext.properties.SetFloat(s_LightAsQuad, 1.0f);
         RenderTexture* buffer = frame.gbuffer[3];
         RenderSurfaceHandle color = buffer->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &buffer, 0, -1, frame.slice, 0);
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
         const int channels = material.SetPass(1, passContext);
@@ -1330,7 +1335,7 @@ namespace
             }
         }
         RenderSurfaceHandle color = normals->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &normals, 0, -1, 0, 0);
+        RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &normals, 0, -1, frame.slice, 0);
         device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
@@ -1690,6 +1695,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     frame.camera = &camera;
     frame.target = target;
     frame.depth = DeferredDepthSurface(camera, *target);
+    frame.slice = target->GetDimension() == kTexDim2DArray ? std::max(camera.GetTargetSlice(), 0) : 0;
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
@@ -1793,6 +1799,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     frame.camera = &camera;
     frame.target = target;
     frame.depth = DeferredDepthSurface(camera, *target);
+    frame.slice = target->GetDimension() == kTexDim2DArray ? std::max(camera.GetTargetSlice(), 0) : 0;
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
@@ -1834,7 +1841,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
             if (lightBuffer != nullptr)
             {
                 RenderSurfaceHandle color = lightBuffer->GetColorSurface();
-                RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &lightBuffer, 0, -1, 0, 0);
+                RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &lightBuffer, 0, -1, frame.slice, 0);
                 device.Clear(kGfxClearColor, empty, 1.0f, 0);
             }
         }

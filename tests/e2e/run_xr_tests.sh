@@ -290,13 +290,17 @@ done
 # through the deferred path (content/XRDeferred*Bundle, the same grid with a green point
 # light among the quads), a pass per eye or both eyes side by side in one pass: its
 # geometry buffers, its lights (each eye's light quad on that eye's frustum, each eye's
-# light volumes through its own matrices) and its final pass. The frusta lean outward: the
+# light volumes through its own matrices) and its final pass. Into a texture array
+# (stereo path 2) a deferred camera draws each eye's slice in a pass of its own, and the
+# stack's single-sampled array reaches the eyes slice by slice (before, the right eye came
+# out empty). The frusta lean outward: the
 # one cull for both eyes takes in both frusta, so the right eye's rightmost column of quads
 # is there. The sun lights every quad alike, so the forward and the deferred eyes agree
 # where the lamp does not reach; the two deferred layouts agree everywhere.
 export TESTXR_EYE_SKEW=0.3
 for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XRLitQuadsDoubleWideBundle double-wide" \
-    "deferred-separate XRDeferredBundle separate" "deferred-double-wide XRDeferredDoubleWideBundle double-wide"; do
+    "deferred-separate XRDeferredBundle separate" "deferred-double-wide XRDeferredDoubleWideBundle double-wide" \
+    "deferred-array XRDeferredArrayBundle array"; do
     read -r name bundle layout <<<"$path"
     eyes="$WORK/eyes-$name"
     rm -rf "$eyes" && mkdir -p "$eyes"
@@ -310,6 +314,7 @@ for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XR
         esac
         case $layout in
         double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
+        array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
         esac
         probe "$name right eye" "$eyes/eye-right.png" "200 40=183 165 147" "205 40=183 165 147" "215 40=51 51 51"
     fi
@@ -326,12 +331,15 @@ for eye in left right; do
     done
     n=$(differing "$WORK/eyes-deferred-separate/eye-$eye.png" "$WORK/eyes-deferred-double-wide/eye-$eye.png" 0 0 255 255)
     [ "$n" -eq 0 ] || fail "deferred: the one-pass $eye eye differs from the separate one at $n points"
+    n=$(differing "$WORK/eyes-deferred-separate/eye-$eye.png" "$WORK/eyes-deferred-array/eye-$eye.png" 0 0 255 255)
+    [ "$n" -eq 0 ] || fail "deferred: the array's $eye eye differs from the separate one at $n points"
 done
 # The lamp stands right of the middle and near the quads: its green lies further right in
 # the left eye than in the right.
 green() { "$PNG_PROBE" "$1" "$2" "$3" | awk -F'[=, ]' 'NF >= 5 { exit !($4 > $3 + 5) }'; }
 green "$WORK/eyes-deferred-double-wide/eye-left.png" 195 100 || fail "deferred: no lamp light in the left eye at 195,100"
 green "$WORK/eyes-deferred-double-wide/eye-right.png" 120 115 || fail "deferred: no lamp light in the right eye at 120,115"
+green "$WORK/eyes-deferred-array/eye-right.png" 120 115 || fail "deferred: no lamp light in the array's right eye at 120,115"
 
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
