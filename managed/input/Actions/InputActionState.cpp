@@ -753,7 +753,16 @@ namespace KolviEngine::InputSystem
                 KeepDrivingMagnitude(trigger, actionIndex);
             }
             else
+            {
+                // Only our own code runs before the first phase change: a magnitude computed by
+                // then still reads the state the change would read. Not after conflict
+                // resolution, which may hand the trigger another control's stored magnitude.
+                if (actionIndex >= 0 &&
+                    !actionStates[size_t(actionIndex)].Has(TriggerState::kMayNeedConflictResolution))
+                    m_TriggerWithCurrentMagnitude = &trigger;
                 ProcessDefaultInteraction(trigger, actionIndex);
+                m_TriggerWithCurrentMagnitude = nullptr;
+            }
             return;
         }
         BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
@@ -1063,8 +1072,11 @@ namespace KolviEngine::InputSystem
         const uint32_t lastPerformedInUpdate = newPhase == InputActionPhase::Performed
                                                    ? LowLevel::InputUpdate::s_UpdateStepCount
                                                    : actionState.lastPerformedInUpdate;
+        const bool magnitudeIsCurrent =
+            m_TriggerWithCurrentMagnitude == &trigger && trigger.Has(TriggerState::kHaveMagnitude);
+        m_TriggerWithCurrentMagnitude = nullptr;
         float magnitude = trigger.magnitude;
-        if ((flags & TriggerState::kHaveMagnitude) == 0)
+        if ((flags & TriggerState::kHaveMagnitude) == 0 && !magnitudeIsCurrent)
             magnitude = trigger.controlIndex >= 0 ? ComputeMagnitude(trigger.bindingIndex, trigger.controlIndex) : 0.0f;
         actionState.mapIndex = trigger.mapIndex;
         actionState.time = trigger.time;

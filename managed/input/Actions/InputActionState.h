@@ -382,5 +382,9 @@ namespace KolviEngine::InputSystem
 
         int32_t m_OnBeforeUpdateListener = 0;
         InputManager* m_HookedManager = nullptr;
+        // The trigger whose magnitude was computed from the control's current state with no
+        // callback run since: the first phase change it makes takes that value instead of
+        // reading the same state again. Cleared by that change, before its listeners run.
+        const TriggerState* m_TriggerWithCurrentMagnitude = nullptr;
     };
 } // namespace KolviEngine::InputSystem

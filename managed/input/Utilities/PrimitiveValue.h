@@ -64,7 +64,9 @@ namespace KolviEngine::InputSystem::Utilities
         int64_t ToInt64() const;
         uint64_t ToUInt64() const;
         double ToDouble() const;
-        float ToSingle() const { return float(ToDouble()); }
+        // A stored float as it is (the common case: controls' value ranges), others by way of
+        // their double.
+        float ToSingle() const { return m_Type == TypeCode::Single ? As<float>() : float(ToDouble()); }
         int32_t ToInt32() const { return int32_t(ToInt64()); }
         uint32_t ToUInt32() const { return uint32_t(ToUInt64()); }
         int16_t ToInt16() const { return int16_t(ToInt64()); }
