@@ -5,6 +5,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/NameAndParameters.h"
+#include "input/Utilities/SingleOrMany.h"
 
 #include <algorithm>
 #include <cctype>
@@ -212,7 +213,7 @@ namespace KolviEngine::InputSystem
         return found;
     }
 
-    InputControlScheme::MatchResult InputControlScheme::PickDevicesFrom(const std::vector<InputDevice*>& devices,
+    InputControlScheme::MatchResult InputControlScheme::PickDevicesFrom(const DeviceSource& devices,
                                                                         InputDevice* favoredDevice) const
     {
         MatchResult result;
@@ -227,10 +228,15 @@ namespace KolviEngine::InputSystem
         // The chain of alternatives the current requirement belongs to.
         bool chainMatched = false;
         bool chainHasRequired = false;
-        const size_t favoredAt =
-            favoredDevice != nullptr
-                ? size_t(std::find(devices.begin(), devices.end(), favoredDevice) - devices.begin())
-                : devices.size();
+        // Where the favoured device stands (the count when it is not in the collection).
+        int32_t favoredAt = devices.count;
+        if (favoredDevice != nullptr)
+            for (int32_t j = 0; j < devices.count; ++j)
+                if (devices[j] == favoredDevice)
+                {
+                    favoredAt = j;
+                    break;
+                }
         for (size_t i = 0; i < deviceRequirements.size(); ++i)
         {
             const DeviceRequirement& requirement = deviceRequirements[i];
@@ -248,11 +254,12 @@ namespace KolviEngine::InputSystem
             }
             else if (!chainMatched)
             {
-                for (size_t j = 0; j < devices.size() && taken == nullptr; ++j)
+                for (int32_t j = 0; j < devices.count && taken == nullptr; ++j)
                 {
-                    InputDevice* device = devices[j];
-                    if (favoredDevice != nullptr)
-                        device = j == 0 ? favoredDevice : j == favoredAt ? devices[0] : devices[j];
+                    InputDevice* device = favoredDevice == nullptr ? devices[j]
+                                          : j == 0                 ? favoredDevice
+                                          : j == favoredAt         ? devices[0]
+                                                                   : devices[j];
                     if (device == nullptr)
                         continue;
                     InputControl* control = InputControlPath::TryFindControl(*device, requirement.controlPath);
@@ -285,15 +292,15 @@ namespace KolviEngine::InputSystem
         return result;
     }
 
-    bool InputControlScheme::FindControlSchemeForDevices(const std::vector<InputDevice*>& devices,
-                                                         const std::vector<InputControlScheme>& schemes,
+    bool InputControlScheme::FindControlSchemeForDevices(const DeviceSource& devices, const SchemeSource& schemes,
                                                          const InputControlScheme*& scheme, MatchResult& match,
                                                          InputDevice* mustIncludeDevice, bool allowIncompleteMatch)
     {
         const InputControlScheme* best = nullptr;
         MatchResult bestMatch;
-        for (const InputControlScheme& candidate : schemes)
+        for (int32_t s = 0; s < schemes.count; ++s)
         {
+            const InputControlScheme& candidate = *schemes[s];
             MatchResult result = candidate.PickDevicesFrom(devices, mustIncludeDevice);
             if (!result.isSuccessfulMatch() && (!allowIncompleteMatch || result.m_Score <= 0.0f))
                 continue;
@@ -315,8 +322,8 @@ namespace KolviEngine::InputSystem
         return true;
     }
 
-    const InputControlScheme* InputControlScheme::FindSchemeForDevices(const std::vector<InputDevice*>& devices,
-                                                                       const std::vector<InputControlScheme>& schemes,
+    const InputControlScheme* InputControlScheme::FindSchemeForDevices(const DeviceSource& devices,
+                                                                       const SchemeSource& schemes,
                                                                        InputDevice* mustIncludeDevice,
                                                                        bool allowIncompleteMatch)
     {
@@ -330,7 +337,8 @@ namespace KolviEngine::InputSystem
     const InputControlScheme* InputControlScheme::FindSchemeForDevice(InputDevice& device,
                                                                       const std::vector<InputControlScheme>& schemes)
     {
-        return FindSchemeForDevices({&device}, schemes);
+        const SingleOrMany<InputDevice*, ReadOnlyArrayView<InputDevice*>> single(&device);
+        return FindSchemeForDevices(single, schemes);
     }
 
     bool operator==(const InputControlScheme& a, const InputControlScheme& b)

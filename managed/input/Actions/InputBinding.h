@@ -139,28 +139,108 @@ namespace KolviEngine::InputSystem
             // The devices of the controls taken, first seen first; none for an unsuccessful match.
             std::vector<InputDevice*> devices() const;
         };
+        // A collection as the search reads it: a count and the element at an index, through
+        // the list's own reads (and their errors). Made over any list with Count() or size()
+        // and an indexer: a vector, a ReadOnlyArrayView, a PackedControlList, a SingleOrMany.
+        template <class T> struct Source
+        {
+            using At = T (*)(const void* list, int32_t index);
+            // Not an aggregate, so a braced list of devices goes to the vector forms.
+            Source(const void* list, int32_t count, At at) : list(list), count(count), at(at) {}
+
+            const void* list;
+            int32_t count;
+            At at;
+
+            T operator[](int32_t index) const { return at(list, index); }
+            template <class TList> static int32_t CountOf(const TList& elements)
+            {
+                if constexpr (requires { elements.Count(); })
+                    return int32_t(elements.Count());
+                else
+                    return int32_t(elements.size());
+            }
+        };
+        using DeviceSource = Source<InputDevice*>;
+        using SchemeSource = Source<const InputControlScheme*>;
+        template <class TDevices> static DeviceSource DevicesOf(const TDevices& devices)
+        {
+            return {&devices, DeviceSource::CountOf(devices), [](const void* list, int32_t index) -> InputDevice* {
+                        return (*static_cast<const TDevices*>(list))[index];
+                    }};
+        }
+        // The schemes stay where the collection keeps them: the search hands out their address.
+        template <class TSchemes> static SchemeSource SchemesOf(const TSchemes& schemes)
+        {
+            return {&schemes, SchemeSource::CountOf(schemes),
+                    [](const void* list, int32_t index) -> const InputControlScheme*
+                    { return &(*static_cast<const TSchemes*>(list))[index]; }};
+        }
+
         // Each requirement takes the first device, in list order, that has a control for its
         // path no earlier requirement took; a favoured device is tried first (the list's
         // first device then takes its place). Alternatives ("OR" requirements) after one that
         // matched take nothing. A control scores 2 on a device of the path's layout, 1 +
         // 1 / (d + 1) on one d base steps away, 1 without a layout in the path or for
         // unrelated layouts; a requirement without a path scores 1. No requirements: all
-        // satisfied with 0.5.
+        // satisfied with 0.5. A failure reading the devices passes on.
+        MatchResult PickDevicesFrom(const DeviceSource& devices, InputDevice* favoredDevice = nullptr) const;
         MatchResult PickDevicesFrom(const std::vector<InputDevice*>& devices,
-                                    InputDevice* favoredDevice = nullptr) const;
+                                    InputDevice* favoredDevice = nullptr) const
+        {
+            return PickDevicesFrom(DevicesOf(devices), favoredDevice);
+        }
+        template <class TDevices>
+        MatchResult PickDevicesFrom(const TDevices& devices, InputDevice* favoredDevice = nullptr) const
+        {
+            return PickDevicesFrom(DevicesOf(devices), favoredDevice);
+        }
         // The scheme whose match scores highest (ties keep the earlier one); unsuccessful
         // matches only when allowed and scoring above 0; with `mustIncludeDevice`, only
         // matches that use it. False (outputs untouched) when none fits.
+        static bool FindControlSchemeForDevices(const DeviceSource& devices, const SchemeSource& schemes,
+                                                const InputControlScheme*& scheme, MatchResult& match,
+                                                InputDevice* mustIncludeDevice = nullptr,
+                                                bool allowIncompleteMatch = false);
         static bool FindControlSchemeForDevices(const std::vector<InputDevice*>& devices,
                                                 const std::vector<InputControlScheme>& schemes,
                                                 const InputControlScheme*& scheme, MatchResult& match,
                                                 InputDevice* mustIncludeDevice = nullptr,
-                                                bool allowIncompleteMatch = false);
+                                                bool allowIncompleteMatch = false)
+        {
+            return FindControlSchemeForDevices(DevicesOf(devices), SchemesOf(schemes), scheme, match, mustIncludeDevice,
+                                               allowIncompleteMatch);
+        }
+        template <class TDevices, class TSchemes>
+        static bool FindControlSchemeForDevices(const TDevices& devices, const TSchemes& schemes,
+                                                const InputControlScheme*& scheme, MatchResult& match,
+                                                InputDevice* mustIncludeDevice = nullptr,
+                                                bool allowIncompleteMatch = false)
+        {
+            return FindControlSchemeForDevices(DevicesOf(devices), SchemesOf(schemes), scheme, match, mustIncludeDevice,
+                                               allowIncompleteMatch);
+        }
         // The scheme only; none when no scheme fits.
+        static const InputControlScheme* FindSchemeForDevices(const DeviceSource& devices, const SchemeSource& schemes,
+                                                              InputDevice* mustIncludeDevice = nullptr,
+                                                              bool allowIncompleteMatch = false);
         static const InputControlScheme* FindSchemeForDevices(const std::vector<InputDevice*>& devices,
                                                               const std::vector<InputControlScheme>& schemes,
                                                               InputDevice* mustIncludeDevice = nullptr,
-                                                              bool allowIncompleteMatch = false);
+                                                              bool allowIncompleteMatch = false)
+        {
+            return FindSchemeForDevices(DevicesOf(devices), SchemesOf(schemes), mustIncludeDevice,
+                                        allowIncompleteMatch);
+        }
+        template <class TDevices, class TSchemes>
+        static const InputControlScheme* FindSchemeForDevices(const TDevices& devices, const TSchemes& schemes,
+                                                              InputDevice* mustIncludeDevice = nullptr,
+                                                              bool allowIncompleteMatch = false)
+        {
+            return FindSchemeForDevices(DevicesOf(devices), SchemesOf(schemes), mustIncludeDevice,
+                                        allowIncompleteMatch);
+        }
+        // The device alone, as a one-element collection.
         static const InputControlScheme* FindSchemeForDevice(InputDevice& device,
                                                              const std::vector<InputControlScheme>& schemes);
         friend bool operator==(const InputControlScheme& a, const InputControlScheme& b);

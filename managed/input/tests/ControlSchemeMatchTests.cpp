@@ -3,10 +3,13 @@
 // device's layout is to the path's, and the search over schemes keeps the best (the
 // earlier on ties), honours a device that must be included and refuses empty failures.
 #include "input/Actions/InputBinding.h"
+#include "input/Controls/PackedControlList.h"
 #include "input/Devices/InputManager.h"
+#include "input/Utilities/SingleOrMany.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,5 +158,74 @@ namespace input_scheme_match_tests
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes), nullptr);
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes, nullptr, true)->name, "PadAndKeyboard");
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, {schemes[3]}, nullptr, true), nullptr);
+    }
+
+    TEST_F(SchemeMatch, EveryKindOfDeviceCollectionIsSearchedAlike)
+    {
+        using DeviceView = ReadOnlyArrayView<InputDevice*>;
+        const std::vector<InputControlScheme> schemes = {
+            InputControlScheme("TwoPads", {{"<Gamepad>", 0}, {"<Gamepad>", 0}}),
+            InputControlScheme("PadAndKeys", {{"<Gamepad>", 0}, {"<Keyboard>", 0}}),
+        };
+        const DeviceView schemeless;
+        const ReadOnlyArrayView<InputControlScheme> schemeView(schemes.data(), int32_t(schemes.size()));
+        const std::vector<InputDevice*> all = {testPad, pad, keyboard};
+        const DeviceView view(all.data(), int32_t(all.size()));
+        const PackedControlList<InputDevice> packed(all, ControlListAllocator::Temp);
+        const SingleOrMany<InputDevice*, DeviceView> many(view);
+        const SingleOrMany<InputDevice*, DeviceView> single(pad);
+        struct Row
+        {
+            const char* what;
+            std::function<InputControlScheme::MatchResult(const InputControlScheme&, InputDevice*)> pick;
+            std::function<const InputControlScheme*(InputDevice*)> find;
+            const char* taken; // by the two-pad scheme, the keyboard favoured
+            const char* best;  // the scheme found with the keyboard included
+        };
+        const Row rows[] = {
+            {"a vector", [&](const InputControlScheme& s, InputDevice* f) { return s.PickDevicesFrom(all, f); },
+             [&](InputDevice* must) { return InputControlScheme::FindSchemeForDevices(all, schemes, must); },
+             "Gamepad TestPad", "PadAndKeys"},
+            {"a view", [&](const InputControlScheme& s, InputDevice* f) { return s.PickDevicesFrom(view, f); },
+             [&](InputDevice* must) { return InputControlScheme::FindSchemeForDevices(view, schemeView, must); },
+             "Gamepad TestPad", "PadAndKeys"},
+            {"a packed list", [&](const InputControlScheme& s, InputDevice* f) { return s.PickDevicesFrom(packed, f); },
+             [&](InputDevice* must) { return InputControlScheme::FindSchemeForDevices(packed, schemeView, must); },
+             "Gamepad TestPad", "PadAndKeys"},
+            {"many over a view",
+             [&](const InputControlScheme& s, InputDevice* f) { return s.PickDevicesFrom(many, f); },
+             [&](InputDevice* must) { return InputControlScheme::FindSchemeForDevices(many, schemes, must); },
+             "Gamepad TestPad", "PadAndKeys"},
+            {"a single device",
+             [&](const InputControlScheme& s, InputDevice* f) { return s.PickDevicesFrom(single, f); },
+             [&](InputDevice* must) { return InputControlScheme::FindSchemeForDevices(single, schemeView, must); },
+             "- -", "none"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            // The favoured keyboard is tried first (it serves no pad) and the first device in
+            // its place; a single pad with the keyboard favoured never gets tried.
+            const InputControlScheme::MatchResult match = row.pick(schemes[0], keyboard);
+            EXPECT_EQ(Taken(match), row.taken);
+            const InputControlScheme* found = row.find(keyboard);
+            EXPECT_EQ(found != nullptr ? found->name : std::string("none"), row.best);
+            if (found != nullptr)
+                EXPECT_TRUE(found == &schemes[1]) << "the scheme found is the collection's own";
+        }
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevices(schemeless, schemeView), nullptr) << "no devices";
+        EXPECT_EQ(InputControlScheme::FindSchemeForDevice(*pad, schemes), nullptr) << "one pad serves neither";
+    }
+
+    TEST_F(SchemeMatch, AFailureReadingTheDevicesPassesOn)
+    {
+        // A packed list names devices by position: with the last one gone, its position names
+        // no device and the read of it raises.
+        const PackedControlList<InputDevice> packed{pad, keyboard, testPad};
+        manager.RemoveDevice(*testPad);
+        const InputControlScheme needsTestPad("TestPad", {{"<TestPad>", 0}});
+        EXPECT_THROW(needsTestPad.PickDevicesFrom(packed), ArgumentOutOfRangeException);
+        const InputControlScheme keyboardOnly("Keys", {{"<Keyboard>", 0}});
+        EXPECT_EQ(Taken(keyboardOnly.PickDevicesFrom(packed)), "Keyboard") << "the search stops before the gone one";
     }
 } // namespace input_scheme_match_tests
