@@ -12,13 +12,13 @@
 #include "input/System/InputPackage.h"
 #include "input/UI/InputSystemUIInputModule.h"
 #include "input/Users/InputUser.h"
+#include "input/Utilities/CodeIdentifierHelpers.h"
 #include "input/Utilities/InputErrors.h"
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -179,21 +179,10 @@ XK_END_CLASS()
             return asset;
         }
 
-        // The message of an action: "On" and its name with only letters, digits and
-        // underscores, the first letter raised.
+        // The message of an action: "On" and its name as a type name.
         std::string MessageNameFor(const std::string& actionName)
         {
-            if (actionName.empty())
-                throw ArgumentNullException("name");
-            std::string name;
-            for (char c : actionName)
-                if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
-                    name += c;
-            if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
-                name = "_" + name;
-            if (!name.empty())
-                name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
-            return "On" + name;
+            return "On" + Utilities::CodeIdentifierHelpers::MakeTypeName(actionName);
         }
     } // namespace
 

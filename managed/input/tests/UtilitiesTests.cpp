@@ -1,3 +1,4 @@
+#include "input/Utilities/CodeIdentifierHelpers.h"
 #include "input/Utilities/DynamicBitfield.h"
 #include "input/Utilities/FourCC.h"
 #include "input/Utilities/InputErrors.h"
@@ -258,6 +259,40 @@ namespace input_utilities_tests
         EXPECT_EQ(none.ToString(), "");
         EXPECT_EQ(none.GetHashCode(), 0u);
         EXPECT_EQ(none, std::string_view(""));
+    }
+
+    TEST(CodeIdentifierHelpers, IdentifiersAndTypeNamesFromFreeText)
+    {
+        namespace ids = KolviEngine::InputSystem::Utilities::CodeIdentifierHelpers;
+        struct Row
+        {
+            const char* name;
+            bool proper;
+            bool namespaceName;
+            const char* typeName;
+        };
+        const Row rows[] = {
+            {"fire", true, true, "Fire"},
+            {"_move2", true, true, "_move2"},
+            {"Look Around", false, false, "LookAround"},
+            {"2nd fire", false, false, "_2ndfire"},
+            {"Kolvi.Input", false, true, "KolviInput"},
+            {"Kolvi..Input", false, false, "KolviInput"},
+            {"Kolvi.2D", false, false, "Kolvi2D"},
+            {"\xC3\xA9t\xC3\xA9", false, false, "T"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(ids::IsProperIdentifier(row.name), row.proper);
+            EXPECT_EQ(ids::IsEmptyOrProperNamespaceName(row.name), row.namespaceName);
+            EXPECT_EQ(ids::MakeTypeName(row.name), row.typeName);
+        }
+        EXPECT_EQ(ids::MakeIdentifier("look around", "Action"), "lookaroundAction") << "the suffix is kept as given";
+        EXPECT_FALSE(ids::IsProperIdentifier(""));
+        EXPECT_TRUE(ids::IsEmptyOrProperIdentifier(""));
+        EXPECT_TRUE(ids::IsEmptyOrProperNamespaceName(""));
+        EXPECT_THROW(ids::MakeIdentifier(""), KolviEngine::InputSystem::ArgumentNullException);
     }
 
     TEST(DynamicBitfieldTest, WordsGrowOnlyAndIndicesAreBoundedByThem)
