@@ -51,6 +51,22 @@ void BehaviourList::append(BehaviourList& other)
     m_Root.m_Prev = last;
 }
 
+BehaviourListNode* BehaviourList::MoveFrontTo(BehaviourList& to)
+{
+    BehaviourListNode* node = m_Root.m_Next;
+    if (node == &m_Root)
+        return nullptr;
+    // The node is this list's first, so it is unlinked without the checks of RemoveFromList.
+    m_Root.m_Next = node->m_Next;
+    node->m_Next->m_Prev = &m_Root;
+    BehaviourListNode* last = to.m_Root.m_Prev;
+    node->m_Prev = last;
+    node->m_Next = &to.m_Root;
+    last->m_Next = node;
+    to.m_Root.m_Prev = node;
+    return node;
+}
+
 size_t BehaviourList::size_slow() const
 {
     size_t count = 0;
@@ -96,7 +112,7 @@ size_t BaseBehaviourManager::GetBehaviourCount() const
     return count;
 }
 
-void BaseBehaviourManager::CommonUpdate(BehaviourCall call)
+template <class Call> void BaseBehaviourManager::UpdateEach(Call call)
 {
     IntegrateLists();
     for (auto& entry : m_Buckets->byOrder)
@@ -106,43 +122,46 @@ void BaseBehaviourManager::CommonUpdate(BehaviourCall call)
         // node during a call leave both lists consistent.
         BehaviourList remaining;
         remaining.append(entry.second.registered);
-        while (BehaviourListNode* node = remaining.front())
+        while (BehaviourListNode* node = remaining.MoveFrontTo(entry.second.registered))
         {
-            entry.second.registered.push_back(*node);
             // The next behaviour is on its way in while this one runs: a pass walks thousands
             // of them, each one a cache miss away from the last.
-            if (BehaviourListNode* next = remaining.front())
-                if (const Behaviour* upcoming = next->GetData())
-                {
-                    const char* bytes = reinterpret_cast<const char*>(upcoming);
-                    for (int line = 0; line < 4; ++line)
-                        __builtin_prefetch(bytes + 64 * line);
-                }
+            if (const Behaviour* upcoming = remaining.FrontOwner())
+            {
+                const char* bytes = reinterpret_cast<const char*>(upcoming);
+                for (int line = 0; line < 4; ++line)
+                    __builtin_prefetch(bytes + 64 * line);
+            }
             if (Behaviour* behaviour = node->GetData())
                 call(*behaviour);
         }
     }
 }
 
+void BaseBehaviourManager::CommonUpdate(BehaviourCall call)
+{
+    UpdateEach(call);
+}
+
 void BehaviourManager::Update()
 {
     // Temporary memory taken by the scripts lives until the loop ends.
     ManagedTempMemScope tempMemScope(true);
-    CommonUpdate([](Behaviour& behaviour) { behaviour.Update(); });
+    UpdateEach([](Behaviour& behaviour) { behaviour.Update(); });
 }
 
 void FixedBehaviourManager::Update()
 {
     // Temporary memory taken by the scripts lives until the loop ends.
     ManagedTempMemScope tempMemScope(true);
-    CommonUpdate([](Behaviour& behaviour) { behaviour.FixedUpdate(); });
+    UpdateEach([](Behaviour& behaviour) { behaviour.FixedUpdate(); });
 }
 
 void LateBehaviourManager::Update()
 {
     // Temporary memory taken by the scripts lives until the loop ends.
     ManagedTempMemScope tempMemScope(true);
-    CommonUpdate([](Behaviour& behaviour) { behaviour.LateUpdate(); });
+    UpdateEach([](Behaviour& behaviour) { behaviour.LateUpdate(); });
 }
 
 BehaviourManager& GetBehaviourManager()

@@ -51,6 +51,10 @@ class BehaviourList
     // Moves every node of `other` to the end of this list.
     void append(BehaviourList& other);
     BehaviourListNode* front() { return empty() ? nullptr : m_Root.m_Next; }
+    // Moves the first node to the end of `to` and returns it; null when this list is empty.
+    BehaviourListNode* MoveFrontTo(BehaviourList& to);
+    // The first node's owner; null when the list is empty (the sentinel has none).
+    Behaviour* FrontOwner() const { return m_Root.m_Next->GetData(); }
     size_t size_slow() const;
     // The owners in list order (the callback must not change the list).
     template <class F> void ForEachOwner(F f) const
@@ -83,6 +87,9 @@ class BaseBehaviourManager
   protected:
     typedef void (*BehaviourCall)(Behaviour& behaviour);
     void CommonUpdate(BehaviourCall call);
+    // The same pass with the call made in place (defined and instantiated in the .cpp, for
+    // the managers' own passes, which run once per behaviour and frame).
+    template <class Call> void UpdateEach(Call call);
 
   private:
     struct Buckets;

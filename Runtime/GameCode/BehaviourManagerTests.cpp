@@ -116,6 +116,53 @@ TEST(BehaviourList, AppendMovesEveryNodeInOrderAndLeavesBothListsWhole)
     }
 }
 
+TEST(BehaviourList, MoveFrontToTakesTheFirstNodeToTheOtherListsEnd)
+{
+    struct Case
+    {
+        int from, to;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, 2}, Case{1, 0}, Case{1, 2}, Case{3, 0}, Case{3, 2}})
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        BehaviourCallProbe probes[5];
+        std::vector<std::unique_ptr<BehaviourListNode>> nodes;
+        BehaviourList from, to;
+        std::vector<Behaviour*> fromOwners, toOwners;
+        for (int i = 0; i < c.from + c.to; ++i)
+        {
+            nodes.push_back(std::make_unique<BehaviourListNode>(&probes[i]));
+            (i < c.from ? from : to).push_back(*nodes.back());
+            (i < c.from ? fromOwners : toOwners).push_back(&probes[i]);
+        }
+        // The walk's look ahead: the first owner, none once the list is empty.
+        EXPECT_EQ(from.FrontOwner(), fromOwners.empty() ? nullptr : fromOwners.front());
+        BehaviourListNode* moved = from.MoveFrontTo(to);
+        if (fromOwners.empty())
+        {
+            EXPECT_EQ(moved, nullptr);
+        }
+        else
+        {
+            ASSERT_NE(moved, nullptr);
+            EXPECT_EQ(moved->GetData(), fromOwners.front());
+            toOwners.push_back(fromOwners.front());
+            fromOwners.erase(fromOwners.begin());
+        }
+        EXPECT_EQ(ListOwners(from), fromOwners);
+        EXPECT_EQ(ListOwners(to), toOwners);
+        EXPECT_EQ(from.FrontOwner(), fromOwners.empty() ? nullptr : fromOwners.front());
+        // Linked at both ends of its new list: it leaves that list cleanly.
+        if (moved != nullptr)
+        {
+            moved->RemoveFromList();
+            toOwners.pop_back();
+            EXPECT_EQ(ListOwners(to), toOwners);
+            EXPECT_EQ(to.size_slow(), toOwners.size());
+        }
+    }
+}
+
 TEST(BehaviourManager, AnUpdateCallsEachBehaviourOnceAndSkipsOneRemovedDuringThePass)
 {
     BehaviourCallProbe probes[4];

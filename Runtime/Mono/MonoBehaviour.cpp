@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/UnsafeUtilityBindings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingMessageInvoke_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
@@ -175,14 +176,14 @@ bool MonoBehaviour::HasGameObjectAndActive() const
 
 namespace
 {
-    // The cache keeps only parameterless methods for the messages; called directly, without an
-    // argument block to build, as this runs once per behaviour per frame. The caller has checked
-    // that the method exists and the instance is alive.
+    // The cache keeps only parameterless instance methods for the messages; called through the
+    // runtime's message call, without an argument block or a result, as this runs once per
+    // behaviour per frame. The caller has checked that the method exists and the instance is
+    // alive.
     bool InvokeMessageMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method)
     {
-        static void* s_NoArguments[ScriptingArguments::kMaxArgs] = {};
-        ScriptingExceptionPtr exception = nullptr;
-        ScriptingMethodInvoke(method, behaviour.GetInstance(), s_NoArguments, 0, &exception, false);
+        ScriptingExceptionPtr exception;
+        ScriptingMethodInvokeMessage(method, behaviour.GetInstance(), &exception);
         if (exception == nullptr)
             return true;
         Scripting::LogException(exception, behaviour.GetInstanceID(), nullptr, true);

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingMessageInvoke_Xenkap.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "xk/embed/xenkap.h"
@@ -413,6 +414,12 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObj
     ScriptingObjectPtr stored = nullptr;
     ScriptingStoreRef(&stored, result);
     return stored;
+}
+
+void ScriptingMethodInvokeMessage(ScriptingMethodPtr method, ScriptingObjectPtr object,
+                                  ScriptingExceptionPtr* exceptionOut)
+{
+    xk_runtime_invoke_message(method, object, exceptionOut);
 }
 
 const char* ScriptingFieldGetName(ScriptingFieldPtr field)

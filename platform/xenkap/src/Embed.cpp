@@ -27,6 +27,7 @@ namespace xk
     void* HandleTarget(uint32_t handle);
     void FreeHandle(uint32_t handle);
     void* RuntimeInvoke(const MethodInfo* m, void* self, void** args, void** exc);
+    void InvokeMessage(const MethodInfo* m, void* self, void** exc);
     void* RuntimeInvokeConvert(const MethodInfo* m, void* self, void** args, int32_t count, void** exc);
     const MethodInfo* GetVirtualMethod(void* header, const MethodInfo* m);
     const MethodInfo* FindMethod(ClassInfo* klass, const char* name, int32_t argCount, int32_t flags,
@@ -630,6 +631,10 @@ int32_t xk_array_length(void* array)
 void* xk_runtime_invoke(MethodInfo* method, void* self, void** args, void** exc)
 {
     return RuntimeInvoke(method, self, args, exc);
+}
+void xk_runtime_invoke_message(MethodInfo* method, void* self, void** exc)
+{
+    InvokeMessage(method, self, exc);
 }
 void* xk_runtime_invoke_convert(MethodInfo* method, void* self, void** args, int32_t count, void** exc)
 {

@@ -22,10 +22,12 @@ namespace xk
         constexpr int32_t kMaxFrames = 256;
         struct ShadowStack
         {
-            ShadowFrame frames[kMaxFrames];
+            ShadowFrame frames[kMaxFrames] = {};
             int32_t depth = 0;
         };
-        thread_local ShadowStack tStack;
+        // Constant-initialised, so no access (two per call from native code) checks
+        // whether this thread's copy was made yet.
+        constinit thread_local ShadowStack tStack;
 
         struct FrameScope
         {
@@ -173,6 +175,20 @@ namespace xk
         catch (...)
         {
             return CatchToException(exc);
+        }
+    }
+
+    void InvokeMessage(const MethodInfo* m, void* self, void** exc)
+    {
+        *exc = nullptr;
+        try
+        {
+            FrameScope frame(m);
+            m->invoker(m->fn, self, nullptr);
+        }
+        catch (...)
+        {
+            CatchToException(exc);
         }
     }
 

@@ -167,6 +167,65 @@ namespace xk_invoke_tests
         EXPECT_EQ(xk_object_get_class(exc), ClassOf<System::NullReferenceException>());
     }
 
+    TEST_F(XenkapInvoke, MessageCallRunsInAFrameAndStoresItsException)
+    {
+        // The engine's per-frame call of a parameterless method: any result is dropped, the
+        // exception always lands in the out slot (cleared when none is thrown), and the
+        // method's frame is gone again afterwards, thrown or not.
+        char* before = xk_stack_trace_text();
+        const std::string outer = before ? before : "";
+        xk_free(before);
+        struct Case
+        {
+            const char* what;
+            const char* method;
+            bool onNull;
+            ClassInfo* thrown;
+            int32_t fieldAfter;
+        } cases[] = {
+            {"a method without a result runs", ".ctor", false, nullptr, 11},
+            {"a result is dropped", "Value", false, nullptr, 7},
+            {"a managed exception is stored", "NullDeref", false, ClassOf<System::NullReferenceException>(), 7},
+            {"a call on null stores NullReferenceException", "Value", true, ClassOf<System::NullReferenceException>(),
+             7},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Ref<XkTest::Base> obj = New<XkTest::Base>();
+            obj->a = 7; // the constructor's 11 shows that it ran again
+            MethodInfo* method = xk_class_find_method(ClassOf<XkTest::Base>(), c.method, 0, 0, nullptr);
+            ASSERT_NE(method, nullptr);
+            int stale = 0;
+            void* exc = &stale;
+            xk_runtime_invoke_message(method, c.onNull ? nullptr : obj.raw(), &exc);
+            if (c.thrown == nullptr)
+            {
+                EXPECT_EQ(exc, nullptr);
+            }
+            else
+            {
+                ASSERT_NE(exc, nullptr);
+                ASSERT_NE(exc, &stale);
+                EXPECT_EQ(xk_object_get_class(exc), c.thrown);
+            }
+            EXPECT_EQ(obj->a, c.fieldAfter);
+            char* after = xk_stack_trace_text();
+            EXPECT_EQ(after ? std::string(after) : std::string(), outer);
+            xk_free(after);
+        }
+        // The thrown exception's trace names the method it left.
+        Ref<XkTest::Base> obj = New<XkTest::Base>();
+        void* exc = nullptr;
+        xk_runtime_invoke_message(xk_class_find_method(ClassOf<XkTest::Base>(), "NullDeref", 0, 0, nullptr), obj.raw(),
+                                  &exc);
+        ASSERT_NE(exc, nullptr);
+        char* trace = xk_string_to_utf8(static_cast<System::Exception*>(ToObject(exc))->_stackTraceString.raw());
+        ASSERT_NE(trace, nullptr);
+        EXPECT_NE(std::strstr(trace, "XkTest.Base:NullDeref()"), nullptr) << trace;
+        xk_free(trace);
+    }
+
     TEST_F(XenkapInvoke, StaticMethodRunsTheStaticConstructorOnce)
     {
         MethodInfo* twice = xk_class_find_method(ClassOf<XkTest::Base>(), "Twice", 1, 2, nullptr);

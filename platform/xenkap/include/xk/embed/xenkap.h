@@ -191,6 +191,10 @@ int32_t xk_array_length(void* array);
 // args: value kinds point at the value, references are the header pointers;
 // self: header pointer, value data for struct methods, null for statics.
 void* xk_runtime_invoke(xk::MethodInfo* method, void* self, void** args, void** exc);
+// An instance method without parameters (the engine's per-frame messages), as
+// xk_runtime_invoke with no arguments, skipping what only other methods need: the
+// static constructor, the argument block and the result (dropped). exc is required.
+void xk_runtime_invoke_message(xk::MethodInfo* method, void* self, void** exc);
 // args are objects: value parameters are unboxed (null gives the default).
 void* xk_runtime_invoke_convert(xk::MethodInfo* method, void* self, void** args, int32_t count, void** exc);
 [[noreturn]] void xk_raise_exception(void* exception);
