@@ -784,8 +784,15 @@ void GfxDevice::StoreFrameValue(const uint64_t* value)
         m_FrameValue = *value;
 }
 
+// The device's frame callbacks: ProcessEndOfFrameTasks runs each task at every frame's end,
+// with second false on the main thread and second true where the real device works (the
+// render thread behind the threaded client). A task is kept once, so a subsystem may
+// register again with the same device.
 void GfxDevice::RegisterEndOfFrameTask(GfxEndOfFrameTask task)
 {
+    for (GfxEndOfFrameTask registered : m_EndOfFrameTasks)
+        if (registered == task)
+            return;
     m_EndOfFrameTasks.push_back(task);
 }
 

@@ -216,6 +216,7 @@ TEST_F(GfxDeviceTest, EndOfFrameTasksRunEachTwiceInRegistrationOrder)
     s_TaskCalls.clear();
     device->RegisterEndOfFrameTask(&TaskA);
     device->RegisterEndOfFrameTask(&TaskB);
+    device->RegisterEndOfFrameTask(&TaskA); // a task is kept once
     device->ProcessEndOfFrameTasks();
     EXPECT_EQ(s_TaskCalls, (std::vector<int>{10, 11, 20, 21}));
 }

@@ -34,6 +34,15 @@ enum GfxCommand : uint32_t
     kGfxCmd_Last = 10234,
 };
 
+// What an EndBufferWrite command carries after its buffer: the bytes the main thread staged
+// for the range it opened through the client, or nothing but the byte count for a write the
+// real device opened itself on the render thread.
+enum class GfxBufferWriteEnd : uint32_t
+{
+    StagedBytes = 0,
+    RealDeviceMapping = 1,
+};
+
 // True for an id the worker has a handler for (false for the unused ones and anything out
 // of range).
 bool IsHandledGfxCommand(uint32_t id);

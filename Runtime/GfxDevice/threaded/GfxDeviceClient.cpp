@@ -989,7 +989,19 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     {
         // The buffer was deleted with its write open: its staging memory went with it.
         if (m_BufferWrites->deletedWhileOpen.erase(buffer) != 0)
+        {
             ErrorString("EndBufferWrite: the buffer was deleted while it was being written; nothing was written");
+            return;
+        }
+        // A write the render thread's device opened (buffers kept mapped there between
+        // frames, as the particle geometry pool's): the bytes are already in its mapping,
+        // so only the end travels, in order with the draws that read it.
+        ThreadedStreamBuffer& stream = *m_CurrentStream;
+        WriteCommandId(kGfxCmd_EndBufferWrite);
+        gfxstream::WriteValue(stream, buffer);
+        stream.WriteValueType<uint32_t>(uint32_t(GfxBufferWriteEnd::RealDeviceMapping));
+        stream.WriteValueType<uint64_t>(bytesWritten, 8);
+        Publish();
         return;
     }
     BufferWrites::Write write = found->second;
@@ -1006,6 +1018,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
         ThreadedStreamBuffer& stream = *m_CurrentStream;
         WriteCommandId(kGfxCmd_EndBufferWrite);
         gfxstream::WriteValue(stream, buffer);
+        stream.WriteValueType<uint32_t>(uint32_t(GfxBufferWriteEnd::StagedBytes));
         stream.WriteValueType<uint64_t>(write.offset, 8);
         stream.WriteValueType<uint64_t>(write.requested, 8);
         gfxstream::WriteBlock(stream, write.staging, bytesWritten);

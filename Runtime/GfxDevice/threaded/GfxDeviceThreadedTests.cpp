@@ -1131,19 +1131,29 @@ namespace
 // main thread and the render thread hold jobs of the same numbers at once. Each side must
 // finish only its own jobs: a job staged on the main thread sends its bytes through the
 // stream before its draw, and a job the render thread scheduled is finished by the render
-// thread, whichever side waits first on that number.
+// thread, whichever side waits first on that number. A buffer the render thread's device
+// keeps mapped (the particle geometry pool's) is written by jobs the main thread schedules:
+// only the end of its write travels, before the draw.
 TEST_F(GfxThreadedClientTest, EachThreadFinishesOnlyTheGeometryJobsItScheduled)
 {
+    enum class Opened
+    {
+        ThroughTheClient,
+        ByTheRenderThread, // the job writes through the pointer the real device gave
+        NotYet,            // the render thread's job maps the range itself
+    };
     const struct Case
     {
         const char* name;
-        bool staged;         // the range was opened on the main thread
+        Opened opened;
         bool otherSideWaits; // the side that did not schedule waits on the number first
     } cases[] = {
-        {"staged, drawn", true, false},
-        {"staged, the render thread waits on its number before the draw", true, true},
-        {"render thread's, drawn", false, false},
-        {"render thread's, the main thread waits on every number of the frame first", false, true},
+        {"staged, drawn", Opened::ThroughTheClient, false},
+        {"staged, the render thread waits on its number before the draw", Opened::ThroughTheClient, true},
+        {"mapped by the render thread, drawn", Opened::ByTheRenderThread, false},
+        {"mapped by the render thread, the render thread waits on its number first", Opened::ByTheRenderThread, true},
+        {"render thread's, drawn", Opened::NotYet, false},
+        {"render thread's, the main thread waits on every number of the frame first", Opened::NotYet, true},
     };
     for (const Case& c : cases)
     {
@@ -1157,18 +1167,27 @@ TEST_F(GfxThreadedClientTest, EachThreadFinishesOnlyTheGeometryJobsItScheduled)
         item.vertexCount = 4;
         item.vertexStride = 12;
         DynamicVBOGeometryJobData data{&item};
-        GeometryBufferRef vertexRef{buffer, 1, 0, c.staged ? client.BeginBufferWrite(buffer, 0, 48) : nullptr};
+        const bool staged = c.opened != Opened::NotYet;
+        void* mapped = nullptr;
+        if (c.opened == Opened::ThroughTheClient)
+            mapped = client.BeginBufferWrite(buffer, 0, 48);
+        else if (c.opened == Opened::ByTheRenderThread)
+        {
+            client.FlushRendering();
+            mapped = m_Real->BeginBufferWrite(buffer, 0, 0);
+        }
+        GeometryBufferRef vertexRef{buffer, 1, 0, mapped};
         const GeometryJobFenceNumber fence = 3;
         client.ScheduleDynamicVBOGeometryJobs(fence, &FillItemVertices, nullptr, &data, 1, &vertexRef, nullptr);
         client.FlushRendering(); // the render thread has scheduled its job
         m_Real->ClearLog();
-        if (c.otherSideWaits && c.staged)
+        if (c.otherSideWaits && staged)
         {
             GeometryJobFenceNumber renderThreadWait = fence;
             client.WaitOnGeometryJob(renderThreadWait);
             client.FlushRendering();
         }
-        if (c.otherSideWaits && !c.staged)
+        if (c.otherSideWaits && !staged)
             client.WaitOnAllGeometryJobs(fence + 1);
         VertexChannelsInfo channels;
         channels.channels[0] = ChannelInfo{0, 0, 0, 3};

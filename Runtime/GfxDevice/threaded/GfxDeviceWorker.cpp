@@ -494,6 +494,14 @@ void GfxDeviceWorker::ReplayUpdateBufferRanges(GfxDeviceWorker& worker, Threaded
 void GfxDeviceWorker::ReplayEndBufferWrite(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
     GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+    const uint32_t end = stream.ReadValueType<uint32_t>();
+    if (end == uint32_t(GfxBufferWriteEnd::RealDeviceMapping))
+    {
+        const uint64_t bytesWritten = stream.ReadValueType<uint64_t>(8);
+        worker.GetRealDevice().EndBufferWrite(buffer, size_t(bytesWritten));
+        stream.ReadSubmitData();
+        return;
+    }
     const uint64_t offset = stream.ReadValueType<uint64_t>(8);
     const uint64_t requested = stream.ReadValueType<uint64_t>(8);
     uint64_t size = 0;
