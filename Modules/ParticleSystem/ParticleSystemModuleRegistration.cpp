@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 
+#include "Modules/ParticleSystem/ParticleBufferPool.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemBindings.h"
@@ -8,6 +9,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Public/IParticleSystem.h"
 #include "Modules/ParticleSystem/WindZone.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -91,6 +93,10 @@ namespace ParticleSystemModuleRegistration
         for (const auto& step : kSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
         ParticlesService::Set(&g_Service);
+        // The geometry pool's buffers go before the graphics device does.
+        CallbackArray& shutdown = GlobalCallbacks::Get().playerWillShutdown;
+        if (!shutdown.IsRegistered(&ShutdownParticleBufferPool))
+            shutdown.Register(&ShutdownParticleBufferPool);
     }
 
     void Cleanup()
@@ -98,6 +104,8 @@ namespace ParticleSystemModuleRegistration
         if (!g_Initialized)
             return;
         g_Initialized = false;
+        ShutdownParticleBufferPool();
+        GlobalCallbacks::Get().playerWillShutdown.Unregister(&ShutdownParticleBufferPool);
         if (&ParticlesService::Get() == &g_Service)
             ParticlesService::Set(nullptr);
         for (const auto& step : kSteps)

@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleBufferPool.h"
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
@@ -266,10 +267,15 @@ namespace
         batch->items = batch->itemStorage.data();
         GfxDevice& device = GetGfxDevice();
         const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
-        GeometryBufferRef vertexRef =
-            device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
         const uint32_t indexBytes = uint32_t(batch->indexBytes) + indexQuads * 12;
-        GeometryBufferRef indexRef = device.AllocateDynamicGeometrySpace(2, indexBytes / 2, 2);
+        GeometryBufferRef vertexRef = AcquirePooledBuffer(device, ParticleBufferKind::Vertex, vertexBytes);
+        const bool vertexPooled = vertexRef.buffer != nullptr;
+        if (!vertexPooled)
+            vertexRef = device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
+        GeometryBufferRef indexRef = AcquirePooledBuffer(device, ParticleBufferKind::Index, indexBytes);
+        const bool indexPooled = indexRef.buffer != nullptr;
+        if (!indexPooled)
+            indexRef = device.AllocateDynamicGeometrySpace(2, indexBytes / 2, 2);
         // Opened here, so that a range the device cannot write is known before any renderer
         // claims quads in it.
         if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
@@ -278,6 +284,12 @@ namespace
             indexRef.mapped = device.BeginBufferWrite(indexRef.buffer, indexRef.offset, indexBytes);
         if (vertexRef.mapped == nullptr || indexRef.mapped == nullptr)
         {
+            // A pooled buffer taken for nothing still ends its write, so that the pool can
+            // map it again at the frame's end.
+            if (vertexPooled)
+                device.EndBufferWrite(vertexRef.buffer, 0);
+            if (indexPooled)
+                device.EndBufferWrite(indexRef.buffer, 0);
             drawNothing();
             return;
         }
@@ -364,8 +376,9 @@ namespace
         std::unique_ptr<ParticleTrailBatch> batch(batchPointer);
         GfxDevice& device = GetGfxDevice();
         const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
-        GeometryBufferRef vertexRef =
-            device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
+        GeometryBufferRef vertexRef = AcquirePooledBuffer(device, ParticleBufferKind::Vertex, vertexBytes);
+        if (vertexRef.buffer == nullptr)
+            vertexRef = device.AllocateDynamicGeometrySpace(1, vertexBytes / batch->stride, batch->stride);
         if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
             vertexRef.mapped = device.BeginBufferWrite(vertexRef.buffer, vertexRef.offset, vertexBytes);
         if (vertexRef.mapped == nullptr)

@@ -97,10 +97,27 @@ footprint() {
     [ "$lit" -eq 1 ] || fail "$name: its centre ($cx, $cy) is not lit"
 }
 
+# pool_reused: the run's particle geometry went through the buffer pool, whose buffers served
+# more passes than the pool ever held buffers, so they were written again in later frames;
+# the pool released them at the player's shutdown.
+pool_reused() {
+    expect_count "Particles: geometry jobs write into pooled buffers" 1
+    local line
+    line=$(grep -E '^Particles: buffer pool released [0-9]+ vertex buffers of [0-9]+ bytes and [0-9]+ index buffers of [0-9]+ bytes; [0-9]+ passes wrote into them$' "$out") ||
+        {
+            fail "the buffer pool was not released"
+            return
+        }
+    # shellcheck disable=SC2046
+    set -- $(echo "$line" | tr -cs '0-9' ' ')
+    [ "$5" -gt $(($1 + $3)) ] || fail "$5 passes over $1 + $3 pooled buffers: none was used again"
+}
+
 if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 --frame-stats \
     --screenshot "8:$WORK/before.png" --screenshot "10:$WORK/render.png"; then
     expect_line "host: frames=10 errors=0 exit=0"
     expect_line "frame 10: draw calls 23, batches 17, triangles 2136, vertices 4156, instances 24"
+    pool_reused
     probe "sprite frame 0" "$WORK/render.png" "35 16=0 0 255" "41 16=0 0 255" "42 16=255 255 0" "49 16=255 255 0" \
         "42 12=255 255 0" "42 19=255 255 0" "33 16=0 0 0" "50 16=0 0 0" "42 11=0 0 0" "42 20=0 0 0"
     probe "sprite frame 1" "$WORK/render.png" "138 12=255 0 0" "134 12=255 0 0" "141 12=255 0 0" "138 8=255 0 0" \
@@ -141,18 +158,36 @@ if run render 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 1
     footprint mesh 34 296 square 12 20
 fi
 
+# The same frame on the device itself, without the device client: the pool serves only a
+# client, so the geometry goes into the device's per-frame memory, and the frame equals the
+# pooled one pixel for pixel.
+pixels() {
+    # shellcheck disable=SC2046
+    "$PNG_PROBE" "$1" $(awk 'BEGIN { for (y = 0; y < 320; ++y) for (x = 0; x < 180; ++x) printf "%d %d ", x, y }')
+}
+rm -f "$WORK/render.txt"
+if [ -f "$WORK/render.png" ] && run direct 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 10 \
+    --frame-stats --screenshot "10:$WORK/direct.png" -force-gfx-direct; then
+    expect_line "host: frames=10 errors=0 exit=0"
+    expect_no_line "GfxDevice: creating device client"
+    expect_line "frame 10: draw calls 23, batches 17, triangles 2136, vertices 4156, instances 24"
+    expect_no_line "Particles: geometry jobs write into pooled buffers"
+    pixels "$WORK/render.png" >"$WORK/render.txt" || fail "the pooled screenshot cannot be read"
+    pixels "$WORK/direct.png" >"$WORK/direct.txt" || fail "the direct screenshot cannot be read"
+    [ "$(grep -c '=' "$WORK/direct.txt")" -eq 57600 ] || fail "the direct screenshot is not 180 x 320"
+    differing=$(diff "$WORK/render.txt" "$WORK/direct.txt" | grep -c '^>')
+    [ "$differing" -eq 0 ] || fail "direct: $differing pixels differ from the pooled frame"
+fi
+
 # The same scene on an OpenGL ES 3.1 context (boot.config "gles-context-level" 3.1), whose
 # vertex programs read storage buffers: the instanced mesh particles (the yellow cubes and the
 # lit mesh) take their records from one structured buffer of their renderer's instances, made
 # once for each of the two renderers (32 records, the least it holds), and the frame is the
 # one drawn through the instance streams of OpenGL ES 3.0, pixel for pixel; with the device
-# client on a render thread of its own as well.
-pixels() {
-    # shellcheck disable=SC2046
-    "$PNG_PROBE" "$1" $(awk 'BEGIN { for (y = 0; y < 320; ++y) for (x = 0; x < 180; ++x) printf "%d %d ", x, y }')
-}
+# client on a render thread of its own as well, where the pool's buffers are mapped by the
+# render thread's device and written by jobs the main thread starts.
 STRUCTURED=$WORK/structured.app
-rm -rf "$STRUCTURED" "$WORK/render.txt"
+rm -rf "$STRUCTURED"
 cp -r "$APP" "$STRUCTURED"
 echo "gles-context-level=3.1" >>"$STRUCTURED/Data/boot.config"
 for mode in structured structured-threaded; do
@@ -164,6 +199,7 @@ for mode in structured structured-threaded; do
         expect_line "Context level  <OpenGL ES 3.1>"
         expect_line "frame 10: draw calls 23, batches 17, triangles 2136, vertices 4156, instances 24"
         expect_count "Particles: instance records in one structured buffer of 32" 2
+        pool_reused
         [ -f "$WORK/render.txt" ] || pixels "$WORK/render.png" >"$WORK/render.txt" || fail "the 3.0 screenshot cannot be read"
         pixels "$WORK/$mode.png" >"$WORK/$mode.txt" || fail "the $mode screenshot cannot be read"
         [ "$(grep -c '=' "$WORK/$mode.txt")" -eq 57600 ] || fail "the $mode screenshot is not 180 x 320"

@@ -1,0 +1,251 @@
+#include "Modules/ParticleSystem/ParticleBufferPool.h"
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // The pool in front of a recording device: directly, or through the device client on
+    // the caller's thread or on a render thread of its own.
+    class ParticleBufferPoolTest : public ::testing::TestWithParam<GfxThreadingMode>
+    {
+      protected:
+        void SetUp() override
+        {
+            m_Mode = GetGfxThreadingMode();
+            m_PreviousDevice = GetGfxDeviceUnchecked();
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            ResetGraphicsCaps();
+            Start(kGfxRendererNull);
+        }
+        void Start(GfxDeviceRenderer renderer)
+        {
+            SetGfxThreadingMode(GetParam());
+            m_Real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            m_Real->SetRendererForTests(renderer);
+            m_Client = nullptr;
+            if (GetParam() == kGfxThreadingModeDirectDevice)
+            {
+                m_Device = m_Real;
+            }
+            else
+            {
+                m_Client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0);
+                m_Client->AdoptRealDevice(m_Real);
+                m_Device = m_Client;
+            }
+            SetGfxDevice(m_Device);
+            SetRealGfxDevice(m_Real);
+            // The render thread starts once the globals it reads are set.
+            if (m_Client != nullptr && m_Client->IsThreaded())
+                m_Client->GetWorker()->StartThread();
+        }
+        void TearDown() override
+        {
+            ShutdownParticleBufferPool();
+            DestroyGfxDevice();
+            SetGfxThreadingMode(m_Mode);
+            SetGfxDevice(m_PreviousDevice);
+            SetRealGfxDevice(m_PreviousReal);
+            ResetGraphicsCaps();
+        }
+
+        // The frame's end as the player runs it; on return the render side has run it too.
+        void EndFrame()
+        {
+            m_Device->ProcessEndOfFrameTasks();
+            if (m_Client != nullptr)
+                m_Client->FlushRendering();
+        }
+
+        GeometryBufferRef Vertices(uint32_t bytes)
+        {
+            return AcquirePooledBuffer(*m_Device, ParticleBufferKind::Vertex, bytes);
+        }
+
+        // What the jobs and the draw do with a handed-out buffer: write it, end the write.
+        void WriteAndDraw(const GeometryBufferRef& ref, uint8_t value, uint32_t bytes)
+        {
+            std::memset(ref.mapped, value, bytes);
+            m_Device->EndBufferWrite(ref.buffer, bytes);
+        }
+
+        int Count(const char* operation)
+        {
+            if (m_Client != nullptr)
+                m_Client->FlushRendering();
+            int n = 0;
+            for (const std::string& line : m_Real->GetOperations())
+                n += line.rfind(operation, 0) == 0 ? 1 : 0;
+            return n;
+        }
+
+        GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
+        GfxDevice* m_PreviousDevice = nullptr;
+        GfxDevice* m_PreviousReal = nullptr;
+        GfxDeviceRecorder* m_Real = nullptr;
+        GfxDeviceClient* m_Client = nullptr;
+        GfxDevice* m_Device = nullptr;
+    };
+
+    bool PoolServed(GfxThreadingMode mode)
+    {
+        return mode != kGfxThreadingModeDirectDevice;
+    }
+} // namespace
+
+// The pool's life over a few frames: nothing before its buffers are mapped, one buffer a
+// pass until a second is wanted, growth by 1.5 for a request too big, and the bytes written
+// through a pooled mapping reach the real device's buffer.
+TEST_P(ParticleBufferPoolTest, ServesMappedBuffersFromTheFrameAfterTheyAreWanted)
+{
+    // Before the first frame end: created, not mapped yet.
+    EXPECT_EQ(Vertices(1000).buffer, nullptr);
+    ParticleBufferPoolStats stats = GetParticleBufferPoolStats();
+    if (!PoolServed(GetParam()))
+    {
+        // Only a device client is served: nothing is made.
+        EXPECT_EQ(stats.vertexBuffers, 0u);
+        EXPECT_EQ(Count("CreateBuffer"), 0);
+        return;
+    }
+    EXPECT_EQ(stats.vertexBuffers, 1u);
+    EXPECT_EQ(stats.indexBuffers, 1u);
+    EXPECT_EQ(stats.vertexBytes, ParticleBufferPoolStats::kInitialVertexBytes);
+    EXPECT_EQ(stats.indexBytes, ParticleBufferPoolStats::kInitialIndexBytes);
+    EndFrame();
+
+    // Frame 1: the one vertex buffer goes to the first pass; the second pass (trails) finds
+    // it taken and asks for a second buffer.
+    GeometryBufferRef quads = Vertices(1000);
+    ASSERT_NE(quads.buffer, nullptr);
+    ASSERT_NE(quads.mapped, nullptr);
+    EXPECT_EQ(quads.offset, 0u);
+    EXPECT_EQ(quads.kind, uint32_t(ParticleBufferKind::Vertex));
+    EXPECT_EQ(Vertices(1000).buffer, nullptr);
+    EXPECT_EQ(GetParticleBufferPoolStats().wantedVertexBuffers, 2u);
+    GeometryBufferRef indices = AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 600);
+    ASSERT_NE(indices.buffer, nullptr);
+    WriteAndDraw(quads, 0x5A, 1000);
+    WriteAndDraw(indices, 0x11, 600);
+    if (m_Client != nullptr)
+        m_Client->FlushRendering();
+    EXPECT_EQ(static_cast<const uint8_t*>(m_Real->BeginBufferWrite(quads.buffer, 0, 0))[999], 0x5A);
+    m_Real->EndBufferWrite(quads.buffer, 0);
+    EndFrame();
+
+    // Frame 2: both vertex buffers are served, the first mapped again.
+    GeometryBufferRef first = Vertices(1000);
+    GeometryBufferRef second = Vertices(1000);
+    EXPECT_NE(first.buffer, nullptr);
+    EXPECT_NE(second.buffer, nullptr);
+    EXPECT_NE(first.buffer, second.buffer);
+    // 40,000 bytes do not fit 32,768: nothing now, and the buffers grow to 1.5^27.
+    EXPECT_EQ(AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 40000).buffer, nullptr);
+    EXPECT_EQ(GetParticleBufferPoolStats().wantedIndexBytes, 56815u);
+    WriteAndDraw(first, 1, 1000);
+    WriteAndDraw(second, 2, 1000);
+    EndFrame();
+
+    stats = GetParticleBufferPoolStats();
+    EXPECT_EQ(stats.vertexBuffers, 2u);
+    EXPECT_EQ(stats.indexBytes, 56815u);
+    EXPECT_EQ(stats.vertexBytes, ParticleBufferPoolStats::kInitialVertexBytes);
+    EXPECT_NE(AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 40000).buffer, nullptr);
+    EXPECT_EQ(stats.handedOut, 4u);
+}
+
+// A buffer handed out is not handed out again, nor mapped again, until the frame that used
+// it has ended on the render side: the jobs of the next pass never write into bytes a draw
+// still has to read.
+TEST_P(ParticleBufferPoolTest, AHandedOutBufferWaitsForTheEndOfItsFrame)
+{
+    if (!PoolServed(GetParam()))
+        return;
+    Vertices(100);
+    EndFrame();
+    GeometryBufferRef taken = Vertices(100);
+    ASSERT_NE(taken.buffer, nullptr);
+    const int mapsBefore = Count("BeginBufferWrite");
+    // A second camera of the same frame, and the same pass again before the frame ends.
+    EXPECT_EQ(Vertices(100).buffer, nullptr);
+    WriteAndDraw(taken, 7, 100);
+    EXPECT_EQ(Vertices(100).buffer, nullptr);
+    EXPECT_EQ(Count("BeginBufferWrite"), mapsBefore);
+    // Each request that found every buffer busy wants one more.
+    EXPECT_EQ(GetParticleBufferPoolStats().wantedVertexBuffers, 3u);
+    EndFrame();
+    // The frame's end maps the used buffer again and the two new ones.
+    EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 3u);
+    EXPECT_EQ(Count("BeginBufferWrite"), mapsBefore + 3);
+    GeometryBufferRef again = Vertices(100);
+    EXPECT_NE(again.buffer, nullptr);
+    EXPECT_NE(again.mapped, nullptr);
+}
+
+// On the renderers that do not keep buffers mapped across frames the pool is never made.
+TEST_P(ParticleBufferPoolTest, IsNeverMadeForTheListedRenderers)
+{
+    for (GfxDeviceRenderer renderer : {kGfxRendererPS4, kGfxRendererMetal, kGfxRendererD3D12, kGfxRendererVulkan,
+                                       kGfxRendererSwitch, kGfxRendererXboxOneD3D12})
+    {
+        ShutdownParticleBufferPool();
+        DestroyGfxDevice();
+        Start(renderer);
+        EXPECT_TRUE(IsRendererKindWithoutBufferPool(*m_Device)) << renderer;
+        EXPECT_EQ(Vertices(100).buffer, nullptr) << renderer;
+        EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 0u) << renderer;
+    }
+    EXPECT_EQ(Count("CreateBuffer"), 0);
+}
+
+// Shutdown ends the writes still open on the render side before it deletes every buffer,
+// the retired ones included; a second shutdown does nothing, and the next acquire starts a
+// new pool.
+TEST_P(ParticleBufferPoolTest, ShutdownEndsOpenWritesAndDeletesEveryBuffer)
+{
+    if (!PoolServed(GetParam()))
+        return;
+    Vertices(100);
+    EndFrame();
+    EXPECT_EQ(Vertices(40000).buffer, nullptr); // the vertex buffer is re-made at the next end
+    EndFrame();
+    const int created = Count("CreateBuffer");
+    EXPECT_EQ(created, 3);
+    ShutdownParticleBufferPool();
+    EXPECT_EQ(Count("DeleteBuffer"), created);
+    EXPECT_EQ(Count("EndBufferWrite"), Count("BeginBufferWrite"));
+    ShutdownParticleBufferPool();
+    EXPECT_EQ(Count("DeleteBuffer"), created);
+    EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 0u);
+    EXPECT_EQ(Vertices(100).buffer, nullptr);
+    EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ParticleBufferPoolTest,
+                         ::testing::Values(kGfxThreadingModeDirectDevice, kGfxThreadingModeUnthreadedClient,
+                                           kGfxThreadingModeThreadedClient),
+                         [](const ::testing::TestParamInfo<GfxThreadingMode>& info)
+                         {
+                             switch (info.param)
+                             {
+                             case kGfxThreadingModeDirectDevice:
+                                 return std::string("Direct");
+                             case kGfxThreadingModeUnthreadedClient:
+                                 return std::string("Client");
+                             default:
+                                 return std::string("ThreadedClient");
+                             }
+                         });
