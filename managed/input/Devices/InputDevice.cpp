@@ -239,42 +239,76 @@ namespace KolviEngine::InputSystem
                                           " is not a value of GamepadButton");
     }
 
-    bool Gamepad::isRumbling() const
+    namespace
     {
-        return std::fabs(m_LowFrequencyMotorSpeed) > 1e-6f || std::fabs(m_HighFrequencyMotorSpeed) > 1e-6f;
+        InputDevice& RumbleTarget(InputDevice* device)
+        {
+            if (device == nullptr)
+                throw ArgumentNullException("device");
+            return *device;
+        }
+
+        void SendMotorSpeeds(InputDevice& device, float low, float high)
+        {
+            DualMotorRumbleCommand command;
+            command.lowFrequencyMotorSpeed = low;
+            command.highFrequencyMotorSpeed = high;
+            device.ExecuteCommand(command.baseCommand);
+        }
+    } // namespace
+
+    bool DualMotorRumble::isRumbling() const
+    {
+        return std::fabs(lowFrequencyMotorSpeed) > 1e-6f || std::fabs(highFrequencyMotorSpeed) > 1e-6f;
     }
 
-    void Gamepad::SendMotorSpeeds(float low, float high)
+    void DualMotorRumble::SetMotorSpeeds(InputDevice* device, float lowFrequency, float highFrequency)
     {
-        DualMotorRumbleCommand command;
-        command.lowFrequencyMotorSpeed = low;
-        command.highFrequencyMotorSpeed = high;
-        ExecuteCommand(command.baseCommand);
+        InputDevice& target = RumbleTarget(device);
+        lowFrequencyMotorSpeed = std::clamp(lowFrequency, 0.0f, 1.0f);
+        highFrequencyMotorSpeed = std::clamp(highFrequency, 0.0f, 1.0f);
+        SendMotorSpeeds(target, lowFrequencyMotorSpeed, highFrequencyMotorSpeed);
+    }
+
+    void DualMotorRumble::PauseHaptics(InputDevice* device)
+    {
+        InputDevice& target = RumbleTarget(device);
+        if (isRumbling())
+            SendMotorSpeeds(target, 0.0f, 0.0f);
+    }
+
+    void DualMotorRumble::ResumeHaptics(InputDevice* device)
+    {
+        RumbleTarget(device);
+        if (isRumbling())
+            SetMotorSpeeds(device, lowFrequencyMotorSpeed, highFrequencyMotorSpeed);
+    }
+
+    void DualMotorRumble::ResetHaptics(InputDevice* device)
+    {
+        RumbleTarget(device);
+        if (isRumbling())
+            SetMotorSpeeds(device, 0.0f, 0.0f);
     }
 
     void Gamepad::SetMotorSpeeds(float lowFrequency, float highFrequency)
     {
-        m_LowFrequencyMotorSpeed = std::clamp(lowFrequency, 0.0f, 1.0f);
-        m_HighFrequencyMotorSpeed = std::clamp(highFrequency, 0.0f, 1.0f);
-        SendMotorSpeeds(m_LowFrequencyMotorSpeed, m_HighFrequencyMotorSpeed);
+        m_Rumble.SetMotorSpeeds(this, lowFrequency, highFrequency);
     }
 
     void Gamepad::PauseHaptics()
     {
-        if (isRumbling())
-            SendMotorSpeeds(0.0f, 0.0f);
+        m_Rumble.PauseHaptics(this);
     }
 
     void Gamepad::ResumeHaptics()
     {
-        if (isRumbling())
-            SetMotorSpeeds(m_LowFrequencyMotorSpeed, m_HighFrequencyMotorSpeed);
+        m_Rumble.ResumeHaptics(this);
     }
 
     void Gamepad::ResetHaptics()
     {
-        if (isRumbling())
-            SetMotorSpeeds(0.0f, 0.0f);
+        m_Rumble.ResetHaptics(this);
     }
 
     void Gamepad::OnAdded()

@@ -322,6 +322,26 @@ namespace KolviEngine::InputSystem
 #pragma pack(pop)
     static_assert(sizeof(GamepadState) == 28, "the gamepad record is 28 bytes");
 
+    // Two rumble motors driven by one dual-motor command: the speeds last set, kept while
+    // paused so that resuming sends them again. Each operation takes the device it sends to
+    // (ArgumentNullException for none); the command's answer is not read.
+    struct DualMotorRumble
+    {
+        float lowFrequencyMotorSpeed = 0;
+        float highFrequencyMotorSpeed = 0;
+
+        // Either motor turns.
+        bool isRumbling() const;
+        // Clamps both speeds to [0, 1], keeps them and sends them.
+        void SetMotorSpeeds(InputDevice* device, float lowFrequency, float highFrequency);
+        // Stops both motors and keeps the speeds; nothing while not rumbling.
+        void PauseHaptics(InputDevice* device);
+        // Sends the kept speeds again; nothing while not rumbling.
+        void ResumeHaptics(InputDevice* device);
+        // Sets both speeds to 0; nothing while not rumbling.
+        void ResetHaptics(InputDevice* device);
+    };
+
     class Gamepad : public InputDevice
     {
       public:
@@ -357,8 +377,8 @@ namespace KolviEngine::InputSystem
         void PauseHaptics();
         void ResumeHaptics();
         void ResetHaptics();
-        float lowFrequencyMotorSpeed() const { return m_LowFrequencyMotorSpeed; }
-        float highFrequencyMotorSpeed() const { return m_HighFrequencyMotorSpeed; }
+        float lowFrequencyMotorSpeed() const { return m_Rumble.lowFrequencyMotorSpeed; }
+        float highFrequencyMotorSpeed() const { return m_Rumble.highFrequencyMotorSpeed; }
 
         static Gamepad* current() { return s_Current; }
         static const std::vector<Gamepad*>& all() { return s_Gamepads; }
@@ -370,10 +390,7 @@ namespace KolviEngine::InputSystem
         void FinishSetup() override;
 
       private:
-        bool isRumbling() const;
-        void SendMotorSpeeds(float low, float high);
-        float m_LowFrequencyMotorSpeed = 0;
-        float m_HighFrequencyMotorSpeed = 0;
+        DualMotorRumble m_Rumble;
         static Gamepad* s_Current;
         static std::vector<Gamepad*> s_Gamepads;
     };

@@ -607,9 +607,20 @@ namespace input_device_state_tests
         EXPECT_EQ(pad.lowFrequencyMotorSpeed(), 1.0f) << "paused, not forgotten";
         pad.ResetHaptics();
         pad.PauseHaptics();
+        // A resume after a pause sends the kept speeds again.
+        pad.SetMotorSpeeds(1.0f, 1.0f);
+        pad.PauseHaptics();
+        pad.ResumeHaptics();
         const std::vector<std::string> expected = {"IMEM 9 255",  "IMEM 9 0",    "IMEP 16 12,34", "WPMS 16 5,6",
-                                                   "RMBL 16 1,0", "RMBL 16 0,0", "RMBL 16 0,0"};
-        EXPECT_EQ(sent, expected) << "the last pause, with nothing rumbling, sends nothing";
+                                                   "RMBL 16 1,0", "RMBL 16 0,0", "RMBL 16 0,0",   "RMBL 16 1,1",
+                                                   "RMBL 16 0,0", "RMBL 16 1,1"};
+        EXPECT_EQ(sent, expected) << "the pause with nothing rumbling sends nothing";
+        DualMotorRumble rumble;
+        EXPECT_THROW(rumble.SetMotorSpeeds(nullptr, 1.0f, 1.0f), ArgumentNullException);
+        EXPECT_FALSE(rumble.isRumbling()) << "nothing is kept for no device";
+        for (void (DualMotorRumble::*operation)(InputDevice*) :
+             {&DualMotorRumble::PauseHaptics, &DualMotorRumble::ResumeHaptics, &DualMotorRumble::ResetHaptics})
+            EXPECT_THROW((rumble.*operation)(nullptr), ArgumentNullException);
         EXPECT_EQ(pad.aButton(), pad.buttonSouth);
         EXPECT_EQ(pad.triangleButton(), pad.buttonNorth);
     }
