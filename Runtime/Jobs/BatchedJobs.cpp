@@ -109,8 +109,9 @@ void BatchedJobs::KickJobs()
     m_Pending = nullptr;
     m_PendingCount = 0;
     m_PendingCapacity = 0;
-    for (int i = 0; i < count; ++i)
-        jobs::ReleaseHold(pending[i]);
+    // The ones that become ready join the queue together: one lock and one round of wakes
+    // for the kick, not one of each for every job.
+    jobs::ReleaseHolds(pending, count);
     if (m_Pending == nullptr)
     {
         m_Pending = pending;

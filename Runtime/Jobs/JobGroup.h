@@ -81,6 +81,9 @@ namespace jobs
     // Releases the hold taken for the fence's use of the group, once (false
     // when already released or the group has moved on).
     bool ReleaseHold(const JobFence& fence);
+    // ReleaseHold for each fence in order; the groups that become ready on a
+    // queue that QueuesReadyGroupsTogether join its ready list together.
+    void ReleaseHolds(const JobFence* fences, int count);
     bool IsFenceDone(const JobFence& fence);
     void WaitForFence(const JobFence& fence, JobFenceWaitMode mode);
     // Completes what an output fence still holds, unless it is the new job's

@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/SpinThenWaitMutex.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ namespace
     // that still holds a fence at exit.
     struct GroupPool
     {
-        std::mutex mutex;
+        SpinThenWaitMutex mutex;
         JobGroup* free = nullptr;
     };
 
@@ -31,9 +32,9 @@ namespace
         return *pool;
     }
 
-    std::mutex& DependencyMutex()
+    SpinThenWaitMutex& DependencyMutex()
     {
-        static std::mutex* mutex = new std::mutex();
+        static SpinThenWaitMutex* mutex = new SpinThenWaitMutex();
         return *mutex;
     }
 
@@ -144,7 +145,7 @@ namespace
         group->count = 0;
         group->entries.clear();
         GroupPool& pool = JobGroupPool();
-        std::lock_guard<std::mutex> lock(pool.mutex);
+        std::lock_guard<SpinThenWaitMutex> lock(pool.mutex);
         group->poolNext = pool.free;
         pool.free = group;
     }
@@ -156,7 +157,7 @@ namespace
             group->queue.load(std::memory_order_relaxed)->RemoveReadyGroup(group);
         std::vector<JobGroup*> waiting;
         {
-            std::lock_guard<std::mutex> lock(DependencyMutex());
+            std::lock_guard<SpinThenWaitMutex> lock(DependencyMutex());
             // From here on every fence of this group reads done.
             group->version.fetch_add(1, std::memory_order_seq_cst);
             waiting.swap(group->dependents);
@@ -220,7 +221,7 @@ JobGroup* jobs::AllocateGroup(JobQueue* queue, JobGroup::Kind kind)
     JobGroup* group = nullptr;
     {
         GroupPool& pool = JobGroupPool();
-        std::lock_guard<std::mutex> lock(pool.mutex);
+        std::lock_guard<SpinThenWaitMutex> lock(pool.mutex);
         group = pool.free;
         if (group != nullptr)
             pool.free = group->poolNext;
@@ -253,7 +254,7 @@ void jobs::AddDependency(JobGroup* group, const JobFence& dependency)
 {
     if (dependency.group == nullptr || dependency.group == group)
         return;
-    std::lock_guard<std::mutex> lock(DependencyMutex());
+    std::lock_guard<SpinThenWaitMutex> lock(DependencyMutex());
     if (dependency.group->version.load(std::memory_order_acquire) != dependency.version)
         return;
     group->pendingDependencies.fetch_add(1, std::memory_order_relaxed);
@@ -289,6 +290,47 @@ bool jobs::ReleaseHold(const JobFence& fence)
         return false;
     ReleaseDependency(fence.group);
     return true;
+}
+
+void jobs::ReleaseHolds(const JobFence* fences, int count)
+{
+    // Groups released but not yet queued: nothing may run on this thread until
+    // they are, since it might wait for one of them.
+    constexpr int kReadyAtOnce = 64;
+    JobGroup* ready[kReadyAtOnce];
+    int readyCount = 0;
+    JobQueue* readyQueue = nullptr;
+    const auto queueReady = [&]()
+    {
+        if (readyCount > 0)
+            readyQueue->EnqueueReadyGroups(ready, readyCount);
+        readyCount = 0;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        const JobFence& fence = fences[i];
+        JobGroup* group = fence.group;
+        if (group == nullptr)
+            continue;
+        JobQueue* queue = group->queue.load(std::memory_order_relaxed);
+        if (group->kind == JobGroup::kEmpty || !queue->QueuesReadyGroupsTogether())
+        {
+            queueReady();
+            ReleaseHold(fence);
+            continue;
+        }
+        uint64_t expected = fence.version;
+        if (group->heldVersion.load(std::memory_order_acquire) != expected ||
+            !group->heldVersion.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+            continue;
+        if (group->pendingDependencies.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            continue;
+        if (queue != readyQueue || readyCount == kReadyAtOnce)
+            queueReady();
+        readyQueue = queue;
+        ready[readyCount++] = group;
+    }
+    queueReady();
 }
 
 bool jobs::IsFenceDone(const JobFence& fence)
@@ -351,7 +393,7 @@ void jobs::WaitForFence(const JobFence& fence, JobFenceWaitMode mode)
 struct JobQueue::Impl
 {
     JobQueue* owner = nullptr;
-    mutable std::mutex mutex;
+    mutable SpinThenWaitMutex mutex;
     // Ready groups in the order they became ready (guarded by `mutex`). A group
     // stays at its place while it has slots to claim.
     JobGroup* readyHead = nullptr;
@@ -496,7 +538,7 @@ struct JobQueue::Impl
     {
         if (queuedCount.load(std::memory_order_acquire) == 0)
             return false;
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<SpinThenWaitMutex> lock(mutex);
         return ClaimLocked(group, index);
     }
 
@@ -510,7 +552,7 @@ struct JobQueue::Impl
         {
             if (queuedCount.load(std::memory_order_acquire) == 0)
                 return false;
-            std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+            std::unique_lock<SpinThenWaitMutex> lock(mutex, std::defer_lock);
             if (poll)
             {
                 // A polling worker looks before it takes the lock, and never
@@ -581,7 +623,7 @@ static void* JobQueueWorkerMain(void* data)
             JobQueue::Impl::Sleeper* wake[kWakesPerWorker + 1];
             int wakes = 0;
             {
-                std::unique_lock<std::mutex> lock(impl->mutex);
+                std::unique_lock<SpinThenWaitMutex> lock(impl->mutex);
                 bool woken = false;
                 for (;;)
                 {
@@ -643,7 +685,7 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
 {
     if (workerCount <= 0)
         return;
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
     if (!m_Impl->workers.empty())
     {
         ErrorString("JobQueue: workers are already running");
@@ -680,7 +722,7 @@ void JobQueue::Shutdown(int mode)
     std::vector<Thread*> workers;
     std::vector<Impl::Sleeper*> sleepers;
     {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
+        std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
         if (m_Impl->workers.empty())
             return;
         if (mode == kShutdownRunQueuedJobs)
@@ -710,7 +752,7 @@ void JobQueue::Shutdown(int mode)
 
 void JobQueue::SetThreadsPriority(ThreadPriority priority)
 {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
     for (Thread* worker : m_Impl->workers)
         worker->SetPriority(priority);
 }
@@ -742,29 +784,50 @@ bool JobQueue::ExecuteOneJob()
 
 void JobQueue::RemoveReadyGroup(JobGroup* group)
 {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
     if (group->inReadyList.load(std::memory_order_relaxed))
         m_Impl->UnlinkLocked(group);
 }
 
+bool JobQueue::QueuesReadyGroupsTogether() const
+{
+    return t_InlineQueue != this && m_Impl->workerCount.load(std::memory_order_acquire) > 0;
+}
+
 void JobQueue::EnqueueReadyGroup(JobGroup* group)
 {
-    unsigned slots = 1;
-    if (group->kind == JobGroup::kForEach || group->kind == JobGroup::kBatch)
-        slots = group->count > 0 ? group->count : 1;
-    group->slots.store(slots, std::memory_order_relaxed);
-    group->nextIndex.store(0, std::memory_order_relaxed);
-    group->doneSlots.store(0, std::memory_order_relaxed);
+    EnqueueReadyGroups(&group, 1);
+}
+
+void JobQueue::EnqueueReadyGroups(JobGroup* const* groups, int count)
+{
+    if (count <= 0)
+        return;
+    unsigned slots = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        JobGroup* group = groups[i];
+        unsigned groupSlots = 1;
+        if (group->kind == JobGroup::kForEach || group->kind == JobGroup::kBatch)
+            groupSlots = group->count > 0 ? group->count : 1;
+        group->slots.store(groupSlots, std::memory_order_relaxed);
+        group->nextIndex.store(0, std::memory_order_relaxed);
+        group->doneSlots.store(0, std::memory_order_relaxed);
+        slots += groupSlots;
+    }
 
     // In an inline scope the group runs here whole, out of every worker's sight; what it
     // makes ready is queued without wakes and run by the loop below (or by a job that waits
-    // for it).
+    // for it). Groups come here together only from outside a scope.
     const bool inlineScope = t_InlineQueue == this;
     if (inlineScope && !t_RunningInline)
     {
         t_RunningInline = true;
-        group->nextIndex.store(1, std::memory_order_relaxed);
-        RunClaimedSlots(group, 0);
+        for (int i = 0; i < count; ++i)
+        {
+            groups[i]->nextIndex.store(1, std::memory_order_relaxed);
+            RunClaimedSlots(groups[i], 0);
+        }
         while (ExecuteOneJob())
         {
         }
@@ -776,16 +839,17 @@ void JobQueue::EnqueueReadyGroup(JobGroup* group)
     Impl::Sleeper* wake[kWakesPerWorker];
     int wakes = 0;
     {
-        std::lock_guard<std::mutex> lock(m_Impl->mutex);
-        m_Impl->LinkLocked(group);
+        std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
+        for (int i = 0; i < count; ++i)
+            m_Impl->LinkLocked(groups[i]);
         const int workers = static_cast<int>(m_Impl->workers.size());
         runInline = workers == 0 || inlineScope;
         if (!runInline && !m_Impl->sleepers.empty())
         {
-            // As many workers as the group can keep busy besides the thread
-            // that helps (the waiter, or the worker that made it ready);
+            // As many workers as the groups can keep busy besides the thread
+            // that helps (the waiter, or the worker that made them ready);
             // workers that poll take slots without a wake. With nobody
-            // polling, at least one sleeper wakes, so the group never waits
+            // polling, at least one sleeper wakes, so the groups never wait
             // for a helper that may not come. Woken workers pass on the rest.
             const int polling = m_Impl->polling.load(std::memory_order_seq_cst);
             int wanted = slots - 1 < static_cast<unsigned>(workers) ? static_cast<int>(slots - 1) : workers;

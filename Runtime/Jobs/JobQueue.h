@@ -86,10 +86,15 @@ class JobQueue
     };
 
     // Internal (job system): starts workers on a queue that has none, queues a
-    // group whose dependencies are all done, and takes a finishing group out of
-    // the ready list when it is still there.
+    // group whose dependencies are all done (or several at once, under one lock
+    // and with one round of wakes, when QueuesReadyGroupsTogether), and takes a
+    // finishing group out of the ready list when it is still there.
     void StartWorkers(int workerCount, size_t stackSize, int processorAffinity);
     void EnqueueReadyGroup(JobGroup* group);
+    void EnqueueReadyGroups(JobGroup* const* groups, int count);
+    // True when groups made ready on the calling thread only join the ready list
+    // (workers run them) rather than run on it before the call returns.
+    bool QueuesReadyGroupsTogether() const;
     void RemoveReadyGroup(JobGroup* group);
     struct Impl;
 

@@ -261,6 +261,56 @@ TEST_P(JobSystemTests, BatchCompletesBehindItsCombinedFence)
         EXPECT_EQ(100 + i, chains[i].seenByConsumer);
 }
 
+// A kick queues the jobs it makes ready together, in pieces for a long batch. A job of the
+// first half waits for its mirror in the second half, which may be released and not yet
+// queued, or still held, when the wait begins: every job still runs exactly once.
+TEST_P(JobSystemTests, AKickOfManyJobsRunsEachOnceWhileEarlyOnesWaitForLateOnes)
+{
+    constexpr int kJobs = 150;
+    struct Item
+    {
+        std::atomic<int> runs{0};
+        const JobFence* later = nullptr;
+        const Item* laterItem = nullptr;
+        std::atomic<int>* wrong = nullptr;
+    };
+    std::atomic<int> wrong{0};
+    std::vector<Item> items(kJobs);
+    std::vector<JobFence> fences(kJobs);
+    {
+        BatchedJobs batch(0, -1);
+        for (int i = 0; i < kJobs; ++i)
+        {
+            items[i].wrong = &wrong;
+            batch.ScheduleJob(
+                fences[i],
+                [](void* data)
+                {
+                    Item* item = static_cast<Item*>(data);
+                    if (item->later != nullptr)
+                    {
+                        item->later->Wait();
+                        if (item->laterItem->runs.load() != 1)
+                            item->wrong->fetch_add(1);
+                    }
+                    item->runs.fetch_add(1);
+                },
+                &items[i]);
+        }
+        for (int i = 0; i < kJobs / 2; ++i)
+        {
+            items[i].later = &fences[kJobs - 1 - i];
+            items[i].laterItem = &items[kJobs - 1 - i];
+        }
+        batch.KickJobs();
+        EXPECT_EQ(0, batch.GetPendingJobCount());
+    }
+    CompleteFences(fences.data(), kJobs);
+    for (const Item& item : items)
+        EXPECT_EQ(1, item.runs.load());
+    EXPECT_EQ(0, wrong.load());
+}
+
 TEST_P(JobSystemTests, CombineDependenciesCopiesAnOnlyFenceAndSkipsFinishedOnes)
 {
     BatchedJobs batch(0, -1);

@@ -2,11 +2,14 @@
 
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/SpinThenWaitMutex.h"
 #include "Runtime/Threads/ThreadTestUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 
 namespace
 {
@@ -175,6 +178,63 @@ TEST(ReadWriteSpinLockTests, ReadersSeeConsistentPairsWhileWritersUpdate)
                              });
     EXPECT_EQ(0, torn.load());
     EXPECT_EQ(kThreads / 2 * (kIterations / 4), a);
+}
+
+TEST(SpinThenWaitMutexTests, ExcludesUnderContention)
+{
+    SpinThenWaitMutex mutex;
+    int total = HammerCounter(
+        mutex, [](SpinThenWaitMutex& m) { m.lock(); }, [](SpinThenWaitMutex& m) { m.unlock(); });
+    EXPECT_EQ(kThreads * kIterations, total);
+}
+
+TEST(SpinThenWaitMutexTests, TryLockFailsWhileHeldElsewhere)
+{
+    SpinThenWaitMutex mutex;
+    mutex.lock();
+    std::atomic<int> tryResult{-1};
+    threadtest::RunOnThreads(1, [&](int) { tryResult = mutex.try_lock() ? 1 : 0; });
+    EXPECT_EQ(0, tryResult.load());
+    mutex.unlock();
+    EXPECT_TRUE(mutex.try_lock());
+    mutex.unlock();
+}
+
+// Threads that find the mutex held past their polls sleep; each unlock must wake the next of
+// them, also when the woken one took the mutex from a sleeper's mark, or the rest sleep forever.
+TEST(SpinThenWaitMutexTests, EveryThreadAsleepOnTheHolderGetsTheMutexInTurn)
+{
+    constexpr int kWaiters = 3;
+    SpinThenWaitMutex mutex;
+    std::atomic<int> trying{0};
+    std::atomic<bool> release{false};
+    Counter counter;
+    threadtest::RunOnThreads(kWaiters + 1,
+                             [&](int index)
+                             {
+                                 if (index == 0)
+                                 {
+                                     mutex.lock();
+                                     release = true;
+                                     while (trying.load() < kWaiters)
+                                         Thread::YieldThread();
+                                     // Long past any waiter's polls, so they sleep on it (unless the machine held them
+                                     // back).
+                                     const auto until =
+                                         std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                                     while (std::chrono::steady_clock::now() < until)
+                                         Thread::YieldThread();
+                                     counter.Increment();
+                                     mutex.unlock();
+                                     return;
+                                 }
+                                 while (!release.load())
+                                     Thread::YieldThread();
+                                 trying++;
+                                 std::lock_guard<SpinThenWaitMutex> lock(mutex);
+                                 counter.Increment();
+                             });
+    EXPECT_EQ(kWaiters + 1, counter.value);
 }
 
 TEST(SemaphoreTests, WaitTimesOutWithoutSignalAndCountsSignals)
