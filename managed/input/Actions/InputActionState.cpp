@@ -127,10 +127,8 @@ namespace KolviEngine::InputSystem
                 std::unique_ptr<IInputInteraction> interaction = InputActionRegistries::CreateInteraction(entry.name);
                 if (!interaction)
                     throw InvalidOperationException("no interaction '" + entry.name + "' (in '" + text + "')");
-                for (const Utilities::NamedValue& parameter : entry.parameters)
-                    if (!interaction->SetParameter(parameter.name, parameter.value))
-                        throw InvalidOperationException("interaction '" + entry.name + "' has no parameter '" +
-                                                        parameter.name + "'");
+                Utilities::NamedValue::ApplyAllToObject(interaction.get(), entry.parameters,
+                                                        "interaction '" + entry.name + "'");
                 state.interactions.push_back(std::move(interaction));
             }
             return first;
@@ -142,10 +140,8 @@ namespace KolviEngine::InputSystem
             std::unique_ptr<InputBindingComposite> composite = InputActionRegistries::CreateComposite(entry.name);
             if (!composite)
                 throw InvalidOperationException("no composite '" + entry.name + "'");
-            for (const Utilities::NamedValue& parameter : entry.parameters)
-                if (!composite->SetParameter(parameter.name, parameter.value))
-                    throw InvalidOperationException("composite '" + entry.name + "' has no parameter '" +
-                                                    parameter.name + "'");
+            Utilities::NamedValue::ApplyAllToObject(composite.get(), entry.parameters,
+                                                    "composite '" + entry.name + "'");
             return composite;
         }
 

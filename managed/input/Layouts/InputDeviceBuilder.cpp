@@ -301,10 +301,8 @@ namespace KolviEngine::InputSystem
             if (processor == nullptr)
                 throw InvalidOperationException("cannot find processor '" + entry.name + "' used by control '" +
                                                 name.ToString() + "' of layout '" + layout.name.ToString() + "'");
-            for (const Utilities::NamedValue& parameter : entry.parameters)
-                if (!processor->SetParameter(parameter.name, parameter.value))
-                    throw InvalidOperationException("processor '" + entry.name + "' has no parameter '" +
-                                                    parameter.name + "'");
+            Utilities::NamedValue::ApplyAllToObject(processor.get(), entry.parameters,
+                                                    "processor '" + entry.name + "'");
             control.AddProcessor(std::move(processor));
         }
         return control;

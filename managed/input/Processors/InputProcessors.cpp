@@ -305,10 +305,8 @@ namespace KolviEngine::InputSystem
                 std::unique_ptr<InputProcessor> processor = Create(entry.name);
                 if (processor == nullptr)
                     throw ArgumentException("no processor is registered under the name '" + entry.name + "'");
-                for (const Utilities::NamedValue& parameter : entry.parameters)
-                    if (!processor->SetParameter(parameter.name, parameter.value))
-                        throw ArgumentException("cannot find parameter '" + parameter.name + "' on processor '" +
-                                                entry.name + "'");
+                Utilities::NamedValue::ApplyAllToObject(processor.get(), entry.parameters,
+                                                        "processor '" + entry.name + "'");
                 processors.push_back(std::move(processor));
             }
             return processors;

@@ -6,6 +6,7 @@
 // supported. Failures are ArgumentException (NotImplementedException for a value text that
 // is neither boolean nor number).
 
+#include "input/Utilities/InputErrors.h"
 #include "input/Utilities/PrimitiveValue.h"
 
 #include <string>
@@ -25,6 +26,25 @@ namespace KolviEngine::InputSystem::Utilities
         // Empty for an empty (or white) text.
         static std::vector<NamedValue> ParseMultiple(std::string_view text);
         NamedValue ConvertTo(TypeCode type) const { return NamedValue{name, value.ConvertTo(type)}; }
+        // Stores the value into the target's parameter of this name: the processor, interaction
+        // or composite's own `bool SetParameter(name, value)` finds it (ignoring case) and
+        // converts the value to its type. ArgumentNullException for no target; ArgumentException
+        // naming the parameter and the target (`what`, as "processor 'clamp'") when it has none.
+        template <class TTarget> void ApplyToObject(TTarget* target, std::string_view what) const
+        {
+            if (target == nullptr)
+                throw ArgumentNullException("target");
+            if (!target->SetParameter(name, value))
+                throw ArgumentException(std::string(what) + " has no parameter '" + name + "'");
+        }
+        // Each value in order, over any sequence of them; the first that fails raises, and
+        // those before it stay applied.
+        template <class TTarget, class TValues>
+        static void ApplyAllToObject(TTarget* target, const TValues& values, std::string_view what)
+        {
+            for (const NamedValue& parameter : values)
+                parameter.ApplyToObject(target, what);
+        }
         std::string ToString() const { return name + "=" + value.ToString(); }
         friend bool operator==(const NamedValue& a, const NamedValue& b);
     };

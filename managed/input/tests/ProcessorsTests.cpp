@@ -6,7 +6,9 @@
 
 #include <any>
 #include <cmath>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace input_processors_tests
 {
@@ -48,6 +50,46 @@ namespace input_processors_tests
         EXPECT_NE(PrimitiveValue::FromInt32(1), PrimitiveValue::FromUInt32(1));
         EXPECT_EQ(NamedValue::Parse("Min=3").ConvertTo(TypeCode::Single).value, PrimitiveValue::FromSingle(3.0f));
         EXPECT_TRUE(NamedValue::Parse("MIN=3") == NamedValue::Parse("min=3"));
+    }
+
+    TEST(NamedValue, ApplyingValuesSetsEachParameterInOrderAndStopsAtAnUnknownOne)
+    {
+        struct Row
+        {
+            const char* values;
+            float min, max;
+            const char* unknown; // the parameter the error names, or none
+        };
+        const Row rows[] = {
+            {"min=0.2,max=0.9", 0.2f, 0.9f, nullptr},
+            {"MAX=0.5", 0.0f, 0.5f, nullptr},
+            {"min=0.3,bogus=1,max=0.5", 0.3f, 0.0f, "bogus"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.values);
+            AxisDeadzoneProcessor target;
+            const std::vector<NamedValue> values = NamedValue::ParseMultiple(row.values);
+            if (row.unknown == nullptr)
+                NamedValue::ApplyAllToObject(&target, values, "processor 'axisDeadzone'");
+            else
+            {
+                try
+                {
+                    NamedValue::ApplyAllToObject(&target, values, "processor 'axisDeadzone'");
+                    ADD_FAILURE() << "no error";
+                }
+                catch (const ArgumentException& error)
+                {
+                    EXPECT_EQ(std::string(error.what()),
+                              std::string("processor 'axisDeadzone' has no parameter '") + row.unknown + "'");
+                }
+            }
+            EXPECT_FLOAT_EQ(target.min, row.min);
+            EXPECT_FLOAT_EQ(target.max, row.max);
+        }
+        AxisDeadzoneProcessor* none = nullptr;
+        EXPECT_THROW(NamedValue::Parse("min=1").ApplyToObject(none, "processor"), ArgumentNullException);
     }
 
     TEST(Processors, DeadzonesRemapAgainstTheSettingsDefaults)
