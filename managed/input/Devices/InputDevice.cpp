@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace KolviEngine::InputSystem
 {
@@ -578,7 +579,7 @@ namespace KolviEngine::InputSystem
         {
             const Vector2 value = control->ReadUnprocessedValue();
             if (value.x != 0.0f || value.y != 0.0f)
-                manager()->ChangeControlState(*control, &zero, sizeof(zero), -1.0);
+                LowLevel::InputState::ChangeDeviceState(control, zero);
         }
     }
 
@@ -688,8 +689,7 @@ namespace KolviEngine::InputSystem
 
     void Touchscreen::WriteTouch(TouchControl& control, const TouchState& touch, InputEventPtr eventPtr)
     {
-        manager()->ChangeControlState(control, &touch, sizeof(touch), eventPtr.valid() ? eventPtr.internalTime() : -1.0,
-                                      eventPtr);
+        LowLevel::InputState::ChangeDeviceState(&control, touch, std::nullopt, eventPtr);
     }
 
     void Touchscreen::TriggerTap(TouchControl& control, TouchState touch, InputEventPtr eventPtr)

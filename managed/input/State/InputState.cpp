@@ -5,6 +5,7 @@
 #include "input/Utilities/InputErrors.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,23 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
         if (!device->added() || device->manager() == nullptr)
             throw ArgumentException("device '" + device->path() + "' has not been added");
         device->manager()->ApplyStateEvent(*device, eventPtr);
+    }
+
+    void ChangeDeviceState(InputControl* control, const void* state, uint32_t size,
+                           std::optional<InputUpdateType> updateType, InputEventPtr eventPtr)
+    {
+        if (control == nullptr)
+            throw ArgumentNullException("control");
+        const InputStateBlock& block = control->stateBlock();
+        if (block.bitOffset != 0 || block.sizeInBits % 8 != 0)
+            throw ArgumentException("control '" + control->path() + "' does not take whole bytes of state");
+        InputDevice* device = control->device();
+        if (device == nullptr || !device->added() || device->manager() == nullptr)
+            throw ArgumentException("control '" + control->path() + "' belongs to no added device");
+        InputManager& manager = *device->manager();
+        // Raises for a type without buffers; every type the player runs writes the same ones.
+        static_cast<void>(manager.stateBuffers().GetDoubleBuffersFor(updateType.value_or(manager.defaultUpdateType())));
+        manager.ChangeControlState(*control, state, size, eventPtr.valid() ? eventPtr.internalTime() : -1.0, eventPtr);
     }
 
     int32_t AddChangeListener(InputManager::DeviceStateChangeListener listener)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace KolviEngine::InputSystem
 {
@@ -45,6 +46,24 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
     // listeners hear it); other events change nothing. ArgumentNullException for no device or
     // event, ArgumentException for a device not added or an event of another state format.
     void Change(InputDevice* device, LowLevel::InputEventPtr eventPtr);
+    // Writes a state record over the control's part of its device's state, as an update
+    // would (monitors and change listeners hear it): the record's bytes, at most the
+    // control's, at the control's place. The update type (the manager's default when none)
+    // must be one that has state buffers. An event's time moves the device's time; without an
+    // event the device keeps its time, so that a write of the package's own (a pointer's
+    // per-update reset) does not make the update's queued events look old.
+    // ArgumentNullException for no control; ArgumentException for a control whose state does
+    // not start and end on whole bytes, or of a device that is not added.
+    void ChangeDeviceState(InputControl* control, const void* state, uint32_t size,
+                           std::optional<InputUpdateType> updateType = std::nullopt,
+                           LowLevel::InputEventPtr eventPtr = {});
+    template <class TState>
+    void ChangeDeviceState(InputControl* control, const TState& state,
+                           std::optional<InputUpdateType> updateType = std::nullopt,
+                           LowLevel::InputEventPtr eventPtr = {})
+    {
+        ChangeDeviceState(control, &state, uint32_t(sizeof(TState)), updateType, eventPtr);
+    }
     // Listeners of the package's manager, told of every write of a device's state with the
     // event that wrote it; the id removes one. ArgumentNullException for an empty listener.
     int32_t AddChangeListener(InputManager::DeviceStateChangeListener listener);

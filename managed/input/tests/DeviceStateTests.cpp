@@ -966,4 +966,108 @@ namespace input_device_state_tests
         EXPECT_EQ(manager.ExecuteCommand(&pad, command), 42);
         EXPECT_EQ(asked, 1);
     }
+
+    TEST(DeviceState, ATypedStateRecordChangesOnlyItsControlsBytes)
+    {
+        namespace InputState = LowLevel::InputState;
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        struct Wide
+        {
+            Vector2 value;
+            float beyond;
+        };
+        struct Row
+        {
+            const char* what;
+            std::function<void()> write;
+            Vector2 left, right;
+        };
+        // Each row writes over what the rows before it left.
+        const Row rows[] = {
+            {"a 2-D vector",
+             [&] {
+                 InputState::ChangeDeviceState(pad.leftStick, Vector2{0.5f, -0.25f});
+             },
+             {0.5f, -0.25f},
+             {0.0f, 0.0f}},
+            {"a record larger than the control stops at its end",
+             [&] {
+                 InputState::ChangeDeviceState(pad.leftStick, Wide{{0.125f, 0.375f}, 7.0f});
+             },
+             {0.125f, 0.375f},
+             {0.0f, 0.0f}},
+            {"a smaller record writes only its own bytes",
+             [&] { InputState::ChangeDeviceState(pad.leftStick, 0.75f); },
+             {0.75f, 0.375f},
+             {0.0f, 0.0f}},
+            {"a given update type",
+             [&] {
+                 InputState::ChangeDeviceState(pad.rightStick, Vector2{1.0f, 1.0f}, InputUpdateType::Fixed);
+             },
+             {0.75f, 0.375f},
+             {1.0f, 1.0f}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            row.write();
+            EXPECT_FLOAT_EQ(pad.leftStick->x->ReadUnprocessedValue(), row.left.x);
+            EXPECT_FLOAT_EQ(pad.leftStick->y->ReadUnprocessedValue(), row.left.y);
+            EXPECT_FLOAT_EQ(pad.rightStick->x->ReadUnprocessedValue(), row.right.x);
+            EXPECT_FLOAT_EQ(pad.rightStick->y->ReadUnprocessedValue(), row.right.y);
+        }
+        // Only an event moves the device's time.
+        const double before = pad.lastUpdateTimeInternal();
+        InputState::ChangeDeviceState(pad.leftStick, Vector2{});
+        EXPECT_EQ(pad.lastUpdateTimeInternal(), before);
+        Events cause;
+        cause.State(pad, GamepadState::kFormat, GamepadState(), 5.0);
+        InputState::ChangeDeviceState(pad.leftStick, Vector2{}, std::nullopt,
+                                      LowLevel::InputEventPtr(cause.buffer.bufferPtr()));
+        EXPECT_EQ(pad.lastUpdateTimeInternal(), 5.0);
+    }
+
+    TEST(DeviceState, ATypedStateRecordIsRefusedWhereItCannotLand)
+    {
+        namespace InputState = LowLevel::InputState;
+        InputManager manager;
+        manager.layouts().RegisterLayout(
+            R"({"name":"Odd","controls":[{"name":"shifted","layout":"Integer","offset":0,"bit":3,"format":"BIT","sizeInBits":5},)"
+            R"({"name":"twelve","layout":"Integer","offset":4,"format":"BIT","sizeInBits":12}]})");
+        InputDevice& odd = manager.AddDevice("Odd");
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        std::unique_ptr<InputDevice> notAdded =
+            InputDeviceBuilder(manager.layouts()).Build(Utilities::InternedString("Gamepad"));
+        const uint8_t byte = 0xFF;
+        struct Row
+        {
+            const char* what;
+            std::function<void()> write;
+            bool argumentNull;
+        };
+        const Row rows[] = {
+            {"no control", [&] { InputState::ChangeDeviceState(nullptr, byte); }, true},
+            {"a control three bits in",
+             [&] { InputState::ChangeDeviceState(InputControlPath::TryFindControl(odd, "shifted"), byte); }, false},
+            {"a control of twelve bits",
+             [&] { InputState::ChangeDeviceState(InputControlPath::TryFindControl(odd, "twelve"), byte); }, false},
+            {"a device not added",
+             [&] { InputState::ChangeDeviceState(dynamic_cast<Gamepad&>(*notAdded).leftStick, Vector2{}); }, false},
+            {"an update type without buffers",
+             [&] {
+                 InputState::ChangeDeviceState(pad.leftStick, Vector2{1.0f, 1.0f}, InputUpdateType::Editor);
+             },
+             false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            if (row.argumentNull)
+                EXPECT_THROW(row.write(), ArgumentNullException);
+            else
+                EXPECT_THROW(row.write(), ArgumentException);
+        }
+        EXPECT_EQ(pad.leftStick->x->ReadUnprocessedValue(), 0.0f) << "a refused write changes nothing";
+    }
 } // namespace input_device_state_tests
