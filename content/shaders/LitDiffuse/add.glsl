@@ -1,7 +1,30 @@
 #ifdef VERTEX
 #version 300 es
 uniform highp mat4 kolvi_ObjectToWorld;
+#ifdef KOLVI_STEREO_SIDE_BY_SIDE
+// Both eyes in one pass, side by side: each eye's matrices from the stereo block, the
+// eye's index from the device.
+layout(std140) uniform KolviStereoGlobals
+{
+    highp mat4 kolvi_StereoMatrixP[2];
+    highp mat4 kolvi_StereoMatrixV[2];
+    highp mat4 kolvi_StereoMatrixInvV[2];
+    highp mat4 kolvi_StereoMatrixVP[2];
+    highp mat4 kolvi_StereoCameraProjection[2];
+    highp mat4 kolvi_StereoCameraInvProjection[2];
+    highp mat4 kolvi_StereoWorldToCamera[2];
+    highp mat4 kolvi_StereoCameraToWorld[2];
+    highp vec4 kolvi_StereoWorldSpaceCameraPos[2];
+    highp vec4 kolvi_StereoScaleOffset[2];
+};
+layout(std140) uniform KolviStereoEyeIndex
+{
+    highp ivec4 kolvi_StereoEyeIndex;
+};
+#define kolvi_MatrixVP kolvi_StereoMatrixVP[kolvi_StereoEyeIndex.x]
+#else
 uniform highp mat4 kolvi_MatrixVP;
+#endif
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 out mediump vec3 vs_NORMAL0;
