@@ -82,6 +82,10 @@ namespace
         data.cullingMask = parameters.cullingMask;
         data.sceneCullingMask = parameters.sceneCullingMask;
         data.stereo = parameters.stereo;
+        // Both eyes culled at once: each eye's light rectangles through its own matrices.
+        if (const CameraStereoEyes* eyes = parameters.stereo ? camera.GetSinglePassEyes() : nullptr)
+            for (int eye = 0; eye < 2; ++eye)
+                MultiplyMatrices4x4(eyes->projection[eye], eyes->view[eye], data.viewProjection[eye]);
     }
 
     void BuildCameraVisibleReflectionProbes(void* data)

@@ -192,6 +192,9 @@ bool Camera::RenderStereoSinglePass(Camera* camera, IVRDevice& device)
         CombinedEyeFrustum(eyes, cullView, cullProjection);
     camera->SetWorldToCameraMatrix(cullView);
     camera->SetProjectionMatrix(cullProjection);
+    // The cull reads the eyes for their light rectangles; the renderers read them only once
+    // the device renders both eyes.
+    camera->m_SinglePassEyes = &eyes;
     CullResults cullResults;
     Camera::StandaloneCull(camera, cullResults, kCullFlagStereo);
     // OnPreCull may disable or destroy the camera.
@@ -215,9 +218,9 @@ bool Camera::RenderStereoSinglePass(Camera* camera, IVRDevice& device)
         gfx.SetSinglePassStereo(kStereoRenderingMultiPass);
         passContext.keywords.Disable(keyword);
         camera = CameraFromInstanceID(id);
-        if (camera != nullptr)
-            camera->m_SinglePassEyes = nullptr;
     }
+    if (camera != nullptr)
+        camera->m_SinglePassEyes = nullptr;
     device.EndEyeRendering();
     eyeStack.EndStack();
     eyeStack.Release();

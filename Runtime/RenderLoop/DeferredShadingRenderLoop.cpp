@@ -716,10 +716,17 @@ namespace
         const bool singlePass = device.GetSinglePassStereo() != 0 && camera.GetSinglePassEyes() != nullptr;
         if (asQuad)
         {
-            // The light's rectangle is the mono camera's: both eyes in one pass take the whole eye.
-            const Rectf rect =
-                light.m_Type == kLightDirectional || singlePass ? Rectf(0, 0, 1, 1) : visible.screenRects[0];
-            DrawLightQuad(device, camera, channels, rect);
+            // Both eyes in one pass: each eye's quad over that eye's rectangle of the light.
+            const Rectf full(0, 0, 1, 1);
+            const bool local = light.m_Type != kLightDirectional;
+            const Rectf rects[2] = {local ? visible.screenRects[0] : full,
+                                    local && visible.stereo ? visible.screenRects[1] : full};
+            if (singlePass && local && !visible.stereo)
+                DrawLightQuad(device, camera, channels, full);
+            else if (singlePass)
+                DrawLightQuadPerEye(device, camera, channels, rects);
+            else
+                DrawLightQuad(device, camera, channels, rects[0]);
             return;
         }
         // The volume in each eye through that eye's matrices (a mono load went to both).
@@ -1444,6 +1451,13 @@ namespace
 
 void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect)
 {
+    const Rectf rects[2] = {rect, rect};
+    DrawLightQuadPerEye(device, camera, channels, rects);
+}
+
+void DrawLightQuadPerEye(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf rects[2])
+{
+    const Rectf& rect = rects[0];
     const float depth = kQuadDepthScale * camera.GetNear();
     const Vector2f corners[4] = {Vector2f(rect.x, rect.y), Vector2f(rect.x, rect.y + rect.height),
                                  Vector2f(rect.x + rect.width, rect.y + rect.height),
@@ -1466,9 +1480,14 @@ void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channel
     const int activeEyes = device.GetStereoActiveEye();
     for (int eye = 0; eye < 2; ++eye)
     {
+        const Rectf& r = rects[eye];
+        if (r.width <= 0.0f || r.height <= 0.0f)
+            continue;
+        const Vector2f eyeCorners[4] = {Vector2f(r.x, r.y), Vector2f(r.x, r.y + r.height),
+                                        Vector2f(r.x + r.width, r.y + r.height), Vector2f(r.x + r.width, r.y)};
         device.SetStereoActiveEye(1 << eye);
         device.ImmediateBegin(kPrimitiveQuads, channels);
-        for (const Vector2f& corner : corners)
+        for (const Vector2f& corner : eyeCorners)
         {
             const Vector3f world = EyeViewportToWorldPoint(*eyes, eye, corner, depth);
             device.ImmediateNormal(world.x, world.y, world.z);

@@ -149,6 +149,9 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
 // each corner's world position in its normal; drawn with the full-screen orthographic matrix
 // loaded and the pass applied (`channels` its vertex channels).
 void DrawFullScreenLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf& rect);
+// The same with a rectangle per eye when both eyes draw in one pass (an empty one draws
+// nothing in its eye); mono drawing takes the first.
+void DrawLightQuadPerEye(GfxDevice& device, Camera& camera, uint32_t channels, const Rectf rects[2]);
 
 // The camera's depth-normals texture built from the deferred paths' depth and normals
 // ("_CameraDepthTexture", "_CameraNormalsTexture") and published to shaders; null when the

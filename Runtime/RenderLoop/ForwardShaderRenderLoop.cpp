@@ -21,6 +21,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -958,12 +959,16 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                 SetupLightShadowMask(false, *light.light, m_Lightmaps.Get(), node.rendererData.lightmapIndex,
                                      passContext, builtins, occlusionUse);
                 lightKeywordsSet = true;
-                const bool local = light.type != kLightDirectional;
+                // Side by side both eyes share one scissor across the double-wide target,
+                // which no light rectangle of an eye describes: those lights are not cut.
+                // Slices of an array share their pixels: the union of the eyes' rectangles.
+                const int singlePass = device.GetSinglePassStereo();
+                const bool local = light.type != kLightDirectional && singlePass != kStereoRenderingSinglePass;
                 if (local)
                 {
                     const RectInt viewport = device.GetViewport();
-                    SetLightScissorRect(light.screenRects, false, 0, false, viewport, m_Context->renderManagerMode != 3,
-                                        0, 0, device);
+                    SetLightScissorRect(light.screenRects, singlePass != 0 && light.stereo, 0, false, viewport,
+                                        m_Context->renderManagerMode != 3, singlePass, 0, device);
                 }
                 batcher.ApplyShaderPassAndDrawSingle(passContext, *material, shader, *entry.pass, entry.GetPassIndex(),
                                                      object.nodeIndex, materialIndex, m_GrabPasses);

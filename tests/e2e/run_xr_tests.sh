@@ -300,7 +300,8 @@ done
 export TESTXR_EYE_SKEW=0.3
 for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XRLitQuadsDoubleWideBundle double-wide" \
     "deferred-separate XRDeferredBundle separate" "deferred-double-wide XRDeferredDoubleWideBundle double-wide" \
-    "deferred-array XRDeferredArrayBundle array"; do
+    "deferred-array XRDeferredArrayBundle array" "lamp-separate XRLampForwardBundle separate" \
+    "lamp-double-wide XRLampForwardDoubleWideBundle double-wide" "lamp-array XRLampForwardArrayBundle array"; do
     read -r name bundle layout <<<"$path"
     eyes="$WORK/eyes-$name"
     rm -rf "$eyes" && mkdir -p "$eyes"
@@ -312,9 +313,10 @@ for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XR
         case $name in
         deferred-*) expect_count "Stereo cameras draw into eye textures of their own" 1 ;;
         esac
-        case $layout in
-        double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
-        array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
+        case $name in
+        *-double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
+        deferred-array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
+        lamp-array) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1 ;;
         esac
         probe "$name right eye" "$eyes/eye-right.png" "200 40=183 165 147" "205 40=183 165 147" "215 40=51 51 51"
     fi
@@ -340,6 +342,20 @@ green() { "$PNG_PROBE" "$1" "$2" "$3" | awk -F'[=, ]' 'NF >= 5 { exit !($4 > $3 
 green "$WORK/eyes-deferred-double-wide/eye-left.png" 195 100 || fail "deferred: no lamp light in the left eye at 195,100"
 green "$WORK/eyes-deferred-double-wide/eye-right.png" 120 115 || fail "deferred: no lamp light in the right eye at 120,115"
 green "$WORK/eyes-deferred-array/eye-right.png" 120 115 || fail "deferred: no lamp light in the array's right eye at 120,115"
+# The same grid and lamp drawn forward (content/XRLampForward*Bundle): the lamp's additive
+# pass draws each eye through its own matrices on the one-pass paths, and is cut to the
+# lamp's rectangle only where that rectangle is one eye's (the slices of an array; side by
+# side the one scissor would cut the other eye). All three layouts give the eyes drawn a
+# pass each, lamp included (before, the right eye's lamp was drawn through the left eye's
+# matrices and both were cut by a rectangle of the combined frustum).
+for layout in double-wide array; do
+    for eye in left right; do
+        n=$(differing "$WORK/eyes-lamp-separate/eye-$eye.png" "$WORK/eyes-lamp-$layout/eye-$eye.png" 0 0 255 255)
+        [ "$n" -eq 0 ] || fail "lamp: the $layout $eye eye differs from the separate one at $n points"
+    done
+done
+green "$WORK/eyes-lamp-separate/eye-left.png" 195 100 || fail "lamp: no lamp light in the left eye at 195,100"
+green "$WORK/eyes-lamp-separate/eye-right.png" 120 115 || fail "lamp: no lamp light in the right eye at 120,115"
 
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
