@@ -612,6 +612,18 @@ namespace KolviEngine::InputSystem::Layouts
         return layoutValueType != nullptr && valueType.IsAssignableFrom(*layoutValueType);
     }
 
+    bool InputControlLayout::isDeviceLayout() const
+    {
+        if (type != nullptr)
+        {
+            for (const InputTypeDescription* current = type; current != nullptr; current = current->baseType)
+                if (current == &InputTypeDescription::InputDeviceType())
+                    return true;
+            return false;
+        }
+        return InternedString(typeName) == InternedString(kDeviceTypeName) || IsDeviceClass(typeName);
+    }
+
     const InputTypeDescription* InputControlLayout::valueType() const
     {
         if (type == nullptr)

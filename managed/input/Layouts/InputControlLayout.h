@@ -122,7 +122,10 @@ namespace KolviEngine::InputSystem::Layouts
         uint32_t flags = 0;
 
         std::string displayName() const { return storedDisplayName.empty() ? name.ToString() : storedDisplayName; }
-        bool isDeviceLayout() const { return typeName == kDeviceTypeName; }
+        // Its class is the device class or derives from it (by its description, else by the
+        // class registered under its type name); false for a layout of no class.
+        bool isDeviceLayout() const;
+        bool isControlLayout() const { return !isDeviceLayout(); }
         // The value type argument of the typed control base its described class derives from;
         // null for devices, untyped controls and layouts of no described class.
         const InputTypeDescription* valueType() const;

@@ -495,6 +495,7 @@ namespace input_layout_from_type_tests
         InputControlLayoutCollection layouts;
         BuiltInLayouts::RegisterAll(layouts);
         layouts.RegisterLayout(R"({"name":"Trigger","extend":"Button"})");
+        layouts.RegisterLayout(R"({"name":"PadPlus","extend":"Gamepad"})");
         layouts.RegisterLayoutBuilder([] { return InputControlLayout::FromJson(R"({"name":"Built"})"); }, "Built");
         const InputTypeDescription& single = Float();
         const InputTypeDescription& vector2 = InputTypeDescription::Primitive(PrimitiveType::Vector2);
@@ -506,18 +507,21 @@ namespace input_layout_from_type_tests
             const InputTypeDescription* valueType;
             bool holdsSingle;
             bool holdsVector2;
+            bool device;
         };
         const Row rows[] = {
-            {"Button", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false},
-            {"Analog", BuiltInLayouts::FindControlClass("AxisControl"), &single, true, false},
+            {"Button", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false, false},
+            {"Analog", BuiltInLayouts::FindControlClass("AxisControl"), &single, true, false, false},
             {"Digital", BuiltInLayouts::FindControlClass("IntegerControl"),
-             &InputTypeDescription::Primitive(PrimitiveType::Int32), false, false},
+             &InputTypeDescription::Primitive(PrimitiveType::Int32), false, false, false},
             // A JSON layout continues with its base; without one it stands for a plain device.
-            {"Trigger", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false},
-            {"Vector2", &InputTypeDescription::InputDeviceType(), nullptr, false, false},
-            {"Gamepad", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false},
-            {"Built", nullptr, nullptr, false, false},
-            {"Nothing", nullptr, nullptr, false, false},
+            {"Trigger", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false, false},
+            {"PadPlus", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false, true},
+            {"Vector2", &InputTypeDescription::InputDeviceType(), nullptr, false, false, false},
+            {"Gamepad", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false, true},
+            // A builder's layout has no class to look up, but a layout read without one is a device.
+            {"Built", nullptr, nullptr, false, false, true},
+            {"Nothing", nullptr, nullptr, false, false, false},
         };
         for (const Row& row : rows)
         {
@@ -529,7 +533,11 @@ namespace input_layout_from_type_tests
             EXPECT_EQ(layouts.ValueTypeIsAssignableFrom(name, object), row.valueType != nullptr)
                 << "any value is an object";
             if (std::shared_ptr<InputControlLayout> layout = layouts.TryLoadLayout(name); layout != nullptr)
+            {
                 EXPECT_EQ(layout->valueType(), row.valueType);
+                EXPECT_EQ(layout->isDeviceLayout(), row.device);
+                EXPECT_EQ(layout->isControlLayout(), !row.device);
+            }
         }
         EXPECT_EQ(layouts.GetBaseLayoutName(InternedString("Key")).ToString(), "Button")
             << "a control class's layout is based on its base class's";
