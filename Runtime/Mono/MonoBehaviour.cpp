@@ -170,8 +170,7 @@ bool MonoBehaviour::IsInstanceAlive() const
 
 bool MonoBehaviour::HasGameObjectAndActive() const
 {
-    GameObject* go = GetGameObjectPtr();
-    return go != nullptr && go->IsActive();
+    return IsActive();
 }
 
 namespace

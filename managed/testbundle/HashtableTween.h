@@ -220,6 +220,9 @@ namespace TestBundle
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
         void RefreshStepKeys();
+        // RefreshStepKeys's answer read again from the table, kept apart so that the check
+        // before it stays small enough to sit in each step.
+        [[gnu::noinline]] void ReadStepKeys();
 
         // Launch: the table gets an id and a host when it has none, goes to the front of
         // activeTweens, and a new tween behaviour on the target finds it when it wakes.

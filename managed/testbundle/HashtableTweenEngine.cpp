@@ -502,6 +502,13 @@ namespace TestBundle
 
     void HashtableTween::RefreshStepKeys()
     {
+        if (arguments && stepKeysTable.get() == arguments.get() && stepKeysVersion == stepKeysEntries->_version)
+            return;
+        ReadStepKeys();
+    }
+
+    void HashtableTween::ReadStepKeys()
+    {
         if (!arguments)
         {
             stepKeysTable = nullptr;
@@ -509,8 +516,6 @@ namespace TestBundle
             hasStepCallback = hasFaceTarget = false;
             return;
         }
-        if (stepKeysTable.get() == arguments.get() && stepKeysVersion == stepKeysEntries->_version)
-            return;
         stepKeysTable = arguments;
         stepKeysVersion = arguments->Version();
         // Version makes the entries of a table that had none.
