@@ -833,12 +833,14 @@ void FrameBufferGLES::Resolve(RenderSurfaceBase* destination, RenderSurfaceBase*
     }
     else if (caps.hasBlitFramebuffer)
     {
-        // A framebuffer blit reads one layer: an array is copied layer by layer, multisampled
-        // or not (a single-sampled array's copy otherwise took only the bound layer).
+        // A framebuffer blit reads one layer: an array is copied layer by layer when it is
+        // multisampled or goes into another array (a single-sampled array's copy into an
+        // array otherwise took only the bound layer).
         const int layers = SurfaceLayers(source);
-        if (layers > 1 && m_LayeredResolveFramebuffer.name == 0)
+        const bool layered = layers > 1 && (source->samples > 1 || SurfaceLayers(destination) > 1);
+        if (layered && m_LayeredResolveFramebuffer.name == 0)
             m_LayeredResolveFramebuffer = m_Api.CreateFramebuffer();
-        if (layers > 1)
+        if (layered)
         {
             const TextureGLES* texture = SurfaceTexture(source);
             for (int layer = 0; layer < layers && texture; ++layer)
