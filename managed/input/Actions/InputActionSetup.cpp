@@ -2,9 +2,16 @@
 
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeindex>
 
 namespace KolviEngine::InputSystem
 {
@@ -98,6 +105,37 @@ namespace KolviEngine::InputSystem
     {
         CheckSingleItem(processor, "processor");
         return AddProcessors(processor);
+    }
+
+    namespace
+    {
+        std::string ClassName(std::type_index type)
+        {
+            int status = 0;
+            std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                            std::free);
+            return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
+        }
+
+        template <class Table> std::string RegisteredName(const Table* table, std::type_index type, const char* kind)
+        {
+            const Utilities::InternedString name =
+                table != nullptr ? table->FindNameForType(type) : Utilities::InternedString();
+            if (name.ToString().empty())
+                throw NotSupportedException(std::string("no ") + kind + " is registered for the class '" +
+                                            ClassName(type) + "'");
+            return name.ToString();
+        }
+    } // namespace
+
+    BindingSyntax& BindingSyntax::AddProcessorOfType(std::type_index type)
+    {
+        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type, "processor"));
+    }
+
+    BindingSyntax& BindingSyntax::AddInteractionOfType(std::type_index type)
+    {
+        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type, "interaction"));
     }
 
     BindingSyntax& BindingSyntax::AddProcessors(std::string_view processors)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 
 namespace KolviEngine::InputSystem
 {
@@ -40,12 +42,21 @@ namespace KolviEngine::InputSystem
         BindingSyntax& AddInteractions(std::string_view interactions);
         BindingSyntax& AddProcessor(std::string_view processor);
         BindingSyntax& AddProcessors(std::string_view processors);
+        // The processor or interaction of a C++ class, by the first name it is registered under
+        // in the installed tables; NotSupportedException naming the class when it is not.
+        template <class TProcessor> BindingSyntax& WithProcessor() { return AddProcessorOfType(typeid(TProcessor)); }
+        template <class TInteraction> BindingSyntax& WithInteraction()
+        {
+            return AddInteractionOfType(typeid(TInteraction));
+        }
         // ArgumentException for a stand-alone action.
         BindingSyntax& SetAction(InputAction& action);
         BindingSyntax& Replace(InputBinding binding);
         void Erase();
 
       private:
+        BindingSyntax& AddProcessorOfType(std::type_index type);
+        BindingSyntax& AddInteractionOfType(std::type_index type);
         InputBinding& Edit();
         void Changed();
         InputActionMap* m_ActionMap;

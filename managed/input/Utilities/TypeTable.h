@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -21,17 +23,24 @@ namespace KolviEngine::InputSystem::Utilities
         // The class's own name ("ClampProcessor"): the default registration name.
         std::string name;
         std::function<std::unique_ptr<Base>()> create;
+        // The C++ class it makes (void for a record made from a bare factory): what a setter
+        // given the class as a type argument looks its registered name up by.
+        std::type_index cppType = typeid(void);
     };
     // A class is identified by its record: two handles are the same class when they share it.
     template <class Base> using TypeHandle = std::shared_ptr<const RegisteredType<Base>>;
 
-    template <class Base> TypeHandle<Base> MakeType(std::string name, std::function<std::unique_ptr<Base>()> create)
+    template <class Base>
+    TypeHandle<Base> MakeType(std::string name, std::function<std::unique_ptr<Base>()> create,
+                              std::type_index cppType = typeid(void))
     {
-        return std::make_shared<const RegisteredType<Base>>(RegisteredType<Base>{std::move(name), std::move(create)});
+        return std::make_shared<const RegisteredType<Base>>(
+            RegisteredType<Base>{std::move(name), std::move(create), cppType});
     }
     template <class Base, class T> TypeHandle<Base> TypeOf(std::string name)
     {
-        return MakeType<Base>(std::move(name), [] { return std::unique_ptr<Base>(new T); });
+        return MakeType<Base>(
+            std::move(name), [] { return std::unique_ptr<Base>(new T); }, typeid(T));
     }
 
     template <class Base> class TypeTable
@@ -75,6 +84,18 @@ namespace KolviEngine::InputSystem::Utilities
                 throw ArgumentNullException("type");
             for (const auto& [registered, entry] : m_Table)
                 if (entry == type)
+                    return registered;
+            return {};
+        }
+
+        // The first name (in registration order) a record of that C++ class is registered
+        // under, whichever record it is; empty for none. Never matches void.
+        InternedString FindNameForType(std::type_index cppType) const
+        {
+            if (cppType == std::type_index(typeid(void)))
+                return {};
+            for (const auto& [registered, entry] : m_Table)
+                if (entry->cppType == cppType)
                     return registered;
             return {};
         }

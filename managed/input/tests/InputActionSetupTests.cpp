@@ -2,12 +2,15 @@
 // grow, renames that bindings follow, actions that leave a map with their bindings, and
 // control schemes built requirement by requirement.
 #include "input/Actions/InputActionSetup.h"
+#include "input/Actions/InputActionState.h"
 #include "input/Devices/InputManager.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace input_action_setup_tests
@@ -20,6 +23,47 @@ namespace input_action_setup_tests
         for (const InputBinding& binding : bindings)
             paths.push_back(binding.name.empty() ? binding.path : binding.name + "=" + binding.path);
         return paths;
+    }
+
+    // A processor class of the test's own, and an interaction.
+    struct Doubled : TypedInputProcessor<float>
+    {
+        ProcessorValueType valueType() const override { return ProcessorValueType::Float; }
+        float Process(float value, const InputControl*) const override { return 2.0f * value; }
+    };
+    struct Nudge : IInputInteraction
+    {
+        void Process(InputInteractionContext&) override {}
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+    struct NeverRegistered : Doubled
+    {
+    };
+
+    TEST(ActionSetup, ProcessorsAndInteractionsGivenByClassTakeTheFirstNameTheyAreRegisteredUnder)
+    {
+        InputManager manager;
+        manager.processors().AddTypeRegistration("zeta", Utilities::TypeOf<InputProcessor, Doubled>("Doubled"));
+        manager.processors().AddTypeRegistration("alpha", Utilities::TypeOf<InputProcessor, Doubled>("Doubled"));
+        manager.interactions().AddTypeRegistration("nudge", Utilities::TypeOf<IInputInteraction, Nudge>("Nudge"));
+        InputActionMap map("Player");
+        InputAction& jump = InputActionSetup::AddAction(map, "Jump", InputActionType::Button, "<Keyboard>/space");
+        BindingSyntax space = InputActionSetup::ChangeBindingWithPath(jump, "<Keyboard>/space");
+        space.WithProcessor<InvertProcessor>().WithProcessor<Doubled>().WithInteraction<Nudge>();
+        EXPECT_EQ(space.binding().processors, "invert;zeta") << "the built-in's name, then the first of two";
+        EXPECT_EQ(space.binding().interactions, "nudge");
+        try
+        {
+            space.WithProcessor<NeverRegistered>();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const NotSupportedException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("NeverRegistered"), std::string::npos) << error.what();
+        }
+        EXPECT_THROW(space.WithInteraction<Doubled>(), NotSupportedException) << "a processor is no interaction";
+        EXPECT_EQ(space.binding().processors, "invert;zeta") << "a refused class adds nothing";
     }
 
     TEST(ActionSetup, BindingsLandAtTheEndAndCompositesTakeTheirParts)
