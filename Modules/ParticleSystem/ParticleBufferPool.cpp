@@ -13,13 +13,19 @@
 
 namespace
 {
+    constexpr uint64_t kNotHanded = UINT64_MAX;
+
     struct PoolEntry
     {
         GfxBuffer* buffer = nullptr;
         // The open whole-buffer write, null while the buffer is handed out or not mapped yet.
         void* mapped = nullptr;
-        // Handed out in a frame of that parity; cleared by the render side's end of that frame.
-        bool inUse[2] = {false, false};
+        // The main thread's frame that took it, kNotHanded while free. Frames are counted on
+        // both sides (the frame-end task's two halves), so the render side knows which of
+        // the handed-out buffers the frame it ends has finished with, however far ahead the
+        // main thread runs: a frame number is the parity of a frame that is never confused
+        // with the one two frames later.
+        uint64_t handedIn = kNotHanded;
     };
 
     struct PoolList
@@ -37,11 +43,16 @@ namespace
         Mutex lock;
         PoolList lists[2] = {{ParticleBufferKind::Vertex, ParticleBufferPoolStats::kInitialVertexBytes, {}},
                              {ParticleBufferKind::Index, ParticleBufferPoolStats::kInitialIndexBytes, {}}};
-        std::vector<GfxBuffer*> retired; // deleted at the next render-side frame end
+        struct Retired
+        {
+            GfxBuffer* buffer;
+            uint64_t deleteAt; // the render side's frame whose end deletes it
+        };
+        std::vector<Retired> retired;
         GfxDevice* registeredWith = nullptr;
         GfxDevice* device = nullptr; // the device (client) the buffers were made through
-        uint32_t mainParity = 0;
-        uint32_t renderParity = 0;
+        uint64_t mainFrame = 0;
+        uint64_t renderFrame = 0;
         bool shuttingDown = false;
         bool announced = false;
         uint64_t handedOut = 0;
@@ -88,12 +99,18 @@ namespace
     void RenderSideMaintenance(Pool& pool, GfxDevice& device)
     {
         Mutex::AutoLock lock(pool.lock);
-        const uint32_t b = pool.renderParity;
-        const uint32_t ahead = b ^ 1u;
-        // Retired last frame: the draws of the frame that wrote them have been submitted.
-        for (GfxBuffer* buffer : pool.retired)
-            device.DeleteBuffer(buffer);
-        pool.retired.clear();
+        const uint64_t frame = pool.renderFrame;
+        // Retired buffers go at the end of the frame after their last use: the draws of the
+        // frame that wrote them have been submitted.
+        size_t kept = 0;
+        for (const Pool::Retired& retired : pool.retired)
+        {
+            if (retired.deleteAt <= frame)
+                device.DeleteBuffer(retired.buffer);
+            else
+                pool.retired[kept++] = retired;
+        }
+        pool.retired.resize(kept);
         for (PoolList& list : pool.lists)
         {
             if (list.entries.empty())
@@ -102,12 +119,14 @@ namespace
             {
                 for (PoolEntry& entry : list.entries)
                 {
-                    // A buffer the main thread already handed out for the next frame is
-                    // still being written; it is deleted only after that frame's end.
+                    // A buffer the main thread already handed out in a later frame is still
+                    // being written; it is deleted only after that frame's end.
                     if (entry.mapped != nullptr)
                         device.EndBufferWrite(entry.buffer, 0);
+                    const uint64_t lastUse =
+                        entry.handedIn != kNotHanded && entry.handedIn > frame ? entry.handedIn : frame;
                     if (entry.buffer != nullptr)
-                        pool.retired.push_back(entry.buffer);
+                        pool.retired.push_back(Pool::Retired{entry.buffer, lastUse + 1});
                     entry.buffer = CreatePoolBuffer(device, list.kind, list.wantedBytes);
                     entry.mapped = nullptr;
                 }
@@ -129,14 +148,15 @@ namespace
                     entry.mapped = nullptr;
                     continue;
                 }
-                // Handed out in the frame that ends here: its draw or the frame's end has
-                // ended its write.
-                entry.inUse[b] = false;
-                if (entry.mapped == nullptr && !entry.inUse[ahead] && entry.buffer != nullptr)
+                // Handed out in the frame that ends here or before: its draw or the frame's
+                // end has ended its write. Later frames' buffers are still being written.
+                if (entry.handedIn != kNotHanded && entry.handedIn <= frame)
+                    entry.handedIn = kNotHanded;
+                if (entry.mapped == nullptr && entry.handedIn == kNotHanded && entry.buffer != nullptr)
                     entry.mapped = device.BeginBufferWrite(entry.buffer, 0, 0);
             }
         }
-        pool.renderParity = ahead;
+        ++pool.renderFrame;
         pool.shuttingDown = false;
     }
 
@@ -207,7 +227,7 @@ GeometryBufferRef AcquirePooledBuffer(GfxDevice& device, ParticleBufferKind kind
                 list.bufferBytes = 0;
             }
             pool.retired.clear();
-            pool.mainParity = pool.renderParity = 0;
+            pool.mainFrame = pool.renderFrame = 0;
         }
         pool.registeredWith = pool.device = &device;
         device.RegisterEndOfFrameTask(&ParticleBufferPoolFrameCallback);
@@ -221,15 +241,15 @@ GeometryBufferRef AcquirePooledBuffer(GfxDevice& device, ParticleBufferKind kind
         InitializeParticleBufferPools();
     Mutex::AutoLock lock(pool.lock);
     PoolList& list = ListOf(pool, kind);
-    const uint32_t p = pool.mainParity;
+
     bool allBusy = true;
     for (PoolEntry& entry : list.entries)
     {
-        const bool busy = entry.inUse[0] || entry.inUse[1];
+        const bool busy = entry.handedIn != kNotHanded;
         allBusy = allBusy && busy;
         if (busy || entry.mapped == nullptr || list.bufferBytes < size)
             continue;
-        entry.inUse[p] = true;
+        entry.handedIn = pool.mainFrame;
         GeometryBufferRef ref;
         ref.buffer = entry.buffer;
         ref.kind = uint32_t(kind);
@@ -258,7 +278,7 @@ void ParticleBufferPoolFrameCallback(GfxDevice& device, bool onRenderSide)
     if (!onRenderSide)
     {
         Mutex::AutoLock lock(pool.lock);
-        pool.mainParity ^= 1u;
+        ++pool.mainFrame;
         return;
     }
     RenderSideMaintenance(pool, device);
@@ -298,7 +318,9 @@ void ShutdownParticleBufferPool()
     std::vector<GfxBuffer*> buffers;
     {
         Mutex::AutoLock lock(pool.lock);
-        buffers.swap(pool.retired);
+        for (const Pool::Retired& retired : pool.retired)
+            buffers.push_back(retired.buffer);
+        pool.retired.clear();
         for (PoolList& list : pool.lists)
         {
             for (const PoolEntry& entry : list.entries)

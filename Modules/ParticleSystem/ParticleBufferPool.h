@@ -58,8 +58,8 @@ GeometryBufferRef AcquirePooledBuffer(GfxDevice& device, ParticleBufferKind kind
 void InitializeParticleBufferPools();
 
 // The pool's end-of-frame task (GfxDevice::RegisterEndOfFrameTask): on the main thread it
-// flips the frame parity; on the render side it deletes retired buffers, re-creates and
-// adds buffers as wanted, and maps every buffer that is free again.
+// counts the frame; on the render side it deletes retired buffers, re-creates and adds
+// buffers as wanted, and maps again every buffer whose frame has ended there.
 void ParticleBufferPoolFrameCallback(GfxDevice& device, bool onRenderSide);
 
 // Ends the pool's open writes on the render side, waits for it, and deletes every buffer;

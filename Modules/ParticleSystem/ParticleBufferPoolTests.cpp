@@ -6,15 +6,88 @@
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Threads/Semaphore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace
 {
+    // A recording device that checks how the pool uses it: a buffer is mapped only while no
+    // write of it is open, and an end of a write with bytes finds in the mapping the stamp
+    // the main thread wrote for that use (not a later use's).
+    class CheckingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+        {
+            void* mapping = GfxDeviceRecorder::BeginBufferWrite(buffer, offset, size);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Open[buffer])
+                ++faults;
+            m_Open[buffer] = true;
+            m_Mapping[buffer] = mapping;
+            return mapping;
+        }
+        void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (!m_Open[buffer])
+                    ++faults;
+                m_Open[buffer] = false;
+                std::deque<uint32_t>& expected = m_Expected[buffer];
+                if (bytesWritten != 0)
+                {
+                    uint32_t stamp = 0;
+                    std::memcpy(&stamp, m_Mapping[buffer], 4);
+                    if (expected.empty() || expected.front() != stamp)
+                        ++faults;
+                    if (!expected.empty())
+                        expected.pop_front();
+                    ++checked;
+                }
+            }
+            GfxDeviceRecorder::EndBufferWrite(buffer, bytesWritten);
+        }
+        // The main thread's write of `stamp` into a handed-out buffer, before it ends.
+        void Expect(GfxBuffer* buffer, uint32_t stamp)
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Expected[buffer].push_back(stamp);
+        }
+
+        int faults = 0; // read after the render thread has been flushed
+        int checked = 0;
+
+      private:
+        std::mutex m_Mutex;
+        std::map<GfxBuffer*, bool> m_Open;
+        std::map<GfxBuffer*, void*> m_Mapping;
+        std::map<GfxBuffer*, std::deque<uint32_t>> m_Expected;
+    };
+
+    // Holds the render thread where it meets the call in the stream.
+    struct RenderThreadGate
+    {
+        static Semaphore& Release()
+        {
+            static Semaphore s;
+            return s;
+        }
+        static void Hold(GfxDevice&, bool onRenderSide)
+        {
+            if (onRenderSide)
+                Release().WaitForSignal();
+        }
+    };
+
     // The pool in front of a recording device: directly, or through the device client on
     // the caller's thread or on a render thread of its own.
     class ParticleBufferPoolTest : public ::testing::TestWithParam<GfxThreadingMode>
@@ -30,10 +103,10 @@ namespace
             ResetGraphicsCaps();
             Start(kGfxRendererNull);
         }
-        void Start(GfxDeviceRenderer renderer)
+        void Start(GfxDeviceRenderer renderer, GfxDeviceRecorder* real = nullptr)
         {
             SetGfxThreadingMode(GetParam());
-            m_Real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            m_Real = real != nullptr ? real : KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
             m_Real->SetRendererForTests(renderer);
             m_Client = nullptr;
             if (GetParam() == kGfxThreadingModeDirectDevice)
@@ -193,6 +266,66 @@ TEST_P(ParticleBufferPoolTest, AHandedOutBufferWaitsForTheEndOfItsFrame)
     GeometryBufferRef again = Vertices(100);
     EXPECT_NE(again.buffer, nullptr);
     EXPECT_NE(again.mapped, nullptr);
+}
+
+// The main thread may run frames ahead of the render thread. A buffer handed out two frames
+// after the one the render side is ending (the frames between drew no particles) is still
+// being written: that frame's end neither maps it again nor counts it free, and each use's
+// bytes are what the render side finds when the use's write ends. Then, with the render
+// thread running free, every frame's writes reach it intact.
+TEST_P(ParticleBufferPoolTest, FramesAheadOfTheRenderSideNeverShareAMapping)
+{
+    if (GetParam() != kGfxThreadingModeThreadedClient)
+        return;
+    ShutdownParticleBufferPool();
+    DestroyGfxDevice();
+    CheckingRecorder* checking = KOLVI_NEW(CheckingRecorder, kMemGfxDevice)();
+    Start(kGfxRendererNull, checking);
+    uint32_t stamp = 0;
+    const auto frame = [&](int passes)
+    {
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            GeometryBufferRef ref = Vertices(64);
+            if (ref.buffer == nullptr)
+                continue;
+            ++stamp;
+            for (uint32_t i = 0; i < 16; ++i)
+                std::memcpy(static_cast<uint8_t*>(ref.mapped) + 4 * i, &stamp, 4);
+            checking->Expect(ref.buffer, stamp);
+            m_Device->EndBufferWrite(ref.buffer, 64);
+        }
+        m_Device->ProcessEndOfFrameTasks();
+    };
+    frame(1); // makes the pool
+    m_Client->FlushRendering();
+    frame(0);
+    m_Client->FlushRendering(); // its buffer is mapped and free
+
+    m_Device->InvokeWithDevice(&RenderThreadGate::Hold);
+    frame(0);
+    frame(0);
+    frame(1); // two frames ahead of the held render side
+    const uint32_t heldStamp = stamp;
+    RenderThreadGate::Release().Signal();
+    m_Client->FlushRendering();
+    EXPECT_EQ(heldStamp, 1u);
+    EXPECT_EQ(checking->checked, 1);
+    EXPECT_EQ(checking->faults, 0);
+
+    // Paced as the player is: a frame's geometry waits for the previous frame's CPU fence,
+    // so every buffer of the frame before is free again and each pass is served.
+    uint64_t previous = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        if (previous != 0)
+            m_Device->WaitOnCPUFence(previous);
+        frame(1 + i % 3);
+        previous = m_Device->InsertCPUFence();
+    }
+    m_Client->FlushRendering();
+    EXPECT_GE(checking->checked, 390);
+    EXPECT_EQ(checking->faults, 0);
 }
 
 // On the renderers that do not keep buffers mapped across frames the pool is never made.
