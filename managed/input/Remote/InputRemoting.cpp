@@ -158,6 +158,8 @@ namespace KolviEngine::InputSystem
                                                      { SendEvent(eventPtr.data(), device); });
         m_DeviceListener = m_Manager.AddDeviceChangeListener([this](InputDevice& device, InputDeviceChange change)
                                                              { SendDeviceChange(device, change); });
+        m_LayoutListener = m_Manager.AddLayoutChangeListener(
+            [this](const std::string& name, InputControlLayoutChange change) { SendLayoutChange(name, change); });
         m_Flags |= kSending;
         SendAllDevices();
     }
@@ -168,6 +170,7 @@ namespace KolviEngine::InputSystem
             return;
         m_Manager.RemoveEventListener(m_EventListener);
         m_Manager.RemoveDeviceChangeListener(m_DeviceListener);
+        m_Manager.RemoveLayoutChangeListener(m_LayoutListener);
         m_Flags &= ~kSending;
     }
 
@@ -188,6 +191,37 @@ namespace KolviEngine::InputSystem
         record.deviceId = device.deviceId();
         record.descriptionJson = device.description().ToJson();
         Send(MessageOf(RemoteMessageType::NewDevice, SerializeData(record)));
+    }
+
+    void InputRemoting::SendLayoutChange(const std::string& name, InputControlLayoutChange change)
+    {
+        if (m_Subscriptions.empty())
+            return;
+        if (change == InputControlLayoutChange::Removed)
+        {
+            Send(MessageOf(RemoteMessageType::RemoveLayout, std::vector<uint8_t>(name.begin(), name.end())));
+            return;
+        }
+        if (change != InputControlLayoutChange::Added && change != InputControlLayoutChange::Replaced)
+            return;
+        std::string json;
+        try
+        {
+            const std::shared_ptr<Layouts::InputControlLayout> layout =
+                m_Manager.layouts().FindOrLoadLayout(Utilities::InternedString(name), false);
+            if (layout == nullptr)
+            {
+                InputLog::Info("layout '" + name + "' is not sent to remotes: it cannot be found");
+                return;
+            }
+            json = layout->ToJson();
+        }
+        catch (const std::exception& error)
+        {
+            InputLog::Info("layout '" + name + "' is not sent to remotes: " + error.what());
+            return;
+        }
+        Send(MessageOf(RemoteMessageType::NewLayout, std::vector<uint8_t>(json.begin(), json.end())));
     }
 
     void InputRemoting::SendEvent(const void* eventPtr, InputDevice* device)

@@ -20,6 +20,7 @@ namespace KolviEngine::InputSystem
     class InputDevice;
     class InputManager;
     enum class InputDeviceChange : int32_t;
+    enum class InputControlLayoutChange : int32_t;
 
     enum class RemoteMessageType : int32_t
     {
@@ -94,6 +95,9 @@ namespace KolviEngine::InputSystem
         void SendAllDevices();
         void SendDevice(InputDevice& device);
         void SendDeviceChange(InputDevice& device, InputDeviceChange change);
+        // An added or replaced layout goes out as its JSON text, a removed one as its name; a
+        // layout that cannot be loaded is noted and not sent.
+        void SendLayoutChange(const std::string& name, InputControlLayoutChange change);
         void SendEvent(const void* eventPtr, InputDevice* device);
         void Send(const RemoteMessage& message);
 
@@ -126,6 +130,7 @@ namespace KolviEngine::InputSystem
         std::vector<RemoteSender> m_Senders;
         int32_t m_EventListener = 0;
         int32_t m_DeviceListener = 0;
+        int32_t m_LayoutListener = 0;
     };
 
     template <>

@@ -7,6 +7,7 @@ namespace KolviEngine::InputSystem::InputLog
     namespace
     {
         Sink g_Sink = nullptr;
+        Sink g_InfoSink = nullptr;
     } // namespace
 
     Sink SetSink(Sink sink)
@@ -22,5 +23,20 @@ namespace KolviEngine::InputSystem::InputLog
             g_Sink(message);
         else
             std::fprintf(stderr, "%s\n", message.c_str());
+    }
+
+    Sink SetInfoSink(Sink sink)
+    {
+        Sink previous = g_InfoSink;
+        g_InfoSink = sink;
+        return previous;
+    }
+
+    void Info(const std::string& message)
+    {
+        if (g_InfoSink != nullptr)
+            g_InfoSink(message);
+        else
+            std::fprintf(stdout, "%s\n", message.c_str());
     }
 } // namespace KolviEngine::InputSystem::InputLog

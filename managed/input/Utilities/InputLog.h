@@ -11,4 +11,8 @@ namespace KolviEngine::InputSystem::InputLog
     // Returns the previous sink.
     Sink SetSink(Sink sink);
     void Error(const std::string& message);
+    // Notes that are no fault (a layout that could not be sent to a peer): to their own sink,
+    // else to standard output.
+    Sink SetInfoSink(Sink sink);
+    void Info(const std::string& message);
 } // namespace KolviEngine::InputSystem::InputLog

@@ -113,6 +113,42 @@ namespace input_remoting_tests
         EXPECT_EQ(sent.back(), RemoteMessageType::RemoveDevice);
     }
 
+    std::vector<std::string>* g_Noted = nullptr;
+
+    TEST_F(RemotingTest, LayoutChangesGoOutWhileSendingAndALayoutThatCannotLoadIsNotedNotSent)
+    {
+        std::vector<std::string> noted;
+        g_Noted = &noted;
+        const InputLog::Sink previous =
+            InputLog::SetInfoSink([](const std::string& line) { g_Noted->push_back(line); });
+        local->RegisterControlLayout(R"({"name":"Early","extend":"Gamepad"})");
+        EXPECT_TRUE(sent.empty()) << "nothing goes out before sending starts";
+        sender->StartSending();
+        sent.clear();
+
+        local->RegisterControlLayout(R"({"name":"Paddle","extend":"Gamepad","controls":[
+            {"name":"paddle","layout":"Button","offset":28,"bit":0}]})");
+        EXPECT_EQ(sent, std::vector<RemoteMessageType>{RemoteMessageType::NewLayout});
+        ASSERT_TRUE(remote->layouts().HasLayout(InternedString("Paddle")));
+        EXPECT_NE(remote->AddDevice("Paddle").TryGetChildControl("paddle"), nullptr)
+            << "the peer's layout is the whole merged one";
+
+        sent.clear();
+        local->RegisterControlLayout(R"({"name":"Broken","extend":"Missing"})");
+        EXPECT_TRUE(sent.empty());
+        ASSERT_EQ(noted.size(), 1u);
+        EXPECT_NE(noted[0].find("'Broken'"), std::string::npos);
+
+        sender->SendLayoutChange("Paddle", InputControlLayoutChange::Removed);
+        ASSERT_EQ(sent, std::vector<RemoteMessageType>{RemoteMessageType::RemoveLayout});
+        sender->StopSending();
+        sent.clear();
+        local->RegisterControlLayout(R"({"name":"Late","extend":"Gamepad"})");
+        EXPECT_TRUE(sent.empty()) << "nothing goes out once sending stops";
+        InputLog::SetInfoSink(previous);
+        g_Noted = nullptr;
+    }
+
     TEST_F(RemotingTest, EventsWalkOnlyWhatThePayloadHolds)
     {
         Keyboard& keyboard = dynamic_cast<Keyboard&>(local->AddDevice("Keyboard"));
