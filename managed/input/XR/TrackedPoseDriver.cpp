@@ -44,8 +44,8 @@ XK_END_CLASS()
 {
     struct TrackedPoseDriver::Native
     {
-        InputAction* positionAction = nullptr;
-        InputAction* rotationAction = nullptr;
+        InputAction* m_PositionAction = nullptr;
+        InputAction* m_RotationAction = nullptr;
         int32_t positionCallback = 0;
         int32_t rotationCallback = 0;
         InputManager* manager = nullptr;
@@ -77,82 +77,106 @@ XK_END_CLASS()
 
     InputAction* TrackedPoseDriver::positionAction()
     {
-        return native().positionAction;
+        return native().m_PositionAction;
     }
 
     InputAction* TrackedPoseDriver::rotationAction()
     {
-        return native().rotationAction;
+        return native().m_RotationAction;
     }
 
     void TrackedPoseDriver::SetPositionAction(InputAction * action)
     {
         UnbindPosition();
-        native().positionAction = action;
+        native().m_PositionAction = action;
         BindActions();
     }
 
     void TrackedPoseDriver::SetRotationAction(InputAction * action)
     {
         UnbindRotation();
-        native().rotationAction = action;
+        native().m_RotationAction = action;
         BindActions();
     }
 
     void TrackedPoseDriver::BindActions()
     {
+        BindPosition();
+        BindRotation();
+    }
+
+    void TrackedPoseDriver::BindPosition()
+    {
         Native& own = native();
-        if (!m_PositionBound && own.positionAction != nullptr)
-        {
-            own.positionCallback = own.positionAction->AddPerformed(
-                [this](const CallbackContext& context)
-                {
-                    const Vector3 value = context.ReadValue<Vector3>();
-                    m_CurrentPosition = KolviEngine::Vector3(value.x, value.y, value.z);
-                });
-            m_PositionBound = true;
-            own.positionAction->Enable();
-        }
-        if (!m_RotationBound && own.rotationAction != nullptr)
-        {
-            own.rotationCallback = own.rotationAction->AddPerformed(
-                [this](const CallbackContext& context)
-                {
-                    const Quaternion value = context.ReadValue<Quaternion>();
-                    m_CurrentRotation = KolviEngine::Quaternion(value.x, value.y, value.z, value.w);
-                });
-            m_RotationBound = true;
-            own.rotationAction->Enable();
-        }
+        if (m_PositionBound || own.m_PositionAction == nullptr)
+            return;
+        own.positionCallback =
+            own.m_PositionAction->AddPerformed([this](const CallbackContext& context) { OnPositionUpdate(context); });
+        m_PositionBound = true;
+        own.m_PositionAction->Enable();
+    }
+
+    void TrackedPoseDriver::BindRotation()
+    {
+        Native& own = native();
+        if (m_RotationBound || own.m_RotationAction == nullptr)
+            return;
+        own.rotationCallback =
+            own.m_RotationAction->AddPerformed([this](const CallbackContext& context) { OnRotationUpdate(context); });
+        m_RotationBound = true;
+        own.m_RotationAction->Enable();
+    }
+
+    void TrackedPoseDriver::OnPositionUpdate(const CallbackContext& context)
+    {
+        const Vector3 value = context.ReadValue<Vector3>();
+        m_CurrentPosition = KolviEngine::Vector3(value.x, value.y, value.z);
+    }
+
+    void TrackedPoseDriver::OnRotationUpdate(const CallbackContext& context)
+    {
+        const Quaternion value = context.ReadValue<Quaternion>();
+        m_CurrentRotation = KolviEngine::Quaternion(value.x, value.y, value.z, value.w);
     }
 
     void TrackedPoseDriver::UnbindPosition()
     {
         Native& own = native();
-        if (own.positionAction == nullptr || !m_PositionBound)
+        if (own.m_PositionAction == nullptr || !m_PositionBound)
             return;
-        own.positionAction->Disable();
-        own.positionAction->RemovePerformed(own.positionCallback);
+        own.m_PositionAction->Disable();
+        own.m_PositionAction->RemovePerformed(own.positionCallback);
         m_PositionBound = false;
     }
 
     void TrackedPoseDriver::UnbindRotation()
     {
         Native& own = native();
-        if (own.rotationAction == nullptr || !m_RotationBound)
+        if (own.m_RotationAction == nullptr || !m_RotationBound)
             return;
-        own.rotationAction->Disable();
-        own.rotationAction->RemovePerformed(own.rotationCallback);
+        own.m_RotationAction->Disable();
+        own.m_RotationAction->RemovePerformed(own.rotationCallback);
         m_RotationBound = false;
     }
 
     void TrackedPoseDriver::UpdateCallback()
     {
         InputManager* manager = native().manager;
-        const bool beforeRender = manager != nullptr && manager->currentUpdateType() == InputUpdateType::BeforeRender;
-        const bool wanted =
-            beforeRender ? m_UpdateType != UpdateType::Update : m_UpdateType != UpdateType::BeforeRender;
-        if (wanted)
+        if (manager != nullptr && manager->currentUpdateType() == InputUpdateType::BeforeRender)
+            OnBeforeRender();
+        else
+            OnUpdate();
+    }
+
+    void TrackedPoseDriver::OnUpdate()
+    {
+        if (m_UpdateType == UpdateType::UpdateAndBeforeRender || m_UpdateType == UpdateType::Update)
+            PerformUpdate();
+    }
+
+    void TrackedPoseDriver::OnBeforeRender()
+    {
+        if (m_UpdateType == UpdateType::UpdateAndBeforeRender || m_UpdateType == UpdateType::BeforeRender)
             PerformUpdate();
     }
 

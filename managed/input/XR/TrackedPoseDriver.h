@@ -16,6 +16,7 @@
 namespace KolviEngine::InputSystem
 {
     class InputAction;
+    struct CallbackContext;
 } // namespace KolviEngine::InputSystem
 
 namespace KolviEngine::InputSystem::XR
@@ -67,10 +68,21 @@ namespace KolviEngine::InputSystem::XR
         Native& native();
 
       private:
+        // Position first, then rotation.
         void BindActions();
+        // Each listens to its action's performed values and enables it; nothing when bound
+        // already or when there is no action.
+        void BindPosition();
+        void BindRotation();
         void UnbindPosition();
         void UnbindRotation();
+        void OnPositionUpdate(const CallbackContext& context);
+        void OnRotationUpdate(const CallbackContext& context);
+        // After each input update: a before-render update's pose for the before-render update
+        // types, any other's for the regular ones.
         void UpdateCallback();
+        void OnUpdate();
+        void OnBeforeRender();
     };
 } // namespace KolviEngine::InputSystem::XR
 
