@@ -544,6 +544,14 @@ namespace KolviEngine::InputSystem
         return *this;
     }
 
+    InteractiveRebinding&
+    InteractiveRebinding::SetExpectedControlClass(std::function<bool(const InputControl&)> isOfClass)
+    {
+        ThrowIfStarted();
+        m_ExpectedControlClass = std::move(isOfClass);
+        return *this;
+    }
+
     InteractiveRebinding& InteractiveRebinding::SetBindingMask(std::optional<InputBinding> mask)
     {
         m_BindingMask = std::move(mask);
@@ -741,6 +749,8 @@ namespace KolviEngine::InputSystem
                              [&](const std::string& path) { return InputControlPath::MatchesPrefix(path, *control); }))
                 continue;
             if (!m_ExpectedLayout.empty() && !LayoutIsOrIsBasedOn(*control))
+                continue;
+            if (m_ExpectedControlClass && !m_ExpectedControlClass(*control))
                 continue;
             const auto starting =
                 std::find(m_StartingActuationControls.begin(), m_StartingActuationControls.end(), control);
@@ -968,6 +978,7 @@ namespace KolviEngine::InputSystem
         m_TargetAction = nullptr;
         m_BindingMask.reset();
         m_ExpectedLayout.clear();
+        m_ExpectedControlClass = nullptr;
         m_IncludePaths.clear();
         m_ExcludePaths.clear();
         m_TargetBindingIndex = -1;

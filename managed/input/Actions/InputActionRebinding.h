@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -161,6 +162,17 @@ namespace KolviEngine::InputSystem
         InteractiveRebinding& SuppressMatchingEvents(bool value = true);
         InteractiveRebinding& SetCancelPath(std::string path);
         InteractiveRebinding& SetExpectedLayout(std::string layout);
+        // Candidates must also be of the C++ control class TControl (or derived from it); a
+        // class that is no control does not compile. InvalidOperationException while running.
+        template <class TControl> InteractiveRebinding& WithExpectedControlType()
+        {
+            static_assert(std::is_base_of_v<InputControl, TControl>, "the expected class must be a control class");
+            ThrowIfStarted();
+            return SetExpectedControlClass([](const InputControl& control)
+                                           { return dynamic_cast<const TControl*>(&control) != nullptr; });
+        }
+        // The class test of WithExpectedControlType; none lets every class through.
+        InteractiveRebinding& SetExpectedControlClass(std::function<bool(const InputControl&)> isOfClass);
         InteractiveRebinding& SetBindingMask(std::optional<InputBinding> mask);
         InteractiveRebinding& SetBindingGroup(std::string group);
         InteractiveRebinding& SetTargetBindingIndex(int32_t index);
@@ -210,6 +222,7 @@ namespace KolviEngine::InputSystem
         InputAction* m_TargetAction = nullptr;
         std::optional<InputBinding> m_BindingMask;
         std::string m_ExpectedLayout;
+        std::function<bool(const InputControl&)> m_ExpectedControlClass;
         std::vector<std::string> m_IncludePaths;
         std::vector<std::string> m_ExcludePaths;
         int32_t m_TargetBindingIndex = -1;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,62 @@ namespace input_rebinding_tests
         Keys({}, 2.1);
         Keys({Key::Space}, 2.2);
         EXPECT_EQ(performed, 1) << "the old key no longer triggers";
+    }
+
+    TEST_F(Rebinding, AnExpectedControlClassLeavesOnlyItsCandidates)
+    {
+        struct Row
+        {
+            const char* what;
+            std::function<void(InteractiveRebinding&)> expect;
+            std::vector<std::string> candidates;
+            const char* path;
+        };
+        const Row rows[] = {
+            {"any class", [](InteractiveRebinding&) {}, {"/Keyboard/t", "/Keyboard/anyKey"}, "<Keyboard>/t"},
+            {"keys",
+             [](InteractiveRebinding& r) { r.WithExpectedControlType<KeyControl>(); },
+             {"/Keyboard/t"},
+             "<Keyboard>/t"},
+            {"the any-key",
+             [](InteractiveRebinding& r) { r.WithExpectedControlType<AnyKeyControl>(); },
+             {"/Keyboard/anyKey"},
+             "<Keyboard>/anyKey"},
+            {"buttons take both",
+             [](InteractiveRebinding& r) { r.WithExpectedControlType<ButtonControl>(); },
+             {"/Keyboard/t", "/Keyboard/anyKey"},
+             "<Keyboard>/t"},
+            {"a class cleared again",
+             [](InteractiveRebinding& r)
+             {
+                 r.WithExpectedControlType<AnyKeyControl>();
+                 r.SetExpectedControlClass(nullptr);
+             },
+             {"/Keyboard/t", "/Keyboard/anyKey"},
+             "<Keyboard>/t"},
+        };
+        double time = 1.0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            InputActionRebinding::RemoveAllBindingOverrides(*jump);
+            std::unique_ptr<InteractiveRebinding> rebinding =
+                InputActionRebinding::CreateInteractiveRebinding(*jump, 0);
+            row.expect(*rebinding);
+            rebinding->Start();
+            EXPECT_THROW(rebinding->WithExpectedControlType<KeyControl>(), InvalidOperationException)
+                << "locked while running";
+            Keys({Letter('t')}, time);
+            std::vector<std::string> candidates;
+            for (InputControl* control : rebinding->candidates())
+                candidates.push_back(control->path());
+            EXPECT_EQ(candidates, row.candidates);
+            Keys({}, time + 0.1);
+            EXPECT_TRUE(rebinding->completed());
+            EXPECT_EQ(jump->bindings()[0].effectivePath(), row.path);
+            Keys({}, time + 0.2);
+            time += 1.0;
+        }
     }
 
     TEST_F(Rebinding, AMatchedEventIsSuppressedAndEscapeOrTheTimeoutCancels)
