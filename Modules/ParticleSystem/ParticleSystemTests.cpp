@@ -2742,6 +2742,78 @@ namespace particle_system_tests
         }
     }
 
+    // Emitters that move every frame, each feeding a birth sub-emitter of its own in local
+    // space, which takes its parent's particles into its own space: every system's transform
+    // is this frame's when its job runs (computed while the workers already run other
+    // systems' jobs), and four workers give the particles the updates give without any.
+    TEST_F(ParticleSystemFixture, MovingEmittersAndTheirSubEmittersUpdateAlikeOnAnyWorkerCount)
+    {
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
+        constexpr int kPairs = 20;
+        std::vector<std::vector<float>> positions;
+        for (const int workers : {0, 4})
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(workers);
+            const std::string run = std::to_string(workers);
+            std::vector<ParticleSystem*> parents, subs;
+            for (int i = 0; i < kPairs; ++i)
+            {
+                parents.push_back(MakeSystem(("Mover" + run + "_" + std::to_string(i)).c_str(),
+                                             [](ParticleSystem& s)
+                                             {
+                                                 NoBursts(s);
+                                                 Rate(s, 60);
+                                                 s.GetReadOnlyState().moveWithTransform =
+                                                     int32_t(ParticleSystemSimulationSpace::World);
+                                             }));
+                subs.push_back(MakeSystem(("Follower" + run + "_" + std::to_string(i)).c_str(),
+                                          [](ParticleSystem& s)
+                                          {
+                                              NoBursts(s);
+                                              Rate(s, 60);
+                                          }));
+                AddSubEmitter(*parents.back(), *subs.back(), SubEmitterType::Birth);
+            }
+            for (int frame = 0; frame < 12; ++frame)
+            {
+                for (int i = 0; i < kPairs; ++i)
+                {
+                    const float f = float(frame), k = float(i);
+                    parents[size_t(i)]->GetGameObject().GetComponent<Transform>().SetPosition(
+                        Vector3f(k + 0.5f * f, 0.25f * f, -k));
+                    subs[size_t(i)]->GetGameObject().GetComponent<Transform>().SetPosition(
+                        Vector3f(-k, 0.75f * f, 2.0f + 0.125f * f * k));
+                }
+                Frame();
+                for (ParticleSystem* s : {parents[0], subs[0], parents[kPairs - 1], subs[kPairs - 1]})
+                {
+                    const Vector3f at = s->GetGameObject().GetComponent<Transform>().GetPosition();
+                    const Vector3f emitter = s->GetState().emitterWorldMatrix.GetPosition();
+                    EXPECT_TRUE(at.x == emitter.x && at.y == emitter.y && at.z == emitter.z)
+                        << s->GetGameObject().GetName() << ", " << workers << " workers, frame " << frame;
+                }
+            }
+            std::vector<float> all;
+            for (ParticleSystem* s : subs)
+            {
+                const ParticleSystemParticles& p = s->GetParticles();
+                for (size_t i = 0; i < p.array_size(); ++i)
+                    all.insert(all.end(), {p.positionX[i], p.positionY[i], p.positionZ[i]});
+            }
+            EXPECT_FALSE(all.empty());
+            positions.push_back(all);
+            for (ParticleSystem* s : parents)
+                GetParticleSystemManagerPtr()->Remove(*s);
+            for (ParticleSystem* s : subs)
+                GetParticleSystemManagerPtr()->Remove(*s);
+        }
+        EXPECT_EQ(positions[0], positions[1]);
+    }
+
     // The module's start publishes the interface, fills both frame steps and installs the
     // production service; its stop puts everything back.
     TEST_F(ParticleSystemFixture, TheModulesStartInstallsItsStepsInterfaceAndService)

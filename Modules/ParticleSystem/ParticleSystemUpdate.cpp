@@ -167,6 +167,62 @@ struct ParticleSystemPipeline
         }
     }
 
+    // The emitter transforms the scheduling pass owes the systems it updates: those of the
+    // active list and the sub-emitters their trees reach. Each is computed just before its
+    // system's update data is made, so the workers run the first trees while the main thread
+    // still works through the rest; every system of a tree has its transform before any job
+    // of the tree can start (a parent's job places what it emits in its sub-emitters' space),
+    // and no job reads another tree's.
+    class DueTransforms
+    {
+      public:
+        explicit DueTransforms(const std::vector<ParticleSystem*>& systems)
+            : m_Systems(systems), m_Done(systems.size(), 0)
+        {
+        }
+        // Once a frame for each system.
+        void Refresh(ParticleSystem& system)
+        {
+            const int32_t at = Find(system);
+            if (at >= 0)
+            {
+                if (m_Done[size_t(at)])
+                    return;
+                m_Done[size_t(at)] = 1;
+            }
+            else
+            {
+                // A sub-emitter that had left the active list: it joins it this frame.
+                if (std::find(m_Others.begin(), m_Others.end(), &system) != m_Others.end())
+                    return;
+                m_Others.push_back(&system);
+            }
+            system.UpdateEmitterTransform();
+            system.m_State->refreshTransform = false;
+        }
+        // The systems no tree reached.
+        void RefreshTheRest()
+        {
+            for (ParticleSystem* system : m_Systems)
+                Refresh(*system);
+        }
+
+      private:
+        int32_t Find(const ParticleSystem& system) const
+        {
+            const int32_t index = system.GetActiveIndex();
+            if (index >= 0 && size_t(index) < m_Systems.size() && m_Systems[size_t(index)] == &system)
+                return index;
+            // Moved in the list by a script the pass ran, or not in it.
+            const auto it = std::find(m_Systems.begin(), m_Systems.end(), &system);
+            return it != m_Systems.end() ? int32_t(it - m_Systems.begin()) : -1;
+        }
+
+        const std::vector<ParticleSystem*>& m_Systems;
+        std::vector<char> m_Done;
+        std::vector<ParticleSystem*> m_Others;
+    };
+
     // Who flagged each sub-emitter this frame (its first parent).
     typedef std::vector<std::pair<ParticleSystem*, ParticleSystem*>> Flaggers;
 
@@ -209,8 +265,8 @@ struct ParticleSystemPipeline
     // Appends the sub-emitters of entry `at` and theirs, each after the deepest of its
     // parents. A sub-emitter that is the system itself or one it descends from closes a
     // cycle: it is an error, and the entry goes.
-    static void AddSubEmitters(std::vector<Entry>& tree, size_t at, std::vector<ParticleSystem*>& path, float scaled,
-                               float unscaled)
+    static void AddSubEmitters(std::vector<Entry>& tree, size_t at, std::vector<ParticleSystem*>& path,
+                               DueTransforms& transforms, float scaled, float unscaled)
     {
         ParticleSystemUpdateData& data = *tree[at].data;
         ParticleSystem& parent = *tree[at].system;
@@ -243,10 +299,11 @@ struct ParticleSystemPipeline
                 existing->system->RecycleUpdateData(existing->data);
                 existing->data = nullptr;
             }
+            transforms.Refresh(*sub);
             ParticleSystemUpdateData* subData = MakeUpdateData(*sub, FrameDelta(*sub, scaled, unscaled), data.flags);
             PreUpdate(*sub, *subData);
             tree.push_back(Entry{sub, subData, &parent, depth + 1});
-            AddSubEmitters(tree, tree.size() - 1, path, scaled, unscaled);
+            AddSubEmitters(tree, tree.size() - 1, path, transforms, scaled, unscaled);
         }
         path.pop_back();
     }
@@ -283,8 +340,10 @@ struct ParticleSystemPipeline
         batch.Added(cost);
     }
 
-    static void ScheduleTree(CostBatch& batch, ParticleSystem& root, float scaled, float unscaled)
+    static void ScheduleTree(CostBatch& batch, DueTransforms& transforms, ParticleSystem& root, float scaled,
+                             float unscaled)
     {
+        transforms.Refresh(root);
         ParticleSystemUpdateData* rootData = MakeUpdateData(root, FrameDelta(root, scaled, unscaled), 0);
         PreUpdate(root, *rootData);
         Entry rootEntry{&root, rootData, nullptr, 0};
@@ -297,7 +356,7 @@ struct ParticleSystemPipeline
         std::vector<Entry> tree;
         tree.push_back(rootEntry);
         std::vector<ParticleSystem*> path;
-        AddSubEmitters(tree, 0, path, scaled, unscaled);
+        AddSubEmitters(tree, 0, path, transforms, scaled, unscaled);
         TimeManager* time = GetTimeManagerPtr();
         const double now = time != nullptr ? time->GetCurTime() : 0.0;
         for (Entry& entry : tree)
@@ -325,12 +384,18 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
     if (manager == nullptr)
         return;
     const std::vector<ParticleSystem*> systems(manager->GetActive());
+    ParticleSystemPipeline::DueTransforms transforms(systems);
+    // An update still pending completes here, with its collision and trigger messages, whose
+    // handlers may read or move the systems after it: then each system's transform is
+    // computed right after its completion, before those of the systems that follow.
+    const bool completesUpdates =
+        std::any_of(systems.begin(), systems.end(), [](const ParticleSystem* s) { return s->m_UpdatePending; });
     for (ParticleSystem* system : systems)
     {
         system->SyncJobs();
         system->m_State->isSubEmitter = false;
-        system->UpdateEmitterTransform();
-        system->m_State->refreshTransform = false;
+        if (completesUpdates)
+            transforms.Refresh(*system);
     }
     GrantCollisionBudgets(systems);
     ParticleSystemPipeline::Flaggers flaggers;
@@ -340,7 +405,8 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
     CostBatch batch;
     for (ParticleSystem* system : systems)
         if (!system->m_State->isSubEmitter)
-            ParticleSystemPipeline::ScheduleTree(batch, *system, scaled, unscaled);
+            ParticleSystemPipeline::ScheduleTree(batch, transforms, *system, scaled, unscaled);
+    transforms.RefreshTheRest();
     batch.KickJobs();
 }
 
