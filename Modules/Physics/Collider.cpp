@@ -86,7 +86,11 @@ size_t PendingColliderReport::QueuedCount()
     return count;
 }
 
-Collider::Collider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+Collider::Collider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+    if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+        m_ContactOffset = manager->GetDefaultContactOffset();
+}
 
 Collider::~Collider()
 {
@@ -329,6 +333,9 @@ void Collider::Create(Rigidbody* leaveOut)
     }
     m_Shape->userData = this;
     m_Shape->setTrigger(m_IsTrigger);
+    // Without a manager when the collider was made the offset is 0, which the shape refuses:
+    // it keeps the layer's default.
+    m_Shape->setContactOffset(m_ContactOffset);
     Rigidbody* body = FindNewAttachedRigidbody(leaveOut);
     if (body != nullptr)
     {

@@ -114,6 +114,7 @@ class Collider : public Kolvi::Component
     // material type is not part of this program.
     int32_t GetMaterial() const { return m_Material; }
     bool GetIsTrigger() const { return m_IsTrigger; }
+    float GetContactOffset() const { return m_ContactOffset; }
     virtual void SetIsTrigger(bool trigger);
 
     // The body whose actor carries the shape; none on a static actor or without a shape.
@@ -194,6 +195,8 @@ class Collider : public Kolvi::Component
     Rigidbody* m_Body = nullptr;
     PhysicsScene* m_Scene = nullptr;
     int32_t m_Material = 0;
+    // The settings' default when the collider was made; later changes of the default leave it.
+    float m_ContactOffset = 0.0f;
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     bool m_WatchRegistered = false;

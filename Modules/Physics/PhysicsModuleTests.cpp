@@ -437,6 +437,27 @@ namespace physics_module_tests
         Object::DestroyAndFree(offset);
     }
 
+    // A collider's shape takes the settings' default contact offset of when the collider was
+    // made, also when the shape is rebuilt; colliders made earlier keep theirs.
+    TEST_F(PhysicsModuleTest, CollidersTakeTheDefaultContactOffsetOfWhenTheyWereMade)
+    {
+        const auto offset = [](Transform* t)
+        { return t->GetGameObject().QueryComponent<BoxCollider>()->GetShape()->getContactOffset(); };
+        Transform* early = Box("Early", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        EXPECT_EQ(0.01f, offset(early));
+        manager->SetDefaultContactOffset(0.03f);
+        Transform* late = Box("Late", Vector3f(3, 0, 0), Vector3f(1, 1, 1), 0, true);
+        EXPECT_EQ(0.03f, offset(late));
+        EXPECT_EQ(0.01f, offset(early));
+        late->GetGameObject().QueryComponent<BoxCollider>()->ReCreate();
+        EXPECT_EQ(0.03f, offset(late));
+        manager->SetDefaultContactOffset(-1.0f);
+        EXPECT_EQ(0.03f, manager->GetDefaultContactOffset());
+        EXPECT_EQ(0.03f, offset(Box("Refused", Vector3f(6, 0, 0), Vector3f(1, 1, 1))));
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_EQ("The default contact offset must be greater than zero", LoggedErrors()[0]);
+    }
+
     // A body turns no faster than the settings' limit when it was made: 50 rad/s by default,
     // 7 from settings stored before the limit was a setting.
     TEST_F(PhysicsModuleTest, ABodyTurnsNoFasterThanTheSettingsLimit)

@@ -10,9 +10,6 @@ namespace p3
 {
     namespace
     {
-        // Points at most this far apart count as touching (the kit keeps points a little
-        // beyond, to keep resting contacts stable).
-        constexpr float kContactOffset = 0.01f;
         // Touching pairs a world holds without a heap allocation each.
         constexpr int kContactPoolSize = 256;
 
@@ -593,7 +590,10 @@ namespace p3
                 if (!s0 || !s1 || s0 == s1)
                     continue;
                 const bool trigger = s0->isTrigger() || s1->isTrigger();
-                if (point.getDistance() > (trigger ? 0.0f : kContactOffset))
+                // The kit keeps points a little beyond the offsets, to keep resting contacts
+                // stable; those do not count as touching.
+                const float offset = trigger ? 0.0f : std::max(s0->getContactOffset(), s1->getContactOffset());
+                if (point.getDistance() > offset)
                     continue;
                 const bool swapped = s1 < s0;
                 const PairKey key{swapped ? s1 : s0, swapped ? s0 : s1};

@@ -405,6 +405,60 @@ namespace physics3d_tests
         EXPECT_TRUE(recorder.lines.empty());
     }
 
+    // A floating ball a gap above the ground touches it when the gap is within the larger of
+    // the two shapes' contact offsets. (A ball: the kit's box-box test finds no points while
+    // boxes are apart.)
+    TEST(Physics3DReports, APairTouchesWithinTheLargerContactOffset)
+    {
+        struct Case
+        {
+            const char* name;
+            float gap, ballOffset, groundOffset;
+            bool touching;
+        };
+        const Case cases[] = {
+            {"close, default offsets", 0.005f, kDefaultContactOffset, kDefaultContactOffset, true},
+            {"close, both offsets smaller", 0.005f, 0.001f, 0.001f, false},
+            {"close, only the ball's smaller", 0.005f, 0.001f, kDefaultContactOffset, true},
+            {"farther, default offsets", 0.013f, kDefaultContactOffset, kDefaultContactOffset, false},
+            {"farther, the ball's offset larger", 0.013f, 0.016f, kDefaultContactOffset, true},
+            {"farther, the ground's offset larger", 0.013f, kDefaultContactOffset, 0.016f, true},
+        };
+        for (const Case& c : cases)
+        {
+            Recorder recorder;
+            SceneDesc desc;
+            desc.gravity = Vec3{0, 0, 0};
+            Scene scene(desc);
+            scene.setSimulationEventCallback(&recorder);
+            Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0));
+            Body ball = MakeBody(scene, ActorKind::Dynamic, Geometry::Sphere(1.0f), At(0, 1.0f + c.gap, 0));
+            ground.shape->userData = const_cast<char*>("ground");
+            ball.shape->userData = const_cast<char*>("ball");
+            ASSERT_TRUE(ball.shape->setContactOffset(c.ballOffset));
+            ASSERT_TRUE(ground.shape->setContactOffset(c.groundOffset));
+            Step(scene, 3);
+            EXPECT_NEAR(1.0f + c.gap, ball.actor->getGlobalPose().p.y, 1e-4f) << c.name << ": the ball floats";
+            const std::vector<std::string> expected = {"found ball-ground", "persists ball-ground",
+                                                       "persists ball-ground"};
+            EXPECT_EQ(c.touching ? expected : std::vector<std::string>{}, recorder.lines) << c.name;
+        }
+    }
+
+    TEST(Physics3DShape, AContactOffsetMustBeFiniteAndPositive)
+    {
+        std::unique_ptr<Shape> shape = Shape::create(Geometry::Box({0.5f, 0.5f, 0.5f}), Material());
+        EXPECT_EQ(kDefaultContactOffset, shape->getContactOffset());
+        for (float bad :
+             {0.0f, -0.01f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        {
+            EXPECT_FALSE(shape->setContactOffset(bad)) << bad;
+            EXPECT_EQ(kDefaultContactOffset, shape->getContactOffset()) << bad;
+        }
+        EXPECT_TRUE(shape->setContactOffset(0.03f));
+        EXPECT_EQ(0.03f, shape->getContactOffset());
+    }
+
     TEST(Physics3DReports, AStepRunOnAnotherThreadRunsItsCompletionFirst)
     {
         struct ThreadDispatcher final : CpuDispatcher

@@ -119,6 +119,15 @@ namespace p3
         changed();
     }
 
+    bool Shape::setContactOffset(float offset)
+    {
+        if (!std::isfinite(offset) || !(offset > 0.0f))
+            return false;
+        // Read afresh at every step's reports: no rebuild needed.
+        m_ContactOffset = offset;
+        return true;
+    }
+
     void Shape::setEnabled(bool enabled)
     {
         if (m_Enabled == enabled)

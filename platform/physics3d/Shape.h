@@ -38,6 +38,9 @@ namespace p3
         bool isValid() const;
     };
 
+    // The contact offset of a new shape.
+    constexpr float kDefaultContactOffset = 0.01f;
+
     class Shape
     {
       public:
@@ -58,6 +61,13 @@ namespace p3
         void setSimulationFilterData(const FilterData& filter);
         bool isTrigger() const { return m_Trigger; }
         void setTrigger(bool trigger);
+        // How far apart this shape and another may be and still count as touching: a pair
+        // touches within the larger offset of its two shapes. The kit keeps manifold points
+        // only within its own breaking threshold (about 2% of the smaller shape's size), so a
+        // larger offset is honoured up to that distance. False (offset unchanged) unless finite
+        // and positive.
+        float getContactOffset() const { return m_ContactOffset; }
+        bool setContactOffset(float offset);
         // A shape that takes no part in the simulation and no query.
         bool isEnabled() const { return m_Enabled; }
         void setEnabled(bool enabled);
@@ -74,6 +84,7 @@ namespace p3
         Pose m_LocalPose;
         Material m_Material;
         FilterData m_Filter;
+        float m_ContactOffset = kDefaultContactOffset;
         bool m_Trigger = false;
         bool m_Enabled = true;
         Actor* m_Actor = nullptr;
