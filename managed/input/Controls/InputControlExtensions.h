@@ -9,6 +9,7 @@
 // updates.
 #include "input/Controls/InputControlTypes.h"
 #include "input/Events/InputEvent.h"
+#include "input/Utilities/InputErrors.h"
 
 #include <vector>
 
@@ -111,6 +112,18 @@ namespace KolviEngine::InputSystem
         {
             TValue value{};
             return TryReadValueFromEvent(control, eventPtr, value) ? value : TValue{};
+        }
+
+        // The control itself or its nearest ancestor of the class TControl, walking the parent
+        // links; null when none is. ArgumentNullException for no control.
+        template <class TControl> TControl* FindAncestorOfType(InputControl* control)
+        {
+            if (control == nullptr)
+                throw ArgumentNullException("control");
+            for (InputControl* current = control; current != nullptr; current = current->parent())
+                if (auto* typed = dynamic_cast<TControl*>(current))
+                    return typed;
+            return nullptr;
         }
     } // namespace InputControlExtensions
 } // namespace KolviEngine::InputSystem

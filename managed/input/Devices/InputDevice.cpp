@@ -847,15 +847,12 @@ namespace KolviEngine::InputSystem
     {
         if (!eventPtr.IsA(LowLevel::StateEvent::Type) || eventPtr.stateFormat() != TouchState::kFormat)
             return false;
-        for (InputControl* current = &control; current != nullptr; current = current->parent())
-            if (auto* touch = dynamic_cast<TouchControl*>(current))
-            {
-                if (touch != primaryTouch || touch->parent() != this)
-                    return false;
-                offset = primaryTouch->stateBlock().byteOffset;
-                return true;
-            }
-        return false;
+        // Only the primary touch's record (or a part of it) sits where a touch event's state goes.
+        const TouchControl* touch = InputControlExtensions::FindAncestorOfType<TouchControl>(&control);
+        if (touch == nullptr || touch != primaryTouch || touch->parent() != this)
+            return false;
+        offset = primaryTouch->stateBlock().byteOffset;
+        return true;
     }
 
     // ---- Sensors ----

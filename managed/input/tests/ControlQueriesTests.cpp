@@ -57,6 +57,33 @@ namespace input_control_queries_tests
         }
     };
 
+    TEST(ControlQueries, AnAncestorOfAClassIsTheControlItselfOrTheNearestAbove)
+    {
+        using InputControlExtensions::FindAncestorOfType;
+        InputManager manager;
+        auto& screen = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        InputControl* x = screen.primaryTouch->position->x;
+        struct Row
+        {
+            const char* what;
+            const InputControl* found;
+            const InputControl* expected;
+        };
+        const Row rows[] = {
+            {"a touch above a part of it", FindAncestorOfType<TouchControl>(x), screen.primaryTouch},
+            {"the control itself", FindAncestorOfType<TouchControl>(screen.primaryTouch), screen.primaryTouch},
+            {"the nearest of two", FindAncestorOfType<Vector2Control>(x), screen.primaryTouch->position},
+            {"the device at the root", FindAncestorOfType<InputDevice>(x), &screen},
+            {"none above the device", FindAncestorOfType<TouchControl>(&screen), nullptr},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            EXPECT_EQ(row.found, row.expected);
+        }
+        EXPECT_THROW(FindAncestorOfType<TouchControl>(nullptr), ArgumentNullException);
+    }
+
     TEST(ControlQueries, PressedActuatedAndDefaultFollowTheState)
     {
         Probe probe;
