@@ -17,20 +17,8 @@ namespace KolviEngine::InputSystem
         }
 
         // The compound control layouts: each a class and the children the class finds by name.
-        // The plain controls' layouts are their classes' (ControlClasses below).
+        // The plain controls' and the vectors' layouts are their classes' (ControlClasses below).
         const char* const kControlLayouts[] = {
-            R"({"name":"Vector2","type":"Vector2Control","controls":[
-                {"name":"x","layout":"Axis","offset":0,"format":"FLT","displayName":"X"},
-                {"name":"y","layout":"Axis","offset":4,"format":"FLT","displayName":"Y"}]})",
-            R"({"name":"Vector3","type":"Vector3Control","controls":[
-                {"name":"x","layout":"Axis","offset":0,"format":"FLT","displayName":"X"},
-                {"name":"y","layout":"Axis","offset":4,"format":"FLT","displayName":"Y"},
-                {"name":"z","layout":"Axis","offset":8,"format":"FLT","displayName":"Z"}]})",
-            R"({"name":"Quaternion","type":"QuaternionControl","controls":[
-                {"name":"x","layout":"Axis","displayName":"X"},
-                {"name":"y","layout":"Axis","displayName":"Y"},
-                {"name":"z","layout":"Axis","displayName":"Z"},
-                {"name":"w","layout":"Axis","displayName":"W"}]})",
             R"({"name":"Stick","type":"StickControl","controls":[
                 {"name":"x","layout":"Axis","offset":0,"format":"FLT","minValue":"-1","maxValue":"1",
                  "processors":"axisDeadzone","displayName":"X"},
@@ -137,6 +125,27 @@ namespace KolviEngine::InputSystem
             InputTypeDescription touch =
                 InputTypeDescription::Class("TouchControl", InputTypeDescription::TypedInputControl(TouchStateType()));
 
+            // The vectors' axes are properties of their classes, at the offsets of their
+            // components (the quaternion's are placed by the builder).
+            ControlClasses()
+            {
+                const auto axis = [this](const char* name, uint32_t offset, const char* format, const char* display)
+                {
+                    InputControlAttribute attribute;
+                    attribute.layout = "Axis";
+                    attribute.offset = offset;
+                    attribute.format = format;
+                    attribute.displayName = display;
+                    return Layouts::InputMemberDescription{name, &this->axis, Layouts::InputMemberKind::Property,
+                                                           0,    {attribute}, false};
+                };
+                constexpr uint32_t kPlaced = Layouts::ControlItem::kInvalidOffset;
+                vector2.properties = {axis("x", 0, "FLT", "X"), axis("y", 4, "FLT", "Y")};
+                vector3.properties = {axis("x", 0, "FLT", "X"), axis("y", 4, "FLT", "Y"), axis("z", 8, "FLT", "Z")};
+                quaternion.properties = {axis("x", kPlaced, "", "X"), axis("y", kPlaced, "", "Y"),
+                                         axis("z", kPlaced, "", "Z"), axis("w", kPlaced, "", "W")};
+            }
+
             static const ControlClasses& Get()
             {
                 static const ControlClasses classes;
@@ -151,7 +160,7 @@ namespace KolviEngine::InputSystem
             }
         };
 
-        // The plain controls' layouts, which hold no items of their own.
+        // The plain controls' and the vectors' layouts.
         void RegisterControlClassLayouts(Layouts::InputControlLayoutCollection& layouts)
         {
             const ControlClasses& classes = ControlClasses::Get();
@@ -161,7 +170,9 @@ namespace KolviEngine::InputSystem
                   std::pair{"AnyKey", &classes.anyKey}, std::pair{"DiscreteButton", &classes.discreteButton},
                   std::pair{"DpadAxis", &classes.dpadAxis}, std::pair{"Integer", &classes.integer},
                   std::pair{"Digital", &classes.integer}, std::pair{"Double", &classes.real},
-                  std::pair{"TouchPhase", &classes.touchPhaseControl}, std::pair{"TouchPress", &classes.touchPress}})
+                  std::pair{"TouchPhase", &classes.touchPhaseControl}, std::pair{"TouchPress", &classes.touchPress},
+                  std::pair{"Vector2", &classes.vector2}, std::pair{"Vector3", &classes.vector3},
+                  std::pair{"Quaternion", &classes.quaternion}})
                 layouts.RegisterLayout(*type, name);
         }
         using Layouts::InputMemberDescription;

@@ -517,7 +517,8 @@ namespace input_layout_from_type_tests
             // A JSON layout continues with its base; without one it stands for a plain device.
             {"Trigger", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false, false},
             {"PadPlus", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false, true},
-            {"Vector2", &InputTypeDescription::InputDeviceType(), nullptr, false, false, false},
+            {"Vector2", BuiltInLayouts::FindControlClass("Vector2Control"), &vector2, false, true, false},
+            {"Stick", &InputTypeDescription::InputDeviceType(), nullptr, false, false, false},
             {"Gamepad", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false, true},
             // A builder's layout has no class to look up, but a layout read without one is a device.
             {"Built", nullptr, nullptr, false, false, true},
