@@ -843,6 +843,39 @@ namespace physics_module_tests
 
     // Re-parenting moves a collider to the body that owns it now and back to a static actor
     // when it leaves, and a re-parented body takes its depth from its new ancestors.
+    // A body asleep under an awake parent body stays where the world has it: the write-back
+    // puts its transform back after the parent's carried it along. Under a sleeping parent,
+    // or at the root, a sleeping body's transform is left alone.
+    TEST_F(PhysicsModuleTest, ASleepingBodyUnderAnAwakeParentBodyStaysWhereItSleeps)
+    {
+        Transform* parent = Box("Parent", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* child = Box("Child", Vector3f(0, 8, 0), Vector3f(1, 1, 1), 0, true);
+        child->SetParent(parent);
+        PhysicsManager::SyncTransforms();
+        for (Transform* t : {parent, child})
+            BodyOf(t)->SetUseGravity(false);
+        ASSERT_EQ(BodyOf(parent), BodyOf(child)->ParentRigidbody());
+        EXPECT_EQ(nullptr, BodyOf(parent)->ParentRigidbody());
+        ASSERT_TRUE(BodyOf(parent)->SetVelocity(Vector3f(1, 0, 0)));
+        BodyOf(child)->Sleep();
+        Step(10);
+        ASSERT_TRUE(BodyOf(child)->IsSleeping());
+        EXPECT_GT(parent->GetPosition().x, 0.15f) << "the parent moved";
+        EXPECT_NEAR(0.0f, child->GetPosition().x, 1e-4f) << "the child's transform stays with its body";
+        EXPECT_NEAR(8.0f, child->GetPosition().y, 1e-4f);
+        EXPECT_NEAR(0.0f, BodyOf(child)->GetPosition().x, 1e-4f) << "and its body was not carried along";
+
+        // Both asleep: a script's move of the parent carries the child's transform, which the
+        // write-back leaves, and the child's body follows it.
+        const float offset = child->GetPosition().x - parent->GetPosition().x;
+        BodyOf(parent)->Sleep();
+        parent->SetPosition(Vector3f(-2, 5, 0));
+        Step();
+        EXPECT_NEAR(-2.0f + offset, child->GetPosition().x, 1e-4f);
+        EXPECT_NEAR(-2.0f + offset, BodyOf(child)->GetPosition().x, 1e-4f);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     TEST_F(PhysicsModuleTest, ReparentedCollidersAndBodiesFollowTheirNewParents)
     {
         Transform* root = Make("Root");

@@ -981,6 +981,18 @@ void Rigidbody::Sleep()
         m_Actor->putToSleep();
 }
 
+const Rigidbody* Rigidbody::ParentRigidbody() const
+{
+    const Transform* transform = GetGameObject().QueryComponent<Transform>();
+    for (const Transform* t = transform != nullptr ? transform->GetParent() : nullptr; t != nullptr; t = t->GetParent())
+    {
+        const GameObject* go = t->GetGameObjectPtr();
+        if (const Rigidbody* body = go != nullptr ? go->QueryComponent<Rigidbody>() : nullptr)
+            return body;
+    }
+    return nullptr;
+}
+
 void Rigidbody::WritePoseToTransform()
 {
     if (!m_Actor || GetGameObjectPtr() == nullptr)
@@ -991,8 +1003,14 @@ void Rigidbody::WritePoseToTransform()
     // A kinematic body placed by its transform leaves the transform as it is.
     if (m_IsKinematic && m_PoseFromTransform)
         return;
+    // A sleeping body is written back only while its parent body is awake: the parent's
+    // write-back just carried this body's transform along, and the body did not move.
     if (m_Actor->isSleeping())
-        return;
+    {
+        const Rigidbody* parent = ParentRigidbody();
+        if (parent == nullptr || parent->m_Actor == nullptr || parent->m_Actor->isSleeping())
+            return;
+    }
     const p3::Pose pose = m_Actor->getGlobalPose();
     transform->SetPositionAndRotation(RigidbodyFromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
     GameObject& gameObject = GetGameObject();

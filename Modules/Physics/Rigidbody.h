@@ -180,8 +180,11 @@ class Rigidbody : public Kolvi::Component
     // its transform (the write-back then leaves the transform alone) or a move or teleport of
     // the body (the write-back then carries the transform to where the step took the body).
     // Without `teleport` a kinematic body takes the transform's pose as its target, reached
-    // over the next step (an animator's write); a dynamic body is always put there.
+    // over the next step (an animator's write); a dynamic body is always put there. A
+    // sleeping body is written back only while its parent body is awake.
     void WritePoseToTransform();
+    // The body on the nearest ancestor that has one, active or not; none at the root.
+    const Rigidbody* ParentRigidbody() const;
     void SetPoseFromTransform(bool teleport = true);
     bool IsPoseFromTransform() const { return m_PoseFromTransform; }
     // Interpolation (Interpolation() 1) and extrapolation (2) between fixed steps. A step
