@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -169,18 +170,8 @@ namespace
 
 bool IsRendererKindWithoutBufferPool(const GfxDevice& device)
 {
-    switch (device.GetRenderer())
-    {
-    case kGfxRendererPS4:
-    case kGfxRendererMetal:
-    case kGfxRendererD3D12:
-    case kGfxRendererVulkan:
-    case kGfxRendererSwitch:
-    case kGfxRendererXboxOneD3D12:
-        return true;
-    default:
-        return false;
-    }
+    // The same renderers hand out frame geometry from a pool of their own.
+    return UsesPooledGeometryBuffers(device);
 }
 
 void InitializeParticleBufferPools()
