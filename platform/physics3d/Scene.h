@@ -12,7 +12,8 @@
 //   [x] Queries: ray (closest, all), sphere sweep (closest, all), sphere and box overlaps,
 //       all filtered by layer mask and trigger choice, their arguments checked here
 //   [x] Contact reports from the manifolds after each step (touch found, persists, lost,
-//       with points), trigger reports (found, lost); none for trigger against trigger
+//       with points), trigger reports (found, lost); none for trigger against trigger;
+//       a pair touches within the larger contact offset of its shapes
 //   [x] Body tuning: centre-of-mass frame (the body sits at its centre of mass, its shapes
 //       around it), inertia tensor (set, or from the shapes), locked axes, continuous
 //       detection (a swept sphere inside the body), solver counts per actor, a maximum
@@ -22,7 +23,9 @@
 //       dynamic actors; Bullet has no velocity count), the maximum depenetration velocity
 //       and the bounce threshold (Bullet has neither per body or world), speculative
 //       contacts apart from the sweep (both continuous flags sweep), height fields,
-//       joint kinds other than the fixed one, character controllers, a debugger connection
+//       joint kinds other than the fixed one, character controllers, a debugger connection,
+//       contact offsets beyond Bullet's breaking threshold (about 2% of a shape's size; its
+//       box-box test finds no points at all while boxes are apart), a rest offset
 //
 // The calls keep the kit's names where they do its work (getGlobalPose, setKinematicTarget,
 // getShapes, getNbActors, setSimulationEventCallback, getSimulationFilterData, ...); the
