@@ -60,6 +60,31 @@ namespace
 {
     constexpr uint8_t kDefaultParticleStreams[] = {0, 1, 3, 4};
 
+    // Data of version 2 or older chose its streams with a bit mask; each bit stands for
+    // these streams, appended in bit order.
+    struct LegacyStreamBit
+    {
+        uint32_t bit;
+        uint8_t streams[3];
+        uint8_t count;
+    };
+    constexpr LegacyStreamBit kLegacyStreamBits[] = {
+        {0x1, {0}, 1},        {0x2, {1}, 1},       {0x4, {2}, 1},       {0x8, {3}, 1},         {0x10, {4, 5}, 2},
+        {0x20, {5, 8, 9}, 3}, {0x40, {10, 11}, 2}, {0x80, {14, 12}, 2}, {0x100, {16, 15}, 2},  {0x200, {19, 31}, 2},
+        {0x400, {21, 22}, 2}, {0x800, {34}, 1},    {0x1000, {38}, 1},   {0x2000, {25, 27}, 2},
+    };
+    // What older data without a mask had: position, normal, colour and two UV sets.
+    constexpr int32_t kLegacyDefaultStreamMask = 0x1B;
+
+    std::vector<uint8_t> StreamsOfLegacyMask(int32_t mask)
+    {
+        std::vector<uint8_t> streams;
+        for (const LegacyStreamBit& entry : kLegacyStreamBits)
+            if ((uint32_t(mask) & entry.bit) != 0)
+                streams.insert(streams.end(), entry.streams, entry.streams + entry.count);
+        return streams;
+    }
+
     ParticleSystemRenderer& ParticleRendererOf(const BaseRenderer* renderer)
     {
         return *static_cast<ParticleSystemRenderer*>(static_cast<Renderer*>(const_cast<BaseRenderer*>(renderer)));
@@ -853,6 +878,8 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
              ++i)
             streams.push_back(m_VertexStreams[i]);
     transfer.Transfer(streams, "m_VertexStreams");
+    // Data without the list (older versions) keeps the list the renderer has.
+    const bool streamsStored = !transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty();
     transfer.Align();
     for (int k = 0; k < 4; ++k)
     {
@@ -874,9 +901,39 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
             WarningStringObject(kParticleStreamListTooLongWarning, GetInstanceID());
             streams.resize(kMaxParticleVertexStreams);
         }
-        SetVertexStreams(streams.data(), streams.size());
+        if (streamsStored)
+            SetVertexStreams(streams.data(), streams.size());
+        if (transfer.IsSafeBinaryRead())
+            UpgradeStoredSettings(transfer);
         if (m_Settings.renderMode != modeBefore || m_Settings.enableGPUInstancing != instancingBefore)
             m_LayoutValid = false;
+    }
+}
+
+template <class TransferFunction> void ParticleSystemRenderer::UpgradeStoredSettings(TransferFunction& transfer)
+{
+    // Older data had no colour-space or instancing switch: it was drawn without them.
+    if (transfer.StoredVersionAtMost(5))
+        m_Settings.applyActiveColorSpace = false;
+    if (transfer.StoredVersionAtMost(4))
+        m_Settings.enableGPUInstancing = false;
+    if (transfer.StoredVersionAtMost(3))
+    {
+        // Mesh particles were placed in the system's space, and a stretched quad's pivot
+        // counted in whole lengths where it now counts in half lengths.
+        if (m_Settings.renderMode == ParticleRenderMode::Mesh)
+            m_Settings.renderAlignment = ParticleRenderAlignment::Local;
+        if (m_Settings.renderMode == ParticleRenderMode::Stretch)
+            m_Settings.pivot = m_Settings.pivot * 0.5f;
+    }
+    if (transfer.StoredVersionAtMost(2))
+    {
+        int32_t mask = kLegacyDefaultStreamMask;
+        transfer.Transfer(mask, "m_VertexStreamMask");
+        const std::vector<uint8_t> streams = StreamsOfLegacyMask(mask);
+        SetVertexStreams(streams.data(), streams.size());
+        if (transfer.StoredVersionAtMost(1) && mask != kLegacyDefaultStreamMask)
+            m_Settings.useCustomVertexStreams = true;
     }
 }
 

@@ -256,6 +256,9 @@ class ParticleSystemRenderer : public Renderer
     ~ParticleSystemRenderer() override;
 
   private:
+    // The checked reader's upgrades of settings stored by older versions, after all fields
+    // are read.
+    template <class TransferFunction> void UpgradeStoredSettings(TransferFunction& transfer);
     // The particle bounds in world space for a transform now at `position`.
     AABB ParticleBoundsAt(const Vector3f& position) const;
     friend void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded);

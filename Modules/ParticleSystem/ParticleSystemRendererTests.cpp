@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
@@ -158,6 +159,92 @@ namespace particle_renderer_tests
             EXPECT_EQ(read->UpdateVertexLayout().vertexStride, 12 + 4 + 8 + 12 + 4);
         }
         EXPECT_TRUE(LoggedWarnings().empty());
+    }
+
+    // The fields older versions stored that their upgrades look at.
+    struct StoredOldRenderer
+    {
+        int version = 6;
+        uint16_t renderMode = 0;
+        Vector3f pivot = Vector3f(1, 2, 4);
+        bool useCustomVertexStreams = false;
+        bool enableGPUInstancing = true;
+        bool applyActiveColorSpace = true;
+        bool hasMask = false;
+        int32_t mask = 0;
+        static const char* GetTypeString() { return "ParticleSystemRenderer"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(renderMode, "m_RenderMode");
+            MathTransfer::Vector3 storedPivot{pivot};
+            transfer.Transfer(storedPivot, "m_Pivot");
+            transfer.Transfer(useCustomVertexStreams, "m_UseCustomVertexStreams");
+            transfer.Transfer(enableGPUInstancing, "m_EnableGPUInstancing");
+            transfer.Transfer(applyActiveColorSpace, "m_ApplyActiveColorSpace");
+            if (hasMask)
+                transfer.Transfer(mask, "m_VertexStreamMask");
+        }
+    };
+
+    // Data of older versions read through the checked reader take the upgrades of their
+    // version: colour space, instancing, mesh alignment, stretched pivot and the legacy
+    // stream mask.
+    TEST_F(ParticleRendererFixture, OlderStoredRenderersAreUpgradedByTheirVersion)
+    {
+        using S = std::vector<uint8_t>;
+        const uint16_t billboard = uint16_t(ParticleRenderMode::Billboard);
+        const uint16_t stretch = uint16_t(ParticleRenderMode::Stretch);
+        const uint16_t mesh = uint16_t(ParticleRenderMode::Mesh);
+        struct Case
+        {
+            const char* name;
+            int version;
+            uint16_t mode;
+            bool hasMask;
+            int32_t mask;
+            bool colorSpace, instancing, custom;
+            ParticleRenderAlignment alignment;
+            Vector3f pivot;
+            S streams;
+        } const cases[] = {
+            {"current", 6, stretch, false, 0, true, true, false, ParticleRenderAlignment::View, Vector3f(1, 2, 4),
+             S{0, 1, 3, 4}},
+            {"version 5", 5, billboard, false, 0, false, true, false, ParticleRenderAlignment::View, Vector3f(1, 2, 4),
+             S{0, 1, 3, 4}},
+            {"version 4", 4, billboard, false, 0, false, false, false, ParticleRenderAlignment::View, Vector3f(1, 2, 4),
+             S{0, 1, 3, 4}},
+            {"version 3 stretched", 3, stretch, false, 0, false, false, false, ParticleRenderAlignment::View,
+             Vector3f(0.5f, 1, 2), S{0, 1, 3, 4}},
+            {"version 3 mesh", 3, mesh, false, 0, false, false, false, ParticleRenderAlignment::Local,
+             Vector3f(1, 2, 4), S{0, 1, 3, 4}},
+            {"version 2 without a mask", 2, billboard, false, 0, false, false, false, ParticleRenderAlignment::View,
+             Vector3f(1, 2, 4), S{0, 1, 3, 4, 5}},
+            {"version 2 with a mask", 2, billboard, true, 0x2009, false, false, false, ParticleRenderAlignment::View,
+             Vector3f(1, 2, 4), S{0, 3, 25, 27}},
+            {"version 1 with every old bit", 1, billboard, true, 0x7FF, false, false, true,
+             ParticleRenderAlignment::View, Vector3f(1, 2, 4),
+             S{0, 1, 2, 3, 4, 5, 5, 8, 9, 10, 11, 14, 12, 16, 15, 19, 31, 21, 22}},
+            {"version 1 with the old default", 1, billboard, true, 0x1B, false, false, false,
+             ParticleRenderAlignment::View, Vector3f(1, 2, 4), S{0, 1, 3, 4, 5}},
+        };
+        for (const Case& c : cases)
+        {
+            StoredOldRenderer stored;
+            stored.version = c.version;
+            stored.renderMode = c.mode;
+            stored.hasMask = c.hasMask;
+            stored.mask = c.mask;
+            ParticleSystemRenderer* read = MakeRenderer(c.name);
+            ReadParticleValueChecked(stored, *read);
+            const ParticleSystemRendererSettings& r = read->GetSettings();
+            EXPECT_EQ(r.applyActiveColorSpace, c.colorSpace) << c.name;
+            EXPECT_EQ(r.enableGPUInstancing, c.instancing) << c.name;
+            EXPECT_EQ(r.useCustomVertexStreams, c.custom) << c.name;
+            EXPECT_EQ(r.renderAlignment, c.alignment) << c.name;
+            EXPECT_EQ(r.pivot, c.pivot) << c.name;
+            EXPECT_EQ(Streams(*read), c.streams) << c.name;
+        }
     }
 
     // A stored list of 50 numbers: the renderer keeps the first 46 and warns once.
