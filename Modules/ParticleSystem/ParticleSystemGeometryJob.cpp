@@ -627,6 +627,18 @@ namespace
                 v[1] = particle.noiseImpulse.y;
                 v[2] = particle.noiseImpulse.z;
                 break;
+            case ParticleSystemVertexStream::CustomA1:
+            case ParticleSystemVertexStream::CustomA2:
+            case ParticleSystemVertexStream::CustomA3:
+            case ParticleSystemVertexStream::CustomA4:
+                std::memcpy(v, &particle.customA.x, size_t(components) * 4);
+                break;
+            case ParticleSystemVertexStream::CustomB1:
+            case ParticleSystemVertexStream::CustomB2:
+            case ParticleSystemVertexStream::CustomB3:
+            case ParticleSystemVertexStream::CustomB4:
+                std::memcpy(v, &particle.customB.x, size_t(components) * 4);
+                break;
             default:
                 if (stream >= uint32_t(ParticleSystemVertexStream::FixedRandom1) &&
                     stream <= uint32_t(ParticleSystemVertexStream::AgeRandom4))
@@ -637,8 +649,7 @@ namespace
                     for (int c = 0; c < components; ++c)
                         v[c] = RandomFromSeed(base + uint32_t(c));
                 }
-                // Custom data and the mesh slot of a quad are 0; UV2 and UV3 are reserved and
-                // written as 0.
+                // The mesh slot of a quad is 0; UV2 and UV3 are reserved and written as 0.
                 break;
             }
             StoreStream(out, v, bytes);
@@ -1094,6 +1105,8 @@ uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings
         needs |= kParticleDrawInverseLifetime;
     if (streams && listed(ParticleSystemVertexStream::NoiseTotal1, ParticleSystemVertexStream::NoiseKick3))
         needs |= kParticleDrawNoise;
+    if (streams && listed(ParticleSystemVertexStream::CustomA1, ParticleSystemVertexStream::CustomB4))
+        needs |= kParticleDrawCustomData;
     return needs;
 }
 
@@ -1139,6 +1152,12 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t
     take(out.noiseImpulseX, particles.noiseImpulse[0], noiseImpulse);
     take(out.noiseImpulseY, particles.noiseImpulse[1], noiseImpulse);
     take(out.noiseImpulseZ, particles.noiseImpulse[2], noiseImpulse);
+    const bool custom = (needs & kParticleDrawCustomData) != 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        take(out.customA[c], particles.customData1[c], custom && particles.usesCustomData1);
+        take(out.customB[c], particles.customData2[c], custom && particles.usesCustomData2);
+    }
     out.sheetPosition.clear();
     if ((needs & kParticleDrawVelocity) == 0)
     {
@@ -1356,6 +1375,12 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     ParticleRenderAlignment alignment = settings.renderAlignment;
     if ((params.flags & kParticleGeometryAlignToDirection) != 0)
         alignment = ParticleRenderAlignment::Local;
+    // A shadow caster's meshes face the light's view as a whole, like its quads; a stored
+    // alignment this build does not know draws as View.
+    if ((alignment == ParticleRenderAlignment::Facing && (params.flags & kParticleGeometryShadowPass) != 0) ||
+        int32_t(alignment) < int32_t(ParticleRenderAlignment::View) ||
+        int32_t(alignment) > int32_t(ParticleRenderAlignment::Velocity))
+        alignment = ParticleRenderAlignment::View;
     const float roll = !settings.allowRoll && (alignment == ParticleRenderAlignment::View ||
                                                alignment == ParticleRenderAlignment::Facing)
                            ? ComputeCameraRollAngle(params.cameraRotation)
@@ -1388,8 +1413,10 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     case ParticleRenderAlignment::Local:
         QuaternionColumns(params.systemRotation, a);
         break;
-    case ParticleRenderAlignment::View:
-        QuaternionColumns(params.cameraRotation, a);
+    case ParticleRenderAlignment::World:
+        a[0] = Vector3f(1, 0, 0);
+        a[1] = Vector3f(0, 1, 0);
+        a[2] = Vector3f(0, 0, 1);
         break;
     case ParticleRenderAlignment::Facing:
     {
@@ -1410,9 +1437,7 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
         break;
     }
     default:
-        a[0] = Vector3f(1, 0, 0);
-        a[1] = Vector3f(0, 1, 0);
-        a[2] = Vector3f(0, 0, 1);
+        QuaternionColumns(params.cameraRotation, a);
         break;
     }
     const auto aligned = [&](const Vector3f& c)

@@ -237,6 +237,8 @@ struct ParticleDrawInput
     // when the buffer keeps none.
     Vector3f noiseSum;
     Vector3f noiseImpulse;
+    // The custom-data module's two vectors; zero when the buffer keeps none.
+    Vector4f customA, customB;
 };
 
 // The arrays of a snapshot beyond those every job reads (position, rotation, size, colour,
@@ -250,7 +252,8 @@ enum ParticleDrawNeeds : uint32_t
     kParticleDrawInverseLifetime = 16,
     kParticleDrawMeshIndex = 32,
     kParticleDrawNoise = 64,
-    kParticleDrawAll = 127,
+    kParticleDrawCustomData = 128,
+    kParticleDrawAll = 255,
 };
 
 // A job's snapshot of a buffer, array by array in buffer order (each a straight copy, so
@@ -271,6 +274,7 @@ struct ParticleDrawArrays
     std::vector<int32_t> meshIndex;
     std::vector<float> sheetPosition;
     std::vector<float> noiseSumX, noiseSumY, noiseSumZ, noiseImpulseX, noiseImpulseY, noiseImpulseZ;
+    std::vector<float> customA[4], customB[4];
 
     [[gnu::always_inline]] inline ParticleDrawInput Get(size_t i) const
     {
@@ -290,6 +294,8 @@ struct ParticleDrawArrays
         p.sheetPosition = at(sheetPosition);
         p.noiseSum = Vector3f(at(noiseSumX), at(noiseSumY), at(noiseSumZ));
         p.noiseImpulse = Vector3f(at(noiseImpulseX), at(noiseImpulseY), at(noiseImpulseZ));
+        p.customA = Vector4f(at(customA[0]), at(customA[1]), at(customA[2]), at(customA[3]));
+        p.customB = Vector4f(at(customB[0]), at(customB[1]), at(customB[2]), at(customB[3]));
         return p;
     }
 };

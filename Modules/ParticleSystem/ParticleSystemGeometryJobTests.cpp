@@ -398,6 +398,9 @@ namespace
             Vector3f rotation, velocity;
             float age;
             Vector3f axisX, axisY, axisZ;
+            // Seen by SideCamera moved to (10, 2, 12), where facing and view differ.
+            bool sideCamera = false;
+            uint32_t flags = 0;
         };
         const Case cases[] = {
             {"identity", ParticleRenderAlignment::World, {0, 0, 0}, {0, 0, 0}, 10, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
@@ -434,10 +437,45 @@ namespace
              {1, 0, 0},
              {0, 0, -1},
              {0, 1, 0}},
+            {"view", ParticleRenderAlignment::View, {0, 0, 0}, {0, 0, 0}, 10, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, true},
+            {"facing",
+             ParticleRenderAlignment::Facing,
+             {0, 0, 0},
+             {0, 0, 0},
+             10,
+             {-a, 0, a},
+             {0, 1, 0},
+             {-a, 0, -a},
+             true},
+            {"facing in a shadow pass is view",
+             ParticleRenderAlignment::Facing,
+             {0, 0, 0},
+             {0, 0, 0},
+             10,
+             {0, 0, 1},
+             {0, 1, 0},
+             {-1, 0, 0},
+             true,
+             kParticleGeometryShadowPass},
+            {"an unknown alignment is view",
+             ParticleRenderAlignment(7),
+             {0, 0, 0},
+             {0, 0, 0},
+             10,
+             {0, 0, 1},
+             {0, 1, 0},
+             {-1, 0, 0},
+             true},
         };
         for (const Case& c : cases)
         {
             ParticleGeometryParameters params;
+            if (c.sideCamera)
+            {
+                params = SideCamera();
+                params.cameraPosition = Vector3f(10, 2, 12);
+            }
+            params.flags |= c.flags;
             ParticleSystemRendererSettings settings;
             settings.renderMode = ParticleRenderMode::Mesh;
             settings.renderAlignment = c.alignment;
@@ -659,6 +697,8 @@ namespace
         p.SetUsesAxisOfRotation();
         p.SetUsesMeshIndex();
         p.SetUsesSpeedMultiplier();
+        p.SetUsesCustomData(0);
+        p.SetUsesCustomData(1);
         for (size_t i = 0; i < 6; ++i)
         {
             const float f = float(i + 1);
@@ -675,67 +715,112 @@ namespace
             p.randomSeed[i] = uint32_t(i) * 2654435761u;
             p.agePercent[i] = 15.0f * f;
             p.invStartLifetime[i] = 0.1f * f;
+            for (int c = 0; c < 4; ++c)
+            {
+                p.customData1[c][i] = f + float(c);
+                p.customData2[c][i] = -f - float(c);
+            }
         }
         return p;
     }
 
-    // A job reads from a snapshot of only the arrays its settings need exactly what it reads
-    // from one of every array: a need left out would show as differing vertices.
-    // The noise streams carry each particle's noise sum and last push from a snapshot that
-    // took them; a buffer that keeps none writes zeros.
-    TEST(ParticleSnapshotTest, NoiseStreamsCarryTheSumAndTheLastPush)
+    // The noise streams carry each particle's noise sum and last push, the custom-data
+    // streams the custom-data module's two vectors, from a snapshot that took them; a buffer
+    // that keeps none writes zeros.
+    TEST(ParticleSnapshotTest, NoiseAndCustomDataStreamsCarryTheBuffersVectors)
     {
         using S = ParticleSystemVertexStream;
-        const uint8_t streams[] = {uint8_t(S::Position), uint8_t(S::NoiseTotal3), uint8_t(S::NoiseKick2),
-                                   uint8_t(S::End)};
-        ParticleSystemRendererSettings settings;
-        settings.useCustomVertexStreams = true;
-        const ParticleVertexLayout layout = BuildVertexLayout(streams, true);
-        ASSERT_TRUE(layout.noiseTotal && layout.noiseKick);
-        const ParticleGeometryParameters params = SideCamera();
-        ASSERT_NE(ComputeParticleDrawNeeds(settings, params, layout) & kParticleDrawNoise, 0u);
-        for (bool kept : {true, false})
+        struct Expected
         {
-            ParticleSystemParticles p;
-            p.Resize(1);
-            p.positionX[0] = 1.0f;
-            p.positionY[0] = 2.0f;
-            p.positionZ[0] = 12.0f;
-            p.startSizeX[0] = 1.0f;
-            p.color[0] = 0xFFFFFFFFu;
-            p.agePercent[0] = 10.0f;
-            if (kept)
+            S stream;
+            std::vector<float> values;
+        };
+        struct Case
+        {
+            const char* name;
+            S first, second;
+            uint32_t need;
+            void (*keep)(ParticleSystemParticles&);
+            Expected expected[2];
+        };
+        const Case cases[] = {
+            {"noise",
+             S::NoiseTotal3,
+             S::NoiseKick2,
+             kParticleDrawNoise,
+             [](ParticleSystemParticles& p)
+             {
+                 p.SetUsesNoiseSum();
+                 p.SetUsesNoiseImpulse();
+                 p.noiseSum[0][0] = 1.0f;
+                 p.noiseSum[1][0] = 2.0f;
+                 p.noiseSum[2][0] = 3.0f;
+                 p.noiseImpulse[0][0] = 4.0f;
+                 p.noiseImpulse[1][0] = 5.0f;
+                 p.noiseImpulse[2][0] = 9.0f;
+             },
+             {{S::NoiseTotal3, {1, 2, 3}}, {S::NoiseKick2, {4, 5}}}},
+            {"custom data",
+             S::CustomA4,
+             S::CustomB2,
+             kParticleDrawCustomData,
+             [](ParticleSystemParticles& p)
+             {
+                 p.SetUsesCustomData(0);
+                 p.SetUsesCustomData(1);
+                 for (int c = 0; c < 4; ++c)
+                 {
+                     p.customData1[c][0] = float(c + 1);
+                     p.customData2[c][0] = float(c + 5);
+                 }
+             },
+             {{S::CustomA4, {1, 2, 3, 4}}, {S::CustomB2, {5, 6}}}},
+        };
+        for (const Case& c : cases)
+        {
+            const uint8_t streams[] = {uint8_t(S::Position), uint8_t(c.first), uint8_t(c.second), uint8_t(S::End)};
+            ParticleSystemRendererSettings settings;
+            settings.useCustomVertexStreams = true;
+            const ParticleVertexLayout layout = BuildVertexLayout(streams, true);
+            const ParticleGeometryParameters params = SideCamera();
+            ASSERT_NE(ComputeParticleDrawNeeds(settings, params, layout) & c.need, 0u) << c.name;
+            for (bool kept : {true, false})
             {
-                p.SetUsesNoiseSum();
-                p.SetUsesNoiseImpulse();
-                p.noiseSum[0][0] = 1.0f;
-                p.noiseSum[1][0] = 2.0f;
-                p.noiseSum[2][0] = 3.0f;
-                p.noiseImpulse[0][0] = 4.0f;
-                p.noiseImpulse[1][0] = 5.0f;
-            }
-            ParticleDrawArrays arrays;
-            SnapshotParticlesForDraw(p, ComputeParticleDrawNeeds(settings, params, layout), arrays);
-            ParticleQuadSource source;
-            source.arrays = &arrays;
-            source.count = 1;
-            const uint32_t order[1] = {0};
-            std::vector<uint8_t> bytes(4 * size_t(layout.vertexStride));
-            GenerateParticleQuads(params, settings, layout, source, order, 1, bytes.data());
-            for (int corner = 0; corner < 4; ++corner)
-            {
-                const uint8_t* v = bytes.data() + size_t(corner) * layout.vertexStride;
-                float sum[3], kick[2];
-                std::memcpy(sum, v + layout.offsets[int(S::NoiseTotal3)], sizeof(sum));
-                std::memcpy(kick, v + layout.offsets[int(S::NoiseKick2)], sizeof(kick));
-                EXPECT_EQ(sum[0], kept ? 1.0f : 0.0f);
-                EXPECT_EQ(sum[2], kept ? 3.0f : 0.0f);
-                EXPECT_EQ(kick[0], kept ? 4.0f : 0.0f);
-                EXPECT_EQ(kick[1], kept ? 5.0f : 0.0f);
+                ParticleSystemParticles p;
+                p.Resize(1);
+                p.positionX[0] = 1.0f;
+                p.positionY[0] = 2.0f;
+                p.positionZ[0] = 12.0f;
+                p.startSizeX[0] = 1.0f;
+                p.color[0] = 0xFFFFFFFFu;
+                p.agePercent[0] = 10.0f;
+                if (kept)
+                    c.keep(p);
+                ParticleDrawArrays arrays;
+                SnapshotParticlesForDraw(p, ComputeParticleDrawNeeds(settings, params, layout), arrays);
+                ParticleQuadSource source;
+                source.arrays = &arrays;
+                source.count = 1;
+                const uint32_t order[1] = {0};
+                std::vector<uint8_t> bytes(4 * size_t(layout.vertexStride));
+                GenerateParticleQuads(params, settings, layout, source, order, 1, bytes.data());
+                for (int corner = 0; corner < 4; ++corner)
+                    for (const Expected& e : c.expected)
+                    {
+                        const uint8_t* v = bytes.data() + size_t(corner) * layout.vertexStride;
+                        ASSERT_EQ(GetParticleVertexStreamBytes(uint32_t(e.stream)), e.values.size() * 4) << c.name;
+                        std::vector<float> got(e.values.size());
+                        std::memcpy(got.data(), v + layout.offsets[int(e.stream)], got.size() * 4);
+                        for (size_t k = 0; k < got.size(); ++k)
+                            EXPECT_EQ(got[k], kept ? e.values[k] : 0.0f)
+                                << c.name << " stream " << int(e.stream) << " component " << k;
+                    }
             }
         }
     }
 
+    // A job reads from a snapshot of only the arrays its settings need exactly what it reads
+    // from one of every array: a need left out would show as differing vertices.
     TEST(ParticleSnapshotTest, TheArraysAJobTakesGiveTheVerticesOfAFullSnapshot)
     {
         using S = ParticleSystemVertexStream;
