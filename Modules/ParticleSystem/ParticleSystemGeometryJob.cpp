@@ -1370,6 +1370,27 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     MeshParticleTransform transform;
     const Vector3f position = params.particleToVertex.MultiplyPoint3(particle.position);
     Vector3f s = source.separateAxes ? particle.size : Vector3f(particle.size.x, particle.size.x, particle.size.x);
+    // m_Flip mirrors a mesh axis with its probability, drawn from the particle's seed alone so
+    // the same particles stay mirrored every frame.
+    if (settings.flip.x != 0.0f || settings.flip.y != 0.0f || settings.flip.z != 0.0f)
+    {
+        uint32_t x = particle.randomSeed - 296801343u;
+        uint32_t y = 1812433253u * x + 1u;
+        uint32_t z = 1812433253u * y + 1u;
+        uint32_t w = 1812433253u * z + 1u;
+        const float flip[3] = {settings.flip.x, settings.flip.y, settings.flip.z};
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t t = x ^ (x << 11);
+            x = y;
+            y = z;
+            z = w;
+            w = w ^ (w >> 19) ^ t ^ (t >> 8);
+            const float r = float(w & 0x7FFFFFu) * (1.0f / 8388607.0f);
+            if (flip[k] > r)
+                s[k] = -s[k];
+        }
+    }
     if (particle.agePercent >= 100.0f)
         s = Vector3f::zero;
     ParticleRenderAlignment alignment = settings.renderAlignment;

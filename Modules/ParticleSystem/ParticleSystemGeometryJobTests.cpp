@@ -401,6 +401,7 @@ namespace
             // Seen by SideCamera moved to (10, 2, 12), where facing and view differ.
             bool sideCamera = false;
             uint32_t flags = 0;
+            Vector3f flip{0, 0, 0};
         };
         const Case cases[] = {
             {"identity", ParticleRenderAlignment::World, {0, 0, 0}, {0, 0, 0}, 10, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
@@ -466,6 +467,30 @@ namespace
              {0, 1, 0},
              {-1, 0, 0},
              true},
+            // A probability of 1 mirrors every particle's axis; the rotation turns the mirrored
+            // axes.
+            {"flip x",
+             ParticleRenderAlignment::World,
+             {0, 0, quarter},
+             {0, 0, 0},
+             10,
+             {0, -1, 0},
+             {-1, 0, 0},
+             {0, 0, 1},
+             false,
+             0,
+             {1, 0, 0}},
+            {"flip y and z",
+             ParticleRenderAlignment::World,
+             {0, 0, 0},
+             {0, 0, 0},
+             10,
+             {1, 0, 0},
+             {0, -1, 0},
+             {0, 0, -1},
+             false,
+             0,
+             {0, 1, 1}},
         };
         for (const Case& c : cases)
         {
@@ -479,6 +504,7 @@ namespace
             ParticleSystemRendererSettings settings;
             settings.renderMode = ParticleRenderMode::Mesh;
             settings.renderAlignment = c.alignment;
+            settings.flip = c.flip;
             ParticleDrawInput particle = MeshParticle(c.rotation);
             particle.velocity = c.velocity;
             particle.agePercent = c.age;
@@ -495,6 +521,28 @@ namespace
             }
             EXPECT_EQ(t.translation, Vector3f(1, 2, 3)) << c.name;
         }
+        // A probability of one half mirrors about half of the particles, chosen by their seeds
+        // alone: the same ones on every frame, whatever else changes.
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Mesh;
+        settings.renderAlignment = ParticleRenderAlignment::World;
+        settings.flip = Vector3f(0.5f, 0, 0);
+        int mirrored = 0;
+        for (uint32_t seed = 0; seed < 1000; ++seed)
+        {
+            ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            particle.randomSeed = seed * 2654435761u;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            const float first = BuildMeshParticleTransform({}, settings, source, particle).axisX.x;
+            particle.position = Vector3f(5, 6, 7);
+            particle.agePercent = 60.0f;
+            EXPECT_EQ(BuildMeshParticleTransform({}, settings, source, particle).axisX.x, first) << seed;
+            mirrored += first < 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(mirrored, 400);
+        EXPECT_LT(mirrored, 600);
     }
 
     TEST(MeshParticlesTest, MeshIndexIsClampedOrHashed)
