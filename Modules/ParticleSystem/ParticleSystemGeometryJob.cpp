@@ -1469,7 +1469,9 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     transform.axisX = aligned(r[0]) * s.x;
     transform.axisY = aligned(r[1]) * s.y;
     transform.axisZ = aligned(r[2]) * s.z;
-    transform.translation = position;
+    const Vector3f box = settings.pivotBoxMax - settings.pivotBoxMin;
+    transform.translation = position + transform.axisX * (settings.pivot.x * box.x) +
+                            transform.axisY * (settings.pivot.y * box.y) - transform.axisZ * (settings.pivot.z * box.z);
     return transform;
 }
 

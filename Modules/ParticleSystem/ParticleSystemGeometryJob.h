@@ -165,6 +165,10 @@ struct ParticleSystemRendererSettings
     bool enableGPUInstancing = true;
     bool applyActiveColorSpace = true;
     bool allowRoll = true;
+    // Mesh mode: the union of the local bounds of the meshes drawn, set for each pass; a mesh
+    // particle's pivot is m_Pivot times its size (z counted towards the mesh's back).
+    Vector3f pivotBoxMin{0.0f, 0.0f, 0.0f};
+    Vector3f pivotBoxMax{0.0f, 0.0f, 0.0f};
 };
 
 // Flag bits of ParticleGeometryParameters::flags that the quad generators read.
@@ -391,7 +395,7 @@ bool ConvertParticleMeshVertices(const SharedMeshData& data, ParticleMeshGeometr
 uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleDrawInput& particle);
 
 // The particle's transform: axes (the columns of alignment × scale × rotation × size) and
-// translation (the particle's position in vertex space).
+// translation (the particle's position in vertex space, moved by the pivot along the axes).
 struct MeshParticleTransform
 {
     Vector3f axisX, axisY, axisZ, translation;

@@ -402,6 +402,9 @@ namespace
             bool sideCamera = false;
             uint32_t flags = 0;
             Vector3f flip{0, 0, 0};
+            // A fraction of the 2 × 4 × 8 box of the meshes, and where it puts the mesh.
+            Vector3f pivot{0, 0, 0};
+            Vector3f translation{1, 2, 3};
         };
         const Case cases[] = {
             {"identity", ParticleRenderAlignment::World, {0, 0, 0}, {0, 0, 0}, 10, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
@@ -491,6 +494,33 @@ namespace
              false,
              0,
              {0, 1, 1}},
+            // The pivot moves the mesh along its own axes, z towards its back.
+            {"pivot",
+             ParticleRenderAlignment::World,
+             {0, 0, 0},
+             {0, 0, 0},
+             10,
+             {1, 0, 0},
+             {0, 1, 0},
+             {0, 0, 1},
+             false,
+             0,
+             {0, 0, 0},
+             {0.5f, 0.25f, 0.25f},
+             {2, 3, 1}},
+            {"turned pivot",
+             ParticleRenderAlignment::World,
+             {0, 0, quarter},
+             {0, 0, 0},
+             10,
+             {0, 1, 0},
+             {-1, 0, 0},
+             {0, 0, 1},
+             false,
+             0,
+             {0, 0, 0},
+             {0.5f, 0.25f, 0.25f},
+             {0, 3, 1}},
         };
         for (const Case& c : cases)
         {
@@ -505,6 +535,9 @@ namespace
             settings.renderMode = ParticleRenderMode::Mesh;
             settings.renderAlignment = c.alignment;
             settings.flip = c.flip;
+            settings.pivot = c.pivot;
+            settings.pivotBoxMin = Vector3f(-1, -1, -4);
+            settings.pivotBoxMax = Vector3f(1, 3, 4);
             ParticleDrawInput particle = MeshParticle(c.rotation);
             particle.velocity = c.velocity;
             particle.agePercent = c.age;
@@ -519,7 +552,8 @@ namespace
                 EXPECT_NEAR(t.axisY[axis], c.axisY[axis], 1e-5f) << c.name;
                 EXPECT_NEAR(t.axisZ[axis], c.axisZ[axis], 1e-5f) << c.name;
             }
-            EXPECT_EQ(t.translation, Vector3f(1, 2, 3)) << c.name;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(t.translation[axis], c.translation[axis], 1e-5f) << c.name;
         }
         // A probability of one half mirrors about half of the particles, chosen by their seeds
         // alone: the same ones on every frame, whatever else changes.

@@ -1197,6 +1197,8 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             continue;
         const bool meshMode = settings.renderMode == ParticleRenderMode::Mesh;
         std::vector<ParticleMeshGeometry> meshes;
+        // The union of the drawn meshes' local bounds, which m_Pivot is a fraction of.
+        Vector3f pivotBoxMin(0, 0, 0), pivotBoxMax(0, 0, 0);
         if (meshMode)
         {
             // The leading slots holding a drawable mesh, up to the first that holds none.
@@ -1210,6 +1212,9 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
                     data->Release();
                 if (!usable)
                     break;
+                const AABB& bounds = mesh->GetBounds();
+                pivotBoxMin = meshes.empty() ? bounds.GetMin() : min(pivotBoxMin, bounds.GetMin());
+                pivotBoxMax = meshes.empty() ? bounds.GetMax() : max(pivotBoxMax, bounds.GetMax());
                 meshes.push_back(std::move(geometry));
             }
             if (meshes.empty())
@@ -1229,6 +1234,8 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         ParticleSystemGeometryJobData record;
         record.settings = settings;
+        record.settings.pivotBoxMin = pivotBoxMin;
+        record.settings.pivotBoxMax = pivotBoxMax;
         record.layout = layout;
         PrepareGeometryParameters(info, *system, settings, record.params);
         SnapshotParticles(*system, record);
