@@ -1539,6 +1539,46 @@ void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
     }
 }
 
+namespace
+{
+    // What mesh normals are multiplied by: the inverse transpose of a particle's linear part,
+    // or for a flat transform (a size of 0 on one axis) the transpose of its pseudo-inverse,
+    // so that normals in the plane the particle keeps survive; zero for a collapsed one.
+    struct MeshNormalMatrix
+    {
+        Vector3f columns[3];
+
+        Vector3f Apply(const Vector3f& n) const { return columns[0] * n.x + columns[1] * n.y + columns[2] * n.z; }
+    };
+
+    MeshNormalMatrix MakeMeshNormalMatrix(const MeshParticleTransform& t)
+    {
+        MeshNormalMatrix n{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
+        const float mean = (SqrMagnitude(t.axisX) + SqrMagnitude(t.axisY) + SqrMagnitude(t.axisZ)) * (1.0f / 3.0f);
+        if (!(mean >= kParticleDegenerate))
+            return n;
+        // Scaled to unit mean length, so that the singularity test does not depend on size.
+        const float k = 1.0f / std::sqrt(mean);
+        const Vector3f w = t.axisX * k, s = t.axisY * k, u = t.axisZ * k;
+        const float det = Dot(w, Cross(s, u));
+        if (std::fabs(det) > 1e-6f)
+        {
+            const float f = k / det;
+            n.columns[0] = Cross(s, u) * f;
+            n.columns[1] = Cross(u, w) * f;
+            n.columns[2] = Cross(w, s) * f;
+            return n;
+        }
+        const Vector3f in[3] = {w, s, u};
+        Vector3f pseudo[3];
+        PseudoInverse3x3(in, pseudo);
+        // The transpose's columns are the pseudo-inverse's rows.
+        for (int c = 0; c < 3; ++c)
+            n.columns[c] = Vector3f(pseudo[0][c], pseudo[1][c], pseudo[2][c]) * k;
+        return n;
+    }
+} // namespace
+
 uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
@@ -1557,14 +1597,7 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             uint64_t(indexCount) + mesh.indices.size() > indexLimit)
             break;
         const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
-        // Normals go through the inverse transpose of the linear part; a flat or collapsed
-        // transform gives zero normals.
-        Matrix3x3f normalMatrix;
-        normalMatrix.SetColumn(0, t.axisX);
-        normalMatrix.SetColumn(1, t.axisY);
-        normalMatrix.SetColumn(2, t.axisZ);
-        const bool invertible =
-            std::fabs(Dot(t.axisX, Cross(t.axisY, t.axisZ))) > 1e-12f && normalMatrix.InvertTranspose();
+        const MeshNormalMatrix normalMatrix = MakeMeshNormalMatrix(t);
         // The texture sheet maps the mesh's first UV set into the particle's tile.
         const bool sheet = (params.flags & kParticleGeometrySheet) != 0 &&
                            ((params.flags >> kParticleGeometryUVChannelShift) & 1u) != 0;
@@ -1582,9 +1615,7 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
         {
             const Vector3f& p = mesh.positions[v];
             const Vector3f position = t.axisX * p.x + t.axisY * p.y + t.axisZ * p.z + t.translation;
-            const Vector3f normal = invertible
-                                        ? NormalizeOr(normalMatrix.MultiplyVector3(mesh.normals[v]), Vector3f::zero)
-                                        : Vector3f::zero;
+            const Vector3f normal = NormalizeOr(normalMatrix.Apply(mesh.normals[v]), Vector3f::zero);
             uint8_t color[4];
             std::memcpy(color, &mesh.colors[v], 4);
             for (int c = 0; c < 4; ++c)

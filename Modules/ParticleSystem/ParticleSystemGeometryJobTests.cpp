@@ -579,6 +579,53 @@ namespace
         EXPECT_LT(mirrored, 600);
     }
 
+    // Normals follow the inverse transpose of the particle's linear part; a particle flat on
+    // one axis keeps the normals of the plane it lies in and drops the one across it; a
+    // collapsed particle has none.
+    TEST(MeshParticlesTest, NormalsFollowTheInverseTransposeAndFlatParticlesKeepTheirPlane)
+    {
+        const float r2 = 0.70710678f, r5 = 0.4472136f;
+        struct Case
+        {
+            const char* name;
+            Vector3f size, normal, expected;
+        };
+        const Case cases[] = {
+            {"unscaled", {1, 1, 1}, {0, 1, 0}, {0, 1, 0}},
+            {"stretched in x", {2, 1, 1}, {r2, r2, 0}, {r5, 2 * r5, 0}},
+            {"flat in z, normal across", {1, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+            {"flat in z, normal in the plane", {1, 1, 0}, {1, 0, 0}, {1, 0, 0}},
+            {"collapsed", {0, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+        };
+        for (const Case& c : cases)
+        {
+            std::vector<ParticleMeshGeometry> meshes(1);
+            meshes[0].positions = {Vector3f::zero};
+            meshes[0].normals = {c.normal};
+            meshes[0].colors = {0xFFFFFFFFu};
+            meshes[0].uvs = {0, 0};
+            meshes[0].indices = {0, 0, 0};
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::World;
+            ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            particle.size = c.size;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            source.separateAxes = true;
+            std::vector<uint8_t> vertices(kDefaultParticleVertexStride);
+            uint16_t indices[3];
+            ASSERT_EQ(GenerateMeshParticles({}, settings, meshes, source, nullptr, 1, 1, 3, vertices.data(), indices),
+                      1u)
+                << c.name;
+            float normal[3];
+            std::memcpy(normal, vertices.data() + 12, sizeof normal);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(normal[axis], c.expected[axis], 1e-5f) << c.name << " axis " << axis;
+        }
+    }
+
     TEST(MeshParticlesTest, MeshIndexIsClampedOrHashed)
     {
         ParticleDrawInput p = MeshParticle(Vector3f::zero);
