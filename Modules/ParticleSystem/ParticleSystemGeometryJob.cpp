@@ -474,8 +474,12 @@ namespace
                 float* out = sheet.uv[set][corner];
                 if (animated && sprites && (channels & (1u << set)) != 0)
                 {
-                    // The frame's sprite rectangle (the next frame's for the second set).
-                    const SpriteFrame& frame = SpriteFrameAt(params, std::floor(sheet.frame) + float(set));
+                    // The frame's sprite rectangle; the second set blends towards the next
+                    // frame, which after the last is the first again.
+                    float index = std::floor(sheet.frame) + float(set);
+                    if (set == 1 && index >= float(params.spriteFrameCount))
+                        index = 0.0f;
+                    const SpriteFrame& frame = SpriteFrameAt(params, index);
                     out[0] = kCornerU[uv] != 0.0f ? frame.uvMax.x : frame.uvMin.x;
                     out[1] = kCornerV[uv] != 0.0f ? frame.uvMax.y : frame.uvMin.y;
                 }

@@ -205,21 +205,26 @@ namespace
             float sheetPosition;
             Vector3f corners[4];
             float uv[4][2];
+            // UV1: the next frame's rectangle, the first frame's after the last.
+            float next[4][2];
         };
         // The side camera's right is +z and up +y; the particle of size 2 is at (1, 2, 12).
         const Case cases[] = {
             {"frame 0",
              0.25f,
              {{1, 3, 11}, {1, 3, 13}, {1, 1, 13}, {1, 1, 11}},
-             {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}}},
+             {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}},
+             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}}},
             {"frame 1: half the size, raised by half its height",
              0.75f,
              {{1, 3, 11.5f}, {1, 3, 12.5f}, {1, 2, 12.5f}, {1, 2, 11.5f}},
-             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}}},
+             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}},
+             {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}}},
             {"past the last frame",
              1.5f,
              {{1, 3, 11.5f}, {1, 3, 12.5f}, {1, 2, 12.5f}, {1, 2, 11.5f}},
-             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}}},
+             {{0.5f, 0.5f}, {1, 0.5f}, {1, 0}, {0.5f, 0}},
+             {{0, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}}},
         };
         for (const Case& c : cases)
         {
@@ -249,6 +254,22 @@ namespace
                 std::memcpy(coords, bytes.data() + k * kDefaultParticleVertexStride + 28, 8);
                 EXPECT_EQ(coords[0], c.uv[k][0]) << "corner " << k;
                 EXPECT_EQ(coords[1], c.uv[k][1]) << "corner " << k;
+            }
+            using S = ParticleSystemVertexStream;
+            const uint8_t streams[] = {uint8_t(S::Position), uint8_t(S::UV0), uint8_t(S::UV1), uint8_t(S::End)};
+            ParticleSystemRendererSettings custom;
+            custom.useCustomVertexStreams = true;
+            params.flags |= 2u << kParticleGeometryUVChannelShift;
+            const ParticleVertexLayout streamLayout = BuildVertexLayout(streams, true);
+            std::vector<uint8_t> streamBytes(4 * size_t(streamLayout.vertexStride));
+            GenerateParticleQuads(params, custom, streamLayout, source, order, 1, streamBytes.data());
+            for (int k = 0; k < 4; ++k)
+            {
+                float coords[2];
+                std::memcpy(coords,
+                            streamBytes.data() + k * streamLayout.vertexStride + streamLayout.offsets[int(S::UV1)], 8);
+                EXPECT_EQ(coords[0], c.next[k][0]) << "UV1 corner " << k;
+                EXPECT_EQ(coords[1], c.next[k][1]) << "UV1 corner " << k;
             }
         }
     }
