@@ -764,6 +764,35 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A script writes a body's transform and reads the body back before the next step: with
+    // the automatic sync the body is where the transform was put, without it where it was.
+    TEST_F(PhysicsModuleTest, ABodyReadAfterATransformWriteIsWhereTheSyncSettingSays)
+    {
+        struct Case
+        {
+            const char* name;
+            bool autoSync;
+            bool kinematic;
+        };
+        const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f);
+        for (Case c : {Case{"auto sync, dynamic", true, false}, Case{"auto sync, kinematic", true, true},
+                       Case{"no auto sync, dynamic", false, false}, Case{"no auto sync, kinematic", false, true}})
+        {
+            manager->SetAutoSyncTransforms(c.autoSync);
+            Transform* t = Box(c.name, Vector3f(0, 10, 0), Vector3f(1, 1, 1), 0, true);
+            Rigidbody* body = BodyOf(t);
+            body->SetUseGravity(false);
+            body->SetIsKinematic(c.kinematic);
+            t->SetPosition(Vector3f(4, 10, 0));
+            EXPECT_NEAR(c.autoSync ? 4.0f : 0.0f, body->GetPosition().x, 1e-5f) << c.name;
+            t->SetRotation(turned);
+            EXPECT_NEAR(1.0f, std::fabs(Dot(c.autoSync ? turned : Quaternionf::identity(), body->GetRotation())), 1e-5f)
+                << c.name;
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A kinematic platform slides under a resting box. Written by an animator that steps with
     // the physics, the platform is the body's target: it sweeps there over the step and its
     // friction carries the box. Written by anything else, the platform is put there at once

@@ -678,7 +678,7 @@ Vector3f Rigidbody::GetWorldCenterOfMass() const
 {
     if (!m_Actor)
         return Vector3f(0, 0, 0);
-    return GetPosition() + RotateVectorByQuat(GetRotation(), RigidbodyFromKit(m_Actor->getCMassLocalPose().p));
+    return ActorPosition() + RotateVectorByQuat(ActorRotation(), RigidbodyFromKit(m_Actor->getCMassLocalPose().p));
 }
 
 void Rigidbody::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& squaredDistance) const
@@ -720,10 +720,23 @@ bool Rigidbody::AddTorque(const Vector3f& torque, ForceMode mode)
 
 Vector3f Rigidbody::GetPosition() const
 {
-    return m_Actor ? RigidbodyFromKit(m_Actor->getGlobalPose().p) : Vector3f(0, 0, 0);
+    // A transform written since the last step is where the body is.
+    PhysicsManager::SyncTransformsIfAuto();
+    return ActorPosition();
 }
 
 Quaternionf Rigidbody::GetRotation() const
+{
+    PhysicsManager::SyncTransformsIfAuto();
+    return ActorRotation();
+}
+
+Vector3f Rigidbody::ActorPosition() const
+{
+    return m_Actor ? RigidbodyFromKit(m_Actor->getGlobalPose().p) : Vector3f(0, 0, 0);
+}
+
+Quaternionf Rigidbody::ActorRotation() const
 {
     if (!m_Actor)
         return Quaternionf::identity();
@@ -847,11 +860,11 @@ void Rigidbody::ApplyRootMotion(RootMotionData& motion)
 {
     if (!m_Actor || motion.handled)
         return;
-    const Quaternionf rotation = GetRotation();
+    const Quaternionf rotation = ActorRotation();
     const Quaternionf target = NormalizeSafe(motion.deltaRotation * rotation);
     if (m_IsKinematic)
     {
-        SetPositionWithFlags(GetPosition() + motion.deltaPosition, true, false);
+        SetPositionWithFlags(ActorPosition() + motion.deltaPosition, true, false);
         SetRotationWithFlags(target, true, false);
     }
     else
@@ -1066,8 +1079,8 @@ void Rigidbody::CapturePreviousPose()
     m_Teleported = false;
     if (m_Interpolate != 1)
         return;
-    m_PreviousPosition = GetPosition();
-    m_PreviousRotation = GetRotation();
+    m_PreviousPosition = ActorPosition();
+    m_PreviousRotation = ActorRotation();
 }
 
 void Rigidbody::InterpolateBody(float fraction, float elapsed)
@@ -1075,8 +1088,8 @@ void Rigidbody::InterpolateBody(float fraction, float elapsed)
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     if (transform == nullptr || !m_Actor || m_IsKinematic || m_Teleported)
         return;
-    const Vector3f position = GetPosition();
-    const Quaternionf rotation = GetRotation();
+    const Vector3f position = ActorPosition();
+    const Quaternionf rotation = ActorRotation();
     if (m_Interpolate == 1)
     {
         transform->SetPositionAndRotation(m_PreviousPosition + (position - m_PreviousPosition) * fraction,
@@ -1101,5 +1114,5 @@ void Rigidbody::ResetInterpolatedTransform()
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
     if (transform != nullptr && m_Actor && !m_IsKinematic)
-        transform->SetPositionAndRotation(GetPosition(), GetRotation());
+        transform->SetPositionAndRotation(ActorPosition(), ActorRotation());
 }

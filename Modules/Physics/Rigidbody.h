@@ -201,6 +201,10 @@ class Rigidbody : public Kolvi::Component
 
   private:
     bool Refuse(const char* what) const;
+    // The actor's pose as it stands, without pushing pending transform writes first: for the
+    // step's own walks, which sync once themselves and then write transforms body by body.
+    Vector3f ActorPosition() const;
+    Quaternionf ActorRotation() const;
     // The world pose is the transform's (positions within 1e-5, rotations either sign).
     bool PoseMatchesTransform(const Vector3f& position, const Quaternionf& rotation) const;
     void RecreateColliders(bool leaveThisOut);
