@@ -4,6 +4,8 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -18,7 +20,8 @@
 #include <functional>
 #include <string>
 
-IMPLEMENT_REGISTER_CLASS_FULL(Collider, "Collider", "", "Physics", 56, nullptr, nullptr, nullptr, nullptr, nullptr, 0)
+IMPLEMENT_REGISTER_CLASS_FULL(Collider, "Collider", "", "Physics", 56, nullptr, &Collider::InitializeClass, nullptr,
+                              nullptr, nullptr, 0)
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
 
 namespace
@@ -505,4 +508,12 @@ void Collider::HandleTransformChange(bool moved, bool scaled)
 void Collider::OnLayersChanged()
 {
     WriteFilter();
+}
+
+void Collider::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(
+        TypeOf<Collider>(), kLayerChanged,
+        [](void* receiver, int32_t, MessageData&)
+        { static_cast<Collider*>(static_cast<Object*>(receiver))->OnLayersChanged(); });
 }

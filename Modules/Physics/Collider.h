@@ -137,6 +137,8 @@ class Collider : public Kolvi::Component
     void HandleTransformChange(bool moved, bool scaled);
     // The layer changed: the filter words follow.
     void OnLayersChanged();
+    // Its message handlers: a layer change rewrites the shape's filter.
+    static void InitializeClass();
     // Its body's detect-collisions switch: off takes the shape out of every pair and query.
     void SetDetectCollisionsFilter(bool off);
 

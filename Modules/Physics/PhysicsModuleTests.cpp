@@ -198,6 +198,49 @@ namespace physics_module_tests
         EXPECT_EQ("layer numbers must be between 0 and 31", LoggedErrors()[0]);
     }
 
+    // A game object moved to another layer after its collider was made collides and is found
+    // as the new layer says: the layer matrix and query masks see the change at once.
+    TEST_F(PhysicsModuleTest, ALayerChangeReachesTheCollider)
+    {
+        manager->IgnoreLayerCollision(8, 9, true);
+        Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 10), 8);
+        struct Case
+        {
+            const char* name;
+            int madeOn;
+            int movedTo;
+            bool fallsThrough;
+        };
+        const Case cases[] = {{"into the ignored layer", 0, 9, true}, {"out of the ignored layer", 9, 0, false}};
+        std::vector<Transform*> cubes;
+        float x = -10.0f;
+        for (const Case& c : cases)
+        {
+            Transform* cube = Box(c.name, Vector3f(x, 1, 0), Vector3f(1, 1, 1), c.madeOn, true);
+            cube->GetGameObject().SetLayer(c.movedTo);
+            RaycastHit hit;
+            EXPECT_TRUE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(), Vector3f(x, 20, 0),
+                                              Vector3f(0, -1, 0), hit, 1u << c.movedTo,
+                                              QueryTriggerInteraction::Collide, 100.0f))
+                << c.name << ": found in its new layer";
+            EXPECT_FALSE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(), Vector3f(x, 20, 0),
+                                               Vector3f(0, -1, 0), hit, 1u << c.madeOn,
+                                               QueryTriggerInteraction::Collide, 100.0f))
+                << c.name << ": no longer in its old one";
+            cubes.push_back(cube);
+            x += 10.0f;
+        }
+        Step(100);
+        for (size_t i = 0; i < cubes.size(); ++i)
+        {
+            if (cases[i].fallsThrough)
+                EXPECT_LT(cubes[i]->GetPosition().y, -2.0f) << cases[i].name;
+            else
+                EXPECT_NEAR(0.5f, cubes[i]->GetPosition().y, 0.005f) << cases[i].name;
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // Pairs of colliders told to ignore each other pass through, whichever of the two was
     // told and whatever order the world hands the pair in; a pair already touching parts at
     // the next step; a pair let go again collides.
