@@ -120,6 +120,7 @@ class PhysicsManager : public GlobalGameManager
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
+    void SetQueriesHitBackfaces(bool hit) { m_QueriesHitBackfaces = hit; }
     bool GetAutoSimulation() const { return m_AutoSimulation; }
     void SetAutoSimulation(bool on) { m_AutoSimulation = on; }
     bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }

@@ -116,6 +116,7 @@ namespace
             filter.layerMask = layerMask;
             const PhysicsManager* manager = GetPhysicsManagerPtr();
             filter.hitTriggers = manager == nullptr || manager->GetQueriesHitTriggers();
+            filter.hitBackfaces = manager != nullptr && manager->GetQueriesHitBackfaces();
             p3::QueryHit hit;
             return scene->GetKitScene().raycast(p3::Vec3{ray.origin.x, ray.origin.y, ray.origin.z},
                                                 p3::Vec3{ray.direction.x, ray.direction.y, ray.direction.z}, distance,

@@ -1597,6 +1597,58 @@ namespace physics_module_tests
         Object::DestroyAndFree(cube);
     }
 
+    // A ray meets a concave mesh's face from behind only when the settings ask for back faces;
+    // from the front it always does. The quad faces up.
+    TEST_F(PhysicsModuleTest, RaysMeetAMeshsBackFacesOnlyWhenTheSettingsAskForThem)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* quad = MakeMesh("Quad", {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}}, {0, 2, 1, 0, 3, 2});
+        GameObject* go = GameObjectUtility::CreateGameObject("Floor", "Transform", nullptr);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetSharedMesh(quad);
+        ASSERT_NE(nullptr, collider->GetShape());
+        const int scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* name;
+            bool backfaces;
+            float originY, directionY;
+            bool hits;
+        };
+        const Case cases[] = {
+            {"front, back faces off", false, 3, -1, true},
+            {"behind, back faces off", false, -3, 1, false},
+            {"front, back faces on", true, 3, -1, true},
+            {"behind, back faces on", true, -3, 1, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            manager->SetQueriesHitBackfaces(c.backfaces);
+            const Vector3f origin(0.5f, c.originY, 0.25f), direction(0, c.directionY, 0);
+            RaycastHit hit;
+            ASSERT_EQ(c.hits, PhysicsQuery::Raycast(scene, origin, direction, hit, ~0u,
+                                                    QueryTriggerInteraction::UseGlobal, inf));
+            EXPECT_EQ(c.hits, PhysicsQuery::RaycastTest(scene, origin, direction, inf, ~0u,
+                                                        QueryTriggerInteraction::UseGlobal));
+            EXPECT_EQ(c.hits ? 1u : 0u,
+                      PhysicsQuery::RaycastAll(scene, origin, direction, ~0u, QueryTriggerInteraction::UseGlobal, inf)
+                          .size());
+            if (c.hits)
+            {
+                EXPECT_NEAR(3.0f, hit.distance, 1e-3f);
+                EXPECT_NEAR(-c.directionY, hit.normal.y, 1e-4f) << "the normal faces the ray";
+                EXPECT_TRUE(hit.faceID == 0 || hit.faceID == 1);
+            }
+        }
+        manager->SetQueriesHitBackfaces(false);
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(quad);
+    }
+
     // A concave mesh collider rides only on a kinematic body: when the body turns dynamic the
     // collider gives up its shape with the error and the body turns all the same (and falls);
     // kinematic again, the collider's triangles are back on the body.

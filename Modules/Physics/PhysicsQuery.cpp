@@ -26,15 +26,14 @@ namespace
     {
         p3::QueryFilter filter;
         filter.layerMask = layerMask;
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        filter.hitBackfaces = manager != nullptr && manager->GetQueriesHitBackfaces();
         if (triggers == QueryTriggerInteraction::Ignore)
             filter.hitTriggers = false;
         else if (triggers == QueryTriggerInteraction::Collide)
             filter.hitTriggers = true;
         else
-        {
-            const PhysicsManager* manager = GetPhysicsManagerPtr();
             filter.hitTriggers = manager == nullptr || manager->GetQueriesHitTriggers();
-        }
         return filter;
     }
 

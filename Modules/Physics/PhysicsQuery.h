@@ -5,10 +5,10 @@
 // interaction (0 the settings' "m_QueriesHitTriggers", 1 never, 2 always). The ray queries
 // never report a shape the ray starts in; the sphere cast reports it at distance 0 with
 // the point (0, 0, 0). The layer checks the arguments (non-finite, zero direction, negative
-// distance or radius find nothing; an infinite distance is clipped to the world).
+// distance or radius find nothing; an infinite distance is clipped to the world). Rays meet
+// a triangle mesh from behind only with the settings' "m_QueriesHitBackfaces".
 //
-// Gaps: the layer reports no triangle coordinates (uv is (0, 0)) and has no back-face
-// switch for meshes.
+// Gaps: the layer reports no triangle coordinates (uv is (0, 0)).
 //
 // Threads: main thread.
 #include "Runtime/Misc/ParticleCollisionRecords.h"

@@ -2,6 +2,8 @@
 
 #include "platform/physics3d/Backend.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -161,6 +163,8 @@ namespace p3
             RayCollector(const QueryFilter& filter, bool all, const btVector3& from, const btVector3& to)
                 : filter(filter), all(all), from(from), to(to)
             {
+                if (!filter.hitBackfaces)
+                    m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
             }
 
             btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override

@@ -139,6 +139,8 @@ namespace p3
     {
         uint32_t layerMask = 0xFFFFFFFFu;
         bool hitTriggers = true;
+        // Rays report triangle-mesh faces met from behind only when this is set; convex shapes are unaffected.
+        bool hitBackfaces = false;
     };
 
     struct QueryHit
