@@ -1282,7 +1282,7 @@ namespace physics_module_tests
 
     // The particle system's world collision over a ground box: a falling particle stops on
     // the top, its normal up; one that starts inside the box collides where it is; a trigger
-    // never stops one, and a dynamic body only when dynamic bodies count; while playing the
+    // never stops one, and a dynamic or kinematic body only when bodies count; while playing the
     // body hit head on is pushed along the travel.
     TEST_F(PhysicsModuleTest, ParticlesCollideWithTheNearestColliderOnTheirPath)
     {
@@ -1347,6 +1347,21 @@ namespace physics_module_tests
         settings.collidesWithDynamic = false;
         PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 4, settings, hits, pushes);
         EXPECT_EQ(hits.size(), 2u);
+        // A kinematic body is a rigid body too: its colliders count exactly when dynamic ones do.
+        BodyOf(crate)->SetIsKinematic(true);
+        const int32_t crateBody = BodyOf(crate)->GetInstanceID();
+        for (const bool withBodies : {true, false})
+        {
+            SCOPED_TRACE(withBodies ? "kinematic crate, bodies count" : "kinematic crate, bodies do not count");
+            hits.clear();
+            pushes.clear();
+            settings.collidesWithDynamic = withBodies;
+            PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 4, settings, hits, pushes);
+            EXPECT_EQ(hits.size(), withBodies ? 3u : 2u);
+            EXPECT_EQ(withBodies,
+                      std::any_of(hits.begin(), hits.end(),
+                                  [&](const ParticleCollisionRecord& r) { return r.rigidbody == crateBody; }));
+        }
         hits.clear();
         settings.maxCollisionShapes = 0;
         PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 4, settings, hits, pushes);

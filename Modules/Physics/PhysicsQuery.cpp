@@ -275,8 +275,9 @@ namespace
         {
             if (int32_t(candidates.size()) >= maximum)
                 break;
-            const bool dynamic = shape->actor() != nullptr && shape->actor()->kind() == p3::ActorKind::Dynamic;
-            if (shape->isTrigger() || (dynamic && !collidesWithDynamic) || shape->userData == nullptr)
+            // Kinematic bodies are rigid bodies too: without collides-with-dynamic only static colliders remain.
+            const bool onBody = shape->actor() != nullptr && shape->actor()->kind() != p3::ActorKind::Static;
+            if (shape->isTrigger() || (onBody && !collidesWithDynamic) || shape->userData == nullptr)
                 continue;
             ParticleCandidate candidate;
             candidate.shape = shape;
