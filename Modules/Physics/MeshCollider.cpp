@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -89,6 +90,15 @@ void MeshCollider::Reset()
     Super::Reset();
     m_Convex = false;
     m_CookingOptions = 14;
+    // A collider added next to a mesh filter takes the mesh it shows, so it has a shape at once.
+    const MeshFilter* filter = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<MeshFilter>() : nullptr;
+    if (filter != nullptr && m_Mesh.GetInstanceID() == 0 && filter->GetSharedMeshID() != 0)
+    {
+        m_Mesh.SetInstanceID(filter->GetSharedMeshID());
+        if (GetGameObject().IsActive())
+            Create(nullptr);
+    }
+    m_MeshDirty = true;
 }
 
 template <class TransferFunction> void MeshCollider::Transfer(TransferFunction& transfer)

@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -1662,6 +1663,49 @@ namespace physics_module_tests
         manager->SetQueriesHitBackfaces(false);
         GameObjectUtility::DestroyObjectHighLevel(go);
         Object::DestroyAndFree(quad);
+    }
+
+    // A mesh collider added beside a mesh filter takes the filter's mesh and, on an active game
+    // object, its shape at once; with no filter mesh it stays empty.
+    TEST_F(PhysicsModuleTest, AnAddedMeshColliderTakesItsMeshFiltersMesh)
+    {
+        RegisterMeshClass();
+        RegisterMeshFilterClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        struct Case
+        {
+            const char* name;
+            bool filterMesh;
+            bool active;
+            bool shape;
+        };
+        const Case cases[] = {
+            {"active with a mesh", true, true, true},
+            {"inactive with a mesh", true, false, false},
+            {"filter without a mesh", false, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GameObject* go = GameObjectUtility::CreateGameObject("Shown", "Transform", nullptr);
+            go->SetActive(c.active);
+            auto* filter = static_cast<MeshFilter*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshFilter>()));
+            if (c.filterMesh)
+                filter->SetSharedMesh(cube->GetInstanceID());
+            auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+            EXPECT_EQ(c.filterMesh ? cube : nullptr, collider->GetSharedMesh());
+            EXPECT_EQ(c.shape, collider->GetShape() != nullptr);
+            EXPECT_FALSE(collider->GetConvex());
+            if (!c.active)
+            {
+                go->SetActive(true);
+                EXPECT_NE(nullptr, collider->GetShape()) << "the taken mesh gives the shape once active";
+            }
+            GameObjectUtility::DestroyObjectHighLevel(go);
+        }
+        Object::DestroyAndFree(cube);
     }
 
     // A concave mesh collider rides only on a kinematic body: when the body turns dynamic the
