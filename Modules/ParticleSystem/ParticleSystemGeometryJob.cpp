@@ -1327,6 +1327,7 @@ bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out)
     // The triangle list of the sub-mesh; an index past the vertices, or a count that is not
     // whole triangles, leaves degenerate triangles rather than unwritten slots.
     out.indices.clear();
+    out.index32 = indexSize == 4;
     const uint8_t* bytes = data.indexBuffer.data() + sub.firstByte;
     for (uint32_t i = 0; i < sub.indexCount; ++i)
     {
@@ -1479,23 +1480,37 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     return transform;
 }
 
-void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
-                               uint32_t& vertices, uint32_t& indices, size_t& drawn)
+MeshParticleCounts CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes,
+                                             const ParticleQuadSource& source, bool deviceHasIndex32)
 {
-    vertices = 0;
-    indices = 0;
-    drawn = 0;
+    MeshParticleCounts counts;
     if (meshes.empty())
-        return;
-    for (size_t i = 0; i < source.count; ++i)
+        return counts;
+    // A mesh stored with 32-bit indices keeps them; where the device takes them, so does a
+    // system whose copies could pass what 16 bits address.
+    for (const ParticleMeshGeometry& mesh : meshes)
+    {
+        if (counts.indexFormat == ParticleIndexFormat::UInt16 && mesh.index32)
+            counts.indexFormat = ParticleIndexFormat::UInt32;
+        if (deviceHasIndex32 && uint64_t(mesh.positions.size()) * source.count >= 65536u)
+            counts.indexFormat = ParticleIndexFormat::UInt32;
+    }
+    counts.vertexLimit = deviceHasIndex32 ? 4294967295u : 65535u;
+    size_t i = 0;
+    for (; i < source.count; ++i)
     {
         const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), source.Particle(i))];
-        if (uint64_t(vertices) + mesh.positions.size() > 65535u)
+        if (uint64_t(counts.vertices) + mesh.positions.size() >= counts.vertexLimit)
             break;
-        vertices += uint32_t(mesh.positions.size());
-        indices += uint32_t(mesh.indices.size());
-        ++drawn;
+        counts.vertices += uint32_t(mesh.positions.size());
+        counts.indices += mesh.indices.size();
     }
+    counts.drawn = i;
+    counts.cut = i < source.count && counts.vertices > 0;
+    counts.requestedVertices =
+        std::max<uint64_t>(uint64_t(source.count) * meshes[0].positions.size(), uint64_t(counts.vertexLimit) + 1);
+    counts.drawable = counts.indexFormat == ParticleIndexFormat::UInt16 || deviceHasIndex32;
+    return counts;
 }
 
 void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
@@ -1588,6 +1603,25 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, uint16_t* indices)
 {
+    return GenerateMeshParticles(params, settings, meshes, source, order, orderCount, vertexLimit, indexLimit, vertices,
+                                 indices, ParticleIndexFormat::UInt16);
+}
+
+uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+                               const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                               uint8_t* vertices, void* indexBytes, ParticleIndexFormat format)
+{
+    uint16_t* const indices16 = static_cast<uint16_t*>(indexBytes);
+    uint32_t* const indices32 = static_cast<uint32_t*>(indexBytes);
+    const bool wide = format == ParticleIndexFormat::UInt32;
+    const auto writeIndex = [&](uint32_t slot, uint32_t value)
+    {
+        if (wide)
+            indices32[slot] = value;
+        else
+            indices16[slot] = uint16_t(value);
+    };
     uint32_t vertexCount = 0, indexCount = 0;
     uint8_t* out = vertices;
     for (size_t n = 0; n < std::min(orderCount, source.count) && !meshes.empty(); ++n)
@@ -1636,13 +1670,13 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             Store(out, uv, 8);
         }
         for (uint32_t index : mesh.indices)
-            indices[indexCount++] = uint16_t(vertexCount + index);
+            writeIndex(indexCount++, vertexCount + index);
         vertexCount += meshVertices;
     }
     // Reserved slots no particle filled: degenerate triangles on vertex 0 and zeroed
     // vertices, never stale bytes.
     for (uint32_t i = indexCount; i < indexLimit; ++i)
-        indices[i] = 0;
+        writeIndex(i, 0);
     if (vertexCount < vertexLimit)
         std::memset(vertices + size_t(vertexCount) * kDefaultParticleVertexStride, 0,
                     size_t(vertexLimit - vertexCount) * kDefaultParticleVertexStride);

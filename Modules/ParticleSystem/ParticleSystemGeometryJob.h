@@ -380,6 +380,8 @@ struct ParticleMeshGeometry
     std::vector<uint32_t> colors;
     std::vector<float> uvs; // two per vertex
     std::vector<uint32_t> indices;
+    // The source mesh stores 32-bit indices.
+    bool index32 = false;
 };
 
 class SharedMeshData;
@@ -424,10 +426,39 @@ void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
                                    std::vector<MeshParticleInstance> perMesh[4]);
 
-// The vertex and index counts of mesh particles drawn in buffer order, up to the 16-bit
-// vertex limit: `drawn` gets how many particles fit.
-void CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
-                               uint32_t& vertices, uint32_t& indices, size_t& drawn);
+// The width of one renderer's mesh particle indices (the draw's index size is 2 << format).
+enum class ParticleIndexFormat : uint8_t
+{
+    UInt16 = 0,
+    UInt32 = 1,
+};
+
+inline uint32_t ParticleIndexSize(ParticleIndexFormat format)
+{
+    return format == ParticleIndexFormat::UInt32 ? 4u : 2u;
+}
+
+// What mesh particles drawn in buffer order take: their index width, how many fit under the
+// vertex limit that width allows, and their vertex and index totals.
+struct MeshParticleCounts
+{
+    ParticleIndexFormat indexFormat = ParticleIndexFormat::UInt16;
+    // No particle's copies may bring the vertex total to this: 65535, or 4294967295 where
+    // the device takes 32-bit indices.
+    uint32_t vertexLimit = 65535;
+    uint32_t vertices = 0;
+    uint64_t indices = 0;
+    size_t drawn = 0;
+    // Some particles fit and the rest are left out; `requestedVertices` is what the whole
+    // system would have needed as the warning gives it.
+    bool cut = false;
+    uint64_t requestedVertices = 0;
+    // False when the meshes need 32-bit indices and the device has none: nothing is drawn.
+    bool drawable = true;
+};
+
+MeshParticleCounts CountMeshParticleGeometry(const std::vector<ParticleMeshGeometry>& meshes,
+                                             const ParticleQuadSource& source, bool deviceHasIndex32);
 
 // Writes the particles of `order` as copies of their meshes (default 36-byte vertices) and
 // 16-bit indices rebased onto the copies; stops before a particle whose mesh would pass the
@@ -438,3 +469,8 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, uint16_t* indices);
+// The same with indices of `format`, `indices` holding `indexLimit` of them.
+uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+                               const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
+                               const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
+                               uint8_t* vertices, void* indices, ParticleIndexFormat format);

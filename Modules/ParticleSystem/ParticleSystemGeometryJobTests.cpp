@@ -693,12 +693,11 @@ namespace
         ParticleQuadSource source;
         source.particles = particles;
         source.count = 3;
-        uint32_t vertices = 0, indices = 0;
-        size_t drawn = 0;
-        CountMeshParticleGeometry(meshes, source, vertices, indices, drawn);
-        EXPECT_EQ(vertices, 10u);
-        EXPECT_EQ(indices, 12u);
-        EXPECT_EQ(drawn, 3u);
+        const MeshParticleCounts counts = CountMeshParticleGeometry(meshes, source, false);
+        EXPECT_EQ(counts.vertices, 10u);
+        EXPECT_EQ(counts.indices, 12u);
+        EXPECT_EQ(counts.drawn, 3u);
+        EXPECT_EQ(counts.indexFormat, ParticleIndexFormat::UInt16);
 
         ParticleGeometryParameters params;
         ParticleSystemRendererSettings settings;
@@ -763,6 +762,32 @@ namespace
             EXPECT_FLOAT_EQ(uv[0], want[v][0]) << v;
             EXPECT_FLOAT_EQ(uv[1], want[v][1]) << v;
         }
+    }
+
+    // Copies past the 65,536th vertex keep their full index in a 32-bit range, where 16 bits
+    // would wrap them onto the first copies.
+    TEST(MeshParticlesTest, WideIndicesAddressCopiesPastSixteenBits)
+    {
+        std::vector<ParticleMeshGeometry> meshes(1);
+        ParticleMeshGeometry& mesh = meshes[0];
+        const uint32_t meshVertices = 40000;
+        mesh.positions.assign(meshVertices, Vector3f::zero);
+        mesh.normals.assign(meshVertices, Vector3f::zero);
+        mesh.colors.assign(meshVertices, 0xFFFFFFFFu);
+        mesh.uvs.assign(size_t(meshVertices) * 2, 0.0f);
+        mesh.indices = {0, 1, meshVertices - 1};
+        ParticleDrawInput particles[2] = {MeshParticle(Vector3f::zero), MeshParticle(Vector3f::zero)};
+        ParticleQuadSource source;
+        source.particles = particles;
+        source.count = 2;
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Mesh;
+        std::vector<uint8_t> bytes(size_t(meshVertices) * 2 * kDefaultParticleVertexStride);
+        std::vector<uint32_t> indices(8, 0xCDCDCDCDu);
+        ASSERT_EQ(GenerateMeshParticles({}, settings, meshes, source, nullptr, 2, meshVertices * 2, 8, bytes.data(),
+                                        indices.data(), ParticleIndexFormat::UInt32),
+                  meshVertices * 2);
+        EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 39999, 40000, 40001, 79999, 0, 0}));
     }
 } // namespace
 

@@ -112,6 +112,9 @@ namespace
     struct ParticleGeometryBatch : DynamicVBOGeometryJobData
     {
         uint32_t stride = 0;
+        // Quads and mesh particles that fit 16 bits share 2-byte indices; wider mesh
+        // particles have a batch of their own.
+        ParticleIndexFormat indexFormat = ParticleIndexFormat::UInt16;
         std::vector<DynamicVBOGeometryJobItem> itemStorage;
         std::vector<ParticleSystemGeometryJobData> records;
         std::vector<ParticleRendererDrawData*> draws;
@@ -148,8 +151,9 @@ namespace
         {
             if (item.indexWrite != nullptr)
                 GenerateMeshParticles(params, record.settings, record.meshes, source, drawOrder, drawCount,
-                                      item.vertexCount, item.indexCount, vertices,
-                                      static_cast<uint16_t*>(item.indexWrite));
+                                      item.vertexCount, item.indexCount, vertices, item.indexWrite,
+                                      item.indexStride == 4 ? ParticleIndexFormat::UInt32
+                                                            : ParticleIndexFormat::UInt16);
             return;
         }
         GenerateParticleQuads(params, record.settings, record.layout, source, drawOrder, drawCount, vertices);
@@ -292,6 +296,7 @@ namespace
         batch->items = batch->itemStorage.data();
         GfxDevice& device = GetGfxDevice();
         const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
+        const uint32_t indexSize = ParticleIndexSize(batch->indexFormat);
         const uint32_t indexBytes = uint32_t(batch->indexBytes) + indexQuads * 12;
         GeometryBufferRef vertexRef = AcquirePooledBuffer(device, ParticleBufferKind::Vertex, vertexBytes);
         const bool vertexPooled = vertexRef.buffer != nullptr;
@@ -300,7 +305,7 @@ namespace
         GeometryBufferRef indexRef = AcquirePooledBuffer(device, ParticleBufferKind::Index, indexBytes);
         const bool indexPooled = indexRef.buffer != nullptr;
         if (!indexPooled)
-            indexRef = device.AllocateDynamicGeometrySpace(2, indexBytes / 2, 2);
+            indexRef = device.AllocateDynamicGeometrySpace(2, indexBytes / indexSize, indexSize);
         // Opened here, so that a range the device cannot write is known before any renderer
         // claims quads in it.
         if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
@@ -535,8 +540,8 @@ namespace
     void DrawParticleRanges(GfxDevice& device, const ParticleNodeData& first,
                             const std::vector<DrawBuffersRange>& ranges)
     {
-        device.DrawGeometryJobBuffers(first.draw.vertexBuffer, first.draw.vertexStride, first.draw.indexBuffer, 2,
-                                      first.draw.fence, ranges.data(), int(ranges.size()),
+        device.DrawGeometryJobBuffers(first.draw.vertexBuffer, first.draw.vertexStride, first.draw.indexBuffer,
+                                      first.draw.indexSize, first.draw.fence, ranges.data(), int(ranges.size()),
                                       ParticleVertexDeclaration(device, first.layout, first.customStreams));
     }
 
@@ -1156,6 +1161,23 @@ void ParticleSystemRenderer::UpdateBounds(const void* jobData, const TransformAc
 
 // ---- geometry ----
 
+MeshParticleCounts CountMeshParticleMeshes(const std::vector<ParticleMeshGeometry>& meshes,
+                                           const ParticleQuadSource& source, int32_t rendererInstanceID)
+{
+    const MeshParticleCounts counts = CountMeshParticleGeometry(meshes, source, GetGraphicsCaps().hasIndex32);
+    if (counts.cut)
+    {
+        char message[160];
+        // The limit as a signed 32-bit figure: -1 for the 32-bit one.
+        std::snprintf(message, sizeof message, ParticleSystemRenderer::kTooManyMeshVerticesWarning,
+                      size_t(counts.requestedVertices), int(int32_t(counts.vertexLimit)));
+        WarningString(message);
+    }
+    if (!counts.drawable)
+        WarningStringObject(ParticleSystemRenderer::kNo32BitIndicesWarning, rendererInstanceID);
+    return counts;
+}
+
 void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererList, int32_t count,
                                                           const void* cameraInfo)
 {
@@ -1222,16 +1244,6 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         // Mesh vertices are the default vertex whatever the stream list says.
         const uint32_t stride = meshMode ? kDefaultParticleVertexStride : layout.vertexStride;
-        ParticleGeometryBatch* batch = nullptr;
-        for (ParticleGeometryBatch* b : batches)
-            if (b->stride == stride)
-                batch = b;
-        if (batch == nullptr)
-        {
-            batch = new ParticleGeometryBatch();
-            batch->stride = stride;
-            batches.push_back(batch);
-        }
         ParticleSystemGeometryJobData record;
         record.settings = settings;
         record.settings.pivotBoxMin = pivotBoxMin;
@@ -1262,28 +1274,41 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         uint32_t vertexCount = 0, indexCount = 0;
         size_t drawn = particleCount;
+        ParticleIndexFormat indexFormat = ParticleIndexFormat::UInt16;
         if (meshMode)
         {
             ParticleQuadSource source;
             source.arrays = &record.particles;
             source.count = record.particles.count;
-            CountMeshParticleGeometry(meshes, source, vertexCount, indexCount, drawn);
-            if (drawn < particleCount)
-            {
-                char message[160];
-                std::snprintf(message, sizeof message, kTooManyMeshVerticesWarning,
-                              size_t(vertexCount) + meshes[0].positions.size(), 65535);
-                WarningStringObject(message, renderer.GetInstanceID());
-            }
-            if (drawn == 0)
+            const MeshParticleCounts counts = CountMeshParticleMeshes(meshes, source, renderer.GetInstanceID());
+            if (!counts.drawable || counts.drawn == 0)
                 continue;
+            indexFormat = counts.indexFormat;
+            vertexCount = counts.vertices;
+            drawn = counts.drawn;
+            // Past 32 bits of indices the range could not address them anyway.
+            if (counts.indices > UINT32_MAX)
+                continue;
+            indexCount = uint32_t(counts.indices);
         }
         else
             vertexCount = uint32_t(((uint64_t(particleCount) + 3) & ~uint64_t(3)) * 4);
+        const uint32_t indexSize = ParticleIndexSize(indexFormat);
+        ParticleGeometryBatch* batch = nullptr;
+        for (ParticleGeometryBatch* b : batches)
+            if (b->stride == stride && b->indexFormat == indexFormat)
+                batch = b;
+        if (batch == nullptr)
+        {
+            batch = new ParticleGeometryBatch();
+            batch->stride = stride;
+            batch->indexFormat = indexFormat;
+            batches.push_back(batch);
+        }
         // The range is addressed with 32-bit offsets; what does not fit waits for another
         // pass rather than wrapping onto other renderers.
         if (batch->vertexBytes + uint64_t(vertexCount) * stride > UINT32_MAX ||
-            batch->indexBytes + uint64_t(indexCount) * 2 + kMaxParticleQuadsPerDraw * 12 > UINT32_MAX)
+            batch->indexBytes + uint64_t(indexCount) * indexSize + kMaxParticleQuadsPerDraw * 12 > UINT32_MAX)
             continue;
         ParticleRendererDrawData& draw = renderer.m_Draw;
         draw.vertexByteOffset = uint32_t(batch->vertexBytes);
@@ -1292,13 +1317,15 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         draw.particleCount = uint32_t(drawn);
         draw.meshVertexCount = vertexCount;
         draw.meshIndexCount = indexCount;
+        draw.indexSize = indexSize;
         draw.renderMode = settings.renderMode;
         batch->vertexBytes += uint64_t(vertexCount) * stride;
-        batch->indexBytes += uint64_t(indexCount) * 2;
+        batch->indexBytes += uint64_t(indexCount) * indexSize;
         if (!meshMode)
             batch->largestQuadCount = std::max(batch->largestQuadCount, vertexCount / 4);
         batch->draws.push_back(&draw);
-        batch->itemStorage.push_back(DynamicVBOGeometryJobItem{nullptr, nullptr, vertexCount, indexCount, stride, 2});
+        batch->itemStorage.push_back(
+            DynamicVBOGeometryJobItem{nullptr, nullptr, vertexCount, indexCount, stride, indexSize});
         record.meshes = std::move(meshes);
         batch->records.push_back(std::move(record));
     }

@@ -68,6 +68,8 @@ struct ParticleRendererDrawData
     // Mesh particles: the vertices and indices written for them.
     uint32_t meshVertexCount = 0;
     uint32_t meshIndexCount = 0;
+    // Bytes per index of this renderer's draw: 4 for mesh particles that need 32 bits.
+    uint32_t indexSize = 2;
     ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
     // The trail strips (the second material's draw): one triangle strip of trailVertexCount
     // vertices of trailStride bytes from trailVertexByteOffset; 0 vertices: no trails.
@@ -202,6 +204,9 @@ class ParticleSystemRenderer : public Renderer
     // Reported when the particles' meshes need more vertices than one draw can address.
     static constexpr const char* kTooManyMeshVerticesWarning =
         "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)";
+    // Reported, on the renderer, when its meshes need 32-bit indices the device lacks.
+    static constexpr const char* kNo32BitIndicesWarning =
+        "Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.";
     // Slot k's mesh, or null.
     Mesh* GetMesh(int slot) const;
     // The k-th mesh mesh particles draw: the slots' meshes that have CPU data and exactly
@@ -301,3 +306,9 @@ void RegisterParticleSystemRendererClass();
 // The particles service's renderer update: every active system's renderer takes the
 // system's world bounds (positions widened by the largest particle). Main thread.
 void UpdateParticleSystemRenderers();
+
+// The mesh particles of the renderer `rendererInstanceID` that one draw takes, with the index
+// width the device's 32-bit index support allows; warns when particles are left out, and on
+// the renderer when the meshes need 32-bit indices the device does not have.
+MeshParticleCounts CountMeshParticleMeshes(const std::vector<ParticleMeshGeometry>& meshes,
+                                           const ParticleQuadSource& source, int32_t rendererInstanceID);

@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Sprite.h"
@@ -37,10 +38,19 @@ namespace particle_renderer_tests
         return s_Warnings;
     }
 
+    // The object each captured warning is bound to (0: none).
+    std::vector<int32_t>& LoggedWarningObjects()
+    {
+        static std::vector<int32_t> s_Objects;
+        return s_Objects;
+    }
+
     void CaptureWarnings(const LogEntry& entry, LogType type, bool)
     {
-        if (type == kLogTypeWarning)
-            LoggedWarnings().push_back(entry.message);
+        if (type != kLogTypeWarning)
+            return;
+        LoggedWarnings().push_back(entry.message);
+        LoggedWarningObjects().push_back(entry.instanceID);
     }
 
     class ParticleRendererFixture : public TransformTest::Fixture
@@ -55,6 +65,7 @@ namespace particle_renderer_tests
             RegisterTextureClasses();
             RegisterSpriteClass();
             LoggedWarnings().clear();
+            LoggedWarningObjects().clear();
             RegisterLogCallback(&CaptureWarnings);
         }
         void TearDown() override
@@ -273,6 +284,79 @@ namespace particle_renderer_tests
         EXPECT_EQ(Streams(*read), std::vector<uint8_t>(list.begin(), list.begin() + 46));
         ASSERT_EQ(LoggedWarnings().size(), 1u);
         EXPECT_NE(LoggedWarnings()[0].find("more than 46"), std::string::npos);
+    }
+
+    // The index width of mesh particles, how many of them one draw takes, and what each
+    // preparation reports: the cut unbound, the missing 32-bit indices on the renderer.
+    TEST_F(ParticleRendererFixture, MeshParticlesTakeTheIndexWidthTheDeviceAllows)
+    {
+        struct Case
+        {
+            const char* name;
+            bool deviceIndex32;
+            uint32_t meshVertices;
+            bool meshIndex32;
+            size_t particles;
+            ParticleIndexFormat format;
+            size_t drawn;
+            const char* warning; // null: none
+            bool no32BitIndices;
+        };
+        const Case cases[] = {
+            {"16-bit device cuts", false, 300, false, 300, ParticleIndexFormat::UInt16, 218,
+             "(90000 exceeds limit of 65535)", false},
+            {"32-bit device draws all", true, 300, false, 300, ParticleIndexFormat::UInt32, 300, nullptr, false},
+            {"32-bit device, fits 16 bits", true, 300, false, 218, ParticleIndexFormat::UInt16, 218, nullptr, false},
+            {"32-bit device, 65536 vertices", true, 256, false, 256, ParticleIndexFormat::UInt32, 256, nullptr, false},
+            {"16-bit device, reaching the limit", false, 13107, false, 5, ParticleIndexFormat::UInt16, 4,
+             "(65536 exceeds limit of 65535)", false},
+            {"32-bit device cuts, its limit printed signed", true, 70000, false, 61400, ParticleIndexFormat::UInt32,
+             61356, "(4298000000 exceeds limit of -1)", false},
+            {"first particle past the limit", false, 70000, false, 2, ParticleIndexFormat::UInt16, 0, nullptr, false},
+            {"32-bit mesh, 16-bit device", false, 3, true, 2, ParticleIndexFormat::UInt32, 2, nullptr, true},
+            {"32-bit mesh, 32-bit device", true, 3, true, 2, ParticleIndexFormat::UInt32, 2, nullptr, false},
+        };
+        const bool had32 = GetGraphicsCaps().hasIndex32;
+        ParticleSystemRenderer* renderer = MakeRenderer("Indices");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GetGraphicsCaps().hasIndex32 = c.deviceIndex32;
+            std::vector<ParticleMeshGeometry> meshes(1);
+            meshes[0].positions.assign(c.meshVertices, Vector3f::zero);
+            meshes[0].indices = {0, 1, 2};
+            meshes[0].index32 = c.meshIndex32;
+            std::vector<ParticleDrawInput> particles(c.particles);
+            ParticleQuadSource source;
+            source.particles = particles.data();
+            source.count = particles.size();
+            LoggedWarnings().clear();
+            LoggedWarningObjects().clear();
+            const MeshParticleCounts counts = CountMeshParticleMeshes(meshes, source, renderer->GetInstanceID());
+            EXPECT_EQ(counts.indexFormat, c.format);
+            EXPECT_EQ(counts.drawn, c.drawn);
+            EXPECT_EQ(counts.vertices, uint64_t(c.drawn) * c.meshVertices);
+            EXPECT_EQ(counts.indices, uint64_t(c.drawn) * 3);
+            EXPECT_EQ(counts.drawable, !c.no32BitIndices);
+            std::vector<std::string> want;
+            std::vector<int32_t> wantObjects;
+            if (c.warning != nullptr)
+            {
+                want.push_back(c.warning);
+                wantObjects.push_back(0);
+            }
+            if (c.no32BitIndices)
+            {
+                want.push_back(ParticleSystemRenderer::kNo32BitIndicesWarning);
+                wantObjects.push_back(renderer->GetInstanceID());
+            }
+            ASSERT_EQ(LoggedWarnings().size(), want.size());
+            for (size_t k = 0; k < want.size(); ++k)
+                EXPECT_NE(LoggedWarnings()[k].find(want[k]), std::string::npos) << LoggedWarnings()[k];
+            EXPECT_EQ(LoggedWarningObjects(), wantObjects);
+        }
+        GetGraphicsCaps().hasIndex32 = had32;
+        LoggedWarnings().clear();
     }
 
     TEST_F(ParticleRendererFixture, UnknownStreamsAreReportedOncePerList)
