@@ -137,6 +137,78 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A cube asleep on a ground falls once the ground goes, however it goes: what touched
+    // the ground's shape wakes when the shape leaves the world. The ground is a static
+    // collider, or a second cube body asleep on a floor.
+    TEST_F(PhysicsModuleTest, ABodyAsleepOnAGroundFallsWhenTheGroundGoes)
+    {
+        enum class Removal
+        {
+            DeactivateGameObject,
+            DestroyGameObject,
+            DisableCollider,
+            DestroyCollider,
+            DestroyGroundsBody,
+        };
+        struct Case
+        {
+            const char* name;
+            bool groundIsBody;
+            Removal removal;
+        };
+        Box("Floor", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        for (Case c : {Case{"ground deactivated", false, Removal::DeactivateGameObject},
+                       Case{"ground destroyed", false, Removal::DestroyGameObject},
+                       Case{"ground's collider disabled", false, Removal::DisableCollider},
+                       Case{"ground's collider destroyed", false, Removal::DestroyCollider},
+                       Case{"body below deactivated", true, Removal::DeactivateGameObject},
+                       Case{"body below destroyed", true, Removal::DestroyGameObject},
+                       Case{"body below's collider disabled", true, Removal::DisableCollider},
+                       Case{"body below's body destroyed, its collider kept", true, Removal::DestroyGroundsBody}})
+        {
+            Transform* ground = c.groundIsBody ? Box("Below", Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0, true)
+                                               : Box("Ground", Vector3f(0, 0.5f, 0), Vector3f(10, 1, 10));
+            Transform* cube = Box("Cube", Vector3f(0, 1.5f, 0), Vector3f(1, 1, 1), 0, true);
+            const auto asleep = [&]
+            { return BodyOf(cube)->IsSleeping() && (!c.groundIsBody || BodyOf(ground)->IsSleeping()); };
+            for (int step = 0; step < 400 && !asleep(); ++step)
+                Step();
+            ASSERT_TRUE(asleep()) << c.name;
+            const float rested = cube->GetPosition().y;
+            GameObject& go = ground->GetGameObject();
+            switch (c.removal)
+            {
+            case Removal::DeactivateGameObject:
+                go.SetActive(false);
+                break;
+            case Removal::DestroyGameObject:
+                GameObjectUtility::DestroyObjectHighLevel(&go);
+                break;
+            case Removal::DisableCollider:
+                go.QueryComponent<BoxCollider>()->SetEnabled(false);
+                break;
+            case Removal::DestroyCollider:
+                GameObjectUtility::DestroyObjectHighLevel(go.QueryComponent<BoxCollider>());
+                break;
+            case Removal::DestroyGroundsBody:
+                GameObjectUtility::DestroyObjectHighLevel(go.QueryComponent<Rigidbody>());
+                break;
+            }
+            Step(10);
+            if (c.removal == Removal::DestroyGroundsBody)
+                EXPECT_NEAR(rested, cube->GetPosition().y, 0.01f) << c.name << ": the collider still holds it";
+            else
+            {
+                EXPECT_FALSE(BodyOf(cube)->IsSleeping()) << c.name;
+                EXPECT_LT(cube->GetPosition().y, rested - 0.1f) << c.name;
+            }
+            if (c.removal != Removal::DestroyGameObject)
+                GameObjectUtility::DestroyObjectHighLevel(&go);
+            GameObjectUtility::DestroyObjectHighLevel(&cube->GetGameObject());
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     TEST_F(PhysicsModuleTest, TheStepRefusesBadStepsAndHandles)
     {
         Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace p3
@@ -342,6 +343,13 @@ namespace p3
         auto gone = [&](const TrackedPair& p) { return p.key.a == shape || p.key.b == shape; };
         if (std::none_of(pairs.begin(), pairs.end(), gone))
             return;
+        // A shape leaving the world ends its touches: the bodies on either side wake, so that
+        // one resting on it falls instead of hovering where it slept.
+        for (const TrackedPair& pair : pairs)
+            if (!pair.trigger && gone(pair))
+                for (const Shape* side : {pair.key.a, pair.key.b})
+                    if (Actor* actor = side->actor())
+                        actor->wakeUp();
         pairs.erase(std::remove_if(pairs.begin(), pairs.end(), gone), pairs.end());
         pairIndex.clear();
         for (size_t i = 0; i < pairs.size(); ++i)
