@@ -111,7 +111,10 @@ void BoxCollider::AwakeFromLoad(AwakeFromLoadMode mode)
     if (!FiniteBoxVector(m_Center))
         m_Center = Vector3f(0.0f, 0.0f, 0.0f);
     if (GetShape() != nullptr)
-        GeometryChanged();
+    {
+        RefreshSize();
+        PlaceShape();
+    }
     Super::AwakeFromLoad(mode);
 }
 
@@ -124,7 +127,23 @@ void BoxCollider::SetSize(const Vector3f& size)
         return;
     }
     m_Size = size;
-    GeometryChanged();
+    RefreshSize();
+}
+
+void BoxCollider::RefreshSize()
+{
+    if (GetShape() == nullptr || !RefreshScaledGeometry())
+        GeometryChanged();
+}
+
+bool BoxCollider::RefreshScaledGeometry()
+{
+    p3::Geometry geometry;
+    if (!BuildGeometry(geometry) || !SetShapeGeometry(geometry))
+        return false;
+    // The scale moves an off-centre box on its body too.
+    PlaceShape();
+    return true;
 }
 
 void BoxCollider::SetCenter(const Vector3f& center)
@@ -136,7 +155,10 @@ void BoxCollider::SetCenter(const Vector3f& center)
         return;
     }
     m_Center = center;
-    GeometryChanged();
+    if (GetShape() != nullptr)
+        PlaceShape();
+    else
+        GeometryChanged();
 }
 
 Vector3f BoxCollider::SignedHalfExtents(const Vector3f& extraScale) const

@@ -32,10 +32,14 @@ class BoxCollider : public Collider
     ~BoxCollider() override;
     bool BuildGeometry(p3::Geometry& geometry) override;
     Vector3f GetLocalCenter() const override { return m_Center; }
+    // The box takes its new half extents in place, so its contact pairs and their messages go on.
+    bool RefreshScaledGeometry() override;
     void UnlinkReports() override;
 
   private:
     Vector3f SignedHalfExtents(const Vector3f& extraScale) const;
+    // The shape at the current size, in place; a new shape when it cannot take it.
+    void RefreshSize();
 
     PendingColliderReport m_NegativeScaleReport;
     PendingColliderReport m_RuntimeFitReport;

@@ -460,6 +460,23 @@ void Collider::UpdateRigidbodyMass()
         m_Body->UpdateMassDistribution();
 }
 
+void Collider::PlaceShape()
+{
+    if (!m_Shape)
+        return;
+    if (m_StaticActor)
+    {
+        UpdateStaticActorPose();
+        return;
+    }
+    if (m_Body == nullptr)
+        return;
+    p3::Pose local;
+    if (ShapePoseOnBody(*m_Body, local))
+        m_Shape->setLocalPose(local);
+    UpdateRigidbodyMass();
+}
+
 void Collider::UpdateStaticActorPose()
 {
     if (!m_StaticActor || !m_Shape)

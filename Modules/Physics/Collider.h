@@ -179,6 +179,9 @@ class Collider : public Kolvi::Component
     // A shape on a static actor of its own: the actor goes to the transform's position and
     // rotation (a pose that is not finite is left alone), the shape to its centre.
     void UpdateStaticActorPose();
+    // The shape's centre moved in its transform's space: the shape goes to its new place on
+    // its actor, keeping its contact pairs, and a body takes its mass again.
+    void PlaceShape();
     // The concrete class's pending reports leave the queue (the shape goes).
     virtual void UnlinkReports() {}
 

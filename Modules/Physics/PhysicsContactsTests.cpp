@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Joint.h"
+#include "platform/physics3d/Shape.h"
 
 #include "KolviEngine/Collider.h"
 #include "KolviEngine/Collision.h"
@@ -427,6 +428,84 @@ namespace physics_contacts_tests
         EXPECT_EQ(TestScriptEventsJoined(), "");
         PhysicsScene* scene = PhysicsManager::GetDefaultPhysicsScene();
         EXPECT_EQ(scene->GetStayPairCount() + scene->GetQuietPairCount(), 0u);
+    }
+
+    // A box's scale, size or centre changing while it touches keeps its shape and its pair:
+    // no second enter and no exit, on the static side or the body's; a centre moved away
+    // does leave.
+    TEST_F(PhysicsContactsTest, ABoxChangedInPlaceKeepsItsTriggerPair)
+    {
+        enum class Change
+        {
+            Scale,
+            Size,
+            Centre
+        };
+        struct Case
+        {
+            const char* name;
+            Change change;
+            bool onBall;
+        };
+        const Case cases[] = {
+            {"zone scaled", Change::Scale, false},  {"zone resized", Change::Size, false},
+            {"zone centre", Change::Centre, false}, {"ball scaled", Change::Scale, true},
+            {"ball resized", Change::Size, true},   {"ball centre", Change::Centre, true},
+        };
+        float x = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            x += 20;
+            GameObject& zone = Box("Zone", Vector3f(x, 0, 0), Vector3f(4, 4, 4), false);
+            zone.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+            GameObject& ball = Box("Ball", Vector3f(x, 0, 0), Vector3f(1, 1, 1), true);
+            ball.QueryComponent<Rigidbody>()->SetUseGravity(false);
+            Script(zone, "PhysicsTriggerRecorder");
+            TestScriptEvents().clear();
+            Step(2);
+            ASSERT_EQ(Count("Zone.TEnter:Ball"), 1) << TestScriptEventsJoined();
+            TestScriptEvents().clear();
+            GameObject& changed = c.onBall ? ball : zone;
+            BoxCollider* box = changed.QueryComponent<BoxCollider>();
+            const p3::Shape* shape = box->GetShape();
+            const float base = c.onBall ? 1.0f : 4.0f;
+            for (int step = 1; step <= 4; ++step)
+            {
+                const float grow = 1.0f + 0.05f * float(step);
+                if (c.change == Change::Scale)
+                    changed.QueryComponent<Transform>()->SetLocalScale(Vector3f(grow, grow, grow));
+                else if (c.change == Change::Size)
+                    box->SetSize(Vector3f(base * grow, base * grow, base * grow));
+                else
+                    box->SetCenter(Vector3f(0.1f * float(step), 0, 0));
+                Step();
+            }
+            EXPECT_EQ(TestScriptEventsJoined(), "");
+            EXPECT_EQ(shape, box->GetShape()) << "the same shape";
+            const p3::Vec3 half = box->GetShape()->getGeometry().halfExtents;
+            const float expected = c.change == Change::Centre ? base * 0.5f : base * 0.5f * 1.2f;
+            EXPECT_NEAR(half.x, expected, 1e-4f);
+            EXPECT_NEAR(half.z, expected, 1e-4f);
+            if (c.change == Change::Centre)
+            {
+                box->SetCenter(Vector3f(0, 20, 0));
+                Step();
+                EXPECT_EQ(TestScriptEventsJoined(), "Zone.TExit:Ball");
+            }
+            GameObjectUtility::DestroyObjectHighLevel(&ball);
+            GameObjectUtility::DestroyObjectHighLevel(&zone);
+            Step();
+        }
+        // An off-centre box on its own body: the scale takes its centre along.
+        GameObject& crate = Box("Crate", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true);
+        BoxCollider* box = crate.QueryComponent<BoxCollider>();
+        box->SetCenter(Vector3f(1, 0, 0));
+        EXPECT_NEAR(box->GetShape()->getLocalPose().p.x, 1.0f, 1e-4f);
+        crate.QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 2, 2));
+        PhysicsManager::SyncTransforms();
+        EXPECT_NEAR(box->GetShape()->getLocalPose().p.x, 2.0f, 1e-4f);
+        EXPECT_NEAR(box->GetShape()->getGeometry().halfExtents.y, 1.0f, 1e-4f);
     }
 
     // A script destroying its object in a collision message: the immediate destruction is
