@@ -388,6 +388,40 @@ namespace physics_module_tests
         EXPECT_NEAR(20.0f, smooth->GetPosition().y, 1e-4f) << "interpolating again, from the teleported pose";
     }
 
+    // A kinematic body moved by the physics (MovePosition) is interpolated like any other;
+    // one placed by its transform keeps the transform it was given, as the write-back does.
+    TEST_F(PhysicsModuleTest, KinematicBodiesMovedByThePhysicsAreInterpolated)
+    {
+        struct Case
+        {
+            const char* name;
+            bool byMovePosition;
+            float interpolatedX; // fraction 0: the step's start, or the transform as written
+        };
+        float z = 0.0f;
+        for (Case c : {Case{"moved by MovePosition", true, 0.0f}, Case{"moved by its transform", false, 1.0f}})
+        {
+            Transform* t = Box(c.name, Vector3f(0, 5, z), Vector3f(1, 1, 1), 0, true);
+            Rigidbody* body = BodyOf(t);
+            body->SetIsKinematic(true);
+            body->SetInterpolation(1);
+            Step();
+            if (c.byMovePosition)
+                ASSERT_TRUE(body->MovePosition(Vector3f(1, 5, z)));
+            else
+                t->SetPosition(Vector3f(1, 5, z));
+            Step();
+            EXPECT_NEAR(1.0f, t->GetPosition().x, 1e-5f) << c.name << ": the step's end";
+            PhysicsManager::InterpolateBodies();
+            EXPECT_NEAR(c.interpolatedX, t->GetPosition().x, 1e-5f) << c.name;
+            PhysicsManager::ResetInterpolatedTransforms();
+            EXPECT_NEAR(1.0f, t->GetPosition().x, 1e-5f) << c.name << ": back to the world's pose";
+            EXPECT_NEAR(1.0f, body->GetPosition().x, 1e-5f) << c.name << ": the body did not move";
+            z += 3.0f;
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // An explosion pushes a body from the point of its bounds nearest the blast, falling off
     // with the distance to those bounds (not to the centre); an upwards modifier lifts it.
     TEST_F(PhysicsModuleTest, AnExplosionPushesFromTheNearestPointOfTheBodysBounds)

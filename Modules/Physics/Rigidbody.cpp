@@ -764,14 +764,14 @@ bool Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
 {
     p3::Pose target = KinematicTargetOrPose();
     target.p = RigidbodyToKit(position);
-    return m_Actor->setKinematicTarget(target);
+    return SetKinematicTarget(target);
 }
 
 bool Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
 {
     p3::Pose target = KinematicTargetOrPose();
     target.q = RigidbodyToKit(rotation);
-    return m_Actor->setKinematicTarget(target);
+    return SetKinematicTarget(target);
 }
 
 bool Rigidbody::PlaceWithFlags(const Vector3f* position, const Quaternionf* rotation, bool teleport,
@@ -789,7 +789,8 @@ bool Rigidbody::PlaceWithFlags(const Vector3f* position, const Quaternionf* rota
     if (rotation != nullptr)
         pose.q = RigidbodyToKit(*rotation);
     if (!teleport)
-        return !m_IsKinematic || m_Actor->setKinematicTarget(pose);
+        return !m_IsKinematic || SetKinematicTarget(pose);
+    m_TargetSinceStep = false;
     return m_Actor->setGlobalPose(pose);
 }
 
@@ -1053,9 +1054,12 @@ void Rigidbody::SetPoseFromTransform(bool teleport)
         if (!PoseMatchesTransform(position, rotation))
         {
             if (teleport)
+            {
+                m_TargetSinceStep = false;
                 m_Actor->setGlobalPose(pose);
+            }
             else
-                m_Actor->setKinematicTarget(pose);
+                SetKinematicTarget(pose);
         }
         m_PoseFromTransform = true;
     }
@@ -1074,19 +1078,34 @@ bool Rigidbody::PoseMatchesTransform(const Vector3f& position, const Quaternionf
            (SqrMagnitude(q - rotation) <= 1e-10f || SqrMagnitude(q + rotation) <= 1e-10f);
 }
 
+bool Rigidbody::SetKinematicTarget(const p3::Pose& target)
+{
+    if (m_Interpolate == 1 && !m_TargetSinceStep)
+    {
+        m_TargetStartPosition = ActorPosition();
+        m_TargetStartRotation = ActorRotation();
+        m_TargetSinceStep = true;
+    }
+    return m_Actor->setKinematicTarget(target);
+}
+
 void Rigidbody::CapturePreviousPose()
 {
     m_Teleported = false;
+    const bool targeted = m_TargetSinceStep;
+    m_TargetSinceStep = false;
     if (m_Interpolate != 1)
         return;
-    m_PreviousPosition = ActorPosition();
-    m_PreviousRotation = ActorRotation();
+    m_PreviousPosition = targeted ? m_TargetStartPosition : ActorPosition();
+    m_PreviousRotation = targeted ? m_TargetStartRotation : ActorRotation();
 }
 
 void Rigidbody::InterpolateBody(float fraction, float elapsed)
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
-    if (transform == nullptr || !m_Actor || m_IsKinematic || m_Teleported)
+    // A kinematic body placed by its transform keeps the transform it was given: blending
+    // it back towards the step's start would undo the writes of whatever places it.
+    if (transform == nullptr || !m_Actor || (m_IsKinematic && m_PoseFromTransform) || m_Teleported)
         return;
     const Vector3f position = ActorPosition();
     const Quaternionf rotation = ActorRotation();
@@ -1113,6 +1132,6 @@ void Rigidbody::InterpolateBody(float fraction, float elapsed)
 void Rigidbody::ResetInterpolatedTransform()
 {
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
-    if (transform != nullptr && m_Actor && !m_IsKinematic)
+    if (transform != nullptr && m_Actor && !(m_IsKinematic && m_PoseFromTransform))
         transform->SetPositionAndRotation(ActorPosition(), ActorRotation());
 }

@@ -169,7 +169,11 @@ class Rigidbody : public Kolvi::Component
     void SetSolverVelocityIterations(int count);
     uint8_t GetInterpolation() const { return m_Interpolate; }
     // 0 none, 1 interpolate, 2 extrapolate; anything else is none.
-    void SetInterpolation(uint8_t mode) { m_Interpolate = mode <= 2 ? mode : 0; }
+    void SetInterpolation(uint8_t mode)
+    {
+        m_Interpolate = mode <= 2 ? mode : 0;
+        m_TargetSinceStep = false;
+    }
     bool IsSleeping() const;
     void WakeUp();
     void WakeUpIfDynamicAndSleeping();
@@ -205,6 +209,8 @@ class Rigidbody : public Kolvi::Component
     // step's own walks, which sync once themselves and then write transforms body by body.
     Vector3f ActorPosition() const;
     Quaternionf ActorRotation() const;
+    // The kinematic actor's target, noting where the body stood before the step's first one.
+    bool SetKinematicTarget(const p3::Pose& target);
     // The world pose is the transform's (positions within 1e-5, rotations either sign).
     bool PoseMatchesTransform(const Vector3f& position, const Quaternionf& rotation) const;
     void RecreateColliders(bool leaveThisOut);
@@ -252,6 +258,12 @@ class Rigidbody : public Kolvi::Component
     bool m_SolverCountsSet = false; // else a new actor takes the settings' defaults
     Vector3f m_PreviousPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_PreviousRotation = Quaternionf::identity();
+    // The kit puts a kinematic actor at its target at once, not over the step: where an
+    // interpolated kinematic body stood before its first target since the last step is kept
+    // here, as the pose that step starts from.
+    bool m_TargetSinceStep = false;
+    Vector3f m_TargetStartPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_TargetStartRotation = Quaternionf::identity();
 };
 
 DECLARE_REGISTER_CLASS(Rigidbody)
