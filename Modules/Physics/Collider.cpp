@@ -259,6 +259,16 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* leaveOut) const
     return nullptr;
 }
 
+void Collider::LogNonFinitePose() const
+{
+    // The path says which of possibly many colliders of that name went wrong.
+    const std::string text =
+        std::string("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
+                    "Collider. ") +
+        GameObjectUtility::GetHierarchyPathText(const_cast<Collider*>(this)).c_str();
+    ErrorStringObject(text.c_str(), GetInstanceID());
+}
+
 bool Collider::ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const
 {
     Transform& own = *GetGameObject().QueryComponent<Transform>();
@@ -275,9 +285,7 @@ bool Collider::ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const
     const Quaternionf localRotation = NormalizeSafe(inverse * rotation);
     if (!ColliderFinitePose(local, localRotation))
     {
-        ErrorStringObject("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
-                          "Collider. ",
-                          GetInstanceID());
+        LogNonFinitePose();
         return false;
     }
     pose = ColliderKitPose(local, localRotation);
@@ -375,9 +383,7 @@ void Collider::Create(Rigidbody* leaveOut)
         transform->GetPositionAndRotation(position, rotation);
         if (!ColliderFinitePose(position, rotation))
         {
-            ErrorStringObject("Infinity or NaN floating point numbers appear when calculating the transform matrix "
-                              "for a Collider. ",
-                              GetInstanceID());
+            LogNonFinitePose();
             position = Vector3f(0, 0, 0);
             rotation = Quaternionf::identity();
         }

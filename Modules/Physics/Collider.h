@@ -188,6 +188,8 @@ class Collider : public Kolvi::Component
   private:
     void DestroyShape();
     bool ShapePoseOnBody(Rigidbody& body, p3::Pose& pose) const;
+    // The error for a pose with an infinity or NaN, naming the collider's place in the hierarchy.
+    void LogNonFinitePose() const;
     // The shape's place on its static actor, which sits at the transform's position and
     // rotation (a pose that is not finite is refused by the shape).
     p3::Pose StaticShapeLocalPose(Transform& transform) const;

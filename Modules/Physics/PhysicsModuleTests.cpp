@@ -209,6 +209,35 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A collider placed at a NaN says so with its place in the hierarchy, whether it stands
+    // alone or rides on a body above it.
+    TEST_F(PhysicsModuleTest, AColliderAtANonFinitePlaceNamesItsHierarchyPath)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            const char* parentName;
+            bool parentHasBody;
+        };
+        for (Case c : {Case{"Static parent", false}, Case{"Body parent", true}})
+        {
+            LoggedErrors().clear();
+            Transform* parent = Make(c.parentName);
+            if (c.parentHasBody)
+                GameObjectUtility::AddComponent(parent->GetGameObject(), TypeOf<Rigidbody>());
+            Transform* child = Make("Lost", parent);
+            child->SetLocalPosition(Vector3f(nan, 0, 0));
+            GameObjectUtility::AddComponent(child->GetGameObject(), TypeOf<BoxCollider>());
+            ASSERT_FALSE(LoggedErrors().empty()) << c.parentName;
+            EXPECT_EQ(std::string("Infinity or NaN floating point numbers appear when calculating the transform matrix "
+                                  "for a Collider. ") +
+                          c.parentName + "/Lost",
+                      LoggedErrors()[0])
+                << c.parentName;
+            GameObjectUtility::DestroyObjectHighLevel(&parent->GetGameObject());
+        }
+    }
+
     TEST_F(PhysicsModuleTest, TheStepRefusesBadStepsAndHandles)
     {
         Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
