@@ -672,7 +672,6 @@ namespace physics2d_module_tests
         Transform* crate = Box("Crate", Vector2f(1.5f, 5), Vector2f(1, 1), true);
         BodyOf(crate)->SetGravityScale(0);
         PhysicsManager2D::SyncTransforms();
-        const int handle = PhysicsManager2D::GetDefaultPhysicsSceneHandle();
         PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
         const float steps[4] = {0.02f, 0.02f, 0.02f, 0.0f};
         ParticleWorldCollision settings;
