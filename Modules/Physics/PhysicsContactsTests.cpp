@@ -410,6 +410,29 @@ namespace physics_contacts_tests
         EXPECT_EQ(scene->GetQuietPairCount(), 0u);
     }
 
+    // Two trigger colliders meet: each side hears the other come and go once.
+    TEST_F(PhysicsContactsTest, TwoTriggersTellEachOtherTheyMeetAndPart)
+    {
+        GameObject& zone = Box("Zone", Vector3f(0, 0, 0), Vector3f(4, 4, 4), false);
+        zone.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        GameObject& sensor = Box("Sensor", Vector3f(1, 0, 0), Vector3f(1, 1, 1), true);
+        sensor.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        sensor.QueryComponent<Rigidbody>()->SetUseGravity(false);
+        Script(zone, "PhysicsTriggerRecorder");
+        Script(sensor, "PhysicsTriggerRecorder");
+        Step(3);
+        EXPECT_EQ(1, Count("Zone.TEnter:Sensor"));
+        EXPECT_EQ(1, Count("Sensor.TEnter:Zone"));
+        EXPECT_EQ(2u, TestScriptEvents().size()) << TestScriptEventsJoined();
+
+        TestScriptEvents().clear();
+        sensor.QueryComponent<Transform>()->SetPosition(Vector3f(20, 0, 0));
+        Step(2);
+        EXPECT_EQ(1, Count("Zone.TExit:Sensor"));
+        EXPECT_EQ(1, Count("Sensor.TExit:Zone"));
+        EXPECT_EQ(2u, TestScriptEvents().size()) << TestScriptEventsJoined();
+    }
+
     // Disabling a collider inside a trigger: no exit, and the pair is gone after the next
     // processing.
     TEST_F(PhysicsContactsTest, ADisabledColliderLeavesItsTriggerWithoutExit)

@@ -59,8 +59,6 @@ namespace p3
                                     return AnyShape(*b,
                                                     [&](const Shape& sb)
                                                     {
-                                                        if (sa.isTrigger() && sb.isTrigger())
-                                                            return false;
                                                         if (!sa.isTrigger() && !sb.isTrigger() && BothStill(*a, *b))
                                                             return false;
                                                         return !m_Scene.filter ||

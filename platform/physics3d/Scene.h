@@ -12,7 +12,7 @@
 //   [x] Queries: ray (closest, all), sphere sweep (closest, all), sphere and box overlaps,
 //       all filtered by layer mask and trigger choice, their arguments checked here
 //   [x] Contact reports from the manifolds after each step (touch found, persists, lost,
-//       with points), trigger reports (found, lost); none for trigger against trigger;
+//       with points), trigger reports (found, lost), trigger against trigger too;
 //       a pair touches within the larger contact offset of its shapes
 //   [x] Body tuning: centre-of-mass frame (the body sits at its centre of mass, its shapes
 //       around it), inertia tensor (set, or from the shapes), locked axes, continuous

@@ -405,6 +405,53 @@ namespace physics3d_tests
         EXPECT_TRUE(recorder.lines.empty());
     }
 
+    // Two triggers meet as any trigger and collider do: found while they overlap, lost when
+    // one leaves. Two static ones never become a pair, like any two static actors.
+    TEST(Physics3DReports, TwoTriggersMeetWhateverTheirActors)
+    {
+        struct Case
+        {
+            const char* name;
+            ActorKind first, second;
+            bool meet;
+        };
+        const Case cases[] = {
+            {"static and dynamic", ActorKind::Static, ActorKind::Dynamic, true},
+            {"dynamic and dynamic", ActorKind::Dynamic, ActorKind::Dynamic, true},
+            {"kinematic and dynamic", ActorKind::Kinematic, ActorKind::Dynamic, true},
+            {"static and kinematic", ActorKind::Static, ActorKind::Kinematic, true},
+            {"static and static", ActorKind::Static, ActorKind::Static, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Recorder recorder;
+            SceneDesc desc;
+            desc.gravity = Vec3{0, 0, 0};
+            Scene scene(desc);
+            scene.setSimulationEventCallback(&recorder);
+            Body zone = MakeBody(scene, c.first, Geometry::Box({1, 1, 1}), At(0, 0, 0), 0, true);
+            Body probe = MakeBody(scene, c.second, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0.5f, 0, 0), 0, true);
+            zone.shape->userData = const_cast<char*>("zone");
+            probe.shape->userData = const_cast<char*>("probe");
+            Step(scene, 3);
+            ASSERT_TRUE(probe.actor->setGlobalPose(At(10, 0, 0)));
+            Step(scene, 2);
+            std::vector<std::string> events;
+            for (std::string line : recorder.lines)
+            {
+                // Either shape may be named the trigger of the pair.
+                const std::string swapped = "probe-zone";
+                if (line.size() > swapped.size() &&
+                    line.compare(line.size() - swapped.size(), swapped.size(), swapped) == 0)
+                    line.replace(line.size() - swapped.size(), swapped.size(), "zone-probe");
+                events.push_back(line);
+            }
+            const std::vector<std::string> met = {"trigger found zone-probe", "trigger lost zone-probe"};
+            EXPECT_EQ(c.meet ? met : std::vector<std::string>{}, events);
+        }
+    }
+
     // A floating ball a gap above the ground touches it when the gap is within the larger of
     // the two shapes' contact offsets. (A ball: the kit's box-box test finds no points while
     // boxes are apart.)
