@@ -16,44 +16,6 @@ namespace KolviEngine::InputSystem
             return std::make_unique<T>();
         }
 
-        // The compound control layouts: each a class and the children the class finds by name.
-        // The plain controls' and the vectors' layouts are their classes' (ControlClasses below).
-        const char* const kControlLayouts[] = {
-            R"({"name":"Stick","type":"StickControl","controls":[
-                {"name":"x","layout":"Axis","offset":0,"format":"FLT","minValue":"-1","maxValue":"1",
-                 "processors":"axisDeadzone","displayName":"X"},
-                {"name":"y","layout":"Axis","offset":4,"format":"FLT","minValue":"-1","maxValue":"1",
-                 "processors":"axisDeadzone","displayName":"Y"},
-                {"name":"up","layout":"Button","useStateFrom":"y","processors":"axisDeadzone",
-                 "parameters":"clamp=2,clampMin=0,clampMax=1","synthetic":true,"displayName":"Up"},
-                {"name":"down","layout":"Button","useStateFrom":"y","processors":"axisDeadzone",
-                 "parameters":"clamp=2,clampMin=-1,clampMax=0,invert","synthetic":true,"displayName":"Down"},
-                {"name":"left","layout":"Button","useStateFrom":"x","processors":"axisDeadzone",
-                 "parameters":"clamp=2,clampMin=-1,clampMax=0,invert","synthetic":true,"displayName":"Left"},
-                {"name":"right","layout":"Button","useStateFrom":"x","processors":"axisDeadzone",
-                 "parameters":"clamp=2,clampMin=0,clampMax=1","synthetic":true,"displayName":"Right"}]})",
-            R"({"name":"Dpad","type":"DpadControl","controls":[
-                {"name":"up","layout":"Button","offset":0,"bit":0,"format":"BIT","displayName":"Up"},
-                {"name":"down","layout":"Button","offset":0,"bit":1,"format":"BIT","displayName":"Down"},
-                {"name":"left","layout":"Button","offset":0,"bit":2,"format":"BIT","displayName":"Left"},
-                {"name":"right","layout":"Button","offset":0,"bit":3,"format":"BIT","displayName":"Right"},
-                {"name":"x","layout":"DpadAxis","useStateFrom":"right","synthetic":true},
-                {"name":"y","layout":"DpadAxis","useStateFrom":"up","synthetic":true}]})",
-            R"({"name":"Touch","type":"TouchControl","format":"TOUC","controls":[
-                {"name":"touchId","layout":"Integer","offset":0,"format":"INT","displayName":"Touch ID","synthetic":true},
-                {"name":"position","layout":"Vector2","offset":4,"format":"VEC2","displayName":"Position"},
-                {"name":"delta","layout":"Vector2","offset":12,"format":"VEC2","displayName":"Delta"},
-                {"name":"pressure","layout":"Axis","offset":20,"format":"FLT","displayName":"Pressure"},
-                {"name":"radius","layout":"Vector2","offset":24,"format":"VEC2","displayName":"Radius"},
-                {"name":"phase","layout":"TouchPhase","offset":32,"format":"BYTE","displayName":"Touch Phase","synthetic":true},
-                {"name":"press","layout":"TouchPress","useStateFrom":"phase","displayName":"Touch Contact?"},
-                {"name":"tapCount","layout":"Integer","offset":33,"format":"BYTE","displayName":"Tap Count"},
-                {"name":"indirectTouch","layout":"Button","offset":35,"bit":0,"format":"BIT","displayName":"Indirect Touch?","synthetic":true},
-                {"name":"tap","layout":"Button","offset":35,"bit":5,"format":"BIT","displayName":"Tap"},
-                {"name":"startTime","layout":"Double","offset":40,"format":"DBL","displayName":"Start Time","synthetic":true},
-                {"name":"startPosition","layout":"Vector2","offset":48,"format":"VEC2","displayName":"Start Position","synthetic":true}]})",
-        };
-
         const char* const kDeviceLayouts[] = {
             R"({"name":"MagneticFieldSensor","extend":"Sensor","type":"MagneticFieldSensor","format":"MAGN","displayName":"Magnetic Field","controls":[
                 {"name":"magneticField","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,"displayName":"Magnetic Field"}]})",
@@ -84,9 +46,70 @@ namespace KolviEngine::InputSystem
             return type;
         }
 
+        InputControlAttribute Control(const char* layout, const char* format, const char* displayName)
+        {
+            InputControlAttribute attribute;
+            attribute.layout = layout;
+            attribute.format = format;
+            attribute.displayName = displayName;
+            return attribute;
+        }
+
+        InputControlAttribute Synthetic(InputControlAttribute attribute)
+        {
+            attribute.synthetic = true;
+            return attribute;
+        }
+
+        // One contact's record: the touch control's children, each on its field.
         const InputTypeDescription& TouchStateType()
         {
-            static const InputTypeDescription type = ValueType("TouchState");
+            static const InputTypeDescription type = []
+            {
+                using LowLevel::PrimitiveType;
+                InputTypeDescription state = InputTypeDescription::StateRecord<TouchState>("TouchState");
+                const auto field = [](const char* name, PrimitiveType value, size_t offset,
+                                      std::vector<InputControlAttribute> attributes)
+                {
+                    return Layouts::InputMemberDescription{name,
+                                                           &InputTypeDescription::Primitive(value),
+                                                           Layouts::InputMemberKind::Field,
+                                                           uint32_t(offset),
+                                                           std::move(attributes),
+                                                           false};
+                };
+                InputControlAttribute press = Control("TouchPress", "", "Touch Contact?");
+                press.name = "press";
+                press.useStateFrom = "phase";
+                InputControlAttribute indirect = Synthetic(Control("Button", "BIT", "Indirect Touch?"));
+                indirect.name = "indirectTouch";
+                indirect.bit = 0;
+                InputControlAttribute tap = Control("Button", "BIT", "Tap");
+                tap.name = "tap";
+                tap.bit = 5;
+                state.fields = {
+                    field("touchId", PrimitiveType::Int32, offsetof(TouchState, touchId),
+                          {Synthetic(Control("Integer", "", "Touch ID"))}),
+                    field("position", PrimitiveType::Vector2, offsetof(TouchState, position),
+                          {Control("", "", "Position")}),
+                    field("delta", PrimitiveType::Vector2, offsetof(TouchState, delta), {Control("", "", "Delta")}),
+                    field("pressure", PrimitiveType::Single, offsetof(TouchState, pressure),
+                          {Control("Axis", "", "Pressure")}),
+                    field("radius", PrimitiveType::Vector2, offsetof(TouchState, radius), {Control("", "", "Radius")}),
+                    field("phase", PrimitiveType::Byte, offsetof(TouchState, phaseId),
+                          {Synthetic(Control("TouchPhase", "", "Touch Phase")), press}),
+                    field("tapCount", PrimitiveType::Byte, offsetof(TouchState, tapCount),
+                          {Control("Integer", "", "Tap Count")}),
+                    field("displayIndex", PrimitiveType::Byte, offsetof(TouchState, displayIndex), {}),
+                    field("flags", PrimitiveType::Byte, offsetof(TouchState, flags), {indirect, tap}),
+                    field("updateStepCount", PrimitiveType::UInt32, offsetof(TouchState, updateStepCount), {}),
+                    field("startTime", PrimitiveType::Double, offsetof(TouchState, startTime),
+                          {Synthetic(Control("Double", "", "Start Time"))}),
+                    field("startPosition", PrimitiveType::Vector2, offsetof(TouchState, startPosition),
+                          {Synthetic(Control("", "", "Start Position"))}),
+                };
+                return state;
+            }();
             return type;
         }
 
@@ -144,6 +167,59 @@ namespace KolviEngine::InputSystem
                 vector3.properties = {axis("x", 0, "FLT", "X"), axis("y", 4, "FLT", "Y"), axis("z", 8, "FLT", "Z")};
                 quaternion.properties = {axis("x", kPlaced, "", "X"), axis("y", kPlaced, "", "Y"),
                                          axis("z", kPlaced, "", "Z"), axis("w", kPlaced, "", "W")};
+
+                // The stick's axes refine the vector's (a range and a deadzone); its four
+                // directions are buttons over one half of an axis each.
+                const auto property =
+                    [](const char* name, const InputTypeDescription& valueType, InputControlAttribute attribute)
+                {
+                    return Layouts::InputMemberDescription{
+                        name, &valueType, Layouts::InputMemberKind::Property, 0, {std::move(attribute)}, false};
+                };
+                const auto stickAxis = [&](const char* name)
+                {
+                    InputControlAttribute attribute = Control("Axis", "", "");
+                    attribute.minValue = PrimitiveValue::FromString("-1");
+                    attribute.maxValue = PrimitiveValue::FromString("1");
+                    attribute.processors = "axisDeadzone";
+                    return property(name, this->axis, attribute);
+                };
+                const auto direction =
+                    [&](const char* name, const char* from, const char* parameters, const char* display)
+                {
+                    InputControlAttribute attribute = Synthetic(Control("", "", display));
+                    attribute.useStateFrom = from;
+                    attribute.processors = "axisDeadzone";
+                    attribute.parameters = parameters;
+                    return property(name, button, attribute);
+                };
+                stick.properties = {
+                    stickAxis("x"),
+                    stickAxis("y"),
+                    direction("up", "y", "clamp=2,clampMin=0,clampMax=1", "Up"),
+                    direction("down", "y", "clamp=2,clampMin=-1,clampMax=0,invert", "Down"),
+                    direction("left", "x", "clamp=2,clampMin=-1,clampMax=0,invert", "Left"),
+                    direction("right", "x", "clamp=2,clampMin=0,clampMax=1", "Right"),
+                };
+                // The dpad's four bits are its state; its axes read the whole dpad through
+                // their parent and take the vector's display names.
+                const auto bit = [&](const char* name, uint32_t index, const char* display)
+                {
+                    InputControlAttribute attribute = Control("Button", "BIT", display);
+                    attribute.offset = 0;
+                    attribute.bit = index;
+                    return property(name, button, attribute);
+                };
+                const auto dpadAxisFrom = [&](const char* name, const char* from)
+                {
+                    InputControlAttribute attribute = Synthetic(Control("DpadAxis", "", ""));
+                    attribute.useStateFrom = from;
+                    return property(name, dpadAxis, attribute);
+                };
+                dpad.properties = {bit("up", 0, "Up"),       bit("down", 1, "Down"),     bit("left", 2, "Left"),
+                                   bit("right", 3, "Right"), dpadAxisFrom("x", "right"), dpadAxisFrom("y", "up")};
+                touch.layoutAttribute.emplace();
+                touch.layoutAttribute->stateType = &TouchStateType();
             }
 
             static const ControlClasses& Get()
@@ -160,7 +236,7 @@ namespace KolviEngine::InputSystem
             }
         };
 
-        // The plain controls' and the vectors' layouts.
+        // The control classes' layouts, each after its base class's.
         void RegisterControlClassLayouts(Layouts::InputControlLayoutCollection& layouts)
         {
             const ControlClasses& classes = ControlClasses::Get();
@@ -172,7 +248,8 @@ namespace KolviEngine::InputSystem
                   std::pair{"Digital", &classes.integer}, std::pair{"Double", &classes.real},
                   std::pair{"TouchPhase", &classes.touchPhaseControl}, std::pair{"TouchPress", &classes.touchPress},
                   std::pair{"Vector2", &classes.vector2}, std::pair{"Vector3", &classes.vector3},
-                  std::pair{"Quaternion", &classes.quaternion}})
+                  std::pair{"Quaternion", &classes.quaternion}, std::pair{"Stick", &classes.stick},
+                  std::pair{"Dpad", &classes.dpad}, std::pair{"Touch", &classes.touch}})
                 layouts.RegisterLayout(*type, name);
         }
         using Layouts::InputMemberDescription;
@@ -347,8 +424,6 @@ namespace KolviEngine::InputSystem
         {
             static const InputTypeDescription state = []
             {
-                // A plain value: its own controls come from the "Touch" layout.
-                const InputTypeDescription& touch = TouchStateType();
                 InputTypeDescription type = InputTypeDescription::StateRecord<TouchscreenState>("TouchscreenState");
                 const auto refer = [](const char* name, const char* from)
                 {
@@ -374,13 +449,15 @@ namespace KolviEngine::InputSystem
                 slots.displayName = "Touch";
                 slots.arraySize = TouchscreenState::kMaxTouches;
                 type.fields = {
+                    // Both are inline bytes: the touch records' controls come from the "Touch"
+                    // layout, not from the records spread over the screen's own.
                     {"primaryTouchData",
-                     &touch,
+                     nullptr,
                      Layouts::InputMemberKind::Field,
                      uint32_t(offsetof(TouchscreenState, primaryTouchData)),
                      {primary, tap, refer("position", "primaryTouch/position"), refer("delta", "primaryTouch/delta"),
                       refer("pressure", "primaryTouch/pressure"), refer("radius", "primaryTouch/radius"), press},
-                     false},
+                     true},
                     {"touchData",
                      nullptr,
                      Layouts::InputMemberKind::Field,
@@ -980,8 +1057,6 @@ namespace KolviEngine::InputSystem
         void RegisterAll(Layouts::InputControlLayoutCollection& layouts)
         {
             RegisterControlClassLayouts(layouts);
-            for (const char* json : kControlLayouts)
-                layouts.RegisterLayout(json);
             layouts.RegisterLayout(GamepadType());
             layouts.RegisterLayout(PointerType());
             layouts.RegisterLayout(TouchscreenType());

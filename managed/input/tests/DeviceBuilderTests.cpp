@@ -70,7 +70,7 @@ namespace input_builder_tests
                        {
                            {"dpad", "Dpad", 0, 0, 4, "Hatswitch", "", "D-Pad"},
                            {"dpad/left", "Button", 0, 2, 1, "", "", "D-Pad Left"},
-                           {"dpad/x", "DpadAxis", 0, 0, 4, "", "", "D-Pad x"},
+                           {"dpad/x", "DpadAxis", 0, 0, 4, "", "", "D-Pad X"},
                            {"buttonSouth", "Button", 0, 6, 1, "PrimaryAction,Submit", "a,cross", "Button South"},
                            {"buttonNorth", "Button", 0, 4, 1, "", "y,triangle", "Button North"},
                            {"select", "Button", 0, 13, 1, "", "", "Select"},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -440,6 +441,147 @@ namespace input_layout_from_type_tests
         EXPECT_EQ(layouts.TryLoadLayout(InternedString("DualShockGamepad"))->stateFormat, GamepadState::kFormat)
             << "the format is the gamepad's, merged from its base";
     }
+    // Every field of an item as text, so two items compare field by field and a difference
+    // names its field.
+    std::vector<std::pair<std::string, std::string>> Fields(const ControlItem& item)
+    {
+        const auto joined = [](const auto& list)
+        {
+            std::string text;
+            for (const auto& entry : list)
+                text += (text.empty() ? "" : ",") + entry.ToString();
+            return text;
+        };
+        return {{"layout", item.layout.ToString()},
+                {"variants", item.variants.ToString()},
+                {"useStateFrom", item.useStateFrom.value_or("(none)")},
+                {"displayName", item.displayName},
+                {"shortDisplayName", item.shortDisplayName},
+                {"usages", joined(item.usages)},
+                {"aliases", joined(item.aliases)},
+                {"parameters", joined(item.parameters)},
+                {"processors", joined(item.processors)},
+                {"offset", std::to_string(item.offset)},
+                {"bit", std::to_string(item.bit)},
+                {"sizeInBits", std::to_string(item.sizeInBits)},
+                {"format", item.format.ToString()},
+                {"flags", std::to_string(item.flags)},
+                {"arraySize", std::to_string(item.arraySize)},
+                {"defaultState", item.defaultState.ToString()},
+                {"minValue", item.minValue.ToString()},
+                {"maxValue", item.maxValue.ToString()}};
+    }
+
+    TEST(LayoutFromType, TheStickDpadAndTouchLayoutsFromTheirClassesEqualTheTextsTheyReplace)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        // The texts these layouts were registered with before they were derived.
+        const char* const stick = R"({"name":"Stick","type":"StickControl","controls":[
+            {"name":"x","layout":"Axis","offset":0,"format":"FLT","minValue":"-1","maxValue":"1",
+             "processors":"axisDeadzone","displayName":"X"},
+            {"name":"y","layout":"Axis","offset":4,"format":"FLT","minValue":"-1","maxValue":"1",
+             "processors":"axisDeadzone","displayName":"Y"},
+            {"name":"up","layout":"Button","useStateFrom":"y","processors":"axisDeadzone",
+             "parameters":"clamp=2,clampMin=0,clampMax=1","synthetic":true,"displayName":"Up"},
+            {"name":"down","layout":"Button","useStateFrom":"y","processors":"axisDeadzone",
+             "parameters":"clamp=2,clampMin=-1,clampMax=0,invert","synthetic":true,"displayName":"Down"},
+            {"name":"left","layout":"Button","useStateFrom":"x","processors":"axisDeadzone",
+             "parameters":"clamp=2,clampMin=-1,clampMax=0,invert","synthetic":true,"displayName":"Left"},
+            {"name":"right","layout":"Button","useStateFrom":"x","processors":"axisDeadzone",
+             "parameters":"clamp=2,clampMin=0,clampMax=1","synthetic":true,"displayName":"Right"}]})";
+        const char* const dpad = R"({"name":"Dpad","type":"DpadControl","controls":[
+            {"name":"up","layout":"Button","offset":0,"bit":0,"format":"BIT","displayName":"Up"},
+            {"name":"down","layout":"Button","offset":0,"bit":1,"format":"BIT","displayName":"Down"},
+            {"name":"left","layout":"Button","offset":0,"bit":2,"format":"BIT","displayName":"Left"},
+            {"name":"right","layout":"Button","offset":0,"bit":3,"format":"BIT","displayName":"Right"},
+            {"name":"x","layout":"DpadAxis","useStateFrom":"right","synthetic":true},
+            {"name":"y","layout":"DpadAxis","useStateFrom":"up","synthetic":true}]})";
+        const char* const touch = R"({"name":"Touch","type":"TouchControl","format":"TOUC","controls":[
+            {"name":"touchId","layout":"Integer","offset":0,"format":"INT","displayName":"Touch ID","synthetic":true},
+            {"name":"position","layout":"Vector2","offset":4,"format":"VEC2","displayName":"Position"},
+            {"name":"delta","layout":"Vector2","offset":12,"format":"VEC2","displayName":"Delta"},
+            {"name":"pressure","layout":"Axis","offset":20,"format":"FLT","displayName":"Pressure"},
+            {"name":"radius","layout":"Vector2","offset":24,"format":"VEC2","displayName":"Radius"},
+            {"name":"phase","layout":"TouchPhase","offset":32,"format":"BYTE","displayName":"Touch Phase","synthetic":true},
+            {"name":"press","layout":"TouchPress","useStateFrom":"phase","displayName":"Touch Contact?"},
+            {"name":"tapCount","layout":"Integer","offset":33,"format":"BYTE","displayName":"Tap Count"},
+            {"name":"indirectTouch","layout":"Button","offset":35,"bit":0,"format":"BIT","displayName":"Indirect Touch?","synthetic":true},
+            {"name":"tap","layout":"Button","offset":35,"bit":5,"format":"BIT","displayName":"Tap"},
+            {"name":"startTime","layout":"Double","offset":40,"format":"DBL","displayName":"Start Time","synthetic":true},
+            {"name":"startPosition","layout":"Vector2","offset":48,"format":"VEC2","displayName":"Start Position","synthetic":true}]})";
+        // Where the derived item differs, and what it holds instead. Items merged from the
+        // vector's lose the defined-here flag (8); the dpad's axes take the vector's display
+        // names and its unused offsets; the touch press sits on the phase field it reads.
+        struct Difference
+        {
+            const char* control;
+            const char* field;
+            const char* derived;
+        };
+        struct Row
+        {
+            const char* layout;
+            const char* json;
+            const char* base;
+            std::vector<Difference> differences;
+        };
+        const Row rows[] = {
+            {"Stick", stick, "Vector2", {{"x", "flags", "0"}, {"y", "flags", "0"}}},
+            {"Dpad",
+             dpad,
+             "Vector2",
+             {{"x", "displayName", "X"},
+              {"x", "offset", "0"},
+              {"x", "format", "FLT "},
+              {"x", "flags", "4"},
+              {"y", "displayName", "Y"},
+              {"y", "offset", "4"},
+              {"y", "format", "FLT "},
+              {"y", "flags", "4"}}},
+            {"Touch", touch, "", {{"press", "offset", "32"}, {"press", "format", "BYTE"}}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.layout);
+            const std::shared_ptr<InputControlLayout> text = InputControlLayout::FromJson(row.json);
+            const std::shared_ptr<InputControlLayout> derived = layouts.TryLoadLayout(InternedString(row.layout));
+            ASSERT_NE(derived, nullptr);
+            EXPECT_EQ(layouts.GetBaseLayoutName(InternedString(row.layout)).ToString(), row.base);
+            EXPECT_EQ(derived->typeName, text->typeName);
+            EXPECT_EQ(derived->stateFormat, text->stateFormat);
+            EXPECT_EQ(derived->flags, text->flags);
+            EXPECT_EQ(layouts.GetControlTypeForLayout(InternedString(row.layout)), derived->type)
+                << "the layout answers its class";
+            ASSERT_EQ(derived->controls->size(), text->controls->size());
+            for (size_t index = 0; index < text->controls->size(); ++index)
+            {
+                const ControlItem& expected = (*text->controls)[index];
+                const ControlItem& actual = (*derived->controls)[index];
+                ASSERT_EQ(actual.name, expected.name) << "items in the same order";
+                const auto expectedFields = Fields(expected);
+                const auto actualFields = Fields(actual);
+                for (size_t field = 0; field < expectedFields.size(); ++field)
+                {
+                    const std::string& fieldName = expectedFields[field].first;
+                    SCOPED_TRACE(expected.name.ToString() + "." + fieldName);
+                    const auto difference =
+                        std::find_if(row.differences.begin(), row.differences.end(),
+                                     [&](const Difference& entry)
+                                     { return expected.name == entry.control && fieldName == entry.field; });
+                    if (difference != row.differences.end())
+                    {
+                        EXPECT_EQ(actualFields[field].second, difference->derived);
+                        EXPECT_NE(expectedFields[field].second, difference->derived);
+                    }
+                    else
+                        EXPECT_EQ(actualFields[field].second, expectedFields[field].second);
+                }
+            }
+        }
+    }
+
     TEST(LayoutFromType, AGenericArgumentIsFoundThroughBaseClassesAndInterfaces)
     {
         const InputTypeDescription& key = *BuiltInLayouts::FindControlClass("KeyControl");
@@ -518,7 +660,7 @@ namespace input_layout_from_type_tests
             {"Trigger", BuiltInLayouts::FindControlClass("ButtonControl"), &single, true, false, false},
             {"PadPlus", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false, true},
             {"Vector2", BuiltInLayouts::FindControlClass("Vector2Control"), &vector2, false, true, false},
-            {"Stick", &InputTypeDescription::InputDeviceType(), nullptr, false, false, false},
+            {"Stick", BuiltInLayouts::FindControlClass("StickControl"), &vector2, false, true, false},
             {"Gamepad", &BuiltInLayouts::GamepadLayoutType(), nullptr, false, false, true},
             // A builder's layout has no class to look up, but a layout read without one is a device.
             {"Built", nullptr, nullptr, false, false, true},
