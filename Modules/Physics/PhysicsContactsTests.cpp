@@ -12,6 +12,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -431,6 +432,63 @@ namespace physics_contacts_tests
         EXPECT_EQ(1, Count("Zone.TExit:Sensor"));
         EXPECT_EQ(1, Count("Sensor.TExit:Zone"));
         EXPECT_EQ(2u, TestScriptEvents().size()) << TestScriptEventsJoined();
+    }
+
+    // The settings' "m_ContactPairsMode" as a stored file gives it.
+    struct StoredPairsMode
+    {
+        int mode = 0;
+        static const char* GetTypeString() { return "PhysicsManager"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(13);
+            transfer.Transfer(mode, "m_ContactPairsMode");
+        }
+    };
+
+    // A kinematic body touches a static collider or another kinematic body only when the
+    // loaded settings ask for that kind of pair; the default scene, made before the settings
+    // were loaded, follows them.
+    TEST_F(PhysicsContactsTest, StillBodiesTouchAsTheLoadedSettingsAsk)
+    {
+        struct Case
+        {
+            const char* name;
+            int mode;
+            bool otherKinematic;
+            bool touch;
+        };
+        const Case cases[] = {
+            {"on the ground, default", 0, false, false},
+            {"on the ground, kinematic-static pairs", PhysicsManager::kKinematicStaticPairs, false, true},
+            {"on the ground, kinematic-kinematic pairs", PhysicsManager::kKinematicKinematicPairs, false, false},
+            {"on a kinematic body, default", 0, true, false},
+            {"on a kinematic body, kinematic-kinematic pairs", PhysicsManager::kKinematicKinematicPairs, true, true},
+            {"on a kinematic body, both",
+             PhysicsManager::kKinematicKinematicPairs | PhysicsManager::kKinematicStaticPairs, true, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            StoredPairsMode stored{c.mode};
+            ReadThroughTypeTree(stored, "PhysicsManager",
+                                [&](SafeBinaryRead& reader) { manager->VirtualRedirectTransfer(reader); });
+            manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+            ASSERT_EQ(c.mode, manager->GetContactPairsMode());
+            GameObject& ground = Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10), c.otherKinematic);
+            if (c.otherKinematic)
+                ground.QueryComponent<Rigidbody>()->SetIsKinematic(true);
+            GameObject& cube = Box("Cube", Vector3f(0, 0.45f, 0), Vector3f(1, 1, 1), true);
+            cube.QueryComponent<Rigidbody>()->SetIsKinematic(true);
+            Script(cube, "PhysicsContactRecorder");
+            Step(3);
+            EXPECT_EQ(c.touch ? 1 : 0, CountPrefix("Cube.Enter:Ground")) << TestScriptEventsJoined();
+            EXPECT_EQ(c.touch ? 2 : 0, CountPrefix("Cube.Stay:Ground")) << TestScriptEventsJoined();
+            EXPECT_NEAR(0.45f, cube.QueryComponent<Transform>()->GetPosition().y, 1e-6f) << "nothing pushes it";
+            GameObjectUtility::DestroyObjectHighLevel(&cube);
+            GameObjectUtility::DestroyObjectHighLevel(&ground);
+            TestScriptEvents().clear();
+        }
     }
 
     // Disabling a collider inside a trigger: no exit, and the pair is gone after the next

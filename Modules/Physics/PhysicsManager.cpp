@@ -120,6 +120,9 @@ namespace
             const Vector3f& g = manager->GetGravity();
             desc.gravity = p3::Vec3{g.x, g.y, g.z};
             desc.solverIterations = uint32_t(manager->GetDefaultSolverIterations());
+            desc.kinematicKinematicPairs =
+                (manager->GetContactPairsMode() & PhysicsManager::kKinematicKinematicPairs) != 0;
+            desc.kinematicStaticPairs = (manager->GetContactPairsMode() & PhysicsManager::kKinematicStaticPairs) != 0;
         }
         desc.dispatcher = &PhysicsModuleStatics().dispatcher;
         desc.filter = &PhysicsFilterPair;
@@ -340,8 +343,14 @@ void PhysicsManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void PhysicsManager::ApplyToScenes()
 {
+    // Scenes made before the settings were loaded (the default one among them) take the
+    // pairs they ask for too.
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
+    {
         scene->GetKitScene().setGravity(p3::Vec3{m_Gravity.x, m_Gravity.y, m_Gravity.z});
+        scene->GetKitScene().setStillPairs((m_ContactPairsMode & kKinematicKinematicPairs) != 0,
+                                           (m_ContactPairsMode & kKinematicStaticPairs) != 0);
+    }
 }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)

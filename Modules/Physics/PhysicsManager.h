@@ -112,6 +112,13 @@ class PhysicsManager : public GlobalGameManager
     float GetDefaultMaxAngularSpeed() const { return m_DefaultMaxAngularSpeed; }
     // 0 the legacy contacts, 1 persistent contact manifolds.
     int GetContactsGeneration() const { return m_ContactsGeneration; }
+    // Bits of "m_ContactPairsMode": which pairs of bodies that forces do not move still meet.
+    enum ContactPairsModeBits : int
+    {
+        kKinematicKinematicPairs = 1,
+        kKinematicStaticPairs = 2,
+    };
+    int GetContactPairsMode() const { return m_ContactPairsMode; }
     // Kept and stored for a cloth simulation; nothing in this program reads them.
     float GetClothInterCollisionDistance() const { return m_ClothInterCollisionDistance; }
     void SetClothInterCollisionDistance(float value) { m_ClothInterCollisionDistance = value; }

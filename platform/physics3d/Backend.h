@@ -144,6 +144,8 @@ namespace p3
         std::unique_ptr<btDiscreteDynamicsWorld> world;
         std::unique_ptr<btOverlapFilterCallback> filterCallback;
         FilterShader filter;
+        bool kinematicKinematicPairs = false;
+        bool kinematicStaticPairs = false;
         CpuDispatcher* cpu = nullptr;
         InlineDispatcher inlineCpu;
         uint32_t solverIterations = 10; // when no dynamic actor asks for a count

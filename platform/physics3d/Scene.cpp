@@ -21,9 +21,17 @@ namespace p3
             return object ? static_cast<const ObjectTag*>(object->getUserPointer()) : nullptr;
         }
 
-        bool BothStill(const ObjectTag& a, const ObjectTag& b)
+        // Whether two shapes neither of them a trigger, on actors forces do not move, meet.
+        bool StillPairMeets(const SceneBackend& scene, const ObjectTag& a, const ObjectTag& b)
         {
-            return a.actor->kind() != ActorKind::Dynamic && b.actor->kind() != ActorKind::Dynamic;
+            const ActorKind ka = a.actor->kind(), kb = b.actor->kind();
+            if (ka == ActorKind::Dynamic || kb == ActorKind::Dynamic)
+                return true;
+            if (ka == ActorKind::Kinematic && kb == ActorKind::Kinematic)
+                return scene.kinematicKinematicPairs;
+            if (ka == ActorKind::Kinematic || kb == ActorKind::Kinematic)
+                return scene.kinematicStaticPairs;
+            return false;
         }
 
         // The shapes of an object the filter is asked about: its own or its compound's.
@@ -56,17 +64,17 @@ namespace p3
                 return AnyShape(*a,
                                 [&](const Shape& sa)
                                 {
-                                    return AnyShape(*b,
-                                                    [&](const Shape& sb)
-                                                    {
-                                                        if (!sa.isTrigger() && !sb.isTrigger() && BothStill(*a, *b))
-                                                            return false;
-                                                        return !m_Scene.filter ||
-                                                               m_Scene.filter(sa.getSimulationFilterData(),
-                                                                              sa.isTrigger(),
-                                                                              sb.getSimulationFilterData(),
-                                                                              sb.isTrigger()) == PairAction::Collide;
-                                                    });
+                                    return AnyShape(
+                                        *b,
+                                        [&](const Shape& sb)
+                                        {
+                                            if (!sa.isTrigger() && !sb.isTrigger() && !StillPairMeets(m_Scene, *a, *b))
+                                                return false;
+                                            return !m_Scene.filter ||
+                                                   m_Scene.filter(sa.getSimulationFilterData(), sa.isTrigger(),
+                                                                  sb.getSimulationFilterData(),
+                                                                  sb.isTrigger()) == PairAction::Collide;
+                                        });
                                 });
             }
 
@@ -97,8 +105,9 @@ namespace p3
             return true;
         }
 
-        // Short groups by kind, so that static against static never becomes a pair.
-        void GroupOf(const Actor& actor, int& group, int& mask)
+        // Short groups by kind, so that static against static never becomes a pair, nor
+        // kinematic against kinematic unless the scene asks for those.
+        void GroupOf(const Actor& actor, bool kinematicKinematicPairs, int& group, int& mask)
         {
             switch (actor.kind())
             {
@@ -108,7 +117,8 @@ namespace p3
                 return;
             case ActorKind::Kinematic:
                 group = btBroadphaseProxy::KinematicFilter;
-                mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter;
+                mask = kinematicKinematicPairs ? btBroadphaseProxy::AllFilter
+                                               : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter;
                 return;
             case ActorKind::Dynamic:
                 group = btBroadphaseProxy::DefaultFilter;
@@ -315,7 +325,7 @@ namespace p3
     void SceneBackend::addObjects(Actor& actor)
     {
         int group = btBroadphaseProxy::DefaultFilter, mask = btBroadphaseProxy::AllFilter;
-        GroupOf(actor, group, mask);
+        GroupOf(actor, kinematicKinematicPairs, group, mask);
         ActorBackend& b = actor.backend();
         if (b.body)
             world->addRigidBody(b.body.get(), group, mask);
@@ -445,6 +455,8 @@ namespace p3
         b.solverIterations = std::max<uint32_t>(1, desc.solverIterations);
         b.world->getSolverInfo().m_numIterations = static_cast<int>(b.solverIterations);
         b.filter = desc.filter;
+        b.kinematicKinematicPairs = desc.kinematicKinematicPairs;
+        b.kinematicStaticPairs = desc.kinematicStaticPairs;
         b.filterCallback = std::make_unique<PairFilter>(b);
         b.world->getPairCache()->setOverlapFilterCallback(b.filterCallback.get());
         b.cpu = desc.dispatcher ? desc.dispatcher : &b.inlineCpu;
@@ -509,6 +521,17 @@ namespace p3
     void Scene::setFilterShader(FilterShader filter)
     {
         m_Backend->filter = std::move(filter);
+        for (Actor* actor : m_Backend->actors)
+            resetFiltering(*actor);
+    }
+
+    void Scene::setStillPairs(bool kinematicKinematic, bool kinematicStatic)
+    {
+        if (m_Backend->kinematicKinematicPairs == kinematicKinematic &&
+            m_Backend->kinematicStaticPairs == kinematicStatic)
+            return;
+        m_Backend->kinematicKinematicPairs = kinematicKinematic;
+        m_Backend->kinematicStaticPairs = kinematicStatic;
         for (Actor* actor : m_Backend->actors)
             resetFiltering(*actor);
     }

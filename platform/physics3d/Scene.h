@@ -4,7 +4,8 @@
 // Implemented:
 //   [x] Scene: one discrete dynamics world; simulate hands one task (one fixed step) to the
 //       caller's CPU dispatcher and runs the completion task after it; fetchResults waits
-//       and delivers the step's reports; gravity; actor counts; pair filter; event callback
+//       and delivers the step's reports; gravity; actor counts; pair filter; event callback;
+//       kinematic-kinematic and kinematic-static pairs on request
 //   [x] Actors (static mass 0, dynamic, kinematic) and shapes (box, sphere, convex hull,
 //       triangle mesh on static and kinematic actors), materials with combine modes
 //   [x] Fixed joints with break force and torque (Joint.h), reported when they break
@@ -158,6 +159,11 @@ namespace p3
         uint32_t solverIterations = 10;
         CpuDispatcher* dispatcher = nullptr; // none: InlineDispatcher
         FilterShader filter;                 // none: every pair collides
+        // Pairs of two actors that forces do not move, which meet only when asked for: two
+        // kinematic ones, and a kinematic one with a static one (a trigger on either side
+        // meets a static actor anyway). Two static actors never meet.
+        bool kinematicKinematicPairs = false;
+        bool kinematicStaticPairs = false;
     };
 
     struct SceneBackend;
@@ -178,6 +184,8 @@ namespace p3
         bool setGravity(const Vec3& gravity);
         void setSimulationEventCallback(SimulationEventCallback* callback) { m_Callback = callback; }
         void setFilterShader(FilterShader filter);
+        // As SceneDesc's fields; the pairs of every actor are filtered again.
+        void setStillPairs(bool kinematicKinematic, bool kinematicStatic);
         // Pairs of the actor are filtered again at the next step (after a filter change).
         void resetFiltering(Actor& actor);
 

@@ -452,6 +452,60 @@ namespace physics3d_tests
         }
     }
 
+    // Two actors that forces do not move touch only where the scene asks for such pairs;
+    // two static ones never do.
+    TEST(Physics3DReports, StillActorsTouchOnlyWhereTheSceneAsks)
+    {
+        struct Case
+        {
+            const char* name;
+            ActorKind first, second;
+            bool kinematicKinematic, kinematicStatic;
+            bool touch;
+        };
+        const Case cases[] = {
+            {"two kinematic, not asked", ActorKind::Kinematic, ActorKind::Kinematic, false, false, false},
+            {"two kinematic, asked", ActorKind::Kinematic, ActorKind::Kinematic, true, false, true},
+            {"two kinematic, the other asked", ActorKind::Kinematic, ActorKind::Kinematic, false, true, false},
+            {"kinematic and static, not asked", ActorKind::Kinematic, ActorKind::Static, false, false, false},
+            {"kinematic and static, asked", ActorKind::Kinematic, ActorKind::Static, false, true, true},
+            {"kinematic and static, the other asked", ActorKind::Kinematic, ActorKind::Static, true, false, false},
+            {"two static, both asked", ActorKind::Static, ActorKind::Static, true, true, false},
+            {"kinematic and dynamic, not asked", ActorKind::Kinematic, ActorKind::Dynamic, false, false, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            for (const bool later : {false, true})
+            {
+                SCOPED_TRACE(later ? "asked after the actors were added" : "asked when the scene was made");
+                Recorder recorder;
+                SceneDesc desc;
+                desc.gravity = Vec3{0, 0, 0};
+                desc.kinematicKinematicPairs = c.kinematicKinematic && !later;
+                desc.kinematicStaticPairs = c.kinematicStatic && !later;
+                Scene scene(desc);
+                scene.setSimulationEventCallback(&recorder);
+                Body a = MakeBody(scene, c.first, Geometry::Box({1, 1, 1}), At(0, 0, 0));
+                Body b = MakeBody(scene, c.second, Geometry::Box({0.5f, 0.5f, 0.5f}), At(1.2f, 0, 0));
+                a.shape->userData = const_cast<char*>("a");
+                b.shape->userData = const_cast<char*>("b");
+                if (later)
+                {
+                    Step(scene);
+                    EXPECT_EQ(c.first == ActorKind::Dynamic || c.second == ActorKind::Dynamic, !recorder.lines.empty());
+                    recorder.lines.clear();
+                    scene.setStillPairs(c.kinematicKinematic, c.kinematicStatic);
+                }
+                Step(scene, 2);
+                ASSERT_EQ(c.touch, !recorder.lines.empty());
+                if (c.touch)
+                    EXPECT_EQ(later && c.second == ActorKind::Dynamic ? "persists a-b" : "found a-b",
+                              recorder.lines.front());
+            }
+        }
+    }
+
     // A floating ball a gap above the ground touches it when the gap is within the larger of
     // the two shapes' contact offsets. (A ball: the kit's box-box test finds no points while
     // boxes are apart.)
