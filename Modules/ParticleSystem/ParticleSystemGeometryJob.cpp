@@ -544,11 +544,23 @@ namespace
         out += bytes;
     }
 
+    // What a stream record holds besides the particle's own values: the generator's centre
+    // and vertex-space velocity, the sheet frame, and the vertex's texture coordinates,
+    // number and mesh.
+    struct StreamRecordInputs
+    {
+        Vector3f center = Vector3f::zero;
+        Vector3f velocity = Vector3f::zero;
+        float sheetFrame = 0.0f;
+        // (u, v) of texture-coordinate sets 0-3 at this vertex; null reads (0, 0).
+        const float* uv[4] = {nullptr, nullptr, nullptr, nullptr};
+        float cornerIndex = 0.0f;
+        float meshSlot = 0.0f;
+    };
+
     // The stream record part of a vertex (custom streams), written in list order.
     void WriteParticleStreamRecords(const RecordStreamList& list, const ParticleQuadSource& source,
-                                    const ParticleDrawInput& particle, const ParticleQuad& quad,
-                                    const SheetCoordinates& sheet, int corner, const Vector3f& vertexVelocity,
-                                    uint8_t*& out)
+                                    const ParticleDrawInput& particle, const StreamRecordInputs& inputs, uint8_t*& out)
     {
         for (int i = 0; i < list.count; ++i)
         {
@@ -560,25 +572,30 @@ namespace
             {
             case ParticleSystemVertexStream::UV0:
             case ParticleSystemVertexStream::UV1:
-            {
-                const int set = stream == uint32_t(ParticleSystemVertexStream::UV1) ? 1 : 0;
-                v[0] = sheet.uv[set][corner][0];
-                v[1] = sheet.uv[set][corner][1];
+            case ParticleSystemVertexStream::UV2:
+            case ParticleSystemVertexStream::UV3:
+                if (const float* uv = inputs.uv[stream - uint32_t(ParticleSystemVertexStream::UV0)])
+                {
+                    v[0] = uv[0];
+                    v[1] = uv[1];
+                }
                 break;
-            }
             case ParticleSystemVertexStream::SheetBlend:
-                v[0] = sheet.frame - std::trunc(sheet.frame);
+                v[0] = inputs.sheetFrame - std::trunc(inputs.sheetFrame);
                 break;
             case ParticleSystemVertexStream::SheetFrame:
-                v[0] = sheet.frame;
+                v[0] = inputs.sheetFrame;
                 break;
             case ParticleSystemVertexStream::Center:
-                v[0] = quad.center.x;
-                v[1] = quad.center.y;
-                v[2] = quad.center.z;
+                v[0] = inputs.center.x;
+                v[1] = inputs.center.y;
+                v[2] = inputs.center.z;
                 break;
             case ParticleSystemVertexStream::CornerIndex:
-                v[0] = float(corner);
+                v[0] = inputs.cornerIndex;
+                break;
+            case ParticleSystemVertexStream::MeshSlot:
+                v[0] = inputs.meshSlot;
                 break;
             case ParticleSystemVertexStream::Size1:
             case ParticleSystemVertexStream::Size2:
@@ -604,12 +621,12 @@ namespace
                 v[2] = particle.spin.z;
                 break;
             case ParticleSystemVertexStream::Velocity:
-                v[0] = vertexVelocity.x;
-                v[1] = vertexVelocity.y;
-                v[2] = vertexVelocity.z;
+                v[0] = inputs.velocity.x;
+                v[1] = inputs.velocity.y;
+                v[2] = inputs.velocity.z;
                 break;
             case ParticleSystemVertexStream::Speed:
-                v[0] = Magnitude(vertexVelocity);
+                v[0] = Magnitude(inputs.velocity);
                 break;
             case ParticleSystemVertexStream::AgeFraction:
                 v[0] = particle.agePercent * 0.01f;
@@ -653,7 +670,6 @@ namespace
                     for (int c = 0; c < components; ++c)
                         v[c] = RandomFromSeed(base + uint32_t(c));
                 }
-                // The mesh slot of a quad is 0; UV2 and UV3 are reserved and written as 0.
                 break;
             }
             StoreStream(out, v, bytes);
@@ -712,7 +728,17 @@ namespace
             if (!format.custom || format.records.uv0Only)
                 Store(out, sheet.uv[0][corner], 8);
             else
-                WriteParticleStreamRecords(format.records, source, particle, quad, sheet, corner, vertexVelocity, out);
+            {
+                // A quad's UV2 and UV3 and its mesh slot are 0.
+                StreamRecordInputs inputs;
+                inputs.center = quad.center;
+                inputs.velocity = vertexVelocity;
+                inputs.sheetFrame = sheet.frame;
+                inputs.uv[0] = sheet.uv[0][corner];
+                inputs.uv[1] = sheet.uv[1][corner];
+                inputs.cornerIndex = float(corner);
+                WriteParticleStreamRecords(format.records, source, particle, inputs, out);
+            }
         }
     }
 } // namespace
@@ -1081,8 +1107,7 @@ uint32_t ComputeParticleDrawNeeds(const ParticleSystemRendererSettings& settings
                                   const ParticleGeometryParameters& params, const ParticleVertexLayout& layout)
 {
     const bool mesh = settings.renderMode == ParticleRenderMode::Mesh;
-    // Mesh vertices carry no stream records.
-    const bool streams = settings.useCustomVertexStreams && !mesh;
+    const bool streams = settings.useCustomVertexStreams;
     const auto listed = [&](ParticleSystemVertexStream first, ParticleSystemVertexStream last)
     {
         for (int s = int(first); s <= int(last); ++s)
@@ -1278,8 +1303,30 @@ bool ConvertParticleMeshVertices(const SharedMeshData& data, ParticleMeshGeometr
     const bool normals = vertexData.HasChannel(kShaderChannelNormal);
     const bool colors = vertexData.HasChannel(kShaderChannelColor);
     const bool uvs = vertexData.HasChannel(kShaderChannelTexCoord0);
+    const bool tangents = vertexData.HasChannel(kShaderChannelTangent);
+    bool moreUVs[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        moreUVs[k] = vertexData.HasChannel(kShaderChannelTexCoord0 + 1 + k);
+        out.moreUVs[k].assign(moreUVs[k] ? size_t(vertexCount) * 2 : 0, 0.0f);
+    }
+    out.tangents.assign(tangents ? vertexCount : 0, Vector4f(0, 0, 0, 0));
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
+        if (tangents)
+        {
+            float t[4];
+            ReadChannel(vertexData, kShaderChannelTangent, v, t, 4);
+            out.tangents[v] = Vector4f(t[0], t[1], t[2], t[3]);
+        }
+        for (int k = 0; k < 3; ++k)
+            if (moreUVs[k])
+            {
+                float uv[2];
+                ReadChannel(vertexData, kShaderChannelTexCoord0 + 1 + k, v, uv, 2);
+                out.moreUVs[k][size_t(v) * 2] = uv[0];
+                out.moreUVs[k][size_t(v) * 2 + 1] = uv[1];
+            }
         float f[4];
         ReadChannel(vertexData, kShaderChannelVertex, v, f, 3);
         out.positions[v] = Vector3f(f[0], f[1], f[2]);
@@ -1471,6 +1518,8 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
         const Vector3f scaled(c.x * params.scale.x, c.y * params.scale.y, c.z * params.scale.z);
         return a[0] * scaled.x + a[1] * scaled.y + a[2] * scaled.z;
     };
+    for (int c = 0; c < 3; ++c)
+        transform.rotation[c] = a[0] * r[c].x + a[1] * r[c].y + a[2] * r[c].z;
     transform.axisX = aligned(r[0]) * s.x;
     transform.axisY = aligned(r[1]) * s.y;
     transform.axisZ = aligned(r[2]) * s.z;
@@ -1598,6 +1647,107 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The texture coordinates of set k at vertex j: the set itself, else the nearest lower set
+    // the mesh has (set 0 reads (0, 0) where the mesh has none).
+    const float* MeshUV(const ParticleMeshGeometry& mesh, int k, uint32_t j)
+    {
+        for (int set = k; set >= 1; --set)
+            if (!mesh.moreUVs[set - 1].empty())
+                return &mesh.moreUVs[set - 1][size_t(j) * 2];
+        return &mesh.uvs[size_t(j) * 2];
+    }
+
+    // How the texture sheet moves one texture-coordinate set of one particle's mesh into a
+    // frame: a grid tile (offset + uv / tiles) or a sprite's rectangle (min + size · uv).
+    struct MeshSheetMap
+    {
+        bool applies = false;
+        bool sprite = false;
+        float offsetU = 0.0f, offsetV = 0.0f;
+        // Grid: the tiles in x and y; sprite: the rectangle's width and height.
+        float u = 1.0f, v = 1.0f;
+
+        void Apply(const float* in, float* out) const
+        {
+            if (!applies)
+            {
+                out[0] = in[0];
+                out[1] = in[1];
+            }
+            else if (sprite)
+            {
+                out[0] = offsetU + u * in[0];
+                out[1] = offsetV + v * in[1];
+            }
+            else
+            {
+                out[0] = offsetU + in[0] / u;
+                out[1] = offsetV + in[1] / v;
+            }
+        }
+    };
+
+    // Set k of a particle at sheet frame `frame` (sheet position × frame count): set 0 shows
+    // the frame, every later set the next one (for blending); a sprite list holds that to its
+    // last sprite, a grid lets it run past the sheet.
+    MeshSheetMap MakeMeshSheetMap(const ParticleGeometryParameters& params, float frame, int k)
+    {
+        MeshSheetMap map;
+        const uint32_t channels = params.flags >> kParticleGeometryUVChannelShift;
+        if ((params.flags & kParticleGeometrySheet) == 0 || (channels & (1u << k)) == 0)
+            return map;
+        map.applies = true;
+        float tile = std::trunc(frame) + (k >= 1 ? 1.0f : 0.0f);
+        if (HasSpriteFrames(params))
+        {
+            tile = std::min(tile, std::trunc(params.sheetFrameCount) - 1.0f);
+            const SpriteFrame& sprite = SpriteFrameAt(params, tile);
+            map.sprite = true;
+            map.offsetU = sprite.uvMin.x;
+            map.offsetV = sprite.uvMin.y;
+            map.u = sprite.uvMax.x - sprite.uvMin.x;
+            map.v = sprite.uvMax.y - sprite.uvMin.y;
+            return map;
+        }
+        const float tilesX = float(std::max<uint32_t>(params.flags & kParticleGeometryTilesXMask, 1));
+        const float tilesY =
+            float(std::max<uint32_t>((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask, 1));
+        const float row = std::floor(tile / tilesX);
+        const float column = tile - row * tilesX;
+        map.offsetU = column / tilesX;
+        map.offsetV = (1.0f - 1.0f / tilesY) - row / tilesY;
+        map.u = tilesX;
+        map.v = tilesY;
+        return map;
+    }
+
+    // A stream of a mesh particle's record that differs from vertex to vertex: a UV set or
+    // CornerIndex, at its byte offset in the record (an entry listed twice is patched twice).
+    struct MeshRecordPatch
+    {
+        uint32_t offset;
+        uint8_t stream;
+    };
+
+    std::vector<MeshRecordPatch> MakeMeshRecordPatches(const RecordStreamList& list)
+    {
+        std::vector<MeshRecordPatch> patches;
+        uint32_t offset = 0;
+        for (int i = 0; i < list.count; ++i)
+        {
+            const uint32_t stream = list.streams[i];
+            if ((stream >= uint32_t(ParticleSystemVertexStream::UV0) &&
+                 stream <= uint32_t(ParticleSystemVertexStream::UV3)) ||
+                stream == uint32_t(ParticleSystemVertexStream::CornerIndex))
+                patches.push_back(MeshRecordPatch{offset, uint8_t(stream)});
+            offset += kStreamBytes[stream];
+        }
+        return patches;
+    }
+} // namespace
+
 uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
@@ -1612,6 +1762,18 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, void* indexBytes, ParticleIndexFormat format)
 {
+    ParticleSystemRendererSettings plain = settings;
+    plain.useCustomVertexStreams = false;
+    return GenerateMeshParticles(params, plain, BuildVertexLayout(nullptr, false), meshes, source, order, orderCount,
+                                 vertexLimit, indexLimit, vertices, indexBytes, format);
+}
+
+uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+                               const ParticleVertexLayout& layout, const std::vector<ParticleMeshGeometry>& meshes,
+                               const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
+                               uint32_t vertexLimit, uint32_t indexLimit, uint8_t* vertices, void* indexBytes,
+                               ParticleIndexFormat format)
+{
     uint16_t* const indices16 = static_cast<uint16_t*>(indexBytes);
     uint32_t* const indices32 = static_cast<uint32_t*>(indexBytes);
     const bool wide = format == ParticleIndexFormat::UInt32;
@@ -1622,12 +1784,30 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
         else
             indices16[slot] = uint16_t(value);
     };
+    // What each vertex carries: the default vertex, or the renderer's custom streams.
+    const bool custom = settings.useCustomVertexStreams;
+    const bool hasNormal = !custom || layout.Has(ParticleSystemVertexStream::Normal);
+    const bool hasTangent = custom && layout.Has(ParticleSystemVertexStream::Tangent);
+    const bool hasColor = !custom || layout.Has(ParticleSystemVertexStream::Color);
+    const uint32_t stride = custom ? layout.vertexStride : kDefaultParticleVertexStride;
+    RecordStreamList list;
+    std::vector<MeshRecordPatch> patches;
+    // One particle's stream record, written once and copied into each of its vertices.
+    std::vector<uint8_t> record;
+    if (custom)
+    {
+        list = MakeRecordStreamList(layout);
+        patches = MakeMeshRecordPatches(list);
+        record.assign(layout.recordStride, 0);
+    }
+    const bool sheetFrames = (params.flags & kParticleGeometrySheet) != 0;
     uint32_t vertexCount = 0, indexCount = 0;
     uint8_t* out = vertices;
     for (size_t n = 0; n < std::min(orderCount, source.count) && !meshes.empty(); ++n)
     {
         const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
-        const ParticleMeshGeometry& mesh = meshes[GetParticleMeshIndex(uint32_t(meshes.size()), particle)];
+        const uint32_t meshIndex = GetParticleMeshIndex(uint32_t(meshes.size()), particle);
+        const ParticleMeshGeometry& mesh = meshes[meshIndex];
         const uint32_t meshVertices = uint32_t(mesh.positions.size());
         // The draw order may differ from the order the space was counted in: what does not
         // fit the reserved space is left out.
@@ -1636,38 +1816,75 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             break;
         const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
         const MeshNormalMatrix normalMatrix = MakeMeshNormalMatrix(t);
-        // The texture sheet maps the mesh's first UV set into the particle's tile.
-        const bool sheet = (params.flags & kParticleGeometrySheet) != 0 &&
-                           ((params.flags >> kParticleGeometryUVChannelShift) & 1u) != 0;
-        const float tilesX = float(std::max<uint32_t>(params.flags & kParticleGeometryTilesXMask, 1));
-        const float tilesY =
-            float(std::max<uint32_t>((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask, 1));
-        const float tile = std::floor(particle.sheetPosition * params.sheetFrameCount);
-        const float row = std::floor(tile / tilesX);
-        const float column = tile - row * tilesX;
-        const float uOffset = column / tilesX;
-        const float vOffset = (1.0f - 1.0f / tilesY) - row / tilesY;
+        // The texture sheet maps the mesh's UV sets into the particle's frame.
+        const float frame = sheetFrames ? particle.sheetPosition * params.sheetFrameCount : 0.0f;
+        MeshSheetMap sheet[4];
+        for (int k = 0; k < 4; ++k)
+            sheet[k] = MakeMeshSheetMap(params, frame, k);
         const uint8_t pc[4] = {uint8_t(particle.color), uint8_t(particle.color >> 8), uint8_t(particle.color >> 16),
                                uint8_t(particle.color >> 24)};
+        if (custom)
+        {
+            StreamRecordInputs inputs;
+            inputs.center = t.translation;
+            if (list.needsVelocity)
+                inputs.velocity = t.rotation[0] * particle.velocity.x + t.rotation[1] * particle.velocity.y +
+                                  t.rotation[2] * particle.velocity.z;
+            inputs.sheetFrame = frame;
+            inputs.meshSlot = float(meshIndex);
+            uint8_t* at = record.data();
+            WriteParticleStreamRecords(list, source, particle, inputs, at);
+        }
         for (uint32_t v = 0; v < meshVertices; ++v)
         {
             const Vector3f& p = mesh.positions[v];
             const Vector3f position = t.axisX * p.x + t.axisY * p.y + t.axisZ * p.z + t.translation;
-            const Vector3f normal = NormalizeOr(normalMatrix.Apply(mesh.normals[v]), Vector3f::zero);
-            uint8_t color[4];
-            std::memcpy(color, &mesh.colors[v], 4);
-            for (int c = 0; c < 4; ++c)
-                color[c] = uint8_t(((uint32_t(color[c]) + 1) * pc[c]) >> 8);
             Store(out, &position, 12);
-            Store(out, &normal, 12);
-            Store(out, color, 4);
-            float uv[2] = {mesh.uvs[size_t(v) * 2], mesh.uvs[size_t(v) * 2 + 1]};
-            if (sheet)
+            if (hasNormal)
             {
-                uv[0] = uOffset + uv[0] / tilesX;
-                uv[1] = vOffset + uv[1] / tilesY;
+                const Vector3f normal = NormalizeOr(normalMatrix.Apply(mesh.normals[v]), Vector3f::zero);
+                Store(out, &normal, 12);
             }
-            Store(out, uv, 8);
+            if (hasTangent)
+            {
+                // Tangents turn with the normal matrix; their sign is the mesh's.
+                const Vector4f source4 = mesh.tangents.empty() ? Vector4f(0, 0, 0, 0) : mesh.tangents[v];
+                const Vector3f direction =
+                    NormalizeOr(normalMatrix.Apply(Vector3f(source4.x, source4.y, source4.z)), Vector3f::zero);
+                const float tangent[4] = {direction.x, direction.y, direction.z, source4.w};
+                Store(out, tangent, 16);
+            }
+            if (hasColor)
+            {
+                uint8_t color[4];
+                std::memcpy(color, &mesh.colors[v], 4);
+                for (int c = 0; c < 4; ++c)
+                    color[c] = uint8_t(((uint32_t(color[c]) + 1) * pc[c]) >> 8);
+                Store(out, color, 4);
+            }
+            if (!custom)
+            {
+                float uv[2];
+                sheet[0].Apply(MeshUV(mesh, 0, v), uv);
+                Store(out, uv, 8);
+                continue;
+            }
+            if (!record.empty())
+                std::memcpy(out, record.data(), record.size());
+            for (const MeshRecordPatch& patch : patches)
+            {
+                if (patch.stream == uint8_t(ParticleSystemVertexStream::CornerIndex))
+                {
+                    const float number = float(v);
+                    std::memcpy(out + patch.offset, &number, 4);
+                    continue;
+                }
+                const int k = int(patch.stream) - int(ParticleSystemVertexStream::UV0);
+                float uv[2];
+                sheet[k].Apply(MeshUV(mesh, k, v), uv);
+                std::memcpy(out + patch.offset, uv, 8);
+            }
+            out += record.size();
         }
         for (uint32_t index : mesh.indices)
             writeIndex(indexCount++, vertexCount + index);
@@ -1678,8 +1895,7 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
     for (uint32_t i = indexCount; i < indexLimit; ++i)
         writeIndex(i, 0);
     if (vertexCount < vertexLimit)
-        std::memset(vertices + size_t(vertexCount) * kDefaultParticleVertexStride, 0,
-                    size_t(vertexLimit - vertexCount) * kDefaultParticleVertexStride);
+        std::memset(vertices + size_t(vertexCount) * stride, 0, size_t(vertexLimit - vertexCount) * stride);
     return vertexCount;
 }
 

@@ -379,6 +379,11 @@ struct ParticleMeshGeometry
     std::vector<Vector3f> normals;
     std::vector<uint32_t> colors;
     std::vector<float> uvs; // two per vertex
+    // Tangents (direction and sign), empty when the mesh has none (read as zero).
+    std::vector<Vector4f> tangents;
+    // Texture coordinate sets 1-3, two floats per vertex, each empty when the mesh lacks
+    // the set: a missing set reads the nearest lower set the mesh has.
+    std::vector<float> moreUVs[3];
     std::vector<uint32_t> indices;
     // The source mesh stores 32-bit indices.
     bool index32 = false;
@@ -401,6 +406,9 @@ uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleDrawInput& parti
 struct MeshParticleTransform
 {
     Vector3f axisX, axisY, axisZ, translation;
+    // The particle's rotation in vertex space (alignment × rotation, unscaled), by columns:
+    // what its Velocity stream is turned by.
+    Vector3f rotation[3];
 };
 MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameters& params,
                                                  const ParticleSystemRendererSettings& settings,
@@ -474,3 +482,12 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
                                uint8_t* vertices, void* indices, ParticleIndexFormat format);
+// The same in `layout` (the renderer's, built with its custom-streams setting): with custom
+// streams each vertex is the position, the normal, tangent and colour where listed, then
+// the particle's stream record, in which the UV streams hold the vertex's own (sheet-mapped)
+// coordinates and CornerIndex its number in the mesh; otherwise the default vertex.
+uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
+                               const ParticleVertexLayout& layout, const std::vector<ParticleMeshGeometry>& meshes,
+                               const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
+                               uint32_t vertexLimit, uint32_t indexLimit, uint8_t* vertices, void* indices,
+                               ParticleIndexFormat format);

@@ -764,6 +764,128 @@ namespace
         }
     }
 
+    // Mesh particles with custom vertex streams: each vertex is the position, the normal,
+    // tangent and colour where listed, then the particle's record in list order, with the UV
+    // streams holding the vertex's own (sheet-mapped) coordinates and CornerIndex its number.
+    // The mesh is a triangle with UV sets 0 and 2 (set 1 reads set 0); the particle draws the
+    // second of two copies of it, at (10, 0, 0), coloured (10, 20, 30, 40).
+    TEST(MeshParticlesTest, CustomStreamsLayEachVertexOutAsTheListSays)
+    {
+        using S = ParticleSystemVertexStream;
+        const float quarter = 1.5707964f;
+        const float color = []
+        {
+            const uint32_t bits = 0x281E140Au;
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }();
+        struct Case
+        {
+            const char* name;
+            std::vector<S> streams;
+            // Each vertex's words; the colour word is compared by its bits.
+            std::vector<float> vertices[3];
+            float rotation = 0.0f;
+            bool sheet = false;
+        };
+        const Case cases[] = {
+            {"position, colour, UV0: 24 bytes",
+             {S::Position, S::Color, S::UV0},
+             {{10, 0, 0, color, 0, 0}, {11, 0, 0, color, 1, 0}, {10, 1, 0, color, 0, 1}}},
+            {"fixed streams in their own order, UV sets 0-2, corner index",
+             {S::Position, S::UV2, S::Color, S::Tangent, S::UV0, S::Normal, S::UV1, S::CornerIndex},
+             {{10, 0, 0, 0, 0, -1, 1, 0, 0, -1, color, 0.5f, 0.5f, 0, 0, 0, 0, 0},
+              {11, 0, 0, 0, 0, -1, 1, 0, 0, -1, color, 0.75f, 0.5f, 1, 0, 1, 0, 1},
+              {10, 1, 0, 0, 0, -1, 1, 0, 0, -1, color, 0.5f, 0.75f, 0, 1, 0, 1, 2}}},
+            {"per-particle streams after the position alone",
+             {S::Position, S::CustomA4, S::Center, S::Velocity, S::Speed, S::MeshSlot, S::AgeFraction},
+             {{10, 0, 0, 1, 2, 3, 4, 10, 0, 0, 0, 2, 0, 2, 1, 0.5f},
+              {11, 0, 0, 1, 2, 3, 4, 10, 0, 0, 0, 2, 0, 2, 1, 0.5f},
+              {10, 1, 0, 1, 2, 3, 4, 10, 0, 0, 0, 2, 0, 2, 1, 0.5f}}},
+            {"turned a quarter about y: normal and tangent by the normal matrix, velocity by the rotation",
+             {S::Position, S::Normal, S::Tangent, S::Velocity},
+             {{10, 0, 0, -1, 0, 0, 0, 0, -1, -1, 0, 0, -2},
+              {10, 0, -1, -1, 0, 0, 0, 0, -1, -1, 0, 0, -2},
+              {10, 1, 0, -1, 0, 0, 0, 0, -1, -1, 0, 0, -2}},
+             quarter},
+            {"grid 4 x 2 at frame 5.25: UV0 in tile 5, UV1 in tile 6, blend and frame",
+             {S::Position, S::UV0, S::UV1, S::SheetBlend, S::SheetFrame},
+             {{10, 0, 0, 0.25f, 0, 0.5f, 0, 0.25f, 5.25f},
+              {11, 0, 0, 0.5f, 0, 0.75f, 0, 0.25f, 5.25f},
+              {10, 1, 0, 0.25f, 0.5f, 0.5f, 0.5f, 0.25f, 5.25f}},
+             0.0f,
+             true},
+        };
+        std::vector<ParticleMeshGeometry> meshes(2);
+        for (ParticleMeshGeometry& mesh : meshes)
+        {
+            mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+            mesh.normals.assign(3, Vector3f(0, 0, -1));
+            mesh.tangents.assign(3, Vector4f(1, 0, 0, -1));
+            mesh.colors.assign(3, 0xFFFFFFFFu);
+            mesh.uvs = {0, 0, 1, 0, 0, 1};
+            mesh.moreUVs[1] = {0.5f, 0.5f, 0.75f, 0.5f, 0.5f, 0.75f};
+            mesh.indices = {0, 1, 2};
+        }
+        for (const Case& c : cases)
+        {
+            ParticleDrawInput particle = MeshParticle(Vector3f(0, 0, c.rotation));
+            particle.position = Vector3f(10, 0, 0);
+            particle.meshIndex = 1;
+            particle.color = 0x281E140Au;
+            particle.velocity = Vector3f(0, 2, 0);
+            if (c.rotation != 0.0f)
+                particle.velocity = Vector3f(2, 0, 0);
+            particle.customA = Vector4f(1, 2, 3, 4);
+            particle.agePercent = 50.0f;
+            particle.sheetPosition = 5.25f / 8.0f;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            ParticleGeometryParameters params;
+            if (c.sheet)
+            {
+                params.sheetFrameCount = 8.0f;
+                params.flags = 4u | (2u << kParticleGeometryTilesYShift) | (3u << kParticleGeometryUVChannelShift) |
+                               kParticleGeometrySheet;
+            }
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::World;
+            settings.useCustomVertexStreams = true;
+            std::vector<uint8_t> list;
+            for (S stream : c.streams)
+                list.push_back(uint8_t(stream));
+            list.push_back(uint8_t(S::End));
+            const ParticleVertexLayout layout = BuildVertexLayout(list.data(), true);
+            const size_t words = c.vertices[0].size();
+            ASSERT_EQ(layout.vertexStride, words * 4) << c.name;
+            // Room for one vertex more than the particle writes: it is zeroed at the stride.
+            std::vector<uint8_t> bytes(4 * words * 4, 0xCD);
+            std::vector<uint16_t> indices(6, 0xCDCD);
+            ASSERT_EQ(GenerateMeshParticles(params, settings, layout, meshes, source, nullptr, 1, 4, 6, bytes.data(),
+                                            indices.data(), ParticleIndexFormat::UInt16),
+                      3u)
+                << c.name;
+            const int colorWord = layout.Has(S::Color) ? layout.offsets[int(S::Color)] / 4 : -1;
+            for (int v = 0; v < 3; ++v)
+                for (size_t w = 0; w < words; ++w)
+                {
+                    float got;
+                    std::memcpy(&got, bytes.data() + (v * words + w) * 4, 4);
+                    const float want = c.vertices[v][w];
+                    if (int(w) == colorWord)
+                        EXPECT_EQ(std::memcmp(&got, &want, 4), 0) << c.name << " vertex " << v << " colour";
+                    else
+                        EXPECT_NEAR(got, want, 1e-5f) << c.name << " vertex " << v << " word " << w;
+                }
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 3 * words * 4, bytes.end()),
+                      std::vector<uint8_t>(words * 4, 0))
+                << c.name;
+        }
+    }
+
     // Copies past the 65,536th vertex keep their full index in a 32-bit range, where 16 bits
     // would wrap them onto the first copies.
     TEST(MeshParticlesTest, WideIndicesAddressCopiesPastSixteenBits)

@@ -150,8 +150,8 @@ namespace
         if (record.settings.renderMode == ParticleRenderMode::Mesh)
         {
             if (item.indexWrite != nullptr)
-                GenerateMeshParticles(params, record.settings, record.meshes, source, drawOrder, drawCount,
-                                      item.vertexCount, item.indexCount, vertices, item.indexWrite,
+                GenerateMeshParticles(params, record.settings, record.layout, record.meshes, source, drawOrder,
+                                      drawCount, item.vertexCount, item.indexCount, vertices, item.indexWrite,
                                       item.indexStride == 4 ? ParticleIndexFormat::UInt32
                                                             : ParticleIndexFormat::UInt16);
             return;
@@ -1242,8 +1242,9 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             if (meshes.empty())
                 continue;
         }
-        // Mesh vertices are the default vertex whatever the stream list says.
-        const uint32_t stride = meshMode ? kDefaultParticleVertexStride : layout.vertexStride;
+        // Mesh vertices without custom streams are the default vertex whatever the list says.
+        const uint32_t stride =
+            meshMode && !settings.useCustomVertexStreams ? kDefaultParticleVertexStride : layout.vertexStride;
         ParticleSystemGeometryJobData record;
         record.settings = settings;
         record.settings.pivotBoxMin = pivotBoxMin;
@@ -1536,9 +1537,7 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
             request.allocator->Allocate(sizeof(ParticleNodeData), alignof(ParticleNodeData)));
     if (data == nullptr)
         return;
-    const bool meshMode = m_Settings.renderMode == ParticleRenderMode::Mesh;
-    new (data) ParticleNodeData{m_Draw, meshMode ? BuildVertexLayout(nullptr, false) : m_Layout,
-                                m_Settings.useCustomVertexStreams && !meshMode};
+    new (data) ParticleNodeData{m_Draw, m_Layout, m_Settings.useCustomVertexStreams};
     node.rendererTypeData = data;
     node.drawCallback = &DrawParticleNode;
     node.drawBatchCallback = &DrawParticleNodesBatched;
