@@ -364,8 +364,7 @@ void SetVertexLitLightParameters(int count, const LightShaderRecord* lights, Gfx
 }
 
 void SetLightScissorRect(const Rectf eyeRects[2], bool stereo, int currentEye, bool useCurrentEye,
-                         const RectInt& viewport, bool addViewportOrigin, int stereoMode, int eyeOffset,
-                         GfxDevice& device)
+                         const RectInt& viewport, bool addViewportOrigin, int stereoMode, GfxDevice& device)
 {
     if (!stereo)
     {
@@ -373,8 +372,38 @@ void SetLightScissorRect(const Rectf eyeRects[2], bool stereo, int currentEye, b
         device.SetScissorRect(EyeRectToPixels(eyeRects[eye], viewport, addViewportOrigin));
         return;
     }
-    // Union of both eyes; an empty rectangle does not contribute. The device has one
-    // scissor for both eyes.
+    if (stereoMode == 1)
+    {
+        // Side by side each eye draws in its own half through its own viewport, and the
+        // device moves to that eye's scissor as it moves to the eye: one rectangle across
+        // both halves would cut one eye's light where the other eye's rectangle lies.
+        const StereoSupportExt& stereoState = device.GetStereoSupport();
+        // The right half's place in the target always counts; the target's own origin (the
+        // left half's) only where the mono rectangle would take it.
+        const RectInt& leftHalf = stereoState.GetEyeViewport(0);
+        GfxStereoScissors scissors;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const RectInt& half = stereoState.GetEyeViewport(eye);
+            const RectInt r = EyeRectToPixels(eyeRects[eye], half, true);
+            // Kept inside the eye's half; an eye the light misses gets an empty scissor.
+            const int x0 = std::max(r.x, half.x);
+            const int y0 = std::max(r.y, half.y);
+            const int x1 = std::min(r.x + r.width, half.x + half.width);
+            const int y1 = std::min(r.y + r.height, half.y + half.height);
+            scissors.eye[eye][0] = x0 - (addViewportOrigin ? 0 : leftHalf.x);
+            scissors.eye[eye][1] = y0 - (addViewportOrigin ? 0 : leftHalf.y);
+            scissors.eye[eye][2] = std::max(x1 - x0, 0);
+            scissors.eye[eye][3] = std::max(y1 - y0, 0);
+        }
+        // The plain scissor switches the scissor test on; the pair then puts the drawing
+        // eye's rectangle in its place.
+        device.SetScissorRect(RectInt(scissors.eye[0][0], scissors.eye[0][1], scissors.eye[0][2], scissors.eye[0][3]));
+        device.SetStereoConstants(scissors);
+        return;
+    }
+    // Union of both eyes; an empty rectangle does not contribute. The slices of an array
+    // share one scissor.
     RectInt result(0, 0, 0, 0);
     bool any = false;
     for (int eye = 0; eye < 2; ++eye)
@@ -394,8 +423,6 @@ void SetLightScissorRect(const Rectf eyeRects[2], bool stereo, int currentEye, b
         const int y1 = std::max(result.y + result.height, r.y + r.height);
         result = RectInt(x0, y0, x1 - x0, y1 - y0);
     }
-    if (stereoMode == 1)
-        result.x += std::max(eyeOffset, 1) / 2;
     device.SetScissorRect(result);
 }
 

@@ -55,9 +55,10 @@ void SetVertexLitLightParameters(int count, const LightShaderRecord* lights, Gfx
                                  ShaderPassContext& context);
 
 // The scissor of an additive light: the light's screen rectangle (per eye, 0..1) scaled to
-// the viewport. With two eyes the union of both eyes' rectangles is used; in side-by-side
-// stereo (mode 1) it moves right by max(eyeOffset, 1) / 2.
+// the viewport. With two eyes in one pass side by side (stereo mode 1) each eye's rectangle
+// is scaled into that eye's viewport (the device's stereo viewports) and set as that eye's
+// scissor (`SetStereoConstants`), an eye the light misses getting an empty one; in the other
+// one-pass modes the eyes share one scissor, the union of both eyes' rectangles.
 void SetLightScissorRect(const Rectf eyeRects[2], bool stereo, int currentEye, bool useCurrentEye,
-                         const RectInt& viewport, bool addViewportOrigin, int stereoMode, int eyeOffset,
-                         GfxDevice& device);
+                         const RectInt& viewport, bool addViewportOrigin, int stereoMode, GfxDevice& device);
 void RestoreScissorRect(bool enable, const RectInt& rect, GfxDevice& device);

@@ -166,3 +166,94 @@ TEST_F(LightShaderParametersTest, ForwardBaseAndVertexLitLights)
     EXPECT_EQ(Vector(kShaderVecVertexLightParams), Vector4f(1, 0, 1, 0));
     EXPECT_EQ(Vector(kShaderVecLightPosition0 + 1), Vector4f(0, 0, 1, 0));
 }
+
+TEST_F(LightShaderParametersTest, AnAdditiveLightsScissorIsEachEyesRectangleWhereThatEyeDraws)
+{
+    // Two 100 x 50 eyes side by side in a target whose origin is at (10, 20): the left half
+    // at x 10, the right at x 110.
+    const RectInt leftHalf(10, 20, 100, 50);
+    const RectInt rightHalf(110, 20, 100, 50);
+    const RectInt none(0, 0, 0, 0);
+    struct Case
+    {
+        const char* what;
+        Rectf rects[2];
+        bool stereo;
+        int mode;
+        bool addOrigin;
+        RectInt scissor; // the device's scissor
+        RectInt eyes[2]; // the per-eye scissors side by side (mode 1)
+    } cases[] = {
+        {"mono: the left eye's rectangle in the viewport",
+         {Rectf(0.5f, 0.0f, 0.25f, 1.0f), Rectf(0, 0, 1, 1)},
+         false,
+         0,
+         true,
+         RectInt(60, 20, 25, 50),
+         {none, none}},
+        {"mono without the viewport's origin",
+         {Rectf(0.5f, 0.0f, 0.25f, 1.0f), Rectf(0, 0, 1, 1)},
+         false,
+         0,
+         false,
+         RectInt(50, 0, 25, 50),
+         {none, none}},
+        {"slices of an array: the union of both eyes",
+         {Rectf(0.1f, 0.2f, 0.2f, 0.2f), Rectf(0.5f, 0.4f, 0.1f, 0.2f)},
+         true,
+         2,
+         true,
+         RectInt(20, 30, 50, 20),
+         {none, none}},
+        {"array: an empty eye does not widen the union",
+         {Rectf(0, 0, 0, 0), Rectf(0.5f, 0.4f, 0.1f, 0.2f)},
+         true,
+         2,
+         true,
+         RectInt(60, 40, 10, 10),
+         {none, none}},
+        {"side by side: each eye's rectangle in its own half",
+         {Rectf(0.6f, 0.2f, 0.2f, 0.4f), Rectf(0.1f, 0.2f, 0.2f, 0.4f)},
+         true,
+         1,
+         true,
+         RectInt(70, 30, 20, 20),
+         {RectInt(70, 30, 20, 20), RectInt(120, 30, 20, 20)}},
+        {"side by side without the target's origin: the right half still lies right",
+         {Rectf(0.6f, 0.2f, 0.2f, 0.4f), Rectf(0.1f, 0.2f, 0.2f, 0.4f)},
+         true,
+         1,
+         false,
+         RectInt(60, 10, 20, 20),
+         {RectInt(60, 10, 20, 20), RectInt(110, 10, 20, 20)}},
+        {"side by side: a rectangle past its half's edge stops there",
+         {Rectf(0.9f, 0.0f, 0.5f, 1.0f), Rectf(-0.5f, 0.0f, 0.6f, 1.0f)},
+         true,
+         1,
+         true,
+         RectInt(100, 20, 10, 50),
+         {RectInt(100, 20, 10, 50), RectInt(110, 20, 10, 50)}},
+        {"side by side: an eye the light misses draws nothing",
+         {Rectf(0.2f, 0.2f, 0.2f, 0.2f), Rectf(0, 0, 0, 0)},
+         true,
+         1,
+         true,
+         RectInt(30, 30, 20, 10),
+         {RectInt(30, 30, 20, 10), RectInt(110, 20, 0, 0)}},
+    };
+    GfxDevice& device = InstallNullDevice();
+    device.SetStereoViewport(0, leftHalf);
+    device.SetStereoViewport(1, rightHalf);
+    const RectInt viewport(10, 20, 100, 50);
+    for (const Case& c : cases)
+    {
+        device.DisableScissor();
+        GfxStereoScissors cleared{};
+        device.SetStereoConstants(cleared);
+        SetLightScissorRect(c.rects, c.stereo, 0, false, viewport, c.addOrigin, c.mode, device);
+        EXPECT_TRUE(device.IsScissorEnabled()) << c.what;
+        EXPECT_EQ(c.scissor, device.GetScissorRect()) << c.what;
+        for (int eye = 0; eye < 2; ++eye)
+            EXPECT_EQ(c.eyes[eye], device.GetStereoSupport().GetEyeScissor(eye)) << c.what << ", eye " << eye;
+    }
+}

@@ -959,16 +959,19 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                 SetupLightShadowMask(false, *light.light, m_Lightmaps.Get(), node.rendererData.lightmapIndex,
                                      passContext, builtins, occlusionUse);
                 lightKeywordsSet = true;
-                // Side by side both eyes share one scissor across the double-wide target,
-                // which no light rectangle of an eye describes: those lights are not cut.
-                // Slices of an array share their pixels: the union of the eyes' rectangles.
+                // Side by side each eye's half is cut to that eye's rectangle of the light;
+                // slices of an array share their pixels: the union of the eyes' rectangles.
+                // A light culled without the eyes has no rectangle of either eye, and one
+                // scissor would span both halves: side by side it is not cut.
                 const int singlePass = device.GetSinglePassStereo();
-                const bool local = light.type != kLightDirectional && singlePass != kStereoRenderingSinglePass;
+                const bool stereoRects = singlePass != 0 && light.stereo;
+                const bool local =
+                    light.type != kLightDirectional && (singlePass != kStereoRenderingSinglePass || stereoRects);
                 if (local)
                 {
                     const RectInt viewport = device.GetViewport();
-                    SetLightScissorRect(light.screenRects, singlePass != 0 && light.stereo, 0, false, viewport,
-                                        m_Context->renderManagerMode != 3, singlePass, 0, device);
+                    SetLightScissorRect(light.screenRects, stereoRects, 0, false, viewport,
+                                        m_Context->renderManagerMode != 3, singlePass, device);
                 }
                 batcher.ApplyShaderPassAndDrawSingle(passContext, *material, shader, *entry.pass, entry.GetPassIndex(),
                                                      object.nodeIndex, materialIndex, m_GrabPasses);

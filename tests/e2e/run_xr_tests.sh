@@ -301,7 +301,9 @@ export TESTXR_EYE_SKEW=0.3
 for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XRLitQuadsDoubleWideBundle double-wide" \
     "deferred-separate XRDeferredBundle separate" "deferred-double-wide XRDeferredDoubleWideBundle double-wide" \
     "deferred-array XRDeferredArrayBundle array" "lamp-separate XRLampForwardBundle separate" \
-    "lamp-double-wide XRLampForwardDoubleWideBundle double-wide" "lamp-array XRLampForwardArrayBundle array"; do
+    "lamp-double-wide XRLampForwardDoubleWideBundle double-wide" "lamp-array XRLampForwardArrayBundle array" \
+    "small-lamp-separate XRSmallLampBundle separate" "small-lamp-double-wide XRSmallLampDoubleWideBundle double-wide" \
+    "small-lamp-array XRSmallLampArrayBundle array"; do
     read -r name bundle layout <<<"$path"
     eyes="$WORK/eyes-$name"
     rm -rf "$eyes" && mkdir -p "$eyes"
@@ -316,7 +318,7 @@ for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XR
         case $name in
         *-double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
         deferred-array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
-        lamp-array) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1 ;;
+        *lamp-array) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1 ;;
         esac
         probe "$name right eye" "$eyes/eye-right.png" "200 40=183 165 147" "205 40=183 165 147" "215 40=51 51 51"
     fi
@@ -356,6 +358,21 @@ for layout in double-wide array; do
 done
 green "$WORK/eyes-lamp-separate/eye-left.png" 195 100 || fail "lamp: no lamp light in the left eye at 195,100"
 green "$WORK/eyes-lamp-separate/eye-right.png" 120 115 || fail "lamp: no lamp light in the right eye at 120,115"
+# A lamp of short range (content/XRSmallLamp*Bundle) lights a patch a fraction of each eye
+# wide, so its additive pass is cut to each eye's own rectangle of it, which the leaning
+# frusta set far apart: side by side each half takes its eye's rectangle (the left eye's in
+# the right half cut the right eye's patch away), an array's slices their union. Every
+# layout gives the eyes drawn a pass each.
+for layout in double-wide array; do
+    for eye in left right; do
+        n=$(differing "$WORK/eyes-small-lamp-separate/eye-$eye.png" "$WORK/eyes-small-lamp-$layout/eye-$eye.png" 0 0 255 255)
+        [ "$n" -eq 0 ] || fail "small lamp: the $layout $eye eye differs from the separate one at $n points"
+    done
+done
+for layout in separate double-wide array; do
+    green "$WORK/eyes-small-lamp-$layout/eye-left.png" 190 115 || fail "small lamp: no $layout light in the left eye at 190,115"
+    green "$WORK/eyes-small-lamp-$layout/eye-right.png" 108 115 || fail "small lamp: no $layout light in the right eye at 108,115"
+done
 
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
