@@ -319,6 +319,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->lights.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->noise.ResetScrollOffset();
     m_State->proceduralBroken = false;
+    m_State->keep3DRotation = m_State->keep3DSize = false;
     if (m_ReadOnly->playOnAwake)
         Play(true);
     if (GetParticleCount() == 0 && !IsPlaying())
@@ -463,6 +464,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = ParticleSystemPlayState::Playing;
         state.cycleTime = 0.0f;
         state.proceduralBroken = false;
+        state.keep3DRotation = state.keep3DSize = false;
         state.proceduralAllowed = CanUseProceduralMode();
         state.accumulatedTime = 0.0f;
         ResetSeeds();
@@ -1255,27 +1257,53 @@ void ParticleSystem::PrepareRendererArrays()
 void ParticleSystem::UpdateParticleLayout()
 {
     const ParticleModuleSet& modules = *m_Modules;
+    const ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
-    if (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled())
-        p.SetUsesCurrentSize();
-    if (modules.noise.GetEnabled() && modules.noise.NeedsNoiseImpulse())
+    // The renderer's own needs (mesh axes, noise streams) are switched on by
+    // PrepareRendererArrays on the main thread: this also runs inside update jobs.
+    bool wants3DRotation = false, wants3DSize = false;
+    if (modules.initial.GetEnabled())
     {
-        p.SetUsesCurrentSize();
-        p.SetUsesNoiseImpulse();
+        wants3DRotation |= modules.initial.rotation3D;
+        wants3DSize |= modules.initial.size3D;
     }
+    if (modules.shape.GetEnabled() && modules.shape.alignToDirection)
+        wants3DRotation = true;
     const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
+    if ((rotation && modules.rotation.separateAxes) || (rotationBySpeed && modules.rotationBySpeed.separateAxes))
+        wants3DRotation = true;
+    for (const bool sizeModule : {modules.size.GetEnabled(), modules.sizeBySpeed.GetEnabled()})
+        if (sizeModule)
+            p.SetUsesCurrentSize();
+    if ((modules.size.GetEnabled() && modules.size.separateAxes) ||
+        (modules.sizeBySpeed.GetEnabled() && modules.sizeBySpeed.separateAxes))
+        wants3DSize = true;
+    // Rotational speed after the 3D rotation it may carry, so its x and y start at 0 too.
+    if (wants3DRotation)
+        p.SetUses3DRotation();
+    if (wants3DSize)
+        p.SetUses3DSize();
     if (rotation || rotationBySpeed)
         p.SetUsesRotationalSpeed();
-    if ((rotation && modules.rotation.separateAxes) || (rotationBySpeed && modules.rotationBySpeed.separateAxes))
-        p.SetUses3DRotation();
-    if (modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier())
-        p.SetUsesSpeedMultiplier();
     if (modules.inheritVelocity.GetEnabled() && modules.inheritVelocity.mode == InheritVelocityMode::BirthVelocity)
         p.SetUsesInitialVelocity();
+    if (modules.noise.GetEnabled() && modules.noise.NeedsNoiseImpulse())
+    {
+        p.SetUsesNoiseImpulse();
+        p.SetUsesCurrentSize();
+    }
+    if (modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier())
+        p.SetUsesSpeedMultiplier();
     if (modules.customData.GetEnabled())
         for (int stream = 0; stream < 2; ++stream)
             if (modules.customData.mode[stream] != CustomDataMode::Off)
                 p.SetUsesCustomData(stream);
+    // Settings that asked for three axes and no longer do give them back, unless a script
+    // gave particles their own since the last restart.
+    if (!wants3DSize && !state.keep3DSize)
+        p.uses3DSize = false;
+    if (!wants3DRotation && !state.keep3DRotation)
+        p.uses3DRotation = false;
 }
 
 void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float t1, float span,
@@ -1807,6 +1835,33 @@ void ParticleSystem::PrepareForEmit()
     state.proceduralAllowed = CanUseProceduralMode();
 }
 
+// The arrays a script's particle needs beyond what the settings ask for; a script's 3D
+// rotation or size is kept until the next restart (UpdateParticleLayout would drop it).
+void ParticleSystem::SwitchOnScriptArrays(const ScriptingParticle& given, bool rotationalSpeed, bool rotation,
+                                          bool size, bool meshIndex, bool axisOfRotation)
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& p = *m_Particles;
+    if (rotationalSpeed &&
+        (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f))
+        p.SetUsesRotationalSpeed();
+    if (rotation && (given.flags & kScriptingParticle3DRotation) != 0)
+    {
+        state.keep3DRotation = true;
+        p.SetUses3DRotation();
+    }
+    if (size && (given.flags & kScriptingParticle3DSize) != 0)
+    {
+        state.keep3DSize = true;
+        p.SetUses3DSize();
+    }
+    if (meshIndex)
+        p.SetUsesMeshIndex();
+    if (axisOfRotation &&
+        (given.axisOfRotation.x != 0.0f || given.axisOfRotation.y != 0.0f || given.axisOfRotation.z != 0.0f))
+        p.SetUsesAxisOfRotation();
+}
+
 void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, int count)
 {
     if (count <= 0 || GetGameObjectPtr() == nullptr || !IsActive())
@@ -1819,21 +1874,8 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     UpdateParticleLayout();
     UpdateEmitterTransform();
     const bool rotation3D = (given.flags & kScriptingParticle3DRotation) != 0;
-    if (params.rotationalSpeedSet &&
-        (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f))
-        p.SetUsesRotationalSpeed();
-    if (params.rotationSet && rotation3D)
-    {
-        state.keep3DRotation = true;
-        p.SetUses3DRotation();
-    }
-    if (params.startSizeSet && (given.flags & 1u) != 0)
-        p.SetUses3DSize();
-    if (params.meshIndexSet)
-        p.SetUsesMeshIndex();
-    if (params.axisOfRotationSet &&
-        (given.axisOfRotation.x != 0.0f || given.axisOfRotation.y != 0.0f || given.axisOfRotation.z != 0.0f))
-        p.SetUsesAxisOfRotation();
+    SwitchOnScriptArrays(given, params.rotationalSpeedSet, params.rotationSet, params.startSizeSet, params.meshIndexSet,
+                         params.axisOfRotationSet);
 
     size_t n = size_t(count);
     size_t oldCount = 0;
@@ -1969,12 +2011,9 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     ParticleSystemParticles& p = *m_Particles;
     PrepareForEmit();
     PrepareRendererArrays();
+    UpdateParticleLayout();
     const bool rotation3D = (particle.flags & kScriptingParticle3DRotation) != 0;
-    if (rotation3D)
-    {
-        state.keep3DRotation = true;
-        p.SetUses3DRotation();
-    }
+    SwitchOnScriptArrays(particle, true, true, true, (particle.flags & kScriptingParticleMeshIndexSet) != 0, true);
     size_t n = 1;
     size_t oldCount = 0;
     const size_t first = AllocateNewParticles(p, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)),

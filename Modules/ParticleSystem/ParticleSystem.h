@@ -185,8 +185,10 @@ struct ParticleSystemState
     bool isSubEmitter = false;
     bool proceduralBroken = false;
     bool refreshTransform = false;
-    // A script emitted particles with three-dimensional rotation since the last restart.
+    // A script emitted particles with three-dimensional rotation, or size, since the last
+    // restart.
     bool keep3DRotation = false;
+    bool keep3DSize = false;
     bool resetPreviousPosition = false;
     double stopTime = 0.0;
     // The emitter transform (ComputeEmitterTransform). The simulation matrix takes the
@@ -481,6 +483,8 @@ class ParticleSystem : public Kolvi::Component
     // factors for a velocity module whose factor is not 1, the emitter velocity at birth for
     // an inherit-velocity module in its birth mode, the custom-data streams in use.
     void UpdateParticleLayout();
+    void SwitchOnScriptArrays(const ScriptingParticle& given, bool rotationalSpeed, bool rotation, bool size,
+                              bool meshIndex, bool axisOfRotation);
     // The system's transform against its simulation space, as the modules take it.
     ParticleModuleSpace GetModuleSpace() const;
 

@@ -369,6 +369,116 @@ namespace particle_system_tests
         }
     }
 
+    // The settings that give particles three axes of size or rotation switch those arrays on at
+    // the next update, and when no setting asks any more they go back off, unless a script
+    // gave particles three axes since the last restart.
+    TEST_F(ParticleSystemFixture, ThreeAxisSettingsSwitchTheParticlesArraysOnAndOff)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleModuleSet&, bool)> set;
+            bool size3D, rotation3D;
+        };
+        const Case cases[] = {
+            {"start size on three axes", [](ParticleModuleSet& m, bool on) { m.initial.size3D = on; }, true, false},
+            {"start rotation on three axes", [](ParticleModuleSet& m, bool on) { m.initial.rotation3D = on; }, false,
+             true},
+            {"shape aligned to the direction",
+             [](ParticleModuleSet& m, bool on)
+             {
+                 m.shape.SetEnabled(true);
+                 m.shape.alignToDirection = on;
+             },
+             false, true},
+            {"size over lifetime per axis",
+             [](ParticleModuleSet& m, bool on)
+             {
+                 m.size.enabled = true;
+                 m.size.separateAxes = on;
+             },
+             true, false},
+            {"size by speed per axis",
+             [](ParticleModuleSet& m, bool on)
+             {
+                 m.sizeBySpeed.enabled = true;
+                 m.sizeBySpeed.separateAxes = on;
+             },
+             true, false},
+            {"rotation over lifetime per axis",
+             [](ParticleModuleSet& m, bool on)
+             {
+                 m.rotation.enabled = true;
+                 m.rotation.separateAxes = on;
+             },
+             false, true},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 60);
+                                                    InitialModule& initial = s.GetModules().initial;
+                                                    initial.startSize.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    initial.startSizeY.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                    initial.startSizeZ.Reset(MinMaxCurveMode::Constant, 3.0f);
+                                                    initial.startRotationX.Reset(MinMaxCurveMode::Constant, 0.5f);
+                                                    c.set(s.GetModules(), true);
+                                                });
+            Frame();
+            Frame();
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_GT(p.array_size(), 0u) << c.name;
+            EXPECT_EQ(c.size3D, p.uses3DSize) << c.name;
+            EXPECT_EQ(c.rotation3D, p.uses3DRotation) << c.name;
+            if (c.size3D && system->GetModules().initial.size3D)
+                EXPECT_EQ(3.0f, p.startSizeZ[0]) << c.name << ": the start size of each axis";
+            else if (c.size3D)
+                EXPECT_EQ(p.startSizeX[0], p.startSizeZ[0]) << c.name << ": one start size on all axes";
+            if (c.rotation3D && system->GetModules().initial.rotation3D)
+                EXPECT_EQ(0.5f, p.rotationX[0]) << c.name;
+
+            c.set(system->GetModules(), false);
+            Frame();
+            EXPECT_FALSE(p.uses3DSize) << c.name << ": nothing asks for three sizes now";
+            EXPECT_FALSE(p.uses3DRotation) << c.name << ": nothing asks for three rotations now";
+        }
+
+        // A script's three-axis particle keeps the arrays, whatever the settings, until the
+        // system restarts.
+        ParticleSystem* scripted = MakeSystem("scripted", [](ParticleSystem& s) { NoBursts(s); });
+        ScriptingEmitParams params{};
+        params.particle.startSize = Vector3f(1, 2, 3);
+        params.particle.rotation = Vector3f(0.25f, 0.5f, 0.75f);
+        params.particle.flags = kScriptingParticle3DSize | kScriptingParticle3DRotation;
+        params.particle.startLifetime = params.particle.remainingLifetime = 5.0f;
+        params.startSizeSet = params.rotationSet = params.startLifetimeSet = true;
+        scripted->EmitParticlesExternal(params, 1);
+        Frame();
+        const ParticleSystemParticles& p = scripted->GetParticles();
+        ASSERT_EQ(1u, p.array_size());
+        EXPECT_TRUE(p.uses3DSize && p.uses3DRotation);
+        EXPECT_EQ(3.0f, p.startSizeZ[0]);
+        EXPECT_EQ(0.25f, p.rotationX[0]);
+        scripted->Stop();
+        scripted->Clear();
+        scripted->Play(true);
+        Frame();
+        EXPECT_FALSE(p.uses3DSize || p.uses3DRotation) << "a restart lets the settings decide again";
+
+        // One scripted particle with three-axis size switches the arrays on as well.
+        ScriptingParticle one{};
+        one.startSize = Vector3f(1, 2, 3);
+        one.flags = kScriptingParticle3DSize;
+        one.startLifetime = one.remainingLifetime = 5.0f;
+        scripted->EmitParticleExternal(one);
+        ASSERT_EQ(1u, p.array_size());
+        EXPECT_TRUE(p.uses3DSize);
+        EXPECT_EQ(2.0f, p.startSizeY[0]);
+    }
+
     // Trails that take their particle's colour take the colour the particle is drawn with: in
     // a linear colour space converted as the particle's is, even without a colour module.
     TEST_F(ParticleSystemFixture, TrailsTakeTheirParticlesDrawnColourInLinearSpaceToo)
@@ -483,13 +593,25 @@ namespace particle_system_tests
     }
 
     // A mesh renderer keeps each particle's axis of rotation: a script's particle keeps the axis
-    // it was given, and the system's own particles turn about (0, 1, 0); under billboards the
-    // axes are not kept.
+    // it was given, and the system's own particles turn about (0, 1, 0). Under billboards the
+    // axes are kept only once a script gives a particle one.
     TEST_F(ParticleSystemFixture, MeshParticlesKeepTheirAxesOfRotation)
     {
-        for (const bool meshes : {true, false})
+        struct Case
         {
-            ParticleSystem* system = MakeSystem(meshes ? "Meshes" : "Quads",
+            const char* name;
+            ParticleRenderMode mode;
+            Vector3f scriptedAxis;
+            bool keepsAxes;
+        };
+        const Case cases[] = {
+            {"meshes", ParticleRenderMode::Mesh, Vector3f(1, 0, 0), true},
+            {"quads", ParticleRenderMode::Billboard, Vector3f(0, 0, 0), false},
+            {"quads with a scripted axis", ParticleRenderMode::Billboard, Vector3f(1, 0, 0), true},
+        };
+        for (const Case& c : cases)
+        {
+            ParticleSystem* system = MakeSystem(c.name,
                                                 [](ParticleSystem& s)
                                                 {
                                                     NoBursts(s);
@@ -497,22 +619,21 @@ namespace particle_system_tests
                                                 });
             ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
                 GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
-            renderer->GetWritableSettings().renderMode =
-                meshes ? ParticleRenderMode::Mesh : ParticleRenderMode::Billboard;
+            renderer->GetWritableSettings().renderMode = c.mode;
             ScriptingParticle particle{};
-            particle.axisOfRotation = Vector3f(1, 0, 0);
+            particle.axisOfRotation = c.scriptedAxis;
             particle.startSize = Vector3f(1, 1, 1);
             particle.startLifetime = particle.remainingLifetime = 5.0f;
             system->EmitParticleExternal(particle);
             Frame();
             const ParticleSystemParticles& p = system->GetParticles();
-            ASSERT_EQ(meshes, p.usesAxisOfRotation);
-            ASSERT_GT(p.array_size(), 1u);
-            if (!meshes)
+            ASSERT_EQ(c.keepsAxes, p.usesAxisOfRotation) << c.name;
+            ASSERT_GT(p.array_size(), 1u) << c.name;
+            if (!c.keepsAxes)
                 continue;
-            EXPECT_EQ(1.0f, p.axisOfRotationX[0]);
-            EXPECT_EQ(0.0f, p.axisOfRotationY[0]);
-            EXPECT_EQ(1.0f, p.axisOfRotationY[p.array_size() - 1]);
+            EXPECT_EQ(1.0f, p.axisOfRotationX[0]) << c.name;
+            EXPECT_EQ(0.0f, p.axisOfRotationY[0]) << c.name;
+            EXPECT_EQ(1.0f, p.axisOfRotationY[p.array_size() - 1]) << c.name;
         }
     }
 
