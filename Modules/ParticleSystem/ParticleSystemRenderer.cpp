@@ -20,6 +20,7 @@
 #include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -500,7 +501,18 @@ namespace
         ParticleRendererDrawData draw;
         ParticleVertexLayout layout;
         bool customStreams;
+        ParticleMaskInteraction maskInteraction;
     };
+
+    // Inside and outside a sprite mask are the sprite renderer's stencil states against the
+    // mask's reference 1; no interaction leaves the pass's own stencil state alone.
+    void SetParticleMaskStencil(GfxDevice& device, ParticleMaskInteraction mask)
+    {
+        if (mask == ParticleMaskInteraction::None)
+            return;
+        if (const DeviceStencilState* state = SpriteRenderer::GetMaskInteractionStencilState(int32_t(mask)))
+            device.SetStencilState(state, 1);
+    }
 
     const ParticleNodeData* ParticleNodeDataOf(const RenderNode& node)
     {
@@ -703,6 +715,8 @@ namespace
     void DrawParticleNode(const RenderNode& node, int materialIndex, uint32_t channelMask)
     {
         const ParticleNodeData* data = ParticleNodeDataOf(node);
+        if (data != nullptr && HasGfxDevice())
+            SetParticleMaskStencil(GetGfxDevice(), data->maskInteraction);
         if (materialIndex == 1)
         {
             DrawParticleTrails(node, data, materialIndex);
@@ -745,6 +759,8 @@ namespace
             const ParticleNodeData* data = ParticleNodeDataOf(node);
             if (items[i].subMesh == 1)
             {
+                if (data != nullptr)
+                    SetParticleMaskStencil(device, data->maskInteraction);
                 DrawParticleTrails(node, data, 1);
                 continue;
             }
@@ -761,7 +777,7 @@ namespace
                 (data->draw.vertexBuffer.buffer != first->draw.vertexBuffer.buffer ||
                  data->draw.vertexBuffer.offset != first->draw.vertexBuffer.offset ||
                  data->draw.fence != first->draw.fence || data->draw.vertexStride != first->draw.vertexStride ||
-                 data->customStreams != first->customStreams ||
+                 data->customStreams != first->customStreams || data->maskInteraction != first->maskInteraction ||
                  std::memcmp(data->layout.offsets, first->layout.offsets, sizeof data->layout.offsets) != 0))
             {
                 DrawParticleNode(node, items[i].subMesh, channelMask);
@@ -770,6 +786,7 @@ namespace
             if (first == nullptr)
             {
                 first = data;
+                SetParticleMaskStencil(device, data->maskInteraction);
                 device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
                 if (const ShaderPropertySheet* sheet = node.GetCustomProperties(items[i].subMesh))
                     device.SetShaderPropertiesShared(*sheet);
@@ -1537,15 +1554,16 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
             request.allocator->Allocate(sizeof(ParticleNodeData), alignof(ParticleNodeData)));
     if (data == nullptr)
         return;
-    new (data) ParticleNodeData{m_Draw, m_Layout, m_Settings.useCustomVertexStreams};
+    new (data) ParticleNodeData{m_Draw, m_Layout, m_Settings.useCustomVertexStreams, m_MaskInteraction};
     node.rendererTypeData = data;
     node.drawCallback = &DrawParticleNode;
     node.drawBatchCallback = &DrawParticleNodesBatched;
     // Instanced mesh particles ask for the pass's procedural instancing variant.
     node.batchFlags =
         kBatchNodeBatchable | (data->draw.instancedMeshCount > 0 ? kBatchNodeProceduralInstancingRequest : 0u);
-    // Nodes of one vertex layout share runs.
-    node.batchKey = (uint32_t(data->draw.vertexStride) * 33u) ^ (data->customStreams ? 1u : 0u);
+    // Nodes of one vertex layout and one mask interaction share runs.
+    node.batchKey = (((uint32_t(data->draw.vertexStride) * 33u) ^ (data->customStreams ? 1u : 0u)) * 33u) ^
+                    uint32_t(data->maskInteraction);
 }
 
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
