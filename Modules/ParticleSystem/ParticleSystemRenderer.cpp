@@ -752,6 +752,9 @@ namespace
         const ParticleBatchItem* items = static_cast<const ParticleBatchItem*>(batch.items);
         GfxDevice& device = GetGfxDevice();
         const ParticleNodeData* first = nullptr;
+        // Nodes drawn on their own set their own stencil states, and the run is drawn after
+        // them: it then sets its first node's again.
+        bool ownStencilLost = false;
         std::vector<DrawBuffersRange> ranges;
         for (uint32_t i = 0; i < batch.itemCount; ++i)
         {
@@ -762,11 +765,13 @@ namespace
                 if (data != nullptr)
                     SetParticleMaskStencil(device, data->maskInteraction);
                 DrawParticleTrails(node, data, 1);
+                ownStencilLost = true;
                 continue;
             }
             if (DrawsInstances(data))
             {
                 DrawParticleNode(node, items[i].subMesh, channelMask);
+                ownStencilLost = true;
                 continue;
             }
             if (!Drawable(data))
@@ -781,6 +786,7 @@ namespace
                  std::memcmp(data->layout.offsets, first->layout.offsets, sizeof data->layout.offsets) != 0))
             {
                 DrawParticleNode(node, items[i].subMesh, channelMask);
+                ownStencilLost = true;
                 continue;
             }
             if (first == nullptr)
@@ -794,7 +800,11 @@ namespace
             AppendParticleRanges(*data, ranges);
         }
         if (first != nullptr && !ranges.empty())
+        {
+            if (ownStencilLost)
+                SetParticleMaskStencil(device, first->maskInteraction);
             DrawParticleRanges(device, *first, ranges);
+        }
     }
 
     // ---- the renderer update ----
@@ -1014,6 +1024,14 @@ void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     m_LayoutValid = false;
     PrepareParticleMeshes();
+    // Shaders that take part in sprite masking read whether this renderer does; the hash is
+    // what batching tells sheets apart by, so it follows the value.
+    static const FastPropertyName kMaskInteractionEnabled("_MaskInteractionEnabled");
+    if (ShaderPropertySheet* properties = GetCustomPropertiesForWrite())
+    {
+        properties->SetFloat(kMaskInteractionEnabled, m_MaskInteraction != ParticleMaskInteraction::None ? 1.0f : 0.0f);
+        properties->ComputeHash();
+    }
     TransformChanged();
 }
 

@@ -1,21 +1,28 @@
 // The particle renderer component: its defaults and clamps, the stored layout (and a stored
 // stream list longer than the renderer holds), and the unknown streams it reports.
 
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/UVModule.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
@@ -25,7 +32,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -645,5 +654,171 @@ namespace particle_renderer_tests
         job->meshCount = 2;
         going->Schedule(std::move(job));
         going.reset();
+    }
+    // The stored field a bundle sets the mask interaction with; nothing else is read.
+    struct StoredMaskInteraction
+    {
+        int32_t mask = 0;
+        static const char* GetTypeString() { return "ParticleSystemRenderer"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(6);
+            transfer.Transfer(mask, "m_MaskInteraction");
+        }
+    };
+
+    // A recording device with the frame's geometry buffers and job workers, and the particle
+    // manager: a renderer's particles are really written, put in a node and drawn.
+    class ParticleMaskDrawTest : public WithStripDevice<ParticleRendererFixture>
+    {
+      protected:
+        void SetUp() override
+        {
+            WithStripDevice<ParticleRendererFixture>::SetUp();
+            CreateParticleSystemManager();
+        }
+        void TearDown() override
+        {
+            DestroyParticleSystemManager();
+            WithStripDevice<ParticleRendererFixture>::TearDown();
+        }
+
+        // A renderer loaded with `mask` stored, over a system holding one particle.
+        ParticleSystemRenderer* MakeMasked(const char* name, ParticleMaskInteraction mask)
+        {
+            GameObject& gameObject = *Make(name)->GetGameObjectPtr();
+            ParticleSystem* system =
+                static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()));
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()));
+            StoredMaskInteraction stored{int32_t(mask)};
+            ReadParticleValueChecked(stored, *renderer);
+            renderer->AwakeFromLoad(kDidLoadFromDisk);
+            system->Emit(1);
+            return renderer;
+        }
+
+        // One pass over the renderers: their geometry written and waited for, then a node each
+        // in the queue, in order.
+        void Prepare(const std::vector<ParticleSystemRenderer*>& renderers, RenderNodeQueue& queue,
+                     PerThreadPageAllocator& pages)
+        {
+            const CullingCallbackCameraInfo info = StripPassInfo(true, false);
+            std::vector<const BaseRenderer*> list(renderers.begin(), renderers.end());
+            ParticleSystemRenderer::ScheduleParticleGeometryJobs(list.data(), int32_t(list.size()), &info);
+            for (ParticleSystemRenderer* renderer : renderers)
+            {
+                ASSERT_TRUE(renderer->GetDrawData().HasSomethingToDraw()) << renderer->GetName();
+                GeometryJobFenceNumber fence = renderer->GetDrawData().fence;
+                device->WaitOnGeometryJob(fence);
+                queue.AppendNode();
+                RenderNodePrepareRequest request;
+                request.nodeIndex = int32_t(queue.GetNodeCount() - 1);
+                request.allocator = &pages;
+                ASSERT_EQ(renderer->AddAsRenderNode(queue, request), request.nodeIndex) << renderer->GetName();
+            }
+        }
+
+        // The recorded line of setting the interaction's stencil state with reference 1.
+        std::string StencilLine(ParticleMaskInteraction mask)
+        {
+            return "SetStencilState(state=" +
+                   device->NameOf(SpriteRenderer::GetMaskInteractionStencilState(int32_t(mask))) + ", stencilRef=1)";
+        }
+
+        // A particle draw as the renderer issues it (the device's own draw follows it).
+        static bool IsDraw(const std::string& line) { return line.compare(0, 23, "DrawGeometryJobBuffers(") == 0; }
+    };
+
+    // Inside and outside a sprite mask, a renderer's draw sets its stencil state with the
+    // mask's reference 1 before it draws anything; without an interaction it sets none, and
+    // the pass's own state stays. The float shaders read says which it is.
+    TEST_F(ParticleMaskDrawTest, TheMaskInteractionSetsItsStencilStateBeforeAnythingIsDrawn)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleMaskInteraction mask;
+            float enabled;
+        };
+        const Case cases[] = {
+            {"None", ParticleMaskInteraction::None, 0.0f},
+            {"Inside", ParticleMaskInteraction::VisibleInsideMask, 1.0f},
+            {"Outside", ParticleMaskInteraction::VisibleOutsideMask, 1.0f},
+        };
+        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+        RenderNodeQueue queue(kMemRenderer);
+        PerThreadPageAllocator pages(queue.GetPageAllocator());
+        std::vector<ParticleSystemRenderer*> renderers;
+        for (const Case& c : cases)
+            renderers.push_back(MakeMasked(c.name, c.mask));
+        // Each node's draw, as it issues it on its own.
+        std::vector<std::string> drawn(std::size(cases));
+        Prepare(renderers, queue, pages);
+        ASSERT_EQ(queue.GetNodeCount(), std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(renderers[i]->GetMaskInteraction(), c.mask);
+            const ShaderPropertySheet* sheet = renderers[i]->GetCustomPropertiesRaw();
+            ASSERT_NE(sheet, nullptr);
+            const int enabled = sheet->FindPropertyIndex(FastPropertyName("_MaskInteractionEnabled"), kShaderPropFloat);
+            ASSERT_GE(enabled, 0);
+            EXPECT_EQ(sheet->GetFloat(enabled), c.enabled);
+            EXPECT_EQ(sheet->GetValueHash(), ShaderPropertySheet(kMemShader, *sheet).ComputeHash());
+
+            const std::string expected = c.mask == ParticleMaskInteraction::None ? "" : StencilLine(c.mask);
+            device->ClearLog();
+            const RenderNode& node = queue.GetNode(uint32_t(i));
+            node.drawCallback(node, 0, channels);
+            const std::vector<std::string> operations = device->GetOperations();
+            ASSERT_EQ(std::count_if(operations.begin(), operations.end(), IsDraw), 1) << "the particle is drawn";
+            drawn[i] = *std::find_if(operations.begin(), operations.end(), IsDraw);
+            std::vector<std::string> stencil;
+            for (const std::string& line : operations)
+                if (line.compare(0, 15, "SetStencilState") == 0)
+                    stencil.push_back(line);
+            if (c.mask == ParticleMaskInteraction::None)
+            {
+                EXPECT_TRUE(stencil.empty()) << stencil.front();
+                continue;
+            }
+            ASSERT_FALSE(operations.empty());
+            EXPECT_EQ(operations.front(), expected);
+            EXPECT_EQ(stencil, std::vector<std::string>{expected});
+        }
+
+        // The render loop applies the pass again between runs of different keys, which puts
+        // its own stencil state back: nodes of different interactions never share one.
+        EXPECT_NE(queue.GetNode(0).batchKey, queue.GetNode(1).batchKey);
+        EXPECT_NE(queue.GetNode(1).batchKey, queue.GetNode(2).batchKey);
+        EXPECT_NE(queue.GetNode(0).batchKey, queue.GetNode(2).batchKey);
+
+        // Handed one run anyway, each node draws under its own state.
+        struct Item
+        {
+            uint32_t nodeIndex;
+            int32_t materialIndex;
+            uint32_t words[2];
+        } const items[2] = {{1, 0, {0, 0}}, {2, 0, {0, 0}}};
+        RenderNodeBatch batch;
+        batch.items = items;
+        batch.itemCount = 2;
+        device->ClearLog();
+        queue.GetNode(1).drawBatchCallback(queue, batch, channels);
+        std::set<std::pair<std::string, std::string>> underState;
+        std::string state;
+        for (const std::string& line : device->GetOperations())
+        {
+            if (line.compare(0, 15, "SetStencilState") == 0)
+                state = line;
+            else if (IsDraw(line))
+                underState.emplace(line, state);
+        }
+        EXPECT_EQ(underState, (std::set<std::pair<std::string, std::string>>{
+                                  {drawn[1], StencilLine(ParticleMaskInteraction::VisibleInsideMask)},
+                                  {drawn[2], StencilLine(ParticleMaskInteraction::VisibleOutsideMask)}}));
+        queue.Clear(false);
     }
 } // namespace particle_renderer_tests
