@@ -66,11 +66,24 @@
 # shapes read switched-off renderers of their own child, so only particles draw. Each
 # system's ParticleCounter logs its 200 particles (living 5 s) at frames 1, 10 and 30; the
 # screenshot is of frame 2.
+# Then content/ParticleMaskBundle under the same camera: the quad Mask (MeshRenderer, UI/Default
+# with stencil reference 1, comparison always, operation replace and no colour, in the opaque
+# queue) writes stencil 1 over the left half of the screen (x -3..0: pixels 0..89) before
+# anything transparent, and six alpha-blended systems burst across its edge, their renderers'
+# "m_MaskInteraction" VisibleInsideMask (red), VisibleOutsideMask (green) or None (blue):
+#   InsideBurst, OutsideBurst, PlainBurst  100 particles of size 0.2 each on a line of radius
+#              1.5 (an edge shape) at y 4, 3 and 2: rows 29..34, 61..66 and 93..98, x 42..138
+#   InsideSquare, OutsideSquare, PlainSquare  one particle of size 1.5 at x 0 (the mask's
+#              edge), y 0.5, -1.5 and -3.5: the squares x 66..113, rows 120..167, 184..231 and
+#              248..295
+# Red shows only left of the edge, green only right of it, blue on both sides; frame 3 is
+# drawn through the device client, and the same on a render thread of its own.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 APP=$2/ParticleRenderBundle.app
 SHAPES=$2/ParticleShapeBundle.app
+MASK=$2/ParticleMaskBundle.app
 WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
@@ -280,6 +293,48 @@ if run shapes 0 --bundle "$SHAPES" --home "$WORK/home" --screen 160x90@2 --frame
         fail "$failure"
     done < <(shape_failures)
     [ "$(grep -c '=' "$WORK/shapes.txt")" -eq 57600 ] || fail "the shapes' screenshot is not 180 x 320"
+fi
+
+# The mask's edge runs between pixels 89 and 90. Each burst's row: its colour on the side it
+# is drawn on, from the first pixel on that side on; nothing lit on the other.
+checks_burst=()
+for row in "inside 32 255 0 0 mask" "outside 64 0 255 0 open" "plain 96 0 0 255 both"; do
+    read -r name y r g b side <<<"$row"
+    case $side in
+    mask) lit="89 $y=$r $g $b" dark="90 $y=0 0 0" off="90 $((y - 5)) 150 $((y + 5))" ;;
+    open) lit="90 $y=$r $g $b" dark="89 $y=0 0 0" off="30 $((y - 5)) 89 $((y + 5))" ;;
+    both) lit="89 $y=$r $g $b" dark="90 $y=$r $g $b" off="" ;;
+    esac
+    checks_burst+=("$name|$lit|$dark|$off")
+done
+if run mask 0 --bundle "$MASK" --home "$WORK/home" --screen 160x90@2 --frames 3 --frame-stats \
+    --screenshot "3:$WORK/mask.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    expect_line "frame 3: draw calls 7, batches 6, triangles 608, vertices 1216, instances 7"
+    for check in "${checks_burst[@]}"; do
+        IFS='|' read -r name lit dark off <<<"$check"
+        probe "$name burst at the mask's edge" "$WORK/mask.png" "$lit" "$dark"
+        if [ -n "$off" ]; then
+            # shellcheck disable=SC2086
+            n=$(ink "$WORK/mask.png" $off "0 0 0")
+            [ "$n" -eq 0 ] || fail "$name burst: $n lit pixels on the side it is not drawn on ($off)"
+        fi
+    done
+    probe "inside square" "$WORK/mask.png" "66 144=255 0 0" "89 144=255 0 0" "89 120=255 0 0" "89 167=255 0 0" \
+        "65 144=0 0 0" "90 144=0 0 0" "113 144=0 0 0" "89 119=0 0 0" "89 168=0 0 0"
+    probe "outside square" "$WORK/mask.png" "90 208=0 255 0" "113 208=0 255 0" "90 184=0 255 0" "90 231=0 255 0" \
+        "66 208=0 0 0" "89 208=0 0 0" "114 208=0 0 0" "90 183=0 0 0" "90 232=0 0 0"
+    probe "square without a mask interaction" "$WORK/mask.png" "66 272=0 0 255" "89 272=0 0 255" \
+        "90 272=0 0 255" "113 272=0 0 255" "65 272=0 0 0" "114 272=0 0 0" "89 247=0 0 0" "90 296=0 0 0"
+fi
+# The render thread creates the stencil states through the device client's own commands.
+if [ -f "$WORK/mask.png" ] && run mask-threaded 0 --bundle "$MASK" --home "$WORK/home" --screen 160x90@2 \
+    --frames 3 --screenshot "3:$WORK/mask-threaded.png" -force-gfx-mt; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    pixels "$WORK/mask.png" >"$WORK/mask.txt" || fail "the mask screenshot cannot be read"
+    pixels "$WORK/mask-threaded.png" >"$WORK/mask-threaded.txt" || fail "the threaded mask screenshot cannot be read"
+    differing=$(diff "$WORK/mask.txt" "$WORK/mask-threaded.txt" | grep -c '^>')
+    [ "$differing" -eq 0 ] || fail "mask-threaded: $differing pixels differ from the client's frame"
 fi
 
 finish_cases "all particle render cases passed"
