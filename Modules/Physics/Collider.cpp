@@ -239,8 +239,11 @@ void Collider::SupportedMessagesDidChange(uint32_t mask)
 void Collider::SetIsTrigger(bool trigger)
 {
     m_IsTrigger = trigger;
-    if (m_Shape)
-        m_Shape->setTrigger(trigger);
+    if (!m_Shape)
+        return;
+    m_Shape->setTrigger(trigger);
+    // Triggers weigh nothing: the body's mass, centre and tensor come from the others.
+    UpdateRigidbodyMass();
 }
 
 Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* leaveOut) const
@@ -521,10 +524,11 @@ void Collider::HandleTransformChange(bool moved, bool scaled)
         UpdateStaticActorPose();
     else if (m_Body != nullptr && m_Body->GetGameObjectPtr() != GetGameObjectPtr())
     {
-        // A child collider moved relative to its body.
+        // A child collider moved relative to its body: the body's centre and tensor move with it.
         p3::Pose local;
         if (ShapePoseOnBody(*m_Body, local))
             m_Shape->setLocalPose(local);
+        UpdateRigidbodyMass();
     }
 }
 

@@ -1146,4 +1146,65 @@ namespace physics_contacts_tests
         EXPECT_EQ(Vector3f(1, 1, 1), body->GetInertiaTensor());
         EXPECT_EQ(Vector3f(0, 0, 0), body->GetCenterOfMass());
     }
+    // The body's centre of mass and tensor follow its colliders: a child collider moved
+    // relative to the body, a collider made a trigger (which weighs nothing) and back.
+    TEST_F(RigidbodyTuningTest, ABodysMassFollowsItsMovedAndTriggeredColliders)
+    {
+        GameObject& root = Box("Body", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+        GameObject& part = Box("Part", Vector3f(2, 5, 0), Vector3f(1, 1, 1), false);
+        part.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+        Rigidbody* body = root.QueryComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        body->SetMass(2);
+        PhysicsManager::SyncTransforms();
+        const Vector3f alone = [&]
+        {
+            GameObject& single = Box("Single", Vector3f(20, 5, 0), Vector3f(1, 1, 1), true);
+            single.QueryComponent<Rigidbody>()->SetMass(2);
+            return single.QueryComponent<Rigidbody>()->GetInertiaTensor();
+        }();
+        struct Stage
+        {
+            const char* what;
+            std::function<void()> change;
+            float centerX;
+            bool onlyTheRoot;
+        };
+        const Stage stages[] = {
+            {"two equal boxes", [] {}, 1.0f, false},
+            {"the part moved out", [&] { part.QueryComponent<Transform>()->SetLocalPosition(Vector3f(4, 0, 0)); }, 2.0f,
+             false},
+            {"the part a trigger", [&] { part.QueryComponent<BoxCollider>()->SetIsTrigger(true); }, 0.0f, true},
+            {"the part solid again", [&] { part.QueryComponent<BoxCollider>()->SetIsTrigger(false); }, 2.0f, false},
+        };
+        for (const Stage& stage : stages)
+        {
+            SCOPED_TRACE(stage.what);
+            stage.change();
+            PhysicsManager::SyncTransforms();
+            EXPECT_NEAR(stage.centerX, body->GetCenterOfMass().x, 1e-4f);
+            EXPECT_NEAR(0.0f, body->GetCenterOfMass().y, 1e-4f);
+            const Vector3f tensor = body->GetInertiaTensor();
+            if (stage.onlyTheRoot)
+                EXPECT_NEAR(0.0f, Magnitude(tensor - alone), 1e-4f);
+            else
+                EXPECT_GT(tensor.z, alone.z * 2.0f) << "the part's lever about the centre weighs in";
+        }
+        EXPECT_EQ(2.0f, body->GetMass());
+    }
+
+    // A body's only collider made a trigger: no shape weighs, so its tensor is (1, 1, 1) at
+    // its origin; made solid again, the box's own.
+    TEST_F(RigidbodyTuningTest, ABodyWhoseColliderBecomesATriggerTakesTheUnitTensor)
+    {
+        GameObject& go = Box("Sensor", Vector3f(0, 5, 0), Vector3f(2, 2, 2), true);
+        Rigidbody* body = go.QueryComponent<Rigidbody>();
+        body->SetMass(3);
+        go.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        EXPECT_EQ(Vector3f(1, 1, 1), body->GetInertiaTensor());
+        go.QueryComponent<BoxCollider>()->SetIsTrigger(false);
+        // A 2 m cube of 3 kg: 3 (2 * 2 + 2 * 2) / 12 about each axis.
+        EXPECT_NEAR(2.0f, body->GetInertiaTensor().x, 1e-4f);
+        EXPECT_NEAR(2.0f, body->GetInertiaTensor().y, 1e-4f);
+    }
 } // namespace physics_contacts_tests

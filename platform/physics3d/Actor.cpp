@@ -68,6 +68,97 @@ namespace p3
                    pose.q.w == 1;
         }
 
+        // What one simulation shape weighs in its actor, all shapes of one density: its
+        // volume, its centre and its tensor per unit of mass about that centre, both in the
+        // actor's frame. A convex mesh counts as its bounding box.
+        struct Lump
+        {
+            float volume = 0;
+            btVector3 centre{0, 0, 0};
+            btMatrix3x3 unitTensor;
+        };
+
+        std::vector<Lump> LumpsOf(const std::vector<Shape*>& shapes)
+        {
+            std::vector<Lump> lumps;
+            for (const Shape* shape : shapes)
+            {
+                if (!shape->isEnabled() || shape->isTrigger())
+                    continue;
+                const Geometry& g = shape->getGeometry();
+                btVector3 centre(0, 0, 0), diagonal;
+                Lump lump;
+                if (g.kind == GeometryKind::Sphere)
+                {
+                    lump.volume = 4.0f / 3.0f * SIMD_PI * g.radius * g.radius * g.radius;
+                    const float i = 0.4f * g.radius * g.radius;
+                    diagonal.setValue(i, i, i);
+                }
+                else
+                {
+                    btVector3 half = ToBt(g.halfExtents);
+                    if (g.kind == GeometryKind::ConvexMesh || g.kind == GeometryKind::TriangleMesh)
+                    {
+                        const std::vector<Vec3>& points = g.mesh->vertices();
+                        if (points.empty())
+                            continue;
+                        btVector3 lo = ToBt(points[0]) * ToBt(g.scale), hi = lo;
+                        for (const Vec3& point : points)
+                        {
+                            lo.setMin(ToBt(point) * ToBt(g.scale));
+                            hi.setMax(ToBt(point) * ToBt(g.scale));
+                        }
+                        centre = (lo + hi) * 0.5f;
+                        half = (hi - lo) * 0.5f;
+                    }
+                    lump.volume = 8.0f * half.x() * half.y() * half.z();
+                    const btVector3 h2 = half * half;
+                    diagonal.setValue((h2.y() + h2.z()) / 3.0f, (h2.x() + h2.z()) / 3.0f, (h2.x() + h2.y()) / 3.0f);
+                }
+                if (!(lump.volume > 0))
+                    continue;
+                const btTransform local = ToBt(shape->getLocalPose());
+                lump.centre = local * centre;
+                const btMatrix3x3& r = local.getBasis();
+                lump.unitTensor = r.scaled(diagonal) * r.transpose();
+                lumps.push_back(lump);
+            }
+            return lumps;
+        }
+
+        btVector3 CentreOf(const std::vector<Lump>& lumps)
+        {
+            btVector3 sum(0, 0, 0);
+            float volume = 0;
+            for (const Lump& lump : lumps)
+            {
+                sum += lump.centre * lump.volume;
+                volume += lump.volume;
+            }
+            return sum / volume;
+        }
+
+        // The lumps' tensor about `point` for a body of `mass`, along the actor's axes.
+        btMatrix3x3 TensorAbout(const std::vector<Lump>& lumps, float mass, const btVector3& point)
+        {
+            float volume = 0;
+            for (const Lump& lump : lumps)
+                volume += lump.volume;
+            btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+            for (const Lump& lump : lumps)
+            {
+                const float m = mass * lump.volume / volume;
+                const btVector3 d = lump.centre - point;
+                // The lever about the point: m (|d|^2 E - d d^T).
+                const btMatrix3x3 lever(d.dot(d) - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(),
+                                        d.dot(d) - d.y() * d.y(), -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(),
+                                        d.dot(d) - d.z() * d.z());
+                for (int row = 0; row < 3; ++row)
+                    tensor[row] += (lump.unitTensor[row] + lever[row]) * m;
+            }
+            return tensor;
+        }
+
         // The kit's shape for one of ours; what it makes goes into `owned`.
         btCollisionShape* MakeKitShape(const Shape& shape, std::vector<std::unique_ptr<btCollisionShape>>& owned)
         {
@@ -454,9 +545,16 @@ namespace p3
             return;
         if (m_InertiaFromShapes)
         {
+            // About the centre of mass, along the mass frame's axes (the principal axes when
+            // the frame came from the shapes).
             btVector3 inertia(m_Mass / 6.0f, m_Mass / 6.0f, m_Mass / 6.0f);
-            if (!(body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
-                body->getCollisionShape()->calculateLocalInertia(m_Mass, inertia);
+            const std::vector<Lump> lumps = LumpsOf(m_Shapes);
+            if (!lumps.empty())
+            {
+                const btMatrix3x3 axes(ToBt(m_CMassLocalPose.q));
+                const btMatrix3x3 t = axes.transpose() * TensorAbout(lumps, m_Mass, ToBt(m_CMassLocalPose.p)) * axes;
+                inertia.setValue(t[0][0], t[1][1], t[2][2]);
+            }
             m_Inertia = FromBt(inertia);
         }
         btVector3 inertia = ToBt(m_Inertia);
@@ -545,10 +643,24 @@ namespace p3
             return false;
         m_Mass = mass;
         m_InertiaFromShapes = true;
-        const Pose wanted{centerOfMass != nullptr ? *centerOfMass : Vec3{}, Quat{}};
+        // The kit's rule: the centre of mass of the simulation shapes unless one is given, and
+        // the principal axes of their tensor about it.
+        Pose wanted{centerOfMass != nullptr ? *centerOfMass : Vec3{}, Quat{}};
+        const std::vector<Lump> lumps = LumpsOf(m_Shapes);
+        if (!lumps.empty())
+        {
+            if (centerOfMass == nullptr)
+                wanted.p = FromBt(CentreOf(lumps));
+            btMatrix3x3 tensor = TensorAbout(lumps, mass, ToBt(wanted.p));
+            btMatrix3x3 axes;
+            tensor.diagonalize(axes, 1e-5f, 20);
+            btQuaternion q;
+            axes.getRotation(q);
+            wanted.q = FromBt(q.normalized());
+        }
         const Pose& now = m_CMassLocalPose;
-        if (wanted.p.x != now.p.x || wanted.p.y != now.p.y || wanted.p.z != now.p.z || now.q.x != 0 || now.q.y != 0 ||
-            now.q.z != 0 || now.q.w != 1)
+        if (wanted.p.x != now.p.x || wanted.p.y != now.p.y || wanted.p.z != now.p.z || wanted.q.x != now.q.x ||
+            wanted.q.y != now.q.y || wanted.q.z != now.q.z || wanted.q.w != now.q.w)
             return setCMassLocalPose(wanted);
         applyMassProps();
         return true;

@@ -99,8 +99,9 @@ namespace p3
         // shapes; a component of 0 is infinite inertia about that axis.
         Vec3 getMassSpaceInertiaTensor() const;
         bool setMassSpaceInertiaTensor(const Vec3& inertia);
-        // The mass, and the tensor from the simulation shapes again, about `centerOfMass`
-        // (none: the actor's origin) along the actor's axes.
+        // The mass, and the tensor from the simulation shapes again (their mass spread by
+        // volume, a convex mesh as its bounding box) about `centerOfMass` (none: the shapes'
+        // centre of mass) along its principal axes, which become the mass frame's rotation.
         bool setMassAndUpdateInertia(float mass, const Vec3* centerOfMass);
         // Locked axes of the world (linear) and of the mass frame (angular): forces, contacts
         // and gravity move the body along or about none of them.

@@ -201,6 +201,78 @@ namespace physics3d_tests
         EXPECT_FLOAT_EQ(0, pose.p.x);
     }
 
+    // A body's mass frame from its simulation shapes (one density, so mass by volume): the
+    // centre of mass, and the tensor along its principal axes; triggers weigh nothing.
+    TEST(Physics3DActor, TheMassFrameComesFromTheSimulationShapes)
+    {
+        struct Part
+        {
+            Geometry geometry;
+            Pose pose;
+            bool trigger = false;
+        };
+        Pose turned = At(1, 0, 0);
+        turned.q = Quat{0, 0, std::sqrt(0.5f), std::sqrt(0.5f)}; // a quarter turn about z
+        struct Case
+        {
+            const char* name;
+            std::vector<Part> parts;
+            Vec3 centre;
+            Vec3 tensor; // per unit of mass, in increasing order
+        };
+        const float sixth = 1.0f / 6.0f;
+        const Case cases[] = {
+            {"one cube", {{Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0, 0)}}, {0, 0, 0}, {sixth, sixth, sixth}},
+            {"two cubes apart",
+             {{Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0, 0)}, {Geometry::Box({0.5f, 0.5f, 0.5f}), At(2, 0, 0)}},
+             {1, 0, 0},
+             {sixth, sixth + 1, sixth + 1}},
+            {"a big box and a small one",
+             {{Geometry::Box({1, 0.5f, 0.5f}), At(0, 0, 0)}, {Geometry::Box({0.5f, 0.5f, 0.5f}), At(3, 0, 0)}},
+             // Volumes 2 and 1: the centre a third of the way, 1 from the big box, 2 from the small.
+             {1, 0, 0},
+             {sixth, 2.0f / 3 * (1.25f / 3 + 1) + 1.0f / 3 * (sixth + 4),
+              2.0f / 3 * (1.25f / 3 + 1) + 1.0f / 3 * (sixth + 4)}},
+            {"a turned bar", {{Geometry::Box({1, 0.5f, 0.5f}), turned}}, {1, 0, 0}, {sixth, 1.25f / 3, 1.25f / 3}},
+            {"a ball beside a trigger",
+             {{Geometry::Sphere(0.5f), At(0, 1, 0)}, {Geometry::Box({2, 2, 2}), At(0, -3, 0), true}},
+             {0, 1, 0},
+             {0.1f, 0.1f, 0.1f}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SceneDesc desc;
+            desc.gravity = Vec3{0, 0, 0};
+            Scene scene(desc);
+            std::unique_ptr<Actor> actor = Actor::create(ActorKind::Dynamic, At(0, 0, 0));
+            std::vector<std::unique_ptr<Shape>> shapes;
+            for (const Part& part : c.parts)
+            {
+                shapes.push_back(Shape::create(part.geometry, Material()));
+                shapes.back()->setLocalPose(part.pose);
+                shapes.back()->setTrigger(part.trigger);
+                ASSERT_TRUE(actor->attachShape(*shapes.back()));
+            }
+            scene.addActor(*actor);
+            ASSERT_TRUE(actor->setMassAndUpdateInertia(2.0f, nullptr));
+            const Pose frame = actor->getCMassLocalPose();
+            EXPECT_NEAR(c.centre.x, frame.p.x, 1e-5f);
+            EXPECT_NEAR(c.centre.y, frame.p.y, 1e-5f);
+            EXPECT_NEAR(c.centre.z, frame.p.z, 1e-5f);
+            const Vec3 t = actor->getMassSpaceInertiaTensor();
+            float sorted[3] = {t.x, t.y, t.z};
+            std::sort(sorted, sorted + 3);
+            EXPECT_NEAR(2.0f * c.tensor.x, sorted[0], 1e-4f);
+            EXPECT_NEAR(2.0f * c.tensor.y, sorted[1], 1e-4f);
+            EXPECT_NEAR(2.0f * c.tensor.z, sorted[2], 1e-4f);
+            EXPECT_EQ(2.0f, actor->mass());
+            // The body stays where it is, wherever its centre of mass.
+            EXPECT_NEAR(0.0f, actor->getGlobalPose().p.x, 1e-6f);
+            scene.removeActor(*actor);
+        }
+    }
+
     // A body turning faster than its limit is slowed to it before the step moves it, the
     // axis kept: it turns the limit times the step. Bad limits are refused, the old one kept.
     TEST(Physics3DActor, ATurnFasterThanTheActorsLimitIsSlowedToIt)
