@@ -1562,91 +1562,6 @@ MeshParticleCounts CountMeshParticleGeometry(const std::vector<ParticleMeshGeome
     return counts;
 }
 
-void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
-                                   const ParticleSystemRendererSettings& settings, uint32_t meshCount,
-                                   const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
-                                   std::vector<MeshParticleInstance> perMesh[4])
-{
-    meshCount = std::min<uint32_t>(meshCount, 4);
-    for (uint32_t m = 0; m < meshCount; ++m)
-        perMesh[m].clear();
-    if (meshCount == 0)
-        return;
-    // The sheet's tile as GenerateMeshParticles maps the mesh's first UV set into it.
-    const bool sheet =
-        (params.flags & kParticleGeometrySheet) != 0 && ((params.flags >> kParticleGeometryUVChannelShift) & 1u) != 0;
-    const float tilesX = float(std::max<uint32_t>(params.flags & kParticleGeometryTilesXMask, 1));
-    const float tilesY =
-        float(std::max<uint32_t>((params.flags >> kParticleGeometryTilesYShift) & kParticleGeometryTilesYMask, 1));
-    for (size_t n = 0; n < std::min(orderCount, source.count); ++n)
-    {
-        const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
-        const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
-        MeshParticleInstance r;
-        const Vector3f columns[4] = {t.axisX, t.axisY, t.axisZ, t.translation};
-        for (int c = 0; c < 4; ++c)
-        {
-            r.rows[0][c] = columns[c].x;
-            r.rows[1][c] = columns[c].y;
-            r.rows[2][c] = columns[c].z;
-        }
-        r.uvScaleOffset[0] = r.uvScaleOffset[1] = 1.0f;
-        r.uvScaleOffset[2] = r.uvScaleOffset[3] = 0.0f;
-        if (sheet)
-        {
-            const float tile = std::floor(particle.sheetPosition * params.sheetFrameCount);
-            const float row = std::floor(tile / tilesX);
-            const float column = tile - row * tilesX;
-            r.uvScaleOffset[0] = 1.0f / tilesX;
-            r.uvScaleOffset[1] = 1.0f / tilesY;
-            r.uvScaleOffset[2] = column / tilesX;
-            r.uvScaleOffset[3] = (1.0f - 1.0f / tilesY) - row / tilesY;
-        }
-        r.color = particle.color;
-        perMesh[GetParticleMeshIndex(meshCount, particle)].push_back(r);
-    }
-}
-
-namespace
-{
-    // What mesh normals are multiplied by: the inverse transpose of a particle's linear part,
-    // or for a flat transform (a size of 0 on one axis) the transpose of its pseudo-inverse,
-    // so that normals in the plane the particle keeps survive; zero for a collapsed one.
-    struct MeshNormalMatrix
-    {
-        Vector3f columns[3];
-
-        Vector3f Apply(const Vector3f& n) const { return columns[0] * n.x + columns[1] * n.y + columns[2] * n.z; }
-    };
-
-    MeshNormalMatrix MakeMeshNormalMatrix(const MeshParticleTransform& t)
-    {
-        MeshNormalMatrix n{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
-        const float mean = (SqrMagnitude(t.axisX) + SqrMagnitude(t.axisY) + SqrMagnitude(t.axisZ)) * (1.0f / 3.0f);
-        if (!(mean >= kParticleDegenerate))
-            return n;
-        // Scaled to unit mean length, so that the singularity test does not depend on size.
-        const float k = 1.0f / std::sqrt(mean);
-        const Vector3f w = t.axisX * k, s = t.axisY * k, u = t.axisZ * k;
-        const float det = Dot(w, Cross(s, u));
-        if (std::fabs(det) > 1e-6f)
-        {
-            const float f = k / det;
-            n.columns[0] = Cross(s, u) * f;
-            n.columns[1] = Cross(u, w) * f;
-            n.columns[2] = Cross(w, s) * f;
-            return n;
-        }
-        const Vector3f in[3] = {w, s, u};
-        Vector3f pseudo[3];
-        PseudoInverse3x3(in, pseudo);
-        // The transpose's columns are the pseudo-inverse's rows.
-        for (int c = 0; c < 3; ++c)
-            n.columns[c] = Vector3f(pseudo[0][c], pseudo[1][c], pseudo[2][c]) * k;
-        return n;
-    }
-} // namespace
-
 namespace
 {
     // The texture coordinates of set k at vertex j: the set itself, else the nearest lower set
@@ -1745,6 +1660,85 @@ namespace
             offset += kStreamBytes[stream];
         }
         return patches;
+    }
+} // namespace
+
+void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+                                   const ParticleSystemRendererSettings& settings, uint32_t meshCount,
+                                   const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
+                                   std::vector<MeshParticleInstance> perMesh[4])
+{
+    meshCount = std::min<uint32_t>(meshCount, 4);
+    for (uint32_t m = 0; m < meshCount; ++m)
+        perMesh[m].clear();
+    if (meshCount == 0)
+        return;
+    for (size_t n = 0; n < std::min(orderCount, source.count); ++n)
+    {
+        const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
+        const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
+        MeshParticleInstance r;
+        const Vector3f columns[4] = {t.axisX, t.axisY, t.axisZ, t.translation};
+        for (int c = 0; c < 4; ++c)
+        {
+            r.rows[0][c] = columns[c].x;
+            r.rows[1][c] = columns[c].y;
+            r.rows[2][c] = columns[c].z;
+        }
+        // The sheet's frame as GenerateMeshParticles maps the mesh's first UV set into it: a
+        // grid tile or a sprite's rectangle, as a scale and an offset.
+        const MeshSheetMap map = MakeMeshSheetMap(params, particle.sheetPosition * params.sheetFrameCount, 0);
+        r.uvScaleOffset[0] = r.uvScaleOffset[1] = 1.0f;
+        r.uvScaleOffset[2] = r.uvScaleOffset[3] = 0.0f;
+        if (map.applies)
+        {
+            r.uvScaleOffset[0] = map.sprite ? map.u : 1.0f / map.u;
+            r.uvScaleOffset[1] = map.sprite ? map.v : 1.0f / map.v;
+            r.uvScaleOffset[2] = map.offsetU;
+            r.uvScaleOffset[3] = map.offsetV;
+        }
+        r.color = particle.color;
+        perMesh[GetParticleMeshIndex(meshCount, particle)].push_back(r);
+    }
+}
+
+namespace
+{
+    // What mesh normals are multiplied by: the inverse transpose of a particle's linear part,
+    // or for a flat transform (a size of 0 on one axis) the transpose of its pseudo-inverse,
+    // so that normals in the plane the particle keeps survive; zero for a collapsed one.
+    struct MeshNormalMatrix
+    {
+        Vector3f columns[3];
+
+        Vector3f Apply(const Vector3f& n) const { return columns[0] * n.x + columns[1] * n.y + columns[2] * n.z; }
+    };
+
+    MeshNormalMatrix MakeMeshNormalMatrix(const MeshParticleTransform& t)
+    {
+        MeshNormalMatrix n{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
+        const float mean = (SqrMagnitude(t.axisX) + SqrMagnitude(t.axisY) + SqrMagnitude(t.axisZ)) * (1.0f / 3.0f);
+        if (!(mean >= kParticleDegenerate))
+            return n;
+        // Scaled to unit mean length, so that the singularity test does not depend on size.
+        const float k = 1.0f / std::sqrt(mean);
+        const Vector3f w = t.axisX * k, s = t.axisY * k, u = t.axisZ * k;
+        const float det = Dot(w, Cross(s, u));
+        if (std::fabs(det) > 1e-6f)
+        {
+            const float f = k / det;
+            n.columns[0] = Cross(s, u) * f;
+            n.columns[1] = Cross(u, w) * f;
+            n.columns[2] = Cross(w, s) * f;
+            return n;
+        }
+        const Vector3f in[3] = {w, s, u};
+        Vector3f pseudo[3];
+        PseudoInverse3x3(in, pseudo);
+        // The transpose's columns are the pseudo-inverse's rows.
+        for (int c = 0; c < 3; ++c)
+            n.columns[c] = Vector3f(pseudo[0][c], pseudo[1][c], pseudo[2][c]) * k;
+        return n;
     }
 } // namespace
 

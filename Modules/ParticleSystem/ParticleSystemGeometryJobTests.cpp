@@ -886,6 +886,91 @@ namespace
         }
     }
 
+    // A sprite-list sheet maps a mesh's texture coordinates into the frame's sprite
+    // rectangle: set 0 into the frame's sprite, set 1 into the next one's, held to the last
+    // sprite; the instance record carries the same rectangle as a scale and an offset.
+    TEST(MeshParticlesTest, SpriteListSheetsMapTheMeshUVsIntoTheFramesSprite)
+    {
+        const SpriteFrame sprites[3] = {
+            {{0.0f, 0.0f}, {0.5f, 0.5f}}, {{0.5f, 0.0f}, {1.0f, 0.5f}}, {{0.0f, 0.5f}, {0.25f, 1.0f}}};
+        struct Case
+        {
+            const char* name;
+            float frame;
+            // The sprites sets 0 and 1 take.
+            int set0, set1;
+        };
+        const Case cases[] = {
+            {"frame 0.5", 0.5f, 0, 1},
+            {"frame 1.2", 1.2f, 1, 2},
+            {"frame 2.9: set 1 held to the last sprite", 2.9f, 2, 2},
+        };
+        std::vector<ParticleMeshGeometry> meshes(1);
+        meshes[0].positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        meshes[0].normals.assign(3, Vector3f::zero);
+        meshes[0].colors.assign(3, 0xFFFFFFFFu);
+        meshes[0].uvs = {0, 0, 1, 0, 0.5f, 1};
+        meshes[0].indices = {0, 1, 2};
+        using S = ParticleSystemVertexStream;
+        const uint8_t list[] = {uint8_t(S::Position), uint8_t(S::UV0), uint8_t(S::UV1), uint8_t(S::End)};
+        for (const Case& c : cases)
+        {
+            ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            particle.meshIndex = 0;
+            particle.sheetPosition = c.frame / 3.0f;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            ParticleGeometryParameters params;
+            params.sheetFrameCount = 3.0f;
+            params.flags = 1u | (1u << kParticleGeometryTilesYShift) | (3u << kParticleGeometryUVChannelShift) |
+                           kParticleGeometrySheet | kParticleGeometrySpriteFrames;
+            params.spriteFrames = sprites;
+            params.spriteFrameCount = 3;
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::World;
+            const auto mapped = [&](int sprite, int vertex, int axis)
+            {
+                const SpriteFrame& f = sprites[sprite];
+                const float t = meshes[0].uvs[size_t(vertex) * 2 + size_t(axis)];
+                return axis == 0 ? f.uvMin.x + (f.uvMax.x - f.uvMin.x) * t : f.uvMin.y + (f.uvMax.y - f.uvMin.y) * t;
+            };
+            // The default vertex: UV0 at byte 28.
+            std::vector<uint8_t> bytes(3 * kDefaultParticleVertexStride);
+            std::vector<uint16_t> indices(3);
+            ASSERT_EQ(
+                GenerateMeshParticles(params, settings, meshes, source, nullptr, 1, 3, 3, bytes.data(), indices.data()),
+                3u);
+            // Custom streams UV0 and UV1 after the position.
+            settings.useCustomVertexStreams = true;
+            const ParticleVertexLayout layout = BuildVertexLayout(list, true);
+            std::vector<uint8_t> custom(3 * size_t(layout.vertexStride));
+            ASSERT_EQ(GenerateMeshParticles(params, settings, layout, meshes, source, nullptr, 1, 3, 3, custom.data(),
+                                            indices.data(), ParticleIndexFormat::UInt16),
+                      3u);
+            for (int v = 0; v < 3; ++v)
+            {
+                float plain[2], uv[4];
+                std::memcpy(plain, bytes.data() + v * kDefaultParticleVertexStride + 28, 8);
+                std::memcpy(uv, custom.data() + v * layout.vertexStride + 12, 16);
+                for (int axis = 0; axis < 2; ++axis)
+                {
+                    EXPECT_FLOAT_EQ(plain[axis], mapped(c.set0, v, axis)) << c.name << " vertex " << v;
+                    EXPECT_FLOAT_EQ(uv[axis], mapped(c.set0, v, axis)) << c.name << " UV0 of vertex " << v;
+                    EXPECT_FLOAT_EQ(uv[2 + axis], mapped(c.set1, v, axis)) << c.name << " UV1 of vertex " << v;
+                }
+            }
+            std::vector<MeshParticleInstance> perMesh[4];
+            GenerateMeshParticleInstances(params, settings, 1, source, nullptr, 1, perMesh);
+            ASSERT_EQ(perMesh[0].size(), 1u) << c.name;
+            const SpriteFrame& f = sprites[c.set0];
+            const float want[4] = {f.uvMax.x - f.uvMin.x, f.uvMax.y - f.uvMin.y, f.uvMin.x, f.uvMin.y};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(perMesh[0][0].uvScaleOffset[k], want[k]) << c.name << " instance " << k;
+        }
+    }
+
     // Copies past the 65,536th vertex keep their full index in a 32-bit range, where 16 bits
     // would wrap them onto the first copies.
     TEST(MeshParticlesTest, WideIndicesAddressCopiesPastSixteenBits)

@@ -224,11 +224,12 @@ namespace
                         (channels << kParticleGeometryUVChannelShift);
         if (uv.AnimatesSheet() && channels != 0)
         {
-            // A sprite list draws the frames of its table (PrepareSpriteFrames built it) on
-            // quads; mesh particles keep their meshes' own texture coordinates.
+            // A sprite list draws the frames of its table (PrepareSpriteFrames built it): a
+            // quad takes the sprite's rectangle and shape, a mesh maps its own texture
+            // coordinates into the rectangle.
             if (uv.mode == SheetMode::Grid)
                 params.flags |= kParticleGeometrySheet;
-            else if (!uv.spriteFrames.empty() && settings.renderMode != ParticleRenderMode::Mesh)
+            else if (!uv.spriteFrames.empty())
                 params.flags |= kParticleGeometrySheet | kParticleGeometrySpriteFrames;
         }
         params.sheetFrameCount = uv.enabled ? uv.GetFrameCount() : 1.0f;
@@ -1305,6 +1306,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             job->rotation3D = record.rotation3D;
             job->separateAxes = record.separateAxes;
             job->meshCount = uint32_t(std::min<size_t>(meshes.size(), 4));
+            job->spriteFrames = std::move(record.spriteFrames);
             renderer.PrepareInstanceData(std::move(job));
             continue;
         }
@@ -1398,6 +1400,8 @@ void ParticleInstanceJobFunc(void* data)
     // Lists past this pass's meshes would otherwise keep an earlier pass's records.
     for (std::vector<MeshParticleInstance>& list : job->output->m_Records)
         list.clear();
+    job->params.spriteFrames = job->spriteFrames.data();
+    job->params.spriteFrameCount = uint32_t(job->spriteFrames.size());
     std::vector<uint32_t> order;
     if (job->settings.sortMode != ParticleSortMode::None)
         SortParticles(job->params, job->settings.sortMode, source, order);

@@ -101,6 +101,8 @@ struct ParticleInstanceJobData
     bool separateAxes = false;
     // Particle meshes drawn, at most 4.
     uint32_t meshCount = 0;
+    // A sprite-list sheet's frames, which params point to while the job runs.
+    std::vector<SpriteFrame> spriteFrames;
     ParticleInstanceBuffers* output = nullptr;
 };
 
