@@ -114,6 +114,7 @@ namespace animator_tests
             AnimatorEvaluation::SetUseJobs(true);
             AnimatorEvaluation::SetUseFlatPose(true);
             AnimatorControllerPlayable::SetDeferInputs(true);
+            AnimatorControllerPlayable::SetUseSteadyState(true);
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureAnimationLog);
             TransformTest::Fixture::TearDown();
@@ -2839,6 +2840,302 @@ namespace animator_tests
         }
         AnimatorEvaluation::SetUseFlatPose(true);
         Destroy(arm);
+    }
+
+    // A controller of one layer that plays one state as it is updates its state machine by the
+    // steady-state step. Over a table of controllers and moments, every frame's state (its
+    // times, length, speed parameter and state infos), messages and kept values, the mixer's
+    // and the leaf's weights, the leaf's time, mirror, cycle offset and direction, the pose and
+    // the root's move equal, bit for bit, what the whole state-machine update gives; the step is
+    // left at each moment it does not cover (a Play, a cross-fade, a trigger's transition, a
+    // state with a transition, a speed parameter, a second layer) and taken again after it.
+    TEST_F(AnimatorFixture, TheSteadyStateStepGivesWhatTheWholeStateMachineGives)
+    {
+        // Kinds of controller: two states without transitions (Play and cross-fades move between
+        // them); the fixture's Idle -> Shown on a trigger; a state whose speed a parameter drives;
+        // a second layer.
+        enum class Kind
+        {
+            kTwoStandingStates,
+            kTriggeredCrossFade,
+            kSpeedParameter,
+            kSecondLayer
+        };
+        struct StateLook
+        {
+            float speed = 1.0f;
+            bool mirror = false;
+            float cycleOffset = 0.0f;
+            bool writeDefaults = true;
+        };
+        AnimationClip* walk = MovingClip("Walk", {""}, Vector3f(0, 0, 3));
+        const auto make = [&](Kind kind, const StateLook& look, AnimationClip* first)
+        {
+            if (kind == Kind::kTriggeredCrossFade)
+                return MakeController(first, up);
+            if (kind == Kind::kSecondLayer)
+            {
+                const HumanPoseMask overlay{1u, 0u, 0u};
+                return MakeController(first, up, false, &overlay);
+            }
+            ControllerConstant* c = b.Make<ControllerConstant>();
+            ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
+            b.Array(parameters->m_Count, parameters->m_ValueArray, {ValueConstant{Hash("Pace"), kFloatType, 0}});
+            c->m_Values.Set(parameters);
+            c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
+            StateConstant* a = State("A", 0);
+            a->m_Speed = look.speed;
+            a->m_Mirror = look.mirror;
+            a->m_CycleOffset = look.cycleOffset;
+            a->m_WriteDefaultValues = look.writeDefaults;
+            if (kind == Kind::kSpeedParameter)
+                a->m_SpeedParamID = Hash("Pace");
+            StateConstant* second = State("B", 1);
+            StateMachineConstant* machine = b.Make<StateMachineConstant>();
+            b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {a, second});
+            machine->m_SynchronizedLayerCount = 1;
+            LayerConstant* base = b.Make<LayerConstant>();
+            base->m_DefaultWeight = 1.0f;
+            b.Records(c->m_StateMachineCount, c->m_StateMachineArray, {machine});
+            b.Records(c->m_LayerCount, c->m_LayerArray, {base});
+            AnimatorController* made = Produce<AnimatorController>("Standing");
+            made->GetClipList() = {PPtr<AnimationClip>(first), PPtr<AnimationClip>(up)};
+            made->SetControllerConstant(c, 0);
+            made->AwakeFromLoad(kDefaultAwakeFromLoad);
+            return made;
+        };
+        // What a frame may do before it runs.
+        enum class Act
+        {
+            kNothing,
+            kPlayB,
+            kCrossFadeToA,
+            kShowTrigger,
+            kSpeedHalf,
+            kSpeedZero,
+            kDisable,
+            kEnable,
+            kRebind
+        };
+        struct Moment
+        {
+            int frame;
+            Act act;
+        };
+        // Which frames take the steady step.
+        enum class Steady
+        {
+            // All but those of the moments it does not cover (and the frames of their transitions).
+            kLeftAndTakenAgain,
+            kEveryFrame,
+            // None before the first moment (the state has a transition or a speed parameter), some
+            // after it.
+            kOnlyAfterTheFirstMoment,
+            kNever
+        };
+        struct Case
+        {
+            const char* name;
+            Kind kind;
+            StateLook look;
+            AnimationClip* clip;
+            bool rootMotion;
+            std::vector<Moment> moments;
+            Steady steady;
+        };
+        const Case cases[] = {
+            {"Play, then a cross-fade back",
+             Kind::kTwoStandingStates,
+             {},
+             slide,
+             false,
+             {{3, Act::kPlayB}, {7, Act::kCrossFadeToA}},
+             Steady::kLeftAndTakenAgain},
+            {"backwards, mirrored and offset, without write defaults",
+             Kind::kTwoStandingStates,
+             {-1.5f, true, 0.25f, false},
+             slide,
+             false,
+             {{5, Act::kCrossFadeToA}},
+             Steady::kLeftAndTakenAgain},
+            {"the animator's speed halved, then stopped",
+             Kind::kTwoStandingStates,
+             {2.0f},
+             slide,
+             false,
+             {{4, Act::kSpeedHalf}, {9, Act::kSpeedZero}},
+             Steady::kEveryFrame},
+            {"disabled, enabled and rebound",
+             Kind::kTwoStandingStates,
+             {},
+             slide,
+             false,
+             {{3, Act::kDisable}, {5, Act::kEnable}, {8, Act::kRebind}},
+             Steady::kLeftAndTakenAgain},
+            {"root motion", Kind::kTwoStandingStates, {}, walk, true, {{6, Act::kPlayB}}, Steady::kLeftAndTakenAgain},
+            {"a trigger's cross-fade into a state without transitions",
+             Kind::kTriggeredCrossFade,
+             {},
+             slide,
+             false,
+             {{4, Act::kShowTrigger}},
+             Steady::kOnlyAfterTheFirstMoment},
+            {"a speed parameter",
+             Kind::kSpeedParameter,
+             {},
+             slide,
+             false,
+             {{4, Act::kPlayB}},
+             Steady::kOnlyAfterTheFirstMoment},
+            {"a second layer", Kind::kSecondLayer, {}, slide, false, {{4, Act::kShowTrigger}}, Steady::kNever},
+        };
+        constexpr int kFrames = 16;
+        struct Shot
+        {
+            std::vector<float> values;
+            uint64_t steadyFrames;
+            bool inTransition;
+        };
+        const auto play = [&](const Case& c, AnimatorController* with, bool steady)
+        {
+            AnimatorControllerPlayable::SetUseSteadyState(steady);
+            root->SetLocalPosition(Vector3f(0, 0, 0));
+            panel->SetLocalPosition(Vector3f(9, 8, 7));
+            Animator* animator = AddAnimator(*root, nullptr);
+            std::vector<Shot> frames;
+            if (animator == nullptr)
+                return frames;
+            animator->SetApplyRootMotion(c.rootMotion);
+            animator->SetRuntimeAnimatorController(with);
+            for (int k = 0; k < kFrames; ++k)
+            {
+                for (const Moment& m : c.moments)
+                {
+                    if (m.frame != k)
+                        continue;
+                    switch (m.act)
+                    {
+                    case Act::kNothing:
+                        break;
+                    case Act::kPlayB:
+                        animator->Play(Hash("B"), 0, 0.25f);
+                        break;
+                    case Act::kCrossFadeToA:
+                        animator->GetControllerPlayable()->GotoState(0, Hash("A"), true, 0.0f, 0.25f, 0.0f);
+                        break;
+                    case Act::kShowTrigger:
+                        animator->SetTrigger(Hash("Show"));
+                        break;
+                    case Act::kSpeedHalf:
+                        animator->SetSpeed(0.5f);
+                        break;
+                    case Act::kSpeedZero:
+                        animator->SetSpeed(0.0f);
+                        break;
+                    case Act::kDisable:
+                        animator->SetEnabled(false);
+                        break;
+                    case Act::kEnable:
+                        animator->SetEnabled(true);
+                        break;
+                    case Act::kRebind:
+                        animator->Rebind();
+                        break;
+                    }
+                }
+                Frame(0.1f);
+                Shot shot{{}, 0, false};
+                std::vector<float>& v = shot.values;
+                const Vector3f p = panel->GetLocalPosition(), r = root->GetLocalPosition();
+                v.insert(v.end(), {p.x, p.y, p.z, r.x, r.y, r.z});
+                const Vector3f d = animator->GetDeltaPosition();
+                v.insert(v.end(), {d.x, d.y, d.z});
+                const AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+                if (playable != nullptr)
+                {
+                    shot.steadyFrames = playable->GetSteadyStateFrames();
+                    shot.inTransition = playable->IsInTransition(0);
+                    for (AnimatorStateInfoKind kind : {kStateInfoCurrent, kStateInfoNext})
+                    {
+                        AnimatorStateInfo info;
+                        const bool got = playable->GetStateInfo(0, kind, info);
+                        v.insert(v.end(), {float(got), float(info.fullPathHash), info.normalizedTime, info.length,
+                                           info.speed, info.speedMultiplier, float(info.loop)});
+                    }
+                    if (const ravelon::StateMachineMemory* m = playable->GetStateMachineMemory(0))
+                        v.insert(v.end(), {float(m->m_CurrentStateIndex), m->m_CurrentStateTime,
+                                           m->m_CurrentStateLength, m->m_CurrentSpeedParameter, m->m_NextStateTime,
+                                           m->m_MotionSetAutoWeightArray.Get()[0]});
+                    if (const ravelon::StateMachineOutput* o = playable->GetStateMachineOutput(0))
+                        v.insert(v.end(), {float(o->m_CurrentMessages), float(o->m_NextMessages),
+                                           float(o->m_InterruptedMessages), float(o->m_KeepValues),
+                                           float(o->m_IKOnFeet), float(o->m_Interrupted)});
+                    if (const AnimationStateMachineMixerPlayable* mixer = playable->GetLayerStateMachineMixer(0))
+                        for (int32_t i = 0; i < mixer->GetInputCount(); ++i)
+                        {
+                            v.push_back(mixer->GetInputWeight(i));
+                            const AnimationBlendTreePlayable* tree =
+                                i < 2 ? mixer->GetSideBlendTree(ravelon::StateMachineSide(i)) : nullptr;
+                            if (tree == nullptr)
+                                continue;
+                            v.push_back(float(tree->GetKeepValues()));
+                            for (int32_t l = 0; l < tree->GetInputCount(); ++l)
+                                v.push_back(tree->GetInputWeight(l));
+                            if (const AnimationClipPlayable* leaf = tree->GetLeaf(0))
+                                v.insert(v.end(), {float(leaf->GetTime()), float(leaf->m_Mirror), leaf->m_CycleOffset,
+                                                   leaf->m_Direction});
+                        }
+                }
+                frames.push_back(std::move(shot));
+            }
+            Object::DestroyAndFree(animator);
+            director->FlushCommands();
+            return frames;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimatorController* with = make(c.kind, c.look, c.clip);
+            const std::vector<Shot> whole = play(c, with, false);
+            const std::vector<Shot> steady = play(c, with, true);
+            ASSERT_EQ(whole.size(), size_t(kFrames));
+            ASSERT_EQ(steady.size(), whole.size());
+            uint64_t before = 0;
+            bool left = false, back = false, all = true, early = false;
+            for (size_t k = 0; k < whole.size(); ++k)
+            {
+                ASSERT_EQ(steady[k].values.size(), whole[k].values.size()) << "frame " << k;
+                for (size_t i = 0; i < whole[k].values.size(); ++i)
+                    EXPECT_EQ(steady[k].values[i], whole[k].values[i]) << "frame " << k << ", value " << i;
+                EXPECT_EQ(whole[k].steadyFrames, 0u) << "frame " << k;
+                const bool took = steady[k].steadyFrames > before;
+                before = steady[k].steadyFrames;
+                // A frame that ends in a transition started it or ran it: the whole update.
+                if (steady[k].inTransition)
+                    EXPECT_FALSE(took) << "frame " << k;
+                left = left || !took;
+                back = back || (took && left);
+                all = all && took;
+                early = early || (took && int(k) < c.moments.front().frame);
+            }
+            switch (c.steady)
+            {
+            case Steady::kLeftAndTakenAgain:
+                EXPECT_TRUE(steady.front().steadyFrames > 0u && back) << "taken, left and taken again";
+                break;
+            case Steady::kEveryFrame:
+                EXPECT_TRUE(all);
+                break;
+            case Steady::kOnlyAfterTheFirstMoment:
+                EXPECT_FALSE(early);
+                EXPECT_GT(steady.back().steadyFrames, 0u);
+                break;
+            case Steady::kNever:
+                EXPECT_EQ(steady.back().steadyFrames, 0u);
+                break;
+            }
+        }
+        AnimatorControllerPlayable::SetUseSteadyState(true);
     }
 
     // A frame in one state out of transition holds the walk below the controller: the pose, the

@@ -7,6 +7,8 @@
 // swapped every pair), each pair 30 frames of each; the thread's processor time per frame as
 // medians and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 3x.
 // BM_OneClipPoseAgainstTheWholeWalk: the animators with and without the one-clip pose path.
+// BM_SteadyStateAgainstTheWholeStateMachine: the animators with and without the controllers'
+// steady-state update.
 // BM_AnimatorsSlowestFrame: on one thread, the slowest of 250 frames against their median. The
 // controllers hold their sub-graphs' visits for up to 240 frames and then make them all in one
 // frame, so once in those frames each controller catches up.
@@ -15,6 +17,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorEvaluation.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -248,6 +251,29 @@ namespace
         AnimatorEvaluation::SetUseFlatPose(true);
         AnimatorEvaluation::SetUseJobs(true);
     }
+    // The same animators on one thread with the steady-state update of their one state against the
+    // whole state-machine update (cpu_ms_x below 1: the step saves that share of the frame).
+    void BM_SteadyStateAgainstTheWholeStateMachine(benchmark::State& state)
+    {
+        AnimatorScene scene;
+        AnimatorEvaluation::SetUseJobs(false);
+        scene.director->SetUseJobs(false);
+        scene.Frame();
+        const auto frameWith = [&](bool steady)
+        {
+            AnimatorControllerPlayable::SetUseSteadyState(steady);
+            scene.Frame();
+        };
+        RunSideBySide(
+            state, [&] { frameWith(true); }, [&] { frameWith(false); });
+        AnimatorControllerPlayable::SetUseSteadyState(true);
+        AnimatorEvaluation::SetUseJobs(true);
+    }
+    BENCHMARK(BM_SteadyStateAgainstTheWholeStateMachine)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(9))
+        ->Unit(benchmark::kMillisecond);
+
     void BM_AnimatorsSlowestFrame(benchmark::State& state)
     {
         AnimatorScene scene;

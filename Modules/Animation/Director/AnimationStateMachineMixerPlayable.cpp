@@ -185,6 +185,24 @@ bool AnimationBlendTreePlayable::SetLeafTimes(const StateSideTime& time)
     return weighted;
 }
 
+bool AnimationBlendTreePlayable::PlaySoleLeaf(bool leafMirror, float leafCycleOffset, bool mirror, float cycleOffset,
+                                              float time)
+{
+    ClearLeafWeights();
+    SetInputWeight(0, 1.0f);
+    AnimationClipPlayable* leaf = GetLeaf(0);
+    if (leaf == nullptr)
+        return false;
+    leaf->m_Mirror = leafMirror != mirror;
+    leaf->m_CycleOffset = leafCycleOffset + cycleOffset + (mirror ? 0.5f : 0.0f);
+    leaf->m_Direction = m_StateSpeed < 0.0f ? -1.0f : 1.0f;
+    if (leaf->GetClip() == nullptr)
+        return false;
+    const double length = m_LeafLengths[0];
+    leaf->SetTime(length * double(time));
+    return true;
+}
+
 // --- State-machine mixer ---
 
 AnimationStateMachineMixerPlayable::AnimationStateMachineMixerPlayable(int32_t kind) : AnimationMixerPlayable(kind) {}

@@ -82,6 +82,10 @@ class AnimationBlendTreePlayable : public AnimationMixerPlayable
     void SetLeafWeights(const ravelon::BlendTreeOutput& leaves, bool mirror, float cycleOffset);
     // Every clip input with weight plays at `time` normalized; true when one had weight.
     bool SetLeafTimes(const ravelon::StateSideTime& time);
+    // What ClearLeafWeights, SetLeafWeights and SetLeafTimes do to a tree whose one active leaf
+    // (input 0) is the tree's only node, at full weight: `leafMirror` and `leafCycleOffset` are
+    // the node's own, `mirror` and `cycleOffset` the state's. True when the leaf has a clip.
+    bool PlaySoleLeaf(bool leafMirror, float leafCycleOffset, bool mirror, float cycleOffset, float time);
 
     int32_t GetLeafCount() const { return GetInputCount() > 0 ? GetInputCount() - 1 : 0; }
     int32_t GetActiveLeafCount() const { return m_ActiveLeafCount; }

@@ -88,6 +88,7 @@ void AnimatorControllerPlayable::ReleaseControllerData()
     m_FirstLayerStateMachineMixer = nullptr;
     m_FirstLayerStateMachineOutput = nullptr;
     m_Constant = nullptr;
+    m_SteadyState = SteadyStateRecord();
 }
 
 void AnimatorControllerPlayable::RemoveSubgraph()
@@ -102,6 +103,7 @@ void AnimatorControllerPlayable::RemoveSubgraph()
     m_FirstLayerStateMachineMixer = nullptr;
     m_MotionSets.clear();
     m_FramePrefetchCount = 0;
+    m_SteadyState = SteadyStateRecord();
 }
 
 void AnimatorControllerPlayable::OnDestroy()
@@ -299,12 +301,17 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
         std::fill(m_Workspace->m_TriggerConsumed, m_Workspace->m_TriggerConsumed + values.m_BoolCount, uint8_t(0));
     for (uint32_t j = 0; j < m_Constant->m_StateMachineCount; ++j)
     {
-        StateMachineInput input = MakeInput(j, dt);
         StateMachineOutput& output = *m_Workspace->m_StateMachineOutput[j];
         StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[j];
         output.m_MotionSetPlayables = m_MotionSets[j].data();
-        EvaluateStateMachine(*m_Constant->m_StateMachineArray[j], input, output, memory,
-                             *m_Workspace->m_StateMachineWorkspace[j]);
+        if (m_Constant->m_StateMachineCount == 1 && PrepareSteadyState(dt))
+            ++m_SteadyStateFrames;
+        else
+        {
+            StateMachineInput input = MakeInput(j, dt);
+            EvaluateStateMachine(*m_Constant->m_StateMachineArray[j], input, output, memory,
+                                 *m_Workspace->m_StateMachineWorkspace[j]);
+        }
         if (memory.m_SourceFrozen || output.m_KeepValues)
             m_PrepareBindingsRequest = 1;
         memory.m_RestoredFromRecording = false;
@@ -323,6 +330,106 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
             top->RequestPrepareBindings();
     if (IsQuietFrame(info))
         m_QuietFrameID = info.frame->frameID;
+}
+
+namespace
+{
+    bool s_UseSteadyState = true;
+}
+
+void AnimatorControllerPlayable::SetUseSteadyState(bool use)
+{
+    s_UseSteadyState = use;
+}
+
+void AnimatorControllerPlayable::TakeSteadyStateRecord(uint32_t stateIndex)
+{
+    m_SteadyState = SteadyStateRecord();
+    m_SteadyState.stateIndex = stateIndex;
+    if (m_Constant->m_LayerCount != 1 || m_Constant->m_StateMachineCount != 1 || m_StateMachineMixers.size() != 1 ||
+        m_StateMachineMixers[0].size() != 1 || m_MotionSets.size() != 1 || m_MotionSets[0].size() != 1)
+        return;
+    const LayerConstant& layer = *m_Constant->m_LayerArray[0];
+    const StateMachineConstant& machine = *m_Constant->m_StateMachineArray[0];
+    const StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[0];
+    if (layer.m_StateMachineIndex != 0 || layer.m_StateMachineSynchronizedLayerIndex != 0 ||
+        memory.m_MotionSetCount != 1 || machine.m_AnyStateTransitionConstantCount != 0 ||
+        stateIndex >= machine.m_StateConstantCount)
+        return;
+    const StateConstant* state = machine.m_StateConstantArray[stateIndex].Get();
+    if (state == nullptr || state->m_TransitionConstantCount != 0 || state->m_SpeedParamID != 0 ||
+        state->m_MirrorParamID != 0 || state->m_CycleOffsetParamID != 0 || state->m_TimeParamID != 0)
+        return;
+    const BlendTreeConstant* tree = animation::GetStateBlendTree(*state, 0);
+    const StateMachineWorkspace* workspace = m_Workspace->m_StateMachineWorkspace[0];
+    const BlendTreeWorkSet* work = workspace != nullptr ? workspace->m_BlendTrees : nullptr;
+    if (tree == nullptr || tree->m_NodeCount != 1 || work == nullptr || work->m_Count < 1 ||
+        work->m_Outputs[0] == nullptr || work->m_Outputs[0]->m_Capacity < 1 || work->m_Workspaces[0] == nullptr ||
+        work->m_Workspaces[0]->m_NodeCapacity < 1)
+        return;
+    const BlendTreeNodeConstant* node = tree->m_NodeArray[0].Get();
+    AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[0][0];
+    if (node == nullptr || !node->IsLeaf() || int32_t(node->m_ClipID) < 0 || mixer == nullptr ||
+        m_MotionSets[0][0] != mixer)
+        return;
+    // The tree's one leaf at full weight lasts its clip's length times its own duration.
+    const BlendTreeClipTable clips = m_Clips.AsBlendTreeClips();
+    float clipLength = 0.0f;
+    if (node->m_ClipID < clips.count && clips.clips[node->m_ClipID] != nullptr)
+        clipLength = clips.clips[node->m_ClipID]->m_StopTime - clips.clips[node->m_ClipID]->m_StartTime;
+    const float length = std::fabs(clipLength * node->m_Duration);
+    m_SteadyState.state = state;
+    m_SteadyState.mixer = mixer;
+    m_SteadyState.leafMirror = node->m_Mirror;
+    m_SteadyState.leafCycleOffset = node->m_CycleOffset;
+    m_SteadyState.length = length == 0.0f ? 1.0f : length;
+}
+
+bool AnimatorControllerPlayable::PrepareSteadyState(float deltaTime)
+{
+    if (!s_UseSteadyState)
+        return false;
+    StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[0];
+    if (memory.m_InTransition || memory.m_StateRequestPending || memory.m_SwapPending || memory.m_SourceFrozen ||
+        memory.m_RestoredFromRecording)
+        return false;
+    if (m_SteadyState.stateIndex != memory.m_CurrentStateIndex)
+        TakeSteadyStateRecord(memory.m_CurrentStateIndex);
+    const StateConstant* state = m_SteadyState.state;
+    AnimationBlendTreePlayable* side =
+        state != nullptr ? m_SteadyState.mixer->GetSideBlendTree(kStateMachineCurrentSide) : nullptr;
+    if (side == nullptr || side->GetActiveLeafCount() != 1)
+        return false;
+
+    // As the whole update of this state: the synchronized weight of the layer, a fresh output,
+    // the sides' weights, then the state's evaluation.
+    if (float* weights = m_Workspace->m_SynchronizedLayerWeights)
+        weights[0] = 1.0f;
+    StateMachineOutput& output = *m_Workspace->m_StateMachineOutput[0];
+    output.m_Interrupted = false;
+    output.m_TransitionFinished = false;
+    output.m_CurrentMessages = output.m_NextMessages = output.m_InterruptedMessages = kMessageNone;
+    m_SteadyState.mixer->SetSideWeights(1.0f, 0.0f);
+    const float length = m_SteadyState.length;
+    // The whole update's speed, its speed parameter 1 (the same product, bit for bit).
+    const float s = m_Input->m_Speed * 1.0f * std::fabs(state->m_Speed);
+    memory.m_CurrentSpeedParameter = 1.0f;
+    memory.m_CurrentStateLength = s == 0.0f ? std::numeric_limits<float>::infinity() : length / std::fabs(s);
+    const float t = memory.m_CurrentStateTime + s * deltaTime / length;
+    const bool weighted = side->PlaySoleLeaf(m_SteadyState.leafMirror, m_SteadyState.leafCycleOffset, state->m_Mirror,
+                                             state->m_CycleOffset, t);
+    const bool keep = !state->m_WriteDefaultValues && !weighted;
+    side->SetKeepValues(keep);
+    output.m_KeepValues = keep;
+    // The frame the controller first updates, the state is entered.
+    output.m_CurrentMessages =
+        m_Memory->m_UpdateState == kControllerUpdated ? kStateEnterMessages : kStateUpdateMessages;
+    memory.m_CurrentStateTime = t;
+    output.m_IKOnFeet = output.m_IKOnFeet || state->m_IKOnFeet;
+    // The current side plays its leaf.
+    if (float* autoWeights = memory.m_MotionSetAutoWeightArray.Get())
+        autoWeights[0] = 1.0f;
+    return true;
 }
 
 // --- The sub-graph's walk held for later ---

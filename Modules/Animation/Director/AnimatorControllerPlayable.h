@@ -81,6 +81,11 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     // Off: every frame walks the whole sub-graph (for comparisons).
     static void SetDeferInputs(bool defer);
     static bool GetDeferInputs();
+    // Off: every frame takes the whole state-machine update, also in one steady state (tests and
+    // benchmarks compare the two); on by default.
+    static void SetUseSteadyState(bool use);
+    // How many of this playable's frames took the steady-state update.
+    uint64_t GetSteadyStateFrames() const { return m_SteadyStateFrames; }
     // How many frames' visits of the sub-graph this playable held so far.
     uint64_t GetHeldFrameCount() const { return m_HeldFrameCount; }
     Object* GetAnimationClip() const override;
@@ -183,6 +188,28 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     void RemoveSubgraph();
     void BuildClipTable();
     ravelon::StateMachineInput MakeInput(uint32_t machine, float deltaTime);
+    // The frame's update of a controller of one layer that plays one state as it is: out of
+    // transition, with no request, no transition to test (from the state or any state), a blend
+    // tree of one clip and no parameter for its speed, mirror, cycle offset or time. What the
+    // whole update would do then (the state's time, length and speed parameter, the mixer's
+    // side weights, the leaf's weight, mirror, cycle offset, direction and time, the messages
+    // and kept values) without its general steps. False, with nothing done, for any other.
+    bool PrepareSteadyState(float deltaTime);
+    // What the controller data fixes about the state the steady-state update last looked at:
+    // taken once for each state it finds current, dropped with the data.
+    struct SteadyStateRecord
+    {
+        uint32_t stateIndex = ~0u;
+        // Null: that state needs the whole update.
+        const ravelon::StateConstant* state = nullptr;
+        AnimationStateMachineMixerPlayable* mixer = nullptr;
+        // The tree's one leaf: its mirror and cycle offset, and its length in seconds at speed 1
+        // (1 for none).
+        bool leafMirror = false;
+        float leafCycleOffset = 0.0f;
+        float length = 1.0f;
+    };
+    void TakeSteadyStateRecord(uint32_t stateIndex);
     void ApplyLayerWeights();
     const ravelon::ValueConstant* FindParameter(uint32_t id, int32_t& result) const;
     // Reads or writes the parameter as `kind` (bool covers triggers); the parameter codes.
@@ -261,6 +288,8 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     std::vector<Playable*> m_TimedLeaves;
     uint64_t m_QuietFrameID = ~uint64_t(0);
     uint64_t m_HeldFrameCount = 0;
+    uint64_t m_SteadyStateFrames = 0;
+    SteadyStateRecord m_SteadyState;
     bool m_Deferring = false;
     static constexpr int kFramePrefetchSlots = 24;
     const void* m_FramePrefetch[kFramePrefetchSlots] = {};
