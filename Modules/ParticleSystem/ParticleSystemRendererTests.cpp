@@ -680,6 +680,9 @@ namespace particle_renderer_tests
         void TearDown() override
         {
             DestroyParticleSystemManager();
+            // The mask's stencil states belong to this device; a later one made at the same
+            // address must not find them, so they go as they do at the player's shutdown.
+            SpriteRenderer::ReleaseDeviceResources();
             WithStripDevice<ParticleRendererFixture>::TearDown();
         }
 
