@@ -94,8 +94,9 @@ namespace
             setup.manager.Update(InputUpdateType::Dynamic, std::as_const(setup.events));
         }
         benchmark::DoNotOptimize(setup.performed);
-        // 12,500 presses a round (half the pads get the button records, a press every fourth): a
-        // round that dropped its events shows here.
+        // 12,496 presses a round: the 8 pads that get the button records have 6,250 each, held for
+        // two and let go for two, so 1,562 presses each; the first round has 8 more, since a pad
+        // ends a round held and starts the next held. A round that dropped its events shows here.
         state.counters["performed/round"] = double(setup.performed) / double(state.iterations());
         state.counters["events/s"] = benchmark::Counter(double(kEvents), benchmark::Counter::kIsIterationInvariantRate);
     }

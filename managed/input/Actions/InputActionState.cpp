@@ -2,17 +2,20 @@
 
 #include "input/Controls/InputControlExtensions.h"
 #include "input/Controls/InputControlPath.h"
+#include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/State/InputStateBuffers.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
+#include "input/Utilities/MemoryHelpers.h"
 #include "input/Utilities/NameAndParameters.h"
 #include "input/Utilities/NaturalOrderComparer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace KolviEngine::InputSystem
 {
@@ -300,6 +303,15 @@ namespace KolviEngine::InputSystem
             indices.compositeCount = int32_t(state.composites.size()) - indices.compositeStartIndex;
 
             state.controlMagnitudes.resize(state.controls.size(), 0.0f);
+            // A class's way of reading its value does not change: the type is looked at once.
+            const size_t known = state.m_ControlIsPlainAxis.size();
+            state.m_ControlIsPlainAxis.resize(state.controls.size(), 0);
+            for (size_t c = known; c < state.controls.size(); ++c)
+            {
+                const std::type_info& type = typeid(*state.controls[c]);
+                state.m_ControlIsPlainAxis[c] =
+                    type == typeid(AxisControl) || type == typeid(ButtonControl) || type == typeid(KeyControl);
+            }
             state.compositeMagnitudes.resize(state.composites.size(), 0.0f);
             state.enabledControls.resize(state.controls.size(), false);
             state.controlIndexToBindingIndex.resize(state.controls.size(), -1);
@@ -457,6 +469,7 @@ namespace KolviEngine::InputSystem
         interactionStates.clear();
         bindingStates.clear();
         controlMagnitudes.clear();
+        m_ControlIsPlainAxis.clear();
         compositeMagnitudes.clear();
         controlIndexToBindingIndex.clear();
         actionBindingIndicesAndCounts.clear();
@@ -803,6 +816,26 @@ namespace KolviEngine::InputSystem
             return composites[size_t(compositeBinding.compositeOrCompositeBindingIndex)]->EvaluateMagnitude(context);
         }
         const InputControl& control = *controls[size_t(controlIndex)];
+        if (m_ControlIsPlainAxis[size_t(controlIndex)] != 0)
+        {
+            // A button's bit, read as the generic path below would read it: at its default
+            // state nothing, else the bit's value placed in the control's range. Anything
+            // else (a device no longer added, no buffers, preprocessing, processors) goes the
+            // generic way, which also raises its errors.
+            const auto& axis = static_cast<const AxisControl&>(control);
+            const InputDevice* device = control.device();
+            const auto* defaults = static_cast<const uint8_t*>(control.defaultStatePtr());
+            if (device != nullptr && device->added() && defaults != nullptr && axis.ReadsBareBit())
+                if (const auto* front =
+                        static_cast<const uint8_t*>(LowLevel::InputStateBuffers::GetFrontBuffer(device->deviceIndex())))
+                {
+                    const LowLevel::InputStateBlock& block = control.stateBlock();
+                    const bool bit = Utilities::MemoryHelpers::ReadSingleBit(front + block.byteOffset, block.bitOffset);
+                    if (bit == Utilities::MemoryHelpers::ReadSingleBit(defaults + block.byteOffset, block.bitOffset))
+                        return 0.0f;
+                    return axis.MagnitudeOfValue(bit ? 1.0f : 0.0f);
+                }
+        }
         // Looked up once for both reads.
         const void* state = control.currentStatePtr();
         if (InputControlExtensions::CheckStateIsAtDefault(control, state))
@@ -1106,10 +1139,16 @@ namespace KolviEngine::InputSystem
         InputActionMap& map = *action->m_ActionMap;
         if (list.empty() && map.m_ActionTriggeredCallbacks.empty() && s_OnActionChange.empty())
             return;
-        NotifyActionChange(action, InputActionChange(int32_t(phase) + 2));
+        InvokeActionListeners(*action, actionIndex, phase, list);
+    }
+
+    void InputActionState::InvokeActionListeners(InputAction& action, int32_t actionIndex, InputActionPhase phase,
+                                                 const CallbackList<const CallbackContext&>& list)
+    {
+        NotifyActionChange(&action, InputActionChange(int32_t(phase) + 2));
         const CallbackContext context{this, actionIndex};
         list.InvokeCallbacksSafe("action callback", context);
-        map.m_ActionTriggeredCallbacks.InvokeCallbacksSafe("action map callback", context);
+        action.m_ActionMap->m_ActionTriggeredCallbacks.InvokeCallbacksSafe("action map callback", context);
     }
 
     void InputActionState::ChangePhaseOfInteraction(InputActionPhase newPhase, TriggerState& trigger,

@@ -358,6 +358,9 @@ namespace KolviEngine::InputSystem
                                  InputActionPhase phaseAfterPerformedOrCanceled = InputActionPhase::Waiting);
         void ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase, const TriggerState& trigger);
         void CallActionListeners(int32_t actionIndex, InputActionPhase phase);
+        // Out of line: most phase changes have no listener and stop at CallActionListeners' check.
+        [[gnu::noinline]] void InvokeActionListeners(InputAction& action, int32_t actionIndex, InputActionPhase phase,
+                                                     const CallbackList<const CallbackContext&>& list);
         void ResetInteractionState(int32_t interactionIndex);
         void ResetInteractionStateAndCancelIfNecessary(int32_t interactionIndex);
         void ResetActionState(int32_t actionIndex, InputActionPhase toPhase = InputActionPhase::Waiting);
@@ -386,5 +389,8 @@ namespace KolviEngine::InputSystem
         // callback run since: the first phase change it makes takes that value instead of
         // reading the same state again. Cleared by that change, before its listeners run.
         const TriggerState* m_TriggerWithCurrentMagnitude = nullptr;
+        // Per control, set when resolved: 1 where the control is exactly an axis, a button or a
+        // key, whose magnitude a bare bit may give without the generic read (see ComputeMagnitude).
+        std::vector<uint8_t> m_ControlIsPlainAxis;
     };
 } // namespace KolviEngine::InputSystem

@@ -100,7 +100,13 @@ namespace KolviEngine::InputSystem
     {
         if (minValue().isEmpty() || maxValue().isEmpty())
             return -1.0f;
-        const float value = ReadValueFromState(statePtr);
+        return MagnitudeOfValue(ReadValueFromState(statePtr));
+    }
+
+    float AxisControl::MagnitudeOfValue(float value) const
+    {
+        if (minValue().isEmpty() || maxValue().isEmpty())
+            return -1.0f;
         const float lo = minValue().ToSingle();
         const float hi = maxValue().ToSingle();
         const float clamped = value < lo ? lo : value > hi ? hi : value;

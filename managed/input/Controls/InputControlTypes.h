@@ -28,6 +28,15 @@ namespace KolviEngine::InputSystem
         float scaleFactor = 0;
 
         float Preprocess(float value) const;
+        // A read of its state is the bare bit (0 or 1): one bit, nothing done to the value and
+        // no processors. Its magnitude then needs no generic read.
+        bool ReadsBareBit() const
+        {
+            return m_StateBlock.sizeInBits == 1 && m_StateBlock.format == InputStateBlock::FormatBit && !scale &&
+                   clamp == Clamp::None && !normalize && !invert && processorCount() == 0;
+        }
+        // Where a value as read (processors applied) lies in the range: -1 without one.
+        float MagnitudeOfValue(float value) const;
         float ReadUnprocessedValueFromState(const void* statePtr) const override;
         void WriteValueIntoState(float value, void* statePtr) const override;
         bool CompareValue(const void* firstStatePtr, const void* secondStatePtr) const override;

@@ -5,6 +5,7 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/NaturalOrderComparer.h"
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -427,6 +429,92 @@ namespace input_action_tests
         Press(*gamepad, *gamepad->buttonEast, false, 1.3);
         EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00", "Performed@1.20=1.00",
                                                   "Canceled@1.30=0.00"}));
+    }
+
+    // A button action starts only while its control reads as actuated. A bare one-bit button or
+    // key is read straight from its bit; every other kind of control, a button whose value is
+    // changed on the way (its own setting or a processor) and a composite's part must be read
+    // the generic way, or these presses would start the action (or, for a trigger, not).
+    TEST_F(ActionsTest, WhatAPressActuatesDependsOnHowTheControlReadsItsValue)
+    {
+        struct Row
+        {
+            const char* name;
+            bool onKeyboard;
+            const char* path;
+            std::function<InputControl&()> prepare;
+            float pressedValue;
+            std::vector<std::string> expected;
+        };
+        const std::vector<std::string> pressAndRelease = {"Started@1.00=1.00", "Performed@1.00=1.00",
+                                                          "Canceled@1.10=0.00"};
+        const Row rows[] = {
+            {"a plain button", false, "<Gamepad>/buttonSouth",
+             [this]() -> InputControl& { return *gamepad->buttonSouth; }, 1.0f, pressAndRelease},
+            {"a key", true, "<Keyboard>/a", [this]() -> InputControl& { return (*keyboard)[Key(15)]; }, 1.0f,
+             pressAndRelease},
+            {"a button inverted by its own setting",
+             false,
+             "<Gamepad>/buttonNorth",
+             [this]() -> InputControl&
+             {
+                 gamepad->buttonNorth->invert = true;
+                 return *gamepad->buttonNorth;
+             },
+             1.0f,
+             {}},
+            {"a button with an inverting processor",
+             false,
+             "<Gamepad>/buttonEast",
+             [this]() -> InputControl&
+             {
+                 gamepad->buttonEast->AddProcessor(std::make_unique<InvertProcessor>());
+                 return *gamepad->buttonEast;
+             },
+             1.0f,
+             {}},
+            {"a trigger, a button over a float",
+             false,
+             "<Gamepad>/leftTrigger",
+             [this]() -> InputControl& { return *gamepad->leftTrigger; },
+             0.5f,
+             {"Started@1.00=0.50", "Performed@1.00=0.50", "Canceled@1.10=0.00"}},
+            {"a composite's button without its modifier",
+             true,
+             nullptr,
+             [this]() -> InputControl& { return (*keyboard)[Key(15)]; },
+             1.0f,
+             {}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            NextRow();
+            log_.clear();
+            InputDevice& device = row.onKeyboard ? static_cast<InputDevice&>(*keyboard) : *gamepad;
+            InputActionMap map("m");
+            InputAction& action = map.AddAction("act", InputActionType::Button);
+            if (row.path != nullptr)
+                map.AddBinding(InputBinding(row.path, "act"));
+            else
+                map.AddCompositeBinding("act", "ButtonWithOneModifier",
+                                        {{"modifier", "<Keyboard>/leftShift"}, {"button", "<Keyboard>/a"}});
+            InputControl& control = row.prepare();
+            Record(action);
+            map.Enable();
+            for (const float value : {row.pressedValue, 0.0f})
+            {
+                if (control.stateBlock().sizeInBits == 32)
+                    SetFloat(device, control, value);
+                else
+                    SetButton(device, control, value != 0.0f);
+                const double time = value != 0.0f ? 1.0 : 1.1;
+                Send(device, time);
+                Update(time);
+            }
+            map.Disable();
+            EXPECT_EQ(log_, row.expected);
+        }
     }
 
     // An action bound to two controls resolves conflicts between them; its interactions must
