@@ -778,9 +778,10 @@ namespace KolviEngine::InputSystem
             flags.SetLength(int32_t(count));
         // Sized to the registrations just above: each index has its word.
         uint64_t* words = flags.array.data();
+        const StateChangeMonitorListener* registrations = listeners.data();
         for (size_t i = 0; i < count; ++i)
         {
-            const StateChangeMonitorListener& listener = listeners[i];
+            const StateChangeMonitorListener& listener = registrations[i];
             const uint32_t start = std::max(listener.bitOffset, changedStart);
             const uint32_t end = std::min(listener.bitOffset + listener.sizeInBits, changedEnd);
             if (start >= end)
@@ -1026,19 +1027,22 @@ namespace KolviEngine::InputSystem
             FireStateChangeNotifications(device, internalTime >= 0.0 ? internalTime : InputRuntimeClock::currentTime(),
                                          eventPtr);
         if (!m_DeviceStateChangeListeners.empty())
+            NotifyDeviceStateChangeListeners(device, eventPtr);
+    }
+
+    void InputManager::NotifyDeviceStateChangeListeners(InputDevice& device, InputEventPtr eventPtr)
+    {
+        // A copy: a listener may add or remove listeners.
+        const auto listeners = m_DeviceStateChangeListeners;
+        for (const auto& [id, listener] : listeners)
         {
-            // A copy: a listener may add or remove listeners.
-            const auto listeners = m_DeviceStateChangeListeners;
-            for (const auto& [id, listener] : listeners)
+            try
             {
-                try
-                {
-                    listener(device, eventPtr);
-                }
-                catch (const std::exception& error)
-                {
-                    InputLog::Error("device state-change listener failed for '" + device.path() + "': " + error.what());
-                }
+                listener(device, eventPtr);
+            }
+            catch (const std::exception& error)
+            {
+                InputLog::Error("device state-change listener failed for '" + device.path() + "': " + error.what());
             }
         }
     }

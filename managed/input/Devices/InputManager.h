@@ -353,6 +353,8 @@ namespace KolviEngine::InputSystem
                                                                       uint32_t offsetInDevice, uint32_t size,
                                                                       const void* oldDeviceState);
         void FireStateChangeNotifications(InputDevice& device, double internalTime, LowLevel::InputEventPtr eventPtr);
+        // Out of WriteState's line: its copy of the list and its handler would widen every write.
+        [[gnu::noinline]] void NotifyDeviceStateChangeListeners(InputDevice& device, LowLevel::InputEventPtr eventPtr);
         void ProcessStateChangeMonitorTimeouts();
         // Every registration and timer of the device's controls.
         void RemoveStateChangeMonitors(InputDevice& device);
