@@ -12,6 +12,7 @@
 #include "input/Events/InputEvent.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,6 +135,10 @@
 namespace KolviEngine::InputSystem
 {
     class InputManager;
+    namespace Layouts
+    {
+        class InputControlLayoutCollection;
+    }
 
     // Devices that process their own state events (pointers and touchscreens).
     class IInputStateCallbackReceiver
@@ -188,6 +193,15 @@ namespace KolviEngine::InputSystem
 
         InputDevice();
         ~InputDevice() override;
+
+        // A device of the class TDevice built from a layout of `layouts` (not added): the
+        // layout registered for the class when none is named, else the one named like the
+        // class. ArgumentException naming both classes when the layout builds another class;
+        // the builder's errors pass on. Defined in InputDeviceBuilder.h.
+        template <class TDevice>
+        static std::unique_ptr<TDevice> BuildDevice(Layouts::InputControlLayoutCollection& layouts,
+                                                    std::string_view layoutName = {}, std::string_view variants = {},
+                                                    const InputDeviceDescription& description = {});
 
         const InputDeviceDescription& description() const { return m_Description; }
         int32_t deviceId() const { return m_DeviceId; }

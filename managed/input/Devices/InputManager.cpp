@@ -381,8 +381,10 @@ namespace KolviEngine::InputSystem
     InputDevice& InputManager::AddDevice(std::string_view layoutName, const InputDeviceDescription& description,
                                          int32_t deviceId)
     {
-        InputDeviceBuilder builder(m_Layouts);
-        std::unique_ptr<InputDevice> device = builder.Build(InternedString(layoutName), {}, description);
+        if (layoutName.empty())
+            throw ArgumentNullException("layout");
+        std::unique_ptr<InputDevice> device =
+            InputDevice::BuildDevice<InputDevice>(m_Layouts, layoutName, {}, description);
         InputDevice& added = *device;
         if (!description.product.empty())
             added.SetRuntimeDisplayName(description.product);
@@ -392,6 +394,17 @@ namespace KolviEngine::InputSystem
         m_Devices.push_back(std::move(device));
         AddOwnedDevice(added);
         return added;
+    }
+
+    InputDevice& InputManager::AddDevice(const std::type_info& deviceClass, std::string_view name)
+    {
+        InternedString layout = m_Layouts.FindLayoutForClass(deviceClass);
+        if (layout.isEmpty())
+            layout = InternedString(Layouts::TypeHelpers::SimpleClassName(deviceClass));
+        InputDevice& device = AddDevice(layout.ToString());
+        if (!name.empty())
+            RenameDevice(device, std::string(name));
+        return device;
     }
 
     void InputManager::AddRemovedDevice(InputDevice& device)

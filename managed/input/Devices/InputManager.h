@@ -12,14 +12,18 @@
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputEventBuffer.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/State/InputStateBuffers.h"
+#include "input/Utilities/InputErrors.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -141,6 +145,20 @@ namespace KolviEngine::InputSystem
         // InvalidOperationException for an id another added device has.
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
                                int32_t deviceId = 0);
+        // A device from the layout registered for the C++ class (else the layout named like the
+        // class), renamed when a name is given.
+        InputDevice& AddDevice(const std::type_info& deviceClass, std::string_view name = {});
+        // The same, as a TDevice: when the layout builds another class, that device goes again
+        // and InvalidOperationException names TDevice.
+        template <class TDevice> TDevice& AddDevice(std::string_view name = {})
+        {
+            InputDevice& device = AddDevice(typeid(TDevice), name);
+            if (auto* typed = dynamic_cast<TDevice*>(&device))
+                return *typed;
+            RemoveDevice(device);
+            throw InvalidOperationException("layout '" + device.layout() + "' does not make a device of class '" +
+                                            Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)) + "'");
+        }
         // The device stays valid (not added: its controls have no state) while the manager
         // lives. Its available-device record is marked removed when kept, else dropped.
         void RemoveDevice(InputDevice& device, bool keepOnListOfAvailableDevices = false);
@@ -241,6 +259,17 @@ namespace KolviEngine::InputSystem
         // nothing matches.
         InputDevice* TryGetDevice(std::string_view nameOrLayout) const;
         InputDevice& GetDevice(std::string_view nameOrLayout) const;
+        // The most recently updated added device of the class (the first in order among equal
+        // times), with the usage (ignoring case) when one is given; null for none.
+        template <class TDevice> TDevice* GetDevice() const { return MostRecentDevice<TDevice>(nullptr); }
+        template <class TDevice> TDevice* GetDevice(const InternedString& usage) const
+        {
+            return MostRecentDevice<TDevice>(&usage);
+        }
+        template <class TDevice> TDevice* GetDevice(std::string_view usage) const
+        {
+            return GetDevice<TDevice>(InternedString(usage));
+        }
 
         // Walks the events of one update. Events of unknown devices are skipped. With the
         // fixed update mode, events stamped at or after the fixed update's time are held back:
@@ -340,6 +369,25 @@ namespace KolviEngine::InputSystem
         const LowLevel::InputStateBuffers& stateBuffers() const { return m_StateBuffers; }
 
       private:
+        template <class TDevice> TDevice* MostRecentDevice(const InternedString* usage) const
+        {
+            TDevice* found = nullptr;
+            for (InputDevice* device : m_DeviceList)
+            {
+                auto* typed = dynamic_cast<TDevice*>(device);
+                if (typed == nullptr)
+                    continue;
+                if (usage != nullptr)
+                {
+                    const ReadOnlyArrayView<InternedString> usages = device->usages();
+                    if (std::find(usages.begin(), usages.end(), *usage) == usages.end())
+                        continue;
+                }
+                if (found == nullptr || device->lastUpdateTime() > found->lastUpdateTime())
+                    found = typed;
+            }
+            return found;
+        }
         struct StateChangeMonitorTimeout
         {
             InputControl* control = nullptr;

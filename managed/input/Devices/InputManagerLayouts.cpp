@@ -121,8 +121,8 @@ namespace KolviEngine::InputSystem
         const uint32_t kept = oldDevice.m_DeviceFlags & (InputDevice::kNative | InputDevice::kRemote);
         const bool wasEnabled = oldDevice.enabled();
         // Built before the old one goes: a layout that fails to build leaves the device as it was.
-        InputDeviceBuilder builder(m_Layouts);
-        std::unique_ptr<InputDevice> device = builder.Build(layout, variants, description);
+        std::unique_ptr<InputDevice> device =
+            InputDevice::BuildDevice<InputDevice>(m_Layouts, layout.ToString(), variants.ToString(), description);
         RemoveDevice(oldDevice, true);
         InputDevice& added = *device;
         if (!description.product.empty())

@@ -124,29 +124,31 @@ namespace KolviEngine::InputSystem
 
             InputTypeDescription touchPhase = ValueType("TouchPhase");
             InputTypeDescription axis =
-                InputTypeDescription::Class("AxisControl", Typed(LowLevel::PrimitiveType::Single));
-            InputTypeDescription button = InputTypeDescription::Class("ButtonControl", axis);
-            InputTypeDescription anyKey = InputTypeDescription::Class("AnyKeyControl", button);
-            InputTypeDescription key = InputTypeDescription::Class("KeyControl", button);
-            InputTypeDescription discreteButton = InputTypeDescription::Class("DiscreteButtonControl", button);
+                InputTypeDescription::Class<AxisControl>("AxisControl", Typed(LowLevel::PrimitiveType::Single));
+            InputTypeDescription button = InputTypeDescription::Class<ButtonControl>("ButtonControl", axis);
+            InputTypeDescription anyKey = InputTypeDescription::Class<AnyKeyControl>("AnyKeyControl", button);
+            InputTypeDescription key = InputTypeDescription::Class<KeyControl>("KeyControl", button);
+            InputTypeDescription discreteButton =
+                InputTypeDescription::Class<DiscreteButtonControl>("DiscreteButtonControl", button);
             InputTypeDescription vector2 =
-                InputTypeDescription::Class("Vector2Control", Typed(LowLevel::PrimitiveType::Vector2));
+                InputTypeDescription::Class<Vector2Control>("Vector2Control", Typed(LowLevel::PrimitiveType::Vector2));
             InputTypeDescription vector3 =
-                InputTypeDescription::Class("Vector3Control", Typed(LowLevel::PrimitiveType::Vector3));
-            InputTypeDescription stick = InputTypeDescription::Class("StickControl", vector2);
-            InputTypeDescription dpad = InputTypeDescription::Class("DpadControl", vector2);
-            InputTypeDescription dpadAxis = InputTypeDescription::Class("DpadAxisControl", axis);
-            InputTypeDescription quaternion =
-                InputTypeDescription::Class("QuaternionControl", Typed(LowLevel::PrimitiveType::Quaternion));
+                InputTypeDescription::Class<Vector3Control>("Vector3Control", Typed(LowLevel::PrimitiveType::Vector3));
+            InputTypeDescription stick = InputTypeDescription::Class<StickControl>("StickControl", vector2);
+            InputTypeDescription dpad = InputTypeDescription::Class<DpadControl>("DpadControl", vector2);
+            InputTypeDescription dpadAxis = InputTypeDescription::Class<DpadAxisControl>("DpadAxisControl", axis);
+            InputTypeDescription quaternion = InputTypeDescription::Class<QuaternionControl>(
+                "QuaternionControl", Typed(LowLevel::PrimitiveType::Quaternion));
             InputTypeDescription integer =
-                InputTypeDescription::Class("IntegerControl", Typed(LowLevel::PrimitiveType::Int32));
+                InputTypeDescription::Class<IntegerControl>("IntegerControl", Typed(LowLevel::PrimitiveType::Int32));
             InputTypeDescription real =
-                InputTypeDescription::Class("DoubleControl", Typed(LowLevel::PrimitiveType::Double));
-            InputTypeDescription touchPhaseControl =
-                InputTypeDescription::Class("TouchPhaseControl", InputTypeDescription::TypedInputControl(touchPhase));
-            InputTypeDescription touchPress = InputTypeDescription::Class("TouchPressControl", button);
-            InputTypeDescription touch =
-                InputTypeDescription::Class("TouchControl", InputTypeDescription::TypedInputControl(TouchStateType()));
+                InputTypeDescription::Class<DoubleControl>("DoubleControl", Typed(LowLevel::PrimitiveType::Double));
+            InputTypeDescription touchPhaseControl = InputTypeDescription::Class<TouchPhaseControl>(
+                "TouchPhaseControl", InputTypeDescription::TypedInputControl(touchPhase));
+            InputTypeDescription touchPress =
+                InputTypeDescription::Class<TouchPressControl>("TouchPressControl", button);
+            InputTypeDescription touch = InputTypeDescription::Class<TouchControl>(
+                "TouchControl", InputTypeDescription::TypedInputControl(TouchStateType()));
 
             // The vectors' axes are properties of their classes, at the offsets of their
             // components (the quaternion's are placed by the builder).
@@ -354,7 +356,7 @@ namespace KolviEngine::InputSystem
             static const InputTypeDescription type = []
             {
                 InputTypeDescription gamepad =
-                    InputTypeDescription::Class("Gamepad", InputTypeDescription::InputDeviceType());
+                    InputTypeDescription::Class<Gamepad>("Gamepad", InputTypeDescription::InputDeviceType());
                 gamepad.layoutAttribute.emplace();
                 gamepad.layoutAttribute->stateType = &GamepadStateType();
                 gamepad.layoutAttribute->isGenericDeviceType = true;
@@ -409,7 +411,7 @@ namespace KolviEngine::InputSystem
             static const InputTypeDescription pointer = []
             {
                 InputTypeDescription type =
-                    InputTypeDescription::Class("Pointer", InputTypeDescription::InputDeviceType());
+                    InputTypeDescription::Class<Pointer>("Pointer", InputTypeDescription::InputDeviceType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->isGenericDeviceType = true;
@@ -469,7 +471,7 @@ namespace KolviEngine::InputSystem
             }();
             static const InputTypeDescription touchscreen = []
             {
-                InputTypeDescription type = InputTypeDescription::Class("Touchscreen", PointerType());
+                InputTypeDescription type = InputTypeDescription::Class<Touchscreen>("Touchscreen", PointerType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->isGenericDeviceType = true;
@@ -500,7 +502,7 @@ namespace KolviEngine::InputSystem
             static const InputTypeDescription joystick = []
             {
                 InputTypeDescription type =
-                    InputTypeDescription::Class("Joystick", InputTypeDescription::InputDeviceType());
+                    InputTypeDescription::Class<Joystick>("Joystick", InputTypeDescription::InputDeviceType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->isGenericDeviceType = true;
@@ -514,7 +516,7 @@ namespace KolviEngine::InputSystem
             static const InputTypeDescription type = []
             {
                 InputTypeDescription sensor =
-                    InputTypeDescription::Class("Sensor", InputTypeDescription::InputDeviceType());
+                    InputTypeDescription::Class<Sensor>("Sensor", InputTypeDescription::InputDeviceType());
                 sensor.layoutAttribute.emplace();
                 sensor.layoutAttribute->isGenericDeviceType = true;
                 return sensor;
@@ -536,7 +538,7 @@ namespace KolviEngine::InputSystem
             const char* displayName;
         };
 
-        template <class TState> const InputTypeDescription& SensorType(const SensorRecord& record)
+        template <class TState, class TDevice> const InputTypeDescription& SensorType(const SensorRecord& record)
         {
             static const InputTypeDescription state = [&]
             {
@@ -556,7 +558,7 @@ namespace KolviEngine::InputSystem
             }();
             static const InputTypeDescription sensor = [&]
             {
-                InputTypeDescription type = InputTypeDescription::Class(record.className, SensorType());
+                InputTypeDescription type = InputTypeDescription::Class<TDevice>(record.className, SensorType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->displayName = record.layoutDisplayName;
@@ -568,19 +570,19 @@ namespace KolviEngine::InputSystem
         void RegisterSensorLayouts(Layouts::InputControlLayoutCollection& layouts)
         {
             layouts.RegisterLayout(SensorType());
-            layouts.RegisterLayout(
-                SensorType<AccelerometerState>({"AccelerometerState", "Accelerometer", "", "acceleration", "Vector3",
-                                                PrimitiveType::Vector3, "CompensateDirection", "Acceleration"}));
-            layouts.RegisterLayout(
-                SensorType<GyroscopeState>({"GyroscopeState", "Gyroscope", "", "angularVelocity", "Vector3",
-                                            PrimitiveType::Vector3, "CompensateDirection", "Angular Velocity"}));
-            layouts.RegisterLayout(
-                SensorType<GravityState>({"GravityState", "GravitySensor", "Gravity", "gravity", "Vector3",
-                                          PrimitiveType::Vector3, "CompensateDirection", "Gravity"}));
-            layouts.RegisterLayout(
-                SensorType<AttitudeState>({"AttitudeState", "AttitudeSensor", "Attitude", "attitude", "Quaternion",
-                                           PrimitiveType::Quaternion, "CompensateRotation", "Attitude"}));
-            layouts.RegisterLayout(SensorType<LinearAccelerationState>(
+            layouts.RegisterLayout(SensorType<AccelerometerState, Accelerometer>(
+                {"AccelerometerState", "Accelerometer", "", "acceleration", "Vector3", PrimitiveType::Vector3,
+                 "CompensateDirection", "Acceleration"}));
+            layouts.RegisterLayout(SensorType<GyroscopeState, Gyroscope>(
+                {"GyroscopeState", "Gyroscope", "", "angularVelocity", "Vector3", PrimitiveType::Vector3,
+                 "CompensateDirection", "Angular Velocity"}));
+            layouts.RegisterLayout(SensorType<GravityState, GravitySensor>(
+                {"GravityState", "GravitySensor", "Gravity", "gravity", "Vector3", PrimitiveType::Vector3,
+                 "CompensateDirection", "Gravity"}));
+            layouts.RegisterLayout(SensorType<AttitudeState, AttitudeSensor>(
+                {"AttitudeState", "AttitudeSensor", "Attitude", "attitude", "Quaternion", PrimitiveType::Quaternion,
+                 "CompensateRotation", "Attitude"}));
+            layouts.RegisterLayout(SensorType<LinearAccelerationState, LinearAccelerationSensor>(
                 {"LinearAccelerationState", "LinearAccelerationSensor", "Linear Acceleration", "acceleration",
                  "Vector3", PrimitiveType::Vector3, "CompensateDirection", "Acceleration"}));
         }
@@ -769,7 +771,7 @@ namespace KolviEngine::InputSystem
             static const InputTypeDescription keyboard = []
             {
                 InputTypeDescription type =
-                    InputTypeDescription::Class("Keyboard", InputTypeDescription::InputDeviceType());
+                    InputTypeDescription::Class<Keyboard>("Keyboard", InputTypeDescription::InputDeviceType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->isGenericDeviceType = true;
@@ -874,7 +876,7 @@ namespace KolviEngine::InputSystem
             }();
             static const InputTypeDescription mouse = []
             {
-                InputTypeDescription type = InputTypeDescription::Class("Mouse", PointerType());
+                InputTypeDescription type = InputTypeDescription::Class<Mouse>("Mouse", PointerType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->isGenericDeviceType = true;
@@ -938,7 +940,7 @@ namespace KolviEngine::InputSystem
             }();
             static const InputTypeDescription pen = []
             {
-                InputTypeDescription type = InputTypeDescription::Class("Pen", PointerType());
+                InputTypeDescription type = InputTypeDescription::Class<Pen>("Pen", PointerType());
                 type.layoutAttribute.emplace();
                 type.layoutAttribute->stateType = &state;
                 type.layoutAttribute->isGenericDeviceType = true;
@@ -954,7 +956,8 @@ namespace KolviEngine::InputSystem
         {
             static const InputTypeDescription type = []
             {
-                InputTypeDescription pad = InputTypeDescription::Class("DualShockGamepad", GamepadType());
+                InputTypeDescription pad =
+                    InputTypeDescription::Class<DualShockGamepad>("DualShockGamepad", GamepadType());
                 pad.layoutAttribute.emplace();
                 pad.layoutAttribute->displayName = "PS4 Controller";
                 const auto rename = [](const char* property, const char* control, const char* display, bool withShort)

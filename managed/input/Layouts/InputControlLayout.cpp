@@ -581,6 +581,14 @@ namespace KolviEngine::InputSystem::Layouts
         return {};
     }
 
+    InternedString InputControlLayoutCollection::FindLayoutForClass(const std::type_info& type) const
+    {
+        for (const auto& [name, registered] : m_LayoutTypes)
+            if (registered->classInfo != nullptr && *registered->classInfo == type)
+                return name;
+        return {};
+    }
+
     const InputTypeDescription* InputControlLayoutCollection::GetControlTypeForLayout(const InternedString& name) const
     {
         InternedString current = name;

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -159,6 +160,13 @@ namespace KolviEngine::InputSystem::Layouts
 
     class LayoutBuilder;
 
+    namespace TypeHelpers
+    {
+        // The class's own name, without its namespaces and template arguments ("Gamepad" for
+        // KolviEngine::InputSystem::Gamepad): the name a class is registered under.
+        std::string SimpleClassName(const std::type_info& type);
+    } // namespace TypeHelpers
+
     // One control item of a LayoutBuilder: every call writes into that item and returns the
     // same builder, so calls chain. Valid while its LayoutBuilder lives.
     class ControlBuilder
@@ -209,6 +217,8 @@ namespace KolviEngine::InputSystem::Layouts
         LayoutBuilder& WithName(std::string_view value);
         LayoutBuilder& WithDisplayName(std::string_view value);
         LayoutBuilder& WithType(std::string_view value);
+        // The class T, by the name it is registered under.
+        template <class T> LayoutBuilder& WithType() { return WithType(TypeHelpers::SimpleClassName(typeid(T))); }
         LayoutBuilder& WithFormat(FourCC format);
         // ArgumentException for a text of no or more than four characters.
         LayoutBuilder& WithFormat(std::string_view format);
@@ -263,6 +273,9 @@ namespace KolviEngine::InputSystem::Layouts
         InternedString RegisterLayout(const InputTypeDescription& type, std::string_view name = {});
         // The first name registered for exactly this class; empty for none.
         InternedString TryFindLayoutForType(const InputTypeDescription& type) const;
+        // The first name registered for a description of exactly this C++ class; empty for none.
+        InternedString FindLayoutForClass(const std::type_info& type) const;
+        template <class T> InternedString FindLayoutForClass() const { return FindLayoutForClass(typeid(T)); }
         // The class of a layout registered by class; a JSON layout continues with its base, and
         // one without base is a plain device. Null for a builder layout or an unknown name.
         const InputTypeDescription* GetControlTypeForLayout(const InternedString& name) const;

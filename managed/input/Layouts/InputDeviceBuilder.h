@@ -12,8 +12,13 @@
 // LayoutNotFoundException for a missing layout. Thread of the input updates.
 #include "input/Devices/InputDevice.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Layouts/InputTypeDescription.h"
+#include "input/Utilities/InputErrors.h"
 
 #include <memory>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace KolviEngine::InputSystem
@@ -49,6 +54,31 @@ namespace KolviEngine::InputSystem
         // nest itself without end.
         std::vector<InternedString> m_Instantiating;
     };
+
+    template <class TDevice>
+    std::unique_ptr<TDevice> InputDevice::BuildDevice(Layouts::InputControlLayoutCollection& layouts,
+                                                      std::string_view layoutName, std::string_view variants,
+                                                      const InputDeviceDescription& description)
+    {
+        static_assert(std::is_base_of_v<InputDevice, TDevice>, "BuildDevice builds devices");
+        InternedString layout(layoutName);
+        if (layout.isEmpty())
+            layout = layouts.FindLayoutForClass<TDevice>();
+        if (layout.isEmpty())
+            layout = InternedString(Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)));
+        // The builder holds the layout cache for the build only, whatever happens.
+        InputDeviceBuilder builder(layouts);
+        std::unique_ptr<InputDevice> device = builder.Build(layout, InternedString(variants), description);
+        InputDevice& built = *device;
+        if (auto* typed = dynamic_cast<TDevice*>(&built))
+        {
+            device.release();
+            return std::unique_ptr<TDevice>(typed);
+        }
+        throw ArgumentException("expected device of class '" + Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)) +
+                                "' but layout '" + layout.ToString() + "' built a device of class '" +
+                                Layouts::TypeHelpers::SimpleClassName(typeid(built)) + "'");
+    }
 
     // The layouts of the package's built-in controls and devices: JSON texts, and the gamepad's
     // derived from its state record.

@@ -4,6 +4,8 @@
 #include "input/Utilities/InputErrors.h"
 
 #include <array>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -188,6 +190,20 @@ namespace KolviEngine::InputSystem::Layouts
                     return ArgumentOf(*current, argumentIndex);
             }
             return nullptr;
+        }
+
+        std::string SimpleClassName(const std::type_info& type)
+        {
+            int status = 0;
+            const std::unique_ptr<char, void (*)(void*)> demangled(
+                abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+            std::string_view name = status == 0 && demangled != nullptr ? demangled.get() : type.name();
+            // Cut the template arguments first: they may name namespaces of their own.
+            name = name.substr(0, name.find('<'));
+            const size_t scope = name.rfind("::");
+            if (scope != std::string_view::npos)
+                name.remove_prefix(scope + 2);
+            return std::string(name);
         }
     } // namespace TypeHelpers
 

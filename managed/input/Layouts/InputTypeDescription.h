@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem::Layouts
@@ -131,6 +132,9 @@ namespace KolviEngine::InputSystem::Layouts
         // A constructed generic type: its open definition and its type arguments in order.
         const InputTypeDescription* genericDefinition = nullptr;
         std::vector<const InputTypeDescription*> genericArguments;
+        // The C++ class the description stands for, when it has one: the layout collection
+        // finds a class's layout by it (FindLayoutForClass).
+        const std::type_info* classInfo = nullptr;
 
         bool isStateRecordType() const { return isValueType && stateRecordFormat.has_value(); }
         // The class is InputControl or derives from it.
@@ -162,6 +166,13 @@ namespace KolviEngine::InputSystem::Layouts
         }
         // A control or device class deriving from `baseType`.
         static InputTypeDescription Class(std::string name, const InputTypeDescription& baseType);
+        // The same for the C++ class T, which the description then stands for.
+        template <class T> static InputTypeDescription Class(std::string name, const InputTypeDescription& baseType)
+        {
+            InputTypeDescription type = Class(std::move(name), baseType);
+            type.classInfo = &typeid(T);
+            return type;
+        }
     };
 
     namespace TypeHelpers

@@ -357,7 +357,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         own.manager = &manager;
         // A touchscreen of its own (the manager names it after its layout), made again once removed.
         if (own.touchscreen == nullptr || !own.touchscreen->added())
-            own.touchscreen = &dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+            own.touchscreen = &manager.AddDevice<Touchscreen>();
         if (own.touches.empty())
             own.touches.resize(size_t(own.touchscreen->touches().Count()));
         const std::vector<InputDevice*> devices = manager.devices();

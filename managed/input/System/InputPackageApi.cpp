@@ -271,13 +271,7 @@ namespace KolviEngine::InputSystem::InputPackage
 
     int32_t FindControls(std::string_view path, PackedControlList<InputControl>& controls)
     {
-        if (path.empty())
-            return 0;
-        std::vector<InputControl*> found;
-        for (InputDevice* device : manager().devices())
-            InputControlPath::TryFindControls(*device, path, 0, found);
-        controls.AddRange(found);
-        return int32_t(found.size());
+        return FindControls<InputControl>(path, controls);
     }
 
     std::string RegisterLayout(std::string_view json, std::string_view name,

@@ -7,7 +7,9 @@
 // added. Main thread, as the manager.
 #include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActions.h"
+#include "input/Controls/InputControlPath.h"
 #include "input/Controls/PackedControlList.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/System/InputPackage.h"
 
 #include <functional>
@@ -16,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem::InputPackage
@@ -52,6 +56,64 @@ namespace KolviEngine::InputSystem::InputPackage
     PackedControlList<InputControl> FindControls(std::string_view path);
     // Appends the matches to the list; the number added (0 for an empty path).
     int32_t FindControls(std::string_view path, PackedControlList<InputControl>& controls);
+
+    // Typed forms. A device of the class TDevice from the layout registered for the class
+    // (else the one named like it), renamed when a name is given; a device of another class
+    // goes again and InvalidOperationException names TDevice.
+    template <class TDevice> TDevice& AddDevice(std::string_view name = {})
+    {
+        return manager().AddDevice<TDevice>(name);
+    }
+    // The most recently updated added device of the class (the first among equal times),
+    // with the usage (ignoring case) when one is given; none without.
+    template <class TDevice> TDevice* GetDevice()
+    {
+        return manager().GetDevice<TDevice>();
+    }
+    template <class TDevice> TDevice* GetDevice(const InternedString& usage)
+    {
+        return manager().GetDevice<TDevice>(usage);
+    }
+    template <class TDevice> TDevice* GetDevice(std::string_view usage)
+    {
+        return GetDevice<TDevice>(InternedString(usage));
+    }
+    // Appends the matches of the class on all devices, in device order; the number added (0
+    // for an empty path).
+    template <class TControl> int32_t FindControls(std::string_view path, PackedControlList<TControl>& controls)
+    {
+        if (path.empty())
+            return 0;
+        const int32_t before = controls.Count();
+        std::vector<InputControl*> found;
+        for (InputDevice* device : manager().devices())
+        {
+            found.clear();
+            InputControlPath::TryFindControls(*device, path, 0, found);
+            for (InputControl* control : found)
+                if (auto* typed = dynamic_cast<TControl*>(control))
+                    controls.Add(typed);
+        }
+        return controls.Count() - before;
+    }
+    // A new list the caller keeps, no allocator chosen yet.
+    template <class TControl> PackedControlList<TControl> FindControls(std::string_view path)
+    {
+        PackedControlList<TControl> controls;
+        FindControls<TControl>(path, controls);
+        return controls;
+    }
+    // The merged layout registered for the control class; ArgumentException naming the class
+    // when none is.
+    template <class TControl> std::shared_ptr<Layouts::InputControlLayout> LoadLayout()
+    {
+        static_assert(std::is_base_of_v<InputControl, TControl>, "layouts are registered for control classes");
+        const InternedString name = manager().layouts().FindLayoutForClass<TControl>();
+        if (name.isEmpty())
+            throw ArgumentException("no layout is registered for class '" +
+                                    Layouts::TypeHelpers::SimpleClassName(typeid(TControl)) + "'");
+        return manager().TryLoadControlLayout(name);
+    }
 
     // Layouts: registered from JSON (the name given, else the text's) with an optional matcher;
     // the layout a description gets (empty for none); base names. A registration builds the

@@ -303,28 +303,14 @@ namespace KolviEngine::InputSystem::XR
             AddDeviceUsage(Utilities::InternedString("LeftHand"));
     }
 
-    namespace
-    {
-        XRController* ControllerWithUsage(InputManager& manager, const char* usage)
-        {
-            const Utilities::InternedString wanted(usage);
-            for (InputDevice* device : manager.devices())
-                if (auto* controller = dynamic_cast<XRController*>(device))
-                    for (const Utilities::InternedString& known : controller->usages())
-                        if (known == wanted)
-                            return controller;
-            return nullptr;
-        }
-    } // namespace
-
     XRController* XRController::leftHand(InputManager& manager)
     {
-        return ControllerWithUsage(manager, "LeftHand");
+        return manager.GetDevice<XRController>(Utilities::InternedString("LeftHand"));
     }
 
     XRController* XRController::rightHand(InputManager& manager)
     {
-        return ControllerWithUsage(manager, "RightHand");
+        return manager.GetDevice<XRController>(Utilities::InternedString("RightHand"));
     }
 
     int64_t XRControllerWithRumble::SendImpulse(float amplitude, float duration)

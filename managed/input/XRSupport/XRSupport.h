@@ -147,7 +147,8 @@ namespace KolviEngine::InputSystem::XR
     class XRController : public TrackedDevice
     {
       public:
-        // The controllers carrying the "LeftHand" / "RightHand" usage in the manager; null for none.
+        // The most recently updated controller carrying the "LeftHand" / "RightHand" usage in the
+        // manager; null for none.
         static XRController* leftHand(InputManager& manager);
         static XRController* rightHand(InputManager& manager);
 

@@ -127,6 +127,53 @@ namespace input_package_api_tests
         EXPECT_EQ(changes, (std::vector<std::string>{"Gamepad6", "Gamepad6"})) << "the same usage again says nothing";
     }
 
+    // A class whose layout, named like it, builds a plain device.
+    class Wand final : public InputDevice
+    {
+    };
+    class UnlistedControl final : public AxisControl
+    {
+    };
+
+    TEST_F(InputPackageApi, DevicesControlsAndLayoutsAreFoundByTheirClass)
+    {
+        InputManager& manager = InputPackage::manager();
+        Gamepad& first = InputPackage::AddDevice<Gamepad>();
+        EXPECT_EQ(first.layout(), "Gamepad");
+        Gamepad& second = InputPackage::AddDevice<Gamepad>("Second");
+        EXPECT_EQ(second.name(), "Second");
+        EXPECT_EQ(InputPackage::GetDevice<Mouse>(), nullptr);
+        EXPECT_EQ(InputPackage::GetDevice<Gamepad>(), &first) << "equal times: the first in order";
+
+        InputPackage::RegisterLayout(R"({"name":"Wand","controls":[{"name":"trigger","layout":"Button"}]})");
+        const size_t before = InputPackage::devices().size();
+        EXPECT_THROW(InputPackage::AddDevice<Wand>(), InvalidOperationException);
+        EXPECT_EQ(InputPackage::devices().size(), before) << "the plain device it made went again";
+
+        // The most recently updated wins; a usage leaves out the devices without it.
+        const GamepadState state;
+        manager.WriteState(second, 0, &state, sizeof(state), 4.0);
+        EXPECT_EQ(InputPackage::GetDevice<Gamepad>(), &second);
+        EXPECT_EQ(InputPackage::GetDevice<InputDevice>(), &second) << "a base class finds its derived devices";
+        InputPackage::SetDeviceUsage(first, "LeftHand");
+        EXPECT_EQ(InputPackage::GetDevice<Gamepad>("lefthand"), &first);
+        EXPECT_EQ(InputPackage::GetDevice<Gamepad>(InternedString("RightHand")), nullptr);
+
+        Keyboard& keyboard = InputPackage::AddDevice<Keyboard>();
+        PackedControlList<ButtonControl> buttons = InputPackage::FindControls<ButtonControl>("*/buttonSouth");
+        EXPECT_EQ(buttons.Count(), 2);
+        EXPECT_EQ(buttons[0], first.buttonSouth);
+        PackedControlList<KeyControl> keys = InputPackage::FindControls<KeyControl>("<Keyboard>/*");
+        EXPECT_EQ(keys.Count(), Keyboard::kKeyCount) << "the any-key and the modifier pairs are no keys";
+        EXPECT_EQ(keys[0], keyboard.TryGetChildControl("space"));
+        EXPECT_EQ(InputPackage::FindControls<KeyControl>("<Gamepad>/*").Count(), 0);
+
+        const std::shared_ptr<Layouts::InputControlLayout> stick = InputPackage::LoadLayout<StickControl>();
+        ASSERT_NE(stick, nullptr);
+        EXPECT_EQ(stick->name, InternedString("Stick"));
+        EXPECT_THROW(InputPackage::LoadLayout<UnlistedControl>(), ArgumentException);
+    }
+
     class TwiceProcessor final : public TypedInputProcessor<float>
     {
       public:

@@ -1,4 +1,5 @@
 #include "input/Devices/InputDevice.h"
+#include "input/Controls/PackedControlList.h"
 #include "input/Devices/InputManager.h"
 #include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Layouts/InputTypeDescription.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -684,5 +687,98 @@ namespace input_layout_from_type_tests
         }
         EXPECT_EQ(layouts.GetBaseLayoutName(InternedString("Key")).ToString(), "Button")
             << "a control class's layout is based on its base class's";
+    }
+    // A device class no layout is registered for; one whose layout, named like the class,
+    // builds a plain device.
+    class UnlistedDevice final : public InputDevice
+    {
+    };
+    class Handheld final : public InputDevice
+    {
+    };
+
+    TEST(BuildDevice, EachClassGetsTheLayoutRegisteredForItOrTheOneNamedLikeIt)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        layouts.RegisterLayout(R"({"name":"Handheld","controls":[{"name":"trigger","layout":"Button"}]})");
+        struct Row
+        {
+            const char* what;
+            std::function<std::unique_ptr<InputDevice>()> build;
+            const char* layout; // the device's; null when the build fails
+            std::string error;  // part of the failure's message
+        };
+        const auto of = [&]<class TDevice>(const char* layoutName = "")
+        { return [&layouts, layoutName] { return InputDevice::BuildDevice<TDevice>(layouts, layoutName); }; };
+        const Row rows[] = {
+            {"Gamepad", of.operator()<Gamepad>(), "Gamepad", ""},
+            {"DualShockGamepad", of.operator()<DualShockGamepad>(), "DualShockGamepad", ""},
+            {"Keyboard", of.operator()<Keyboard>(), "Keyboard", ""},
+            {"Pointer", of.operator()<Pointer>(), "Pointer", ""},
+            {"Mouse", of.operator()<Mouse>(), "Mouse", ""},
+            {"Pen", of.operator()<Pen>(), "Pen", ""},
+            {"Touchscreen", of.operator()<Touchscreen>(), "Touchscreen", ""},
+            {"Joystick", of.operator()<Joystick>(), "Joystick", ""},
+            {"Accelerometer", of.operator()<Accelerometer>(), "Accelerometer", ""},
+            {"Gyroscope", of.operator()<Gyroscope>(), "Gyroscope", ""},
+            {"GravitySensor", of.operator()<GravitySensor>(), "GravitySensor", ""},
+            {"AttitudeSensor", of.operator()<AttitudeSensor>(), "AttitudeSensor", ""},
+            {"LinearAccelerationSensor", of.operator()<LinearAccelerationSensor>(), "LinearAccelerationSensor", ""},
+            // Registered as text, not by class: found by the class's name.
+            {"a layout named like the class", of.operator()<LightSensor>(), "LightSensor", ""},
+            {"a named layout of a derived class", of.operator()<Gamepad>("DualShockGamepad"), "DualShockGamepad", ""},
+            {"a plain device wanted", of.operator()<InputDevice>("Keyboard"), "Keyboard", ""},
+            {"an unregistered class", of.operator()<UnlistedDevice>(), nullptr, "UnlistedDevice"},
+            {"a layout of another class", of.operator()<Gamepad>("Keyboard"), nullptr,
+             "expected device of class 'Gamepad' but layout 'Keyboard' built a device of class 'Keyboard'"},
+            {"a class whose layout makes a plain device", of.operator()<Handheld>(), nullptr,
+             "expected device of class 'Handheld' but layout 'Handheld' built a device of class 'InputDevice'"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            if (row.layout != nullptr)
+            {
+                const std::unique_ptr<InputDevice> device = row.build();
+                ASSERT_NE(device, nullptr);
+                EXPECT_EQ(device->layout(), row.layout);
+            }
+            else
+            {
+                try
+                {
+                    row.build();
+                    ADD_FAILURE() << "built a device";
+                }
+                catch (const LayoutNotFoundException& error)
+                {
+                    EXPECT_NE(std::string(error.what()).find(row.error), std::string::npos) << error.what();
+                }
+                catch (const ArgumentException& error)
+                {
+                    EXPECT_NE(std::string(error.what()).find(row.error), std::string::npos) << error.what();
+                }
+            }
+            EXPECT_EQ(layouts.cacheRefCount(), 0) << "the builder lets the cache go";
+        }
+    }
+
+    TEST(BuildDevice, AClassFindsTheFirstLayoutRegisteredForIt)
+    {
+        RegisterBuiltInControlClasses();
+        InputControlLayoutCollection layouts;
+        BuiltInLayouts::RegisterAll(layouts);
+        EXPECT_EQ(layouts.FindLayoutForClass<Gamepad>().ToString(), "Gamepad");
+        EXPECT_EQ(layouts.FindLayoutForClass<AxisControl>().ToString(), "Axis") << "registered before Analog";
+        EXPECT_EQ(layouts.FindLayoutForClass<StickControl>().ToString(), "Stick");
+        EXPECT_EQ(layouts.FindLayoutForClass<TouchControl>().ToString(), "Touch");
+        EXPECT_TRUE(layouts.FindLayoutForClass<LightSensor>().isEmpty()) << "a text layout names no C++ class";
+        EXPECT_TRUE(layouts.FindLayoutForClass<UnlistedDevice>().isEmpty());
+        EXPECT_EQ(TypeHelpers::SimpleClassName(typeid(UnlistedDevice)), "UnlistedDevice");
+        EXPECT_EQ(TypeHelpers::SimpleClassName(typeid(PackedControlList<ButtonControl>)), "PackedControlList");
+        LayoutBuilder builder;
+        EXPECT_EQ(builder.WithType<DualShockGamepad>().type, "DualShockGamepad");
     }
 } // namespace input_layout_from_type_tests

@@ -51,12 +51,12 @@ namespace
             return manager.OnNativeDeviceDiscovered(m_NextId++, description.ToJson());
         }
 
-        void SendState(InputDevice& device, const std::vector<uint8_t>& state)
+        void SendState(InputDevice& device, const std::vector<uint8_t>& state, double time = 1.0)
         {
             LowLevel::InputEventBuffer events;
             const uint32_t size = LowLevel::StateEvent::kStateOffset + uint32_t(state.size());
             LowLevel::InputEvent* event = events.AllocateEvent(size);
-            *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), 1.0);
+            *event = LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), time);
             reinterpret_cast<LowLevel::StateEvent*>(event)->stateFormat = Utilities::FourCC('X', 'R', 'S', '0');
             std::memcpy(reinterpret_cast<LowLevel::StateEvent*>(event)->state(), state.data(), state.size());
             manager.Update(InputUpdateType::Dynamic, events);
@@ -137,6 +137,14 @@ TEST_F(XRVendorLayoutsTest, ReportedFeaturesLandInTheControlTheirNameOrAliasGive
     EXPECT_FLOAT_EQ(controller->grip->ReadValue(), 0.5f);
     EXPECT_EQ(controller->triggerPressed->stateBlock().byteOffset - mr->stateBlock().byteOffset, 0u);
     EXPECT_EQ(XRController::leftHand(manager), controller);
+    // Of two left hands, the one updated last.
+    InputDevice* other =
+        Discover("Windows MR Controller Left", "Microsoft", XRDeviceRole::LeftHanded,
+                 {VendorFeature("TriggerButton", FeatureType::Binary), VendorFeature("GripAxis", FeatureType::Axis1D)});
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(XRController::leftHand(manager), controller);
+    SendState(*other, state, 2.0);
+    EXPECT_EQ(XRController::leftHand(manager), other);
 
     // The Oculus touch controller's "thumbstickClick" is its thumbstickClicked.
     InputDevice* touch = Discover("Oculus Touch Controller - Right", "Oculus", XRDeviceRole::RightHanded,
