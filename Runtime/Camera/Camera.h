@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -448,6 +449,14 @@ class Camera : public Behaviour
     float m_StereoSeparation = 0.022f;
 
     Matrix4x4f m_WorldToCamera;
+    // The transform's pose m_WorldToCamera was made from, while m_WorldToCameraFromPose holds
+    // (a frame reads these matrices many times while the camera stays put); and
+    // m_WorldToCamera's inverse while m_CameraToWorldValid holds.
+    Vector3f m_WorldToCameraPosition;
+    Quaternionf m_WorldToCameraRotation;
+    Matrix4x4f m_CameraToWorld;
+    bool m_WorldToCameraFromPose = false;
+    bool m_CameraToWorldValid = false;
     Matrix4x4f m_Projection;
     Matrix4x4f m_NonJitteredProjection;
     Matrix4x4f m_CullingMatrix;

@@ -284,6 +284,113 @@ TEST_F(CameraTestFixture, SavedMatricesComeBack)
     ExpectMatrix(projection, m_Camera->GetNonJitteredProjectionMatrix(), "non-jittered");
 }
 
+TEST_F(CameraTestFixture, TheViewAndItsInverseFollowEveryChangeOfThePoseOrTheExplicitMatrix)
+{
+    GameObject* parentObject = GameObjectUtility::CreateGameObject("Rig", "Transform", nullptr);
+    ASSERT_NE(nullptr, parentObject);
+    Transform* parent = parentObject->QueryComponent<Transform>();
+    m_Transform->SetParent(parent);
+    Matrix4x4f explicitView;
+    explicitView.SetTranslate(Vector3f(4, 5, 6));
+    Matrix4x4f otherView;
+    otherView.SetTranslate(Vector3f(-1, 0, 2));
+    CameraMatricesSnapshot savedExplicit;
+
+    enum class Step
+    {
+        kNone,
+        kMove,
+        kTurn,
+        kMoveTheParent,
+        kTurnTheParent,
+        kSetExplicit,
+        kSetAnotherExplicit,
+        kReset,
+        kRestoreExplicit,
+        kMoveAndBack,
+    };
+    struct Case
+    {
+        Step step;
+        bool implicit;
+        const Matrix4x4f* view; // the explicit view, or null for the pose's
+    };
+    const Case cases[] = {
+        {Step::kNone, true, nullptr},
+        {Step::kNone, true, nullptr},
+        {Step::kMove, true, nullptr},
+        {Step::kTurn, true, nullptr},
+        {Step::kMoveTheParent, true, nullptr},
+        {Step::kTurnTheParent, true, nullptr},
+        {Step::kSetExplicit, false, &explicitView},
+        {Step::kMove, false, &explicitView},
+        {Step::kSetAnotherExplicit, false, &otherView},
+        {Step::kReset, true, nullptr},
+        {Step::kRestoreExplicit, false, &explicitView},
+        {Step::kReset, true, nullptr},
+        {Step::kMoveAndBack, true, nullptr},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        switch (c.step)
+        {
+        case Step::kNone:
+            break;
+        case Step::kMove:
+            m_Transform->SetLocalPosition(m_Transform->GetLocalPosition() + Vector3f(1, -2, 0.5f));
+            break;
+        case Step::kTurn:
+            m_Transform->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.7f));
+            break;
+        case Step::kMoveTheParent:
+            parent->SetLocalPosition(parent->GetLocalPosition() + Vector3f(0, 3, 0));
+            break;
+        case Step::kTurnTheParent:
+            parent->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), -0.4f));
+            break;
+        case Step::kSetExplicit:
+            m_Camera->SetWorldToCameraMatrix(explicitView);
+            m_Camera->SaveMatrices(savedExplicit);
+            break;
+        case Step::kSetAnotherExplicit:
+            m_Camera->SetWorldToCameraMatrix(otherView);
+            break;
+        case Step::kReset:
+            m_Camera->ResetWorldToCameraMatrix();
+            break;
+        case Step::kRestoreExplicit:
+            m_Camera->RestoreMatrices(savedExplicit);
+            break;
+        case Step::kMoveAndBack:
+        {
+            const Vector3f start = m_Transform->GetLocalPosition();
+            m_Transform->SetLocalPosition(start + Vector3f(7, 0, 0));
+            m_Camera->GetCameraToWorldMatrix();
+            m_Transform->SetLocalPosition(start);
+            break;
+        }
+        }
+        EXPECT_EQ(c.implicit, m_Camera->IsImplicitWorldToCameraMatrix());
+        Matrix4x4f expected;
+        if (c.view != nullptr)
+            expected = *c.view;
+        else
+        {
+            Matrix4x4f flipZ;
+            flipZ.SetScale(Vector3f(1, 1, -1));
+            expected = flipZ * m_Transform->GetWorldToLocalMatrixNoScale();
+        }
+        Matrix4x4f expectedInverse;
+        Matrix4x4f::Invert_Full(expected, expectedInverse);
+        ExpectMatrix(expected, m_Camera->GetWorldToCameraMatrix(), "view");
+        ExpectMatrix(expectedInverse, m_Camera->GetCameraToWorldMatrix(), "camera to world");
+    }
+    m_Transform->SetParent(nullptr);
+    GameObjectUtility::DestroyObjectHighLevel(parentObject);
+}
+
 TEST_F(CameraTestFixture, TargetSizeOfExplicitBuffersAndDynamicResolution)
 {
     m_Camera->SetTargetSizeOverride(0, 0);

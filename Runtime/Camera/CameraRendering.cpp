@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -224,8 +225,21 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
         Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
         Matrix4x4f worldToLocal;
         if (transform != nullptr)
-            worldToLocal = transform->GetWorldToLocalMatrixNoScale();
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            transform->GetPositionAndRotation(position, rotation);
+            // The same pose bit for bit gives the same matrix.
+            if (m_WorldToCameraFromPose && std::memcmp(&position, &m_WorldToCameraPosition, sizeof(position)) == 0 &&
+                std::memcmp(&rotation, &m_WorldToCameraRotation, sizeof(rotation)) == 0)
+                return m_WorldToCamera;
+            worldToLocal.SetTRInverse(position, rotation);
+            m_WorldToCameraPosition = position;
+            m_WorldToCameraRotation = rotation;
+        }
         m_WorldToCamera = CameraScaleZ(-1) * worldToLocal;
+        m_WorldToCameraFromPose = transform != nullptr;
+        m_CameraToWorldValid = false;
     }
     return m_WorldToCamera;
 }
@@ -234,13 +248,19 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_WorldToCamera = matrix;
     m_ImplicitWorldToCamera = false;
+    m_WorldToCameraFromPose = false;
+    m_CameraToWorldValid = false;
 }
 
 Matrix4x4f Camera::GetCameraToWorldMatrix()
 {
-    Matrix4x4f inverse;
-    Matrix4x4f::Invert_Full(GetWorldToCameraMatrix(), inverse);
-    return inverse;
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (!m_CameraToWorldValid)
+    {
+        Matrix4x4f::Invert_Full(worldToCamera, m_CameraToWorld);
+        m_CameraToWorldValid = true;
+    }
+    return m_CameraToWorld;
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix()
@@ -440,6 +460,8 @@ void Camera::SaveMatrices(CameraMatricesSnapshot& snapshot) const
 void Camera::RestoreMatrices(const CameraMatricesSnapshot& snapshot)
 {
     m_WorldToCamera = snapshot.worldToCamera;
+    m_WorldToCameraFromPose = false;
+    m_CameraToWorldValid = false;
     m_Projection = snapshot.projection;
     m_NonJitteredProjection = snapshot.nonJitteredProjection;
     m_ImplicitWorldToCamera = snapshot.implicitWorldToCamera;

@@ -315,7 +315,11 @@ void CullResults::ScheduleWillRenderGathering(const JobFence& dependency)
         list.clear();
     m_WillRenderGathered = true;
     const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
-    if (listCount <= 0)
+    // Visible entries index their list's nodes: lists without nodes have none to gather.
+    bool anyNodes = false;
+    for (int l = 0; l < listCount && !anyNodes; ++l)
+        anyNodes = sources[l].nodes != nullptr && sources[l].count > 0;
+    if (!anyNodes)
         return;
     WillRenderJob* job = KOLVI_NEW(WillRenderJob, kMemTempJobAlloc)();
     job->results = this;

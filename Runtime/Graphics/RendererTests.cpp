@@ -318,6 +318,85 @@ TEST_F(RendererTest, UnregisteredKindsAreSkippedByEveryPass)
 
 namespace
 {
+    // Counts the passes that made job data for the test kind; the update is the fixture's.
+    int s_PreparedPasses = 0;
+    int s_FinishedPasses = 0;
+
+    RendererUpdateJobData* CountingPrepareAll(RendererScene& scene, MemLabelId label, uint32_t type)
+    {
+        ++s_PreparedPasses;
+        return RendererUpdateUtility::PrepareAll(scene, label, type);
+    }
+
+    void CountingFinish(RendererUpdateJobData* jobData, MemLabelId label)
+    {
+        ++s_FinishedPasses;
+        RendererUpdateUtility::Finish(jobData, label);
+    }
+
+    void UpdateUnknownKind(void* jobData, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
+    {
+        RendererUpdateUtility::UpdateChangedRenderersOfType(*static_cast<RendererUpdateJobData*>(jobData),
+                                                            kRendererUnknown, accesses, count);
+    }
+} // namespace
+
+TEST_F(RendererTest, APassPreparesAKindOnlyWhenItsTransformsChanged)
+{
+    RendererScene& scene = GetRendererScene();
+    RendererUpdateManager& manager = *GetRendererUpdateManager();
+    manager.UnregisterRendererType(kRendererUnknown);
+    manager.RegisterRendererType(kRendererUnknown, 0, &UpdateUnknownKind, &CountingPrepareAll,
+                                 &RendererUpdateUtility::PrepareOne, &CountingFinish);
+    TestRenderer* renderer = MakeRenderer("r");
+    Transform& watched = renderer->GetGameObject().GetComponent<Transform>();
+    Transform* bare = Make("no renderer");
+    manager.UpdateAll(scene);
+
+    enum class Move
+    {
+        kNothing,
+        kTransformWithoutRenderer,
+        kRendererTransform,
+        kRendererDirtied,
+        kTransformWithoutRendererThenRendererTransform,
+    };
+    struct Case
+    {
+        Move move;
+        int prepared;
+        float expectedX;
+    };
+    const Case cases[] = {
+        {Move::kNothing, 0, 0.0f},           {Move::kTransformWithoutRenderer, 0, 0.0f},
+        {Move::kRendererTransform, 1, 3.0f}, {Move::kNothing, 0, 3.0f},
+        {Move::kRendererDirtied, 1, 3.0f},   {Move::kTransformWithoutRendererThenRendererTransform, 1, -2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.move));
+        s_PreparedPasses = s_FinishedPasses = 0;
+        if (c.move == Move::kTransformWithoutRenderer || c.move == Move::kTransformWithoutRendererThenRendererTransform)
+            bare->SetLocalPosition(bare->GetLocalPosition() + Vector3f(1, 0, 0));
+        if (c.move == Move::kRendererTransform || c.move == Move::kTransformWithoutRendererThenRendererTransform)
+            watched.SetLocalPosition(Vector3f(c.expectedX, 0, 0));
+        if (c.move == Move::kRendererDirtied)
+        {
+            // A stale stored matrix that only the refresh pass puts right.
+            renderer->GetWritableTransformInfo().worldMatrix.SetIdentity();
+            manager.DirtyRenderer(*renderer);
+        }
+        manager.UpdateAll(scene);
+        EXPECT_EQ(s_PreparedPasses, c.prepared);
+        EXPECT_EQ(s_FinishedPasses, c.prepared);
+        EXPECT_EQ(renderer->GetTransformInfoRaw().worldMatrix.GetPosition(), Vector3f(c.expectedX, 0, 0));
+        EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(c.expectedX, 0, 0));
+        EXPECT_TRUE(manager.IsUpToDate(*renderer));
+    }
+}
+
+namespace
+{
     // A render table that is in use (the scene's light probes, the device and the tier agree).
     ProxyVolumeTable MakeEnabledTable()
     {

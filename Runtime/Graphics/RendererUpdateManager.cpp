@@ -102,10 +102,13 @@ void RendererUpdateManager::RunPass(RendererScene& scene, uint32_t firstType, ui
     if (dispatch == nullptr)
         return;
     RendererUpdateJobData* jobs[kRendererTypeCount] = {};
+    // A kind whose systems have no queued change would walk nothing: its job data is not
+    // made (most passes of a still frame, three a frame, change nothing).
+    const uint64_t dirtySystems = dispatch->GetQueuedHierarchyCount() != 0 ? dispatch->GetDirtySystems() : 0;
     for (uint32_t type = firstType; type <= lastType; ++type)
     {
         const Entry& entry = m_Entries[type];
-        if (!entry.valid || entry.prepareAll == nullptr)
+        if (!entry.valid || entry.prepareAll == nullptr || (entry.interestMask & dirtySystems) == 0)
             continue;
         jobs[type] = entry.prepareAll(scene, kMemTempJobAlloc, type);
         if (jobs[type] == nullptr)

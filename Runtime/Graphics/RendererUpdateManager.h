@@ -57,7 +57,8 @@ class RendererUpdateManager
     int32_t GetSystemIndex(uint32_t type) const { return m_Entries[type].systemIndex; }
     uint64_t GetInterestMask(uint32_t type) const { return m_Entries[type].interestMask; }
 
-    // Every registered type: all prepares, then all updates, then all finishes.
+    // Every registered type with a queued change for its systems: all prepares, then all
+    // updates, then all finishes; a type with nothing to walk is neither prepared nor finished.
     void UpdateAll(RendererScene& scene);
     void UpdateType(RendererScene& scene, uint32_t type);
     // Brings one renderer up to date when its transform changed since its last update.

@@ -496,6 +496,8 @@ void InputManager::SetJoystickPosition(int32_t joystick, int32_t axis, float val
     if (joystick < 0 || joystick >= kJoystickRows || axis < 0 || axis >= kJoystickAxisCount)
         return;
     m_JoystickAxes[joystick][axis] = value;
+    if (value != 0.0f)
+        m_JoystickRowsInUse |= 1u << joystick;
 }
 
 float InputManager::GetJoystickPosition(int32_t joystick, int32_t axis) const
@@ -519,8 +521,11 @@ void InputManager::NewInputFrame()
     m_PendingScroll[0] = m_PendingScroll[1] = 0;
     for (int a = 0; a < kJoystickAxisCount; ++a)
         m_JoystickAxes[0][a] = 0;
+    static_assert(kJoystickRows <= 32, "a row bit each");
     for (int row = 1; row < kJoystickRows; ++row)
     {
+        if ((m_JoystickRowsInUse & (1u << row)) == 0)
+            continue;
         for (int a = 0; a < kJoystickAxisCount; ++a)
         {
             if (std::fabs(m_JoystickAxes[row][a]) > std::fabs(m_JoystickAxes[0][a]))
@@ -552,6 +557,7 @@ void InputManager::ResetInputAxes()
     std::memset(m_KeysDownThisFrame, 0, sizeof(m_KeysDownThisFrame));
     std::memset(m_KeysUpThisFrame, 0, sizeof(m_KeysUpThisFrame));
     std::memset(m_JoystickAxes, 0, sizeof(m_JoystickAxes));
+    m_JoystickRowsInUse = 0;
     m_MouseDelta[0] = m_MouseDelta[1] = 0;
     m_ScrollDelta[0] = m_ScrollDelta[1] = 0;
     m_PendingScroll[0] = m_PendingScroll[1] = 0;

@@ -190,6 +190,8 @@ class InputManager : public GlobalGameManager
     float m_PendingScroll[2] = {0, 0};
     float m_MousePosition[2] = {0, 0};
     float m_JoystickAxes[kJoystickRows][kJoystickAxisCount] = {};
+    // Rows given a non-zero value since the last reset: the merge into row 0 reads only these.
+    uint32_t m_JoystickRowsInUse = 0;
     core::string m_InputString;
     core::string m_CompositionString;
     float m_CompositionCursorPos[2] = {0, 0};

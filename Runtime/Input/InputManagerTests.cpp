@@ -218,6 +218,15 @@ TEST_F(InputManagerFixture, MergedJoystickRowTakesTheLargestMagnitude)
     m_Input->SetJoystickPosition(5, 3, 0.0f);
     Frame();
     EXPECT_FLOAT_EQ(m_Input->GetJoystickPosition(0, 3), 0.7f);
+    // A reset empties every row; a row written after it is merged again.
+    m_Input->ResetInputAxes();
+    Frame();
+    EXPECT_EQ(m_Input->GetJoystickPosition(0, 3), 0.0f);
+    EXPECT_EQ(m_Input->GetJoystickPosition(16, 3), 0.0f);
+    m_Input->SetJoystickPosition(9, 27, -0.25f);
+    Frame();
+    EXPECT_FLOAT_EQ(m_Input->GetJoystickPosition(0, 27), -0.25f);
+    EXPECT_EQ(m_Input->GetJoystickPosition(0, 3), 0.0f);
 }
 
 TEST_F(InputManagerFixture, GetAxisCombinesAxesOfOneName)

@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -76,11 +77,15 @@ namespace
         return index;
     }
 
-    void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+    void SetBuiltinVectorSlot(GfxDevice& device, int index, const Vector4f& value)
     {
-        const int index = FindVectorParam(name);
         if (index >= 0 && index < kShaderVecCount)
             device.GetBuiltinParamValues().SetVectorParam(BuiltinShaderVectorParam(index), value);
+    }
+
+    void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+    {
+        SetBuiltinVectorSlot(device, FindVectorParam(name), value);
     }
 
     Vector4f ToVector(const ColorRGBAf& c)
@@ -368,13 +373,28 @@ void RenderSettings::UpdateIndirectSpecularColor()
 
 void RenderSettings::SetupAmbient(GfxDevice& device) const
 {
+    // Every camera pass sets these: their slots are looked up by name once (the registry's
+    // tables are constant).
+    static const char* const kNames[] = {"glstate_lightmodel_ambient", "kolvi_AmbientSky",
+                                         "kolvi_AmbientEquator",       "kolvi_AmbientGround",
+                                         "kolvi_IndirectSpecColor",    "kolvi_ShadowColor"};
+    constexpr size_t kCount = sizeof(kNames) / sizeof(kNames[0]);
+    static const std::array<int, kCount> s_Slots = []
+    {
+        std::array<int, kCount> slots{};
+        for (size_t i = 0; i < kCount; ++i)
+            slots[i] = FindVectorParam(kNames[i]);
+        return slots;
+    }();
     const ColorRGBAf sky = LinearIfLinearSpace(m_AmbientSkyColor);
-    SetBuiltinVector(device, "glstate_lightmodel_ambient", ToVector(sky * 0.5f));
-    SetBuiltinVector(device, "kolvi_AmbientSky", ToVector(sky));
-    SetBuiltinVector(device, "kolvi_AmbientEquator", ToVector(LinearIfLinearSpace(m_AmbientEquatorColor)));
-    SetBuiltinVector(device, "kolvi_AmbientGround", ToVector(LinearIfLinearSpace(m_AmbientGroundColor)));
-    SetBuiltinVector(device, "kolvi_IndirectSpecColor", ToVector(m_IndirectSpecularColor));
-    SetBuiltinVector(device, "kolvi_ShadowColor", ToVector(LinearIfLinearSpace(m_SubtractiveShadowColor)));
+    const Vector4f values[kCount] = {ToVector(sky * 0.5f),
+                                     ToVector(sky),
+                                     ToVector(LinearIfLinearSpace(m_AmbientEquatorColor)),
+                                     ToVector(LinearIfLinearSpace(m_AmbientGroundColor)),
+                                     ToVector(m_IndirectSpecularColor),
+                                     ToVector(LinearIfLinearSpace(m_SubtractiveShadowColor))};
+    for (size_t i = 0; i < kCount; ++i)
+        SetBuiltinVectorSlot(device, s_Slots[i], values[i]);
 }
 
 void RenderSettings::SetUseFog(bool fog)

@@ -348,6 +348,9 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
 
     m_LightBlockOffsets.resize_uninitialized(m_Objects.size());
     m_LightBlocks.clear();
+    // Room for a light-less record per object up front: the buffer lives in the job
+    // allocator, where each growth copies everything written so far.
+    m_LightBlocks.reserve(m_Objects.size() * ForwardLightList::GetRecordSize(0));
     m_Passes.clear();
     for (size_t i = 0; i < m_Objects.size(); ++i)
     {
