@@ -39,6 +39,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -298,28 +299,57 @@ namespace particle_system_tests
         EXPECT_TRUE(system->GetGameObject().IsActive());
     }
 
-    // Gravity accelerates the particles of a world-space system downwards by 9.81 m/s^2
-    // times the modifier.
+    // Gravity accelerates the particles of a world-space system by the physics settings'
+    // gravity (9.81 m/s^2 downwards without physics) times the modifier.
     TEST_F(ParticleSystemFixture, GravityTimesTheModifierAcceleratesTheParticles)
     {
-        ParticleSystem* system =
-            MakeSystem("Falling",
-                       [](ParticleSystem& s)
-                       {
-                           NoBursts(s);
-                           Rate(s, 0);
-                           Burst(s, 0.0f, 4);
-                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
-                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
-                           s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.5f);
-                       });
-        for (int i = 0; i < 30; ++i)
-            Frame();
-        ASSERT_EQ(4u, system->GetParticleCount());
-        // The maximum particle step (0.03 s) cuts each frame in two; the burst is born at the
-        // end of the first half, so gravity acts on it for 59 of the 60 halves.
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(-9.81f * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
+        struct SettingsGravity : NullPhysicsService
+        {
+            void Gravity3D(float gravity[3]) override
+            {
+                gravity[0] = 2.0f;
+                gravity[1] = -4.0f;
+                gravity[2] = 0.0f;
+            }
+        };
+        struct Case
+        {
+            const char* name;
+            PhysicsService* physics; // none: the engine's own
+            Vector3f gravity;
+        };
+        SettingsGravity settings;
+        const Case cases[] = {{"no physics", nullptr, Vector3f(0.0f, -9.81f, 0.0f)},
+                              {"the settings' gravity", &settings, Vector3f(2.0f, -4.0f, 0.0f)}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::optional<ScopedService<PhysicsService>> installed;
+            if (c.physics != nullptr)
+                installed.emplace(c.physics);
+            ParticleSystem* system =
+                MakeSystem("Falling",
+                           [](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 4);
+                               s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                               s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.5f);
+                           });
+            for (int i = 0; i < 30; ++i)
+                Frame();
+            ASSERT_EQ(4u, system->GetParticleCount());
+            // The maximum particle step (0.03 s) cuts each frame in two; the burst is born at
+            // the end of the first half, so gravity acts on it for 59 of the 60 halves.
+            for (size_t i = 0; i < 4; ++i)
+            {
+                EXPECT_NEAR(c.gravity.x * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityX[i], 1e-4f);
+                EXPECT_NEAR(c.gravity.y * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
+            }
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
     }
 
     // The modules act on the particles of a playing system: sizes follow the size curve at

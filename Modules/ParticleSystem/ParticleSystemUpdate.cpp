@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -20,8 +21,6 @@ namespace
 {
     MessageIdentifier kParticleSystemStopped("OnParticleSystemStopped", MessageIdentifier::kSendToScripts);
 
-    // Gravity of a player without physics: the physics default.
-    const Vector3f kParticleGravity(0.0f, -9.81f, 0.0f);
     // The update jobs queued since the last kick start once they hold about this much work,
     // measured by each system's last update: enough to be worth a kick, little enough that
     // the workers run while the main thread prepares the rest.
@@ -60,7 +59,10 @@ namespace
         data->system = &system;
         data->deltaTime = dt;
         data->flags = flags;
-        data->gravity = system.GetState().worldToParticle.MultiplyVector3(kParticleGravity);
+        // The physics settings' gravity; a player without physics has the physics default.
+        float gravity[3];
+        PhysicsService::Get().Gravity3D(gravity);
+        data->gravity = system.GetState().worldToParticle.MultiplyVector3(Vector3f(gravity[0], gravity[1], gravity[2]));
         system.PrepareRendererArrays();
         const CollisionModule& collision = system.GetModules().collision;
         if (collision.GetEnabled())

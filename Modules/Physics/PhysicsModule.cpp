@@ -89,6 +89,15 @@ namespace
             PhysicsQuery::TestParticleTriggers(blocks, blockCount, found.data(), int(found.size()));
         }
 
+        void Gravity3D(float gravity[3]) override
+        {
+            const PhysicsManager* manager = GetPhysicsManagerPtr();
+            const Vector3f g = manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
+            gravity[0] = g.x;
+            gravity[1] = g.y;
+            gravity[2] = g.z;
+        }
+
         bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) override
         {
             GameObject* go = dynamic_kolvi_object_cast<GameObject>(gameObject);

@@ -1197,6 +1197,20 @@ namespace physics_module_tests
         EXPECT_FALSE(PhysicsService::Get().FindParticleEmitterBody(Make("Bare")->GetGameObjectPtr(), found));
     }
 
+    // Particles fall by the settings' gravity, also after a script changed it.
+    TEST_F(PhysicsModuleTest, ParticlesAreToldTheSettingsGravity)
+    {
+        PhysicsModule::Initialize();
+        float gravity[3];
+        PhysicsService::Get().Gravity3D(gravity);
+        EXPECT_EQ(-9.81f, gravity[1]);
+        manager->SetGravity(Vector3f(1, -3, 2));
+        PhysicsService::Get().Gravity3D(gravity);
+        EXPECT_EQ(1.0f, gravity[0]);
+        EXPECT_EQ(-3.0f, gravity[1]);
+        EXPECT_EQ(2.0f, gravity[2]);
+    }
+
     // Four colliders in a row along +z: a box on layer 0 at z 5, a trigger on layer 0 at
     // z 10, a box on layer 8 at z 15 and one on layer 9 at z 20. Every query by mask,
     // trigger choice and distance; arguments that are no numbers find nothing.
@@ -1417,7 +1431,7 @@ namespace physics_module_tests
     }
 
     // The particle system's world collision over a ground box: a falling particle stops on
-    // the top, its normal up; one that starts inside the box collides where it is; a trigger
+    // the top, its normal up; one that starts inside the box is pushed out of it; a trigger
     // never stops one, and a dynamic or kinematic body only when bodies count; while playing the
     // body hit head on is pushed along the travel.
     TEST_F(PhysicsModuleTest, ParticlesCollideWithTheNearestColliderOnTheirPath)
@@ -1449,8 +1463,8 @@ namespace physics_module_tests
         EXPECT_EQ(hits[0].direction, Vector3f(0, -1, 0));
         EXPECT_EQ(hits[1].particleIndex, 1);
         EXPECT_EQ(hits[1].collider, groundID);
-        EXPECT_EQ(hits[1].position, Vector3f(1, -0.5f, 0)) << "started inside: where it is";
-        EXPECT_GT(hits[1].normal.x, 0.9f) << "from the box's centre towards the particle";
+        EXPECT_NEAR(hits[1].position.y, 0.1f, 1e-4f) << "started inside: pushed out through the nearest face";
+        EXPECT_NEAR(hits[1].normal.y, 1.0f, 1e-4f) << "out of the box";
         EXPECT_EQ(hits[2].particleIndex, 3);
         EXPECT_EQ(hits[2].rigidbody, BodyOf(crate)->GetInstanceID());
         ASSERT_EQ(pushes.size(), 1u);
@@ -1521,6 +1535,51 @@ namespace physics_module_tests
 
 namespace physics_module_tests
 {
+    // A particle that starts in a collider collides, put back out through the nearest face a
+    // radius off it with the face's normal, however it moves; one that starts just touching it
+    // does not collide; one a little above it lands on it.
+    TEST_F(PhysicsModuleTest, AParticleStartingInAColliderIsPutOutAndOneJustTouchingItIsNot)
+    {
+        Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        const int handle = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        const float r = 0.1f;
+        // The particle's sphere for the collision is this much smaller than its radius.
+        const float touching = r - 0.151f * r;
+        struct Case
+        {
+            const char* name;
+            Vector3f start, end;
+            bool collides;
+            Vector3f position, normal;
+        };
+        const Case cases[] = {
+            {"inside, falling", {1, -0.2f, 0}, {1, -0.3f, 0}, true, {1, r, 0}, {0, 1, 0}},
+            {"inside, rising", {1, -0.2f, 0}, {1, -0.1f, 0}, true, {1, r, 0}, {0, 1, 0}},
+            {"inside, still", {1, -0.2f, 0}, {1, -0.2f, 0}, true, {1, r, 0}, {0, 1, 0}},
+            {"inside near a side", {4.95f, -0.5f, 0}, {4.9f, -0.5f, 0}, true, {5 + r, -0.5f, 0}, {1, 0, 0}},
+            {"just touching, falling", {1, touching, 0}, {1, touching - 0.1f, 0}, false, {}, {}},
+            {"just touching, still", {1, touching, 0}, {1, touching, 0}, false, {}, {}},
+            {"a little above, falling", {1, touching + 0.05f, 0}, {1, touching - 0.1f, 0}, true, {1, r, 0}, {0, 1, 0}},
+        };
+        ParticleWorldCollision settings;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const ParticleCollisionBlock block =
+                ParticleBlock3D({{c.start.x, c.start.y, c.start.z, c.end.x, c.end.y, c.end.z, r}});
+            dynamic_array<ParticleCollisionRecord> hits(kMemTempAlloc);
+            dynamic_array<ParticleCollisionForce> pushes(kMemTempAlloc);
+            PhysicsQuery::BatchParticleCollide(handle, steps, &block, 1, 1, settings, hits, pushes);
+            ASSERT_EQ(c.collides ? 1u : 0u, hits.size());
+            if (!c.collides)
+                continue;
+            EXPECT_NEAR(0.0f, Magnitude(hits[0].position - c.position), 2e-3f);
+            EXPECT_NEAR(0.0f, Magnitude(hits[0].normal - c.normal), 1e-3f);
+            EXPECT_EQ(c.start, hits[0].start);
+        }
+    }
+
     // Cooked bytes of a mesh: a cube's hull and triangles come back equal from their bytes
     // (its 24 corners of split faces welded to 8); four points in a plane give no hull, an
     // empty array and the hull error naming the mesh; bytes that are no cooked mesh give

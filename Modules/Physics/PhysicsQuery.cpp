@@ -318,15 +318,12 @@ namespace
         return ParticleBox3D{min(start, end) - widen, max(start, end) + widen};
     }
 
-    // The shape's centre in the world: its actor's pose moved by its local pose.
-    Vector3f ParticleShapeCentre(const p3::Shape& shape)
+    // The unit vector from a candidate's box centre to a point, or (0, 0, 1) when they meet.
+    Vector3f ParticleAwayFrom(const Vector3f& centre, const Vector3f& point)
     {
-        if (shape.actor() == nullptr)
-            return Vector3f(0, 0, 0);
-        const p3::Pose pose = shape.actor()->getGlobalPose();
-        const Quaternionf q(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
-        const Vector3f local(shape.getLocalPose().p.x, shape.getLocalPose().p.y, shape.getLocalPose().p.z);
-        return Vector3f(pose.p.x, pose.p.y, pose.p.z) + RotateVectorByQuat(q, local);
+        const Vector3f away = point - centre;
+        const float length = Magnitude(away);
+        return length > 0.00001f ? away / length : Vector3f(0, 0, 1);
     }
 } // namespace
 
@@ -352,6 +349,7 @@ namespace PhysicsQuery
             return;
 
         std::vector<p3::QueryHit> hits;
+        std::vector<p3::OverlapDepth> inside;
         for (int b = 0; b < blockCount; ++b)
         {
             const ParticleCollisionBlock& block = blocks[b];
@@ -372,36 +370,54 @@ namespace PhysicsQuery
                 const float inset = kParticleSweepInset * r;
                 const float sweepRadius = std::max(r - inset, 0.000001f);
 
+                // The candidates in their order: one the particle starts in ends the search,
+                // pushed out (or, merely touching it, with no collision); otherwise the
+                // nearest on the path.
+                const ParticleBox3D travelBox = ParticleTravelBox(start, end, r);
+                scene->overlapSphereDepths(QueryVec(start), sweepRadius, filter, inside);
                 hits.clear();
                 if (length > 0.000001f)
                     scene->sweepSphereAll(QueryVec(start), sweepRadius, QueryVec(direction), length + inset, filter,
                                           hits);
-                else
+                const ParticleCandidate* met = nullptr;
+                Vector3f normal, position;
+                float nearest = FLT_MAX;
+                for (const ParticleCandidate& candidate : candidates)
                 {
-                    std::vector<p3::Shape*> inside;
-                    scene->overlapSphere(QueryVec(start), sweepRadius, filter, inside);
-                    for (p3::Shape* shape : inside)
-                        hits.push_back(p3::QueryHit{shape, QueryVec(start), p3::Vec3{}, 0.0f, -1});
+                    if (!ParticleBoxMeetsCandidate(travelBox, candidate))
+                        continue;
+                    const auto in = std::find_if(inside.begin(), inside.end(),
+                                                 [&](const p3::OverlapDepth& o) { return o.shape == candidate.shape; });
+                    if (in != inside.end())
+                    {
+                        met = nullptr;
+                        if (in->depth > 0.0f)
+                        {
+                            met = &candidate;
+                            normal = Vector3f(in->normal.x, in->normal.y, in->normal.z);
+                            if (!IsFinite(normal) || SqrMagnitude(normal) < 1e-12f)
+                                normal = ParticleAwayFrom(candidate.centre, start);
+                            else
+                                normal = Normalize(normal);
+                            position = start + normal * (in->depth + inset);
+                        }
+                        break;
+                    }
+                    const auto hit = std::find_if(hits.begin(), hits.end(),
+                                                  [&](const p3::QueryHit& h) { return h.shape == candidate.shape; });
+                    if (hit == hits.end() || !(hit->distance > 0.0f) || !(hit->distance - inset < nearest))
+                        continue;
+                    met = &candidate;
+                    nearest = hit->distance - inset;
+                    position = start + direction * std::max(nearest, 0.0f);
+                    normal = Vector3f(hit->normal.x, hit->normal.y, hit->normal.z);
+                    if (!IsFinite(normal) || SqrMagnitude(normal) == 0.0f)
+                        normal = ParticleAwayFrom(candidate.centre, position);
                 }
-                const p3::QueryHit* best = nullptr;
-                for (const p3::QueryHit& hit : hits)
-                    if (ParticleIsCandidate(candidates, hit.shape) &&
-                        (best == nullptr || hit.distance < best->distance))
-                        best = &hit;
-                if (best == nullptr)
+                if (met == nullptr)
                     continue;
 
-                Vector3f normal(best->normal.x, best->normal.y, best->normal.z);
-                Vector3f position = start;
-                if (best->distance > 0.0f)
-                    position = start + direction * std::max(best->distance - inset, 0.0f);
-                if (best->distance <= 0.0f || !IsFinite(normal) || SqrMagnitude(normal) == 0.0f)
-                {
-                    // Started inside: pointing from the collider towards the particle.
-                    const Vector3f away = start - ParticleShapeCentre(*best->shape);
-                    normal = Magnitude(away) > 0.00001f ? away / Magnitude(away) : Vector3f(0, 0, 1);
-                }
-                const Collider* collider = static_cast<const Collider*>(best->shape->userData);
+                const Collider* collider = static_cast<const Collider*>(met->shape->userData);
                 Rigidbody* body = collider->GetRigidbody();
                 ParticleCollisionRecord record;
                 record.particleIndex = block.index[k];

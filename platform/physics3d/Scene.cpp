@@ -267,18 +267,31 @@ namespace p3
                 const bool first = wrapper0->getCollisionObject() == probe;
                 const ObjectTag* tag = TagOf(first ? wrapper1->getCollisionObject() : wrapper0->getCollisionObject());
                 Shape* shape = tag ? tag->resolve(first ? index1 : index0) : nullptr;
-                if (Passes(shape, filter) && std::find(shapes.begin(), shapes.end(), shape) == shapes.end())
+                if (!Passes(shape, filter))
+                    return 0;
+                // The point's normal points from the second object to the first.
+                const btVector3 out = first ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+                const float depth = -point.getDistance();
+                auto same = std::find(shapes.begin(), shapes.end(), shape);
+                if (same == shapes.end())
+                {
                     shapes.push_back(shape);
+                    depths.push_back(OverlapDepth{shape, depth, FromBt(out)});
+                }
+                else if (depth > depths[size_t(same - shapes.begin())].depth)
+                    depths[size_t(same - shapes.begin())] = OverlapDepth{shape, depth, FromBt(out)};
                 return 0;
             }
 
             QueryFilter filter;
             const btCollisionObject* probe;
             std::vector<Shape*> shapes;
+            std::vector<OverlapDepth> depths; // the deepest point of each of `shapes`
         };
 
         void Overlap(const SceneBackend& scene, btCollisionShape& volume, const btTransform& pose,
-                     const QueryFilter& filter, std::vector<Shape*>& shapes)
+                     const QueryFilter& filter, std::vector<Shape*>& shapes,
+                     std::vector<OverlapDepth>* depths = nullptr)
         {
             scene.updateBounds();
             btCollisionObject probe;
@@ -287,6 +300,8 @@ namespace p3
             OverlapCollector collector(filter, &probe);
             scene.world->contactTest(&probe, collector);
             shapes = std::move(collector.shapes);
+            if (depths)
+                *depths = std::move(collector.depths);
         }
     } // namespace
 
@@ -814,6 +829,17 @@ namespace p3
             return;
         btSphereShape sphere(std::max(radius, 1e-4f));
         Overlap(*m_Backend, sphere, btTransform(btQuaternion::getIdentity(), ToBt(center)), filter, shapes);
+    }
+
+    void Scene::overlapSphereDepths(const Vec3& center, float radius, const QueryFilter& filter,
+                                    std::vector<OverlapDepth>& depths) const
+    {
+        depths.clear();
+        if (!IsFinite(center) || !std::isfinite(radius) || radius < 0)
+            return;
+        btSphereShape sphere(std::max(radius, 1e-4f));
+        std::vector<Shape*> shapes;
+        Overlap(*m_Backend, sphere, btTransform(btQuaternion::getIdentity(), ToBt(center)), filter, shapes, &depths);
     }
 
     void Scene::overlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const QueryFilter& filter,

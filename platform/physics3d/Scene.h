@@ -153,6 +153,15 @@ namespace p3
         int32_t faceIndex = -1; // triangle of a mesh shape, else -1
     };
 
+    // A shape a query volume touches or starts in: how far in the volume reaches (0 when the
+    // two only touch) and the way out, from the shape towards the volume.
+    struct OverlapDepth
+    {
+        Shape* shape = nullptr;
+        float depth = 0.0f;
+        Vec3 normal;
+    };
+
     struct SceneDesc
     {
         Vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -211,6 +220,9 @@ namespace p3
         // Shapes overlapping the volume, each once.
         void overlapSphere(const Vec3& center, float radius, const QueryFilter& filter,
                            std::vector<Shape*>& shapes) const;
+        // The same shapes, each with its deepest point.
+        void overlapSphereDepths(const Vec3& center, float radius, const QueryFilter& filter,
+                                 std::vector<OverlapDepth>& depths) const;
         void overlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const QueryFilter& filter,
                         std::vector<Shape*>& shapes) const;
 

@@ -112,6 +112,8 @@ class PhysicsService
                                       int colliderCount) = 0;
     // The rigid body on the game object itself; false without one.
     virtual bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) = 0;
+    // The physics settings' gravity (m/s^2), by which particles fall too.
+    virtual void Gravity3D(float gravity[3]) = 0;
 
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
@@ -165,6 +167,13 @@ class NullPhysicsService : public PhysicsService
     void ApplyParticleCollisionForces(const dynamic_array<ParticleCollisionForce, 0>&) override {}
     void TestParticleTriggers(ParticleTriggerBlock*, int, Object* const*, int) override {}
     bool FindParticleEmitterBody(Object*, ParticleEmitterBody&) override { return false; }
+    // The physics default.
+    void Gravity3D(float gravity[3]) override
+    {
+        gravity[0] = 0.0f;
+        gravity[1] = -9.81f;
+        gravity[2] = 0.0f;
+    }
     void AwakePhysicsManager() override {}
     std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh&, bool, std::string& error) override
     {
