@@ -1663,16 +1663,71 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The streams an instance record carries: the mesh gives the UV sets as it gives the
+    // position, normal, tangent and colour.
+    RecordStreamList MakeInstanceRecordStreamList(const ParticleVertexLayout& layout)
+    {
+        const RecordStreamList all = MakeRecordStreamList(layout);
+        RecordStreamList list;
+        for (int i = 0; i < all.count; ++i)
+        {
+            const uint32_t stream = all.streams[i];
+            if (stream >= uint32_t(ParticleSystemVertexStream::UV0) &&
+                stream <= uint32_t(ParticleSystemVertexStream::UV3))
+                continue;
+            list.streams[list.count++] = uint8_t(stream);
+        }
+        list.needsVelocity = all.needsVelocity;
+        return list;
+    }
+
+    uint32_t RecordBytes(const RecordStreamList& list)
+    {
+        uint32_t bytes = 0;
+        for (int i = 0; i < list.count; ++i)
+            bytes += kStreamBytes[list.streams[i]];
+        return bytes;
+    }
+} // namespace
+
+uint32_t GetMeshInstanceStreamRecordStride(const ParticleSystemRendererSettings& settings,
+                                           const ParticleVertexLayout& layout)
+{
+    return settings.useCustomVertexStreams ? RecordBytes(MakeInstanceRecordStreamList(layout)) : 0u;
+}
+
 void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
                                    const ParticleSystemRendererSettings& settings, uint32_t meshCount,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
                                    std::vector<MeshParticleInstance> perMesh[4])
 {
+    ParticleSystemRendererSettings plain = settings;
+    plain.useCustomVertexStreams = false;
+    GenerateMeshParticleInstances(params, plain, BuildVertexLayout(nullptr, false), meshCount, source, order,
+                                  orderCount, perMesh, nullptr);
+}
+
+void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+                                   const ParticleSystemRendererSettings& settings, const ParticleVertexLayout& layout,
+                                   uint32_t meshCount, const ParticleQuadSource& source, const uint32_t* order,
+                                   size_t orderCount, std::vector<MeshParticleInstance> perMesh[4],
+                                   std::vector<uint8_t> streamRecords[4])
+{
     meshCount = std::min<uint32_t>(meshCount, 4);
     for (uint32_t m = 0; m < meshCount; ++m)
+    {
         perMesh[m].clear();
+        if (streamRecords != nullptr)
+            streamRecords[m].clear();
+    }
     if (meshCount == 0)
         return;
+    RecordStreamList list;
+    if (settings.useCustomVertexStreams && streamRecords != nullptr)
+        list = MakeInstanceRecordStreamList(layout);
+    const uint32_t recordBytes = RecordBytes(list);
     for (size_t n = 0; n < std::min(orderCount, source.count); ++n)
     {
         const ParticleDrawInput particle = source.Particle(order != nullptr ? order[n] : n);
@@ -1698,7 +1753,22 @@ void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
             r.uvScaleOffset[3] = map.offsetV;
         }
         r.color = particle.color;
-        perMesh[GetParticleMeshIndex(meshCount, particle)].push_back(r);
+        const uint32_t mesh = GetParticleMeshIndex(meshCount, particle);
+        perMesh[mesh].push_back(r);
+        if (recordBytes == 0)
+            continue;
+        StreamRecordInputs inputs;
+        inputs.center = t.translation;
+        if (list.needsVelocity)
+            inputs.velocity = t.rotation[0] * particle.velocity.x + t.rotation[1] * particle.velocity.y +
+                              t.rotation[2] * particle.velocity.z;
+        inputs.sheetFrame =
+            (params.flags & kParticleGeometrySheet) != 0 ? particle.sheetPosition * params.sheetFrameCount : 0.0f;
+        inputs.meshSlot = float(mesh);
+        std::vector<uint8_t>& bytes = streamRecords[mesh];
+        bytes.resize(bytes.size() + recordBytes);
+        uint8_t* at = bytes.data() + bytes.size() - recordBytes;
+        WriteParticleStreamRecords(list, source, particle, inputs, at);
     }
 }
 

@@ -434,6 +434,21 @@ void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
                                    const ParticleQuadSource& source, const uint32_t* order, size_t orderCount,
                                    std::vector<MeshParticleInstance> perMesh[4]);
 
+// The bytes of the stream record an instanced mesh particle carries after its instance
+// record: with custom streams, the listed streams other than position, normal, tangent,
+// colour and the UV sets (which come from the mesh), in list order; 0 without.
+uint32_t GetMeshInstanceStreamRecordStride(const ParticleSystemRendererSettings& settings,
+                                           const ParticleVertexLayout& layout);
+
+// The same in `layout`, each instance's stream record (GetMeshInstanceStreamRecordStride
+// bytes: Center its translation, Velocity turned by its rotation, CornerIndex 0, MeshSlot its
+// mesh) appended to `streamRecords` of its mesh in the order of `perMesh`.
+void GenerateMeshParticleInstances(const ParticleGeometryParameters& params,
+                                   const ParticleSystemRendererSettings& settings, const ParticleVertexLayout& layout,
+                                   uint32_t meshCount, const ParticleQuadSource& source, const uint32_t* order,
+                                   size_t orderCount, std::vector<MeshParticleInstance> perMesh[4],
+                                   std::vector<uint8_t> streamRecords[4]);
+
 // The width of one renderer's mesh particle indices (the draw's index size is 2 << format).
 enum class ParticleIndexFormat : uint8_t
 {

@@ -971,6 +971,69 @@ namespace
         }
     }
 
+    // Instanced mesh particles with custom streams carry, after each instance record, the
+    // listed streams the mesh does not give (the UV sets and the fixed streams take no room),
+    // in the order of their mesh's instances.
+    TEST(MeshParticlesTest, InstancesCarryTheStreamsTheMeshDoesNotGive)
+    {
+        using S = ParticleSystemVertexStream;
+        struct Case
+        {
+            const char* name;
+            bool custom;
+            std::vector<S> streams;
+            // Each mesh's records, particle 0 drawing mesh 1 and particle 1 mesh 0.
+            std::vector<float> records[2];
+        };
+        const Case cases[] = {
+            {"custom streams off", false, {S::Position, S::CustomA4}, {{}, {}}},
+            {"custom data alone", true, {S::Position, S::CustomA4}, {{5, 6, 7, 8}, {1, 2, 3, 4}}},
+            {"UV sets and the fixed streams take no room",
+             true,
+             {S::Position, S::Color, S::UV0, S::Center, S::UV3, S::Velocity, S::MeshSlot, S::Normal},
+             {{-4, 0, 0, 0, 3, 0, 0}, {10, 0, 0, 0, 2, 0, 1}}},
+        };
+        std::vector<uint8_t> list;
+        for (const Case& c : cases)
+        {
+            ParticleDrawInput particles[2] = {MeshParticle(Vector3f::zero), MeshParticle(Vector3f::zero)};
+            particles[0].position = Vector3f(10, 0, 0);
+            particles[0].meshIndex = 1;
+            particles[0].velocity = Vector3f(0, 2, 0);
+            particles[0].customA = Vector4f(1, 2, 3, 4);
+            particles[1].position = Vector3f(-4, 0, 0);
+            particles[1].meshIndex = 0;
+            particles[1].velocity = Vector3f(0, 3, 0);
+            particles[1].customA = Vector4f(5, 6, 7, 8);
+            ParticleQuadSource source;
+            source.particles = particles;
+            source.count = 2;
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::World;
+            settings.useCustomVertexStreams = c.custom;
+            list.clear();
+            for (S stream : c.streams)
+                list.push_back(uint8_t(stream));
+            list.push_back(uint8_t(S::End));
+            const ParticleVertexLayout layout = BuildVertexLayout(list.data(), c.custom);
+            EXPECT_EQ(GetMeshInstanceStreamRecordStride(settings, layout), c.records[0].size() * 4) << c.name;
+            std::vector<MeshParticleInstance> perMesh[4];
+            std::vector<uint8_t> records[4];
+            GenerateMeshParticleInstances({}, settings, layout, 2, source, nullptr, 2, perMesh, records);
+            ASSERT_EQ(perMesh[0].size(), 1u) << c.name;
+            ASSERT_EQ(perMesh[1].size(), 1u) << c.name;
+            EXPECT_EQ(perMesh[1][0].rows[0][3], 10.0f) << c.name;
+            for (int m = 0; m < 2; ++m)
+            {
+                ASSERT_EQ(records[m].size(), c.records[m].size() * 4) << c.name << " mesh " << m;
+                std::vector<float> got(c.records[m].size());
+                std::memcpy(got.data(), records[m].data(), records[m].size());
+                EXPECT_EQ(got, c.records[m]) << c.name << " mesh " << m;
+            }
+        }
+    }
+
     // Copies past the 65,536th vertex keep their full index in a 32-bit range, where 16 bits
     // would wrap them onto the first copies.
     TEST(MeshParticlesTest, WideIndicesAddressCopiesPastSixteenBits)

@@ -622,6 +622,12 @@ namespace
         static const FastPropertyName name("_ParticleInstanceBase");
         return name;
     }
+    // The words of one instance in the structured buffer: its record and its custom streams.
+    FastPropertyName ParticleInstanceStrideName()
+    {
+        static const FastPropertyName name("_ParticleInstanceStride");
+        return name;
+    }
 
     // Each mesh's copies in one draw of the mesh's own streams alone; the program finds each
     // copy's record in the structured buffer, those of this mesh from its base on. The values
@@ -635,6 +641,7 @@ namespace
             return;
         ShaderPropertySheet sheet(kMemTempAlloc);
         sheet.SetBuffer(ParticleInstancesName(), int32_t(buffer->GetID()));
+        sheet.SetFloat(ParticleInstanceStrideName(), float(records.GetStructuredStride() / 4));
         for (int m = 0; m < std::min(data.draw.instancedMeshCount, 4); ++m)
         {
             Mesh* mesh = data.draw.instancedMeshes[m];
@@ -1297,11 +1304,15 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             system->GetModules().uv.ComputeSheetPositions(system->GetParticles(), positions.size(), positions.data(),
                                                           meshMode ? int32_t(meshes.size()) : 0);
         }
-        if (renderer.UsesGPUInstancing())
+        // Instances carry custom stream records only in the structured buffer; where the device
+        // has none, the particles are baked, so that their streams still reach the program.
+        if (renderer.UsesGPUInstancing() && (GetMeshInstanceStreamRecordStride(settings, layout) == 0 ||
+                                             ParticleInstanceBuffers::DeviceTakesStructuredBuffer()))
         {
             std::unique_ptr<ParticleInstanceJobData> job(new ParticleInstanceJobData());
             job->params = record.params;
             job->settings = record.settings;
+            job->layout = layout;
             job->particles = std::move(record.particles);
             job->rotation3D = record.rotation3D;
             job->separateAxes = record.separateAxes;
@@ -1405,9 +1416,12 @@ void ParticleInstanceJobFunc(void* data)
     std::vector<uint32_t> order;
     if (job->settings.sortMode != ParticleSortMode::None)
         SortParticles(job->params, job->settings.sortMode, source, order);
-    GenerateMeshParticleInstances(job->params, job->settings, job->meshCount, source,
+    for (std::vector<uint8_t>& bytes : job->output->m_StreamRecords)
+        bytes.clear();
+    job->output->m_StreamRecordStride = GetMeshInstanceStreamRecordStride(job->settings, job->layout);
+    GenerateMeshParticleInstances(job->params, job->settings, job->layout, job->meshCount, source,
                                   order.empty() ? nullptr : order.data(), order.empty() ? source.count : order.size(),
-                                  job->output->m_Records);
+                                  job->output->m_Records, job->output->m_StreamRecords);
 }
 
 ParticleInstanceBuffers::~ParticleInstanceBuffers()
@@ -1478,9 +1492,9 @@ bool ParticleInstanceBuffers::UploadStructured()
         return false;
     // The records are addressed by 32-bit word in the program: the whole buffer stays
     // within what a 32-bit index reaches.
-    if (total > (size_t(INT32_MAX) / (sizeof(MeshParticleInstance) / 4)))
+    const uint64_t stride = GetStructuredStride();
+    if (total > (size_t(INT32_MAX) / (stride / 4)))
         return false;
-    const uint64_t stride = sizeof(MeshParticleInstance);
     if (m_Structured == nullptr || m_Structured->GetCount() < total || m_Structured->GetStride() != stride ||
         m_Structured->GetBuffer() == nullptr)
     {
@@ -1494,10 +1508,19 @@ bool ParticleInstanceBuffers::UploadStructured()
         }
         LogPrintf("Particles: instance records in one structured buffer of %u\n", unsigned(m_Structured->GetCount()));
     }
-    m_Staging.resize(total);
+    // Each instance's record, then its custom stream record.
+    m_StagingBytes.assign(size_t(total * stride), 0);
+    const size_t recordBytes = sizeof(MeshParticleInstance);
     for (int m = 0; m < 4; ++m)
-        std::copy(m_Records[m].begin(), m_Records[m].end(), m_Staging.begin() + std::ptrdiff_t(m_Bases[m]));
-    m_Structured->SetData(GetGfxDevice(), m_Staging.data(), uint32_t(total * stride), 0);
+        for (size_t i = 0; i < m_Records[m].size(); ++i)
+        {
+            uint8_t* to = m_StagingBytes.data() + (m_Bases[m] + i) * stride;
+            std::memcpy(to, &m_Records[m][i], recordBytes);
+            if (m_StreamRecordStride != 0 && (i + 1) * m_StreamRecordStride <= m_StreamRecords[m].size())
+                std::memcpy(to + recordBytes, m_StreamRecords[m].data() + i * m_StreamRecordStride,
+                            m_StreamRecordStride);
+        }
+    m_Structured->SetData(GetGfxDevice(), m_StagingBytes.data(), uint32_t(total * stride), 0);
     return true;
 }
 

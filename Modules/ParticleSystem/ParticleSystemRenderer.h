@@ -96,6 +96,8 @@ struct ParticleInstanceJobData
 {
     ParticleGeometryParameters params;
     ParticleSystemRendererSettings settings;
+    // The renderer's vertex layout, whose custom streams the instances carry.
+    ParticleVertexLayout layout;
     ParticleDrawArrays particles;
     bool rotation3D = false;
     bool separateAxes = false;
@@ -149,6 +151,10 @@ class ParticleInstanceBuffers
     static uint32_t StructuredCapacity(size_t records);
     // The last finished job's records of mesh k (Wait first).
     const std::vector<MeshParticleInstance>& GetRecords(int mesh) const { return m_Records[std::clamp(mesh, 0, 3)]; }
+    // The bytes of the custom stream record each instance carries after its record (only in
+    // the structured buffer, whose stride is the two together); 0 without custom streams.
+    uint32_t GetStreamRecordStride() const { return m_StreamRecordStride; }
+    uint32_t GetStructuredStride() const { return uint32_t(sizeof(MeshParticleInstance)) + m_StreamRecordStride; }
 
   private:
     friend void ParticleInstanceJobFunc(void* data);
@@ -160,11 +166,14 @@ class ParticleInstanceBuffers
     bool UploadStructured();
 
     std::vector<MeshParticleInstance> m_Records[4];
+    std::vector<uint8_t> m_StreamRecords[4];
+    uint32_t m_StreamRecordStride = 0;
     JobFence m_Job;
     bool m_Uploaded = true;
     uint32_t m_Counts[4] = {};
     GfxBuffer* m_Buffers[4] = {};
     std::vector<MeshParticleInstance> m_Staging;
+    std::vector<uint8_t> m_StagingBytes;
     std::unique_ptr<ComputeBuffer> m_Structured;
     uint32_t m_Bases[4] = {};
     bool m_StructuredResolve = false;

@@ -17,6 +17,8 @@ uniform highp vec4 _MainTex_ST;
 // lowest byte of the last), the mesh drawn taking those from _ParticleInstanceBase on.
 layout(std430, binding = 0) readonly buffer _ParticleInstances { highp uint _ParticleInstanceWords[]; };
 uniform highp float _ParticleInstanceBase;
+// Words of one copy: its 17, then the renderer's custom stream record, if any.
+uniform highp float _ParticleInstanceStride;
 highp vec4 InstanceWords(highp int at)
 {
     return uintBitsToFloat(uvec4(_ParticleInstanceWords[at], _ParticleInstanceWords[at + 1],
@@ -37,7 +39,7 @@ void main()
 {
 #ifdef KOLVI_PARTICLE_INSTANCING
 #ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
-    highp int record = (int(_ParticleInstanceBase + 0.5) + gl_InstanceID) * 17;
+    highp int record = (int(_ParticleInstanceBase + 0.5) + gl_InstanceID) * int(_ParticleInstanceStride + 0.5);
     highp vec4 row0 = InstanceWords(record);
     highp vec4 row1 = InstanceWords(record + 4);
     highp vec4 row2 = InstanceWords(record + 8);
