@@ -616,8 +616,7 @@ void AnimatorControllerPlayable::CatchUpInputs()
                 {
                     const DeferredStep& step = m_DeferredSteps[s];
                     const double by = step.delta * double(advance.speed);
-                    for (uint32_t f = s == first ? 1 : 0; f < step.frames; ++f)
-                        advance.playable->AdvanceTime(by);
+                    advance.playable->AdvanceTimeRepeatedly(by, step.frames - (s == first ? 1u : 0u));
                 }
                 advance.playable->m_LastFrameID = lastFrame;
             }

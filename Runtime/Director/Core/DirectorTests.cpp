@@ -491,6 +491,55 @@ namespace director_tests
         }
     }
 
+    // A run of advances in one call leaves a playable as that many advances one by one: its
+    // time and previous time bit for bit, and its loop, hold, end, normal-advance and time-set
+    // flags, for each wrap mode, across the end, from a set time, and for runs of 0 to 200.
+    TEST_F(DirectorFixture, RepeatedAdvancesEqualAdvancesOneByOne)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t wrap;
+            double duration;
+            double start;
+            bool timeSet;
+            double delta;
+        };
+        const Case cases[] = {
+            {"loop, many wraps", kPlayableWrapLoop, 0.7, 0.1, false, 1.0 / 30.0},
+            {"loop of zero length", kPlayableWrapLoop, 0.0, 0.0, false, 0.05},
+            {"loop backwards", kPlayableWrapLoop, 1.0, 0.5, false, -0.01},
+            {"none reaches the end", kPlayableWrapNone, 1.0, 0.2, false, 0.1},
+            {"hold holds", kPlayableWrapHold, 1.0, 0.3, false, 0.07},
+            {"from a set time", kPlayableWrapLoop, 2.0, 1.5, true, 0.1},
+        };
+        const uint32_t kept = Playable::kLoopedFlag | Playable::kHeldFlag | Playable::kDoneFlag |
+                              Playable::kNormalAdvanceFlag | Playable::kTimeSetFlag;
+        PlayableGraph& graph = MakeGraph(kDirectorUpdateManualTime);
+        for (const Case& c : cases)
+            for (uint64_t times : {0ull, 1ull, 2ull, 17ull, 200ull})
+            {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << times << " advances");
+                TracePlayable* one = Make(graph, "one");
+                TracePlayable* run = Make(graph, "run");
+                for (TracePlayable* p : {one, run})
+                {
+                    p->traced = false;
+                    p->SetWrapMode(c.wrap);
+                    p->SetDuration(c.duration);
+                    p->SetTime(c.start);
+                    if (!c.timeSet)
+                        p->AdvanceTime(0.0);
+                }
+                for (uint64_t k = 0; k < times; ++k)
+                    one->AdvanceTime(c.delta);
+                run->AdvanceTimeRepeatedly(c.delta, times);
+                EXPECT_EQ(run->GetTime(), one->GetTime());
+                EXPECT_EQ(run->GetPreviousTime(), one->GetPreviousTime());
+                EXPECT_EQ(run->GetFlags() & kept, one->GetFlags() & kept);
+            }
+    }
+
     // Holds the walk's visits of its inputs while `hold`, and makes them when asked.
     class HoldingPlayable : public TracePlayable
     {

@@ -241,37 +241,56 @@ void Playable::AdvanceTime(double delta)
     CatchUpIfDeferred();
     SetFlag(kLoopedFlag | kHeldFlag, false);
     if (!HasFlag(kTimeSetFlag))
-    {
-        m_PreviousTime = m_Time;
-        const double t = m_Time + delta;
-        switch (m_WrapMode)
-        {
-        case kPlayableWrapNone:
-            m_Time = t < m_Duration ? t : m_Duration;
-            if (std::fabs(m_Time - m_Duration) <= 1e-30)
-                SetFlag(kDoneFlag, true);
-            break;
-        case kPlayableWrapLoop:
-            if (t >= m_Duration)
-            {
-                SetFlag(kLoopedFlag, true);
-                m_Time = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
-            }
-            else
-                m_Time = t;
-            break;
-        case kPlayableWrapHold:
-            m_Time = t > m_Duration ? m_Duration : t;
-            if (m_Time == m_Duration)
-                SetFlag(kHeldFlag, true);
-            break;
-        default:
-            m_Time = t;
-            break;
-        }
-    }
+        StepTime(delta);
     SetFlag(kNormalAdvanceFlag, !HasFlag(kTimeSetFlag));
     SetFlag(kTimeSetFlag, false);
+}
+
+void Playable::AdvanceTimeRepeatedly(double delta, uint64_t times)
+{
+    if (times == 0)
+        return;
+    Playable::AdvanceTime(delta);
+    // The first advance caught up any held visit and cleared a set time: each further one is
+    // the plain step, and leaves the advance flagged normal.
+    for (uint64_t k = 1; k < times; ++k)
+    {
+        SetFlag(kLoopedFlag | kHeldFlag, false);
+        StepTime(delta);
+    }
+    if (times > 1)
+        SetFlag(kNormalAdvanceFlag, true);
+}
+
+void Playable::StepTime(double delta)
+{
+    m_PreviousTime = m_Time;
+    const double t = m_Time + delta;
+    switch (m_WrapMode)
+    {
+    case kPlayableWrapNone:
+        m_Time = t < m_Duration ? t : m_Duration;
+        if (std::fabs(m_Time - m_Duration) <= 1e-30)
+            SetFlag(kDoneFlag, true);
+        break;
+    case kPlayableWrapLoop:
+        if (t >= m_Duration)
+        {
+            SetFlag(kLoopedFlag, true);
+            m_Time = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
+        }
+        else
+            m_Time = t;
+        break;
+    case kPlayableWrapHold:
+        m_Time = t > m_Duration ? m_Duration : t;
+        if (m_Time == m_Duration)
+            SetFlag(kHeldFlag, true);
+        break;
+    default:
+        m_Time = t;
+        break;
+    }
 }
 
 void Playable::SetJobSafe(bool jobSafe)

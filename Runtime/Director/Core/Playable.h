@@ -189,6 +189,9 @@ class Playable
     virtual void OnPlayStateChanged(int32_t state) {}
     virtual void OnDestroy();
     virtual void AdvanceTime(double delta);
+    // What `times` calls of Playable's own AdvanceTime(delta) in a row do, without a call and a
+    // deferral check for each (a held run of frames catching up).
+    void AdvanceTimeRepeatedly(double delta, uint64_t times);
     virtual bool SetInput(Playable* child, int32_t index, int32_t sourceOutputPort);
     virtual void DisconnectOutput(int32_t port);
     // With kDefersInputsFlag, after its own visit: true when this playable keeps the visit of
@@ -375,6 +378,9 @@ class Playable
     }
 
   private:
+    // The time's step of an advance whose time was not set: the previous time, the new one
+    // wrapped by the wrap mode, and the flags of a loop, a hold or the end.
+    void StepTime(double delta);
     // After every change of the record's inputs (count or storage).
     void SyncInputView();
     static const PlayableInput s_NoInput;
