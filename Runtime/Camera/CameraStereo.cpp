@@ -12,11 +12,16 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -46,6 +51,28 @@ namespace
 
     // The stereo path the camera's two eyes are drawn with in one pass, or multi-pass when
     // they cannot be: both eyes must be wanted and share one target of the path's layout.
+    // A forward camera collects the main directional light's cascaded shadows into a mask
+    // in screen space, built from one view's depth and matrices, which the one-pass eyes do
+    // not share: with a directional light casting shadows, its eyes draw
+    // a pass each. The cull that would name the main light comes after this choice.
+    bool MayCollectScreenSpaceShadows(Camera& camera)
+    {
+        if (camera.GetResolvedRenderingPath() != 1)
+            return false;
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr || !settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps ||
+            settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode == 0)
+            return false;
+        if (!GetBuildSettings().hasShadows || !ShadowsEnabled(true))
+            return false;
+        dynamic_array<Light*> lights(kMemTempAlloc);
+        GetLightManager().GetLights(lights);
+        for (const Light* light : lights)
+            if (light->GetType() == kLightDirectional && light->GetLightData().m_Shadows.m_Type != kShadowNone)
+                return true;
+        return false;
+    }
+
     StereoRenderingPath SinglePassPath(Camera& camera, int targetEye, IVRDevice& device,
                                        CameraStackRenderingState* stack)
     {
@@ -54,6 +81,8 @@ namespace
         const int path = device.GetStereoRenderingPath(&camera);
         RenderTexture* target = StereoEyeTarget(stack, device, 0);
         if (target == nullptr || StereoEyeTarget(stack, device, 1) != target)
+            return kStereoRenderingMultiPass;
+        if (MayCollectScreenSpaceShadows(camera))
             return kStereoRenderingMultiPass;
         const GraphicsCaps& caps = GetGraphicsCaps();
         if (path == kStereoRenderingSinglePass && caps.singlePassStereoMode == kStereoRenderingSinglePass &&

@@ -374,6 +374,40 @@ for layout in separate double-wide array; do
     green "$WORK/eyes-small-lamp-$layout/eye-right.png" 108 115 || fail "small lamp: no $layout light in the right eye at 108,115"
 done
 
+# A sun casting hard shadows (content/XRShadow*Bundle: a small quad 1 m before a wall of
+# quads, the leaning frusta) collects its cascaded shadow in screen space, a mask built from
+# one view's depth and matrices: a stereo camera with such a light draws its eyes a pass
+# each on every stereo path, and each eye's shadow is sampled where that eye's viewport lies
+# in the target (the right half of a double-wide texture starts half-way across). Before,
+# both eyes in one pass lost the shadow, the double-wide right eye took the left eye's
+# frustum and the array's right eye came out empty.
+export TESTXR_EYE_SKEW=0.3
+for path in "separate XRShadowBundle" "double-wide XRShadowDoubleWideBundle" "array XRShadowArrayBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-shadow-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "shadow-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-shadow-$layout" --frames 8 \
+        --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_no_line "Stereo cameras draw both eyes in one pass"
+        probe "shadow-$layout left eye" "$eyes/eye-left.png" "180 128=3 3 3" "160 140=3 3 3" "120 128=228 205 183" \
+            "20 128=51 51 51"
+        probe "shadow-$layout right eye" "$eyes/eye-right.png" "100 128=3 3 3" "80 140=3 3 3" "40 128=228 205 183" \
+            "240 128=51 51 51"
+        if [ "$layout" != separate ]; then
+            for eye in left right; do
+                n=$(differing "$WORK/eyes-shadow-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+                [ "$n" -eq 0 ] || fail "shadow-$layout: the $eye eye differs from the separate one at $n points"
+            done
+        fi
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+unset TESTXR_EYE_SKEW
+
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half
 # (the 256 x 256 eye's middle 228 x 256 into 80 x 90). The left half shows the left eye:
