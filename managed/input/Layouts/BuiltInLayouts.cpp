@@ -16,23 +16,6 @@ namespace KolviEngine::InputSystem
             return std::make_unique<T>();
         }
 
-        const char* const kDeviceLayouts[] = {
-            R"({"name":"MagneticFieldSensor","extend":"Sensor","type":"MagneticFieldSensor","format":"MAGN","displayName":"Magnetic Field","controls":[
-                {"name":"magneticField","layout":"Vector3","offset":0,"format":"VEC3","noisy":true,"displayName":"Magnetic Field"}]})",
-            R"({"name":"LightSensor","extend":"Sensor","type":"LightSensor","format":"LGHT","displayName":"Light","controls":[
-                {"name":"lightLevel","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Light Level"}]})",
-            R"({"name":"PressureSensor","extend":"Sensor","type":"PressureSensor","format":"PRES","displayName":"Pressure","controls":[
-                {"name":"atmosphericPressure","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Atmospheric Pressure"}]})",
-            R"({"name":"ProximitySensor","extend":"Sensor","type":"ProximitySensor","format":"PROX","displayName":"Proximity","controls":[
-                {"name":"distance","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Distance"}]})",
-            R"({"name":"HumiditySensor","extend":"Sensor","type":"HumiditySensor","format":"HUMD","displayName":"Humidity","controls":[
-                {"name":"relativeHumidity","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Relative Humidity"}]})",
-            R"({"name":"AmbientTemperatureSensor","extend":"Sensor","type":"AmbientTemperatureSensor","format":"TEMP","displayName":"Ambient Temperature","controls":[
-                {"name":"ambientTemperature","layout":"Axis","offset":0,"format":"FLT","noisy":true,"displayName":"Ambient Temperature"}]})",
-            R"({"name":"StepCounter","extend":"Sensor","type":"StepCounter","format":"STEP","displayName":"Step Counter","controls":[
-                {"name":"stepCounter","layout":"Integer","offset":0,"format":"INT","noisy":true,"displayName":"Step Counter"}]})",
-        };
-
         using Layouts::InputControlAttribute;
         using Layouts::InputTypeDescription;
 
@@ -567,6 +550,29 @@ namespace KolviEngine::InputSystem
             return sensor;
         }
 
+        // An environment sensor declares its one control on its class, and the device builder
+        // places its state; the class keeps the format of its own events.
+        template <class TDevice>
+        const InputTypeDescription& EnvironmentSensorType(const char* className, const char* displayName,
+                                                          const char* control, const InputTypeDescription& controlClass,
+                                                          const char* controlDisplayName)
+        {
+            static const InputTypeDescription sensor = [&]
+            {
+                InputTypeDescription type = InputTypeDescription::Class<TDevice>(className, SensorType());
+                type.layoutAttribute.emplace();
+                type.layoutAttribute->displayName = displayName;
+                type.layoutAttribute->stateFormat = TDevice::kFormat.ToString();
+                InputControlAttribute value;
+                value.noisy = true;
+                value.displayName = controlDisplayName;
+                type.properties.push_back(
+                    {control, &controlClass, Layouts::InputMemberKind::Property, 0, {value}, false});
+                return type;
+            }();
+            return sensor;
+        }
+
         void RegisterSensorLayouts(Layouts::InputControlLayoutCollection& layouts)
         {
             layouts.RegisterLayout(SensorType());
@@ -585,6 +591,22 @@ namespace KolviEngine::InputSystem
             layouts.RegisterLayout(SensorType<LinearAccelerationState, LinearAccelerationSensor>(
                 {"LinearAccelerationState", "LinearAccelerationSensor", "Linear Acceleration", "acceleration",
                  "Vector3", PrimitiveType::Vector3, "CompensateDirection", "Acceleration"}));
+            const ControlClasses& classes = ControlClasses::Get();
+            layouts.RegisterLayout(EnvironmentSensorType<MagneticFieldSensor>(
+                "MagneticFieldSensor", "Magnetic Field", "magneticField", classes.vector3, "Magnetic Field"));
+            layouts.RegisterLayout(
+                EnvironmentSensorType<LightSensor>("LightSensor", "Light", "lightLevel", classes.axis, "Light Level"));
+            layouts.RegisterLayout(EnvironmentSensorType<PressureSensor>(
+                "PressureSensor", "Pressure", "atmosphericPressure", classes.axis, "Atmospheric Pressure"));
+            layouts.RegisterLayout(EnvironmentSensorType<ProximitySensor>("ProximitySensor", "Proximity", "distance",
+                                                                          classes.axis, "Distance"));
+            layouts.RegisterLayout(EnvironmentSensorType<HumiditySensor>(
+                "HumiditySensor", "Humidity", "relativeHumidity", classes.axis, "Relative Humidity"));
+            layouts.RegisterLayout(EnvironmentSensorType<AmbientTemperatureSensor>(
+                "AmbientTemperatureSensor", "Ambient Temperature", "ambientTemperature", classes.axis,
+                "Ambient Temperature"));
+            layouts.RegisterLayout(EnvironmentSensorType<StepCounter>("StepCounter", "Step Counter", "stepCounter",
+                                                                      classes.integer, "Step Counter"));
         }
 
         const char* const kKeyDisplayNames[Keyboard::kKeyCount] = {"Space",
@@ -1068,8 +1090,6 @@ namespace KolviEngine::InputSystem
             layouts.RegisterLayout(DualShockGamepadType());
             layouts.RegisterLayout(MouseType());
             layouts.RegisterLayout(PenType());
-            for (const char* json : kDeviceLayouts)
-                layouts.RegisterLayout(json);
             layouts.RegisterLayout(KeyboardType());
         }
     } // namespace BuiltInLayouts

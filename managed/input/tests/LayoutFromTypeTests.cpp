@@ -467,7 +467,7 @@ namespace input_layout_from_type_tests
                 {"offset", std::to_string(item.offset)},
                 {"bit", std::to_string(item.bit)},
                 {"sizeInBits", std::to_string(item.sizeInBits)},
-                {"format", item.format.ToString()},
+                {"format", item.format == FourCC() ? "(none)" : item.format.ToString()},
                 {"flags", std::to_string(item.flags)},
                 {"arraySize", std::to_string(item.arraySize)},
                 {"defaultState", item.defaultState.ToString()},
@@ -475,7 +475,7 @@ namespace input_layout_from_type_tests
                 {"maxValue", item.maxValue.ToString()}};
     }
 
-    TEST(LayoutFromType, TheStickDpadAndTouchLayoutsFromTheirClassesEqualTheTextsTheyReplace)
+    TEST(LayoutFromType, TheStickDpadTouchAndEnvironmentSensorLayoutsFromTheirClassesEqualTheTextsTheyReplace)
     {
         RegisterBuiltInControlClasses();
         InputControlLayoutCollection layouts;
@@ -514,6 +514,27 @@ namespace input_layout_from_type_tests
             {"name":"tap","layout":"Button","offset":35,"bit":5,"format":"BIT","displayName":"Tap"},
             {"name":"startTime","layout":"Double","offset":40,"format":"DBL","displayName":"Start Time","synthetic":true},
             {"name":"startPosition","layout":"Vector2","offset":48,"format":"VEC2","displayName":"Start Position","synthetic":true}]})";
+        const auto sensor = [](const char* name, const char* format, const char* display, const char* control,
+                               const char* layout, const char* controlFormat, const char* controlDisplay)
+        {
+            return std::string(R"({"name":")") + name + R"(","extend":"Sensor","type":")" + name + R"(","format":")" +
+                   format + R"(","displayName":")" + display + R"(","controls":[{"name":")" + control +
+                   R"(","layout":")" + layout + R"(","offset":0,"format":")" + controlFormat +
+                   R"(","noisy":true,"displayName":")" + controlDisplay + R"("}]})";
+        };
+        const std::string magnetic = sensor("MagneticFieldSensor", "MAGN", "Magnetic Field", "magneticField", "Vector3",
+                                            "VEC3", "Magnetic Field");
+        const std::string light = sensor("LightSensor", "LGHT", "Light", "lightLevel", "Axis", "FLT", "Light Level");
+        const std::string pressure =
+            sensor("PressureSensor", "PRES", "Pressure", "atmosphericPressure", "Axis", "FLT", "Atmospheric Pressure");
+        const std::string proximity =
+            sensor("ProximitySensor", "PROX", "Proximity", "distance", "Axis", "FLT", "Distance");
+        const std::string humidity =
+            sensor("HumiditySensor", "HUMD", "Humidity", "relativeHumidity", "Axis", "FLT", "Relative Humidity");
+        const std::string temperature = sensor("AmbientTemperatureSensor", "TEMP", "Ambient Temperature",
+                                               "ambientTemperature", "Axis", "FLT", "Ambient Temperature");
+        const std::string steps =
+            sensor("StepCounter", "STEP", "Step Counter", "stepCounter", "Integer", "INT", "Step Counter");
         // Where the derived item differs, and what it holds instead. Items merged from the
         // vector's lose the defined-here flag (8); the dpad's axes take the vector's display
         // names and its unused offsets; the touch press sits on the phase field it reads.
@@ -526,9 +547,13 @@ namespace input_layout_from_type_tests
         struct Row
         {
             const char* layout;
-            const char* json;
+            std::string json;
             const char* base;
             std::vector<Difference> differences;
+        };
+        // A sensor's one control is placed by the device builder, in the format of its class.
+        const auto placed = [](const char* control) {
+            return std::vector<Difference>{{control, "offset", "4294967295"}, {control, "format", "(none)"}};
         };
         const Row rows[] = {
             {"Stick", stick, "Vector2", {{"x", "flags", "0"}, {"y", "flags", "0"}}},
@@ -544,6 +569,13 @@ namespace input_layout_from_type_tests
               {"y", "format", "FLT "},
               {"y", "flags", "4"}}},
             {"Touch", touch, "", {{"press", "offset", "32"}, {"press", "format", "BYTE"}}},
+            {"MagneticFieldSensor", magnetic, "Sensor", placed("magneticField")},
+            {"LightSensor", light, "Sensor", placed("lightLevel")},
+            {"PressureSensor", pressure, "Sensor", placed("atmosphericPressure")},
+            {"ProximitySensor", proximity, "Sensor", placed("distance")},
+            {"HumiditySensor", humidity, "Sensor", placed("relativeHumidity")},
+            {"AmbientTemperatureSensor", temperature, "Sensor", placed("ambientTemperature")},
+            {"StepCounter", steps, "Sensor", placed("stepCounter")},
         };
         for (const Row& row : rows)
         {
@@ -555,6 +587,7 @@ namespace input_layout_from_type_tests
             EXPECT_EQ(derived->typeName, text->typeName);
             EXPECT_EQ(derived->stateFormat, text->stateFormat);
             EXPECT_EQ(derived->flags, text->flags);
+            EXPECT_EQ(derived->storedDisplayName, text->storedDisplayName);
             EXPECT_EQ(layouts.GetControlTypeForLayout(InternedString(row.layout)), derived->type)
                 << "the layout answers its class";
             ASSERT_EQ(derived->controls->size(), text->controls->size());
@@ -581,6 +614,32 @@ namespace input_layout_from_type_tests
                     else
                         EXPECT_EQ(actualFields[field].second, expectedFields[field].second);
                 }
+            }
+            if (std::string_view(row.base) != "Sensor")
+                continue;
+            // The devices built both ways hold their controls' state alike.
+            InputControlLayoutCollection textual;
+            BuiltInLayouts::RegisterAll(textual);
+            textual.RegisterLayout(row.json);
+            const std::unique_ptr<InputDevice> fromText = InputDeviceBuilder(textual).Build(InternedString(row.layout));
+            const std::unique_ptr<InputDevice> fromClass =
+                InputDeviceBuilder(layouts).Build(InternedString(row.layout));
+            EXPECT_EQ(fromClass->stateBlock().format, fromText->stateBlock().format);
+            EXPECT_EQ(fromClass->stateBlock().sizeInBits, fromText->stateBlock().sizeInBits);
+            EXPECT_EQ(fromClass->displayName(), fromText->displayName());
+            ASSERT_EQ(fromClass->allControls().Count(), fromText->allControls().Count());
+            for (int32_t index = 0; index < fromText->allControls().Count(); ++index)
+            {
+                InputControl& expected = *fromText->allControls()[index];
+                InputControl& actual = *fromClass->allControls()[index];
+                SCOPED_TRACE(expected.path());
+                EXPECT_EQ(actual.path(), expected.path());
+                EXPECT_EQ(actual.layout(), expected.layout());
+                EXPECT_EQ(actual.stateBlock().byteOffset, expected.stateBlock().byteOffset);
+                EXPECT_EQ(actual.stateBlock().bitOffset, expected.stateBlock().bitOffset);
+                EXPECT_EQ(actual.stateBlock().sizeInBits, expected.stateBlock().sizeInBits);
+                EXPECT_EQ(actual.stateBlock().format, expected.stateBlock().format);
+                EXPECT_EQ(actual.noisy(), expected.noisy());
             }
         }
     }
@@ -696,6 +755,10 @@ namespace input_layout_from_type_tests
     class Handheld final : public InputDevice
     {
     };
+    // One whose text layout, named like it, builds it.
+    class Remote final : public InputDevice
+    {
+    };
 
     TEST(BuildDevice, EachClassGetsTheLayoutRegisteredForItOrTheOneNamedLikeIt)
     {
@@ -703,6 +766,9 @@ namespace input_layout_from_type_tests
         InputControlLayoutCollection layouts;
         BuiltInLayouts::RegisterAll(layouts);
         layouts.RegisterLayout(R"({"name":"Handheld","controls":[{"name":"trigger","layout":"Button"}]})");
+        InputControlClasses::Register("Remote", [] { return std::unique_ptr<InputControl>(new Remote); });
+        layouts.RegisterLayout(
+            R"({"name":"Remote","type":"Remote","controls":[{"name":"trigger","layout":"Button"}]})");
         struct Row
         {
             const char* what;
@@ -726,8 +792,10 @@ namespace input_layout_from_type_tests
             {"GravitySensor", of.operator()<GravitySensor>(), "GravitySensor", ""},
             {"AttitudeSensor", of.operator()<AttitudeSensor>(), "AttitudeSensor", ""},
             {"LinearAccelerationSensor", of.operator()<LinearAccelerationSensor>(), "LinearAccelerationSensor", ""},
+            {"LightSensor", of.operator()<LightSensor>(), "LightSensor", ""},
+            {"StepCounter", of.operator()<StepCounter>(), "StepCounter", ""},
             // Registered as text, not by class: found by the class's name.
-            {"a layout named like the class", of.operator()<LightSensor>(), "LightSensor", ""},
+            {"a layout named like the class", of.operator()<Remote>(), "Remote", ""},
             {"a named layout of a derived class", of.operator()<Gamepad>("DualShockGamepad"), "DualShockGamepad", ""},
             {"a plain device wanted", of.operator()<InputDevice>("Keyboard"), "Keyboard", ""},
             {"an unregistered class", of.operator()<UnlistedDevice>(), nullptr, "UnlistedDevice"},
@@ -774,8 +842,9 @@ namespace input_layout_from_type_tests
         EXPECT_EQ(layouts.FindLayoutForClass<AxisControl>().ToString(), "Axis") << "registered before Analog";
         EXPECT_EQ(layouts.FindLayoutForClass<StickControl>().ToString(), "Stick");
         EXPECT_EQ(layouts.FindLayoutForClass<TouchControl>().ToString(), "Touch");
-        EXPECT_TRUE(layouts.FindLayoutForClass<LightSensor>().isEmpty()) << "a text layout names no C++ class";
-        EXPECT_TRUE(layouts.FindLayoutForClass<UnlistedDevice>().isEmpty());
+        EXPECT_EQ(layouts.FindLayoutForClass<LightSensor>().ToString(), "LightSensor");
+        layouts.RegisterLayout(R"({"name":"UnlistedDevice"})");
+        EXPECT_TRUE(layouts.FindLayoutForClass<UnlistedDevice>().isEmpty()) << "a text layout names no C++ class";
         EXPECT_EQ(TypeHelpers::SimpleClassName(typeid(UnlistedDevice)), "UnlistedDevice");
         EXPECT_EQ(TypeHelpers::SimpleClassName(typeid(PackedControlList<ButtonControl>)), "PackedControlList");
         LayoutBuilder builder;
