@@ -1126,6 +1126,39 @@ namespace
         EXPECT_FALSE(ConvertParticleMesh(*normalsOnly, geometry));
         normalsOnly->Release();
     }
+
+    // Tangents and UV sets past the first are read by their stored formats too; a set the
+    // mesh lacks stays empty, so that the vertex writer reads the nearest lower one.
+    TEST(MeshParticlesTest, TangentsAndLaterUVSetsAreReadByTheirStoredFormats)
+    {
+        SharedMeshData* data = SharedMeshData::Create(kMemTempAlloc);
+        VertexChannelFormats formats = kDefaultChannelFormats;
+        formats.channels[kShaderChannelTangent] = {kChannelFormatSNorm8, 4};
+        formats.channels[kShaderChannelTexCoord0 + 2] = {kChannelFormatFloat16, 2};
+        const uint32_t channels =
+            kShaderChannelVertexMask | kShaderChannelTangentMask | (1u << (kShaderChannelTexCoord0 + 2));
+        data->vertexData.Resize(2, channels, 0, PackedOrder(), formats);
+        for (uint32_t v = 0; v < 2; ++v)
+        {
+            const int8_t t[4] = {0, 127, 0, -127};
+            std::memcpy(data->vertexData.GetChannelDataPtr(kShaderChannelTangent) +
+                            v * data->vertexData.GetChannelStride(kShaderChannelTangent),
+                        t, sizeof t);
+            const uint16_t uv[2] = {FloatToHalf(0.25f * float(v + 1)), FloatToHalf(0.75f)};
+            std::memcpy(data->vertexData.GetChannelDataPtr(kShaderChannelTexCoord0 + 2) +
+                            v * data->vertexData.GetChannelStride(kShaderChannelTexCoord0 + 2),
+                        uv, sizeof uv);
+        }
+        ParticleMeshGeometry geometry;
+        ASSERT_TRUE(ConvertParticleMeshVertices(*data, geometry));
+        ASSERT_EQ(geometry.tangents.size(), 2u);
+        EXPECT_EQ(geometry.tangents[1].y, 1.0f);
+        EXPECT_EQ(geometry.tangents[1].w, -1.0f);
+        EXPECT_TRUE(geometry.moreUVs[0].empty());
+        EXPECT_EQ(geometry.moreUVs[1], (std::vector<float>{0.25f, 0.75f, 0.5f, 0.75f}));
+        EXPECT_TRUE(geometry.moreUVs[2].empty());
+        data->Release();
+    }
 } // namespace
 
 namespace
