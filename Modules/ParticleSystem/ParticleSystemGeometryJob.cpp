@@ -1812,6 +1812,83 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // What every mesh particle vertex of one job carries besides its position.
+    struct MeshVertexFormat
+    {
+        bool custom = false;
+        bool hasNormal = true, hasTangent = false, hasColor = true;
+        // With custom streams: the record's per-vertex streams.
+        std::vector<MeshRecordPatch> patches;
+    };
+
+    // One particle's copy of its mesh: positions by its transform, normals and tangents by
+    // its normal matrix, the mesh's colours times the particle's, texture coordinates into
+    // its sheet frames; with custom streams its stream record after each vertex, the UV
+    // streams and CornerIndex patched for the vertex. Leaves `out` past the last vertex.
+    void WriteMeshParticleVertices(const MeshVertexFormat& format, const ParticleMeshGeometry& mesh,
+                                   const MeshParticleTransform& t, uint32_t particleColor, const MeshSheetMap sheet[4],
+                                   const std::vector<uint8_t>& record, uint8_t*& out)
+    {
+        const MeshNormalMatrix normalMatrix = MakeMeshNormalMatrix(t);
+        const uint8_t pc[4] = {uint8_t(particleColor), uint8_t(particleColor >> 8), uint8_t(particleColor >> 16),
+                               uint8_t(particleColor >> 24)};
+        const uint32_t meshVertices = uint32_t(mesh.positions.size());
+        for (uint32_t v = 0; v < meshVertices; ++v)
+        {
+            const Vector3f& p = mesh.positions[v];
+            const Vector3f position = t.axisX * p.x + t.axisY * p.y + t.axisZ * p.z + t.translation;
+            Store(out, &position, 12);
+            if (format.hasNormal)
+            {
+                const Vector3f normal = NormalizeOr(normalMatrix.Apply(mesh.normals[v]), Vector3f::zero);
+                Store(out, &normal, 12);
+            }
+            if (format.hasTangent)
+            {
+                // Tangents turn with the normal matrix; their sign is the mesh's.
+                const Vector4f source4 = mesh.tangents.empty() ? Vector4f(0, 0, 0, 0) : mesh.tangents[v];
+                const Vector3f direction =
+                    NormalizeOr(normalMatrix.Apply(Vector3f(source4.x, source4.y, source4.z)), Vector3f::zero);
+                const float tangent[4] = {direction.x, direction.y, direction.z, source4.w};
+                Store(out, tangent, 16);
+            }
+            if (format.hasColor)
+            {
+                uint8_t color[4];
+                std::memcpy(color, &mesh.colors[v], 4);
+                for (int c = 0; c < 4; ++c)
+                    color[c] = uint8_t(((uint32_t(color[c]) + 1) * pc[c]) >> 8);
+                Store(out, color, 4);
+            }
+            if (!format.custom)
+            {
+                float uv[2];
+                sheet[0].Apply(MeshUV(mesh, 0, v), uv);
+                Store(out, uv, 8);
+                continue;
+            }
+            if (!record.empty())
+                std::memcpy(out, record.data(), record.size());
+            for (const MeshRecordPatch& patch : format.patches)
+            {
+                if (patch.stream == uint8_t(ParticleSystemVertexStream::CornerIndex))
+                {
+                    const float number = float(v);
+                    std::memcpy(out + patch.offset, &number, 4);
+                    continue;
+                }
+                const int k = int(patch.stream) - int(ParticleSystemVertexStream::UV0);
+                float uv[2];
+                sheet[k].Apply(MeshUV(mesh, k, v), uv);
+                std::memcpy(out + patch.offset, uv, 8);
+            }
+            out += record.size();
+        }
+    }
+} // namespace
+
 uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                                const std::vector<ParticleMeshGeometry>& meshes, const ParticleQuadSource& source,
                                const uint32_t* order, size_t orderCount, uint32_t vertexLimit, uint32_t indexLimit,
@@ -1849,19 +1926,19 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             indices16[slot] = uint16_t(value);
     };
     // What each vertex carries: the default vertex, or the renderer's custom streams.
-    const bool custom = settings.useCustomVertexStreams;
-    const bool hasNormal = !custom || layout.Has(ParticleSystemVertexStream::Normal);
-    const bool hasTangent = custom && layout.Has(ParticleSystemVertexStream::Tangent);
-    const bool hasColor = !custom || layout.Has(ParticleSystemVertexStream::Color);
-    const uint32_t stride = custom ? layout.vertexStride : kDefaultParticleVertexStride;
+    MeshVertexFormat vertexFormat;
+    vertexFormat.custom = settings.useCustomVertexStreams;
+    vertexFormat.hasNormal = !vertexFormat.custom || layout.Has(ParticleSystemVertexStream::Normal);
+    vertexFormat.hasTangent = vertexFormat.custom && layout.Has(ParticleSystemVertexStream::Tangent);
+    vertexFormat.hasColor = !vertexFormat.custom || layout.Has(ParticleSystemVertexStream::Color);
+    const uint32_t stride = vertexFormat.custom ? layout.vertexStride : kDefaultParticleVertexStride;
     RecordStreamList list;
-    std::vector<MeshRecordPatch> patches;
     // One particle's stream record, written once and copied into each of its vertices.
     std::vector<uint8_t> record;
-    if (custom)
+    if (vertexFormat.custom)
     {
         list = MakeRecordStreamList(layout);
-        patches = MakeMeshRecordPatches(list);
+        vertexFormat.patches = MakeMeshRecordPatches(list);
         record.assign(layout.recordStride, 0);
     }
     const bool sheetFrames = (params.flags & kParticleGeometrySheet) != 0;
@@ -1879,15 +1956,12 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             uint64_t(indexCount) + mesh.indices.size() > indexLimit)
             break;
         const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
-        const MeshNormalMatrix normalMatrix = MakeMeshNormalMatrix(t);
         // The texture sheet maps the mesh's UV sets into the particle's frame.
         const float frame = sheetFrames ? particle.sheetPosition * params.sheetFrameCount : 0.0f;
         MeshSheetMap sheet[4];
         for (int k = 0; k < 4; ++k)
             sheet[k] = MakeMeshSheetMap(params, frame, k);
-        const uint8_t pc[4] = {uint8_t(particle.color), uint8_t(particle.color >> 8), uint8_t(particle.color >> 16),
-                               uint8_t(particle.color >> 24)};
-        if (custom)
+        if (vertexFormat.custom)
         {
             StreamRecordInputs inputs;
             inputs.center = t.translation;
@@ -1899,57 +1973,7 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             uint8_t* at = record.data();
             WriteParticleStreamRecords(list, source, particle, inputs, at);
         }
-        for (uint32_t v = 0; v < meshVertices; ++v)
-        {
-            const Vector3f& p = mesh.positions[v];
-            const Vector3f position = t.axisX * p.x + t.axisY * p.y + t.axisZ * p.z + t.translation;
-            Store(out, &position, 12);
-            if (hasNormal)
-            {
-                const Vector3f normal = NormalizeOr(normalMatrix.Apply(mesh.normals[v]), Vector3f::zero);
-                Store(out, &normal, 12);
-            }
-            if (hasTangent)
-            {
-                // Tangents turn with the normal matrix; their sign is the mesh's.
-                const Vector4f source4 = mesh.tangents.empty() ? Vector4f(0, 0, 0, 0) : mesh.tangents[v];
-                const Vector3f direction =
-                    NormalizeOr(normalMatrix.Apply(Vector3f(source4.x, source4.y, source4.z)), Vector3f::zero);
-                const float tangent[4] = {direction.x, direction.y, direction.z, source4.w};
-                Store(out, tangent, 16);
-            }
-            if (hasColor)
-            {
-                uint8_t color[4];
-                std::memcpy(color, &mesh.colors[v], 4);
-                for (int c = 0; c < 4; ++c)
-                    color[c] = uint8_t(((uint32_t(color[c]) + 1) * pc[c]) >> 8);
-                Store(out, color, 4);
-            }
-            if (!custom)
-            {
-                float uv[2];
-                sheet[0].Apply(MeshUV(mesh, 0, v), uv);
-                Store(out, uv, 8);
-                continue;
-            }
-            if (!record.empty())
-                std::memcpy(out, record.data(), record.size());
-            for (const MeshRecordPatch& patch : patches)
-            {
-                if (patch.stream == uint8_t(ParticleSystemVertexStream::CornerIndex))
-                {
-                    const float number = float(v);
-                    std::memcpy(out + patch.offset, &number, 4);
-                    continue;
-                }
-                const int k = int(patch.stream) - int(ParticleSystemVertexStream::UV0);
-                float uv[2];
-                sheet[k].Apply(MeshUV(mesh, k, v), uv);
-                std::memcpy(out + patch.offset, uv, 8);
-            }
-            out += record.size();
-        }
+        WriteMeshParticleVertices(vertexFormat, mesh, t, particle.color, sheet, record, out);
         for (uint32_t index : mesh.indices)
             writeIndex(indexCount++, vertexCount + index);
         vertexCount += meshVertices;
