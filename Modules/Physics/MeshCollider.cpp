@@ -146,6 +146,16 @@ void MeshCollider::SetIsTrigger(bool trigger)
     Super::SetIsTrigger(trigger);
 }
 
+namespace
+{
+    // Vertices without a single primitive (no triangles, lines or points in any sub-mesh)
+    // make no collision shape: their points are no surface.
+    bool HasShapeToCook(const Mesh& mesh)
+    {
+        return mesh.GetVertexCount() != 0 && mesh.GetPrimitiveCount() != 0;
+    }
+} // namespace
+
 bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
 {
     UnlinkReports();
@@ -155,7 +165,7 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
         return false;
     if (m_MeshUser.GetTarget() != &mesh->GetObjectUsers())
         m_MeshUser.SetTarget(&mesh->GetObjectUsers());
-    if (mesh->GetVertexCount() == 0)
+    if (!HasShapeToCook(*mesh))
         return false;
     if (!m_Convex && GetIsTrigger())
     {
@@ -183,7 +193,7 @@ bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
 bool MeshCollider::RefreshScaledGeometry()
 {
     Mesh* mesh = m_Mesh;
-    if (mesh == nullptr || mesh->GetVertexCount() == 0)
+    if (mesh == nullptr || !HasShapeToCook(*mesh))
         return false;
     p3::Geometry geometry;
     if (ScaledGeometry(*mesh, geometry) != Acquired::Mesh)

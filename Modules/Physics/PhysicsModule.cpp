@@ -118,18 +118,10 @@ namespace
             PhysicsScene* scene = component != nullptr && component->GetGameObjectPtr() != nullptr
                                       ? PhysicsManager::GetSceneOfGameObject(component->GetGameObject())
                                       : PhysicsManager::GetDefaultPhysicsScene();
-            if (scene == nullptr)
-                return false;
-            PhysicsManager::SyncTransformsIfAuto();
-            p3::QueryFilter filter;
-            filter.layerMask = layerMask;
-            const PhysicsManager* manager = GetPhysicsManagerPtr();
-            filter.hitTriggers = manager == nullptr || manager->GetQueriesHitTriggers();
-            filter.hitBackfaces = manager != nullptr && manager->GetQueriesHitBackfaces();
-            p3::QueryHit hit;
-            return scene->GetKitScene().raycast(p3::Vec3{ray.origin.x, ray.origin.y, ray.origin.z},
-                                                p3::Vec3{ray.direction.x, ray.direction.y, ray.direction.z}, distance,
-                                                filter, hit);
+            // A script's ray: a collider the ray starts in (one around the camera) hides nothing.
+            return scene != nullptr &&
+                   PhysicsQuery::RaycastTest(scene->GetHandle(), ray.origin, ray.direction, distance, layerMask,
+                                             QueryTriggerInteraction::UseGlobal);
         }
 
         void AwakePhysicsManager() override

@@ -972,6 +972,32 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A push at a point after a script moved the body's transform: with the automatic sync
+    // the lever is measured from where the transform put the body (a push at its centre does
+    // not turn it), without it from where the body was.
+    TEST_F(PhysicsModuleTest, APushAtAPointAfterATransformWriteLeversFromWhereTheSyncSettingSays)
+    {
+        for (const bool autoSync : {true, false})
+        {
+            SCOPED_TRACE(autoSync ? "auto sync" : "no auto sync");
+            manager->SetAutoSyncTransforms(autoSync);
+            Transform* t = Box("Pushed", Vector3f(0, 10, 0), Vector3f(1, 1, 1), 0, true);
+            Rigidbody* body = BodyOf(t);
+            body->SetUseGravity(false);
+            t->SetPosition(Vector3f(10, 10, 0));
+            ASSERT_TRUE(
+                body->AddForceAtPosition(Vector3f(0, 0, 1), Vector3f(10, 10, 0), Rigidbody::ForceMode::Impulse));
+            Step();
+            EXPECT_GT(body->GetVelocity().z, 0.5f);
+            if (autoSync)
+                EXPECT_NEAR(0.0f, Magnitude(body->GetAngularVelocity()), 1e-4f);
+            else
+                EXPECT_LT(body->GetAngularVelocity().y, -1.0f) << "levered about its old place, 10 m off";
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
+        manager->SetAutoSyncTransforms(false);
+    }
+
     // A kinematic platform slides under a resting box. Written by an animator that steps with
     // the physics, the platform is the body's target: it sweeps there over the step and its
     // friction carries the box. Written by anything else, the platform is put there at once
@@ -1195,6 +1221,42 @@ namespace physics_module_tests
         ASSERT_TRUE(PhysicsService::Get().FindParticleEmitterBody(carrier->GetGameObjectPtr(), found));
         EXPECT_TRUE(found.kinematic);
         EXPECT_FALSE(PhysicsService::Get().FindParticleEmitterBody(Make("Bare")->GetGameObjectPtr(), found));
+    }
+
+    // A flare's occlusion ray is blocked by a collider on its way within its distance and on
+    // its layers, not by one it starts in.
+    TEST_F(PhysicsModuleTest, AFlaresRayIsBlockedByWhatLiesAheadNotByWhatItStartsIn)
+    {
+        PhysicsModule::Initialize();
+        Transform* around = Box("AroundTheCamera", Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+        Box("Ahead", Vector3f(0, 0, 10), Vector3f(1, 1, 1), 8);
+        struct Case
+        {
+            const char* name;
+            float distance;
+            uint32_t layers;
+            bool blocked;
+        };
+        const Case cases[] = {
+            {"past the box ahead", 20, ~0u, true},
+            {"short of it", 5, ~0u, false},
+            {"its layer left out", 20, ~(1u << 8), false},
+        };
+        Ray ray;
+        ray.origin = Vector3f(0, 0, 0);
+        ray.direction = Vector3f(0, 0, 1);
+        for (const Case& c : cases)
+            EXPECT_EQ(c.blocked, PhysicsService::Get().RayBlocked3D(around, ray, c.distance, c.layers)) << c.name;
+        // From the face of the box ahead, into it or out: it hides nothing.
+        for (const float z : {1.0f, -1.0f})
+        {
+            ray.origin = Vector3f(0, 0, 9.5f);
+            ray.direction = Vector3f(0, 0, z);
+            EXPECT_FALSE(PhysicsService::Get().RayBlocked3D(around, ray, 3, ~0u)) << z;
+            ray.origin = Vector3f(0, 0.5f, 10);
+            ray.direction = Vector3f(0, z, 0);
+            EXPECT_FALSE(PhysicsService::Get().RayBlocked3D(around, ray, 3, ~0u)) << z;
+        }
     }
 
     // Particles fall by the settings' gravity, also after a script changed it.
@@ -1676,6 +1738,40 @@ namespace physics_module_tests
         EXPECT_FALSE(cube->GetCollisionMeshData().HasTriangleMesh());
         for (GameObject* go : objects)
             GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(cube);
+    }
+
+    // A mesh of vertices but no primitives gives a mesh collider no shape, convex or not,
+    // without a cook or a message; given triangles, it gets one.
+    TEST_F(PhysicsModuleTest, AMeshWithoutPrimitivesGivesAMeshColliderNoShape)
+    {
+        RegisterMeshClass();
+        physics_test_warnings::ScopedCapture warnings;
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        std::vector<Vector3f> corners(cube->GetVertexCount());
+        cube->GetVertices(corners.data());
+        Mesh* points = MakeMesh("Corners", corners, {});
+        ASSERT_NE(0u, points->GetVertexCount());
+        ASSERT_EQ(0u, points->GetPrimitiveCount());
+        for (const bool convex : {true, false})
+        {
+            SCOPED_TRACE(convex ? "convex" : "triangles");
+            GameObject* go = GameObjectUtility::CreateGameObject("Holder", "Transform", nullptr);
+            auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+            collider->SetConvex(convex);
+            collider->SetSharedMesh(points);
+            EXPECT_EQ(nullptr, collider->GetShape());
+            EXPECT_EQ(0, cooking.cooks);
+            collider->SetSharedMesh(cube);
+            EXPECT_NE(nullptr, collider->GetShape());
+            GameObjectUtility::DestroyObjectHighLevel(go);
+            cooking.cooks = 0;
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+        EXPECT_TRUE(LoggedWarnings().empty());
+        Object::DestroyAndFree(points);
         Object::DestroyAndFree(cube);
     }
 

@@ -628,6 +628,8 @@ bool Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
                       "ignored.");
     if (!m_Actor || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
         return true;
+    // The lever is measured from where the body is, which a moved transform may have changed.
+    PhysicsManager::SyncTransformsIfAuto();
     return m_Actor->addForceAtPosition(RigidbodyToKit(force), RigidbodyToKit(position), RigidbodyKitForceMode(mode));
 }
 
