@@ -304,13 +304,15 @@ namespace KolviEngine::InputSystem
 
             state.controlMagnitudes.resize(state.controls.size(), 0.0f);
             // A class's way of reading its value does not change: the type is looked at once.
-            const size_t known = state.m_ControlIsPlainAxis.size();
-            state.m_ControlIsPlainAxis.resize(state.controls.size(), 0);
+            const size_t known = state.m_BareBitMagnitudes.size();
+            state.m_BareBitMagnitudes.resize(state.controls.size());
             for (size_t c = known; c < state.controls.size(); ++c)
             {
                 const std::type_info& type = typeid(*state.controls[c]);
-                state.m_ControlIsPlainAxis[c] =
-                    type == typeid(AxisControl) || type == typeid(ButtonControl) || type == typeid(KeyControl);
+                if (type != typeid(AxisControl) && type != typeid(ButtonControl) && type != typeid(KeyControl))
+                    continue;
+                const auto& axis = static_cast<const AxisControl&>(*state.controls[c]);
+                state.m_BareBitMagnitudes[c] = {true, {axis.MagnitudeOfValue(0.0f), axis.MagnitudeOfValue(1.0f)}};
             }
             state.compositeMagnitudes.resize(state.composites.size(), 0.0f);
             state.enabledControls.resize(state.controls.size(), false);
@@ -469,7 +471,7 @@ namespace KolviEngine::InputSystem
         interactionStates.clear();
         bindingStates.clear();
         controlMagnitudes.clear();
-        m_ControlIsPlainAxis.clear();
+        m_BareBitMagnitudes.clear();
         compositeMagnitudes.clear();
         controlIndexToBindingIndex.clear();
         actionBindingIndicesAndCounts.clear();
@@ -816,7 +818,8 @@ namespace KolviEngine::InputSystem
             return composites[size_t(compositeBinding.compositeOrCompositeBindingIndex)]->EvaluateMagnitude(context);
         }
         const InputControl& control = *controls[size_t(controlIndex)];
-        if (m_ControlIsPlainAxis[size_t(controlIndex)] != 0)
+        const BareBitMagnitudes& bareBit = m_BareBitMagnitudes[size_t(controlIndex)];
+        if (bareBit.plainAxis)
         {
             // A button's bit, read as the generic path below would read it: at its default
             // state nothing, else the bit's value placed in the control's range. Anything
@@ -833,7 +836,7 @@ namespace KolviEngine::InputSystem
                     const bool bit = Utilities::MemoryHelpers::ReadSingleBit(front + block.byteOffset, block.bitOffset);
                     if (bit == Utilities::MemoryHelpers::ReadSingleBit(defaults + block.byteOffset, block.bitOffset))
                         return 0.0f;
-                    return axis.MagnitudeOfValue(bit ? 1.0f : 0.0f);
+                    return bareBit.ofBit[bit ? 1 : 0];
                 }
         }
         // Looked up once for both reads.

@@ -389,8 +389,16 @@ namespace KolviEngine::InputSystem
         // callback run since: the first phase change it makes takes that value instead of
         // reading the same state again. Cleared by that change, before its listeners run.
         const TriggerState* m_TriggerWithCurrentMagnitude = nullptr;
-        // Per control, set when resolved: 1 where the control is exactly an axis, a button or a
-        // key, whose magnitude a bare bit may give without the generic read (see ComputeMagnitude).
-        std::vector<uint8_t> m_ControlIsPlainAxis;
+        // Per control, set when resolved, where the control is exactly an axis, a button or a
+        // key: the magnitudes its range gives a bare bit of 0 and of 1, for ComputeMagnitude to
+        // take while the control reads its value as that bit. A control's class and range are
+        // fixed once it is built; what may change after (its settings, its processors) is
+        // looked at on every read.
+        struct BareBitMagnitudes
+        {
+            bool plainAxis = false;
+            float ofBit[2] = {0.0f, 0.0f};
+        };
+        std::vector<BareBitMagnitudes> m_BareBitMagnitudes;
     };
 } // namespace KolviEngine::InputSystem
