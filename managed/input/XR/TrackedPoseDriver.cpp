@@ -1,6 +1,8 @@
 #include "input/XR/TrackedPoseDriver.h"
 
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/Transform.h"
+#include "KolviEngine/XRInput.h"
 #include "input/Actions/InputActions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Processors/InputProcessors.h"
@@ -34,6 +36,7 @@ XK_BEGIN_CLASS(kxr::TrackedPoseDriver, "Kolvi.InputSystem.dll", "KolviEngine.Inp
     XK_METHOD(set_updateType, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(PerformUpdate, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(SetLocalTransform, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(Awake, xk::MA_Family)
     XK_METHOD(OnEnable, xk::MA_Family)
     XK_METHOD(OnDisable, xk::MA_Family)
     XK_METHOD(OnDestroy, xk::MA_Family)
@@ -212,8 +215,23 @@ XK_END_CLASS()
         own.manager = nullptr;
     }
 
+    bool TrackedPoseDriver::HasStereoCamera()
+    {
+        const Ref<Camera> camera = GetComponent<Camera>();
+        return camera.raw() != nullptr && camera->get_stereoEnabled();
+    }
+
+    void TrackedPoseDriver::Awake()
+    {
+        // The driver moves a stereo camera itself: the engine's own tracking would fight it.
+        if (HasStereoCamera())
+            KolviEngine::XR::XRDevice::DisableAutoXRCameraTracking(GetComponent<Camera>(), true);
+    }
+
     void TrackedPoseDriver::OnDestroy()
     {
+        if (HasStereoCamera())
+            KolviEngine::XR::XRDevice::DisableAutoXRCameraTracking(GetComponent<Camera>(), false);
         DriverParts().erase(this);
     }
 } // namespace KolviEngine::InputSystem::XR

@@ -6,8 +6,9 @@
 // object is held at the local origin without rotation (for the parts the tracking type applies).
 //
 // The actions are the caller's (native InputAction objects it keeps alive while set); the
-// driver enables the ones it binds and disables them when it lets go. The engine's own XR
-// camera tracking is not switched: no stereo camera tracks by itself here. Main thread.
+// driver enables the ones it binds and disables them when it lets go. A stereo camera on the
+// object has the engine's own XR camera tracking switched off while the driver lives. Main
+// thread.
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Quaternion.h"
@@ -59,6 +60,9 @@ namespace KolviEngine::InputSystem::XR
         virtual void PerformUpdate();
         virtual void SetLocalTransform(KolviEngine::Vector3 position, KolviEngine::Quaternion rotation);
 
+        // A stereo camera on the object stops following the headset by itself while the driver
+        // lives (its automatic XR tracking is off from awake to destroy).
+        void Awake();
         void OnEnable();
         void OnDisable();
         void OnDestroy();
@@ -68,6 +72,8 @@ namespace KolviEngine::InputSystem::XR
         Native& native();
 
       private:
+        // The object has a camera and it renders in stereo.
+        bool HasStereoCamera();
         // Position first, then rotation.
         void BindActions();
         // Each listens to its action's performed values and enables it; nothing when bound
