@@ -109,6 +109,23 @@ namespace KolviEngine::InputSystem::InputControlExtensions
         return control.CompareValue(control.currentStatePtr(), Required(state, "statePtr"));
     }
 
+    std::any ReadValueAsObject(const InputControl& control)
+    {
+        return control.ReadValueFromStateAsObject(control.currentStatePtr());
+    }
+
+    std::any ReadDefaultValueAsObject(const InputControl& control)
+    {
+        return control.ReadValueFromStateAsObject(control.defaultStatePtr());
+    }
+
+    void WriteValueFromObjectIntoEvent(const InputControl& control, LowLevel::InputEventPtr eventPtr,
+                                       const std::any& value)
+    {
+        if (uint8_t* statePtr = GetStatePtrFromStateEvent(control, eventPtr))
+            control.WriteValueFromObjectIntoState(value, statePtr);
+    }
+
     void ReadValueIntoBuffer(const InputControl& control, void* buffer, size_t bufferSize)
     {
         Required(buffer, "buffer");

@@ -11,6 +11,7 @@
 #include "input/Events/InputEvent.h"
 #include "input/Utilities/InputErrors.h"
 
+#include <any>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -37,6 +38,9 @@ namespace KolviEngine::InputSystem
         bool HasValueChangeInState(const InputControl& control, const void* statePtr);
         bool HasValueChangeInEvent(const InputControl& control, LowLevel::InputEventPtr eventPtr);
 
+        // The processed value as an object, from the current or the default state.
+        std::any ReadValueAsObject(const InputControl& control);
+        std::any ReadDefaultValueAsObject(const InputControl& control);
         void ReadValueIntoBuffer(const InputControl& control, void* buffer, size_t bufferSize);
         // The control's current value written into another state (the default state, an event).
         void WriteValueIntoState(const InputControl& control, void* statePtr);
@@ -47,6 +51,10 @@ namespace KolviEngine::InputSystem
         // control's byte offset addresses the control's data in it; null when the event does
         // not hold the control wholly.
         uint8_t* GetStatePtrFromStateEvent(const InputControl& control, LowLevel::InputEventPtr eventPtr);
+        // Writes the value into the control's state inside the event; nothing when the event
+        // does not hold it wholly. The control's errors for a value it cannot take.
+        void WriteValueFromObjectIntoEvent(const InputControl& control, LowLevel::InputEventPtr eventPtr,
+                                           const std::any& value);
         // Adds the control's unprocessed value in `currentStatePtr` to the value the event
         // carries for it (nothing when the event does not hold it): deltas that arrive in
         // several events of one update add up.

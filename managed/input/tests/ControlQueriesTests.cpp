@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +136,44 @@ namespace input_control_queries_tests
         const float before = axis.stateBlock().ReadFloat(eventState);
         AccumulateValueInEvent(axis, axis.currentStatePtr(), whole);
         EXPECT_NEAR(axis.stateBlock().ReadFloat(eventState), before + axis.ReadUnprocessedValue(), 1.0f / 255.0f);
+    }
+
+    TEST(ControlQueries, ValuesAreReadAsObjectsAndWrittenFromObjectsIntoEvents)
+    {
+        Probe probe;
+        probe.Apply({0, 255, 9, 0});
+        auto& count = dynamic_cast<IntegerControl&>(probe["count"]);
+        EXPECT_EQ(std::any_cast<int32_t>(ReadValueAsObject(count)), 9);
+        EXPECT_EQ(std::any_cast<int32_t>(ReadDefaultValueAsObject(count)), 0);
+        EXPECT_FLOAT_EQ(std::any_cast<float>(ReadValueAsObject(probe["axis"])), 1.0f);
+
+        InputEventBuffer buffer;
+        InputEvent* whole = probe.Event(buffer, {0, 0, 0, 0});
+        InputEvent* after = probe.Event(buffer, {5}, 3);
+        struct Row
+        {
+            const char* what;
+            InputEvent* event;
+            std::any value;
+            std::vector<uint8_t> bytes; // the event's state afterwards
+        };
+        const Row rows[] = {
+            {"an integer", whole, std::any(int32_t(12)), {0, 0, 12, 0}},
+            {"a number of another type", whole, std::any(3.0), {0, 0, 3, 0}},
+            {"an event without the control", after, std::any(int32_t(12)), {5}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            WriteValueFromObjectIntoEvent(count, row.event, row.value);
+            const auto* state =
+                reinterpret_cast<const uint8_t*>(row.event) +
+                (row.event == after ? LowLevel::DeltaStateEvent::kDeltaOffset : LowLevel::StateEvent::kStateOffset);
+            EXPECT_EQ(std::vector<uint8_t>(state, state + row.bytes.size()), row.bytes);
+        }
+        EXPECT_THROW(WriteValueFromObjectIntoEvent(count, whole, std::any()), ArgumentNullException);
+        EXPECT_THROW(WriteValueFromObjectIntoEvent(count, LowLevel::InputEventPtr(), std::any(1)),
+                     ArgumentNullException);
     }
 
     TEST(ControlQueries, CopyStateCopiesNoMoreThanTheDevice)
