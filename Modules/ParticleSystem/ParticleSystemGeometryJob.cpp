@@ -994,9 +994,12 @@ namespace
         }
     }
 
-    void EmitPlainBillboards(const ParticleGeometryParameters& params, const QuadJobConstants& constants,
-                             const QuadVertexFormat& format, const ParticleQuadSource& source, const uint32_t* order,
-                             size_t orderCount, const SheetCoordinates& sheet, uint8_t* out)
+    // Kept out of GenerateParticleQuads, so that the general loop's code does not crowd the
+    // registers of this one.
+    [[gnu::noinline]] void EmitPlainBillboards(const ParticleGeometryParameters& params,
+                                               const QuadJobConstants& constants, const QuadVertexFormat& format,
+                                               const ParticleQuadSource& source, const uint32_t* order,
+                                               size_t orderCount, const SheetCoordinates& sheet, uint8_t* out)
     {
         const bool uv = !format.custom || format.records.uv0Only;
         if (format.hasColor && uv)
