@@ -158,9 +158,12 @@ namespace
             PhysicsManager::InterpolateBodies();
     }
 
+    // Only a frame that steps the physics starts its bodies from the world's poses again;
+    // in the frames between, their transforms keep where the interpolation put them.
     void StepResetInterpolatedTransforms()
     {
-        if (IsPlayingThisFrame())
+        const TimeManager* time = GetTimeManagerPtr();
+        if (IsPlayingThisFrame() && time != nullptr && time->HasPendingFixedStep())
             PhysicsManager::ResetInterpolatedTransforms();
     }
 

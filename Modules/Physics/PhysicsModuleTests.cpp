@@ -29,6 +29,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -415,6 +417,91 @@ namespace physics_module_tests
         EXPECT_GT(smooth->GetPosition().y, 19.0f);
         PhysicsManager::InterpolateBodies();
         EXPECT_NEAR(20.0f, smooth->GetPosition().y, 1e-4f) << "interpolating again, from the teleported pose";
+    }
+
+    // The frame's reset of interpolated bodies to the world's poses happens only in frames
+    // with a fixed step due; in the others their transforms stay where the interpolation put
+    // them.
+    TEST_F(PhysicsModuleTest, InterpolatedBodiesAreResetOnlyInFramesWithAFixedStep)
+    {
+        PhysicsModule::Initialize();
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset();
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        const bool wasPlaying = IsPlaying();
+        SetIsPlaying(true);
+        CapturePlayingThisFrame();
+        const PlayerLoopStepFunction reset =
+            PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/PhysicsResetInterpolatedTransformPosition"));
+        ASSERT_NE(nullptr, reset);
+
+        Transform* smooth = Box("Smooth", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        BodyOf(smooth)->SetInterpolation(1);
+        Step(3);
+        const float world = BodyOf(smooth)->GetPosition().y;
+        PhysicsManager::GetDefaultPhysicsScene()->SetLastStep(0.0, 0.02f);
+        PhysicsManager::InterpolateBodies();
+        const float between = smooth->GetPosition().y;
+        ASSERT_GT(between, world + 1e-4f) << "fraction 0: the step's start, above where it fell to";
+
+        ASSERT_TRUE(time->NextFixedStep()) << "the first fixed step after a reset";
+        EXPECT_FALSE(time->NextFixedStep());
+        ASSERT_FALSE(time->HasPendingFixedStep());
+        reset();
+        EXPECT_EQ(between, smooth->GetPosition().y) << "no fixed step this frame";
+
+        time->ResetTime();
+        ASSERT_TRUE(time->HasPendingFixedStep());
+        reset();
+        EXPECT_NEAR(world, smooth->GetPosition().y, 1e-5f) << "a fixed step is due";
+
+        SetIsPlaying(wasPlaying);
+        CapturePlayingThisFrame();
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
+    }
+
+    // Between steps, each interpolation mode puts a moving, turning body's transform: none
+    // leaves the step's end, interpolation goes no further than the step's end however long
+    // ago it was, extrapolation carries the body on by its velocities for the time elapsed.
+    TEST_F(PhysicsModuleTest, ExtrapolationCarriesABodyOnByItsVelocitiesForTheTimeElapsed)
+    {
+        struct Case
+        {
+            const char* name;
+            uint8_t mode;
+            bool extrapolated;
+        };
+        const Case cases[] = {{"none", 0, false}, {"interpolate", 1, false}, {"extrapolate", 2, true}};
+        float z = 0.0f;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Transform* t = Box(c.name, Vector3f(0, 5, z), Vector3f(1, 1, 1), 0, true);
+            z += 5.0f;
+            Rigidbody* body = BodyOf(t);
+            body->SetUseGravity(false);
+            body->SetInterpolation(c.mode);
+            ASSERT_TRUE(body->SetVelocity(Vector3f(2, 0, 0)));
+            ASSERT_TRUE(body->SetAngularVelocity(Vector3f(0, 3, 0)));
+            Step();
+            const Vector3f end = t->GetPosition();
+            const Quaternionf endRotation = t->GetRotation();
+            // No clock: now is 0, so the last step began 0.05 s ago (two and a half steps).
+            PhysicsManager::GetDefaultPhysicsScene()->SetLastStep(-0.05, 0.02f);
+            PhysicsManager::InterpolateBodies();
+            const Vector3f v = body->GetVelocity(), w = body->GetAngularVelocity();
+            const Vector3f expected = c.extrapolated ? end + v * 0.05f : end;
+            EXPECT_NEAR(0.0f, Magnitude(t->GetPosition() - expected), 1e-4f);
+            const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), Magnitude(w) * 0.05f);
+            const Quaternionf expectedRotation = c.extrapolated ? turn * endRotation : endRotation;
+            EXPECT_NEAR(1.0f, std::fabs(Dot(expectedRotation, t->GetRotation())), 1e-5f);
+            EXPECT_NEAR(end.x, body->GetPosition().x, 1e-5f) << "the body itself stays where the step left it";
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
     }
 
     // A kinematic body moved by the physics (MovePosition) is interpolated like any other;
