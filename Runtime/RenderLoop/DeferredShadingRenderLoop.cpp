@@ -1193,7 +1193,9 @@ namespace
             const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
             Vector3f backward(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2));
             backward = Magnitude(backward) > 0.00001f ? Normalize(backward) : Vector3f(0, 0, 0);
-            const Vector3f eye = frame.context->sort.position;
+            // Where the view is seen from: a stereo eye's view is the device's, which need not
+            // stand at the camera's transform.
+            const Vector3f eye = cameraToWorld.GetPosition();
             for (const ReflectionProbeRecord* record : sorted)
             {
                 const Vector3f c = record->box.GetCenter(), e = record->box.GetExtent();
