@@ -80,12 +80,16 @@ namespace
     }
 
     // Keys go to the legacy input only when they change: each key event is also a GUI event.
-    void ReportKey(int32_t code, bool down)
+    void ReportKey(InputManager* input, int32_t code, bool down)
     {
-        InputManager* input = GetInputManagerPtr();
         if (code == 0 || input == nullptr || input->GetKey(code) == down)
             return;
         KolviSetKeyState(code, down);
+    }
+
+    void ReportKey(int32_t code, bool down)
+    {
+        ReportKey(GetInputManagerPtr(), code, down);
     }
 
     int32_t JoystickKey(int32_t joystick, int32_t button)
@@ -285,8 +289,9 @@ void KolviUpdateJoysticks()
     for (int32_t j = count + 1; j <= s_LastJoystickCount; ++j)
         ReleaseJoystick(j);
     s_LastJoystickCount = count;
+    InputManager* input = GetInputManagerPtr();
     for (const AnyJoystickButton& entry : s_AnyJoystick)
-        ReportKey(entry.keyCode, entry.pressed);
+        ReportKey(input, entry.keyCode, entry.pressed);
 }
 
 std::vector<std::string> KolviGetJoystickNames()

@@ -465,13 +465,23 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         return;
     }
     MessageHandler& handler = GetMessageHandler();
-    // Handlers may add or remove components; walk by instance ID snapshot.
-    std::vector<int32_t> ids;
-    ids.reserve(m_Component.size());
-    for (const ComponentPair& pair : m_Component)
-        ids.push_back(pair.component.GetInstanceID());
-    for (int32_t id : ids)
+    // Handlers may add or remove components; walk by instance ID snapshot, held on the stack
+    // for the usual few components (messages go out every frame).
+    constexpr size_t kInlineIDs = 16;
+    int32_t inlineIDs[kInlineIDs];
+    std::vector<int32_t> heapIDs;
+    const size_t count = m_Component.size();
+    int32_t* ids = inlineIDs;
+    if (count > kInlineIDs)
     {
+        heapIDs.resize(count);
+        ids = heapIDs.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = m_Component[i].component.GetInstanceID();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t id = ids[i];
         Object* object = FindObjectByInstanceID(id);
         if (object == nullptr)
             continue;

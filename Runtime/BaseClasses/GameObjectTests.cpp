@@ -297,6 +297,22 @@ TEST_F(GameObjectFixture, MessagesReachOnlyHandlingComponents)
     EXPECT_TRUE(g_GOTestMessageLog.empty());
 }
 
+TEST_F(GameObjectFixture, MessagesReachEveryComponentOfObjectsWithManyOfThem)
+{
+    // The walk's list of components is held on the stack up to 16 and on the heap past it.
+    for (int count : {1, 15, 16, 17, 40})
+    {
+        SCOPED_TRACE(count);
+        GameObject* go = Make("Crowded");
+        for (int i = 0; i < count; ++i)
+            Add<GOTestComponent>(*go);
+        g_GOTestMessageLog.clear();
+        go->SendMessage(kGOTestPing, count, nullptr);
+        EXPECT_EQ(g_GOTestMessageLog,
+                  std::vector<std::string>(size_t(count), "GOTestComponent:" + std::to_string(count)));
+    }
+}
+
 TEST_F(GameObjectFixture, DisabledBehavioursSkipDontSendToDisabledMessages)
 {
     GameObject* go = Make("Gate");

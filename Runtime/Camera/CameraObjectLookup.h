@@ -30,6 +30,9 @@ inline void ReleaseTemporaryTexture(RenderTexture* texture)
 
 inline void ReleaseTemporaryTextureByID(int32_t& id)
 {
+    // 0 names no object: most of a camera's texture slots stay empty every frame.
+    if (id == 0)
+        return;
     ReleaseTemporaryTexture(RenderTextureFromInstanceID(id));
     id = 0;
 }
