@@ -879,9 +879,7 @@ namespace KolviEngine::InputSystem
         if (device == nullptr)
             return control.path();
         InternedString layout = device->internedLayout();
-        const std::string relative =
-            &control == device ? std::string() : control.path().substr(device->path().size() + 1);
-        if (InputManager* manager = InputManager::current(); manager != nullptr && !relative.empty())
+        if (InputManager* manager = InputManager::current(); manager != nullptr && &control != device)
         {
             try
             {
@@ -892,10 +890,7 @@ namespace KolviEngine::InputSystem
                 // A broken base chain (missing or looping) names the device's own layout.
             }
         }
-        std::string path = "<" + layout.ToString() + ">";
-        for (const InternedString& usage : device->usages())
-            path += "{" + usage.ToString() + "}";
-        return path + "/" + relative;
+        return InputControlPath::BuildPath(&control, layout.ToString());
     }
 
     void InteractiveRebinding::OnComplete()

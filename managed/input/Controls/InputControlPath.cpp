@@ -2,7 +2,9 @@
 
 #include "input/Devices/InputDevice.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Utilities/InputErrors.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace KolviEngine::InputSystem::InputControlPath
@@ -416,6 +418,130 @@ namespace KolviEngine::InputSystem::InputControlPath
             for (std::string_view usage : component.usages)
                 usages.emplace_back(usage);
         return usages;
+    }
+
+    bool ComparePathElementToString(std::string_view element, std::string_view text)
+    {
+        size_t e = 0;
+        size_t t = 0;
+        while (e < element.size())
+        {
+            if (element[e] == '*')
+            {
+                if (e + 1 == element.size())
+                    return true;
+                // Skip up to the first following occurrence of the next character, and take it.
+                const char next = LowerChar(element[e + 1]);
+                while (t < text.size() && LowerChar(text[t]) != next)
+                    ++t;
+                if (t == text.size())
+                    return false;
+                e += 2;
+                ++t;
+                continue;
+            }
+            if (t == text.size() || LowerChar(element[e]) != LowerChar(text[t]))
+                return false;
+            ++e;
+            ++t;
+        }
+        return t == text.size();
+    }
+
+    namespace
+    {
+        bool ItemMatches(const Layouts::ControlItem& item, const Component& component)
+        {
+            if (component.hasLayout && !ComparePathElementToString(component.layout, item.layout.ToString()))
+                return false;
+            for (std::string_view usage : component.usages)
+                if (std::none_of(item.usages.begin(), item.usages.end(),
+                                 [&](const InternedString& own)
+                                 { return ComparePathElementToString(usage, own.ToString()); }))
+                    return false;
+            return component.name.empty() || ComparePathElementToString(component.name, item.name.ToString());
+        }
+
+        // Walks the items of `layout` that match the component at `index`; at the last
+        // component each match's layout is a candidate. False when two candidates differ.
+        bool CollectControlLayouts(Layouts::InputControlLayoutCollection& layouts,
+                                   const Layouts::InputControlLayout& layout, std::string_view path, size_t index,
+                                   std::optional<std::string>& candidate, int depth)
+        {
+            Component component;
+            if (layout.controls == nullptr || depth > 32 || !MoveToNextComponent(path, index, component))
+                return true;
+            const bool last = index >= path.size() || (path[index] == '/' && index + 1 == path.size());
+            for (const Layouts::ControlItem& item : *layout.controls)
+            {
+                if (!ItemMatches(item, component))
+                    continue;
+                if (last)
+                {
+                    if (candidate && !EqualsIgnoringCase(*candidate, item.layout.ToString()))
+                        return false;
+                    candidate = item.layout.ToString();
+                    continue;
+                }
+                const std::shared_ptr<Layouts::InputControlLayout> child = layouts.FindOrLoadLayout(item.layout, false);
+                if (child != nullptr && !CollectControlLayouts(layouts, *child, path, index, candidate, depth + 1))
+                    return false;
+            }
+            return true;
+        }
+    } // namespace
+
+    std::optional<std::string> TryGetControlLayout(std::string_view path)
+    {
+        if (path.empty())
+            throw ArgumentNullException("path");
+        if (path.find('/', 1) == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view last = path.substr(path.rfind('/') + 1);
+        if (last.size() >= 2 && last.front() == '<' && last.back() == '>' && last.find('>') == last.size() - 1)
+            return std::string(last.substr(1, last.size() - 2));
+        size_t index = 0;
+        Component device;
+        MoveToNextComponent(path, index, device);
+        if (!device.hasLayout && device.name == "*")
+            throw NotImplementedException("a path whose device is a wildcard has no control layout to look up");
+        if (!device.hasLayout)
+            return std::nullopt;
+        Component next;
+        size_t afterDevice = index;
+        if (!MoveToNextComponent(path, afterDevice, next))
+            return std::nullopt;
+        if (next.name == "*" && !next.hasLayout && next.usages.empty() && !next.hasDisplayName)
+            return std::string("*");
+        if (s_Layouts == nullptr)
+            return std::nullopt;
+        const auto held = s_Layouts->CacheRef();
+        const std::shared_ptr<Layouts::InputControlLayout> layout =
+            s_Layouts->FindOrLoadLayout(InternedString(device.layout), false);
+        if (layout == nullptr)
+            return std::nullopt;
+        std::optional<std::string> candidate;
+        if (!CollectControlLayouts(*s_Layouts, *layout, path, index, candidate, 0))
+            return std::nullopt;
+        return candidate;
+    }
+
+    std::string BuildPath(InputControl* control, std::string_view deviceLayout)
+    {
+        if (control == nullptr)
+            throw ArgumentNullException("control");
+        if (deviceLayout.empty())
+            throw ArgumentNullException("deviceLayout");
+        InputDevice* device = control->device();
+        std::string path = "<" + std::string(deviceLayout) + ">";
+        if (device != nullptr)
+            for (const InternedString& usage : device->usages())
+                path += "{" + usage.ToString() + "}";
+        path += "/";
+        const std::string& own = control->path();
+        if (device != nullptr && control != device && own.size() > device->path().size())
+            path += own.substr(device->path().size() + 1);
+        return path;
     }
 
     void SetLayoutCollection(Layouts::InputControlLayoutCollection* layouts)

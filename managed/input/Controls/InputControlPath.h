@@ -51,6 +51,19 @@ namespace KolviEngine::InputSystem
         // The first component's layout, "*" for a wildcard device, none otherwise.
         std::optional<std::string> TryGetDeviceLayout(std::string_view path);
         std::vector<std::string> TryGetDeviceUsages(std::string_view path);
+        // The layout of the control a path designates, from the layouts (no device needed):
+        // a last component that is only a layout names it; otherwise the device layout's items
+        // are searched component by component (layout, usages and name, "*" wildcards, no
+        // display names). None when the path says nothing, when nothing matches and when
+        // matches disagree; "*" for a wildcard below the device. ArgumentNullException for an
+        // empty path, NotImplementedException for a wildcard device.
+        std::optional<std::string> TryGetControlLayout(std::string_view path);
+        // Ignoring case, with "*" skipping up to the next character of the element (to the
+        // end when it ends the element); both wholly consumed.
+        bool ComparePathElementToString(std::string_view element, std::string_view text);
+        // "<deviceLayout>", "{usage}" for each of the device's usages, "/" and the control's
+        // path below its device. ArgumentNullException for no control or an empty layout.
+        std::string BuildPath(InputControl* control, std::string_view deviceLayout);
 
         enum class HumanReadableStringOptions : int32_t
         {

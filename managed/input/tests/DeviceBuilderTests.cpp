@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace input_builder_tests
@@ -395,6 +397,77 @@ namespace input_builder_tests
         EXPECT_FALSE(InputControlPath::TryGetDeviceLayout("/gamepad1/x").has_value());
         EXPECT_EQ(InputControlPath::TryGetDeviceUsages("<XRController>{LeftHand}/trigger"),
                   std::vector<std::string>{"LeftHand"});
+    }
+
+    TEST(ControlPaths, APathsControlLayoutComesFromTheLayoutsAlone)
+    {
+        InputManager manager; // its layouts are the ones paths look in
+        struct Row
+        {
+            const char* path;
+            std::optional<std::string> layout;
+        };
+        const Row rows[] = {
+            {"<Gamepad>/leftStick/<Vector2>", "Vector2"},
+            {"<Nothing>/x/<Button>", "Button"}, // a closing layout element is the answer, loaded or not
+            {"/x", std::nullopt},
+            {"<Gamepad>", std::nullopt},
+            {"<Gamepad>/", std::nullopt},
+            {"/gamepad1/buttonSouth", std::nullopt},
+            {"<Gamepad>/*", "*"},
+            {"<Gamepad>/buttonSouth", "Button"},
+            {"<gamepad>/LEFTSTICK/x", "Axis"},
+            {"<Gamepad>/leftStick/up", "Button"},
+            {"<Gamepad>/dpad/x", "DpadAxis"},
+            {"<Gamepad>/button*", "Button"},
+            {"<Gamepad>/*Stick", "Stick"},
+            {"<Gamepad>/left*", std::nullopt}, // a stick and buttons disagree
+            {"<Gamepad>/{PrimaryAction}", "Button"},
+            {"<Gamepad>/<Stick>/x", "Axis"},
+            {"<Gamepad>/<Button>", "Button"},
+            {"<Touchscreen>/primaryTouch/position", "Vector2"},
+            {"<Gamepad>/nothing", std::nullopt},
+            {"<Unregistered>/x", std::nullopt},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.path);
+            EXPECT_EQ(InputControlPath::TryGetControlLayout(row.path), row.layout);
+        }
+        EXPECT_THROW(InputControlPath::TryGetControlLayout("*/x"), NotImplementedException);
+        EXPECT_THROW(InputControlPath::TryGetControlLayout(""), ArgumentNullException);
+        EXPECT_EQ(manager.layouts().cacheRefCount(), 0) << "the cache is held for the search only";
+
+        const std::vector<std::tuple<const char*, const char*, bool>> elements = {
+            {"button*", "buttonSouth", true},
+            {"*Stick", "leftstick", true},
+            {"l*t", "left", true},
+            {"a*c", "abd", false},
+            {"", "", true},
+            {"", "x", false},
+            {"x", "", false},
+            {"*", "", true},
+            // A star takes the text up to the first following match only, without going back.
+            {"l*t", "leftStickRight", false},
+        };
+        for (const auto& [element, text, expected] : elements)
+        {
+            SCOPED_TRACE(std::string(element) + " against " + text);
+            EXPECT_EQ(InputControlPath::ComparePathElementToString(element, text), expected);
+        }
+    }
+
+    TEST(ControlPaths, ABuiltPathNamesTheLayoutTheDevicesUsagesAndThePathBelowIt)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        EXPECT_EQ(InputControlPath::BuildPath(pad.leftStick->x, "Gamepad"), "<Gamepad>/leftStick/x");
+        manager.SetDeviceUsage(pad, InternedString("LeftHand"));
+        manager.AddDeviceUsage(pad, InternedString("Player2"));
+        EXPECT_EQ(InputControlPath::BuildPath(pad.buttonSouth, "Pad"), "<Pad>{LeftHand}{Player2}/buttonSouth");
+        EXPECT_EQ(InputControlPath::BuildPath(&pad, "Gamepad"), "<Gamepad>{LeftHand}{Player2}/");
+        EXPECT_THROW(InputControlPath::BuildPath(nullptr, "Gamepad"), ArgumentNullException);
+        EXPECT_THROW(InputControlPath::BuildPath(pad.buttonSouth, ""), ArgumentNullException);
     }
 
     TEST(ControlPaths, SearchesFindControlsByNameAliasUsageLayoutAndWildcard)
