@@ -31,6 +31,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -1344,6 +1346,40 @@ namespace physics_module_tests
             ray.direction = Vector3f(0, z, 0);
             EXPECT_FALSE(PhysicsService::Get().RayBlocked3D(around, ray, 3, ~0u)) << z;
         }
+    }
+
+    // A body whose scene was unloaded while it was kept (its game object refused to go) has
+    // lost its physics scene with it: it is destroyed later without touching that scene.
+    TEST_F(PhysicsModuleTest, ABodyOutlivingItsUnloadedScenesPhysicsIsDestroyedSafely)
+    {
+        PhysicsModule::Initialize();
+        DestroySceneManager();
+        RuntimeSceneManager& scenes = GetSceneManager();
+        scenes.CreateAndActivateEmptyScene();
+        KolviScene* scene = scenes.CreateEmptyScene(RuntimeSceneManager::kLocalPhysics3D);
+        ASSERT_NE(nullptr, scene);
+        const int handle = scene->GetPhysicsScene3D();
+        ASSERT_NE(nullptr, PhysicsManager::GetPhysicsScene(handle));
+        ASSERT_FALSE(PhysicsManager::IsDefaultPhysicsScene(handle));
+        Transform* kept = Box("Kept", Vector3f(0, 5, 0), Vector3f(1, 1, 1));
+        scenes.RemoveRoot(*kept);
+        scenes.AddRoot(*scene, *kept);
+        auto* body =
+            static_cast<Rigidbody*>(GameObjectUtility::AddComponent(kept->GetGameObject(), TypeOf<Rigidbody>()));
+        ASSERT_EQ(PhysicsManager::GetPhysicsScene(handle), body->GetPhysicsScene());
+
+        GameObject& go = kept->GetGameObject();
+        go.SetHideFlags(kDontAllowDestruction);
+        scenes.UnloadSceneInternal(*scene, 0);
+        ASSERT_EQ(1u, LoggedErrors().size()) << "the game object refused to go";
+        LoggedErrors().clear();
+        ASSERT_TRUE(scenes.RemoveScene(*scene));
+        EXPECT_EQ(nullptr, PhysicsManager::GetPhysicsScene(handle)) << "the scene's physics went with it";
+        go.SetHideFlags(0);
+        body->SetMass(2);
+        GameObjectUtility::DestroyObjectHighLevel(&go);
+        DestroySceneManager();
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 
     // Particles fall by the settings' gravity, also after a script changed it.

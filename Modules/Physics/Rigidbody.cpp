@@ -275,7 +275,9 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     const std::vector<Collider*> colliders = ActorColliders(*m_Actor);
     for (Collider* c : colliders)
         c->Cleanup();
-    if (m_Scene)
+    // The body's physics scene may be gone before it: destroyed with a scene unloaded while
+    // the body's game object was kept.
+    if (PhysicsManager::HasPhysicsScene(m_Scene))
         m_Scene->RemoveBody(*this);
     if (GetGameObjectPtr() != nullptr)
         if (Transform* transform = GetGameObject().QueryComponent<Transform>())
