@@ -815,6 +815,34 @@ ParticleVertexLayout BuildVertexLayout(const uint8_t* list, bool useCustomStream
     return layout;
 }
 
+ParticleVertexLayout BuildMeshVertexLayout(bool normals, bool tangents, uint32_t uvSets)
+{
+    ParticleVertexLayout layout;
+    std::fill(std::begin(layout.offsets), std::end(layout.offsets), int16_t(-1));
+    std::fill(std::begin(layout.streams), std::end(layout.streams), uint8_t(ParticleSystemVertexStream::End));
+    uvSets = std::min<uint32_t>(uvSets, 4);
+    int kept = 0;
+    uint32_t offset = 0;
+    const auto add = [&](ParticleSystemVertexStream stream, uint32_t bytes)
+    {
+        layout.streams[kept++] = uint8_t(stream);
+        layout.offsets[int(stream)] = int16_t(offset);
+        offset += bytes;
+    };
+    add(ParticleSystemVertexStream::Position, 12);
+    if (normals)
+        add(ParticleSystemVertexStream::Normal, 12);
+    if (tangents)
+        add(ParticleSystemVertexStream::Tangent, 16);
+    add(ParticleSystemVertexStream::Color, 4);
+    for (uint32_t k = 0; k < uvSets; ++k)
+        add(ParticleSystemVertexStream(uint32_t(ParticleSystemVertexStream::UV0) + k), k == 1 ? 16u : 8u);
+    layout.vertexStride = uint16_t(offset);
+    layout.recordStride = 0;
+    layout.uvStreamCount = uint16_t(uvSets);
+    return layout;
+}
+
 float RandomFromSeed(uint32_t seed)
 {
     const uint32_t x = seed;
@@ -1822,6 +1850,8 @@ namespace
     {
         bool custom = false;
         bool hasNormal = true, hasTangent = false, hasColor = true;
+        // Without custom streams: the UV sets written, set 1 with the sheet's blend and frame.
+        uint32_t uvSets = 1;
         // With custom streams: the record's per-vertex streams.
         std::vector<MeshRecordPatch> patches;
     };
@@ -1832,8 +1862,9 @@ namespace
     // streams and CornerIndex patched for the vertex. Leaves `out` past the last vertex.
     void WriteMeshParticleVertices(const MeshVertexFormat& format, const ParticleMeshGeometry& mesh,
                                    const MeshParticleTransform& t, uint32_t particleColor, const MeshSheetMap sheet[4],
-                                   const std::vector<uint8_t>& record, uint8_t*& out)
+                                   float frame, const std::vector<uint8_t>& record, uint8_t*& out)
     {
+        const float blend[2] = {sheet[1].applies ? frame - std::trunc(frame) : 0.0f, sheet[1].applies ? frame : 0.0f};
         const MeshNormalMatrix normalMatrix = MakeMeshNormalMatrix(t);
         const uint8_t pc[4] = {uint8_t(particleColor), uint8_t(particleColor >> 8), uint8_t(particleColor >> 16),
                                uint8_t(particleColor >> 24)};
@@ -1867,9 +1898,14 @@ namespace
             }
             if (!format.custom)
             {
-                float uv[2];
-                sheet[0].Apply(MeshUV(mesh, 0, v), uv);
-                Store(out, uv, 8);
+                for (uint32_t k = 0; k < format.uvSets; ++k)
+                {
+                    float uv[2];
+                    sheet[k].Apply(MeshUV(mesh, int(k), v), uv);
+                    Store(out, uv, 8);
+                    if (k == 1)
+                        Store(out, blend, 8);
+                }
                 continue;
             }
             if (!record.empty())
@@ -1931,10 +1967,11 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
     // What each vertex carries: the default vertex, or the renderer's custom streams.
     MeshVertexFormat vertexFormat;
     vertexFormat.custom = settings.useCustomVertexStreams;
-    vertexFormat.hasNormal = !vertexFormat.custom || layout.Has(ParticleSystemVertexStream::Normal);
-    vertexFormat.hasTangent = vertexFormat.custom && layout.Has(ParticleSystemVertexStream::Tangent);
-    vertexFormat.hasColor = !vertexFormat.custom || layout.Has(ParticleSystemVertexStream::Color);
-    const uint32_t stride = vertexFormat.custom ? layout.vertexStride : kDefaultParticleVertexStride;
+    vertexFormat.hasNormal = layout.Has(ParticleSystemVertexStream::Normal);
+    vertexFormat.hasTangent = layout.Has(ParticleSystemVertexStream::Tangent);
+    vertexFormat.hasColor = layout.Has(ParticleSystemVertexStream::Color);
+    vertexFormat.uvSets = std::min<uint32_t>(layout.uvStreamCount, 4);
+    const uint32_t stride = layout.vertexStride;
     RecordStreamList list;
     // One particle's stream record, written once and copied into each of its vertices.
     std::vector<uint8_t> record;
@@ -1976,7 +2013,7 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
             uint8_t* at = record.data();
             WriteParticleStreamRecords(list, source, particle, inputs, at);
         }
-        WriteMeshParticleVertices(vertexFormat, mesh, t, particle.color, sheet, record, out);
+        WriteMeshParticleVertices(vertexFormat, mesh, t, particle.color, sheet, frame, record, out);
         for (uint32_t index : mesh.indices)
             writeIndex(indexCount++, vertexCount + index);
         vertexCount += meshVertices;

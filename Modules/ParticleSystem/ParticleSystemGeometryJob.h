@@ -145,6 +145,12 @@ struct ParticleVertexLayout
 ParticleVertexLayout BuildVertexLayout(const uint8_t* list, bool useCustomStreams,
                                        std::vector<uint32_t>* unknown = nullptr);
 
+// The vertex of baked mesh particles without custom streams, from what the renderer's first
+// mesh carries: position, its normal and tangent where it has them, colour, then its UV
+// sets (the highest of sets 0-3 it has and those below), set 1 with the sheet's blend and
+// frame after its (u, v).
+ParticleVertexLayout BuildMeshVertexLayout(bool normals, bool tangents, uint32_t uvSets);
+
 // The renderer settings a job reads (a copy taken when the pass is scheduled).
 struct ParticleSystemRendererSettings
 {

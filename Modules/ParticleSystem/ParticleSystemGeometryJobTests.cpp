@@ -886,6 +886,95 @@ namespace
         }
     }
 
+    // Without custom streams a mesh particle's vertex carries what the renderer's first mesh
+    // has: its normal and tangent where it has them, the colour, then each UV set, set 1
+    // with the sheet's blend and frame (0, 0 where the sheet leaves set 1 alone). The mesh
+    // is the triangle of the custom-stream test, drawn at (10, 0, 0), at sheet frame 5.25 of
+    // a 4 x 2 grid.
+    TEST(MeshParticlesTest, WithoutCustomStreamsTheVertexCarriesTheFirstMeshsChannels)
+    {
+        const float color = []
+        {
+            const uint32_t bits = 0x281E140Au;
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }();
+        struct Case
+        {
+            const char* name;
+            bool normals, tangents;
+            uint32_t uvSets;
+            uint32_t sheetChannels;
+            std::vector<float> vertex1;
+            int colorWord;
+        };
+        const Case cases[] = {
+            {"position and colour alone", false, false, 0, 1, {11, 0, 0, color}, 3},
+            {"the default vertex", true, false, 1, 0, {11, 0, 0, 0, 0, -1, color, 1, 0}, 6},
+            {"normal, tangent, two sets, the sheet on both",
+             true,
+             true,
+             2,
+             3,
+             {11, 0, 0, 0, 0, -1, 1, 0, 0, -1, color, 0.5f, 0, 0.75f, 0, 0.25f, 5.25f},
+             10},
+            {"three sets, the sheet on set 0 alone: set 1 without blend and frame, set 2 its own",
+             true,
+             false,
+             3,
+             1,
+             {11, 0, 0, 0, 0, -1, color, 0.5f, 0, 1, 0, 0, 0, 0.75f, 0.5f},
+             6},
+        };
+        std::vector<ParticleMeshGeometry> meshes(1);
+        meshes[0].positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        meshes[0].normals.assign(3, Vector3f(0, 0, -1));
+        meshes[0].tangents.assign(3, Vector4f(1, 0, 0, -1));
+        meshes[0].colors.assign(3, 0xFFFFFFFFu);
+        meshes[0].uvs = {0, 0, 1, 0, 0, 1};
+        meshes[0].moreUVs[1] = {0.5f, 0.5f, 0.75f, 0.5f, 0.5f, 0.75f};
+        meshes[0].indices = {0, 1, 2};
+        for (const Case& c : cases)
+        {
+            ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            particle.position = Vector3f(10, 0, 0);
+            particle.meshIndex = 0;
+            particle.color = 0x281E140Au;
+            particle.sheetPosition = 5.25f / 8.0f;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            ParticleGeometryParameters params;
+            params.sheetFrameCount = 8.0f;
+            params.flags = 4u | (2u << kParticleGeometryTilesYShift) |
+                           (c.sheetChannels << kParticleGeometryUVChannelShift) | kParticleGeometrySheet;
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::World;
+            const ParticleVertexLayout layout = BuildMeshVertexLayout(c.normals, c.tangents, c.uvSets);
+            const size_t words = c.vertex1.size();
+            ASSERT_EQ(layout.vertexStride, words * 4) << c.name;
+            std::vector<uint8_t> bytes(3 * words * 4);
+            std::vector<uint16_t> indices(3);
+            ASSERT_EQ(GenerateMeshParticles(params, settings, layout, meshes, source, nullptr, 1, 3, 3, bytes.data(),
+                                            indices.data(), ParticleIndexFormat::UInt16),
+                      3u)
+                << c.name;
+            for (size_t w = 0; w < words; ++w)
+            {
+                float got;
+                std::memcpy(&got, bytes.data() + (words + w) * 4, 4);
+                if (int(w) == c.colorWord)
+                    EXPECT_EQ(std::memcmp(&got, &c.vertex1[w], 4), 0) << c.name << " colour";
+                else
+                    EXPECT_NEAR(got, c.vertex1[w], 1e-5f) << c.name << " word " << w;
+            }
+        }
+        // The layout's own figure: normals and three sets take 12 + 12 + 4 + 8 + 16 + 8 bytes.
+        EXPECT_EQ(BuildMeshVertexLayout(true, false, 3).vertexStride, 60);
+    }
+
     // A sprite-list sheet maps a mesh's texture coordinates into the frame's sprite
     // rectangle: set 0 into the frame's sprite, set 1 into the next one's, held to the last
     // sprite; the instance record carries the same rectangle as a scale and an offset.

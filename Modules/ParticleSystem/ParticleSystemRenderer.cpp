@@ -467,13 +467,6 @@ namespace
         VertexChannelsInfo channels;
         const int16_t* offsets = layout.offsets;
         channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat32, 3};
-        if (!customStreams)
-        {
-            channels.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat32, 3};
-            channels.channels[kShaderChannelColor] = ChannelInfo{0, 24, kChannelFormatUNorm8, 4};
-            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 28, kChannelFormatFloat32, 2};
-            return device.GetVertexDeclaration(channels);
-        }
         if (offsets[int(ParticleSystemVertexStream::Normal)] >= 0)
             channels.channels[kShaderChannelNormal] =
                 ChannelInfo{0, uint8_t(offsets[int(ParticleSystemVertexStream::Normal)]), kChannelFormatFloat32, 3};
@@ -483,6 +476,19 @@ namespace
         if (offsets[int(ParticleSystemVertexStream::Color)] >= 0)
             channels.channels[kShaderChannelColor] =
                 ChannelInfo{0, uint8_t(offsets[int(ParticleSystemVertexStream::Color)]), kChannelFormatUNorm8, 4};
+        if (!customStreams)
+        {
+            // Each UV set its own texture coordinate: (u, v), set 1 with the sheet's blend and
+            // frame after them.
+            for (int k = 0; k < 4; ++k)
+            {
+                const int16_t at = offsets[int(ParticleSystemVertexStream::UV0) + k];
+                if (at >= 0)
+                    channels.channels[kShaderChannelTexCoord0 + k] =
+                        ChannelInfo{0, uint8_t(at), kChannelFormatFloat32, uint8_t(k == 1 ? 4 : 2)};
+            }
+            return device.GetVertexDeclaration(channels);
+        }
         // The record streams are packed into texture coordinates of four floats each, in
         // list order.
         const uint32_t recordStart = uint32_t(layout.vertexStride - layout.recordStride);
@@ -1003,6 +1009,20 @@ const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
     for (uint32_t stream : unknown)
         ErrorStringObject(("Unexpected Particle System vertex stream (" + std::to_string(stream) + ")").c_str(),
                           GetInstanceID());
+    // Without custom streams mesh particles carry what their first mesh has.
+    if (m_Settings.renderMode == ParticleRenderMode::Mesh && !m_Settings.useCustomVertexStreams)
+        if (Mesh* mesh = GetParticleMesh(0))
+            if (SharedMeshData* data = mesh->AcquireSharedMeshData())
+            {
+                const VertexData& vertices = data->vertexData;
+                uint32_t uvSets = 0;
+                for (uint32_t k = 0; k < 4; ++k)
+                    if (vertices.HasChannel(kShaderChannelTexCoord0 + int(k)))
+                        uvSets = k + 1;
+                m_Layout = BuildMeshVertexLayout(vertices.HasChannel(kShaderChannelNormal),
+                                                 vertices.HasChannel(kShaderChannelTangent), uvSets);
+                data->Release();
+            }
     m_LayoutValid = true;
     return m_Layout;
 }
@@ -1125,6 +1145,8 @@ void ParticleSystemRenderer::TakeLegacySheetFlip(UVModule& sheet)
 
 void ParticleSystemRenderer::PrepareParticleMeshes()
 {
+    // The mesh vertex follows the first mesh's channels.
+    m_LayoutValid = false;
     int kept = 0;
     for (PPtr<Mesh>& cached : m_ParticleMeshes)
         cached = PPtr<Mesh>();
@@ -1285,9 +1307,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
             if (meshes.empty())
                 continue;
         }
-        // Mesh vertices without custom streams are the default vertex whatever the list says.
-        const uint32_t stride =
-            meshMode && !settings.useCustomVertexStreams ? kDefaultParticleVertexStride : layout.vertexStride;
+        const uint32_t stride = layout.vertexStride;
         ParticleSystemGeometryJobData record;
         record.settings = settings;
         record.settings.pivotBoxMin = pivotBoxMin;
