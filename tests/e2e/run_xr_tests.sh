@@ -408,26 +408,43 @@ for path in "separate XRShadowBundle" "double-wide XRShadowDoubleWideBundle" "ar
 done
 unset TESTXR_EYE_SKEW
 
-# A mirror 2 m ahead in the deferred path (content/XRReflectionBundle), its right half in a
-# baked probe's box (1.2 m wide, blend distance 0.4), the leaning frusta, each eye drawn in a
-# pass of its own: the deferred reflections gather the probe where the mirror lies in its box
-# (its blue and green thirds) and nothing beyond the blend. The eyes stand at the display's
-# poses, not at the camera's transform (10 m behind): whether the eye is inside the probe's
-# box is asked from where the eye sees (before, from the transform, the box's near side was
-# drawn behind the eye and the mirror stayed black).
-export TESTXR_EYE_SKEW=0.3 TESTXR_EYE_LAYOUT=separate TESTXR_EYE_FOLDER=$WORK/eyes-reflection
-rm -rf "$TESTXR_EYE_FOLDER" && mkdir -p "$TESTXR_EYE_FOLDER"
-if run reflection 0 --bundle "$BUNDLES/XRReflectionBundle.app" --home "$WORK/home-reflection" --frames 8 \
-    --screen 160x90@1; then
-    expect_line "errors=0"
-    expect_no_line "Error on graphics thread"
-    expect_line "[XR] TestXR display wrote the eyes of submitted frame"
-    probe "reflection left eye" "$TESTXR_EYE_FOLDER/eye-left.png" "124 128=0 0 0" "172 128=0 0 200" \
-        "196 128=0 255 0" "60 128=255 0 0"
-    probe "reflection right eye" "$TESTXR_EYE_FOLDER/eye-right.png" "60 128=0 0 0" "92 128=0 0 200" \
-        "116 128=0 255 0" "236 128=0 255 0"
-fi
-unset TESTXR_EYE_SKEW TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+# A mirror 2 m ahead in the deferred path (content/XRReflection*Bundle), its right half in a
+# baked probe's box (1.2 m wide, blend distance 0.4), the leaning frusta: the deferred
+# reflections gather the probe where the mirror lies in its box (its blue and green thirds)
+# and nothing beyond the blend, each eye drawn in a pass of its own or both side by side in
+# one pass (each eye's probe box and reflection through that eye's own matrices; before, the
+# one-pass eyes reflected nothing). The eyes stand at the display's poses, not at the
+# camera's transform (10 m behind): whether the eye is inside the probe's box is asked from
+# where the eye sees (before, from the transform, the box's near side was drawn behind the
+# eye and the mirror stayed black).
+export TESTXR_EYE_SKEW=0.3
+for path in "separate XRReflectionBundle" "double-wide XRReflectionDoubleWideBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-reflection-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "reflection-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-reflection-$layout" \
+        --frames 8 --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        if [ "$layout" = double-wide ]; then
+            expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1
+        fi
+        probe "reflection-$layout left eye" "$eyes/eye-left.png" "124 128=0 0 0" "172 128=0 0 200" \
+            "196 128=0 255 0" "60 128=255 0 0"
+        probe "reflection-$layout right eye" "$eyes/eye-right.png" "60 128=0 0 0" "92 128=0 0 200" \
+            "116 128=0 255 0" "236 128=0 255 0"
+        if [ "$layout" != separate ]; then
+            for eye in left right; do
+                n=$(differing "$WORK/eyes-reflection-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+                [ "$n" -eq 0 ] || fail "reflection-$layout: the $eye eye differs from the separate one at $n points"
+            done
+        fi
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+unset TESTXR_EYE_SKEW
 
 # A script asks for both eyes side by side on the screen (mirror view mode 3): the display
 # leaves the screen to the VR device's mirror, which fits each eye's middle into its half

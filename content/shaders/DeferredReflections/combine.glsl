@@ -20,7 +20,13 @@ in highp vec4 vs_CLIP;
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
+#ifdef KOLVI_STEREO_SIDE_BY_SIDE
+    // Both eyes side by side: the reflections are the double-wide target's size, the quad
+    // drawn in each eye's half.
+    highp vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraReflectionsTexture, 0));
+#else
     highp vec2 uv = vs_CLIP.xy / vs_CLIP.w * 0.5 + 0.5;
+#endif
     mediump vec3 reflection = texture(_CameraReflectionsTexture, uv).rgb;
 #ifdef KOLVI_HDR
     SV_Target0 = vec4(reflection, 1.0);
