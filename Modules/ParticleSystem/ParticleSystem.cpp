@@ -1159,8 +1159,11 @@ ParticleModuleSpace ParticleSystem::GetModuleSpace() const
 
 bool ParticleSystem::NeedsPerStepSizes() const
 {
-    return (m_Modules->clampVelocity.GetEnabled() && m_Modules->clampVelocity.NeedsPerStepSizes()) ||
-           m_Modules->collision.GetEnabled();
+    // Every module that reads the current size inside a step needs the size of that step.
+    const ParticleModuleSet& m = *m_Modules;
+    return (m.clampVelocity.GetEnabled() && m.clampVelocity.NeedsPerStepSizes()) || m.collision.GetEnabled() ||
+           (m.lights.GetEnabled() && m.lights.range) || (m.trail.GetEnabled() && m.trail.sizeAffectsLifetime) ||
+           m.trigger.GetEnabled();
 }
 
 void ParticleSystem::UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end)

@@ -578,7 +578,8 @@ class ParticleSystem : public Kolvi::Component
     AABB GetParticleWorldBounds() const;
     // The size stage: current sizes of [first, end) from the size modules.
     void UpdateSizes(ParticleSystemParticles& particles, size_t first, size_t end);
-    // Sizes are needed within the steps (drag by size), not only after them.
+    // Sizes are needed within the steps (drag by size, collision, lights scaled by size, trails
+    // lasting by size, triggers), not only after them.
     bool NeedsPerStepSizes() const;
     void EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float cycleTimeAtEnd, float span,
                        float catchUp);

@@ -25,6 +25,8 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ParticleCollisionRecords.h"
@@ -397,6 +399,54 @@ namespace particle_system_tests
             // In linear space 128 is ((128 / 255 + 0.055) / 1.055)^2.4 * 255 = 55; alpha stays.
             EXPECT_EQ(linear[i], 0xFF00FF37u);
         }
+    }
+
+    // A light scaled by its particle's size takes the size the particle has after the same
+    // step, also in the last of a frame's several steps (0.1 s in steps of at most 0.03 s).
+    TEST_F(ParticleSystemFixture, ParticleLightsScaleByTheSizeOfTheirStep)
+    {
+        RegisterLightingClasses();
+        GameObject* lamp = GameObjectUtility::CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        ASSERT_NE(lamp, nullptr);
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        light->SetRange(10.0f);
+        struct Case
+        {
+            const char* name;
+            bool range;
+        };
+        for (const Case& c : {Case{"range by size", true}, Case{"fixed range", false}})
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem("Lit",
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    Burst(s, 0.0f, 1);
+                                                    ParticleModuleSet& m = s.GetModules();
+                                                    m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                    m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    m.initial.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                    m.size.enabled = true; // factor = age
+                                                    m.lights.enabled = true;
+                                                    m.lights.ratio = 1.0f;
+                                                    m.lights.light = light;
+                                                    m.lights.range = c.range;
+                                                });
+            for (int i = 0; i < 3; ++i)
+                Frame(0.1f);
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(1u, p.array_size());
+            ASSERT_TRUE(p.usesCurrentSize);
+            EXPECT_GT(p.agePercent[0], 20.0f);
+            const std::vector<SharedLightData*>& lights = system->GetModules().lights.GetActiveLights();
+            ASSERT_EQ(1u, lights.size());
+            EXPECT_NEAR(lights[0]->m_Range, c.range ? 10.0f * p.sizeX[0] : 10.0f, 1e-4f);
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+        GameObjectUtility::DestroyObjectHighLevel(lamp);
     }
 
     // The settings that give particles three axes of size or rotation switch those arrays on at
