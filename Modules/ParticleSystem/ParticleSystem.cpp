@@ -13,9 +13,12 @@
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -340,10 +343,149 @@ void ParticleSystem::Deactivate(DeactivateOperation operation)
     RemoveFromManager();
 }
 
+namespace
+{
+    const char kTRSInterestName[] = "gParticleSystemTRSInterest";
+    const char kHierarchyInterestName[] = "gParticleSystemHierarchyInterest";
+    constexpr uint32_t kTRSInterestKinds = TransformChangeKindBit(kChangePosition) |
+                                           TransformChangeKindBit(kChangeRotation) |
+                                           TransformChangeKindBit(kChangeScale);
+    int32_t s_TRSInterest = -1;
+    int32_t s_HierarchyInterest = -1;
+
+    // The interests' indices in the dispatchers of this run, or -1: a dispatcher made anew
+    // since the registration does not know them.
+    int32_t TRSInterest(TransformChangeDispatch*& dispatch)
+    {
+        dispatch = TransformChangeDispatch::Get();
+        if (dispatch == nullptr || s_TRSInterest < 0 ||
+            std::strcmp(dispatch->GetSystemName(s_TRSInterest), kTRSInterestName) != 0)
+            return -1;
+        return s_TRSInterest;
+    }
+
+    int32_t HierarchyInterest(TransformHierarchyChangeDispatch*& dispatch)
+    {
+        dispatch = TransformHierarchyChangeDispatch::Get();
+        if (dispatch == nullptr || s_HierarchyInterest < 0 ||
+            std::strcmp(dispatch->GetSystemName(s_HierarchyInterest), kHierarchyInterestName) != 0)
+            return -1;
+        return s_HierarchyInterest;
+    }
+
+    void SetPlayOnAwakeBelow(Transform& transform, bool playOnAwake)
+    {
+        for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        {
+            Transform& child = transform.GetChild(i);
+            if (GameObject* go = child.GetGameObjectPtr())
+                if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
+                    system->GetReadOnlyState().playOnAwake = playOnAwake;
+            SetPlayOnAwakeBelow(child, playOnAwake);
+        }
+    }
+
+    // A system whose children changed hands its "playOnAwake" to every system below it.
+    void OnParticleHierarchyChanged(const TransformAccess* accesses, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+            if (system != nullptr)
+                SetPlayOnAwakeBelow(*transform, system->GetReadOnlyState().playOnAwake);
+        }
+    }
+} // namespace
+
+void ParticleSystem::RegisterTransformInterests()
+{
+    TransformChangeDispatch* changes = nullptr;
+    if (TRSInterest(changes) < 0 && changes != nullptr)
+        s_TRSInterest = changes->RegisterSystem(kTRSInterestName, kTRSInterestKinds);
+    TransformHierarchyChangeDispatch* hierarchy = nullptr;
+    if (HierarchyInterest(hierarchy) < 0 && hierarchy != nullptr)
+        s_HierarchyInterest =
+            hierarchy->RegisterSystem(kHierarchyInterestName, kHierarchyChildrenChanged, &OnParticleHierarchyChanged);
+}
+
+void ParticleSystem::UnregisterTransformInterests()
+{
+    TransformChangeDispatch* changes = nullptr;
+    if (TRSInterest(changes) >= 0)
+        changes->UnregisterSystem(s_TRSInterest);
+    s_TRSInterest = -1;
+    TransformHierarchyChangeDispatch* hierarchy = nullptr;
+    if (HierarchyInterest(hierarchy) >= 0)
+        hierarchy->UnregisterSystem(s_HierarchyInterest);
+    s_HierarchyInterest = -1;
+}
+
+void ParticleSystem::NoteChangedTransforms()
+{
+    TransformChangeDispatch* dispatch = nullptr;
+    const int32_t index = TRSInterest(dispatch);
+    if (index < 0)
+        return;
+    dynamic_array<TransformAccess> changed;
+    dispatch->GetChangedTransforms(index, changed);
+    for (const TransformAccess& access : changed)
+    {
+        Transform* transform = access.hierarchy->transforms[access.index];
+        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr)
+            system->m_State->refreshTransform = true;
+    }
+}
+
+void ParticleSystem::SetTransformInterests(bool interested)
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr || !transform->HasStorage())
+        return;
+    TransformChangeDispatch* changes = nullptr;
+    const int32_t trs = TRSInterest(changes);
+    TransformHierarchyChangeDispatch* hierarchy = nullptr;
+    const int32_t tree = HierarchyInterest(hierarchy);
+    const TransformAccess access = transform->GetTransformAccess();
+    if (trs >= 0 && changes->IsSystemInterested(*access.hierarchy, access.index, trs) != interested)
+    {
+        changes->SetSystemInterested(*access.hierarchy, access.index, trs, interested);
+        // Changes made while nothing watched were not recorded.
+        if (interested)
+            m_State->refreshTransform = true;
+    }
+    if (tree >= 0 && hierarchy->IsSystemInterested(*access.hierarchy, access.index, tree) != interested)
+        hierarchy->SetSystemInterested(*access.hierarchy, access.index, tree, interested);
+}
+
+bool ParticleSystem::EmitterTransformIsCurrent()
+{
+    const ParticleSystemState& state = *m_State;
+    if (state.refreshTransform || state.resetPreviousPosition)
+        return false;
+    Transform* source = nullptr;
+    if (GetTransformSource(source) != TransformSource::Own)
+        return false;
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr || !transform->HasStorage())
+        return false;
+    TransformChangeDispatch* changes = nullptr;
+    const int32_t trs = TRSInterest(changes);
+    if (trs < 0)
+        return false;
+    const TransformAccess access = transform->GetTransformAccess();
+    return changes->IsSystemInterested(*access.hierarchy, access.index, trs);
+}
+
 void ParticleSystem::AddToManager()
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->Add(*this);
+    SetTransformInterests(true);
     // A scripted emission into a stopped system may come after this frame's updates: its
     // particles are drawn this frame all the same.
     SetRendererVisible(true);
@@ -360,6 +502,7 @@ void ParticleSystem::RemoveFromManager()
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->Remove(*this);
+    SetTransformInterests(false);
 }
 
 void ParticleSystem::ResetSeeds()

@@ -405,6 +405,13 @@ class ParticleSystem : public Kolvi::Component
     // --- The frame pipeline (player-loop steps, main thread) ---
     static void BeginUpdateAll();
     static void EndUpdateAll();
+    // The transform interests ("gParticleSystemTRSInterest": position, rotation and scale;
+    // "gParticleSystemHierarchyInterest": children changed) in the transform dispatchers, made
+    // with the manager and released with it.
+    static void RegisterTransformInterests();
+    static void UnregisterTransformInterests();
+    // Marks for a refresh the systems whose watched transforms changed since the last pass.
+    static void NoteChangedTransforms();
     // The scheduling pass BeginUpdateAll runs with a time multiplier of 1: the time
     // manager's frame deltas times the multiplier go to ScheduleUpdates.
     static void UpdateAll(float timeMultiplier);
@@ -565,8 +572,15 @@ class ParticleSystem : public Kolvi::Component
     float PrepareSimulation(float t);
     float FixedStep() const;
     void UpdateEmitterTransform();
+    // Whether the emitter transform of the last update still holds: the source is the own
+    // transform, which the transform interest watches and which has not changed since, and
+    // neither a refresh nor a reset of the previous position is pending.
+    bool EmitterTransformIsCurrent();
+    // Joining the active list switches the transform interests on, leaving it switches them
+    // off (nothing when the transform's state already matches).
     void AddToManager();
     void RemoveFromManager();
+    void SetTransformInterests(bool interested);
     void StepSimulation(ParticleSystemUpdateData& data, float step);
     // The modules' velocity stage over [first, end) for a step of g, before ageing and
     // integration.

@@ -50,6 +50,7 @@ void CreateParticleSystemManager()
 {
     if (!g_Manager)
         g_Manager = std::make_unique<ParticleSystemManager>();
+    ParticleSystem::RegisterTransformInterests();
 }
 
 void DestroyParticleSystemManager()
@@ -62,4 +63,5 @@ void DestroyParticleSystemManager()
         system->SetActiveIndex(-1);
     }
     g_Manager.reset();
+    ParticleSystem::UnregisterTransformInterests();
 }

@@ -32,6 +32,8 @@
 #include "Runtime/Misc/ParticleCollisionRecords.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -3017,6 +3019,120 @@ namespace particle_system_tests
 
     // The module's start publishes the interface, fills both frame steps and installs the
     // production service; its stop puts everything back.
+    // The index a transform dispatcher gave the named interest, or -1.
+    template <class Dispatch> int32_t InterestIndex(Dispatch& dispatch, int count, const char* name)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (std::string(dispatch.GetSystemName(i)) == name)
+                return i;
+        return -1;
+    }
+
+    // A playing system's transform is watched for moves and for children while the system is
+    // in the active list: leaving it (stopped and empty, deactivated) ends both interests.
+    TEST_F(ParticleSystemFixture, ThePlayingSystemsTransformIsWatchedUntilItLeavesTheActiveList)
+    {
+        TransformChangeDispatch& changes = *TransformChangeDispatch::Get();
+        TransformHierarchyChangeDispatch& hierarchy = *TransformHierarchyChangeDispatch::Get();
+        const int32_t trs = InterestIndex(changes, TransformChangeDispatch::kMaxSystems, "gParticleSystemTRSInterest");
+        const int32_t tree =
+            InterestIndex(hierarchy, TransformHierarchyChangeDispatch::kMaxSystems, "gParticleSystemHierarchyInterest");
+        ASSERT_GE(trs, 0);
+        ASSERT_GE(tree, 0);
+        const auto watched = [&](ParticleSystem& s)
+        {
+            const TransformAccess access = s.GetGameObject().GetComponent<Transform>().GetTransformAccess();
+            const bool moves = changes.IsSystemInterested(*access.hierarchy, access.index, trs);
+            EXPECT_EQ(moves, hierarchy.IsSystemInterested(*access.hierarchy, access.index, tree));
+            return moves;
+        };
+        ParticleSystem* stopping = MakeSystem("Stopping", [](ParticleSystem& s) { NoBursts(s); });
+        ParticleSystem* leaving = MakeSystem("Leaving");
+        EXPECT_TRUE(watched(*stopping));
+        EXPECT_TRUE(watched(*leaving));
+        stopping->Stop();
+        stopping->Clear();
+        Frame();
+        EXPECT_LT(stopping->GetActiveIndex(), 0);
+        EXPECT_FALSE(watched(*stopping));
+        leaving->GetGameObject().Deactivate(kNormalDeactivate);
+        EXPECT_FALSE(watched(*leaving));
+        stopping->Play(true);
+        EXPECT_TRUE(watched(*stopping));
+    }
+
+    // A still emitter keeps the transform of its last update; whatever moves it (itself, an
+    // ancestor's move, turn or scale, a new parent) gives it the moved transform at the next
+    // update, as does a new simulation space read from storage.
+    TEST_F(ParticleSystemFixture, AStillEmitterTakesItsTransformAgainWhenSomethingMovesIt)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(Transform& emitter, Transform& parent, Transform& other)> move;
+        };
+        const Case cases[] = {
+            {"nothing", [](Transform&, Transform&, Transform&) {}},
+            {"its own place", [](Transform& e, Transform&, Transform&) { e.SetLocalPosition(Vector3f(1, 2, 3)); }},
+            {"its own scale", [](Transform& e, Transform&, Transform&) { e.SetLocalScale(Vector3f(2, 1, 1)); }},
+            {"the parent's place", [](Transform&, Transform& p, Transform&) { p.SetPosition(Vector3f(-4, 0, 1)); }},
+            {"the parent's turn",
+             [](Transform&, Transform& p, Transform&) { p.SetLocalRotation(EulerToQuaternion(Vector3f(0, 1.0f, 0))); }},
+            {"the parent's scale", [](Transform&, Transform& p, Transform&) { p.SetLocalScale(Vector3f(3, 3, 3)); }},
+            {"a new parent",
+             [](Transform& e, Transform&, Transform& o) { e.SetParent(&o, Transform::kLocalPositionStays); }},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            Transform* parent = Make(("Parent" + tag).c_str());
+            parent->SetPosition(Vector3f(1, 1, 1));
+            Transform* other = Make(("Other" + tag).c_str());
+            other->SetPosition(Vector3f(0, 5, 0));
+            other->SetLocalRotation(EulerToQuaternion(Vector3f(0.5f, 0, 0)));
+            ParticleSystem* system =
+                MakeSystem(("Still" + tag).c_str(),
+                           [](ParticleSystem& s)
+                           { s.GetReadOnlyState().scalingMode = int32_t(ParticleSystemScalingMode::Hierarchy); },
+                           parent);
+            Transform& emitter = system->GetGameObject().GetComponent<Transform>();
+            for (int i = 0; i < 3; ++i)
+                Frame();
+            c.move(emitter, *parent, *other);
+            Frame();
+            const Matrix4x4f expected = emitter.GetLocalToWorldMatrix();
+            const Matrix4x4f& taken = system->GetState().emitterWorldMatrix;
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(expected.GetPtr()[k], taken.GetPtr()[k]) << k;
+        }
+    }
+
+    // A system whose children change hands its play-on-awake setting to every system below.
+    TEST_F(ParticleSystemFixture, ASystemsNewDescendantsTakeItsPlayOnAwake)
+    {
+        ParticleSystem* top = MakeSystem("Top", [](ParticleSystem& s) { s.GetReadOnlyState().playOnAwake = false; });
+        ParticleSystem* child = MakeSystem("Child", [](ParticleSystem& s) { s.GetReadOnlyState().playOnAwake = true; });
+        ParticleSystem* grandchild = MakeSystem(
+            "Grandchild", [](ParticleSystem& s) { s.GetReadOnlyState().playOnAwake = true; },
+            &child->GetGameObject().GetComponent<Transform>());
+        child->GetGameObject().GetComponent<Transform>().SetParent(&top->GetGameObject().GetComponent<Transform>());
+        EXPECT_FALSE(child->GetReadOnlyState().playOnAwake);
+        EXPECT_FALSE(grandchild->GetReadOnlyState().playOnAwake);
+        // A stopped system is not watched: its children keep their own setting.
+        top->GetReadOnlyState().playOnAwake = true;
+        top->Stop();
+        top->Clear();
+        Frame();
+        ParticleSystem* late = MakeSystem("Late", [](ParticleSystem& s) { s.GetReadOnlyState().playOnAwake = false; });
+        late->Stop();
+        late->Clear();
+        Frame();
+        late->GetGameObject().GetComponent<Transform>().SetParent(&top->GetGameObject().GetComponent<Transform>());
+        EXPECT_FALSE(late->GetReadOnlyState().playOnAwake);
+    }
+
     TEST_F(ParticleSystemFixture, TheModulesStartInstallsItsStepsInterfaceAndService)
     {
         DestroyParticleSystemManager();

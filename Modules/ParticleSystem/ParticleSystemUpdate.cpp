@@ -182,6 +182,9 @@ struct ParticleSystemPipeline
             : m_Systems(systems), m_Done(systems.size(), 0)
         {
         }
+        // Every system takes its transform anew (the pass completes updates whose messages
+        // may move transforms after the changes were gathered).
+        void RefreshAll() { m_Always = true; }
         // Once a frame for each system.
         void Refresh(ParticleSystem& system)
         {
@@ -191,6 +194,10 @@ struct ParticleSystemPipeline
                 if (m_Done[size_t(at)])
                     return;
                 m_Done[size_t(at)] = 1;
+                // The active list's systems are watched: one whose transform did not change
+                // keeps the emitter transform of its last update.
+                if (!m_Always && system.EmitterTransformIsCurrent())
+                    return;
             }
             else
             {
@@ -222,6 +229,7 @@ struct ParticleSystemPipeline
 
         const std::vector<ParticleSystem*>& m_Systems;
         std::vector<char> m_Done;
+        bool m_Always = false;
         std::vector<ParticleSystem*> m_Others;
     };
 
@@ -392,6 +400,9 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
     // computed right after its completion, before those of the systems that follow.
     const bool completesUpdates =
         std::any_of(systems.begin(), systems.end(), [](const ParticleSystem* s) { return s->m_UpdatePending; });
+    NoteChangedTransforms();
+    if (completesUpdates)
+        transforms.RefreshAll();
     for (ParticleSystem* system : systems)
     {
         system->SyncJobs();
@@ -443,7 +454,7 @@ void ParticleSystem::EndUpdateAll()
             continue;
         }
         system.m_State->playState = ParticleSystemPlayState::Stopped;
-        manager->Remove(system);
+        system.RemoveFromManager();
         // Nothing left to draw until it plays or is given particles again.
         system.SetRendererVisible(false);
         if (!wasSubEmitter)
