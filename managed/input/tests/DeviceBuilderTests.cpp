@@ -482,6 +482,8 @@ namespace input_builder_tests
             {"<Gamepad>/{Submit}", pad.buttonSouth},
             {"<Gamepad>/{Primary2DMotion}/up", pad.leftStick->up},
             {"<Gamepad>/<Stick>", pad.leftStick},
+            // The dpad and the sticks are vectors: their layouts are based on the vector's.
+            {"<Gamepad>/<Vector2>", pad.dpad},
             {"<Gamepad>/#(Button North)", pad.buttonNorth},
             {"<Gamepad>/dpad/*", pad.dpad->up},
             {"<Keyboard>/a", nullptr},
@@ -494,6 +496,9 @@ namespace input_builder_tests
         }
         std::vector<InputControl*> buttons;
         EXPECT_EQ(InputControlPath::TryFindControls(device, "<Gamepad>/button*", 0, buttons), 4u);
+        std::vector<InputControl*> vectors;
+        InputControlPath::TryFindControls(device, "<Gamepad>/<Vector2>", 0, vectors);
+        EXPECT_EQ(vectors, (std::vector<InputControl*>{pad.dpad, pad.leftStick, pad.rightStick}));
         EXPECT_EQ(&device["leftStick/y"], pad.leftStick->y);
         EXPECT_THROW(device["leftStick/z"], std::out_of_range);
         EXPECT_THROW(device.GetChildControl(""), ArgumentNullException);
