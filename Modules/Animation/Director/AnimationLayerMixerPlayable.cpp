@@ -80,6 +80,16 @@ void AnimationLayerMixerPlayable::SetLayerAdditive(int32_t layer, bool additive)
         m_Layers[size_t(layer)].additive = additive;
 }
 
+void AnimationLayerMixerPlayable::SetLayer(int32_t layer, float inputWeight, float weight, bool additive)
+{
+    SetInputWeight(layer, inputWeight);
+    ResizeLayers();
+    if (layer < 0 || size_t(layer) >= m_Layers.size())
+        return;
+    m_Layers[size_t(layer)].weight = weight;
+    m_Layers[size_t(layer)].additive = additive;
+}
+
 void AnimationLayerMixerPlayable::SetLayerMask(int32_t layer, const HumanPoseMask& body,
                                                const skeleton::SkeletonMask* mask)
 {

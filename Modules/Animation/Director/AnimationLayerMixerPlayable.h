@@ -38,6 +38,9 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     void SetLayerWeight(int32_t layer, float weight);
     float GetLayerWeight(int32_t layer) const;
     void SetLayerAdditive(int32_t layer, bool additive);
+    // SetInputWeight(layer, inputWeight), SetLayerWeight(layer, weight) and
+    // SetLayerAdditive(layer, additive) in one call (a controller's every frame).
+    void SetLayer(int32_t layer, float inputWeight, float weight, bool additive);
     // Keeps a copy of the skeleton mask (null: none) and asks for a rebinding.
     void SetLayerMask(int32_t layer, const ravelon::HumanPoseMask& body, const ravelon::skeleton::SkeletonMask* mask);
     // The one layer's input when its values reach an output shaped like `output` unchanged (one

@@ -678,6 +678,13 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
     for (uint32_t i = 0; i < m_Constant->m_LayerCount; ++i)
     {
         const LayerConstant& layer = *m_Constant->m_LayerArray[i];
+        const bool additive = layer.m_LayerBlendingMode == kLayerBlendingAdditive;
+        // The base layer is always at full weight.
+        if (i == 0)
+        {
+            m_LayerMixer->SetLayer(0, 1.0f, 1.0f, additive);
+            continue;
+        }
         const float w = m_Memory->m_LayerWeights[i];
         float a = 0.0f;
         if (layer.m_StateMachineIndex < m_Constant->m_StateMachineCount)
@@ -686,9 +693,7 @@ void AnimatorControllerPlayable::ApplyLayerWeights()
             if (layer.m_StateMachineSynchronizedLayerIndex < memory.m_MotionSetCount)
                 a = memory.m_MotionSetAutoWeightArray[layer.m_StateMachineSynchronizedLayerIndex];
         }
-        m_LayerMixer->SetInputWeight(int32_t(i), i == 0 ? 1.0f : w * a);
-        m_LayerMixer->SetLayerWeight(int32_t(i), i == 0 ? 1.0f : w);
-        m_LayerMixer->SetLayerAdditive(int32_t(i), layer.m_LayerBlendingMode == kLayerBlendingAdditive);
+        m_LayerMixer->SetLayer(int32_t(i), w * a, w, additive);
     }
 }
 
@@ -989,14 +994,16 @@ AnimationClipPlayable* AnimatorControllerPlayable::GetSoleClipLeaf(const ValueAr
     if (machine == nullptr || m_LayerMixer->GetSoleUnmaskedLayerInput(output) != machine)
         return nullptr;
     const AnimationPlayable* side = machine->GetSoleFullWeightInput();
+    if (side == nullptr)
+        return nullptr;
     AnimationBlendTreePlayable* tree = nullptr;
     for (StateMachineSide s : {kStateMachineCurrentSide, kStateMachineNextSide})
-        if (side != nullptr && side == machine->GetSideBlendTree(s))
-            tree = machine->GetSideBlendTree(s);
+        if (AnimationBlendTreePlayable* player = machine->GetSideBlendTree(s); player == side)
+            tree = player;
     const AnimationPlayable* leaf = tree != nullptr ? tree->GetSoleFullWeightInput() : nullptr;
     for (int32_t k = 0; leaf != nullptr && k < tree->GetLeafCount(); ++k)
-        if (leaf == tree->GetLeaf(k))
-            return tree->GetLeaf(k);
+        if (AnimationClipPlayable* candidate = tree->GetLeaf(k); candidate == leaf)
+            return candidate;
     return nullptr;
 }
 
