@@ -5,6 +5,8 @@
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace eagl
@@ -315,6 +317,38 @@ namespace eagl
         if (!CurrentContextHasExtension("GL_APPLE_framebuffer_multisample"))
             EXPECT_EQ(GetGLProcAddress("glResolveMultisampleFramebufferAPPLE"), nullptr);
         EXPECT_FALSE(CurrentContextHasExtension("GL_EXT_debug"));
+    }
+
+    TEST_F(EaglTest, ExtensionAnswersMatchTheIndexedListTokenForToken)
+    {
+        // The indexed list is an OpenGL ES 3 query.
+        {
+            auto context = Context::Create(API::GLES3);
+            ASSERT_NE(context, nullptr);
+            ASSERT_TRUE(Context::SetCurrent(context.get()));
+            GLint count = 0;
+            glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            ASSERT_GT(count, 0);
+            std::set<std::string> listed;
+            for (GLint i = 0; i < count; ++i)
+                listed.insert(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))));
+            for (const std::string& name : listed)
+            {
+                EXPECT_TRUE(CurrentContextHasExtension(name.c_str())) << name;
+                // A name cut short or run on is another token.
+                const std::string shorter = name.substr(0, name.size() - 1);
+                if (listed.count(shorter) == 0)
+                    EXPECT_FALSE(CurrentContextHasExtension(shorter.c_str())) << shorter;
+                const std::string tail = name.substr(1);
+                if (listed.count(tail) == 0)
+                    EXPECT_FALSE(CurrentContextHasExtension(tail.c_str())) << tail;
+                EXPECT_FALSE(CurrentContextHasExtension((name + "x").c_str())) << name << "x";
+            }
+            EXPECT_FALSE(CurrentContextHasExtension(""));
+            EXPECT_FALSE(CurrentContextHasExtension(" "));
+            context.reset();
+        }
     }
 
     TEST(LetterboxRect, FitsThePictureWithItsAspectAndCentresIt)

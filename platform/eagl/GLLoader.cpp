@@ -134,25 +134,30 @@ namespace eagl
     {
         if (!extension || eglGetCurrentContext() == EGL_NO_CONTEXT)
             return false;
-        GLint count = 0;
-        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-        if (glGetError() == GL_NO_ERROR && count > 0)
+        // The whole list in one string, which the driver keeps: the loader asks about a score
+        // of extensions, and walking the indexed list costs the driver a walk of its own
+        // table for every index.
+        if (const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)))
         {
-            for (GLint i = 0; i < count; ++i)
-            {
-                const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-                if (e && std::strcmp(e, extension) == 0)
+            const size_t len = std::strlen(extension);
+            if (len == 0)
+                return false;
+            for (const char* p = all; (p = std::strstr(p, extension)) != nullptr; p += len)
+                if ((p == all || p[-1] == ' ') && (p[len] == '\0' || p[len] == ' '))
                     return true;
-            }
             return false;
         }
-        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (!all)
+        // Contexts without the string (core profiles) list their extensions by index.
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        if (glGetError() != GL_NO_ERROR)
             return false;
-        size_t len = std::strlen(extension);
-        for (const char* p = all; (p = std::strstr(p, extension)) != nullptr; p += len)
-            if ((p == all || p[-1] == ' ') && (p[len] == '\0' || p[len] == ' '))
+        for (GLint i = 0; i < count; ++i)
+        {
+            const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            if (e && std::strcmp(e, extension) == 0)
                 return true;
+        }
         return false;
     }
 
