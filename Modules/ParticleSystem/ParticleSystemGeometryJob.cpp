@@ -970,26 +970,44 @@ namespace
         const bool identity =
             std::memcmp(params.particleToVertex.m_Data, Matrix4x4f::identity.m_Data, sizeof(float) * 16) == 0;
         const bool ownSizeY = source.separateAxes && !a.sizeY.empty();
-        const QuadFrame& frame = constants.frame;
-        const Vector4f& plane = params.viewPlane;
+        // Everything the loop reads besides the particles, and where the particles lie, in
+        // locals: the vertex stores go through byte pointers, which could otherwise alias
+        // them and make every particle load them again.
+        const QuadFrame frame = constants.frame;
+        const Vector4f plane = params.viewPlane;
+        const Matrix4x4f toVertex = params.particleToVertex;
+        const float minPerDepth = params.minSizePerDepth, minConstant = params.minSizeConstant;
+        const float maxPerDepth = params.maxSizePerDepth, maxConstant = params.maxSizeConstant;
+        const float roll = constants.roll;
+        float uv[4][2];
+        std::memcpy(uv, sheet.uv[0], sizeof uv);
+        const float* const px = a.positionX.data();
+        const float* const py = a.positionY.data();
+        const float* const pz = a.positionZ.data();
+        const float* const sx = a.sizeX.data();
+        const float* const sy = ownSizeY ? a.sizeY.data() : nullptr;
+        const float* const age = a.agePercent.data();
+        const float* const rotation = a.rotationZ.data();
+        const uint32_t* const colors = a.color.data();
+        const size_t last = source.count - 1;
         for (size_t n = 0; n < orderCount; ++n)
         {
-            const size_t i = order != nullptr ? order[n] : std::min(n, source.count - 1);
-            const Vector3f position(a.positionX[i], a.positionY[i], a.positionZ[i]);
-            const Vector3f center = identity ? position : params.particleToVertex.MultiplyPoint3(position);
-            const float sizeX = a.sizeX[i];
-            const float sizeY = ownSizeY ? a.sizeY[i] : sizeX;
+            const size_t i = order != nullptr ? order[n] : std::min(n, last);
+            const Vector3f position(px[i], py[i], pz[i]);
+            const Vector3f center = identity ? position : toVertex.MultiplyPoint3(position);
+            const float sizeX = sx[i];
+            const float sizeY = sy != nullptr ? sy[i] : sizeX;
             const float depth = plane.x * center.x + plane.y * center.y + plane.z * center.z + plane.w;
-            const float lo = depth * params.minSizePerDepth + params.minSizeConstant;
-            const float hi = depth * params.maxSizePerDepth + params.maxSizeConstant;
+            const float lo = depth * minPerDepth + minConstant;
+            const float hi = depth * maxPerDepth + maxConstant;
             const float m = std::max(std::max(sizeX, sizeY), 0.000001f);
             const float half = lo >= 0.0f ? std::max(m, lo) * 0.5f : 0.0f;
             const float b = hi >= 0.0f ? std::min(half, hi * 0.5f) : half;
             const float f = b == m * 0.5f ? 0.5f : b / m;
-            const bool dead = a.agePercent[i] >= 100.0f;
+            const bool dead = age[i] >= 100.0f;
             const float hx = dead ? 0.0f : sizeX * f;
             const float hy = dead ? 0.0f : sizeY * f;
-            const float rz = a.rotationZ[i] + constants.roll;
+            const float rz = rotation[i] + roll;
             Vector3f x = frame.axis0, y = frame.axis1;
             if (rz != 0.0f)
             {
@@ -997,7 +1015,7 @@ namespace
                 x = frame.axis0 * c - frame.axis1 * sn;
                 y = frame.axis0 * sn + frame.axis1 * c;
             }
-            const uint32_t color = a.color[i];
+            const uint32_t color = colors[i];
             // Unrolled, each coordinate stored from its register: a copy of the whole corner
             // would go through the stack.
 #pragma GCC unroll 4
@@ -1015,7 +1033,7 @@ namespace
                 }
                 if constexpr (WriteUV)
                 {
-                    std::memcpy(out, sheet.uv[0][k], 8);
+                    std::memcpy(out, uv[k], 8);
                     out += 8;
                 }
             }
