@@ -2,6 +2,7 @@
 
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/AudioTypes.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -69,19 +70,23 @@ void AudioListener::RemoveFromAudioManager()
         manager->RemoveAudioListener(this);
 }
 
+void AudioListener::ResolveVelocityUpdateMode()
+{
+    if (m_VelocityUpdateMode == 0)
+        m_VelocityUpdateMode =
+            GetGameObjectPtr() != nullptr ? AudioSource::ResolveVelocityUpdateMode(*GetGameObjectPtr()) : 2;
+}
+
 void AudioListener::Update()
 {
-    // Without a physics module nothing has a rigid body: the listener follows frames.
-    if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = 2;
+    ResolveVelocityUpdateMode();
     if (m_VelocityUpdateMode == 2)
         UpdateListenerAttributes();
 }
 
 void AudioListener::FixedUpdate()
 {
-    if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = 2;
+    ResolveVelocityUpdateMode();
     if (m_VelocityUpdateMode == 1)
         UpdateListenerAttributes();
 }

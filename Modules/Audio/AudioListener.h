@@ -36,6 +36,9 @@ class AudioListener : public AudioBehaviour
     ~AudioListener() override;
 
   private:
+    // Once, on the first Update or FixedUpdate.
+    void ResolveVelocityUpdateMode();
+
     Vector3f m_LastPosition = Vector3f::zero;
     Vector3f m_Velocity = Vector3f::zero;
     int m_VelocityUpdateMode = 0;

@@ -8,6 +8,8 @@
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/SoundChannel.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
 
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -417,6 +420,56 @@ namespace audio_module_tests
             AudioSource::ComputeReverbMix(c.curve, c.bypass, mix, level);
             EXPECT_NEAR(mix, c.mix, 1e-6f) << c.curve;
             EXPECT_NEAR(level, c.level, 1) << c.curve;
+        }
+    }
+
+    // A 3D rigid body under a source or listener: on its own game object the body's velocity
+    // is the source's; on it or an ancestor it makes the object follow in fixed steps; without
+    // one (or without physics) the object follows per frame.
+    TEST_F(AudioModuleTest, ARigidBodyDecidesASourcesVelocityAndWhenItFollows)
+    {
+        struct Bodies : NullPhysicsService
+        {
+            Object* carrier = nullptr;
+            bool RigidbodyVelocity3D(Object* gameObject, float velocity[3]) override
+            {
+                if (gameObject != carrier)
+                    return false;
+                velocity[0] = 3.0f;
+                velocity[1] = 0.0f;
+                velocity[2] = -1.0f;
+                return true;
+            }
+        } bodies;
+        Transform* carrier = Make("Carrier");
+        Transform* child = Make("Child", carrier);
+        Transform* plain = Make("Plain");
+        bodies.carrier = carrier->GetGameObjectPtr();
+        struct Case
+        {
+            const char* name;
+            Transform* object;
+            bool physics;
+            int mode;
+            bool ownVelocity;
+        };
+        const Case cases[] = {
+            {"on the body", carrier, true, 1, true},
+            {"below the body", child, true, 1, false},
+            {"away from it", plain, true, 2, false},
+            {"on the body, no physics", carrier, false, 2, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::optional<ScopedService<PhysicsService>> installed;
+            if (c.physics)
+                installed.emplace(&bodies);
+            EXPECT_EQ(c.mode, AudioSource::ResolveVelocityUpdateMode(c.object->GetGameObject()));
+            Vector3f velocity;
+            ASSERT_EQ(c.ownVelocity, AudioSource::RigidbodyVelocity(c.object->GetGameObject(), velocity));
+            if (c.ownVelocity)
+                EXPECT_EQ(Vector3f(3.0f, 0.0f, -1.0f), velocity);
         }
     }
 

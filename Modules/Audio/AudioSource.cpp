@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
@@ -521,11 +522,28 @@ float AudioSource::ComputeDoppler(float dopplerLevel, float dopplerFactor, float
     return 1.0f - spatialBlend + spatialBlend * f;
 }
 
+bool AudioSource::RigidbodyVelocity(GameObject& gameObject, Vector3f& velocity)
+{
+    float v[3];
+    if (!PhysicsService::Get().RigidbodyVelocity3D(&gameObject, v))
+        return false;
+    velocity = Vector3f(v[0], v[1], v[2]);
+    return true;
+}
+
+int AudioSource::ResolveVelocityUpdateMode(GameObject& gameObject)
+{
+    Vector3f unused;
+    for (Transform* t = gameObject.QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+        if (t->GetGameObjectPtr() != nullptr && RigidbodyVelocity(*t->GetGameObjectPtr(), unused))
+            return 1;
+    return 2;
+}
+
 int AudioSource::VelocityUpdateMode()
 {
-    // Without a physics module no game object has a rigid body: velocities come from frames.
     if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = 2;
+        m_VelocityUpdateMode = GetGameObjectPtr() != nullptr ? ResolveVelocityUpdateMode(*GetGameObjectPtr()) : 2;
     return m_VelocityUpdateMode;
 }
 
@@ -536,7 +554,9 @@ void AudioSource::UpdateParameters()
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f::zero;
     TimeManager* time = GetTimeManagerPtr();
     const float invDelta = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
-    m_Cache.velocity = m_HasPreviousPosition ? (position - m_PreviousPosition) * invDelta : Vector3f::zero;
+    // A rigid body's own velocity; otherwise the way the transform went since last time.
+    if (GetGameObjectPtr() == nullptr || !RigidbodyVelocity(*GetGameObjectPtr(), m_Cache.velocity))
+        m_Cache.velocity = m_HasPreviousPosition ? (position - m_PreviousPosition) * invDelta : Vector3f::zero;
     if (!std::isfinite(m_Cache.velocity.x) || !std::isfinite(m_Cache.velocity.y) || !std::isfinite(m_Cache.velocity.z))
         m_Cache.velocity = Vector3f::zero;
     m_PreviousPosition = position;

@@ -163,6 +163,11 @@ class AudioSource : public AudioBehaviour
                                     float rolloffScale, const AnimationCurve& customCurve);
     // Reverb-zone mix and level (millibels) of a curve value.
     static void ComputeReverbMix(float curveValue, bool bypassReverbZones, float& mix, int32_t& level);
+    // The velocity of the 3D rigid body on the game object itself, false without one.
+    static bool RigidbodyVelocity(GameObject& gameObject, Vector3f& velocity);
+    // When a source or listener follows its game object: 1, in fixed steps, when the object
+    // or an ancestor carries a 3D rigid body (its motion comes in steps), else 2, per frame.
+    static int ResolveVelocityUpdateMode(GameObject& gameObject);
     // The Doppler pitch factor.
     static float ComputeDoppler(float dopplerLevel, float dopplerFactor, float spatialBlend,
                                 const Vector3f& relativeVelocity, const Vector3f& relativePosition);

@@ -98,6 +98,19 @@ namespace
             gravity[2] = g.z;
         }
 
+        bool RigidbodyVelocity3D(Object* gameObject, float velocity[3]) override
+        {
+            GameObject* go = dynamic_kolvi_object_cast<GameObject>(gameObject);
+            Rigidbody* rigidbody = go != nullptr ? go->QueryComponent<Rigidbody>() : nullptr;
+            if (rigidbody == nullptr)
+                return false;
+            const Vector3f v = rigidbody->GetVelocity();
+            velocity[0] = v.x;
+            velocity[1] = v.y;
+            velocity[2] = v.z;
+            return true;
+        }
+
         bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) override
         {
             GameObject* go = dynamic_kolvi_object_cast<GameObject>(gameObject);

@@ -114,6 +114,9 @@ class PhysicsService
     virtual bool FindParticleEmitterBody(Object* gameObject, ParticleEmitterBody& body) = 0;
     // The physics settings' gravity (m/s^2), by which particles fall too.
     virtual void Gravity3D(float gravity[3]) = 0;
+    // The linear velocity of the rigid body on the game object itself (an audio source's
+    // Doppler); false without one.
+    virtual bool RigidbodyVelocity3D(Object* gameObject, float velocity[3]) = 0;
 
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
@@ -174,6 +177,7 @@ class NullPhysicsService : public PhysicsService
         gravity[1] = -9.81f;
         gravity[2] = 0.0f;
     }
+    bool RigidbodyVelocity3D(Object*, float[3]) override { return false; }
     void AwakePhysicsManager() override {}
     std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh&, bool, std::string& error) override
     {
