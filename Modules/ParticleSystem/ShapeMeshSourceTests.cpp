@@ -327,6 +327,59 @@ namespace shape_mesh_source_tests
         EXPECT_TRUE(ShapeWarnings().empty());
     }
 
+    // The procedural box of a mesh-like shape holds every particle it starts, with the
+    // shape's own transform, a normal offset either way and any placement; a sprite's box is
+    // its triangle mesh's.
+    TEST_F(ShapeMeshFixture, ProceduralBoundsHoldEveryStartOnAMeshOrSprite)
+    {
+        const std::vector<Vector3f> corners = {{4, 1, -2}, {6, 1, -2}, {6, 3, -1}, {4, 3, 1}};
+        Mesh* mesh = MakeMesh(corners, {{kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}}});
+        const std::vector<Vector3f> normals(4, Vector3f(0.0f, 0.0f, 1.0f));
+        mesh->SetNormals(normals.data(), normals.size());
+        Sprite* sprite = Object::Produce<Sprite>();
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        sprite->GetRenderData().SetTriangleMesh(corners.data(), 4, indices, 6);
+        struct Case
+        {
+            ParticleShapeType type;
+            ShapeMeshPlacement placement;
+            float normalOffset;
+        };
+        for (const Case& c : {Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Triangle, 0.0f},
+                              Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Vertex, 0.0f},
+                              Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Edge, 1.5f},
+                              Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Triangle, -2.0f},
+                              Case{ParticleShapeType::Sprite, ShapeMeshPlacement::Triangle, 0.0f}})
+        {
+            SCOPED_TRACE("type " + std::to_string(int(c.type)) + " placement " + std::to_string(int(c.placement)) +
+                         " offset " + std::to_string(c.normalOffset));
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(c.type);
+            shape.placementMode = int32_t(c.placement);
+            shape.meshNormalOffset = c.normalOffset;
+            shape.mesh = mesh;
+            shape.sprite = sprite;
+            shape.position = Vector3f(1.0f, -2.0f, 0.5f);
+            shape.rotation = Vector3f(20.0f, 70.0f, -30.0f);
+            shape.scale = Vector3f(2.0f, 0.5f, 1.0f);
+            shape.AcquireSources(nullptr);
+            ASSERT_FALSE(shape.GetMeshSource().Empty());
+            Vector3f min(0.0f, 0.0f, 0.0f), max(0.0f, 0.0f, 0.0f);
+            shape.CalculateProceduralBounds(min, max, Vector3f(1.0f, 1.0f, 1.0f), 0.0f, 0.0f);
+            const std::vector<Vector3f> starts = EmitPositions(shape, 400);
+            ASSERT_EQ(starts.size(), 400u);
+            for (const Vector3f& at : starts)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    ASSERT_GE(at[axis], min[axis] - 1e-4f) << "axis " << axis;
+                    ASSERT_LE(at[axis], max[axis] + 1e-4f) << "axis " << axis;
+                }
+        }
+        EXPECT_TRUE(ShapeWarnings().empty());
+        Object::DestroyAndFree(sprite);
+    }
+
     TEST_F(ShapeMeshFixture, SequentialVertexModesWalkTheVerticesAcrossEmissions)
     {
         Mesh* mesh = MakeMesh(Line(3), {{kPrimitiveTriangles, {0, 1, 2}}});

@@ -317,6 +317,8 @@ void ShapeModule::ReleaseSources()
     m_CachedMeshData = nullptr;
     m_CachedMeshID = 0;
     m_MeshSource.Clear();
+    sourceBounds = MinMaxAABB(Vector3f::zero, Vector3f::zero);
+    m_SourceNormalReach = 0.0f;
 }
 
 ShapeModule::ResolvedSource ShapeModule::ResolveSources()
@@ -528,11 +530,30 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
     // The element measures stay those of the mesh as stored; the vertices follow the pose.
     if (type == int32_t(ParticleShapeType::SkinnedMeshRenderer))
         PoseSkinnedVertices(worldToSystem);
+    // Unchanged tables of a mesh that is not skinned keep their vertices, so their box.
+    if (!same || type == int32_t(ParticleShapeType::SkinnedMeshRenderer))
+        UpdateSourceBounds();
     // Material colours are read again for every frame's emissions.
     UpdateMeshColors();
     if (!m_MeshSource.Empty() && m_MeshSource.totalElementMeasure == 0.0f &&
         placementMode != int32_t(ShapeMeshPlacement::Vertex))
         WarningStringObject(kShapeMeshZeroAreaWarning, context != nullptr ? context->GetInstanceID() : 0);
+}
+
+void ShapeModule::UpdateSourceBounds()
+{
+    sourceBounds = MinMaxAABB(Vector3f::zero, Vector3f::zero);
+    m_SourceNormalReach = 0.0f;
+    if (m_MeshSource.Empty() || m_MeshSource.positions.empty())
+        return;
+    MinMaxAABB box;
+    for (const Vector3f& p : m_MeshSource.positions)
+        box.Encapsulate(p);
+    sourceBounds = box;
+    float longest = 0.0f;
+    for (const Vector3f& n : m_MeshSource.normals)
+        longest = std::max(longest, SqrMagnitude(n));
+    m_SourceNormalReach = std::sqrt(longest);
 }
 
 template <class TransferFunction> void ShapeModule::Transfer(TransferFunction& transfer)
@@ -691,9 +712,20 @@ void ShapeModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const 
     case ParticleShapeType::Rectangle:
         lo = Vector3f(-0.5f, -0.5f, 0.0f), hi = Vector3f(0.5f, 0.5f, 0.0f);
         break;
+    case ParticleShapeType::Mesh:
+    case ParticleShapeType::MeshRenderer:
+    case ParticleShapeType::SkinnedMeshRenderer:
+    case ParticleShapeType::Sprite:
+    case ParticleShapeType::SpriteRenderer:
+    {
+        // A start position is a point of an element, moved along its blended normal.
+        const float reach = std::fabs(meshNormalOffset) * m_SourceNormalReach;
+        lo = sourceBounds.GetMin() - Vector3f(reach, reach, reach);
+        hi = sourceBounds.GetMax() + Vector3f(reach, reach, reach);
+        break;
+    }
     default:
-        // Mesh-like sources are not sampled (their particles stay where the system put
-        // them) and unconverted retired types have no box of their own.
+        // Unconverted retired types have no box of their own.
         shapeBox = false;
         break;
     }

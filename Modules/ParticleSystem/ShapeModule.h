@@ -26,6 +26,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ShapeMeshSource.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
@@ -130,7 +131,8 @@ class ShapeModule : public ParticleSystemModule
     // The box the shape's particles can reach: replaced by the shape's own box (turned,
     // scaled and moved by the shape transform, then scaled by systemScale), then widened
     // along the start directions by travel d1 (offset by the shape box) and d0 (from the
-    // origin). Mesh-like types keep the given box for their shape.
+    // origin). Mesh-like types take the box of their prepared source (sourceBounds, moved
+    // out by the normal offset); retired types keep the given box.
     void CalculateProceduralBounds(Vector3f& min, Vector3f& max, const Vector3f& systemScale, float d0, float d1) const;
 
     // Readies the mesh of the Mesh and MeshRenderer types for this frame's emissions: the
@@ -202,6 +204,9 @@ class ShapeModule : public ParticleSystemModule
     float meshSpawnPosition = 0.0f, meshSpawnPreviousPosition = 0.0f;
     // Particles emitted from meshes since the last reseed (the sequential vertex modes).
     uint32_t meshVertexCounter = 0;
+    // The box of the prepared source's vertices (as posed for a skinned renderer), set by
+    // AcquireSources; the zero box while nothing is prepared.
+    MinMaxAABB sourceBounds{Vector3f::zero, Vector3f::zero};
 
   private:
     void ClearPhases();
@@ -223,6 +228,8 @@ class ShapeModule : public ParticleSystemModule
     // The used sub-meshes' colours from the mesh renderer's materials ("_Color", else
     // "_TintColor", else white); white for a plain mesh.
     void UpdateMeshColors();
+    // Sets sourceBounds and the normal reach from the prepared vertices.
+    void UpdateSourceBounds();
 
     ShapeMeshSource m_MeshSource;
     // What the tables were built from; the data is held so that another block at its
@@ -233,6 +240,9 @@ class ShapeModule : public ParticleSystemModule
     bool cachedUseMeshColors = true;
     int32_t cachedMeshMaterialIndex = 0;
     int32_t m_CachedPlacement = 0;
+    // The longest vertex normal of the prepared source: how far the normal offset can move
+    // a start position away from sourceBounds per unit of offset.
+    float m_SourceNormalReach = 0.0f;
     // The skinned type's vertices as the mesh holds them, posed again each frame.
     std::vector<Vector3f> m_BindPositions, m_BindNormals;
     // The resolved texture and its pixels, copied when the texture changes.
