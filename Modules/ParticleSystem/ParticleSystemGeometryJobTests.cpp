@@ -1117,7 +1117,8 @@ namespace
             {
                 ASSERT_EQ(records[m].size(), c.records[m].size() * 4) << c.name << " mesh " << m;
                 std::vector<float> got(c.records[m].size());
-                std::memcpy(got.data(), records[m].data(), records[m].size());
+                if (!got.empty())
+                    std::memcpy(got.data(), records[m].data(), records[m].size());
                 EXPECT_EQ(got, c.records[m]) << c.name << " mesh " << m;
             }
         }
