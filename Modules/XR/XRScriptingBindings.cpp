@@ -3,6 +3,7 @@
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -159,11 +160,14 @@ namespace
         return instance != nullptr && instance->IsRunning() ? 1 : 0;
     }
 
-    void XRDevice_DisableAutoXRCameraTracking(ScriptingObjectPtr camera, int32_t)
+    void XRDevice_DisableAutoXRCameraTracking(ScriptingObjectPtr camera, int32_t disabled)
     {
-        if (camera == nullptr || Scripting::GetEngineObjectFromWrapper(camera) == nullptr)
+        Object* object = camera != nullptr ? Scripting::GetEngineObjectFromWrapper(camera) : nullptr;
+        if (object == nullptr || !object->IsDerivedFrom<Camera>())
             Scripting::RaiseArgumentNullException("camera");
-        // No VR device runs on this platform, so there is no automatic tracking to switch.
+        // Without a device nothing tracks the camera by itself, so there is nothing to switch.
+        if (IVRDevice* device = GetIVRDevice())
+            device->DisableAutoXRCameraTracking(static_cast<Camera*>(object), disabled != 0);
     }
 
     // Without a VR device nothing is mirrored, and there is nothing to set.
