@@ -507,6 +507,24 @@ void ParticleSystem::RemoveFromManager()
 
 void ParticleSystem::ResetSeeds()
 {
+    // The system and the sub-emitters down its chains, each once: a chain may lead back.
+    std::vector<ParticleSystem*> reseeded{this};
+    for (size_t i = 0; i < reseeded.size(); ++i)
+    {
+        ParticleSystem& system = *reseeded[i];
+        system.ResetOwnSeeds();
+        for (const SubEmitterData& entry : system.m_Modules->sub.subEmitters)
+        {
+            ParticleSystem* sub = entry.emitter;
+            if (sub != nullptr && std::find(reseeded.begin(), reseeded.end(), sub) == reseeded.end())
+                reseeded.push_back(sub);
+        }
+    }
+    SetRendererVisible(true);
+}
+
+void ParticleSystem::ResetOwnSeeds()
+{
     ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     if (ro.autoRandomSeed)
         if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
@@ -516,8 +534,8 @@ void ParticleSystem::ResetSeeds()
     m_Modules->shape.ResetSeed(ro.randomSeed);
     m_Modules->force.ResetRandom(ro.randomSeed);
     m_Modules->collision.ResetRandom(ro.randomSeed);
+    m_Modules->lights.ResetRandom(ro.randomSeed);
     m_Modules->noise.ResetScrollOffset();
-    SetRendererVisible(true);
 }
 
 bool ParticleSystem::GetLooping() const

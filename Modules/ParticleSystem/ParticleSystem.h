@@ -507,7 +507,8 @@ class ParticleSystem : public Kolvi::Component
     void SetStartDelay(float seconds);
 
     // The draw of the manager's random state that seeds systems with "autoRandomSeed"; the
-    // start of playing, so the renderer is shown too.
+    // start of playing, so the renderer is shown too. The sub-emitters down the system's
+    // chains are reseeded with it, so a restart replays them as well.
     void ResetSeeds();
     // Shows or hides the renderer on the game object, if any (ParticleSystemRenderer::
     // SetVisibleFromSystem): shown while the system plays or has particles, hidden once it
@@ -581,6 +582,8 @@ class ParticleSystem : public Kolvi::Component
     void AddToManager();
     void RemoveFromManager();
     void SetTransformInterests(bool interested);
+    // ResetSeeds for this system alone.
+    void ResetOwnSeeds();
     void StepSimulation(ParticleSystemUpdateData& data, float step);
     // The modules' velocity stage over [first, end) for a step of g, before ageing and
     // integration.

@@ -1539,6 +1539,66 @@ namespace particle_system_tests
         EXPECT_LT(shortest, 1.0f);
     }
 
+    // A restart replays the system and the sub-emitters down its chain alike: the same
+    // seeds give the same particles, with lights on the same ones, and a chain that comes
+    // back to the system ends.
+    TEST_F(ParticleSystemFixture, ARestartReplaysTheSubEmittersAndTheLitParticles)
+    {
+        RegisterLightingClasses();
+        GameObject* lamp = GameObjectUtility::CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        ASSERT_NE(lamp, nullptr);
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        ParticleSystem* sub =
+            MakeSystem("ReplayedSub",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::TwoConstants, 3.0f);
+                       });
+        ParticleSystem* parent = MakeSystem("Replayed",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 60);
+                                                ParticleModuleSet& m = s.GetModules();
+                                                m.lights.enabled = true;
+                                                m.lights.ratio = 0.5f;
+                                                m.lights.light = light;
+                                            });
+        AddSubEmitter(*parent, *sub, SubEmitterType::Birth);
+        sub->GetModules().emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, 30.0f);
+        const auto run = [&]
+        {
+            for (int i = 0; i < 10; ++i)
+                Frame();
+            const ParticleSystemParticles& p = parent->GetParticles();
+            const ParticleSystemParticles& q = sub->GetParticles();
+            std::vector<float> out(p.lightBits.begin(), p.lightBits.end());
+            out.push_back(-1.0f);
+            out.insert(out.end(), q.velocityX.begin(), q.velocityX.begin() + q.array_size());
+            out.insert(out.end(), q.velocityY.begin(), q.velocityY.begin() + q.array_size());
+            return out;
+        };
+        const std::vector<float> first = run();
+        ASSERT_GT(sub->GetParticleCount(), 4u);
+        ASSERT_GT(parent->GetParticleCount(), 4u);
+        for (ParticleSystem* s : {parent, sub})
+        {
+            s->Stop();
+            s->Clear();
+        }
+        parent->Play(true);
+        EXPECT_EQ(first, run());
+        // A chain back to the system: the restart reseeds each system once and returns.
+        AddSubEmitter(*sub, *parent, SubEmitterType::Death);
+        parent->Stop();
+        parent->Play(true);
+        EXPECT_TRUE(parent->IsPlaying());
+        GameObjectUtility::DestroyObjectHighLevel(lamp);
+    }
+
     TEST_F(ParticleSystemFixture, ACyclicSubEmitterChainIsAnErrorAndEnds)
     {
         ParticleSystem* self =
