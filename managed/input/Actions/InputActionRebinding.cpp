@@ -67,26 +67,6 @@ namespace KolviEngine::InputSystem
                                               std::to_string(count) + " bindings of " + owner);
         }
 
-        // The part's expected control layout in the built-in composites: all their parts are
-        // buttons.
-        std::string ExpectedLayoutOfCompositePart(std::string_view composite, std::string_view part)
-        {
-            static const std::pair<const char*, std::vector<const char*>> kParts[] = {
-                {"1DAxis", {"negative", "positive"}},
-                {"Axis", {"negative", "positive"}},
-                {"2DVector", {"up", "down", "left", "right"}},
-                {"Dpad", {"up", "down", "left", "right"}},
-                {"ButtonWithOneModifier", {"modifier", "button"}},
-                {"ButtonWithTwoModifiers", {"modifier1", "modifier2", "button"}},
-            };
-            for (const auto& [name, parts] : kParts)
-                if (EqualsIgnoringCase(name, composite))
-                    for (const char* known : parts)
-                        if (EqualsIgnoringCase(known, part))
-                            return "Button";
-            return {};
-        }
-
         // The first resolved control of the map binding (none when it resolved to none).
         InputControl* FirstResolvedControl(InputActionMap& map, int32_t mapBindingIndex)
         {
@@ -302,18 +282,7 @@ namespace KolviEngine::InputSystem
 
     std::string InputActionRebinding::GetDisplayFormatString(std::string_view compositeName)
     {
-        static const std::pair<const char*, const char*> kFormats[] = {
-            {"1DAxis", "{negative}/{positive}"},
-            {"Axis", "{negative}/{positive}"},
-            {"2DVector", "{up}/{left}/{down}/{right}"},
-            {"Dpad", "{up}/{left}/{down}/{right}"},
-            {"ButtonWithOneModifier", "{modifier}+{button}"},
-            {"ButtonWithTwoModifiers", "{modifier1}+{modifier2}+{button}"},
-        };
-        for (const auto& [name, format] : kFormats)
-            if (EqualsIgnoringCase(name, compositeName))
-                return format;
-        return {};
+        return compositeName.empty() ? std::string() : InputBindingComposite::GetDisplayFormatString(compositeName);
     }
 
     std::string InputActionRebinding::ToDisplayString(const InputBinding& binding, DisplayStringOptions options,
@@ -469,8 +438,11 @@ namespace KolviEngine::InputSystem
             for (int32_t i = bindingIndex - 1; i >= 0; --i)
                 if (bindings[size_t(i)].isComposite())
                 {
+                    const std::string composite = bindings[size_t(i)].GetNameOfComposite();
                     const std::string layout =
-                        ExpectedLayoutOfCompositePart(bindings[size_t(i)].GetNameOfComposite(), binding.name);
+                        composite.empty() || binding.name.empty()
+                            ? std::string()
+                            : InputBindingComposite::GetExpectedControlLayoutName(composite, binding.name);
                     if (!layout.empty())
                         rebinding->SetExpectedLayout(layout);
                     break;

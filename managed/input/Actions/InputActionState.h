@@ -158,6 +158,16 @@ namespace KolviEngine::InputSystem
         virtual bool SetParameter(std::string_view name, const Utilities::PrimitiveValue& value) = 0;
         // The part field of that name (ignoring case); null when there is none.
         virtual int32_t* PartField(std::string_view name) = 0;
+
+        // By the name a composite is registered under, in the installed table (the built-ins
+        // while no manager exists), from the class's description: the part fields' names in
+        // declaration order (none for an unknown or undescribed composite); the layout a
+        // part's controls are expected to have (empty when the composite, the part or its
+        // layout is unknown); the display template (empty without). ArgumentNullException for
+        // an empty name.
+        static std::vector<std::string> GetPartNames(std::string_view composite);
+        static std::string GetExpectedControlLayoutName(std::string_view composite, std::string_view part);
+        static std::string GetDisplayFormatString(std::string_view composite);
     };
 
     // What a composite of one value type writes: its typed read. The buffer and boxed reads

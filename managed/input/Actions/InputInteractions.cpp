@@ -3,6 +3,7 @@
 #include "input/Actions/InputActionState.h"
 
 #include "input/Controls/InputControlTypes.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <cmath>
@@ -462,12 +463,83 @@ namespace KolviEngine::InputSystem
             bool m_Two;
         };
 
+        // The composites' classes as the registrations describe them: each part is an integer
+        // field whose controls are expected to be buttons; the parameters are fields without
+        // control attributes.
+        Layouts::InputTypeDescription
+        CompositeClass(const char* name, const std::type_info& type, std::vector<const char*> parts,
+                       std::vector<std::pair<const char*, LowLevel::PrimitiveType>> parameters,
+                       const char* displayFormat)
+        {
+            Layouts::InputTypeDescription description;
+            description.name = name;
+            description.classInfo = &type;
+            description.displayStringFormat = Layouts::DisplayStringFormatAttribute{displayFormat};
+            uint32_t offset = 0;
+            for (const char* part : parts)
+            {
+                Layouts::InputControlAttribute button;
+                button.layout = "Button";
+                description.fields.push_back({part,
+                                              &Layouts::InputTypeDescription::Primitive(LowLevel::PrimitiveType::Int32),
+                                              Layouts::InputMemberKind::Field,
+                                              offset,
+                                              {button},
+                                              false});
+                offset += 4;
+            }
+            for (const auto& [parameter, value] : parameters)
+            {
+                description.fields.push_back({parameter,
+                                              &Layouts::InputTypeDescription::Primitive(value),
+                                              Layouts::InputMemberKind::Field,
+                                              offset,
+                                              {},
+                                              false});
+                offset += 4;
+            }
+            return description;
+        }
+
+        const Layouts::InputTypeDescription& AxisCompositeType()
+        {
+            using LowLevel::PrimitiveType;
+            static const Layouts::InputTypeDescription type =
+                CompositeClass("AxisComposite", typeid(AxisComposite), {"negative", "positive"},
+                               {{"minValue", PrimitiveType::Single},
+                                {"maxValue", PrimitiveType::Single},
+                                {"whichSideWins", PrimitiveType::Int32}},
+                               "{negative}/{positive}");
+            return type;
+        }
+
+        const Layouts::InputTypeDescription& Vector2CompositeType()
+        {
+            using LowLevel::PrimitiveType;
+            static const Layouts::InputTypeDescription type = CompositeClass(
+                "Vector2Composite", typeid(Vector2Composite), {"up", "down", "left", "right"},
+                {{"normalize", PrimitiveType::Boolean}, {"mode", PrimitiveType::Int32}}, "{up}/{left}/{down}/{right}");
+            return type;
+        }
+
+        const Layouts::InputTypeDescription& ButtonWithModifiersType(bool two)
+        {
+            static const Layouts::InputTypeDescription one =
+                CompositeClass("ButtonWithOneModifier", typeid(ButtonWithModifiers), {"modifier", "button"}, {},
+                               "{modifier}+{button}");
+            static const Layouts::InputTypeDescription both =
+                CompositeClass("ButtonWithTwoModifiers", typeid(ButtonWithModifiers),
+                               {"modifier1", "modifier2", "button"}, {}, "{modifier1}+{modifier2}+{button}");
+            return two ? both : one;
+        }
+
         const InteractionTable* g_InstalledInteractions = nullptr;
         const CompositeTable* g_InstalledComposites = nullptr;
 
         template <class Base>
-        std::unique_ptr<Base> CreateByName(const Utilities::TypeTable<Base>* installed,
-                                           void (*registerBuiltIns)(Utilities::TypeTable<Base>&), std::string_view name)
+        typename Utilities::TypeTable<Base>::Type FindByName(const Utilities::TypeTable<Base>* installed,
+                                                             void (*registerBuiltIns)(Utilities::TypeTable<Base>&),
+                                                             std::string_view name)
         {
             if (name.empty())
                 return nullptr;
@@ -482,8 +554,25 @@ namespace KolviEngine::InputSystem
                 }();
                 table = &builtIns;
             }
-            const typename Utilities::TypeTable<Base>::Type type = table->LookupTypeRegistration(name);
+            return table->LookupTypeRegistration(name);
+        }
+
+        template <class Base>
+        std::unique_ptr<Base> CreateByName(const Utilities::TypeTable<Base>* installed,
+                                           void (*registerBuiltIns)(Utilities::TypeTable<Base>&), std::string_view name)
+        {
+            const typename Utilities::TypeTable<Base>::Type type = FindByName(installed, registerBuiltIns, name);
             return type != nullptr ? type->create() : nullptr;
+        }
+
+        // The description a composite's registration carries; null for none.
+        const Layouts::InputTypeDescription* DescribedComposite(std::string_view composite)
+        {
+            if (composite.empty())
+                throw ArgumentNullException("composite");
+            const CompositeTable::Type type =
+                FindByName(g_InstalledComposites, &InputActionRegistries::RegisterBuiltInComposites, composite);
+            return type != nullptr ? type->description : nullptr;
         }
     } // namespace
 
@@ -505,20 +594,24 @@ namespace KolviEngine::InputSystem
             using Utilities::TypeOf;
             // Two names for each of the axis and vector composites: one the binding's own, one
             // the layout name of the control they stand for.
-            const CompositeTable::Type axis = TypeOf<InputBindingComposite, AxisComposite>("AxisComposite");
-            const CompositeTable::Type vector = TypeOf<InputBindingComposite, Vector2Composite>("Vector2Composite");
+            const CompositeTable::Type axis =
+                TypeOf<InputBindingComposite, AxisComposite>("AxisComposite", &AxisCompositeType());
+            const CompositeTable::Type vector =
+                TypeOf<InputBindingComposite, Vector2Composite>("Vector2Composite", &Vector2CompositeType());
             table.AddTypeRegistration("1DAxis", axis);
             table.AddTypeRegistration("Axis", axis);
             table.AddTypeRegistration("2DVector", vector);
             table.AddTypeRegistration("Dpad", vector);
-            table.AddTypeRegistration(
-                "ButtonWithOneModifier",
-                Utilities::MakeType<InputBindingComposite>("ButtonWithOneModifier", []
-                                                           { return std::make_unique<ButtonWithModifiers>(false); }));
-            table.AddTypeRegistration(
-                "ButtonWithTwoModifiers",
-                Utilities::MakeType<InputBindingComposite>("ButtonWithTwoModifiers",
-                                                           [] { return std::make_unique<ButtonWithModifiers>(true); }));
+            table.AddTypeRegistration("ButtonWithOneModifier",
+                                      Utilities::MakeType<InputBindingComposite>(
+                                          "ButtonWithOneModifier",
+                                          [] { return std::make_unique<ButtonWithModifiers>(false); },
+                                          typeid(ButtonWithModifiers), &ButtonWithModifiersType(false)));
+            table.AddTypeRegistration("ButtonWithTwoModifiers",
+                                      Utilities::MakeType<InputBindingComposite>(
+                                          "ButtonWithTwoModifiers",
+                                          [] { return std::make_unique<ButtonWithModifiers>(true); },
+                                          typeid(ButtonWithModifiers), &ButtonWithModifiersType(true)));
         }
 
         void Install(const InteractionTable* interactions, const CompositeTable* composites)
@@ -547,4 +640,31 @@ namespace KolviEngine::InputSystem
             return CreateByName(g_InstalledComposites, &RegisterBuiltInComposites, name);
         }
     } // namespace InputActionRegistries
+
+    std::vector<std::string> InputBindingComposite::GetPartNames(std::string_view composite)
+    {
+        std::vector<std::string> names;
+        if (const Layouts::InputTypeDescription* type = DescribedComposite(composite))
+            for (const Layouts::InputMemberDescription& field : type->fields)
+                if (!field.attributes.empty())
+                    names.push_back(field.name);
+        return names;
+    }
+
+    std::string InputBindingComposite::GetExpectedControlLayoutName(std::string_view composite, std::string_view part)
+    {
+        if (part.empty())
+            throw ArgumentNullException("part");
+        if (const Layouts::InputTypeDescription* type = DescribedComposite(composite))
+            for (const Layouts::InputMemberDescription& field : type->fields)
+                if (!field.attributes.empty() && InternedString(field.name) == part)
+                    return field.attributes.front().layout;
+        return {};
+    }
+
+    std::string InputBindingComposite::GetDisplayFormatString(std::string_view composite)
+    {
+        const Layouts::InputTypeDescription* type = DescribedComposite(composite);
+        return type != nullptr && type->displayStringFormat ? type->displayStringFormat->formatString : std::string();
+    }
 } // namespace KolviEngine::InputSystem

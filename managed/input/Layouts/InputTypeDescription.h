@@ -91,6 +91,13 @@ namespace KolviEngine::InputSystem::Layouts
         std::optional<std::vector<std::string>> commonUsages;
     };
 
+    // The display template of a binding composite class: each part name in braces stands for
+    // the display text of that part's bindings ("{negative}/{positive}").
+    struct DisplayStringFormatAttribute
+    {
+        std::string formatString;
+    };
+
     enum class InputMemberKind : uint8_t
     {
         Field,
@@ -122,6 +129,7 @@ namespace KolviEngine::InputSystem::Layouts
         // Set for a state record type (one that implements IInputStateFormatInfo).
         std::optional<FourCC> stateRecordFormat;
         std::optional<InputControlLayoutAttribute> layoutAttribute;
+        std::optional<DisplayStringFormatAttribute> displayStringFormat;
         // Declared by this type itself, in declaration order.
         std::vector<InputMemberDescription> fields;
         std::vector<InputMemberDescription> properties;

@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+namespace KolviEngine::InputSystem::Layouts
+{
+    struct InputTypeDescription;
+}
+
 namespace KolviEngine::InputSystem::Utilities
 {
     template <class Base> struct RegisteredType
@@ -26,21 +31,26 @@ namespace KolviEngine::InputSystem::Utilities
         // The C++ class it makes (void for a record made from a bare factory): what a setter
         // given the class as a type argument looks its registered name up by.
         std::type_index cppType = typeid(void);
+        // The class's members and annotations, when described (a composite's part fields and
+        // display format); null otherwise. It outlives the record.
+        const Layouts::InputTypeDescription* description = nullptr;
     };
     // A class is identified by its record: two handles are the same class when they share it.
     template <class Base> using TypeHandle = std::shared_ptr<const RegisteredType<Base>>;
 
     template <class Base>
     TypeHandle<Base> MakeType(std::string name, std::function<std::unique_ptr<Base>()> create,
-                              std::type_index cppType = typeid(void))
+                              std::type_index cppType = typeid(void),
+                              const Layouts::InputTypeDescription* description = nullptr)
     {
         return std::make_shared<const RegisteredType<Base>>(
-            RegisteredType<Base>{std::move(name), std::move(create), cppType});
+            RegisteredType<Base>{std::move(name), std::move(create), cppType, description});
     }
-    template <class Base, class T> TypeHandle<Base> TypeOf(std::string name)
+    template <class Base, class T>
+    TypeHandle<Base> TypeOf(std::string name, const Layouts::InputTypeDescription* description = nullptr)
     {
         return MakeType<Base>(
-            std::move(name), [] { return std::unique_ptr<Base>(new T); }, typeid(T));
+            std::move(name), [] { return std::unique_ptr<Base>(new T); }, typeid(T), description);
     }
 
     template <class Base> class TypeTable

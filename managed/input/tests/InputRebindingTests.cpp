@@ -7,6 +7,7 @@
 #include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,77 @@ namespace input_rebinding_tests
         EXPECT_EQ(jump->bindings()[1].effectivePath(), gamepad->buttonSouth->path());
         InputActionRebinding::RemoveAllBindingOverrides(map);
         EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Gamepad>/buttonSouth");
+    }
+
+    // A game's own composite: one part, on an axis, with a display template of its own.
+    class Throttle final : public TypedBindingComposite<float>
+    {
+      public:
+        int32_t lever = 0;
+        float ReadValue(const InputBindingCompositeContext& context) override { return context.ReadValue(lever); }
+        using TypedBindingComposite::ReadValue;
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+        int32_t* PartField(std::string_view name) override { return name == "lever" ? &lever : nullptr; }
+    };
+
+    TEST_F(Rebinding, CompositesAnswerTheirPartsLayoutsAndFormatsFromTheirClasses)
+    {
+        Layouts::InputTypeDescription throttle;
+        throttle.name = "Throttle";
+        Layouts::InputControlAttribute axis;
+        axis.layout = "Axis";
+        throttle.fields = {{"lever",
+                            &Layouts::InputTypeDescription::Primitive(LowLevel::PrimitiveType::Int32),
+                            Layouts::InputMemberKind::Field,
+                            0,
+                            {axis},
+                            false}};
+        throttle.displayStringFormat = Layouts::DisplayStringFormatAttribute{"{lever} throttle"};
+        manager.composites().AddTypeRegistration(
+            "Throttle", Utilities::TypeOf<InputBindingComposite, Throttle>("Throttle", &throttle));
+        manager.composites().AddTypeRegistration("Bare", Utilities::TypeOf<InputBindingComposite, Throttle>("Bare"));
+        struct Row
+        {
+            const char* composite;
+            std::vector<std::string> parts;
+            const char* part;
+            const char* layout;
+            const char* format;
+        };
+        const Row rows[] = {
+            {"1DAxis", {"negative", "positive"}, "Positive", "Button", "{negative}/{positive}"},
+            {"axis", {"negative", "positive"}, "negative", "Button", "{negative}/{positive}"},
+            {"2DVector", {"up", "down", "left", "right"}, "left", "Button", "{up}/{left}/{down}/{right}"},
+            {"Dpad", {"up", "down", "left", "right"}, "up", "Button", "{up}/{left}/{down}/{right}"},
+            {"ButtonWithOneModifier", {"modifier", "button"}, "modifier", "Button", "{modifier}+{button}"},
+            {"ButtonWithTwoModifiers",
+             {"modifier1", "modifier2", "button"},
+             "modifier2",
+             "Button",
+             "{modifier1}+{modifier2}+{button}"},
+            {"1DAxis", {"negative", "positive"}, "minValue", "", "{negative}/{positive}"}, // a parameter, no part
+            {"Throttle", {"lever"}, "lever", "Axis", "{lever} throttle"},
+            {"Bare", {}, "lever", "", ""}, // registered without a description
+            {"Unknown", {}, "up", "", ""},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.composite) + "/" + row.part);
+            EXPECT_EQ(InputBindingComposite::GetPartNames(row.composite), row.parts);
+            EXPECT_EQ(InputBindingComposite::GetExpectedControlLayoutName(row.composite, row.part), row.layout);
+            EXPECT_EQ(InputBindingComposite::GetDisplayFormatString(row.composite), row.format);
+        }
+        EXPECT_THROW(InputBindingComposite::GetPartNames(""), ArgumentNullException);
+        EXPECT_THROW(InputBindingComposite::GetExpectedControlLayoutName("1DAxis", ""), ArgumentNullException);
+
+        // The game's composite reaches rebinding and display texts as the built-ins do.
+        std::unique_ptr<InputActionAsset> own = InputActionAsset::FromJson(R"({"name": "Flight", "maps": [
+            {"name": "Pilot", "actions": [{"name": "Speed", "type": "Value"}], "bindings": [
+                {"name": "Lever", "path": "Throttle", "action": "Speed", "isComposite": true},
+                {"name": "lever", "path": "<Gamepad>/leftTrigger", "action": "Speed", "isPartOfComposite": true}]}]})");
+        InputAction& speed = *own->FindAction("Speed");
+        EXPECT_EQ(InputActionRebinding::CreateInteractiveRebinding(speed, 1)->expectedControlType(), "Axis");
+        EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(speed, 0, DisplayStringOptions::None), "LT throttle");
     }
 
     TEST_F(Rebinding, DisplayTextsReadLayoutsAndCompositeFormats)
