@@ -21,6 +21,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
                                         nullptr)
@@ -219,10 +220,21 @@ void ParticleSystem::MainThreadCleanup()
     Super::MainThreadCleanup();
 }
 
+namespace
+{
+    // The readers that check stored counts against the bytes left.
+    template <class TransferFunction>
+    constexpr bool kReadsCheckedBytes =
+        std::is_same_v<TransferFunction, BinaryStreamRead> || std::is_same_v<TransferFunction, SafeBinaryRead>;
+} // namespace
+
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kParticleSystemVersion);
+    bool damagedBefore = false;
+    if constexpr (kReadsCheckedBytes<TransferFunction>)
+        damagedBefore = transfer.GetCachedReader().IsOutOfBounds();
     const int32_t space = m_ReadOnly->moveWithTransform;
     const int32_t scaling = m_ReadOnly->scalingMode;
     const int32_t culling = m_ReadOnly->cullingMode;
@@ -249,6 +261,13 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(m_Modules->lights, "LightsModule");
     transfer.Transfer(m_Modules->trail, "TrailModule");
     transfer.Transfer(m_Modules->customData, "CustomDataModule");
+    if constexpr (kReadsCheckedBytes<TransferFunction>)
+    {
+        // A count beyond the bytes left damaged the reader (it reported the file once) and
+        // every later field read as zeros: the system takes its defaults rather than those.
+        if (!damagedBefore && transfer.GetCachedReader().IsOutOfBounds())
+            ResetSettingsToDefaults();
+    }
     if (transfer.IsReading())
     {
         m_State->proceduralBroken = true;
@@ -269,9 +288,16 @@ INSTANTIATE_TEMPLATE_TRANSFER(ParticleSystem)
 void ParticleSystem::Reset()
 {
     Super::Reset();
-    m_ReadOnly->ResetToDefaults();
+    ResetSettingsToDefaults();
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         m_ReadOnly->randomSeed = manager->DrawSeed();
+}
+
+void ParticleSystem::ResetSettingsToDefaults()
+{
+    const uint32_t seed = m_ReadOnly->randomSeed;
+    m_ReadOnly->ResetToDefaults();
+    m_ReadOnly->randomSeed = seed;
     m_Modules->initial.ResetToDefaults();
     m_Modules->shape.ResetToDefaults();
     m_Modules->emission.ResetToDefaults();

@@ -563,6 +563,8 @@ class ParticleSystem : public Kolvi::Component
     friend struct ParticleSystemPipeline;
 
     static double CurrentTimeForCulling();
+    // The main-module state and every module back to their defaults; the seed is kept.
+    void ResetSettingsToDefaults();
     // After a script wrote particles: the bounds' largest external size covers the records'
     // start sizes, and procedural mode is off.
     void NoteScriptWrittenParticles(const ScriptingParticle* records, size_t count);

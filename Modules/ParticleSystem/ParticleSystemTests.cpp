@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -3350,6 +3351,53 @@ namespace particle_system_tests
         EXPECT_EQ(bytes, WriteParticleValue(*plain));
         EXPECT_EQ(bytes, WriteParticleValue(*checked));
         EXPECT_EQ(child->GetInstanceID(), checked->GetModules().sub.subEmitters.back().emitter.GetInstanceID());
+    }
+
+    // A stored burst count beyond the bytes left damages the reader, which reports it once;
+    // the system then loads with its defaults, not with the zeros read after the count.
+    TEST_F(ParticleSystemFixture, ADamagedStoredSystemLoadsWithItsDefaults)
+    {
+        ParticleSystem* stored = MakeSystem("stored",
+                                            [](ParticleSystem& s)
+                                            {
+                                                s.GetReadOnlyState().lengthInSec = 3.5f;
+                                                s.GetModules().initial.maxNumParticles = 77;
+                                                Rate(s, 12);
+                                                NoBursts(s);
+                                                Burst(s, 0.0f, 4);
+                                            });
+        std::vector<uint8_t> bytes = WriteParticleValue(*stored);
+        // The burst array's count follows the burst count of 1 in the emission module's own
+        // bytes, which lie whole within the system's.
+        const std::vector<uint8_t> emission = WriteParticleValue(stored->GetModules().emission);
+        const auto module = std::search(bytes.begin(), bytes.end(), emission.begin(), emission.end());
+        ASSERT_NE(module, bytes.end());
+        size_t at = 0;
+        for (size_t i = 0; i + 8 <= emission.size(); i += 4)
+            if (emission[i] == 1 && emission[i + 1] == 0 && emission[i + 4] == 1 && emission[i + 5] == 0)
+            {
+                at = size_t(module - bytes.begin()) + i + 4;
+                break;
+            }
+        ASSERT_NE(at, 0u);
+        const int32_t huge = 0x7FFFFFF0;
+        std::memcpy(bytes.data() + at, &huge, sizeof(huge));
+
+        ParticleSystem* read = MakeSystem("read",
+                                          [](ParticleSystem& s)
+                                          {
+                                              s.GetReadOnlyState().lengthInSec = 9.0f;
+                                              s.GetModules().initial.maxNumParticles = 5;
+                                              s.GetModules().shape.type = int32_t(ParticleShapeType::Box);
+                                          });
+        TransformTest::LoggedErrors().clear();
+        ReadParticleValue(*read, bytes);
+        EXPECT_EQ(1u, TransformTest::LoggedErrors().size());
+        EXPECT_EQ(5.0f, read->GetReadOnlyState().lengthInSec);
+        EXPECT_EQ(1000, read->GetModules().initial.maxNumParticles);
+        EXPECT_EQ(int32_t(ParticleShapeType::Cone), read->GetModules().shape.type);
+        EXPECT_EQ(10.0f, read->GetModules().emission.GetData().rateOverTime.GetScalar());
+        TransformTest::LoggedErrors().clear();
     }
 
     TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
