@@ -2016,10 +2016,12 @@ void ParticleSystem::PrepareForEmit()
     ParticleSystemState& state = *m_State;
     if (state.playState == ParticleSystemPlayState::Stopped)
     {
-        // Emission from script plays the system; only the given particles appear.
+        // Emission from script plays the system; only the given particles appear. The
+        // emitter's travel counts from here, not from where it was last updated.
         state.playState = ParticleSystemPlayState::Playing;
         state.emissionStopped = true;
         state.needsRestart = true;
+        state.resetPreviousPosition = true;
     }
     state.proceduralBroken = true;
     state.proceduralAllowed = CanUseProceduralMode();

@@ -2616,6 +2616,33 @@ namespace particle_system_tests
         EXPECT_GE(system->GetActiveIndex(), 0);
     }
 
+    // Script emission into a stopped system that moved since its last update starts its
+    // travel afresh: the first update reports no emitter velocity.
+    TEST_F(ParticleSystemFixture, EmissionIntoAStoppedSystemStartsWithoutEmitterVelocity)
+    {
+        ParticleSystem* system = MakeSystem("Resumed",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                s.GetReadOnlyState().moveWithTransform =
+                                                    int32_t(ParticleSystemSimulationSpace::World);
+                                            });
+        Frame();
+        system->Stop();
+        system->Clear();
+        Frame();
+        ASSERT_LT(system->GetActiveIndex(), 0);
+        system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(100, 0, 0));
+        system->Emit(1);
+        Frame();
+        const Vector3f v = system->GetState().emitterVelocity;
+        EXPECT_EQ(Vector3f(0, 0, 0), v) << v.x << ", " << v.y << ", " << v.z;
+        system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(101, 0, 0));
+        Frame();
+        EXPECT_NEAR(system->GetState().emitterVelocity.x, 30.0f, 1e-3f);
+    }
+
     // A scripted particle keeps its fields; its remaining lifetime is first limited to its
     // start lifetime, and one without life left is not emitted.
     TEST_F(ParticleSystemFixture, AScriptedParticleKeepsItsFieldsAndItsLifeIsLimited)
