@@ -312,12 +312,11 @@ namespace KolviEngine::InputSystem
         for (const Utilities::NameAndParameters& interaction :
              Utilities::NameAndParameters::ParseMultiple(interactions))
         {
-            // Interactions show by name, first letter upper-case ("hold" is "Hold").
-            std::string name = interaction.name;
-            if (name.empty())
+            if (interaction.name.empty())
                 continue;
-            name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
-            names += (names.empty() ? "" : " or ") + name;
+            const std::string name = InputInteraction::GetDisplayName(interaction.name);
+            if (!name.empty())
+                names += (names.empty() ? "" : " or ") + name;
         }
         return names.empty() ? text : names + ": " + text;
     }

@@ -222,6 +222,16 @@ namespace KolviEngine::InputSystem
         std::unique_ptr<InputBindingComposite> CreateComposite(std::string_view name);
     } // namespace InputActionRegistries
 
+    namespace InputInteraction
+    {
+        // The display name its description gives, else its class name less the "Interaction"
+        // ending. ArgumentNullException for no class.
+        std::string GetDisplayName(const InteractionTable::Type& type);
+        // The display name of the interaction registered under the name (installed table,
+        // else the built-ins), else the name itself. ArgumentNullException for an empty name.
+        std::string GetDisplayName(std::string_view name);
+    } // namespace InputInteraction
+
     class InputActionState final : public IInputStateChangeMonitor
     {
       public:

@@ -583,7 +583,16 @@ namespace KolviEngine::InputSystem
             using Utilities::TypeOf;
             table.AddTypeRegistration("Press", TypeOf<IInputInteraction, PressInteraction>("PressInteraction"));
             table.AddTypeRegistration("Tap", TypeOf<IInputInteraction, TapInteraction>("TapInteraction"));
-            table.AddTypeRegistration("SlowTap", TypeOf<IInputInteraction, SlowTapInteraction>("SlowTapInteraction"));
+            static const Layouts::InputTypeDescription slowTap = []
+            {
+                Layouts::InputTypeDescription type;
+                type.name = "SlowTapInteraction";
+                type.classInfo = &typeid(SlowTapInteraction);
+                type.displayName = "Long Tap";
+                return type;
+            }();
+            table.AddTypeRegistration("SlowTap",
+                                      TypeOf<IInputInteraction, SlowTapInteraction>("SlowTapInteraction", &slowTap));
             table.AddTypeRegistration("Hold", TypeOf<IInputInteraction, HoldInteraction>("HoldInteraction"));
             table.AddTypeRegistration("MultiTap",
                                       TypeOf<IInputInteraction, MultiTapInteraction>("MultiTapInteraction"));
@@ -640,6 +649,31 @@ namespace KolviEngine::InputSystem
             return CreateByName(g_InstalledComposites, &RegisterBuiltInComposites, name);
         }
     } // namespace InputActionRegistries
+
+    namespace InputInteraction
+    {
+        std::string GetDisplayName(const InteractionTable::Type& type)
+        {
+            if (type == nullptr)
+                throw ArgumentNullException("interaction");
+            if (type->description != nullptr && type->description->displayName)
+                return *type->description->displayName;
+            constexpr std::string_view kSuffix = "Interaction";
+            const std::string_view name = type->name;
+            if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+                return std::string(name.substr(0, name.size() - kSuffix.size()));
+            return type->name;
+        }
+
+        std::string GetDisplayName(std::string_view name)
+        {
+            if (name.empty())
+                throw ArgumentNullException("name");
+            const InteractionTable::Type type =
+                FindByName(g_InstalledInteractions, &InputActionRegistries::RegisterBuiltInInteractions, name);
+            return type != nullptr ? GetDisplayName(type) : std::string(name);
+        }
+    } // namespace InputInteraction
 
     std::vector<std::string> InputBindingComposite::GetPartNames(std::string_view composite)
     {

@@ -130,6 +130,8 @@ namespace KolviEngine::InputSystem::Layouts
         std::optional<FourCC> stateRecordFormat;
         std::optional<InputControlLayoutAttribute> layoutAttribute;
         std::optional<DisplayStringFormatAttribute> displayStringFormat;
+        // The class's display-name annotation ("Long Tap"), when it has one.
+        std::optional<std::string> displayName;
         // Declared by this type itself, in declaration order.
         std::vector<InputMemberDescription> fields;
         std::vector<InputMemberDescription> properties;

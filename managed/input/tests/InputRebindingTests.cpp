@@ -202,6 +202,41 @@ namespace input_rebinding_tests
         EXPECT_EQ(InputActionRebinding::GetBindingDisplayString(speed, 0, DisplayStringOptions::None), "LT throttle");
     }
 
+    class WiggleInteraction final : public IInputInteraction
+    {
+      public:
+        void Process(InputInteractionContext&) override {}
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+
+    TEST_F(Rebinding, InteractionsShowByTheirDisplayNames)
+    {
+        manager.interactions().AddTypeRegistration(
+            "Wiggle", Utilities::TypeOf<IInputInteraction, WiggleInteraction>("WiggleInteraction"));
+        manager.interactions().AddTypeRegistration("Shake",
+                                                   Utilities::TypeOf<IInputInteraction, WiggleInteraction>("Shake"));
+        const std::pair<const char*, const char*> rows[] = {
+            {"hold", "Hold"},        {"TAP", "Tap"},       {"press", "Press"}, {"multiTap", "MultiTap"},
+            {"slowTap", "Long Tap"}, {"Wiggle", "Wiggle"}, {"shake", "Shake"}, // a class name without the ending
+            {"unknown", "unknown"},
+        };
+        for (const auto& [name, display] : rows)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(InputInteraction::GetDisplayName(name), display);
+        }
+        EXPECT_THROW(InputInteraction::GetDisplayName(std::string_view()), ArgumentNullException);
+        EXPECT_THROW(InputInteraction::GetDisplayName(InteractionTable::Type()), ArgumentNullException);
+
+        InputBinding binding("<Keyboard>/enter");
+        binding.interactions = "slowTap,multiTap(tapCount=3)";
+        std::optional<std::string> layout;
+        std::optional<std::string> control;
+        EXPECT_EQ(InputActionRebinding::ToDisplayString(binding, DisplayStringOptions::None, nullptr, layout, control),
+                  "Long Tap or MultiTap: Enter");
+    }
+
     TEST_F(Rebinding, DisplayTextsReadLayoutsAndCompositeFormats)
     {
         struct Row
