@@ -1580,6 +1580,8 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         ShapeEmitContext context;
         context.spacingScale = state.emission.spacing;
         context.spacingOffset = state.emission.accumulator;
+        // The closed-form catch-up leaves the axes as the initial module made them.
+        context.deriveAxes = (data.flags & kParticleUpdateProcedural) == 0;
         // The shape follows the emitter's scale: in simulation space's parent the simulation
         // matrix carries it, in local space only the shape scale does.
         context.emitterScale = state.shapeScale;
@@ -1743,7 +1745,11 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     initial.InitParticles(p, first, origin, direction, t);
     initial.SetEmitOverrides(EmitOverrides());
     if (m_Modules->shape.GetEnabled())
-        m_Modules->shape.Emit(p, first, n, ShapeEmitContext());
+    {
+        ShapeEmitContext context;
+        context.deriveAxes = !inherited.axisSet;
+        m_Modules->shape.Emit(p, first, n, context);
+    }
     for (size_t i = first; i < first + n; ++i)
     {
         const float speed =
@@ -2153,6 +2159,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     {
         ShapeEmitContext context;
         context.emitterScale = state.shapeScale;
+        context.deriveAxes = !params.axisOfRotationSet;
         if (!local)
         {
             context.emitterRotation = EmitterRotation(state.simulationMatrix);

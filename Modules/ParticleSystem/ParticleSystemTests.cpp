@@ -676,8 +676,8 @@ namespace particle_system_tests
     }
 
     // A mesh renderer keeps each particle's axis of rotation: a script's particle keeps the axis
-    // it was given, and the system's own particles turn about (0, 1, 0). Under billboards the
-    // axes are kept only once a script gives a particle one.
+    // it was given, and the system's own particles turn about an axis across their start
+    // direction. Under billboards the axes are kept only once a script gives a particle one.
     TEST_F(ParticleSystemFixture, MeshParticlesKeepTheirAxesOfRotation)
     {
         struct Case
@@ -716,7 +716,13 @@ namespace particle_system_tests
                 continue;
             EXPECT_EQ(1.0f, p.axisOfRotationX[0]) << c.name;
             EXPECT_EQ(0.0f, p.axisOfRotationY[0]) << c.name;
-            EXPECT_EQ(1.0f, p.axisOfRotationY[p.array_size() - 1]) << c.name;
+            // The emitted ones turn about an axis across their start direction, from the cone.
+            const size_t last = p.array_size() - 1;
+            const Vector3f axis(p.axisOfRotationX[last], p.axisOfRotationY[last], p.axisOfRotationZ[last]);
+            const Vector3f heading(p.velocityX[last], p.velocityY[last], p.velocityZ[last]);
+            EXPECT_EQ(0.0f, axis.z) << c.name;
+            EXPECT_NEAR(1.0f, Magnitude(axis), 1e-5f) << c.name;
+            EXPECT_NEAR(0.0f, Dot(axis, heading), 1e-4f) << c.name;
         }
     }
 

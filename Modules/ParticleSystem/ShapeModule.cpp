@@ -151,7 +151,7 @@ namespace
     // transform and the emitter rotation, written into the particles [group, end).
     void FinishParticleGroup(const ShapeModule& m, ParticleSystemParticles& p, size_t group, size_t end,
                              const Vector3f local[4], const Vector3f dir[4], const ShapeTransform& shapeTransform,
-                             const ShapeEmitContext& context, float directionAmount, LaneDraws& draws)
+                             const ShapeEmitContext& context, float directionAmount, LaneDraws& draws, bool deriveAxes)
     {
         const float sphericalDirectionAmount = m.sphericalDirectionAmount;
         const float randomPositionAmount = m.randomPositionAmount;
@@ -210,6 +210,18 @@ namespace
                 }
                 p.rotationX[i] += std::atan2(-d.y, d.z * gamma - d.x * sigma);
                 p.rotationY[i] += std::atan2(-sigma, -gamma);
+            }
+            // A particle turns about the axis across its start direction, or across its start
+            // offset when it starts along z.
+            if (deriveAxes && p.usesAxisOfRotation)
+            {
+                Vector3f axis(-d.y, d.x, 0.0f);
+                if (SqrMagnitude(axis) <= 0.01f)
+                    axis = Vector3f(-world.y, world.x, 0.0f);
+                axis = SqrMagnitude(axis) <= 0.01f ? Vector3f(0.0f, 1.0f, 0.0f) : Normalize(axis);
+                p.axisOfRotationX[i] = axis.x;
+                p.axisOfRotationY[i] = axis.y;
+                p.axisOfRotationZ[i] = axis.z;
             }
         }
     }
@@ -1085,7 +1097,9 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
         }
         }
 
-        FinishParticleGroup(*this, p, group, end, local, dir, shapeTransform, context, directionAmount, draws);
+        // The rectangle leaves the axes as the initial module made them.
+        FinishParticleGroup(*this, p, group, end, local, dir, shapeTransform, context, directionAmount, draws,
+                            context.deriveAxes && shape != ParticleShapeType::Rectangle);
         if (texture.Active())
             texture.Apply(p.color.data(), p.agePercent.data(), group, end, tu, tv);
     }
@@ -1165,7 +1179,7 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
             ShapeMeshSampler::RandomPointOnTriangle(source, texture, draws.values, random, meshNormalOffset, sample);
         }
         FinishParticleGroup(*this, p, group, end, sample.position, sample.normal, shapeTransform, context,
-                            randomDirectionAmount, draws);
+                            randomDirectionAmount, draws, context.deriveAxes);
         // The mesh colour tints the particle; one left fully transparent goes at the next update.
         for (int lane = 0; lane < 4; ++lane)
         {

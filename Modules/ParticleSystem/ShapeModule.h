@@ -106,6 +106,9 @@ struct ShapeEmitContext
     float spacingOffset = 0.0f;
     Matrix3x3f emitterRotation;
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};
+    // Whether the particles' rotation axes (when they have them) follow from their start
+    // directions: off where the axis was given (a script, an inherited rotation).
+    bool deriveAxes = false;
 };
 
 class ShapeModule : public ParticleSystemModule

@@ -348,6 +348,83 @@ namespace shape_module_tests
         MultiModeParameter arc{kMemParticles, true};
     };
 
+    // Where the rotation axes follow from the start directions, each new particle turns
+    // about an axis across its direction, or across its offset when it starts along z; the
+    // rectangle and an emission told not to keep the axes they had.
+    TEST(ShapeModule, DerivedRotationAxesLieAcrossTheStartDirection)
+    {
+        enum class Expect
+        {
+            Kept,
+            AcrossDirection,
+            AcrossOffset,
+            MinusX
+        };
+        struct Case
+        {
+            ParticleShapeType type;
+            bool deriveAxes;
+            Expect expect;
+        };
+        for (const Case& c :
+             {Case{ParticleShapeType::Sphere, true, Expect::AcrossDirection},
+              Case{ParticleShapeType::Sphere, false, Expect::Kept}, Case{ParticleShapeType::Edge, true, Expect::MinusX},
+              Case{ParticleShapeType::Box, true, Expect::AcrossOffset},
+              Case{ParticleShapeType::Rectangle, true, Expect::Kept}})
+        {
+            SCOPED_TRACE("type " + std::to_string(int(c.type)) + (c.deriveAxes ? " derived" : " kept"));
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(c.type);
+            shape.radius.value = 2.0f;
+            shape.scale = Vector3f(4.0f, 4.0f, 4.0f);
+            shape.ResetSeed(7);
+            ParticleSystemParticles p;
+            const size_t n = 200;
+            p.Resize(n);
+            p.SetUsesAxisOfRotation();
+            for (size_t i = 0; i < n; ++i)
+            {
+                p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+                p.axisOfRotationX[i] = p.axisOfRotationY[i] = p.axisOfRotationZ[i] = 7.0f;
+            }
+            ShapeEmitContext context;
+            context.deriveAxes = c.deriveAxes;
+            shape.Emit(p, 0, n, context);
+            size_t offsetChecked = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const Vector3f axis(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i]);
+                const Vector3f along(p.velocityX[i], p.velocityY[i], p.velocityZ[i]);
+                const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                if (c.expect == Expect::Kept)
+                {
+                    ASSERT_EQ(axis, Vector3f(7.0f, 7.0f, 7.0f)) << "particle " << i;
+                    continue;
+                }
+                if (c.expect == Expect::MinusX)
+                {
+                    ASSERT_EQ(axis, Vector3f(-1.0f, 0.0f, 0.0f)) << "particle " << i;
+                    continue;
+                }
+                ASSERT_NEAR(Length(axis.x, axis.y, axis.z), 1.0f, kTolerance) << "particle " << i;
+                ASSERT_EQ(axis.z, 0.0f) << "particle " << i;
+                const Vector3f across = c.expect == Expect::AcrossDirection ? along : at;
+                if (across.x * across.x + across.y * across.y <= 0.01f)
+                {
+                    // Neither the direction nor the offset gives an axis.
+                    if (c.expect == Expect::AcrossOffset)
+                        ASSERT_EQ(axis, Vector3f(0.0f, 1.0f, 0.0f)) << "particle " << i;
+                    continue;
+                }
+                ++offsetChecked;
+                ASSERT_NEAR(Dot(axis, across), 0.0f, 1e-4f) << "particle " << i;
+            }
+            if (c.expect == Expect::AcrossDirection || c.expect == Expect::AcrossOffset)
+                EXPECT_GT(offsetChecked, n / 2);
+        }
+    }
+
     TEST(ShapeModule, FourthVersionShellTypesBecomeSolidsWithoutThickness)
     {
         struct Case
