@@ -2206,7 +2206,6 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     if (!(remaining > 0.0f))
         return;
     SyncJobs();
-    ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
     PrepareForEmit();
     PrepareRendererArrays();
