@@ -151,15 +151,13 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionEquals(1))
         scalingMode = int32_t(ParticleSystemScalingMode::Shape);
 
-    // Older data held one seed: 0 meant a fresh one on every restart. A stored seed is
-    // discarded while automatic seeds are on.
-    uint32_t seed = randomSeed;
+    // Older data held one seed: 0 meant a fresh one on every restart. While automatic seeds
+    // are on the seed is not part of the data: 0 is written and a stored seed discarded.
+    uint32_t seed = autoRandomSeed && !transfer.IsReading() ? 0u : randomSeed;
     transfer.Transfer(seed, "randomSeed");
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(3))
         autoRandomSeed = seed == 0;
     if (transfer.IsReading() && !autoRandomSeed)
-        randomSeed = seed;
-    else if (!transfer.IsReading())
         randomSeed = seed;
 }
 

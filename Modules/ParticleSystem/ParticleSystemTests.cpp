@@ -3433,6 +3433,31 @@ namespace particle_system_tests
         TransformTest::LoggedErrors().clear();
     }
 
+    // An automatic seed is not stored: a system writes the same bytes whatever its seed, and
+    // reading keeps the reader's own seed; a fixed seed is stored and read.
+    TEST_F(ParticleSystemFixture, OnlyAFixedSeedIsStored)
+    {
+        for (const bool automatic : {true, false})
+        {
+            SCOPED_TRACE(automatic ? "automatic" : "fixed");
+            ParticleSystem* stored = MakeSystem("stored");
+            ParticleSystemReadOnlyState& ro = stored->GetReadOnlyState();
+            ro.autoRandomSeed = automatic;
+            ro.randomSeed = 0x5EED0002u;
+            const std::vector<uint8_t> other = WriteParticleValue(*stored);
+            ro.randomSeed = 0x5EED0001u;
+            const std::vector<uint8_t> bytes = WriteParticleValue(*stored);
+            EXPECT_EQ(automatic, bytes == other);
+            EXPECT_EQ(0x5EED0001u, ro.randomSeed);
+            ParticleSystem* read = MakeSystem("read");
+            read->GetReadOnlyState().autoRandomSeed = !automatic;
+            read->GetReadOnlyState().randomSeed = 77u;
+            ReadParticleValue(*read, bytes);
+            EXPECT_EQ(automatic ? 77u : 0x5EED0001u, read->GetReadOnlyState().randomSeed);
+            EXPECT_EQ(automatic, read->GetReadOnlyState().autoRandomSeed);
+        }
+    }
+
     TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
     {
         ParticleSystem* stored = MakeSystem("Stored",
