@@ -421,6 +421,55 @@ namespace physics_module_tests
         EXPECT_NEAR(20.0f, smooth->GetPosition().y, 1e-4f) << "interpolating again, from the teleported pose";
     }
 
+    // A sleeping body is left alone by both passes between steps: the interpolation does not
+    // pull its transform back towards the last step's start, and the reset does not put it
+    // back on the world's pose; the same body awake is moved by both.
+    TEST_F(PhysicsModuleTest, InterpolationAndItsResetPassOverSleepingBodies)
+    {
+        struct Case
+        {
+            const char* name;
+            bool asleep;
+        };
+        const Case cases[] = {{"awake", false}, {"asleep", true}};
+        float x = 0.0f;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Transform* t = Box(c.name, Vector3f(x, 5, 0), Vector3f(1, 1, 1), 0, true);
+            x += 3.0f;
+            Rigidbody* body = BodyOf(t);
+            body->SetInterpolation(1);
+            Step(3);
+            const float end = body->GetPosition().y;
+            ASSERT_FLOAT_EQ(end, t->GetPosition().y);
+            if (c.asleep)
+            {
+                body->Sleep();
+                ASSERT_TRUE(body->IsSleeping());
+            }
+            PhysicsManager::InterpolateBodies();
+            if (c.asleep)
+                EXPECT_EQ(end, t->GetPosition().y) << "no interpolation while asleep";
+            else
+                EXPECT_GT(t->GetPosition().y, end + 1e-4f) << "fraction 0: back at the step's start";
+
+            // The transform left between the two poses, as an awake body's would be.
+            body->WakeUp();
+            PhysicsManager::InterpolateBodies();
+            const float between = t->GetPosition().y;
+            ASSERT_GT(between, end + 1e-4f);
+            if (c.asleep)
+                body->Sleep();
+            PhysicsManager::ResetInterpolatedTransforms();
+            if (c.asleep)
+                EXPECT_EQ(between, t->GetPosition().y) << "no reset while asleep";
+            else
+                EXPECT_NEAR(end, t->GetPosition().y, 1e-5f) << "reset to the world's pose";
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
+    }
+
     // The frame's reset of interpolated bodies to the world's poses happens only in frames
     // with a fixed step due; in the others their transforms stay where the interpolation put
     // them.
