@@ -54,7 +54,7 @@ void ShapeMeshSource::Clear()
 }
 
 bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_t materialIndex, bool useMeshColors,
-                       ShapeMeshPlacement placement, ShapeMeshSource& out)
+                       MeshPlacementMode placement, ShapeMeshSource& out)
 {
     out.Clear();
     ParticleMeshGeometry vertices;
@@ -153,7 +153,7 @@ bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_
     for (const MeshElement& e : out.meshElements)
         out.totalElementMeasure += e.measure;
     out.subMeshColors.assign(size_t(ordinal), kShapeWhite);
-    if (placement != ShapeMeshPlacement::Vertex)
+    if (placement != MeshPlacementMode::Vertex)
     {
         const size_t n = std::min(out.meshElements.size(), kMaxElementLookup);
         float sum = 0.0f;

@@ -16,7 +16,7 @@
 
 class SharedMeshData;
 
-enum class ShapeMeshPlacement : int32_t
+enum class MeshPlacementMode : int32_t
 {
     Vertex = 0,
     Edge = 1,
@@ -71,7 +71,7 @@ struct ShapeMeshSource
 // useMaterialIndex. False (the record cleared) for data without vertices or positions, a
 // sub-mesh of an unsupported topology or one whose indices pass the index data.
 bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_t materialIndex, bool useMeshColors,
-                       ShapeMeshPlacement placement, ShapeMeshSource& out);
+                       MeshPlacementMode placement, ShapeMeshSource& out);
 
 // The element of the running-sum fraction f in [0, 1] and the fraction within it.
 void SelectMeshElementByMeasure(const ShapeMeshSource& source, float f, int32_t& element, float& within);

@@ -91,7 +91,7 @@ namespace shape_mesh_source_tests
         }
 
         bool Build(Mesh& mesh, ShapeMeshSource& out, bool useMaterialIndex = false, int32_t materialIndex = 0,
-                   ShapeMeshPlacement placement = ShapeMeshPlacement::Triangle)
+                   MeshPlacementMode placement = MeshPlacementMode::Triangle)
         {
             SharedMeshData* data = mesh.AcquireSharedMeshData();
             const bool built = BuildMeshElements(*data, useMaterialIndex, materialIndex, true, placement, out);
@@ -244,7 +244,7 @@ namespace shape_mesh_source_tests
     {
         shape.enabled = true;
         shape.type = int32_t(type);
-        shape.placementMode = int32_t(ShapeMeshPlacement::Vertex);
+        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
         shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
     }
 
@@ -342,14 +342,14 @@ namespace shape_mesh_source_tests
         struct Case
         {
             ParticleShapeType type;
-            ShapeMeshPlacement placement;
+            MeshPlacementMode placement;
             float normalOffset;
         };
-        for (const Case& c : {Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Triangle, 0.0f},
-                              Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Vertex, 0.0f},
-                              Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Edge, 1.5f},
-                              Case{ParticleShapeType::Mesh, ShapeMeshPlacement::Triangle, -2.0f},
-                              Case{ParticleShapeType::Sprite, ShapeMeshPlacement::Triangle, 0.0f}})
+        for (const Case& c : {Case{ParticleShapeType::Mesh, MeshPlacementMode::Triangle, 0.0f},
+                              Case{ParticleShapeType::Mesh, MeshPlacementMode::Vertex, 0.0f},
+                              Case{ParticleShapeType::Mesh, MeshPlacementMode::Edge, 1.5f},
+                              Case{ParticleShapeType::Mesh, MeshPlacementMode::Triangle, -2.0f},
+                              Case{ParticleShapeType::Sprite, MeshPlacementMode::Triangle, 0.0f}})
         {
             SCOPED_TRACE("type " + std::to_string(int(c.type)) + " placement " + std::to_string(int(c.placement)) +
                          " offset " + std::to_string(c.normalOffset));
@@ -396,7 +396,7 @@ namespace shape_mesh_source_tests
             ShapeModule shape;
             shape.enabled = true;
             shape.type = int32_t(ParticleShapeType::Mesh);
-            shape.placementMode = int32_t(ShapeMeshPlacement::Vertex);
+            shape.placementMode = int32_t(MeshPlacementMode::Vertex);
             shape.meshSpawn.mode = int32_t(c.mode);
             shape.mesh = mesh;
             shape.AcquireSources(nullptr);
@@ -413,7 +413,7 @@ namespace shape_mesh_source_tests
         ShapeModule shape;
         shape.enabled = true;
         shape.type = int32_t(ParticleShapeType::Mesh);
-        shape.placementMode = int32_t(ShapeMeshPlacement::Vertex);
+        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
         shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
         shape.mesh = mesh;
         shape.AcquireSources(nullptr);
@@ -447,7 +447,7 @@ namespace shape_mesh_source_tests
         ShapeModule shape;
         shape.enabled = true;
         shape.type = int32_t(ParticleShapeType::MeshRenderer);
-        shape.placementMode = int32_t(ShapeMeshPlacement::Edge);
+        shape.placementMode = int32_t(MeshPlacementMode::Edge);
         shape.meshRenderer = renderer;
         shape.AcquireSources(nullptr);
         // The first sub-mesh takes the material's tint, the second (no material) stays white.

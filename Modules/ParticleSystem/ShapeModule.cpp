@@ -292,7 +292,7 @@ void ShapeModule::ResetToDefaults()
     position = Vector3f(0.0f, 0.0f, 0.0f);
     rotation = Vector3f(0.0f, 0.0f, 0.0f);
     scale = Vector3f(1.0f, 1.0f, 1.0f);
-    placementMode = 0;
+    placementMode = int32_t(MeshPlacementMode::Vertex);
     meshMaterialIndex = 0;
     meshNormalOffset = 0.0f;
     meshSpawn.Reset(0.0f);
@@ -529,7 +529,7 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
             meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(int32_t(data->subMeshes.size()) - 1, 0));
         cachedMeshMaterialIndex = meshMaterialIndex;
         if (data == nullptr || !BuildMeshElements(*data, useMeshMaterialIndex, meshMaterialIndex, useMeshColors,
-                                                  ShapeMeshPlacement(placementMode), m_MeshSource))
+                                                  MeshPlacementMode(placementMode), m_MeshSource))
             WarningStringObject(kShapeMeshNotValidWarning, source.object->GetInstanceID());
         m_BindPositions.clear();
         m_BindNormals.clear();
@@ -548,7 +548,7 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
     // Material colours are read again for every frame's emissions.
     UpdateMeshColors();
     if (!m_MeshSource.Empty() && m_MeshSource.totalElementMeasure == 0.0f &&
-        placementMode != int32_t(ShapeMeshPlacement::Vertex))
+        placementMode != int32_t(MeshPlacementMode::Vertex))
         WarningStringObject(kShapeMeshZeroAreaWarning, context != nullptr ? context->GetInstanceID() : 0);
 }
 
@@ -588,7 +588,7 @@ template <class TransferFunction> void ShapeModule::Transfer(TransferFunction& t
     transfer.Transfer(storedRotation, "m_Rotation");
     transfer.Transfer(storedScale, "m_Scale");
     transfer.Transfer(placementMode, "placementMode");
-    placementMode = std::clamp(placementMode, 0, 2);
+    placementMode = std::clamp(placementMode, int32_t(MeshPlacementMode::Vertex), int32_t(MeshPlacementMode::Triangle));
     TransferNonNegativeInt(meshMaterialIndex, "m_MeshMaterialIndex", transfer);
     transfer.Transfer(meshNormalOffset, "m_MeshNormalOffset");
     transfer.Transfer(meshSpawn, "m_MeshSpawn");
@@ -1112,7 +1112,7 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     const MultiModeParameterMode spawnMode = MultiModeParameterMode(meshSpawn.mode);
     const float spread = meshSpawn.spread;
     const uint32_t vertexCount = uint32_t(source.positions.size());
-    const ShapeMeshPlacement placement = ShapeMeshPlacement(placementMode);
+    const MeshPlacementMode placement = MeshPlacementMode(placementMode);
     if (placementMode < 0 || placementMode > 2)
         return;
     const ShapeTextureSampler texture = InitTextureSampler();
@@ -1122,9 +1122,9 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
     for (size_t group = first; group < end; group += 4)
     {
         ShapeMeshSample sample;
-        if (placement == ShapeMeshPlacement::Vertex && spawnMode == MultiModeParameterMode::Random)
+        if (placement == MeshPlacementMode::Vertex && spawnMode == MultiModeParameterMode::Random)
             ShapeMeshSampler::RandomVertex(source, texture, random, meshNormalOffset, sample);
-        else if (placement == ShapeMeshPlacement::Vertex)
+        else if (placement == MeshPlacementMode::Vertex)
         {
             draws.Next();
             uint32_t vertices[4];
@@ -1141,7 +1141,7 @@ void ShapeModule::EmitFromMesh(ParticleSystemParticles& p, size_t first, size_t 
             }
             ShapeMeshSampler::VertexAtIndex(source, texture, vertices, meshNormalOffset, sample);
         }
-        else if (placement == ShapeMeshPlacement::Edge)
+        else if (placement == MeshPlacementMode::Edge)
         {
             float fraction[4];
             if (spawnMode == MultiModeParameterMode::Random)

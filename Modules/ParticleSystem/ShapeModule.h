@@ -176,7 +176,7 @@ class ShapeModule : public ParticleSystemModule
     Vector3f position{0.0f, 0.0f, 0.0f};
     Vector3f rotation{0.0f, 0.0f, 0.0f};
     Vector3f scale{1.0f, 1.0f, 1.0f};
-    int32_t placementMode = 0;
+    int32_t placementMode = int32_t(MeshPlacementMode::Vertex);
     int32_t meshMaterialIndex = 0;
     float meshNormalOffset = 0.0f;
     MultiModeParameter meshSpawn;
