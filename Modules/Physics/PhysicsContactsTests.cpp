@@ -148,6 +148,50 @@ namespace physics_contacts_tests
         }
     };
 
+    // On its first trigger enter: destroys (deferred) or disables its own collider or the
+    // other one, as TriggerKillerAction says, and records "<own>.Kill".
+    enum class TriggerKill
+    {
+        DestroySelf,
+        DisableSelf,
+        DestroyOther,
+        DisableOther
+    };
+    TriggerKill& TriggerKillerAction()
+    {
+        static TriggerKill s_Action = TriggerKill::DestroySelf;
+        return s_Action;
+    }
+    class TriggerKiller : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TriggerKiller, KolviEngine::MonoBehaviour)
+      public:
+        void OnTriggerEnter(Ref<KolviEngine::Collider> other)
+        {
+            if (m_Done)
+                return;
+            m_Done = true;
+            TestScriptEvents().push_back(Self(this) + ".Kill");
+            GameObject* own = static_cast<Kolvi::Component*>(Scripting::GetEngineObjectFromWrapper(xk::HeaderOf(this)))
+                                  ->GetGameObjectPtr();
+            auto* otherCollider = dynamic_kolvi_object_cast<Collider>(Scripting::GetEngineObjectFromWrapper(
+                static_cast<ScriptingObjectPtr>(static_cast<void*>(other.raw()))));
+            Collider* victim =
+                TriggerKillerAction() == TriggerKill::DestroySelf || TriggerKillerAction() == TriggerKill::DisableSelf
+                    ? own->QueryComponent<Collider>()
+                    : otherCollider;
+            if (victim == nullptr)
+                return;
+            if (TriggerKillerAction() == TriggerKill::DestroySelf || TriggerKillerAction() == TriggerKill::DestroyOther)
+                DestroyObjectDelayed(victim->GetGameObjectPtr());
+            else
+                victim->SetEnabled(false);
+        }
+
+      private:
+        bool m_Done = false;
+    };
+
     // On each collision: asks for a step of its own, which the running step refuses.
     class ContactStepper : public KolviEngine::MonoBehaviour
     {
@@ -212,6 +256,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::JointBreakRecorder, "KolviTestScripts.dll", "KolviTests", "PhysicsJointBreakRecorder", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnJointBreak, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(physics_contacts_tests::TriggerKiller, "KolviTestScripts.dll", "KolviTests", "PhysicsTriggerKiller", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnTriggerEnter, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(physics_contacts_tests::ContactKiller, "KolviTestScripts.dll", "KolviTests", "PhysicsContactKiller", xk::TA_Public)
     XK_CTOR()
@@ -621,6 +669,61 @@ namespace physics_contacts_tests
         EXPECT_EQ(Object::IDToPointer(cubeID), nullptr);
         Step(2);
         EXPECT_EQ(TestScriptEventsJoined(), "");
+    }
+
+    // A collider destroyed or disabled inside a trigger message, by a script on either side,
+    // its own or the other: the message goes on to no receiver after the kill that would name
+    // the doomed collider or hand it to its own side, and no later step names it either (no
+    // stay, no exit); the survivor's other receivers still hear the enter.
+    TEST_F(PhysicsContactsTest, ATriggerColliderKilledInItsMessageIsNamedByNoLaterMessage)
+    {
+        struct Case
+        {
+            const char* name;
+            bool killerOnZone;
+            TriggerKill action;
+            const char* events; // the enter step's events, in order
+        };
+        const Case cases[] = {
+            {"zone destroys itself", true, TriggerKill::DestroySelf, "Zone.TEnter:Ball Zone.Kill"},
+            {"zone disables itself", true, TriggerKill::DisableSelf, "Zone.TEnter:Ball Zone.Kill"},
+            {"zone destroys the ball", true, TriggerKill::DestroyOther, "Zone.TEnter:Ball Zone.Kill"},
+            {"zone disables the ball", true, TriggerKill::DisableOther, "Zone.TEnter:Ball Zone.Kill"},
+            {"ball destroys itself", false, TriggerKill::DestroySelf, "Zone.TEnter:Ball Ball.TEnter:Zone Ball.Kill"},
+            {"ball disables itself", false, TriggerKill::DisableSelf, "Zone.TEnter:Ball Ball.TEnter:Zone Ball.Kill"},
+            {"ball destroys the zone", false, TriggerKill::DestroyOther, "Zone.TEnter:Ball Ball.TEnter:Zone Ball.Kill"},
+            {"ball disables the zone", false, TriggerKill::DisableOther, "Zone.TEnter:Ball Ball.TEnter:Zone Ball.Kill"},
+        };
+        float x = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            x += 20;
+            TriggerKillerAction() = c.action;
+            GameObject& zone = Box("Zone", Vector3f(x, 0, 0), Vector3f(4, 4, 4), false);
+            zone.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+            GameObject& ball = Box("Ball", Vector3f(x, 0, 0), Vector3f(1, 1, 1), true);
+            ball.QueryComponent<Rigidbody>()->SetUseGravity(false);
+            // The recorder first, so the killer acts after its own side heard the enter.
+            Script(zone, "PhysicsTriggerRecorder");
+            Script(zone, "PhysicsTriggerStayRecorder");
+            Script(ball, "PhysicsTriggerRecorder");
+            Script(ball, "PhysicsTriggerStayRecorder");
+            Script(c.killerOnZone ? zone : ball, "PhysicsTriggerKiller");
+            TestScriptEvents().clear();
+            Step();
+            EXPECT_EQ(TestScriptEventsJoined(), c.events);
+            TestScriptEvents().clear();
+            Step(2);
+            EXPECT_EQ(TestScriptEventsJoined(), "") << "no stay, no exit";
+            RunFrame();
+            Step();
+            EXPECT_EQ(TestScriptEventsJoined(), "");
+            for (int32_t id : {zone.GetInstanceID(), ball.GetInstanceID()})
+                if (Object* go = Object::IDToPointer(id))
+                    GameObjectUtility::DestroyObjectHighLevel(go);
+            Step();
+        }
     }
 
     // A 1 kg cube hung from the world by a kit joint whose user data is an engine object (no

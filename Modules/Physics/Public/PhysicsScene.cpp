@@ -74,14 +74,17 @@ namespace
         MessageData withTrigger(static_cast<Object*>(&trigger), TypeOf<Collider>());
         GameObject* triggerGO = trigger.GetGameObjectPtr();
         GameObject* otherGO = other.GetGameObjectPtr();
+        // A script may destroy or disable either collider in any of these messages: from then
+        // on no receiver is told of the pair, so none is handed a doomed collider.
+        const auto bothTakeMessages = [&] { return ColliderTakesMessages(&trigger) && ColliderTakesMessages(&other); };
         SendPhysicsMessage(triggerGO, message, withOther);
-        if (!ColliderTakesMessages(&other))
+        if (!bothTakeMessages())
             return;
         GameObject* otherReceiver = ReceiverOf(other.GetRigidbody(), &other);
         SendPhysicsMessage(otherReceiver, message, withTrigger);
-        if (otherReceiver != otherGO && other.GetIsTrigger() && ColliderTakesMessages(&other))
+        if (otherReceiver != otherGO && other.GetIsTrigger() && bothTakeMessages())
             SendPhysicsMessage(otherGO, message, withTrigger);
-        if (!ColliderTakesMessages(&trigger))
+        if (!bothTakeMessages())
             return;
         GameObject* triggerBodyGO =
             trigger.GetRigidbody() != nullptr ? trigger.GetRigidbody()->GetGameObjectPtr() : nullptr;
