@@ -33,6 +33,7 @@
 #include "xk/register.h"
 #include "xk/test/collect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -722,6 +723,58 @@ namespace physics_contacts_tests
             for (int32_t id : {zone.GetInstanceID(), ball.GetInstanceID()})
                 if (Object* go = Object::IDToPointer(id))
                     GameObjectUtility::DestroyObjectHighLevel(go);
+            Step();
+        }
+    }
+
+    // Who hears a trigger pair when a collider sits on a child of a body: a trigger on the
+    // child is told itself and so is the body's game object; a solid collider on the child is
+    // heard only through the body's game object; a trigger child of a body meeting a trigger is
+    // told as well as its body.
+    TEST_F(PhysicsContactsTest, ChildCollidersOfABodyAreHeardAsTheirKindAsks)
+    {
+        struct Case
+        {
+            const char* name;
+            bool childIsTrigger;
+            bool postIsTrigger;
+            const char* events; // sorted
+        };
+        const Case cases[] = {
+            {"trigger child, solid post", true, false, "Carrier.TEnter:Post Part.TEnter:Post Post.TEnter:Part"},
+            {"solid child, trigger post", false, true, "Carrier.TEnter:Post Post.TEnter:Part"},
+            {"trigger child, trigger post", true, true, "Carrier.TEnter:Post Part.TEnter:Post Post.TEnter:Part"},
+        };
+        float x = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            x += 20;
+            GameObject& post = Box("Post", Vector3f(x, 0, 0), Vector3f(2, 2, 2), false);
+            post.QueryComponent<BoxCollider>()->SetIsTrigger(c.postIsTrigger);
+            GameObject* carrier = GameObjectUtility::CreateGameObject("Carrier", "Transform", nullptr);
+            m_Objects.push_back(carrier->GetInstanceID());
+            carrier->QueryComponent<Transform>()->SetPosition(Vector3f(x - 3, 0, 0));
+            GameObjectUtility::AddComponent(*carrier, TypeOf<Rigidbody>());
+            carrier->QueryComponent<Rigidbody>()->SetUseGravity(false);
+            GameObject& part = Box("Part", Vector3f(x, 0, 0), Vector3f(1, 1, 1), false);
+            part.QueryComponent<Transform>()->SetParent(carrier->QueryComponent<Transform>());
+            part.QueryComponent<BoxCollider>()->SetIsTrigger(c.childIsTrigger);
+            Script(post, "PhysicsTriggerRecorder");
+            Script(*carrier, "PhysicsTriggerRecorder");
+            Script(part, "PhysicsTriggerRecorder");
+            TestScriptEvents().clear();
+            Step(2);
+            std::vector<std::string> events = TestScriptEvents();
+            std::sort(events.begin(), events.end());
+            std::string joined;
+            for (const std::string& e : events)
+                joined += (joined.empty() ? "" : " ") + e;
+            EXPECT_EQ(joined, c.events);
+            ASSERT_EQ(part.QueryComponent<BoxCollider>()->GetRigidbody(), carrier->QueryComponent<Rigidbody>())
+                << "the body carries its child's collider";
+            GameObjectUtility::DestroyObjectHighLevel(carrier);
+            GameObjectUtility::DestroyObjectHighLevel(&post);
             Step();
         }
     }
