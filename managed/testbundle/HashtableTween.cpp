@@ -273,8 +273,7 @@ XK_END_CLASS()
         // A curve over the three axes of a vector, x first, with the curve known where it is
         // compiled, so that the three evaluations need no call each: a thousand tweens each
         // ease a vector every frame.
-        using VectorCurveOperation = KolviEngine::Vector3 (*)(HashtableTween&, KolviEngine::Vector3,
-                                                              KolviEngine::Vector3, float);
+        using VectorCurveOperation = HashtableTween::VectorCurve;
         template <size_t Index>
         KolviEngine::Vector3 CurveOverAxes(HashtableTween& tween, KolviEngine::Vector3 s, KolviEngine::Vector3 e,
                                            float t)
@@ -289,10 +288,10 @@ XK_END_CLASS()
         {
             return {&CurveOverAxes<Index>...};
         }
-        // Indexed as kCurveTable.
-        constexpr std::array<VectorCurveOperation, std::size(kCurveTable)> kVectorCurveTable =
-            VectorCurves(std::make_index_sequence<std::size(kCurveTable)>());
     } // namespace
+
+    const std::array<HashtableTween::VectorCurve, size_t(EaseKind::Kick)> HashtableTween::kVectorCurves =
+        VectorCurves(std::make_index_sequence<std::size(kCurveTable)>());
 
     void HashtableTween::SelectEaseFunction()
     {
@@ -311,10 +310,9 @@ XK_END_CLASS()
         return easeFunction->Invoke(start, end, t);
     }
 
-    KolviEngine::Vector3 HashtableTween::EaseVector(KolviEngine::Vector3 start, KolviEngine::Vector3 end, float t)
+    KolviEngine::Vector3 HashtableTween::EaseVectorThroughDelegate(KolviEngine::Vector3 start, KolviEngine::Vector3 end,
+                                                                   float t)
     {
-        if (selectedEaseFunction && easeFunction.get() == selectedEaseFunction.get())
-            return kVectorCurveTable[size_t(selectedEasing)](*this, start, end, t);
         const float x = easeFunction->Invoke(start.x, end.x, t);
         const float y = easeFunction->Invoke(start.y, end.y, t);
         return KolviEngine::Vector3(x, y, easeFunction->Invoke(start.z, end.z, t));

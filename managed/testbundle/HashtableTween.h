@@ -22,6 +22,7 @@
 #include "xk/corlib.h"
 #include "xk/delegate.h"
 
+#include <array>
 #include <cstdint>
 
 namespace KolviEngine
@@ -185,8 +186,19 @@ namespace TestBundle
         Ref<EaseFunction> easeFunction;
         Ref<EaseFunction> selectedEaseFunction;
         float Ease(float start, float end, float t);
-        // The three axes eased alike, x first.
-        KolviEngine::Vector3 EaseVector(KolviEngine::Vector3 start, KolviEngine::Vector3 end, float t);
+        // The three axes eased alike, x first. Inline, as every frame of a vector tween asks
+        // for it: the selected curve's three-axis form is called without a stop between.
+        KolviEngine::Vector3 EaseVector(KolviEngine::Vector3 start, KolviEngine::Vector3 end, float t)
+        {
+            if (selectedEaseFunction && easeFunction.get() == selectedEaseFunction.get())
+                return kVectorCurves[size_t(selectedEasing)](*this, start, end, t);
+            return EaseVectorThroughDelegate(start, end, t);
+        }
+        // The curve of each easing below Kick over the three axes, indexed by its value.
+        using VectorCurve = KolviEngine::Vector3 (*)(HashtableTween&, KolviEngine::Vector3, KolviEngine::Vector3,
+                                                     float);
+        static const std::array<VectorCurve, size_t(EaseKind::Kick)> kVectorCurves;
+        KolviEngine::Vector3 EaseVectorThroughDelegate(KolviEngine::Vector3 start, KolviEngine::Vector3 end, float t);
 
         // The tables of launched tweens, newest first; a tween leaves when it is disposed.
         static Ref<xk::List<Ref<System::Collections::Hashtable>>> activeTweens;
@@ -219,7 +231,13 @@ namespace TestBundle
         Ref<PathSpline> spline;
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
-        void RefreshStepKeys();
+        // Inline, as it runs twice a frame for a travelling tween: the check is a few loads.
+        void RefreshStepKeys()
+        {
+            if (arguments && stepKeysTable.get() == arguments.get() && stepKeysVersion == stepKeysEntries->_version)
+                return;
+            ReadStepKeys();
+        }
         // RefreshStepKeys's answer read again from the table, kept apart so that the check
         // before it stays small enough to sit in each step.
         [[gnu::noinline]] void ReadStepKeys();

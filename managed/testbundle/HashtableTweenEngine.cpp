@@ -500,13 +500,6 @@ namespace TestBundle
             ApproachFacing(get_gameObject(), arguments);
     }
 
-    void HashtableTween::RefreshStepKeys()
-    {
-        if (arguments && stepKeysTable.get() == arguments.get() && stepKeysVersion == stepKeysEntries->_version)
-            return;
-        ReadStepKeys();
-    }
-
     void HashtableTween::ReadStepKeys()
     {
         if (!arguments)
@@ -788,17 +781,25 @@ namespace TestBundle
     {
         if (usesPhysics)
             positionBefore = cachedTransform->get_position();
-        (*vector3Values)[2] = Eased(*this, (*vector3Values)[0], (*vector3Values)[1]);
+        // The slots read and written once, after one check that all three are there: the
+        // transform calls between would otherwise make each read come again.
+        auto values = *vector3Values;
+        Vector3& current = values[2];
+        const Vector3 end = values.at_unchecked(1);
+        const Vector3 now = EaseVector(values.at_unchecked(0), end, progress);
+        current = now;
+        KolviEngine::Transform& transform = *cachedTransform;
+        const bool local = useLocal;
         auto write = [&](Vector3 p)
         {
-            if (useLocal)
-                cachedTransform->set_localPosition(p);
+            if (local)
+                transform.set_localPosition(p);
             else
-                cachedTransform->set_position(p);
+                transform.set_position(p);
         };
-        write((*vector3Values)[2]);
+        write(now);
         if (progress == 1.0f)
-            write((*vector3Values)[1]);
+            write(end);
         if (usesPhysics)
             positionAfter = cachedTransform->get_position();
         HandOverPosition();
