@@ -12,6 +12,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -28,8 +29,12 @@
 #include "KolviEngine/Collision.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Physics.h"
+#include "KolviEngine/PhysicsScene.h"
+#include "KolviEngine/RaycastHit.h"
 #include "KolviEngine/Rigidbody.h"
 #include "xk/exception.h"
+#include "xk/format.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
 
@@ -777,6 +782,55 @@ namespace physics_contacts_tests
             GameObjectUtility::DestroyObjectHighLevel(&post);
             Step();
         }
+    }
+
+    // The managed physics calls keep their own rules: a zero direction finds nothing and
+    // leaves the hit record zero; a short direction is made unit, so the distance stays in
+    // world units; the plain ray leaves out the "Ignore Raycast" layer (2) and the plain
+    // overlap does not; a hit's collider reads null once the collider is destroyed; scenes
+    // compare by handle, and a boxed number is no scene.
+    TEST_F(PhysicsContactsTest, TheManagedPhysicsCallsKeepTheirOwnRules)
+    {
+        using KolviEngine::Physics;
+        using KolviEngine::RaycastHit;
+        using KolviEngine::Vector3;
+        // A hit's collider is found by its instance ID through the object calls.
+        RegisterObjectBindings();
+        Ground();
+        GameObject& ignored = Box("Ignored", Vector3f(20, 0, 0), Vector3f(1, 1, 1), false, 2);
+        PhysicsManager::SyncTransforms();
+
+        RaycastHit hit;
+        EXPECT_FALSE(Physics::Raycast(Vector3(0, 3, 0), Vector3(0, 0, 0), hit, 10.0f));
+        EXPECT_EQ(0.0f, hit.get_distance());
+        EXPECT_EQ(0.0f, hit.get_point().y);
+        EXPECT_EQ(0.0f, hit.get_normal().y);
+        EXPECT_FALSE(hit.get_collider().raw());
+
+        ASSERT_TRUE(Physics::Raycast(Vector3(0, 3, 0), Vector3(0, -0.5f, 0), hit, 3.2f));
+        EXPECT_NEAR(3.0f, hit.get_distance(), 1e-4f);
+        EXPECT_NEAR(1.0f, hit.get_normal().y, 1e-4f);
+        EXPECT_FALSE(Physics::Raycast(Vector3(0, 3, 0), Vector3(0, -0.5f, 0), hit, 2.8f));
+
+        EXPECT_FALSE(Physics::Raycast(Vector3(20, 3, 0), Vector3(0, -1, 0))) << "layer 2 is left out";
+        Ref<xk::Array<Ref<KolviEngine::Collider>>> near = Physics::OverlapSphere(Vector3(20, 0, 0), 0.2f);
+        ASSERT_TRUE(near.raw());
+        ASSERT_EQ(1, near->get_Length());
+        EXPECT_EQ("Ignored", NameOf((*near)[0]));
+
+        ASSERT_TRUE(Physics::Raycast(Vector3(20, 3, 0), Vector3(0, -1, 0), hit, 10.0f, 1 << 2));
+        EXPECT_EQ("Ignored", NameOf(hit.get_collider()));
+        GameObjectUtility::DestroyObjectHighLevel(&ignored);
+        EXPECT_FALSE(hit.get_collider().raw()) << "a destroyed collider";
+
+        const KolviEngine::PhysicsScene scene = Physics::get_defaultPhysicsScene();
+        KolviEngine::PhysicsScene same;
+        same.m_Handle = scene.m_Handle;
+        KolviEngine::PhysicsScene other;
+        other.m_Handle = scene.m_Handle + 1;
+        EXPECT_TRUE(scene.Equals(xk::BoxArgument(same)));
+        EXPECT_FALSE(scene.Equals(xk::BoxArgument(other)));
+        EXPECT_FALSE(scene.Equals(xk::BoxArgument(scene.m_Handle)));
     }
 
     // A 1 kg cube hung from the world by a kit joint whose user data is an engine object (no
