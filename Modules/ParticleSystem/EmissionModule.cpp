@@ -4,12 +4,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
     float EmissionRate(const MinMaxCurve& curve, float u, float r)
     {
         return curve.Evaluate(u, r);
+    }
+
+    // A burst count of older data: one number, or a range drawn from per firing.
+    void SetCountRange(MinMaxCurve& count, float lowest, float highest)
+    {
+        if (lowest == highest)
+        {
+            count.Reset(MinMaxCurveMode::Constant, lowest);
+            return;
+        }
+        count.Reset(MinMaxCurveMode::TwoConstants, highest);
+        count.SetMinScalar(lowest);
+        count.BuildOptimizedCurves();
     }
 } // namespace
 
@@ -30,6 +44,14 @@ template <class TransferFunction> void ParticleSystemEmissionBurst::Transfer(Tra
     TransferNonNegativeInt(cycleCount, "cycleCount", transfer);
     TransferMinFloat(repeatInterval, "repeatInterval", transfer);
     TransferClamped01Float(probability, "probability", transfer);
+    // The first form stored the count as a range of whole numbers.
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
+    {
+        uint32_t minCount = 0, maxCount = 0;
+        transfer.Transfer(minCount, "minCount");
+        transfer.Transfer(maxCount, "maxCount");
+        SetCountRange(countCurve, float(minCount), float(maxCount));
+    }
 }
 
 void ParticleSystemEmissionData::ResetToDefaults()
@@ -99,6 +121,53 @@ template <class TransferFunction> void EmissionModule::Transfer(TransferFunction
         std::copy(bursts.begin(), bursts.end(), m_Data.m_Bursts);
         for (int i = m_Data.m_BurstCount; i < ParticleSystemEmissionData::kMaxNumBursts; ++i)
             m_Data.m_Bursts[i].countCurve.Reset(MinMaxCurveMode::Constant, 1.0f);
+    }
+    if (transfer.IsSafeBinaryRead())
+        UpgradeOlderFields(transfer);
+}
+
+template <class TransferFunction> void EmissionModule::UpgradeOlderFields(TransferFunction& transfer)
+{
+    // One rate, over time (type 0) or over distance; bursts came only with the first.
+    if (transfer.StoredVersionAtMost(2))
+    {
+        int32_t rateType = 0;
+        MinMaxCurve rate(GetMemLabel());
+        rate.Reset(MinMaxCurveMode::Constant, 0.0f);
+        transfer.Transfer(rateType, "m_Type");
+        transfer.Transfer(rate, "rate");
+        ClampScalars_0_10000000(rate);
+        if (rateType == 0)
+        {
+            m_Data.rateOverTime = rate;
+            m_Data.rateOverDistance.Reset(MinMaxCurveMode::Constant, 0.0f);
+        }
+        else
+        {
+            m_Data.rateOverDistance = rate;
+            m_Data.rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+            m_Data.m_BurstCount = 0;
+        }
+    }
+    // Four fixed bursts of a count range and a time each; the earliest form had one count.
+    if (transfer.StoredVersionAtMost(3))
+    {
+        constexpr int kOldBursts = 4;
+        for (int i = 0; i < kOldBursts; ++i)
+        {
+            const std::string n = std::to_string(i);
+            int32_t count = 0, countMax = 0;
+            float time = 0.0f;
+            transfer.Transfer(count, ("cnt" + n).c_str());
+            transfer.Transfer(countMax, ("cntmax" + n).c_str());
+            transfer.Transfer(time, ("time" + n).c_str());
+            ParticleSystemEmissionBurst& burst = m_Data.m_Bursts[i];
+            if (transfer.StoredVersionAtMost(1))
+                burst.countCurve.Reset(MinMaxCurveMode::Constant, float(count));
+            else
+                SetCountRange(burst.countCurve, float(count), float(countMax));
+            burst.time = std::max(time, 0.0f);
+        }
     }
 }
 

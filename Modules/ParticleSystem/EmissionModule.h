@@ -91,5 +91,8 @@ class EmissionModule : public ParticleSystemModule
                                      float normalizedTime);
 
   private:
+    // The safe reader's upgrades of data older than the current fields.
+    template <class TransferFunction> void UpgradeOlderFields(TransferFunction& transfer);
+
     ParticleSystemEmissionData m_Data;
 };

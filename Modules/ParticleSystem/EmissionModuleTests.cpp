@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -195,4 +196,107 @@ TEST(EmissionModuleTest, ACountLargerThanTheBytesLeftLoadsNothingAndMarksTheRead
     EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
     // Nothing was allocated for the count and the slot keeps its value.
     EXPECT_EQ(read.GetData().m_Bursts[0].countCurve.GetScalar(), 9.0f);
+}
+
+namespace
+{
+    // Emission data as older versions stored it: one rate with its kind, and four fixed
+    // bursts of a count range and a time.
+    struct StoredOlderEmission
+    {
+        static const char* GetTypeString() { return "EmissionModule"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            if (version <= 2)
+            {
+                transfer.Transfer(rateType, "m_Type");
+                transfer.Transfer(rate, "rate");
+            }
+            transfer.Transfer(burstCount, "m_BurstCount");
+            for (int i = 0; i < 4; ++i)
+            {
+                const std::string n = std::to_string(i);
+                transfer.Transfer(count[i], ("cnt" + n).c_str());
+                transfer.Transfer(countMax[i], ("cntmax" + n).c_str());
+                transfer.Transfer(time[i], ("time" + n).c_str());
+            }
+        }
+        int32_t version = 3;
+        bool enabled = true;
+        int32_t rateType = 0;
+        MinMaxCurve rate;
+        int32_t burstCount = 2;
+        int32_t count[4] = {5, 10, 0, 0};
+        int32_t countMax[4] = {5, 20, 0, 0};
+        float time[4] = {0.5f, 2.0f, 0.0f, -1.0f};
+    };
+
+    // A burst as its first version stored it, with its count as a range of whole numbers.
+    struct StoredFirstBurst
+    {
+        static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(time, "time");
+            transfer.Transfer(minCount, "minCount");
+            transfer.Transfer(maxCount, "maxCount");
+        }
+        float time = 1.5f;
+        uint32_t minCount = 3, maxCount = 7;
+    };
+} // namespace
+
+TEST(EmissionModuleTest, OlderStoredRatesAndBurstsUpgrade)
+{
+    struct Case
+    {
+        int32_t version;
+        int32_t rateType;
+        // Expected: the rates' scalars (without stored rates they keep the reader's 10 and
+        // 9), the burst count, burst 1's count range.
+        float overTime, overDistance;
+        int32_t burstCount;
+        MinMaxCurveMode burst1Mode;
+        float burst1Min, burst1Max;
+    };
+    for (const Case& c : {Case{3, 0, 10.0f, 9.0f, 2, MinMaxCurveMode::TwoConstants, 10.0f, 20.0f},
+                          Case{2, 0, 4.0f, 0.0f, 2, MinMaxCurveMode::TwoConstants, 10.0f, 20.0f},
+                          Case{2, 1, 0.0f, 4.0f, 0, MinMaxCurveMode::TwoConstants, 10.0f, 20.0f},
+                          Case{1, 0, 4.0f, 0.0f, 2, MinMaxCurveMode::Constant, 10.0f, 10.0f}})
+    {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " type " + std::to_string(c.rateType));
+        StoredOlderEmission stored;
+        stored.version = c.version;
+        stored.rateType = c.rateType;
+        stored.rate.Reset(MinMaxCurveMode::Constant, 4.0f);
+        EmissionModule read;
+        read.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 9.0f);
+        ReadParticleValueChecked(stored, read);
+        const ParticleSystemEmissionData& data = read.GetData();
+        EXPECT_EQ(c.overTime, data.rateOverTime.GetScalar());
+        EXPECT_EQ(c.overDistance, data.rateOverDistance.GetScalar());
+        EXPECT_EQ(c.burstCount, data.m_BurstCount);
+        EXPECT_EQ(MinMaxCurveMode::Constant, data.m_Bursts[0].countCurve.GetMode());
+        EXPECT_EQ(5.0f, data.m_Bursts[0].countCurve.GetScalar());
+        EXPECT_EQ(0.5f, data.m_Bursts[0].time);
+        EXPECT_EQ(c.burst1Mode, data.m_Bursts[1].countCurve.GetMode());
+        EXPECT_EQ(c.burst1Max, data.m_Bursts[1].countCurve.GetScalar());
+        if (c.burst1Mode == MinMaxCurveMode::TwoConstants)
+            EXPECT_EQ(c.burst1Min, data.m_Bursts[1].countCurve.GetMinScalar());
+        EXPECT_EQ(2.0f, data.m_Bursts[1].time);
+        // A negative time starts the cycle.
+        EXPECT_EQ(0.0f, data.m_Bursts[3].time);
+    }
+
+    StoredFirstBurst first;
+    ParticleSystemEmissionBurst burst;
+    ReadParticleValueChecked(first, burst);
+    EXPECT_EQ(1.5f, burst.time);
+    EXPECT_EQ(MinMaxCurveMode::TwoConstants, burst.countCurve.GetMode());
+    EXPECT_EQ(3.0f, burst.countCurve.GetMinScalar());
+    EXPECT_EQ(7.0f, burst.countCurve.GetScalar());
 }
