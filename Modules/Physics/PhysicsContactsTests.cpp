@@ -817,6 +817,12 @@ namespace physics_contacts_tests
         ASSERT_TRUE(near.raw());
         ASSERT_EQ(1, near->get_Length());
         EXPECT_EQ("Ignored", NameOf((*near)[0]));
+        // The sphere check takes the rays' default mask, not the overlaps'.
+        EXPECT_FALSE(Physics::CheckSphere(Vector3(20, 0, 0), 0.2f));
+        EXPECT_TRUE(
+            Physics::CheckSphere(Vector3(20, 0, 0), 0.2f, 1 << 2, KolviEngine::QueryTriggerInteraction::UseGlobal));
+        EXPECT_TRUE(Physics::CheckSphere(Vector3(0, 0.1f, 0), 0.2f));
+        EXPECT_FALSE(Physics::CheckSphere(Vector3(0, 0.3f, 0), 0.2f));
 
         ASSERT_TRUE(Physics::Raycast(Vector3(20, 3, 0), Vector3(0, -1, 0), hit, 10.0f, 1 << 2));
         EXPECT_EQ("Ignored", NameOf(hit.get_collider()));
