@@ -509,127 +509,166 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
 
 namespace
 {
-    int CompareStaticBatching(const RenderNode& na, const RenderNode& nb, const RenderObjectData& a,
-                              const RenderObjectData& b)
+    // Everything the two sort orders read of one pass entry, its object, its node and its
+    // shader, gathered in one place. The orders below compare these keys and nothing else,
+    // so a queue whose keys all come in as they did last time sorts into the order it did
+    // last time. 32-bit fields only: no padding, so keys compare as bytes.
+    struct ForwardSortKey
     {
-        const bool sa = na.rendererData.subMeshCount != 0;
-        const bool sb = nb.rendererData.subMeshCount != 0;
-        if (sa && sb)
+        uint32_t sortingKey;
+        int32_t renderQueue;
+        uint32_t firstPass;
+        float sortDistance;
+        uint32_t sortingGroupWord;
+        uint32_t canvasBatchOrder;
+        uint32_t nodeIndex;
+        uint32_t materialKey;
+        int32_t materialIndex;
+        // Part of a static batch (the node draws a run of the batch's sub-meshes).
+        uint32_t staticBatched;
+        uint32_t firstSubMesh;
+        uint32_t lightmapWord;
+        int32_t shaderID;
+        int32_t passIndex;
+        uint32_t instancingKey;
+        uint32_t objectIndex;
+    };
+    static_assert(sizeof(ForwardSortKey) == 16 * sizeof(uint32_t), "sort keys compare as bytes: no padding");
+
+    ForwardSortKey MakeForwardSortKey(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
+                                      const ForwardPassEntry& entry)
+    {
+        const RenderObjectData& object = loop.GetObjects()[entry.objectIndex];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        ForwardSortKey key;
+        key.sortingKey = object.sortingKey;
+        key.renderQueue = object.renderQueue;
+        key.firstPass = (entry.flags & kForwardEntryFirstPass) != 0 ? 1u : 0u;
+        key.sortDistance = object.sortDistance;
+        key.sortingGroupWord = object.sortingGroupWord;
+        key.canvasBatchOrder = node.canvasBatchOrder;
+        key.nodeIndex = object.nodeIndex;
+        key.materialKey = object.materialKey;
+        key.materialIndex = object.GetMaterialIndex();
+        key.staticBatched = node.rendererData.subMeshCount != 0 ? 1u : 0u;
+        key.firstSubMesh = node.rendererData.firstSubMesh;
+        key.lightmapWord = uint32_t(node.rendererData.lightmapIndexDynamic) << 16 | node.rendererData.lightmapIndex;
+        key.shaderID = object.shader != nullptr ? object.shader->GetInstanceID() : 0;
+        key.passIndex = entry.GetPassIndex();
+        key.instancingKey = object.instancingKey;
+        key.objectIndex = entry.objectIndex;
+        return key;
+    }
+
+    int CompareStaticBatching(const ForwardSortKey& a, const ForwardSortKey& b)
+    {
+        if (a.staticBatched && b.staticBatched)
         {
             if (a.materialKey != b.materialKey)
                 return a.materialKey < b.materialKey ? -1 : 1;
-            if (na.rendererData.firstSubMesh != nb.rendererData.firstSubMesh)
-                return na.rendererData.firstSubMesh < nb.rendererData.firstSubMesh ? -1 : 1;
+            if (a.firstSubMesh != b.firstSubMesh)
+                return a.firstSubMesh < b.firstSubMesh ? -1 : 1;
             return 0;
         }
-        if (sa != sb)
-            return sa ? -1 : 1;
+        if (a.staticBatched != b.staticBatched)
+            return a.staticBatched ? -1 : 1;
         return 0;
     }
 
-    uint32_t LightmapWord(const RenderNode& node)
+    bool OpaqueKeyLess(const ForwardSortKey& a, const ForwardSortKey& b, bool frontToBack)
     {
-        return uint32_t(node.rendererData.lightmapIndexDynamic) << 16 | node.rendererData.lightmapIndex;
+        if (a.sortingKey != b.sortingKey)
+            return a.sortingKey < b.sortingKey;
+        if (a.renderQueue != b.renderQueue)
+            return a.renderQueue < b.renderQueue;
+        if (a.firstPass != b.firstPass)
+            return a.firstPass != 0;
+        if (frontToBack)
+        {
+            uint32_t da, db;
+            std::memcpy(&da, &a.sortDistance, 4);
+            std::memcpy(&db, &b.sortDistance, 4);
+            if ((da >> 24) != (db >> 24))
+                return (da >> 24) < (db >> 24);
+        }
+        const int batched = CompareStaticBatching(a, b);
+        if (batched != 0)
+            return batched < 0;
+        if (a.staticBatched && b.staticBatched)
+            return a.objectIndex < b.objectIndex;
+        if (a.lightmapWord != b.lightmapWord)
+            return a.lightmapWord < b.lightmapWord;
+        if (a.shaderID != b.shaderID)
+            return a.shaderID < b.shaderID;
+        if (a.materialKey != b.materialKey)
+            return a.materialKey < b.materialKey;
+        if (a.passIndex != b.passIndex)
+            return a.passIndex < b.passIndex;
+        if (a.instancingKey != b.instancingKey)
+            return a.instancingKey > b.instancingKey;
+        if (a.sortDistance != b.sortDistance)
+            return a.sortDistance > b.sortDistance;
+        if (a.canvasBatchOrder != b.canvasBatchOrder)
+            return a.canvasBatchOrder > b.canvasBatchOrder;
+        return a.objectIndex < b.objectIndex;
     }
 
-    int32_t ShaderID(const RenderObjectData& object)
+    bool TransparentKeyLess(const ForwardSortKey& a, const ForwardSortKey& b)
     {
-        return object.shader != nullptr ? object.shader->GetInstanceID() : 0;
+        if (a.sortingKey != b.sortingKey)
+            return a.sortingKey < b.sortingKey;
+        if (a.renderQueue != b.renderQueue)
+            return a.renderQueue < b.renderQueue;
+        if (a.sortDistance != b.sortDistance)
+            return a.sortDistance < b.sortDistance;
+        if (((a.sortingGroupWord >> 12) != 0xFFFFFu || (b.sortingGroupWord >> 12) != 0xFFFFFu) &&
+            a.sortingGroupWord != b.sortingGroupWord)
+            return a.sortingGroupWord < b.sortingGroupWord;
+        if (a.canvasBatchOrder != b.canvasBatchOrder)
+            return a.canvasBatchOrder < b.canvasBatchOrder;
+        if (a.nodeIndex == b.nodeIndex && a.materialKey != b.materialKey && a.materialIndex != b.materialIndex)
+            return a.materialIndex < b.materialIndex;
+        if (a.firstPass != b.firstPass)
+            return a.firstPass != 0;
+        const int batched = CompareStaticBatching(a, b);
+        if (batched != 0)
+            return batched < 0;
+        if (!a.staticBatched || !b.staticBatched)
+        {
+            if (a.lightmapWord != b.lightmapWord)
+                return a.lightmapWord < b.lightmapWord;
+            if (a.shaderID != b.shaderID)
+                return a.shaderID < b.shaderID;
+            if (a.materialKey != b.materialKey)
+                return a.materialKey < b.materialKey;
+            if (a.passIndex != b.passIndex)
+                return a.passIndex < b.passIndex;
+        }
+        return a.objectIndex < b.objectIndex;
     }
 } // namespace
 
 bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue, bool frontToBack,
                             const ForwardPassEntry& ea, const ForwardPassEntry& eb)
 {
-    const RenderObjectData& a = loop.GetObjects()[ea.objectIndex];
-    const RenderObjectData& b = loop.GetObjects()[eb.objectIndex];
-    if (a.sortingKey != b.sortingKey)
-        return a.sortingKey < b.sortingKey;
-    if (a.renderQueue != b.renderQueue)
-        return a.renderQueue < b.renderQueue;
-    const bool fa = (ea.flags & kForwardEntryFirstPass) != 0, fb = (eb.flags & kForwardEntryFirstPass) != 0;
-    if (fa != fb)
-        return fa;
-    if (frontToBack)
-    {
-        uint32_t da, db;
-        std::memcpy(&da, &a.sortDistance, 4);
-        std::memcpy(&db, &b.sortDistance, 4);
-        if ((da >> 24) != (db >> 24))
-            return (da >> 24) < (db >> 24);
-    }
-    const RenderNode& na = queue.GetNode(a.nodeIndex);
-    const RenderNode& nb = queue.GetNode(b.nodeIndex);
-    const int batched = CompareStaticBatching(na, nb, a, b);
-    if (batched != 0)
-        return batched < 0;
-    if (na.rendererData.subMeshCount != 0 && nb.rendererData.subMeshCount != 0)
-        return ea.objectIndex < eb.objectIndex;
-    if (LightmapWord(na) != LightmapWord(nb))
-        return LightmapWord(na) < LightmapWord(nb);
-    if (ShaderID(a) != ShaderID(b))
-        return ShaderID(a) < ShaderID(b);
-    if (a.materialKey != b.materialKey)
-        return a.materialKey < b.materialKey;
-    if (ea.GetPassIndex() != eb.GetPassIndex())
-        return ea.GetPassIndex() < eb.GetPassIndex();
-    if (a.instancingKey != b.instancingKey)
-        return a.instancingKey > b.instancingKey;
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance > b.sortDistance;
-    if (na.canvasBatchOrder != nb.canvasBatchOrder)
-        return na.canvasBatchOrder > nb.canvasBatchOrder;
-    return ea.objectIndex < eb.objectIndex;
+    return OpaqueKeyLess(MakeForwardSortKey(loop, queue, ea), MakeForwardSortKey(loop, queue, eb), frontToBack);
 }
 
 bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
                                  const ForwardPassEntry& ea, const ForwardPassEntry& eb)
 {
-    const RenderObjectData& a = loop.GetObjects()[ea.objectIndex];
-    const RenderObjectData& b = loop.GetObjects()[eb.objectIndex];
-    if (a.sortingKey != b.sortingKey)
-        return a.sortingKey < b.sortingKey;
-    if (a.renderQueue != b.renderQueue)
-        return a.renderQueue < b.renderQueue;
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance < b.sortDistance;
-    if (((a.sortingGroupWord >> 12) != 0xFFFFFu || (b.sortingGroupWord >> 12) != 0xFFFFFu) &&
-        a.sortingGroupWord != b.sortingGroupWord)
-        return a.sortingGroupWord < b.sortingGroupWord;
-    const RenderNode& na = queue.GetNode(a.nodeIndex);
-    const RenderNode& nb = queue.GetNode(b.nodeIndex);
-    if (na.canvasBatchOrder != nb.canvasBatchOrder)
-        return na.canvasBatchOrder < nb.canvasBatchOrder;
-    if (a.nodeIndex == b.nodeIndex && a.materialKey != b.materialKey && a.GetMaterialIndex() != b.GetMaterialIndex())
-        return a.GetMaterialIndex() < b.GetMaterialIndex();
-    const bool fa = (ea.flags & kForwardEntryFirstPass) != 0, fb = (eb.flags & kForwardEntryFirstPass) != 0;
-    if (fa != fb)
-        return fa;
-    const int batched = CompareStaticBatching(na, nb, a, b);
-    if (batched != 0)
-        return batched < 0;
-    if (na.rendererData.subMeshCount == 0 || nb.rendererData.subMeshCount == 0)
-    {
-        if (LightmapWord(na) != LightmapWord(nb))
-            return LightmapWord(na) < LightmapWord(nb);
-        if (ShaderID(a) != ShaderID(b))
-            return ShaderID(a) < ShaderID(b);
-        if (a.materialKey != b.materialKey)
-            return a.materialKey < b.materialKey;
-        if (ea.GetPassIndex() != eb.GetPassIndex())
-            return ea.GetPassIndex() < eb.GetPassIndex();
-    }
-    return ea.objectIndex < eb.objectIndex;
+    return TransparentKeyLess(MakeForwardSortKey(loop, queue, ea), MakeForwardSortKey(loop, queue, eb));
 }
 
 namespace
 {
     // The order each camera's last forward queues were sorted into, as positions of the
-    // prepared entries. Prepared again from an unchanged scene, the entries come in as they
-    // did, and that order is strictly increasing again: then it is the one order a sort can
-    // give (no two entries tie), so the sort is skipped. Anything that moved an entry, or a
-    // tie, and the entries are sorted as always: the result is the same either way, and a
-    // stale or reused camera key only costs a sort.
+    // prepared entries, with the sort keys the entries came in with. A sort is a function of
+    // its keys, so when this frame's keys equal last frame's byte for byte (an unchanged
+    // scene), last frame's order is the order a sort would give and is taken as it stands.
+    // When keys changed but last frame's order is still strictly increasing under them, it
+    // is the one order a sort can give (no two entries tie), and is taken too. Otherwise the
+    // entries are sorted as always. A stale or reused camera key only costs a sort.
     class KeptForwardOrders
     {
       public:
@@ -637,8 +676,13 @@ namespace
         {
             const void* camera = nullptr;
             bool opaque = false;
+            bool frontToBack = false;
             uint64_t lastUse = 0;
             std::vector<uint32_t> order;
+            // The keys of the entries in the order they were prepared, and this frame's,
+            // gathered beside them and swapped in.
+            std::vector<ForwardSortKey> keys;
+            std::vector<ForwardSortKey> incoming;
         };
 
         // The slot of the camera's queue, or the least recently used one emptied for it.
@@ -658,6 +702,7 @@ namespace
             oldest->camera = camera;
             oldest->opaque = opaque;
             oldest->order.clear();
+            oldest->keys.clear();
             oldest->lastUse = ++m_Clock;
             return *oldest;
         }
@@ -676,8 +721,9 @@ namespace
     }
 
     template <typename Less>
-    ForwardSortResult SortForwardEntries(dynamic_array<ForwardPassEntry>& passes, const void* camera, bool opaque,
-                                         Less less)
+    ForwardSortResult SortForwardEntries(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
+                                         dynamic_array<ForwardPassEntry>& passes, const void* camera, bool opaque,
+                                         bool frontToBack, Less less)
     {
         const size_t count = passes.size();
         if (count < 2)
@@ -685,32 +731,41 @@ namespace
         KeptForwardOrders& kept = GetKeptForwardOrders();
         std::lock_guard<std::mutex> lock(kept.mutex);
         KeptForwardOrders::Slot& slot = kept.Find(camera, opaque);
-        dynamic_array<ForwardPassEntry> ordered(kMemTempJobAlloc);
-        ordered.resize_uninitialized(count);
-        if (slot.order.size() == count)
+        std::vector<ForwardSortKey>& keys = slot.incoming;
+        keys.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            keys[i] = MakeForwardSortKey(loop, queue, passes[i]);
+        const bool sameCount = slot.order.size() == count && slot.keys.size() == count;
+        ForwardSortResult result = ForwardSortResult::kSorted;
+        if (sameCount && slot.frontToBack == frontToBack &&
+            std::memcmp(slot.keys.data(), keys.data(), count * sizeof(ForwardSortKey)) == 0)
+            result = ForwardSortResult::kSameEntries;
+        else if (sameCount)
         {
             bool strict = true;
-            for (size_t i = 0; i < count && strict; ++i)
-            {
-                ordered[i] = passes[slot.order[i]];
-                strict = i == 0 || less(ordered[i - 1], ordered[i]);
-            }
+            for (size_t i = 1; i < count && strict; ++i)
+                strict = less(keys[slot.order[i - 1]], keys[slot.order[i]]);
             if (strict)
-            {
-                passes.swap(ordered);
-                return ForwardSortResult::kKeptLastOrder;
-            }
+                result = ForwardSortResult::kKeptLastOrder;
         }
-        // Sorting positions by their entries moves them exactly as sorting the entries would.
-        slot.order.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            slot.order[i] = uint32_t(i);
-        std::sort(slot.order.begin(), slot.order.end(),
-                  [&](uint32_t a, uint32_t b) { return less(passes[a], passes[b]); });
+        if (result == ForwardSortResult::kSorted)
+        {
+            // Sorting positions by their entries' keys moves the entries exactly as sorting
+            // the entries would.
+            slot.order.resize(count);
+            for (size_t i = 0; i < count; ++i)
+                slot.order[i] = uint32_t(i);
+            std::sort(slot.order.begin(), slot.order.end(),
+                      [&](uint32_t a, uint32_t b) { return less(keys[a], keys[b]); });
+        }
+        slot.keys.swap(keys);
+        slot.frontToBack = frontToBack;
+        dynamic_array<ForwardPassEntry> ordered(kMemTempJobAlloc);
+        ordered.resize_uninitialized(count);
         for (size_t i = 0; i < count; ++i)
             ordered[i] = passes[slot.order[i]];
         passes.swap(ordered);
-        return ForwardSortResult::kSorted;
+        return result;
     }
 } // namespace
 
@@ -720,12 +775,12 @@ ForwardSortResult ForwardShaderRenderLoop::Sort(bool opaquePass)
     const bool frontToBack = m_Settings.frontToBack;
     const void* camera = m_Context->camera;
     if (opaquePass)
-        return SortForwardEntries(m_Passes, camera, true,
-                                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                                  { return ForwardOpaqueEntryLess(*this, queue, frontToBack, a, b); });
-    return SortForwardEntries(m_Passes, camera, false,
-                              [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                              { return ForwardTransparentEntryLess(*this, queue, a, b); });
+        return SortForwardEntries(*this, queue, m_Passes, camera, true, frontToBack,
+                                  [frontToBack](const ForwardSortKey& a, const ForwardSortKey& b)
+                                  { return OpaqueKeyLess(a, b, frontToBack); });
+    return SortForwardEntries(*this, queue, m_Passes, camera, false, false,
+                              [](const ForwardSortKey& a, const ForwardSortKey& b)
+                              { return TransparentKeyLess(a, b); });
 }
 
 void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCameraTarget)

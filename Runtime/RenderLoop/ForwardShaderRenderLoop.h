@@ -116,6 +116,9 @@ enum class ForwardSortResult
     kSorted,
     // The camera's last order held strictly again: the entries took it without a sort.
     kKeptLastOrder,
+    // Every entry came in with the sort keys it had last time: the camera's last order was
+    // taken as it stands, without comparing entries.
+    kSameEntries,
 };
 
 class ForwardShaderRenderLoop
@@ -131,7 +134,8 @@ class ForwardShaderRenderLoop
     // may be gathered).
     void Prepare(bool opaquePass);
     // Sorts the pass entries (opaque or transparent order), keeping the camera's last order
-    // when it still holds strictly (the same result as a sort).
+    // when the entries came in unchanged or it still holds strictly (the same result as a
+    // sort).
     ForwardSortResult Sort(bool opaquePass);
     // Looks the shadow records' maps up in the camera's cache or starts their jobs; returns
     // the main shadow light, or null when it gets neither (the loop keeps the result).

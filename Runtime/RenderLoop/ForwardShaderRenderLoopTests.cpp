@@ -24,6 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace renderlooptest;
 
 TEST(ForwardPassUsableTest, PassesServeTheObjectsLighting)
@@ -264,16 +269,16 @@ TEST_F(ForwardLoopTest, AnUnchangedQueueKeepsItsLastOrderAndAMovedNodeIsSortedAg
     Render(m_Context->transparent, false);
     EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
 
-    // The next frame of the same scene: the last order holds, as a sort would give it.
+    // The next frame of the same scene: the entries come in unchanged and take the last order.
     Draws().clear();
     BuildRenderObjectLists(*m_Context, nullptr, 0);
-    EXPECT_EQ(ForwardSortResult::kKeptLastOrder, Render(m_Context->transparent, false));
+    EXPECT_EQ(ForwardSortResult::kSameEntries, Render(m_Context->transparent, false));
     EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
 
     // The nearest node moves behind the others: sorted again, and kept from then on.
     Node(0).worldMatrix.SetTranslate(Vector3f(0, 0, -12));
     Node(0).worldAABB = AABB(Vector3f(0, 0, -12), Vector3f(0.5f, 0.5f, 0.5f));
-    for (ForwardSortResult expected : {ForwardSortResult::kSorted, ForwardSortResult::kKeptLastOrder})
+    for (ForwardSortResult expected : {ForwardSortResult::kSorted, ForwardSortResult::kSameEntries})
     {
         Draws().clear();
         BuildRenderObjectLists(*m_Context, nullptr, 0);
@@ -288,6 +293,123 @@ TEST_F(ForwardLoopTest, AnUnchangedQueueKeepsItsLastOrderAndAMovedNodeIsSortedAg
     BuildRenderObjectLists(*m_Context, nullptr, 0);
     EXPECT_EQ(ForwardSortResult::kSorted, Render(m_Context->transparent, false));
     EXPECT_EQ(Expect({0, 3, 2, 1, 4}), Draws());
+}
+
+namespace
+{
+    // Stand-ins for two cameras: the kept orders are looked up by the camera's address only,
+    // and a loop without shadows or grab passes never reads the camera itself.
+    char g_FirstCamera, g_SecondCamera;
+
+    enum class Expected
+    {
+        kAny,
+        kSorted,
+        kKeptLastOrder,
+        kSameEntries,
+    };
+
+    bool Matches(Expected expected, ForwardSortResult result)
+    {
+        switch (expected)
+        {
+        case Expected::kAny:
+            return true;
+        case Expected::kSorted:
+            return result == ForwardSortResult::kSorted;
+        case Expected::kKeptLastOrder:
+            return result == ForwardSortResult::kKeptLastOrder;
+        case Expected::kSameEntries:
+            return result == ForwardSortResult::kSameEntries;
+        }
+        return false;
+    }
+} // namespace
+
+TEST_F(ForwardLoopTest, KeptOrdersMatchAFreshSortFrameByFrame)
+{
+    Material* ui = NewMaterial(m_Unlit);
+    Material* other = NewMaterial(m_Unlit);
+    for (float z : {-3.0f, -7.0f, -5.0f, -9.0f, -4.0f})
+        AddNode(Vector3f(0, 0, z), {ui}, {3000});
+    AddNode(Vector3f(0, 0, -6), {ui});
+    AddNode(Vector3f(0, 0, -8), {ui});
+    const uint32_t twoSlots = AddNode(Vector3f(0, 0, -6), {ui, ui}, {3000, 3000});
+    // Two nodes at one distance: their materials decide between them.
+    const uint32_t first = AddNode(Vector3f(0, 0, -10), {ui}, {3000});
+    const uint32_t second = AddNode(Vector3f(0, 0, -10), {other}, {3000});
+    auto moveTo = [&](uint32_t node, float z)
+    {
+        Node(node).worldMatrix.SetTranslate(Vector3f(0, 0, z));
+        Node(node).worldAABB = AABB(Vector3f(0, 0, z), Vector3f(0.5f, 0.5f, 0.5f));
+    };
+
+    struct Frame
+    {
+        const char* what;
+        std::function<void()> change;
+        const void* camera;
+        Expected transparent;
+        Expected opaque;
+    };
+    const Frame frames[] = {
+        {"the first frame", [] {}, &g_FirstCamera, Expected::kAny, Expected::kAny},
+        {"nothing changed", [] {}, &g_FirstCamera, Expected::kSameEntries, Expected::kSameEntries},
+        {"a node moves but keeps its place", [&] { moveTo(2, -5.5f); }, &g_FirstCamera, Expected::kKeptLastOrder,
+         Expected::kSameEntries},
+        {"a node moves behind the others", [&] { moveTo(0, -12); }, &g_FirstCamera, Expected::kSorted,
+         Expected::kSameEntries},
+        {"a slot is taken away", [&] { Node(twoSlots).materialCount = 1; }, &g_FirstCamera, Expected::kSorted,
+         Expected::kSameEntries},
+        {"the slot is back", [&] { Node(twoSlots).materialCount = 2; }, &g_FirstCamera, Expected::kSorted,
+         Expected::kSameEntries},
+        {"a node is added", [&] { AddNode(Vector3f(0, 0, -2), {ui}, {3000}); }, &g_FirstCamera, Expected::kSorted,
+         Expected::kSameEntries},
+        {"a node joins the two at one distance", [&] { moveTo(3, -10); }, &g_FirstCamera, Expected::kSorted,
+         Expected::kSameEntries},
+        {"nothing changed, with equal distances", [] {}, &g_FirstCamera, Expected::kSameEntries,
+         Expected::kSameEntries},
+        {"two nodes swap materials",
+         [&] { std::swap(Node(first).materials[0].sharedData, Node(second).materials[0].sharedData); }, &g_FirstCamera,
+         Expected::kSorted, Expected::kSameEntries},
+        {"an opaque node moves behind the other", [&] { moveTo(5, -30); }, &g_FirstCamera, Expected::kSameEntries,
+         Expected::kSorted},
+        {"a second camera", [] {}, &g_SecondCamera, Expected::kAny, Expected::kAny},
+        {"the first camera again", [] {}, &g_FirstCamera, Expected::kSameEntries, Expected::kSameEntries},
+        {"the second camera again", [] {}, &g_SecondCamera, Expected::kSameEntries, Expected::kSameEntries},
+        {"the first camera without front-to-back order", [&] { m_Settings.frontToBack = false; }, &g_FirstCamera,
+         Expected::kSameEntries, Expected::kAny},
+    };
+    for (const Frame& frame : frames)
+    {
+        frame.change();
+        m_Context->camera = static_cast<Camera*>(const_cast<void*>(frame.camera));
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        for (bool opaque : {false, true})
+        {
+            ForwardShaderRenderLoop loop(*m_Context, opaque ? m_Context->opaque : m_Context->transparent, m_Settings);
+            loop.Prepare(opaque);
+            // What a sort of this frame's entries gives, with no order kept.
+            std::vector<ForwardPassEntry> fresh(loop.GetPasses().begin(), loop.GetPasses().end());
+            const bool frontToBack = m_Settings.frontToBack;
+            std::sort(fresh.begin(), fresh.end(),
+                      [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                      {
+                          return opaque ? ForwardOpaqueEntryLess(loop, m_Queue, frontToBack, a, b)
+                                        : ForwardTransparentEntryLess(loop, m_Queue, a, b);
+                      });
+            const ForwardSortResult result = loop.Sort(opaque);
+            EXPECT_TRUE(Matches(opaque ? frame.opaque : frame.transparent, result))
+                << frame.what << (opaque ? ", opaque" : ", transparent") << ": result " << int(result);
+            std::vector<std::pair<uint32_t, uint32_t>> kept, expected;
+            for (const ForwardPassEntry& entry : loop.GetPasses())
+                kept.emplace_back(entry.objectIndex, entry.flags);
+            for (const ForwardPassEntry& entry : fresh)
+                expected.emplace_back(entry.objectIndex, entry.flags);
+            EXPECT_EQ(expected, kept) << frame.what << (opaque ? ", opaque" : ", transparent");
+        }
+    }
+    m_Context->camera = nullptr;
 }
 
 namespace
