@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 // clang-format off
 XK_BEGIN_ENUM(TestBundle::EaseKind, "Assembly-CSharp.dll", "", "EaseKind", xk::TA_Public)
@@ -571,18 +572,25 @@ XK_END_CLASS()
 
     Ref<Hashtable> HashtableTween::NormalizeArguments(Ref<Hashtable> table)
     {
-        Ref<Hashtable> snapshot = xk::New<Hashtable>(table->get_Count());
         Ref<Hashtable> result = xk::New<Hashtable>(table->get_Count());
-        table->ForEach([&](const Ref<System::Object>& key, const Ref<System::Object>& value)
-                       { snapshot->Add(key, value); });
-        snapshot->ForEach(
+        // The keys whose numbers become floats, changed once the walk is over (a change would
+        // end it). Most tables have none, and a copy of the table to walk instead cost each
+        // launch as much as the lowered table. The table keeps the keys alive.
+        std::vector<Ref<System::Object>> numberKeys;
+        table->ForEach(
             [&](const Ref<System::Object>& key, const Ref<System::Object>& value)
             {
-                if (xk::Is<int32_t>(value))
-                    table->set_Item(key, xk::BoxArgument(float(xk::Unbox<int32_t>(value))));
-                else if (xk::Is<double>(value))
-                    table->set_Item(key, xk::BoxArgument(float(xk::Unbox<double>(value))));
+                if (xk::Is<int32_t>(value) || xk::Is<double>(value))
+                    numberKeys.push_back(key);
             });
+        for (const Ref<System::Object>& key : numberKeys)
+        {
+            Ref<System::Object> value = table->get_Item(key);
+            if (xk::Is<int32_t>(value))
+                table->set_Item(key, xk::BoxArgument(float(xk::Unbox<int32_t>(value))));
+            else
+                table->set_Item(key, xk::BoxArgument(float(xk::Unbox<double>(value))));
+        }
         table->ForEach([&](const Ref<System::Object>& key, const Ref<System::Object>& value)
                        { result->Add(key->ToString()->ToLowerInvariant(), value); });
         return result;
