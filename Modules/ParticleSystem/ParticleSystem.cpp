@@ -850,6 +850,14 @@ void ParticleSystem::UpdateEmitterTransform()
 ParticleSystem::TransformSource ParticleSystem::GetTransformSource(Transform*& source)
 {
     source = nullptr;
+    const ShapeModule& shape = m_Modules->shape;
+    if (shape.GetEnabled() && shape.IsRendererSourced())
+    {
+        // The shape emits from the renderer's mesh or sprite, so the emitter stands where
+        // the renderer does; without the renderer it stays the system's own transform.
+        source = shape.NamedRendererTransform();
+        return TransformSource::ShapeRenderer;
+    }
     if (m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::Custom))
     {
         if (Transform* custom = m_ReadOnly->moveWithCustomTransform)
@@ -2006,11 +2014,16 @@ void ParticleSystem::PrepareShapeSources()
 {
     if (!m_Modules->shape.GetEnabled() || !m_Modules->shape.NeedsSources())
         return;
-    // A skinned renderer's pose is taken relative to the system's own transform.
+    // A skinned renderer's pose is taken relative to the emitter transform: the renderer's
+    // own when the shape names it, else the system's.
     Matrix4x4f worldToSystem = Matrix4x4f::identity;
+    Transform* source = nullptr;
     GameObject* go = GetGameObjectPtr();
-    if (Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr)
-        worldToSystem = transform->GetWorldToLocalMatrix();
+    Transform* emitter = GetTransformSource(source) == TransformSource::ShapeRenderer && source != nullptr
+                             ? source
+                             : (go != nullptr ? go->QueryComponent<Transform>() : nullptr);
+    if (emitter != nullptr)
+        worldToSystem = emitter->GetWorldToLocalMatrix();
     m_Modules->shape.AcquireSources(this, worldToSystem);
 }
 

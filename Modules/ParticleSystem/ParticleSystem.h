@@ -549,9 +549,10 @@ class ParticleSystem : public Kolvi::Component
         ShapeRenderer = 1,
         CustomSpace = 2
     };
-    // The source of the emitter transform: the custom space's transform in custom
-    // simulation space (when it resolves), else the system's own. Renderers named by the
-    // shape are not sampled, so they are never the source.
+    // The source of the emitter transform: the renderer an enabled shape of a renderer type
+    // names (ShapeRenderer, with a null source when the renderer is missing), else the
+    // custom space's transform in custom simulation space (when it resolves), else the
+    // system's own.
     TransformSource GetTransformSource(Transform*& source);
     // The state's matrices and scales from the transforms, by the scaling mode.
     void ComputeEmitterTransform(TransformSource kind, Transform& own, Transform* source);

@@ -25,6 +25,9 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -1856,6 +1859,98 @@ namespace particle_system_tests
         EXPECT_NEAR(world.x, 3.0f, 1e-4f);
         EXPECT_NEAR(world.y, 5.0f, 1e-4f);
         EXPECT_NEAR(world.z, 0.02f, 1e-3f);
+    }
+
+    // A shape that names a renderer moves the emitter with that renderer: in local simulation
+    // space the particles follow the renderer's transform, and its whole hierarchy scale
+    // applies whatever the scaling mode. A missing renderer leaves the system's own transform
+    // (still scaled by the hierarchy); a disabled or other shape ignores the renderers.
+    TEST_F(ParticleSystemFixture, AShapeThatNamesARendererMovesTheEmitterWithIt)
+    {
+        RegisterMeshRendererClass();
+        RegisterSkinnedMeshRendererClass();
+        RegisterSpriteRendererClass();
+        struct Case
+        {
+            const char* name;
+            ParticleShapeType type;
+            bool shapeEnabled;
+            bool rendererSet;
+            bool followsRenderer;
+            float particleScale;
+        };
+        const Case cases[] = {
+            {"mesh renderer", ParticleShapeType::MeshRenderer, true, true, true, 2.0f},
+            {"skinned mesh renderer", ParticleShapeType::SkinnedMeshRenderer, true, true, true, 2.0f},
+            {"sprite renderer", ParticleShapeType::SpriteRenderer, true, true, true, 2.0f},
+            {"missing renderer", ParticleShapeType::MeshRenderer, true, false, false, 1.5f},
+            {"shape disabled", ParticleShapeType::MeshRenderer, false, true, false, 1.0f},
+            {"sphere shape", ParticleShapeType::Sphere, true, true, false, 1.0f},
+        };
+        for (const Case& c : cases)
+        {
+            // The renderers sit under a carrier scaled by 2, away from the system.
+            const std::string name = c.name;
+            Transform* carrier = Make((name + " carrier").c_str());
+            carrier->SetPosition(Vector3f(10, 0, 0));
+            carrier->SetLocalScale(Vector3f(2, 2, 2));
+            Transform* holder = Make((name + " renderers").c_str(), carrier);
+            holder->SetLocalPosition(Vector3f(1, 0, 0));
+            GameObject& rendererObject = holder->GetGameObject();
+            auto* meshRenderer =
+                static_cast<MeshRenderer*>(GameObjectUtility::AddComponent(rendererObject, TypeOf<MeshRenderer>()));
+            auto* skinnedRenderer = static_cast<SkinnedMeshRenderer*>(
+                GameObjectUtility::AddComponent(rendererObject, TypeOf<SkinnedMeshRenderer>()));
+            auto* spriteRenderer =
+                static_cast<SpriteRenderer*>(GameObjectUtility::AddComponent(rendererObject, TypeOf<SpriteRenderer>()));
+            ParticleSystem* system =
+                MakeSystem(c.name,
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 1);
+                               s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::Local);
+                               s.GetReadOnlyState().scalingMode = int32_t(ParticleSystemScalingMode::Shape);
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                               s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                               ShapeModule& shape = s.GetModules().shape;
+                               shape.SetEnabled(c.shapeEnabled);
+                               shape.type = int32_t(c.type);
+                               shape.radius.value = 0.0f;
+                               if (c.rendererSet)
+                               {
+                                   shape.meshRenderer = meshRenderer;
+                                   shape.skinnedMeshRenderer = skinnedRenderer;
+                                   shape.spriteRenderer = spriteRenderer;
+                               }
+                               Transform& t = s.GetGameObject().GetComponent<Transform>();
+                               t.SetPosition(Vector3f(-5, 0, 0));
+                               t.SetLocalScale(Vector3f(1.5f, 1.5f, 1.5f));
+                           });
+            Frame(0.02f);
+            const ParticleSystemState& state = system->GetState();
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(p.array_size(), 1u) << name;
+            const Vector3f emitter = c.followsRenderer ? Vector3f(12, 0, 0) : Vector3f(-5, 0, 0);
+            EXPECT_NEAR(Magnitude(state.emitterWorldMatrix.GetPosition() - emitter), 0.0f, 1e-4f) << name;
+            EXPECT_NEAR(state.particleScale.x, c.particleScale, 1e-5f) << name;
+            EXPECT_NEAR(state.simulationMatrix.GetLossyScale().y, c.particleScale, 1e-5f) << name;
+            const auto world = [&]
+            { return state.particleToWorld.MultiplyPoint3(Vector3f(p.positionX[0], p.positionY[0], p.positionZ[0])); };
+            const Vector3f before = world();
+            // The renderer and the system both move; the particle goes with its emitter,
+            // through the refresh pass of the next frame.
+            carrier->SetPosition(Vector3f(10, 3, 0));
+            system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(-5, 0, 4));
+            Frame(0.02f);
+            ASSERT_EQ(p.array_size(), 1u) << name;
+            const Vector3f moved = world() - before;
+            const Vector3f expected = c.followsRenderer ? Vector3f(0, 3, 0) : Vector3f(0, 0, 4);
+            EXPECT_NEAR(Magnitude(moved - expected), 0.0f, 1e-4f) << name;
+            system->Stop();
+            system->Clear();
+        }
     }
 
     // Every particle of a procedural system lies inside the bounds computed from its settings

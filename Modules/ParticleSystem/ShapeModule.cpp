@@ -11,6 +11,8 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -380,6 +382,27 @@ ShapeModule::ResolvedSource ShapeModule::ResolveSources()
         resolved.data = source->AcquireSharedMeshData();
     }
     return resolved;
+}
+
+Transform* ShapeModule::NamedRendererTransform() const
+{
+    const Component* renderer = nullptr;
+    switch (ParticleShapeType(type))
+    {
+    case ParticleShapeType::MeshRenderer:
+        renderer = static_cast<::MeshRenderer*>(meshRenderer);
+        break;
+    case ParticleShapeType::SkinnedMeshRenderer:
+        renderer = static_cast<::SkinnedMeshRenderer*>(skinnedMeshRenderer);
+        break;
+    case ParticleShapeType::SpriteRenderer:
+        renderer = static_cast<::SpriteRenderer*>(spriteRenderer);
+        break;
+    default:
+        break;
+    }
+    GameObject* go = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
+    return go != nullptr ? go->QueryComponent<Transform>() : nullptr;
 }
 
 void ShapeModule::PoseSkinnedVertices(const Matrix4x4f& worldToSystem)

@@ -44,6 +44,7 @@ class SkinnedMeshRenderer;
 class Sprite;
 class SpriteRenderer;
 class Texture2D;
+class Transform;
 class ParticleSystemParticles;
 
 enum class ParticleShapeType : int32_t
@@ -166,6 +167,24 @@ class ShapeModule : public ParticleSystemModule
             return false;
         }
     }
+
+    // Whether the type emits from a renderer the shape names ("m_MeshRenderer",
+    // "m_SkinnedMeshRenderer", "m_SpriteRenderer"): such a shape moves with that renderer.
+    bool IsRendererSourced() const
+    {
+        switch (ParticleShapeType(type))
+        {
+        case ParticleShapeType::MeshRenderer:
+        case ParticleShapeType::SkinnedMeshRenderer:
+        case ParticleShapeType::SpriteRenderer:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // The transform of the renderer the type names; null when the type names none or the
+    // renderer (or its game object) is gone.
+    Transform* NamedRendererTransform() const;
 
     int32_t type = int32_t(ParticleShapeType::Cone);
     float angle = 25.0f;
