@@ -272,6 +272,12 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
         m_State->proceduralAllowed = CanUseProceduralMode();
         if (space != m_ReadOnly->moveWithTransform || scaling != m_ReadOnly->scalingMode)
             m_State->refreshTransform = true;
+        // The first form kept one inherited-velocity factor in the initial module.
+        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1) && m_Modules->initial.inheritVelocity > 0.0f)
+        {
+            m_Modules->inheritVelocity.SetEnabled(true);
+            m_Modules->inheritVelocity.curve.Reset(MinMaxCurveMode::Constant, m_Modules->initial.inheritVelocity);
+        }
         // Data older than the culling modes culls what it could simulate in closed form.
         if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(5))
             m_ReadOnly->cullingMode = int32_t(m_State->proceduralAllowed ? ParticleSystemCullingMode::PauseAndCatchup

@@ -3553,6 +3553,60 @@ namespace particle_system_tests
         }
     }
 
+    // A first-form system whose initial module kept a positive inherited-velocity factor
+    // loads with the inherit-velocity module on at that constant; a factor of 0, or a newer
+    // system, leaves the module as it was.
+    struct StoredFirstFormInitial
+    {
+        static const char* GetTypeString() { return "InitialModule"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+        }
+        bool enabled = true;
+        float inheritVelocity = 0.0f;
+    };
+    struct StoredFirstFormSystem
+    {
+        static const char* GetTypeString() { return "ParticleSystem"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(initial, "InitialModule");
+        }
+        int32_t version = 1;
+        StoredFirstFormInitial initial;
+    };
+
+    TEST_F(ParticleSystemFixture, FirstFormInheritedVelocityTurnsOnItsModule)
+    {
+        struct Case
+        {
+            int32_t version;
+            float factor;
+            bool enabled;
+            float curve;
+        };
+        for (const Case& c : {Case{1, 0.5f, true, 0.5f}, Case{1, 0.0f, false, 2.0f}, Case{2, 0.5f, false, 2.0f}})
+        {
+            SCOPED_TRACE("version " + std::to_string(c.version) + " factor " + std::to_string(c.factor));
+            StoredFirstFormSystem stored;
+            stored.version = c.version;
+            stored.initial.inheritVelocity = c.factor;
+            ParticleSystem* read = MakeSystem("read");
+            InheritVelocityModule& inherit = read->GetModules().inheritVelocity;
+            inherit.SetEnabled(false);
+            inherit.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+            ReadParticleValueChecked(stored, *read);
+            EXPECT_EQ(c.enabled, inherit.GetEnabled());
+            EXPECT_EQ(MinMaxCurveMode::Constant, inherit.curve.GetMode());
+            EXPECT_EQ(c.curve, inherit.curve.GetScalar());
+        }
+    }
+
     TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
     {
         ParticleSystem* stored = MakeSystem("Stored",
