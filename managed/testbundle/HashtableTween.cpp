@@ -570,6 +570,27 @@ XK_END_CLASS()
         return table;
     }
 
+    namespace
+    {
+        // A key's text in lower case. A text key without capitals (as the entry points' own
+        // keys are) is its own lower case: strings do not change, so it is kept rather than
+        // copied, as every launch lowers every key.
+        Ref<System::String> LowerKey(const Ref<System::Object>& key)
+        {
+            if (Ref<System::String> text = xk::As<System::String>(key))
+            {
+                const char16_t* chars = text->data();
+                const int32_t length = text->get_Length();
+                int32_t i = 0;
+                while (i < length && chars[i] < 0x80 && !(chars[i] >= u'A' && chars[i] <= u'Z'))
+                    ++i;
+                if (i == length)
+                    return text;
+            }
+            return key->ToString()->ToLowerInvariant();
+        }
+    } // namespace
+
     Ref<Hashtable> HashtableTween::NormalizeArguments(Ref<Hashtable> table)
     {
         Ref<Hashtable> result = xk::New<Hashtable>(table->get_Count());
@@ -592,7 +613,7 @@ XK_END_CLASS()
                 table->set_Item(key, xk::BoxArgument(float(xk::Unbox<double>(value))));
         }
         table->ForEach([&](const Ref<System::Object>& key, const Ref<System::Object>& value)
-                       { result->Add(key->ToString()->ToLowerInvariant(), value); });
+                       { result->Add(LowerKey(key), value); });
         return result;
     }
 } // namespace TestBundle
