@@ -173,4 +173,16 @@ namespace MeshCooking
             ErrorString(("The cooked collision mesh cannot be read: " + error).c_str());
         return mesh;
     }
+
+    std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(bool convex, const uint8_t* data, size_t size)
+    {
+        std::shared_ptr<const p3::Mesh> mesh = CreateMeshFromCookedData(data, size);
+        if (mesh != nullptr && (mesh->kind() == p3::MeshKind::ConvexHull) != convex)
+        {
+            ErrorString(convex ? "The cooked collision mesh cannot be read: it is a triangle mesh, not a convex hull"
+                               : "The cooked collision mesh cannot be read: it is a convex hull, not a triangle mesh");
+            return nullptr;
+        }
+        return mesh;
+    }
 } // namespace MeshCooking

@@ -55,4 +55,7 @@ namespace MeshCooking
     bool CookMeshToBytes(const Mesh& mesh, bool convex, dynamic_array<uint8_t>& bytes);
 
     std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(const uint8_t* data, size_t size);
+    // As above for bytes stored as one kind: a convex hull (`convex`) or a triangle mesh; bytes
+    // of the other kind are refused with one error.
+    std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(bool convex, const uint8_t* data, size_t size);
 } // namespace MeshCooking

@@ -147,6 +147,11 @@ namespace
         {
             return MeshCooking::CookMesh(mesh, convex, MeshCooking::kDefaultCookingOptions, error);
         }
+
+        std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(bool convex, const uint8_t* data, size_t size) override
+        {
+            return MeshCooking::CreateMeshFromCookedData(convex, data, size);
+        }
     };
 
     ModulePhysicsService* g_PhysicsModuleService = nullptr;

@@ -1859,8 +1859,87 @@ namespace physics_module_tests
             ++cooks;
             return MeshCooking::CookMesh(mesh, convex, MeshCooking::kDefaultCookingOptions, error);
         }
+        std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(bool convex, const uint8_t* data, size_t size) override
+        {
+            return MeshCooking::CreateMeshFromCookedData(convex, data, size);
+        }
         int cooks = 0;
     };
+
+    // A mesh's stored form as far as its baked collision meshes.
+    struct StoredBakedMeshes
+    {
+        dynamic_array<uint8_t> convex{kMemTempAlloc};
+        dynamic_array<uint8_t> triangles{kMemTempAlloc};
+        static const char* GetTypeString() { return "Mesh"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(10);
+            transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kAlignBytesFlag);
+            transfer.Transfer(triangles, "m_BakedTriangleCollisionMesh", kAlignBytesFlag);
+        }
+    };
+
+    // The cooked collision meshes a mesh was stored with stand for its cooks: a mesh read with
+    // them has them at once, though it has no vertices to cook from; bytes of the other kind or broken ones give none
+    // of that kind, with one error each; without the physics module the bytes are dropped without a word.
+    TEST_F(PhysicsModuleTest, AMeshKeepsTheCollisionMeshesItWasStoredWith)
+    {
+        RegisterMeshClass();
+        Mesh* cube = MakeCube();
+        dynamic_array<uint8_t> hull(kMemTempAlloc), triangles(kMemTempAlloc);
+        ASSERT_TRUE(MeshCooking::CookMeshToBytes(*cube, true, hull));
+        ASSERT_TRUE(MeshCooking::CookMeshToBytes(*cube, false, triangles));
+        const dynamic_array<uint8_t> none(kMemTempAlloc);
+        dynamic_array<uint8_t> junk(kMemTempAlloc);
+        for (uint8_t b : {1, 2, 3, 4, 5, 6, 7, 8})
+            junk.push_back(b);
+        struct Case
+        {
+            const char* name;
+            const dynamic_array<uint8_t>& convexField;
+            const dynamic_array<uint8_t>& triangleField;
+            bool module;
+            bool convex;
+            bool triangle;
+            size_t errors;
+        };
+        const Case cases[] = {
+            {"both stored", hull, triangles, true, true, true, 0},
+            {"the hull only", hull, none, true, true, false, 0},
+            {"kinds swapped", triangles, hull, true, false, false, 2},
+            {"broken bytes", junk, triangles, true, false, true, 1},
+            {"nothing stored", none, none, true, false, false, 0},
+            {"no physics module", hull, triangles, false, false, false, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            CountedCooking cooking;
+            NullPhysicsService nothing;
+            ScopedService<PhysicsService> scoped(c.module ? static_cast<PhysicsService*>(&cooking) : &nothing);
+            StoredBakedMeshes stored;
+            stored.convex = c.convexField;
+            stored.triangles = c.triangleField;
+            Mesh* mesh = Object::Produce<Mesh>();
+            mesh->SetName("Stored");
+            LoggedErrors().clear();
+            ReadThroughTypeTree(stored, "Mesh", [&](SafeBinaryRead& reader) { mesh->VirtualRedirectTransfer(reader); });
+            EXPECT_EQ(c.errors, LoggedErrors().size());
+            LoggedErrors().clear();
+            CollisionMeshData& data = mesh->GetCollisionMeshData();
+            EXPECT_EQ(c.convex, data.HasConvexMesh());
+            EXPECT_EQ(c.triangle, data.HasTriangleMesh());
+            EXPECT_EQ(0, cooking.cooks);
+            if (c.convex && data.HasConvexMesh())
+                EXPECT_EQ(p3::MeshKind::ConvexHull, data.GetConvexMesh(*mesh)->kind());
+            if (c.triangle && data.HasTriangleMesh())
+                EXPECT_EQ(p3::MeshKind::Triangles, data.GetTriangleMesh(*mesh)->kind());
+            LoggedErrors().clear();
+            Object::DestroyAndFree(mesh);
+        }
+        Object::DestroyAndFree(cube);
+    }
 
     // Mesh colliders share the mesh's cooked mesh, cooked once for all of them; once the mesh
     // changes the next collider gets a fresh cook while the earlier ones keep theirs, and the

@@ -125,6 +125,9 @@ class PhysicsService
     // triangles, not scaled; null, with `error` saying why, when it cannot be cooked. A
     // mesh's CollisionMeshData caches what this gives.
     virtual std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh& mesh, bool convex, std::string& error) = 0;
+    // A collision mesh from the cooked bytes a mesh stored: its convex hull (`convex`) or its
+    // triangles; null, with one error, for bytes that are broken or of the other kind.
+    virtual std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(bool convex, const uint8_t* data, size_t size) = 0;
 };
 
 class Physics2DService
@@ -184,6 +187,8 @@ class NullPhysicsService : public PhysicsService
         error = "no physics module";
         return nullptr;
     }
+    // Without the module the stored bytes are read and dropped.
+    std::shared_ptr<const p3::Mesh> CreateMeshFromCookedData(bool, const uint8_t*, size_t) override { return nullptr; }
 };
 
 class NullPhysics2DService : public Physics2DService

@@ -48,6 +48,13 @@ std::shared_ptr<const p3::Mesh> CollisionMeshData::GetTriangleMesh(const Mesh& m
     return Get(mesh, false);
 }
 
+void CollisionMeshData::SetStoredMesh(bool convex, std::shared_ptr<const p3::Mesh> stored)
+{
+    if (stored == nullptr)
+        return;
+    (convex ? m_ConvexMesh : m_TriangleMesh) = std::move(stored);
+}
+
 void CollisionMeshData::CookMeshes(const Mesh& mesh, int32_t requestBits)
 {
     if ((requestBits & kRequestTriangleMesh) != 0 && (m_Dirty || m_TriangleMesh == nullptr))

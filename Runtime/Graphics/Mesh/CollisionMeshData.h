@@ -39,6 +39,9 @@ class CollisionMeshData
     std::shared_ptr<const p3::Mesh> GetTriangleMesh(const Mesh& mesh);
     // Cooks what `requestBits` asks for and is not cached yet.
     void CookMeshes(const Mesh& mesh, int32_t requestBits);
+    // The collision mesh stored with the mesh, built from its cooked bytes when it loads: it
+    // stands for the cook until the mesh changes. Null keeps the cache as it is.
+    void SetStoredMesh(bool convex, std::shared_ptr<const p3::Mesh> stored);
 
   private:
     std::shared_ptr<const p3::Mesh> Get(const Mesh& mesh, bool convex);

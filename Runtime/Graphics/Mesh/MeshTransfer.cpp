@@ -1,4 +1,5 @@
 // The stored form of meshes, vertex data and compressed meshes, for every transfer back end.
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -561,11 +562,18 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     StoredAABB bounds{m_LocalAABB};
     transfer.Transfer(bounds, "m_LocalAABB");
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
-    // Baked physics meshes are not kept: no physics module cooks from them here.
+    // Baked physics meshes stand for the cooks they were made by (read and dropped without
+    // the physics module); this writer stores none.
     dynamic_array<uint8_t> baked(kMemTempAlloc);
     transfer.Transfer(baked, "m_BakedConvexCollisionMesh", kAlignBytesFlag);
+    if (transfer.IsReading() && !baked.empty())
+        m_CollisionMeshData.SetStoredMesh(
+            true, PhysicsService::Get().CreateMeshFromCookedData(true, baked.data(), baked.size()));
     baked.clear();
     transfer.Transfer(baked, "m_BakedTriangleCollisionMesh", kAlignBytesFlag);
+    if (transfer.IsReading() && !baked.empty())
+        m_CollisionMeshData.SetStoredMesh(
+            false, PhysicsService::Get().CreateMeshFromCookedData(false, baked.data(), baked.size()));
     transfer.Transfer(m_MeshMetrics[0], "m_MeshMetrics[0]");
     transfer.Transfer(m_MeshMetrics[1], "m_MeshMetrics[1]", kAlignBytesFlag);
     transfer.Transfer(m_StreamData, "m_StreamData");
