@@ -85,7 +85,7 @@ namespace TestBundle
         E ReadEnum(Ref<Hashtable> table, const char16_t* key, const char* const (&names)[N], E fallback, E absent,
                    const char16_t* warning)
         {
-            Ref<System::String> k = Text(key);
+            Ref<System::String> k = KeyText(key);
             if (!table->ContainsKey(k))
                 return absent;
             Ref<System::Object> value = table->get_Item(k);
@@ -262,9 +262,9 @@ namespace TestBundle
                         const char16_t* snapshotKey)
         {
             table = HashtableTween::NormalizeArguments(table);
-            if (snapshotKey && xk::Is<KolviEngine::Transform>(table->get_Item(Text(snapshotKey))))
+            if (snapshotKey && xk::Is<KolviEngine::Transform>(table->get_Item(KeyText(snapshotKey))))
             {
-                Ref<KolviEngine::Transform> t = xk::Cast<KolviEngine::Transform>(table->get_Item(Text(snapshotKey)));
+                Ref<KolviEngine::Transform> t = xk::Cast<KolviEngine::Transform>(table->get_Item(KeyText(snapshotKey)));
                 table->set_Item(u"location"_s, xk::BoxArgument(t->get_position()));
                 table->set_Item(u"orientation"_s, xk::BoxArgument(t->get_eulerAngles()));
                 table->set_Item(u"resize"_s, xk::BoxArgument(t->get_localScale()));
