@@ -35,6 +35,9 @@ struct EmitOverrides
     float lifetimeMultiplier = 1.0f;
     // When finite, the time every start curve is evaluated at.
     float evaluationTime = std::numeric_limits<float>::infinity();
+    // The emitting particle's ribbon group (its random seed): a trail splitting ribbons
+    // gives each parent's particles their own.
+    uint32_t ribbonGroup = 0;
 };
 
 class InitialModule : public ParticleSystemModule

@@ -1500,6 +1500,8 @@ void ParticleSystem::UpdateParticleLayout()
         for (int stream = 0; stream < 2; ++stream)
             if (modules.customData.mode[stream] != CustomDataMode::Off)
                 p.SetUsesCustomData(stream);
+    if (modules.trail.GetEnabled() && modules.trail.splitSubEmitterRibbons)
+        p.SetUsesRibbonGroup();
     // Settings that asked for three axes and no longer do give them back, unless a script
     // gave particles their own since the last restart.
     if (!wants3DSize && !state.keep3DSize)
@@ -1708,6 +1710,7 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
 {
     const ParticleSystemParticles& p = *m_Particles;
     EmitOverrides o;
+    o.ribbonGroup = p.randomSeed[i];
     if ((bits & kSubEmitterInheritColor) != 0)
         o.colorTint = p.color[i];
     if ((bits & kSubEmitterInheritSize) != 0)
@@ -1756,6 +1759,11 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     initial.SetEmitOverrides(inherited);
     initial.InitParticles(p, first, origin, direction, t);
     initial.SetEmitOverrides(EmitOverrides());
+    // The parent may emit before this system's own step has switched its arrays on.
+    if (m_Modules->trail.GetEnabled() && m_Modules->trail.splitSubEmitterRibbons)
+        p.SetUsesRibbonGroup();
+    if (p.usesRibbonGroup)
+        std::fill(p.ribbonGroup.begin() + first, p.ribbonGroup.begin() + first + n, inherited.ribbonGroup);
     if (m_Modules->shape.GetEnabled())
     {
         ShapeEmitContext context;

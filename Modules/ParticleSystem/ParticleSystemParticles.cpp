@@ -72,6 +72,8 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
         f(lightBits);
     if (everyArray || usesInsideTriggerBits)
         f(insideTriggerBits);
+    if (everyArray || usesRibbonGroup)
+        f(ribbonGroup);
     if (everyArray || usesNoiseSum)
         for (auto& a : noiseSum)
             f(a);
@@ -122,6 +124,9 @@ void ParticleSystemParticles::Resize(size_t n)
         std::fill(lightBits.begin() + old, lightBits.end(), uint8_t(0));
     if (usesInsideTriggerBits)
         std::fill(insideTriggerBits.begin() + old, insideTriggerBits.end(), uint8_t(0));
+    // Only an emission from a parent particle gives a particle a group of its own.
+    if (usesRibbonGroup)
+        std::fill(ribbonGroup.begin() + old, ribbonGroup.end(), 0u);
     // A new particle has had no noise yet, so the size pass leaves it as it is.
     if (usesNoiseSum)
         for (auto& a : noiseSum)
@@ -272,6 +277,14 @@ void ParticleSystemParticles::SetUsesCustomData(int stream)
     for (auto& a : stream == 0 ? customData1 : customData2)
         FillParticleArray(a, *this, 0.0f);
     uses = true;
+}
+
+void ParticleSystemParticles::SetUsesRibbonGroup()
+{
+    if (usesRibbonGroup)
+        return;
+    FillParticleArray(ribbonGroup, *this, 0u);
+    usesRibbonGroup = true;
 }
 
 void ParticleSystemParticles::SetUsesLightBits()

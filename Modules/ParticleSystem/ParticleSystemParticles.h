@@ -52,11 +52,14 @@ class ParticleSystemParticles
     // Per-particle emission remainders of the first n (at most 2) birth sub-emitters; new
     // particles start at 0. Never lowered.
     void SetAccumulatorCount(int n);
+    // One key per particle naming the parent particle that emitted it (0 for the system's
+    // own emission and for the existing particles); ribbons split where it changes.
+    void SetUsesRibbonGroup();
 
     bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
          uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
-         usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false;
+         usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false, usesRibbonGroup = false;
     int accumulatorCount = 0;
     // Every animated velocity of the particles is 0. A step clears the animated velocities
     // before the modules add theirs; most systems have no module that adds any, and the
@@ -75,6 +78,7 @@ class ParticleSystemParticles
     dynamic_array<float> sizeX, sizeY, sizeZ;
     dynamic_array<uint32_t> color;
     dynamic_array<uint32_t> randomSeed;
+    dynamic_array<uint32_t> ribbonGroup;
     dynamic_array<float> agePercent;
     dynamic_array<float> invStartLifetime;
     dynamic_array<float> speedMultiplier;

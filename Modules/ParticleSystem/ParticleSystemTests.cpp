@@ -1317,6 +1317,85 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
+    // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
+    // breaks in two (each child carries its parent's seed) and the doubled reserve past the
+    // two strips is zeroed; unsplit, the six children make one ribbon as before.
+    TEST_F(ParticleSystemFixture, RibbonsSplitByTheParentThatEmittedThem)
+    {
+        struct Case
+        {
+            const char* what;
+            bool split;
+            size_t strips;
+            uint32_t vertices;
+        };
+        const Case cases[] = {
+            {"split by parent", true, 2, 2 * (2 * 6 + 2)},
+            {"one ribbon", false, 1, 2 * 6 + 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParticleSystem* child =
+                MakeSystem("Ribbon",
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 3);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+                               TrailModule& trail = s.GetModules().trail;
+                               trail.SetEnabled(true);
+                               trail.mode = TrailMode::Ribbon;
+                               trail.ribbonCount = 1;
+                               trail.splitSubEmitterRibbons = c.split;
+                           });
+            ParticleSystem* parent =
+                MakeSystem("Parents",
+                           [](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 2);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.1f);
+                           });
+            AddSubEmitter(*parent, *child, SubEmitterType::Death);
+            child->Clear();
+            for (int frame = 1; frame <= 6; ++frame)
+                Frame();
+            ASSERT_EQ(0u, parent->GetParticleCount());
+            ASSERT_EQ(6u, child->GetParticleCount());
+            const ParticleSystemParticles& p = child->GetParticles();
+            EXPECT_EQ(c.split, p.usesRibbonGroup);
+            if (c.split)
+            {
+                std::vector<uint32_t> groups(p.ribbonGroup.begin(), p.ribbonGroup.end());
+                std::sort(groups.begin(), groups.end());
+                EXPECT_EQ(groups[0], groups[2]);
+                EXPECT_EQ(groups[3], groups[5]);
+                EXPECT_NE(groups[2], groups[3]);
+            }
+            ParticleTrailJobData input;
+            CollectParticleTrails(child->GetModules().trail, p, ParticleTrailCollectParams(), input);
+            ASSERT_EQ(c.strips, input.strips.size());
+            for (const ParticleTrailStrip& strip : input.strips)
+                EXPECT_EQ(6u / c.strips, strip.pointCount);
+            ASSERT_EQ(c.vertices, GetParticleTrailVertexCount(input));
+            const size_t stride = GetParticleTrailVertexStride(input);
+            std::vector<uint8_t> vertices(c.vertices * stride + 1, 0xCD);
+            GenerateParticleTrailGeometry(input, vertices.data());
+            EXPECT_EQ(0xCD, vertices.back());
+            // The strips take 2k + 2 vertices each; whatever is reserved past them is zero.
+            const size_t used = 2 * 6 + 2 * c.strips;
+            for (size_t b = used * stride; b < c.vertices * stride; ++b)
+                ASSERT_EQ(0, vertices[b]) << "byte " << b;
+            EXPECT_NE(0xCD, vertices[used * stride - 1]);
+            GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(child->GetGameObjectPtr());
+        }
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+    }
+
     // Manual entries are collected into their own list and counted, but no event of the
     // system fires them; a death entry beside them fires as usual.
     // The physics of the trigger test: every particle is inside every collider.

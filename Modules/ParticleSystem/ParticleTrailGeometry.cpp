@@ -113,31 +113,26 @@ namespace
         const size_t count = p.array_size();
         if (count == 0)
             return;
-        // Oldest first: descending age in seconds.
-        std::vector<std::pair<uint32_t, uint32_t>> keys(count);
+        const bool split = trail.splitSubEmitterRibbons;
+        const bool grouped = split && p.usesRibbonGroup;
+        // Groups in descending order, oldest first within a group (descending age in seconds).
+        std::vector<std::pair<uint64_t, uint32_t>> keys(count);
         for (size_t i = 0; i < count; ++i)
         {
             const float age = p.invStartLifetime[i] > 0.0f ? p.agePercent[i] / p.invStartLifetime[i] : 0.0f;
             uint32_t bits;
             std::memcpy(&bits, &age, sizeof bits);
-            keys[i] = {bits, uint32_t(i)};
+            const uint64_t group = grouped ? p.ribbonGroup[i] : 0u;
+            keys[i] = {(group << 32) | bits, uint32_t(i)};
         }
         std::sort(keys.begin(), keys.end(),
                   [](const auto& a, const auto& b)
                   { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        const auto groupAt = [&](size_t s) { return uint32_t(keys[s].first >> 32); };
         const size_t ribbons = size_t(std::max(trail.ribbonCount, 1));
         const float width = params.nominalWidth * scaleFactor;
-        for (size_t r = 0; r < ribbons && r < count; ++r)
+        const auto closeStrip = [&](ParticleTrailStrip strip)
         {
-            ParticleTrailStrip strip{uint32_t(out.points.size()), 0};
-            for (size_t s = r; s < count; s += ribbons)
-            {
-                const size_t i = keys[s].second;
-                ParticleTrailPoint point = ComputeTrailParticleAttributes(trail, p, i, width, params.drawnColors);
-                point.position =
-                    params.particleToVertex.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
-                out.points.push_back(point);
-            }
             if (trail.attachRibbonsToTransform)
             {
                 ParticleTrailPoint last = out.points.back();
@@ -146,6 +141,33 @@ namespace
             }
             strip.pointCount = uint32_t(out.points.size()) - strip.firstPoint;
             out.strips.push_back(strip);
+        };
+        for (size_t r = 0; r < ribbons && r < count; ++r)
+        {
+            ParticleTrailStrip strip{uint32_t(out.points.size()), 0};
+            for (size_t s = r; s < count; s += ribbons)
+            {
+                // A ribbon never joins the particles of two parents.
+                if (s != r && groupAt(s) != groupAt(s - ribbons))
+                {
+                    closeStrip(strip);
+                    strip = ParticleTrailStrip{uint32_t(out.points.size()), 0};
+                }
+                const size_t i = keys[s].second;
+                ParticleTrailPoint point = ComputeTrailParticleAttributes(trail, p, i, width, params.drawnColors);
+                point.position =
+                    params.particleToVertex.MultiplyPoint3(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
+                out.points.push_back(point);
+            }
+            closeStrip(strip);
+        }
+        if (split)
+        {
+            // Twice what the ribbons would take unsplit: 2 per particle, 2 per ribbon and 2
+            // more per ribbon for the transform point.
+            const uint64_t strips = std::min<uint64_t>(count, ribbons);
+            const uint64_t unsplit = 2ull * count + 2ull * strips * (trail.attachRibbonsToTransform ? 2u : 1u);
+            out.reservedVertexCount = uint32_t(std::min<uint64_t>(2ull * unsplit, UINT32_MAX));
         }
     }
 
@@ -175,6 +197,7 @@ void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticl
     out.colorOverTrail = trail.colorOverTrail;
     out.textureMode = trail.textureMode;
     out.lightingData = trail.generateLightingData;
+    out.reservedVertexCount = 0;
     const float scaleFactor = std::cbrt(std::fabs(params.scale.x * params.scale.y * params.scale.z));
     if (trail.mode == TrailMode::PerParticle)
         CollectPerParticleTrails(trail, particles, params, scaleFactor, out);
@@ -187,6 +210,8 @@ uint32_t GetParticleTrailVertexCount(const ParticleTrailJobData& input)
     uint64_t total = 0;
     for (const ParticleTrailStrip& strip : input.strips)
         total += 2ull * strip.pointCount + 2ull;
+    // Many parents can split the ribbons into more strips than the reserve allows for.
+    total = std::max<uint64_t>(total, input.reservedVertexCount);
     return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
 }
 
@@ -260,5 +285,8 @@ void GenerateParticleTrailGeometry(const ParticleTrailJobData& input, uint8_t* v
         std::memcpy(first + size_t(2 * k) * stride, first + size_t(2 * k - 1) * stride, stride);
         cursor += size_t(2 * k + 2) * stride;
     }
+    const uint8_t* end = vertices + size_t(GetParticleTrailVertexCount(input)) * stride;
+    if (cursor < end)
+        std::memset(cursor, 0, size_t(end - cursor));
     line->Release();
 }

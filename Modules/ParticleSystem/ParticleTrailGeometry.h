@@ -82,18 +82,21 @@ struct ParticleTrailJobData
     Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
     // Widths a point moves away from the camera ("shadowBias" in a shadow pass, else 0).
     float depthOffset = 0.0f;
+    // Vertices reserved beyond what the strips take when ribbons split by parent (twice
+    // what unsplit ribbons would take, never less than the strips); zero-filled.
+    uint32_t reservedVertexCount = 0;
 };
 
 // The trails' snapshot of `particles` (the first `count`) into `out` (its points and strips).
 void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticles& particles,
                            const ParticleTrailCollectParams& params, ParticleTrailJobData& out);
 
-// Vertices the strips take: 2k + 2 for a strip of k points.
+// Vertices the strips take (2k + 2 for a strip of k points), or the reserved count when larger.
 uint32_t GetParticleTrailVertexCount(const ParticleTrailJobData& input);
 // Bytes per vertex: 24, or 52 with lighting data.
 uint32_t GetParticleTrailVertexStride(const ParticleTrailJobData& input);
 
-// Writes GetParticleTrailVertexCount vertices at `vertices`.
+// Writes GetParticleTrailVertexCount vertices at `vertices`: the strips, then zero bytes.
 void GenerateParticleTrailGeometry(const ParticleTrailJobData& input, uint8_t* vertices);
 
 // 8-bit channel product (a · (b + 1)) >> 8 of two packed colours.

@@ -321,6 +321,60 @@ TEST(ParticleTrailGeometryTest, VertexCountsOfTrailsAndRibbons)
     }
 }
 
+// Ribbons split by parent reserve twice what they would take unsplit; a ribbon through
+// more parents than that allows for still gets every vertex it writes, and the reserve
+// past the strips is zero.
+TEST(ParticleTrailGeometryTest, SplitRibbonsReserveTwiceTheUnsplitCountAndNeverLessThanTheStrips)
+{
+    struct Case
+    {
+        const char* what;
+        size_t particles;
+        uint32_t parents;
+        bool attach;
+        size_t strips;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        // Unsplit 2·4 + 2; the two strips take 12.
+        {"two parents", 4, 2, false, 2, 20},
+        // Unsplit 2·5 + 2 + 2 = 14, doubled 28; five strips of two points take 30.
+        {"five attached parents", 5, 5, true, 5, 30},
+        // No parent: one group, one strip of 14 in a reserve of 28.
+        {"own emission", 6, 1, false, 1, 28},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemParticles p;
+        MakeTrailParticles(p, c.particles);
+        p.SetUsesRibbonGroup();
+        for (size_t i = 0; i < c.particles; ++i)
+        {
+            p.positionX[i] = float(i);
+            p.agePercent[i] = float(i);
+            p.ribbonGroup[i] = c.parents == 1 ? 0u : uint32_t(i % c.parents) + 7u;
+        }
+        TrailModule trail = EnabledTrail();
+        trail.mode = TrailMode::Ribbon;
+        trail.attachRibbonsToTransform = c.attach;
+        trail.splitSubEmitterRibbons = true;
+        ParticleTrailJobData input;
+        CollectParticleTrails(trail, p, ParticleTrailCollectParams(), input);
+        ASSERT_EQ(input.strips.size(), c.strips);
+        ASSERT_EQ(GetParticleTrailVertexCount(input), c.vertices);
+        const size_t stride = GetParticleTrailVertexStride(input);
+        std::vector<uint8_t> vertices(size_t(c.vertices) * stride + 1, 0xCD);
+        GenerateParticleTrailGeometry(input, vertices.data());
+        EXPECT_EQ(vertices.back(), 0xCD);
+        size_t used = 0;
+        for (const ParticleTrailStrip& strip : input.strips)
+            used += 2 * strip.pointCount + 2;
+        for (size_t b = used * stride; b < size_t(c.vertices) * stride; ++b)
+            ASSERT_EQ(vertices[b], 0) << "byte " << b;
+    }
+}
+
 TEST(ParticleTrailGeometryTest, RepeatPerSegmentCountsSegmentsAndTheStripIsFramed)
 {
     ParticleSystemParticles p;
