@@ -78,12 +78,21 @@
 #              248..295
 # Red shows only left of the edge, green only right of it, blue on both sides; frame 3 is
 # drawn through the device client, and the same on a render thread of its own.
+# Then content/ParticleRibbonBundle under the same camera: two parent systems, SplitParent at
+# y 2.5 and JoinedParent at y -2.5, each bursting two particles at the ends of an edge of radius
+# 1.5 (x -1.5 and 1.5: pixels 42 and 138; rows 80 and 240) that die 0.1 s later into a death
+# sub-emitter of 6 particles of size 0.15 on a circle of radius 0.4 around each death point,
+# drawn only as a ribbon trail (one ribbon for the whole system). SplitRibbons (cyan) has
+# "splitSubEmitterRibbons" on, so its ribbon breaks where the emitting parent changes: one
+# piece around each death point and nothing between them. JoinedRibbons (magenta) has it off:
+# its one ribbon runs from the first group's particles to the second's across the middle.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 APP=$2/ParticleRenderBundle.app
 SHAPES=$2/ParticleShapeBundle.app
 MASK=$2/ParticleMaskBundle.app
+RIBBONS=$2/ParticleRibbonBundle.app
 WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
@@ -335,6 +344,37 @@ if [ -f "$WORK/mask.png" ] && run mask-threaded 0 --bundle "$MASK" --home "$WORK
     pixels "$WORK/mask-threaded.png" >"$WORK/mask-threaded.txt" || fail "the threaded mask screenshot cannot be read"
     differing=$(diff "$WORK/mask.txt" "$WORK/mask-threaded.txt" | grep -c '^>')
     [ "$differing" -eq 0 ] || fail "mask-threaded: $differing pixels differ from the client's frame"
+fi
+
+# lit_in IMAGE X0 Y0 X1 Y1 [COLOUR]: how many pixels of the region are neither black nor COLOUR,
+# every pixel read (a ribbon's long segment between two tight turns can be one pixel thin).
+lit_in() {
+    local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 colour=${6:-0 0 0} points=() x y
+    for ((y = y0; y <= y1; ++y)); do
+        for ((x = x0; x <= x1; ++x)); do
+            points+=("$x" "$y")
+        done
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -v '=0 0 0 255' | grep -vc "=$colour 255"
+}
+
+if run ribbons 0 --bundle "$RIBBONS" --home "$WORK/home" --screen 160x90@2 --frames 10 \
+    --screenshot "10:$WORK/ribbons.png"; then
+    expect_line "host: frames=10 errors=0 exit=0"
+    for group in "split left|0 255 255|26 64 58 96" "split right|0 255 255|122 64 154 96" \
+        "joined left|255 0 255|26 224 58 256" "joined right|255 0 255|122 224 154 256"; do
+        IFS='|' read -r name colour box <<<"$group"
+        # shellcheck disable=SC2086
+        n=$(lit_in "$WORK/ribbons.png" $box)
+        [ "$n" -gt 0 ] || fail "$name ribbon: nothing lit around its death point ($box)"
+        # shellcheck disable=SC2086
+        n=$(lit_in "$WORK/ribbons.png" $box "$colour")
+        [ "$n" -eq 0 ] || fail "$name ribbon: $n lit pixels around its death point are not $colour ($box)"
+    done
+    n=$(lit_in "$WORK/ribbons.png" 62 40 118 120)
+    [ "$n" -eq 0 ] || fail "split ribbons: $n lit pixels between the two groups"
+    n=$(lit_in "$WORK/ribbons.png" 62 200 118 280)
+    [ "$n" -gt 0 ] || fail "joined ribbon: nothing crosses between the two groups"
 fi
 
 finish_cases "all particle render cases passed"
