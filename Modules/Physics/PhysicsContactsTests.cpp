@@ -710,6 +710,8 @@ namespace physics_contacts_tests
             zone.QueryComponent<BoxCollider>()->SetIsTrigger(true);
             GameObject& ball = Box("Ball", Vector3f(x, 0, 0), Vector3f(1, 1, 1), true);
             ball.QueryComponent<Rigidbody>()->SetUseGravity(false);
+            // By identifier: the killed object is gone by the end of the case.
+            const int32_t ids[] = {zone.GetInstanceID(), ball.GetInstanceID()};
             // The recorder first, so the killer acts after its own side heard the enter.
             Script(zone, "PhysicsTriggerRecorder");
             Script(zone, "PhysicsTriggerStayRecorder");
@@ -725,7 +727,7 @@ namespace physics_contacts_tests
             RunFrame();
             Step();
             EXPECT_EQ(TestScriptEventsJoined(), "");
-            for (int32_t id : {zone.GetInstanceID(), ball.GetInstanceID()})
+            for (int32_t id : ids)
                 if (Object* go = Object::IDToPointer(id))
                     GameObjectUtility::DestroyObjectHighLevel(go);
             Step();
