@@ -1474,9 +1474,8 @@ void ParticleSystem::UpdateParticleLayout()
     const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
     if ((rotation && modules.rotation.separateAxes) || (rotationBySpeed && modules.rotationBySpeed.separateAxes))
         wants3DRotation = true;
-    for (const bool sizeModule : {modules.size.GetEnabled(), modules.sizeBySpeed.GetEnabled()})
-        if (sizeModule)
-            p.SetUsesCurrentSize();
+    if (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled())
+        p.SetUsesCurrentSize();
     if ((modules.size.GetEnabled() && modules.size.separateAxes) ||
         (modules.sizeBySpeed.GetEnabled() && modules.sizeBySpeed.separateAxes))
         wants3DSize = true;
