@@ -420,6 +420,11 @@ class ParticleSystem : public Kolvi::Component
     static void ScheduleUpdates(float scaledDelta, float unscaledDelta);
     // One update of dt on the calling thread.
     static void UpdateImmediate(ParticleSystem& system, int32_t flags, float dt);
+    // The refresh pass of the geometry callback, just before the systems are drawn: a system
+    // moved since its update (in LateUpdate, say), waiting for a reset of its previous
+    // position, or following another transform takes its emitter transform again, so that it
+    // is drawn where it stands now.
+    static void RefreshTransformsBeforeDrawing();
     // The particle arrays the renderer draws from, kept from this update on (main thread,
     // before the update or a scripted emission): the axes of rotation of mesh particles, and
     // the noise sums and impulses its vertex streams draw.

@@ -1250,6 +1250,8 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         return;
     const BaseRenderer* const* renderers = static_cast<const BaseRenderer* const*>(rendererList);
     const CullingCallbackCameraInfo& info = *static_cast<const CullingCallbackCameraInfo*>(cameraInfo);
+    // A system moved after its update is drawn where it stands.
+    ParticleSystem::RefreshTransformsBeforeDrawing();
     for (int32_t i = 0; i < count; ++i)
         ParticleRendererOf(renderers[i]).m_Draw = ParticleRendererDrawData();
     if (!HasGfxDevice())

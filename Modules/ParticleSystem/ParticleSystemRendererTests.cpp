@@ -824,4 +824,108 @@ namespace particle_renderer_tests
                                   {drawn[2], StencilLine(ParticleMaskInteraction::VisibleOutsideMask)}}));
         queue.Clear(false);
     }
+    // A recording device and the particle manager, for systems that are updated and then
+    // drawn as a frame does.
+    class ParticleDrawPlaceTest : public WithStripDevice<ParticleRendererFixture>
+    {
+      protected:
+        void SetUp() override
+        {
+            WithStripDevice<ParticleRendererFixture>::SetUp();
+            CreateParticleSystemManager();
+        }
+        void TearDown() override
+        {
+            DestroyParticleSystemManager();
+            WithStripDevice<ParticleRendererFixture>::TearDown();
+        }
+
+        // The centre of the first particle's quad as the geometry callback wrote it.
+        Vector3f DrawnCentre(ParticleSystemRenderer& renderer)
+        {
+            const CullingCallbackCameraInfo info = StripPassInfo(true, false);
+            const BaseRenderer* list[] = {&renderer};
+            ParticleSystemRenderer::ScheduleParticleGeometryJobs(list, 1, &info);
+            const ParticleRendererDrawData& draw = renderer.GetDrawData();
+            EXPECT_TRUE(draw.HasSomethingToDraw());
+            if (!draw.HasSomethingToDraw())
+                return Vector3f(NAN, NAN, NAN);
+            GeometryJobFenceNumber fence = draw.fence;
+            device->WaitOnGeometryJob(fence);
+            const uint8_t* base =
+                static_cast<const uint8_t*>(device->BeginBufferWrite(draw.vertexBuffer.buffer, 0, 0)) +
+                draw.vertexBuffer.offset + draw.vertexByteOffset;
+            Vector3f sum = Vector3f::zero;
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                Vector3f p;
+                std::memcpy(&p, base + size_t(corner) * draw.vertexStride, sizeof p);
+                sum += p;
+            }
+            return sum / 4.0f;
+        }
+    };
+
+    // A system moved after its update (as a LateUpdate does) is drawn where it stands in that
+    // frame whenever its particles follow a transform: its own in local space, the space's in
+    // a custom space. World-space particles stay where they were born.
+    TEST_F(ParticleDrawPlaceTest, ASystemMovedAfterItsUpdateIsDrawnWhereItStands)
+    {
+        enum class Moved
+        {
+            Nothing,
+            System,
+            CustomSpace,
+        };
+        struct Case
+        {
+            const char* name;
+            ParticleSystemSimulationSpace space;
+            Moved moved;
+            float drawnX;
+        };
+        const Case cases[] = {
+            {"local, still", ParticleSystemSimulationSpace::Local, Moved::Nothing, 1.0f},
+            {"local, moved", ParticleSystemSimulationSpace::Local, Moved::System, 4.0f},
+            {"world, moved", ParticleSystemSimulationSpace::World, Moved::System, 1.0f},
+            {"custom, its space moved", ParticleSystemSimulationSpace::Custom, Moved::CustomSpace, 4.0f},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            Transform* space = Make(("Space" + tag).c_str());
+            Transform* carrier = Make(("Moved" + tag).c_str());
+            carrier->SetPosition(Vector3f(1, 0, 0));
+            GameObject& gameObject = *carrier->GetGameObjectPtr();
+            ParticleSystem* system =
+                static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()));
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()));
+            ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+            ro.moveWithTransform = int32_t(c.space);
+            ro.moveWithCustomTransform = space;
+            ParticleModuleSet& modules = system->GetModules();
+            modules.shape.SetEnabled(false);
+            modules.emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+            modules.emission.GetData().m_BurstCount = 0;
+            modules.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+            system->Stop();
+            system->Clear();
+            system->Play(true);
+            system->Emit(1);
+            ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
+            ParticleSystem::EndUpdateAll();
+            // After the update, before the frame is drawn.
+            if (c.moved == Moved::System)
+                carrier->SetPosition(Vector3f(4, 0, 0));
+            else if (c.moved == Moved::CustomSpace)
+                space->SetPosition(Vector3f(3, 0, 0));
+            UpdateParticleSystemRenderers();
+            const Vector3f drawn = DrawnCentre(*renderer);
+            EXPECT_NEAR(drawn.x, c.drawnX, 1e-4f);
+            EXPECT_NEAR(drawn.y, 0.0f, 1e-4f);
+        }
+    }
 } // namespace particle_renderer_tests

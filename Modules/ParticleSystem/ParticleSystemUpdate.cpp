@@ -436,6 +436,26 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
     system.SetRendererVisible(true);
 }
 
+void ParticleSystem::RefreshTransformsBeforeDrawing()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr || manager->GetActive().empty())
+        return;
+    // A pending update completes first: its messages may move transforms or change the list.
+    const std::vector<ParticleSystem*> systems(manager->GetActive());
+    for (ParticleSystem* system : systems)
+        if (system->m_UpdatePending)
+            system->SyncJobs();
+    NoteChangedTransforms();
+    for (ParticleSystem* system : manager->GetActive())
+    {
+        if (system->EmitterTransformIsCurrent())
+            continue;
+        system->UpdateEmitterTransform();
+        system->m_State->refreshTransform = false;
+    }
+}
+
 void ParticleSystem::EndUpdateAll()
 {
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
