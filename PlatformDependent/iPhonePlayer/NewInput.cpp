@@ -100,9 +100,9 @@ namespace iphone
                 double& interval = m_Source == Source::Accelerometer ? motion.accelerometerUpdateInterval
                                    : m_Source == Source::Gyroscope   ? motion.gyroUpdateInterval
                                                                      : motion.deviceMotionUpdateInterval;
-                // The command's payload follows its 8-byte header.
-                uint8_t* payload = static_cast<uint8_t*>(buffer) + 8;
-                const int32_t payloadSize = size - 8;
+                // The runtime passes the command's payload, without its 8-byte header.
+                uint8_t* payload = static_cast<uint8_t*>(buffer);
+                const int32_t payloadSize = size;
                 switch (code)
                 {
                 case MakeFourCC('E', 'N', 'B', 'L'):

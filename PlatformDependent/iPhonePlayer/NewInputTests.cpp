@@ -164,16 +164,46 @@ namespace
             backend.PollSensors();
             state.Update(NativeInputUpdateType::kDynamic);
             EXPECT_TRUE(managed.events.empty());
+            // A handler gets a command's payload, without its header: each size is the payload's.
             const int32_t accelerometer = 5;
-            uint8_t command[12] = {};
-            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('E', 'N', 'B', 'L'), command, 8), 1);
-            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('Q', 'E', 'N', 'B'), command, 9), 1);
-            EXPECT_EQ(command[8], 1);
-            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('S', 'M', 'P', 'L'), command, 8), -1) << "no room";
-            InputEventRecord::Write<float>(command, 8, 100.0f);
-            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('S', 'S', 'P', 'L'), command, 12), 1);
-            EXPECT_EQ(state.DeviceIOCTL(accelerometer, MakeFourCC('S', 'M', 'P', 'L'), command, 12), 1);
-            EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(command, 8), 100.0f);
+            const uint32_t enable = MakeFourCC('E', 'N', 'B', 'L'), queryEnabled = MakeFourCC('Q', 'E', 'N', 'B'),
+                           getFrequency = MakeFourCC('S', 'M', 'P', 'L'), setFrequency = MakeFourCC('S', 'S', 'P', 'L');
+            struct Command
+            {
+                uint32_t code;
+                int32_t size;
+                float written; // put in the payload first (0: nothing)
+                int64_t result;
+                float answer; // read from the payload after a success (0: nothing)
+            };
+            const Command commands[] = {
+                {queryEnabled, 1, 0.0f, 1, 0.0f},
+                {enable, 0, 0.0f, 1, 0.0f},
+                {queryEnabled, 4, 0.0f, -1, 0.0f},
+                {getFrequency, 1, 0.0f, -1, 0.0f},
+                {getFrequency, 0, 0.0f, -1, 0.0f},
+                {setFrequency, 1, 50.0f, -1, 0.0f},
+                {setFrequency, 4, 100.0f, 1, 0.0f},
+                {getFrequency, 4, 0.0f, 1, 100.0f},
+                {setFrequency, 4, -5.0f, 1, 0.0f},
+                {getFrequency, 4, 0.0f, 1, 100.0f},
+                {MakeFourCC('R', 'S', 'E', 'T'), 0, 0.0f, -1, 0.0f},
+            };
+            for (const Command& command : commands)
+            {
+                uint8_t payload[4] = {};
+                if (command.written != 0.0f)
+                    InputEventRecord::Write<float>(payload, 0, command.written);
+                EXPECT_EQ(state.DeviceIOCTL(accelerometer, command.code, payload, command.size), command.result)
+                    << std::hex << command.code << std::dec << " of " << command.size;
+                if (command.answer != 0.0f)
+                {
+                    EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(payload, 0), command.answer);
+                }
+            }
+            uint8_t enabled = 0;
+            EXPECT_EQ(state.DeviceIOCTL(accelerometer, queryEnabled, &enabled, 1), 1);
+            EXPECT_EQ(enabled, 1) << "on after ENBL";
             hk::MotionManager::Shared().injectAcceleration({0.0, -1.0, 0.5}, 3.0);
             backend.PollSensors();
             backend.PollSensors();
