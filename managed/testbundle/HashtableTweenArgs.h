@@ -80,17 +80,25 @@ namespace TestBundle::TweenArgs
     {
         table->set_Item(KeyText(key), value);
     }
-    // A typed value; another type is the caller's invalid cast.
-    template <class T> T GetValue(Ref<Hashtable> table, const char16_t* key)
+    // Whether the table has the key, and its value then, from one lookup: a launch reads a
+    // dozen keys, each hashed again by a check and a read apart. A subclass of the table
+    // answers through its own operations.
+    bool Find(Ref<Hashtable> table, const char16_t* key, Ref<System::Object>& value);
+    // A value of type T; another type is the caller's invalid cast.
+    template <class T> T ValueAs(const Ref<System::Object>& value)
     {
-        Ref<System::Object> value = Get(table, key);
         if (!xk::Is<T>(value))
             xk::ThrowInvalidCast();
         return xk::Unbox<T>(value);
     }
+    template <class T> T GetValue(Ref<Hashtable> table, const char16_t* key)
+    {
+        return ValueAs<T>(Get(table, key));
+    }
     template <class T> T GetValueOr(Ref<Hashtable> table, const char16_t* key, T absent)
     {
-        return Has(table, key) ? GetValue<T>(table, key) : absent;
+        Ref<System::Object> value;
+        return Find(table, key, value) ? ValueAs<T>(value) : absent;
     }
     // A reference of class T (exactly T or a subclass); none for an absent key; another type
     // is an invalid cast.
@@ -123,7 +131,8 @@ namespace TestBundle::TweenArgs
     // A boolean key that is present and true.
     inline bool IsOn(Ref<Hashtable> table, const char16_t* key)
     {
-        return Has(table, key) && GetValue<bool>(table, key);
+        Ref<System::Object> value;
+        return Find(table, key, value) && ValueAs<bool>(value);
     }
 
     // The speed rule: with `unitsPerSecond` the distance sets the duration.

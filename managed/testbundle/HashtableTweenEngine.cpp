@@ -85,10 +85,9 @@ namespace TestBundle
         E ReadEnum(Ref<Hashtable> table, const char16_t* key, const char* const (&names)[N], E fallback, E absent,
                    const char16_t* warning)
         {
-            Ref<System::String> k = KeyText(key);
-            if (!table->ContainsKey(k))
+            Ref<System::Object> value;
+            if (!Find(table, key, value))
                 return absent;
-            Ref<System::Object> value = table->get_Item(k);
             if (xk::Is<E>(value))
                 return xk::Unbox<E>(value);
             const int32_t member =
@@ -116,15 +115,37 @@ namespace TestBundle
         constexpr size_t kSlots = 64;
         static const char16_t* s_Addresses[kSlots];
         static Ref<System::String> s_Strings[kSlots];
-        const size_t length = std::char_traits<char16_t>::length(key);
         const size_t slot = (reinterpret_cast<uintptr_t>(key) / alignof(char16_t)) % kSlots;
         Ref<System::String>& cached = s_Strings[slot];
-        if (s_Addresses[slot] == key && cached && size_t(cached->get_Length()) == length &&
-            std::char_traits<char16_t>::compare(cached->data(), key, length) == 0)
-            return cached;
+        if (s_Addresses[slot] == key && cached)
+        {
+            // One pass over the kept text, the key's end included: a launch asks for a
+            // score of keys, and measuring each before comparing it doubled the walk.
+            const char16_t* kept = cached->data();
+            const int32_t length = cached->get_Length();
+            int32_t i = 0;
+            while (i < length && kept[i] == key[i])
+                ++i;
+            if (i == length && key[i] == u'\0')
+                return cached;
+        }
         s_Addresses[slot] = key;
-        cached = xk::NewString(key, int32_t(length));
+        cached = xk::NewString(key, int32_t(std::char_traits<char16_t>::length(key)));
         return cached;
+    }
+
+    bool TweenArgs::Find(Ref<Hashtable> table, const char16_t* key, Ref<System::Object>& value)
+    {
+        value = nullptr;
+        if (!table)
+            return false;
+        Ref<System::String> text = KeyText(key);
+        if (xk::ClassOfObject(table) == xk::ClassOf<Hashtable>() && table->_entries)
+            return table->_entries->TryGetValue(text, value);
+        if (!table->ContainsKey(text))
+            return false;
+        value = table->get_Item(text);
+        return true;
     }
 
     void TweenArgs::LogTweenError(const char16_t* message)
@@ -269,8 +290,10 @@ namespace TestBundle
                 table->set_Item(u"orientation"_s, xk::BoxArgument(t->get_eulerAngles()));
                 table->set_Item(u"resize"_s, xk::BoxArgument(t->get_localScale()));
             }
-            table->set_Item(u"kind"_s, Text(kind));
-            table->set_Item(u"variant"_s, Text(variant));
+            // The kept strings of the texts: a string never changes, and the table compares
+            // its values by their text.
+            table->set_Item(u"kind"_s, KeyText(kind));
+            table->set_Item(u"variant"_s, KeyText(variant));
             HashtableTween::Launch(target, table);
         }
         Ref<Hashtable> TwoPairs(const char16_t* key, Vector3 value, float time)
@@ -632,8 +655,28 @@ namespace TestBundle
     {
         // By the table itself, not its id: after DisposeTween it is gone already, and a
         // caller's id may name another live tween.
-        if (arguments && activeTweens)
-            activeTweens->Remove(arguments);
+        if (!arguments || !activeTweens)
+            return;
+        // Looked for from both ends at once. Objects that go together (a level's end, a pool
+        // emptied) go in the order they were made or in its reverse, the back and the front of
+        // this newest-first list: from the front alone, n such objects cost n * n compares.
+        // A table launched twice is one table at two places; either place may be the one that
+        // goes, which changes only the order of the two.
+        void* const table = arguments.raw();
+        Ref<Hashtable>* const items = activeTweens->_items ? activeTweens->_items->data() : nullptr;
+        for (int32_t front = 0, back = activeTweens->get_Count() - 1; front <= back; ++front, --back)
+        {
+            if (items[front].raw() == table)
+            {
+                activeTweens->RemoveAt(front);
+                return;
+            }
+            if (items[back].raw() == table)
+            {
+                activeTweens->RemoveAt(back);
+                return;
+            }
+        }
     }
 
     void HashtableTween::ResolveConflicts()

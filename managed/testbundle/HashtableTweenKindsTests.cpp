@@ -640,6 +640,56 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(xk::As<GameObject>(HashtableTween::activeTweens->get_Item(0)->get_Item(S("host"))).get(), kept.get());
     }
 
+    TEST_F(HashtableTweenKinds, ObjectsDestroyedInAnyOrderTakeExactlyTheirOwnTablesOut)
+    {
+        // The registry is newest first: the order objects were made in reaches the back of it
+        // first, its reverse the front, and a middle one neither end.
+        struct Row
+        {
+            const char* name;
+            std::vector<int> order;
+        };
+        const Row rows[] = {
+            {"as made", {0, 1, 2, 3, 4, 5}},
+            {"reversed", {5, 4, 3, 2, 1, 0}},
+            {"from the middle out", {2, 3, 1, 4, 0, 5}},
+            {"alternating ends", {0, 5, 1, 4, 2, 3}},
+        };
+        for (const Row& row : rows)
+        {
+            std::vector<Ref<GameObject>> objects;
+            std::vector<Ref<Hashtable>> tables;
+            for (int i = 0; i < 6; ++i)
+            {
+                objects.push_back(Make(("mover" + std::to_string(i)).c_str()));
+                HashtableTween::TravelPlus(objects.back(), Table({{"x", Box(1.0f)}, {"duration", Box(10.0f)}}));
+                tables.push_back(HashtableTween::activeTweens->get_Item(0));
+            }
+            // A tween that stays, launched in the middle of the others' lifetimes.
+            Ref<GameObject> kept = Make("kept");
+            HashtableTween::TravelPlus(kept, Table({{"y", Box(1.0f)}, {"duration", Box(10.0f)}}));
+            Ref<Hashtable> keptTable = HashtableTween::activeTweens->get_Item(0);
+            Frames(2);
+            std::vector<bool> gone(6, false);
+            for (int index : row.order)
+            {
+                KolviEngine::Object::DestroyImmediate(objects[size_t(index)]);
+                gone[size_t(index)] = true;
+                std::vector<Hashtable*> expected = {static_cast<Hashtable*>(keptTable.raw())};
+                for (int i = 5; i >= 0; --i)
+                    if (!gone[size_t(i)])
+                        expected.push_back(static_cast<Hashtable*>(tables[size_t(i)].raw()));
+                std::vector<Hashtable*> registered;
+                for (int32_t i = 0; i < HashtableTween::activeTweens->get_Count(); ++i)
+                    registered.push_back(static_cast<Hashtable*>(HashtableTween::activeTweens->get_Item(i).raw()));
+                EXPECT_EQ(registered, expected) << row.name << ", after object " << index;
+            }
+            HashtableTween::StopTweens(kept);
+            Frames(1);
+            EXPECT_EQ(HashtableTween::activeTweens->get_Count(), 0) << row.name;
+        }
+    }
+
     TEST_F(HashtableTweenKinds, PausingInTheDelayBeginsTheRestOfItAfterTheResume)
     {
         Ref<GameObject> go = Make("delayed");
