@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "platform/hostkit/HostClock.h"
 #include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/Touch.h"
 #include "platform/hostkit/View.h"
@@ -49,7 +50,7 @@ namespace iphone
                 input->QueueEvent(event);
         }
 
-        // The input clock for a host timestamp (seconds of the same clock the touches use).
+        // The input clock now (keys, text, the pointer: what has no timestamp of its own).
         double BackendEventTime()
         {
             return InputSystemGetCurrentTime();
@@ -285,43 +286,52 @@ namespace iphone
         QueueBackendEvent(event);
     }
 
+    double NewInputBackend::EventTimeFromTimestamp(double timestamp)
+    {
+        // Touches and sensor samples are stamped on the host clock when they happen; the event
+        // keeps how long before now that was.
+        return InputSystemGetCurrentTime() - (hk::HostTimeSeconds() - timestamp);
+    }
+
     void NewInputBackend::PollSensors()
     {
         hk::MotionManager& motion = hk::MotionManager::Shared();
-        const double now = BackendEventTime();
         hk::MotionReading reading;
         if (m_Sensors[0] != nullptr && motion.accelerometerData(reading) && reading.timestamp != m_LastSampleTimes[0])
         {
             m_LastSampleTimes[0] = reading.timestamp;
             const float values[3] = {float(reading.value.x), float(reading.value.y), float(reading.value.z)};
-            QueueSensor(m_AccelerometerDeviceId, MakeFourCC('A', 'C', 'C', 'L'), values, 3, now);
+            QueueSensor(m_AccelerometerDeviceId, MakeFourCC('A', 'C', 'C', 'L'), values, 3,
+                        EventTimeFromTimestamp(reading.timestamp));
         }
         if (m_Sensors[1] != nullptr && motion.gyroData(reading) && reading.timestamp != m_LastSampleTimes[1])
         {
             m_LastSampleTimes[1] = reading.timestamp;
             const float values[3] = {float(reading.value.x), float(reading.value.y), float(reading.value.z)};
-            QueueSensor(m_GyroscopeDeviceId, MakeFourCC('G', 'Y', 'R', 'O'), values, 3, now);
+            QueueSensor(m_GyroscopeDeviceId, MakeFourCC('G', 'Y', 'R', 'O'), values, 3,
+                        EventTimeFromTimestamp(reading.timestamp));
         }
         hk::DeviceMotionReading sample;
         if (m_Sensors[2] != nullptr && motion.deviceMotion(sample) && sample.timestamp != m_LastSampleTimes[2])
         {
             m_LastSampleTimes[2] = sample.timestamp;
+            const double time = EventTimeFromTimestamp(sample.timestamp);
             const float linear[3] = {float(sample.userAcceleration.x), float(sample.userAcceleration.y),
                                      float(sample.userAcceleration.z)};
             const float attitude[4] = {float(sample.attitude.x), float(sample.attitude.y), float(sample.attitude.z),
                                        float(sample.attitude.w)};
             const float gravity[3] = {float(sample.gravity.x), float(sample.gravity.y), float(sample.gravity.z)};
             // The package's linear-acceleration layout reads "LAAC".
-            QueueSensor(m_LinearAccelerationDeviceId, MakeFourCC('L', 'A', 'A', 'C'), linear, 3, now);
-            QueueSensor(m_AttitudeDeviceId, MakeFourCC('A', 'T', 'T', 'D'), attitude, 4, now);
-            QueueSensor(m_GravityDeviceId, MakeFourCC('G', 'R', 'V', ' '), gravity, 3, now);
+            QueueSensor(m_LinearAccelerationDeviceId, MakeFourCC('L', 'A', 'A', 'C'), linear, 3, time);
+            QueueSensor(m_AttitudeDeviceId, MakeFourCC('A', 'T', 'T', 'D'), attitude, 4, time);
+            QueueSensor(m_GravityDeviceId, MakeFourCC('G', 'R', 'V', ' '), gravity, 3, time);
         }
     }
 
     void HandleTypedText(const std::string& utf8)
     {
         if (NewInputBackend* backend = GetNewInputBackend())
-            backend->OnText(utf8);
+            backend->OnKeyCommandText(utf8);
     }
 
     void HandlePointer(float viewX, float viewY)
@@ -390,7 +400,7 @@ namespace iphone
             ViewPointToScreen(touch->locationInView(touch->view()), mainView != nullptr ? mainView : touch->view(),
                               position);
             uint8_t event[kTouchEventSize] = {};
-            const double time = BackendEventTime();
+            const double time = EventTimeFromTimestamp(touch->timestamp());
             InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kTouchEventSize,
                                           uint16_t(m_TouchscreenDeviceId), time);
             InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, kTouchFormat);
@@ -458,7 +468,7 @@ namespace iphone
         QueueBackendEvent(event);
     }
 
-    void NewInputBackend::OnText(const std::string& utf8)
+    void NewInputBackend::OnKeyCommandText(const std::string& utf8)
     {
         InputSystemState* input = GetInputSystemState();
         if (input == nullptr)

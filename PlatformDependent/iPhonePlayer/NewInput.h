@@ -38,7 +38,7 @@ namespace iphone
         // A key of the legacy numbering (platform/hostkit/Keys.h); codes past 310 are ignored.
         void OnKey(int32_t code, bool down);
         // Typed text: one "TEXT" event per UTF-16 unit for the hardware keyboard.
-        void OnText(const std::string& utf8);
+        void OnKeyCommandText(const std::string& utf8);
         // The pointer at a screen position (pixels, origin bottom left) without a press.
         void OnPointer(float x, float y);
         // The on-screen keyboard's whole text after each change: an "IMES" composition event of
@@ -51,6 +51,8 @@ namespace iphone
         void OnScroll(float dx, float dy);
         // Sends the samples the motion manager took since the last call; once per frame.
         void PollSensors();
+        // A host timestamp (seconds of the host clock) on the input clock.
+        static double EventTimeFromTimestamp(double timestamp);
 
         int32_t touchscreenDeviceId() const { return m_TouchscreenDeviceId; }
         int32_t keyboardDeviceId() const { return m_KeyboardDeviceId; }

@@ -3,6 +3,7 @@
 
 #include "Modules/Input/InputEventRecord.h"
 #include "Modules/Input/InputSystem.h"
+#include "platform/hostkit/HostClock.h"
 #include "platform/hostkit/MotionManager.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,15 @@ namespace
             EXPECT_EQ(InputEventRecord::Read<uint32_t>(event.data(), 20), MakeFourCC('A', 'C', 'C', 'L'));
             EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(event.data(), 28), -1.0f);
             EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(event.data(), 32), 0.5f);
+
+            // A sample taken half a second before it is polled is an event of half a second ago.
+            managed.events.clear();
+            hk::MotionManager::Shared().injectAcceleration({0.0, 1.0, 0.0}, hk::HostTimeSeconds() - 0.5);
+            backend.PollSensors();
+            state.Update(NativeInputUpdateType::kDynamic);
+            ASSERT_EQ(managed.events.size(), 1u);
+            EXPECT_NEAR(InputEventRecord::Read<double>(managed.events[0].data(), InputEventRecord::kTimeOffset),
+                        InputSystemGetCurrentTime() - 0.5, 0.05);
         }
         hk::MotionManager::Shared().reset();
         SetInputSystemState(nullptr);
