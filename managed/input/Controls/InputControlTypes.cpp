@@ -68,13 +68,13 @@ namespace KolviEngine::InputSystem
     {
         if (scale)
             value *= scaleFactor;
-        if (clamp == Clamp::BeforeNormalize)
+        if (clamp == ClampMode::BeforeNormalize)
             value = value < clampMin ? clampMin : value > clampMax ? clampMax : value;
-        else if (clamp == Clamp::ToConstantBeforeNormalize && (value < clampMin || value > clampMax))
+        else if (clamp == ClampMode::ToConstantBeforeNormalize && (value < clampMin || value > clampMax))
             value = clampConstant;
         if (normalize)
             value = NormalizeValue(value, normalizeMin, normalizeMax, normalizeZero);
-        if (clamp == Clamp::AfterNormalize)
+        if (clamp == ClampMode::AfterNormalize)
             value = value < clampMin ? clampMin : value > clampMax ? clampMax : value;
         if (invert)
             value = -value;
@@ -120,7 +120,7 @@ namespace KolviEngine::InputSystem
     void AxisControl::SetParameter(std::string_view name, const PrimitiveValue& value)
     {
         if (ParameterIs(name, "clamp"))
-            clamp = Clamp(value.ToInt32());
+            clamp = ClampMode(value.ToInt32());
         else if (ParameterIs(name, "clampMin"))
             clampMin = value.ToSingle();
         else if (ParameterIs(name, "clampMax"))

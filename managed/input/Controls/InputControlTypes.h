@@ -10,7 +10,7 @@ namespace KolviEngine::InputSystem
     class AxisControl : public TypedInputControl<float>
     {
       public:
-        enum class Clamp : int32_t
+        enum class ClampMode : int32_t
         {
             None = 0,
             BeforeNormalize = 1,
@@ -19,7 +19,7 @@ namespace KolviEngine::InputSystem
         };
         AxisControl();
 
-        Clamp clamp = Clamp::None;
+        ClampMode clamp = ClampMode::None;
         float clampMin = 0, clampMax = 0, clampConstant = 0;
         bool invert = false;
         bool normalize = false;
@@ -33,7 +33,7 @@ namespace KolviEngine::InputSystem
         bool ReadsBareBit() const
         {
             return m_StateBlock.sizeInBits == 1 && m_StateBlock.format == InputStateBlock::FormatBit && !scale &&
-                   clamp == Clamp::None && !normalize && !invert && processorCount() == 0;
+                   clamp == ClampMode::None && !normalize && !invert && processorCount() == 0;
         }
         // Where a value as read (processors applied) lies in the range: -1 without one.
         float MagnitudeOfValue(float value) const;

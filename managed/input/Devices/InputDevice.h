@@ -245,6 +245,9 @@ namespace KolviEngine::InputSystem
         virtual void MakeCurrent() {}
         virtual void OnAdded() {}
         virtual void OnRemoved() {}
+        // What the manager calls as it adds and removes the device.
+        void NotifyAdded() { OnAdded(); }
+        void NotifyRemoved() { OnRemoved(); }
 
         // The command handlers the manager installed, else -1 (failure).
         int64_t ExecuteCommand(InputDeviceCommand& command);
@@ -473,7 +476,7 @@ namespace KolviEngine::InputSystem
         ButtonControl* imeSelected = nullptr;
         // By key value - 1; ArgumentOutOfRangeException outside 1..110.
         KeyControl& operator[](Key key) const;
-        // One accessor per key (spaceKey, aKey, digit1Key, numpad0Key, f1Key, oem5Key ...), and
+        // One accessor per key (spaceKey, enterKey, aKey, digit1Key, numpad0Key, f1Key, oem5Key ...), and
         // the system keys under their other platforms' names.
 #define KOLVI_KEY_ACCESSOR(name, stem, value)                                                                          \
     KeyControl& stem##Key() const                                                                                      \

@@ -255,6 +255,15 @@ namespace KolviEngine::InputSystem
         return With(InternedString(path), std::move(value));
     }
 
+    bool InputDeviceMatcher::MatchSingleProperty(const Pattern& pattern, std::string_view text)
+    {
+        if (pattern.expression != nullptr)
+            return std::regex_search(text.begin(), text.end(), *pattern.expression);
+        if (const std::string* expected = std::get_if<std::string>(&pattern.value))
+            return SameIgnoringCase(*expected, text);
+        return false;
+    }
+
     float InputDeviceMatcher::MatchPercentage(const InputDeviceDescription& d) const
     {
         if (m_Patterns == nullptr || m_Patterns->empty())
@@ -263,19 +272,7 @@ namespace KolviEngine::InputSystem
         {
             if (const std::string* field = FieldFor(d, pattern.key))
             {
-                if (field->empty())
-                    return 0.0f;
-                if (pattern.expression != nullptr)
-                {
-                    if (!std::regex_search(*field, *pattern.expression))
-                        return 0.0f;
-                }
-                else if (const std::string* text = std::get_if<std::string>(&pattern.value))
-                {
-                    if (!SameIgnoringCase(*text, *field))
-                        return 0.0f;
-                }
-                else
+                if (field->empty() || !MatchSingleProperty(pattern, *field))
                     return 0.0f;
                 continue;
             }

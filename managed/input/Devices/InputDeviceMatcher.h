@@ -78,6 +78,9 @@ namespace KolviEngine::InputSystem
         // (patterns matched) / (filled fields of the description but serial); 0 when any
         // pattern fails or there are none.
         float MatchPercentage(const InputDeviceDescription& description) const;
+        // A text pattern equals the text ignoring case; an expression is found anywhere in it;
+        // a pattern of another kind (a number, a boolean) fits no text.
+        static bool MatchSingleProperty(const Pattern& pattern, std::string_view text);
         static InputDeviceMatcher FromDeviceDescription(const InputDeviceDescription& description);
         std::string ToString() const;
         friend bool operator==(const InputDeviceMatcher& a, const InputDeviceMatcher& b);

@@ -344,7 +344,7 @@ namespace KolviEngine::InputSystem
                 RemoveDevice(*m_DeviceList.back());
         }
         for (InputDevice* device : m_DeviceList)
-            device->OnRemoved();
+            device->NotifyRemoved();
         m_StateBuffers.FreeAll();
         LeaveLiveManagers();
     }
@@ -485,7 +485,7 @@ namespace KolviEngine::InputSystem
         for (AvailableDevice& record : m_AvailableDevices)
             if (record.deviceId == added.m_DeviceId)
                 record.isRemoved = false;
-        added.OnAdded();
+        added.NotifyAdded();
         added.MakeCurrent();
         Notify(added, InputDeviceChange::Added);
     }
@@ -521,7 +521,7 @@ namespace KolviEngine::InputSystem
         // Its tree starts at 0 again, ready to be added anew.
         if (device.m_StateBlock.byteOffset != 0 && device.m_StateBlock.byteOffset != InputStateBlock::InvalidOffset)
             device.BakeOffsetIntoStateBlockRecursive(0u - device.m_StateBlock.byteOffset);
-        device.OnRemoved();
+        device.NotifyRemoved();
         Notify(device, InputDeviceChange::Removed);
         m_RemovedDevices.push_back(std::move(*owned));
         m_Devices.erase(owned);
@@ -1125,28 +1125,29 @@ namespace KolviEngine::InputSystem
         // Over the same events, left as they are: nothing is held back.
         LowLevel::InputEventBuffer borrowed(events.bufferPtr(), events.eventCount(), events.sizeInBytes(),
                                             events.capacityInBytes());
-        RunUpdate(updateType, borrowed, false);
+        ProcessEventBuffer(updateType, borrowed, false);
     }
 
     void InputManager::Update(InputUpdateType updateType, LowLevel::InputEventBuffer& events)
     {
-        RunUpdate(updateType, events, true);
+        ProcessEventBuffer(updateType, events, true);
     }
 
-    void InputManager::RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain)
+    void InputManager::ProcessEventBuffer(InputUpdateType updateType, LowLevel::InputEventBuffer& events,
+                                          bool canRetain)
     {
         // Types the settings do not run leave everything as it is.
         if ((int32_t(updateType) & m_UpdateMask) == 0)
             return;
         // Events held back by the last update are still at the buffer's start: not counted twice.
-        m_Metrics.totalEventCount += events.eventCount() - InputUpdate::s_LastUpdateRetainedEventCount;
+        m_Metrics.totalEventCount += events.eventCount() - InputUpdate::lastUpdateRetainedEventCount;
         m_Metrics.totalEventBytes +=
-            int32_t(std::max<int64_t>(events.sizeInBytes(), 0)) - InputUpdate::s_LastUpdateRetainedEventBytes;
+            int32_t(std::max<int64_t>(events.sizeInBytes(), 0)) - InputUpdate::lastUpdateRetainedEventBytes;
         ++m_Metrics.totalUpdateCount;
-        InputUpdate::s_LastUpdateRetainedEventCount = 0;
-        InputUpdate::s_LastUpdateRetainedEventBytes = 0;
+        InputUpdate::lastUpdateRetainedEventCount = 0;
+        InputUpdate::lastUpdateRetainedEventBytes = 0;
         m_CurrentUpdateType = updateType;
-        InputUpdate::s_LatestUpdateType = updateType;
+        InputUpdate::latestUpdateType = updateType;
         if (updateType != InputUpdateType::BeforeRender)
             ++InputUpdate::s_UpdateStepCount;
         InputStateBuffers::SwitchTo(m_StateBuffers, updateType);
@@ -1167,8 +1168,8 @@ namespace KolviEngine::InputSystem
         double totalLag = 0.0;
         const bool any = events.eventCount() > 0 || (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0);
         ProcessEvents(events, retainLate, currentTime, totalLag);
-        InputUpdate::s_LastUpdateRetainedEventCount = events.eventCount();
-        InputUpdate::s_LastUpdateRetainedEventBytes = int32_t(std::max<int64_t>(events.sizeInBytes(), 0));
+        InputUpdate::lastUpdateRetainedEventCount = events.eventCount();
+        InputUpdate::lastUpdateRetainedEventBytes = int32_t(std::max<int64_t>(events.sizeInBytes(), 0));
         // Events queued so far (before this update or in its before-update listeners) come
         // after the runtime's; those queued while these are processed wait for the next.
         if (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0)

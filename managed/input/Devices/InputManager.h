@@ -196,8 +196,11 @@ namespace KolviEngine::InputSystem
         // device takes the report: the description (a hook may fill in its capabilities), the
         // layout the matchers found (may be empty) and a way to send commands to the reported
         // device. The first name a hook gives is the device's layout.
-        using FindLayoutHook = std::function<std::optional<std::string>(
-            InputDeviceDescription&, const std::string&, const std::function<int64_t(InputDeviceCommand&)>&)>;
+        // The command sender is bound to the reported device's id, which may have no device yet.
+        using InputDeviceExecuteCommandDelegate = std::function<int64_t(InputDeviceCommand&)>;
+        using FindLayoutForDeviceCallback = std::function<std::optional<std::string>(
+            InputDeviceDescription&, const std::string&, const InputDeviceExecuteCommandDelegate&)>;
+        using FindLayoutHook = FindLayoutForDeviceCallback;
         int32_t AddFindLayoutHook(FindLayoutHook hook);
         void RemoveFindLayoutHook(int32_t id);
         // Reported devices no device exists for are tried again (a layout may fit them now).
@@ -420,7 +423,7 @@ namespace KolviEngine::InputSystem
         // The device's front and back buffers exchange on its first write of an update step
         // (never in before-render updates); true when they did.
         bool FlipBuffersForDeviceIfNecessary(InputDevice& device);
-        void RunUpdate(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
+        void ProcessEventBuffer(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
         void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime, double& totalLag);
         // The core of adding: the device is already in m_Devices (last).
         void AddOwnedDevice(InputDevice& device);

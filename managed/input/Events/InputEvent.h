@@ -53,6 +53,8 @@ namespace KolviEngine::InputSystem::LowLevel
     };
 #pragma pack(pop)
     static_assert(sizeof(InputEvent) == 20, "the header is 20 bytes");
+    // The record is every event's 20-byte header; the kinds below follow it with their bodies.
+    using InputEventHeader = InputEvent;
 
     constexpr uint32_t AlignTo4(uint32_t size)
     {

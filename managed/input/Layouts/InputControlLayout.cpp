@@ -53,7 +53,7 @@ namespace KolviEngine::InputSystem::Layouts
 
         bool HasCommonVariant(std::string_view a, std::string_view b)
         {
-            return Utilities::StringHelpers::CharacterSeparatedListsHaveAtLeastOneCommonElement(
+            return Utilities::StringHelpers::CharacterSeparatedListsHaveCommonElement(
                 a, b, InputControlLayout::kVariantSeparator);
         }
 

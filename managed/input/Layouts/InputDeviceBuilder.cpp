@@ -18,7 +18,7 @@ namespace KolviEngine::InputSystem
         // Item variants are tested as lists split at ",", not at the layouts' variant separator.
         bool ListsHaveCommonElement(std::string_view a, std::string_view b)
         {
-            return Utilities::StringHelpers::CharacterSeparatedListsHaveAtLeastOneCommonElement(a, b, ',');
+            return Utilities::StringHelpers::CharacterSeparatedListsHaveCommonElement(a, b, ',');
         }
 
         bool IsEligible(const ControlItem& item, const InternedString& variants)
@@ -311,9 +311,18 @@ namespace KolviEngine::InputSystem
     void InputDeviceBuilder::ModifyChildControl(const InputControlLayout& layout, const InternedString& variants,
                                                 InputControl& parent, bool& haveUseStateFrom, const ControlItem& item)
     {
-        const std::string& path = item.name.ToString();
-        if (parent.TryGetChildControl(path) != nullptr)
+        if (parent.TryGetChildControl(item.name.ToString()) != nullptr)
             return;
+        InputControl& target = InsertChildControl(layout, variants, parent, haveUseStateFrom, item);
+        if (&target != &parent)
+            ComputeStateLayout(target);
+    }
+
+    InputControl& InputDeviceBuilder::InsertChildControl(const InputControlLayout& layout,
+                                                         const InternedString& variants, InputControl& parent,
+                                                         bool& haveUseStateFrom, const ControlItem& item)
+    {
+        const std::string& path = item.name.ToString();
         const size_t slash = path.rfind('/');
         if (slash == std::string::npos)
             throw InvalidOperationException("control item '" + path + "' has no parent path");
@@ -339,8 +348,7 @@ namespace KolviEngine::InputSystem
         inserted.name = InternedString(childName);
         AddChildControl(layout, variants, *target, haveUseStateFrom, inserted, size_t(insertAt),
                         InternedString(childName));
-        if (target != &parent)
-            ComputeStateLayout(*target);
+        return *target;
     }
 
     void InputDeviceBuilder::ComputeStateLayout(InputControl& control)

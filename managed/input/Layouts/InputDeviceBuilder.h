@@ -40,6 +40,11 @@ namespace KolviEngine::InputSystem
                                       size_t childIndex, const InternedString& nameOverride);
         void ModifyChildControl(const Layouts::InputControlLayout& layout, const InternedString& variants,
                                 InputControl& parent, bool& haveUseStateFrom, const Layouts::ControlItem& item);
+        // Creates the control at the item's path below `parent` as the last child of the
+        // control its path names; returns that control.
+        InputControl& InsertChildControl(const Layouts::InputControlLayout& layout, const InternedString& variants,
+                                         InputControl& parent, bool& haveUseStateFrom,
+                                         const Layouts::ControlItem& item);
         void ComputeStateLayout(InputControl& control);
         void ApplyUseStateFrom(InputControl& control, const Layouts::ControlItem& item,
                                const Layouts::InputControlLayout& layout);

@@ -41,7 +41,7 @@ namespace KolviEngine::InputSystem::LowLevel::InputState
 
     InputUpdateType currentUpdateType()
     {
-        return InputUpdate::s_LatestUpdateType;
+        return InputUpdate::latestUpdateType;
     }
 
     uint32_t updateCount()

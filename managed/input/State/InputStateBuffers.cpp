@@ -11,10 +11,10 @@ namespace KolviEngine::InputSystem::LowLevel
     DoubleBuffers InputStateBuffers::s_CurrentBuffers;
     uint8_t* InputStateBuffers::s_DefaultStateBuffer = nullptr;
     uint8_t* InputStateBuffers::s_NoiseMaskBuffer = nullptr;
-    InputUpdateType InputUpdate::s_LatestUpdateType = InputUpdateType::None;
+    InputUpdateType InputUpdate::latestUpdateType = InputUpdateType::None;
     uint32_t InputUpdate::s_UpdateStepCount = 0;
-    int32_t InputUpdate::s_LastUpdateRetainedEventBytes = 0;
-    int32_t InputUpdate::s_LastUpdateRetainedEventCount = 0;
+    int32_t InputUpdate::lastUpdateRetainedEventBytes = 0;
+    int32_t InputUpdate::lastUpdateRetainedEventCount = 0;
 
     void DoubleBuffers::SwapBuffers(int32_t deviceIndex)
     {

@@ -89,10 +89,10 @@ namespace KolviEngine::InputSystem::LowLevel
     // The latest update, stamped by the input manager at the start of each update.
     struct InputUpdate
     {
-        static InputUpdateType s_LatestUpdateType;
+        static InputUpdateType latestUpdateType;
         static uint32_t s_UpdateStepCount;
         // The events the last update held back, packed at the start of its buffer.
-        static int32_t s_LastUpdateRetainedEventBytes;
-        static int32_t s_LastUpdateRetainedEventCount;
+        static int32_t lastUpdateRetainedEventBytes;
+        static int32_t lastUpdateRetainedEventCount;
     };
 } // namespace KolviEngine::InputSystem::LowLevel

@@ -117,6 +117,12 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
     // separators in a row) match nothing. An empty first list has none.
     bool CharacterSeparatedListsHaveAtLeastOneCommonElement(std::string_view first, std::string_view second,
                                                             char separator);
+    // The same test under the name the layouts' variant matching uses.
+    inline bool CharacterSeparatedListsHaveCommonElement(std::string_view first, std::string_view second,
+                                                         char separator)
+    {
+        return CharacterSeparatedListsHaveAtLeastOneCommonElement(first, second, separator);
+    }
     // The decimal digits from `startIndex`; 0 for none. Saturates at INT32_MAX rather than
     // wrapping to a negative count.
     int32_t ParseInt(std::string_view text, int32_t startIndex);

@@ -85,7 +85,7 @@ namespace input_builder_tests
                        });
         EXPECT_EQ(gamepad->leftStick->processorCount(), 1);
         EXPECT_EQ(gamepad->leftStick->x->processorCount(), 1) << "the stick's axes carry the axis dead zone";
-        EXPECT_EQ(gamepad->leftStick->up->clamp, AxisControl::Clamp::AfterNormalize);
+        EXPECT_EQ(gamepad->leftStick->up->clamp, AxisControl::ClampMode::AfterNormalize);
         EXPECT_TRUE(gamepad->leftStick->down->invert);
         EXPECT_TRUE(gamepad->leftStick->up->synthetic());
         EXPECT_EQ(gamepad->leftStick->shortDisplayName(), "LS");

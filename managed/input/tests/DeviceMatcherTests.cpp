@@ -35,6 +35,28 @@ namespace input_device_matcher_tests
         EXPECT_EQ(InputDeviceMatcher().WithVersion("1.2").MatchPercentage(versioned), 0.0f) << "a number stays text";
     }
 
+    TEST(InputDeviceMatcher, OnePatternFitsOneFieldsTextByItsKind)
+    {
+        struct Row
+        {
+            InputDeviceMatcher matcher;
+            const char* text;
+            bool fits;
+        };
+        const Row rows[] = {
+            {InputDeviceMatcher().WithProduct("test PAD"), "Test Pad", true},
+            {InputDeviceMatcher().WithProduct("Test Pad"), "Test Pad Pro", false},
+            {InputDeviceMatcher().WithProduct("te.*PAD"), "My Test Pad Pro", true},
+            {InputDeviceMatcher().WithProduct("^pad"), "Test Pad", false},
+            {InputDeviceMatcher().WithProduct("te.*PAD", false), "te.*pad", true},
+            {InputDeviceMatcher().With(InputDeviceMatcher::ProductKey(), int32_t(1)), "1", false},
+            {InputDeviceMatcher().With(InputDeviceMatcher::ProductKey(), true), "true", false},
+        };
+        for (const Row& row : rows)
+            EXPECT_EQ(InputDeviceMatcher::MatchSingleProperty(row.matcher.patterns()[0], row.text), row.fits)
+                << row.matcher.ToString() << " on " << row.text;
+    }
+
     TEST(InputDeviceMatcher, CapabilityPathsAreLookedUpInTheCapabilitiesJson)
     {
         InputDeviceDescription d = Pad();

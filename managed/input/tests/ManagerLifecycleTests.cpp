@@ -116,7 +116,7 @@ namespace input_manager_lifecycle_tests
         EXPECT_TRUE(pad.buttonSouth->isPressed());
         EXPECT_FALSE(pad.buttonEast->isPressed());
         EXPECT_EQ(Times(events), (std::vector<double>{1.0, 1.5})) << "held back, packed at the start, in order";
-        EXPECT_EQ(LowLevel::InputUpdate::s_LastUpdateRetainedEventCount, 2);
+        EXPECT_EQ(LowLevel::InputUpdate::lastUpdateRetainedEventCount, 2);
         EXPECT_EQ(manager.metrics().totalEventCount, 3);
 
         // The back end puts new events behind the held ones; the next fixed step reaches 1.5.
@@ -133,7 +133,7 @@ namespace input_manager_lifecycle_tests
         EXPECT_TRUE(pad.buttonWest->isPressed());
         EXPECT_EQ(events.eventCount(), 0);
         EXPECT_EQ(events.sizeInBytes(), 0);
-        EXPECT_EQ(LowLevel::InputUpdate::s_LastUpdateRetainedEventCount, 0);
+        EXPECT_EQ(LowLevel::InputUpdate::lastUpdateRetainedEventCount, 0);
         const InputMetrics metrics = manager.metrics();
         EXPECT_EQ(metrics.totalEventCount, 4);
         EXPECT_EQ(metrics.totalUpdateCount, 3);
