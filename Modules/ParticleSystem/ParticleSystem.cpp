@@ -351,11 +351,13 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->collision.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->lights.ResetRandom(m_ReadOnly->randomSeed);
     m_Modules->noise.ResetScrollOffset();
+    m_State->maxExternalSize = 0.0f;
     m_State->proceduralBroken = false;
     m_State->keep3DRotation = m_State->keep3DSize = false;
-    if (m_ReadOnly->playOnAwake)
+    // Outside play mode a loaded system waits for Play.
+    if (m_ReadOnly->playOnAwake && ::IsPlaying())
         Play(true);
-    if (GetParticleCount() == 0 && !IsPlaying())
+    if (GetParticleCount() == 0 && !PassesPlayingTest())
         return;
     AddToManager();
 }
@@ -794,8 +796,10 @@ void ParticleSystem::StopEmitting()
     m_State->needsRestart = true;
     m_State->emissionStopped = true;
     m_State->stopTime = CurrentTime();
-    if (GetParticleCount() == 0)
-        Clear();
+    // The update that stops it computes its bounds and EndUpdateAll releases its lights, so
+    // only the clearing that runs where the update does is done here.
+    if (GetParticleCount() == 0 && m_State->pendingEmissions.empty())
+        ClearBuffersAndTimes();
 }
 
 void ParticleSystem::SampleRigidbodyVelocity()
@@ -830,16 +834,27 @@ void ParticleSystem::ClearParticles()
     m_TriggerLists.Clear();
 }
 
-void ParticleSystem::Clear()
+void ParticleSystem::ClearBuffersAndTimes()
 {
     ClearParticles();
     m_State->pendingEmissions.clear();
     m_State->ringBufferCursor = 0;
     m_State->culledTime = 0.0;
-    m_State->proceduralAllowed = CanUseProceduralMode();
     m_State->stopTime = 0.0;
     if (m_State->emissionStopped)
         m_State->playState = ParticleSystemPlayState::Stopped;
+    m_State->proceduralAllowed = CanUseProceduralMode();
+}
+
+void ParticleSystem::Clear()
+{
+    ClearBuffersAndTimes();
+    if (m_State->emissionStopped)
+        m_Modules->lights.ReleaseLights();
+    // The bounds of no particles (or the procedural ones), not those of the particles gone.
+    float gravity[3];
+    PhysicsService::Get().Gravity3D(gravity);
+    UpdateBounds(m_State->worldToParticle.MultiplyVector3(Vector3f(gravity[0], gravity[1], gravity[2])));
 }
 
 void ParticleSystem::UpdateEmitterTransform()
@@ -959,6 +974,13 @@ bool ParticleSystem::IsAliveByTime(double now) const
     if (state.emissionStopped && now - state.stopTime > lifetime)
         return false;
     return true;
+}
+
+bool ParticleSystem::PassesPlayingTest() const
+{
+    if (m_State->culled && !IsAliveByTime(CurrentTime()))
+        return false;
+    return IsPlaying();
 }
 
 void ParticleSystem::OnBecameInvisibleAt(double now)
@@ -1999,7 +2021,8 @@ void ParticleSystem::Emit(int count)
     SyncJobs();
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& particles = *m_Particles;
-    PrepareForEmit();
+    if (!PrepareForEmit())
+        return;
     UpdateParticleLayout();
     UpdateEmitterTransform();
     ParticleSystemUpdateData data;
@@ -2020,7 +2043,6 @@ void ParticleSystem::Emit(int count)
     }
     else
         particles.Resize(oldCount);
-    AddToManager();
 }
 
 void ParticleSystem::PrepareShapeSources()
@@ -2040,21 +2062,28 @@ void ParticleSystem::PrepareShapeSources()
     m_Modules->shape.AcquireSources(this, worldToSystem);
 }
 
-void ParticleSystem::PrepareForEmit()
+bool ParticleSystem::PrepareForEmit()
 {
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+        return false;
     PrepareShapeSources();
     ParticleSystemState& state = *m_State;
-    if (state.playState == ParticleSystemPlayState::Stopped)
+    if (!PassesPlayingTest())
     {
         // Emission from script plays the system; only the given particles appear. The
         // emitter's travel counts from here, not from where it was last updated.
         state.playState = ParticleSystemPlayState::Playing;
         state.emissionStopped = true;
-        state.needsRestart = true;
         state.resetPreviousPosition = true;
+        // A restart due replays the seeds as Play would; a sub-emitter's parent reseeded it.
+        if (!state.isSubEmitter && state.needsRestart)
+            ResetSeeds();
+        SetTransformInterests(true);
+        state.proceduralAllowed = CanUseProceduralMode();
     }
     state.proceduralBroken = true;
-    state.proceduralAllowed = CanUseProceduralMode();
+    AddToManager();
+    return true;
 }
 
 // The arrays a script's particle needs beyond what the settings ask for; a script's 3D
@@ -2092,7 +2121,8 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
     const ScriptingParticle& given = params.particle;
-    PrepareForEmit();
+    if (!PrepareForEmit())
+        return;
     UpdateParticleLayout();
     UpdateEmitterTransform();
     const bool rotation3D = (given.flags & kScriptingParticle3DRotation) != 0;
@@ -2221,7 +2251,6 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     }
     p.Resize(live);
     CompactNewParticles(p, first, oldCount, live - first);
-    AddToManager();
 }
 
 void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
@@ -2231,7 +2260,8 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
         return;
     SyncJobs();
     ParticleSystemParticles& p = *m_Particles;
-    PrepareForEmit();
+    if (!PrepareForEmit())
+        return;
     PrepareRendererArrays();
     UpdateParticleLayout();
     const bool rotation3D = (particle.flags & kScriptingParticle3DRotation) != 0;
@@ -2263,5 +2293,4 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     if (p.usesSpeedMultiplier)
         p.speedMultiplier[i] = 1.0f;
     CompactNewParticles(p, first, oldCount, 1);
-    AddToManager();
 }

@@ -375,7 +375,8 @@ class ParticleSystem : public Kolvi::Component
     void Stop();
     // From the update: the cycle of a non-looping system ended.
     void StopEmitting();
-    // Every particle removed; a system whose emission stopped is stopped.
+    // Every particle removed; a system whose emission stopped is stopped and releases its
+    // lights; the bounds are those of no particles (main thread).
     void Clear();
     // The particles alone: none left, no trigger lists, no particle inside a trigger.
     void ClearParticles();
@@ -527,6 +528,8 @@ class ParticleSystem : public Kolvi::Component
     // False once a non-looping system's cycle and last lifetime are over since it was
     // culled, or a stopped one's last lifetime since it stopped.
     bool IsAliveByTime(double now) const;
+    // The playing test: playing and, while culled, alive by the time manager's current time.
+    bool PassesPlayingTest() const;
     // Out of the frame's updates while invisible, unless it always simulates.
     void OnBecameInvisible() { OnBecameInvisibleAt(CurrentTimeForCulling()); }
     void OnBecameInvisibleAt(double now);
@@ -642,9 +645,15 @@ class ParticleSystem : public Kolvi::Component
     ParticleLightsContext LightsContext() const;
     // The trail module's pass over [first, end) for a step of g.
     void TrailPass(ParticleSystemParticles& particles, size_t first, size_t end, float g);
-    // Readies the system for scripted particles: a stopped one plays with its own emission
-    // stopped, and procedural mode is broken.
-    void PrepareForEmit();
+    // Readies the system for scripted particles, on an active game object only (false
+    // otherwise: nothing is emitted). One that fails the playing test (stopped, paused, or
+    // culled past its particles' lives) plays with its own emission stopped, reseeded when a
+    // restart is due and it is no sub-emitter this frame; procedural mode is broken, and the
+    // system joins the active list.
+    bool PrepareForEmit();
+    // Clear's part that may run in the system's update job: the buffers, the pending
+    // emissions, the culled and stop times and the ring cursor; stopped when emission is.
+    void ClearBuffersAndTimes();
     // Emits count particles born at a world position moving with a world velocity (the
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
     void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,

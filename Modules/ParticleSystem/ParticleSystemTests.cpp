@@ -455,6 +455,84 @@ namespace particle_system_tests
         GameObjectUtility::DestroyObjectHighLevel(lamp);
     }
 
+    // A lit system that stops with its emission stopped gives its lights back, whether a
+    // Clear or the death of its last particle stops it; a Clear with emission still on keeps
+    // them. A Clear leaves the bounds of no particles at the emitter, not those of the
+    // particles it removed.
+    TEST_F(ParticleSystemFixture, AStoppingSystemReleasesItsLightsAndAClearItsBounds)
+    {
+        RegisterLightingClasses();
+        GameObject* lamp = GameObjectUtility::CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        ASSERT_NE(lamp, nullptr);
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> end;
+            bool released;
+            bool cleared; // the bounds are checked
+        };
+        const Case cases[] = {
+            {"stopped, then cleared",
+             [](ParticleSystem& s)
+             {
+                 s.Stop();
+                 s.Clear();
+             },
+             true, true},
+            {"cleared while emitting", [](ParticleSystem& s) { s.Clear(); }, false, true},
+            {"stopped, its last particle dead",
+             [](ParticleSystem& s)
+             {
+                 s.Stop();
+                 for (int i = 0; i < 40 && s.GetActiveIndex() >= 0; ++i)
+                     Frame(0.1f);
+             },
+             true, false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("Lit" + std::to_string(n++)).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    Burst(s, 0.0f, 1);
+                                                    s.GetReadOnlyState().moveWithTransform =
+                                                        int32_t(ParticleSystemSimulationSpace::World);
+                                                    ParticleModuleSet& m = s.GetModules();
+                                                    m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                                    m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    m.lights.enabled = true;
+                                                    m.lights.ratio = 1.0f;
+                                                    m.lights.light = light;
+                                                });
+            system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(3, 0, 0));
+            for (int i = 0; i < 3; ++i)
+                Frame(0.1f);
+            const LightsModule& lights = system->GetModules().lights;
+            ASSERT_EQ(1u, lights.GetActiveLights().size());
+            Vector3f centre, extents;
+            system->GetBoundsCenterExtents(centre, extents);
+            ASSERT_GT(std::fabs(centre.z), 0.5f) << "the particle flew off";
+            c.end(*system);
+            EXPECT_EQ(lights.GetTemplateLightData() == nullptr, c.released);
+            EXPECT_EQ(lights.GetActiveLights().empty() && lights.GetPooledLights().empty(), c.released);
+            if (c.cleared)
+            {
+                system->GetBoundsCenterExtents(centre, extents);
+                EXPECT_NEAR(centre.x, 3.0f, 1e-4f);
+                EXPECT_NEAR(centre.z, 0.0f, 1e-4f);
+                EXPECT_LT(extents.x + extents.y + extents.z, 1e-3f);
+            }
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+        GameObjectUtility::DestroyObjectHighLevel(lamp);
+    }
+
     // The settings that give particles three axes of size or rotation switch those arrays on at
     // the next update, and when no setting asks any more they go back off, unless a script
     // gave particles three axes since the last restart.
@@ -2774,6 +2852,68 @@ namespace particle_system_tests
         EXPECT_TRUE(plain->CanUseProceduralMode());
     }
 
+    // A non-looping system simulated past the end of its cycle in one procedural catch-up
+    // keeps what it emitted: its cycle ends with no particle made yet, only queued emissions,
+    // which the stop of emission must not clear.
+    TEST_F(ParticleSystemFixture, ACatchUpPastTheCycleKeepsItsQueuedEmissions)
+    {
+        ParticleSystem* system = MakeSystem("Ended",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 10);
+                                                ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+                                                ro.looping = false;
+                                                ro.lengthInSec = 1.0f;
+                                                s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant,
+                                                                                           5.0f);
+                                            });
+        system->Simulate(1.5f, kParticleSimulateRestart);
+        ASSERT_TRUE(system->GetState().proceduralAllowed);
+        EXPECT_TRUE(system->GetState().emissionStopped);
+        EXPECT_NEAR(double(system->GetParticleCount()), 10.0, 1.0);
+    }
+
+    // A loaded system with play-on-awake starts only while the world plays (outside play mode
+    // it waits for Play), and a plain awake (mode 0) or an inactive object starts nothing.
+    TEST_F(ParticleSystemFixture, ALoadedSystemPlaysOnAwakeOnlyWhileTheWorldPlays)
+    {
+        struct Case
+        {
+            const char* name;
+            bool worldPlays;
+            bool playOnAwake;
+            AwakeFromLoadMode mode;
+            bool active;
+            bool plays;
+        };
+        const Case cases[] = {
+            {"loaded while the world plays", true, true, kDidLoadFromDisk, true, true},
+            {"loaded outside play mode", false, true, kDidLoadFromDisk, true, false},
+            {"loaded without play-on-awake", true, false, kDidLoadFromDisk, true, false},
+            {"a plain awake", true, true, kDefaultAwakeFromLoad, true, false},
+            {"on an inactive object", true, true, kDidLoadFromDisk, false, false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("Loaded" + std::to_string(n++)).c_str(), NoBursts);
+            system->Stop();
+            system->Clear();
+            Frame();
+            ASSERT_FALSE(system->IsPlaying());
+            system->GetReadOnlyState().playOnAwake = c.playOnAwake;
+            if (!c.active)
+                system->GetGameObject().SetActive(false);
+            SetIsPlaying(c.worldPlays);
+            system->AwakeFromLoad(c.mode);
+            SetIsPlaying(true);
+            EXPECT_EQ(system->IsPlaying(), c.plays);
+            EXPECT_EQ(system->GetActiveIndex() >= 0, c.plays);
+        }
+    }
+
     // Scripted emission adds exactly the asked particles, also to a stopped system, and
     // a count of 0 or less adds none.
     TEST_F(ParticleSystemFixture, EmitAddsTheAskedParticles)
@@ -2794,6 +2934,90 @@ namespace particle_system_tests
         system->Emit(3);
         EXPECT_EQ(8u, system->GetParticleCount());
         EXPECT_GE(system->GetActiveIndex(), 0);
+    }
+
+    // Script emission readies a system that does not pass the playing test (stopped, paused
+    // by Simulate, or culled past its particles' lives): it plays with its own emission
+    // stopped, its previous position taken again, and a restart due reseeds it unless it is
+    // a sub-emitter this frame. A playing system is left as it is; an inactive one takes
+    // nothing. Every system given particles updates them from then on.
+    TEST_F(ParticleSystemFixture, ScriptEmissionPlaysASystemThatIsNotPlaying)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> bring;
+            size_t count;
+            bool emissionStopped;
+            bool reseeded;
+        };
+        const auto stopped = [](ParticleSystem& s)
+        {
+            s.Stop();
+            s.Clear();
+            Frame();
+        };
+        const Case cases[] = {
+            {"stopped, a restart due", stopped, 2, true, true},
+            {"paused by Simulate", [](ParticleSystem& s) { s.Simulate(0.5f, kParticleSimulateRestart); }, 2, true,
+             false},
+            {"playing", [](ParticleSystem&) { Frame(); }, 2, false, false},
+            {"stopped, a sub-emitter this frame",
+             [&](ParticleSystem& s)
+             {
+                 stopped(s);
+                 s.GetState().isSubEmitter = true;
+             },
+             2, true, false},
+            {"culled past its particles' lives",
+             [](ParticleSystem& s)
+             {
+                 Frame();
+                 s.GetReadOnlyState().looping = false;
+                 s.GetState().culled = true;
+                 s.GetState().culledTime = -1000.0;
+             },
+             2, true, false},
+            {"on an inactive game object", [](ParticleSystem& s) { s.GetGameObject().SetActive(false); }, 0, false,
+             false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("Target" + std::to_string(n++)).c_str(),
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    s.GetModules().initial.startSpeed.Reset(
+                                                        MinMaxCurveMode::Constant, 0.0f);
+                                                });
+            system->GetReadOnlyState().autoRandomSeed = true;
+            c.bring(*system);
+            const bool wasPlaying = system->IsPlaying();
+            const uint32_t seed = system->GetReadOnlyState().randomSeed;
+            system->GetState().resetPreviousPosition = false;
+            system->Emit(2);
+            ASSERT_EQ(system->GetParticleCount(), c.count);
+            EXPECT_EQ(system->GetReadOnlyState().randomSeed != seed, c.reseeded);
+            if (c.count == 0)
+            {
+                EXPECT_EQ(system->IsPlaying(), wasPlaying);
+                continue;
+            }
+            EXPECT_TRUE(system->IsPlaying());
+            EXPECT_EQ(system->GetState().emissionStopped, c.emissionStopped);
+            EXPECT_EQ(system->GetState().resetPreviousPosition, c.emissionStopped);
+            EXPECT_GE(system->GetActiveIndex(), 0);
+            system->GetState().isSubEmitter = false;
+            system->GetState().culled = false;
+            Frame();
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(p.array_size(), c.count);
+            for (size_t i = 0; i < p.array_size(); ++i)
+                EXPECT_GT(p.agePercent[i], 0.0f) << i;
+        }
     }
 
     // Script emission into a stopped system that moved since its last update starts its
