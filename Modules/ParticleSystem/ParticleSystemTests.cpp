@@ -30,6 +30,7 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ParticleCollisionRecords.h"
@@ -2018,6 +2019,84 @@ namespace particle_system_tests
         EXPECT_NEAR(world.z, 0.02f, 1e-3f);
     }
 
+    // Reading the transform that places the emitter (its own, a renderer the shape names, a
+    // custom space) first completes the job that writes that transform's hierarchy: the
+    // emitter takes what the job wrote, and the hierarchy holds no pending job after.
+    TEST_F(ParticleSystemFixture, EmitterTransformReadsCompleteTheJobWritingTheirHierarchy)
+    {
+        RegisterMeshRendererClass();
+        enum class Source
+        {
+            Own,
+            ShapeRenderer,
+            CustomSpace,
+        };
+        struct Case
+        {
+            const char* name;
+            Source source;
+        };
+        const Case cases[] = {
+            {"its own transform, at Play", Source::Own},
+            {"a renderer the shape names, at the update", Source::ShapeRenderer},
+            {"a custom space, at the update", Source::CustomSpace},
+        };
+        struct Write
+        {
+            TransformAccess access;
+            static void Run(void* data)
+            {
+                Write& w = *static_cast<Write*>(data);
+                w.access.hierarchy->localTRS[w.access.index].t = Vector3f(7, 8, 9);
+            }
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            Transform* other = Make(("Other" + tag).c_str());
+            auto* renderer = static_cast<MeshRenderer*>(
+                GameObjectUtility::AddComponent(other->GetGameObject(), TypeOf<MeshRenderer>()));
+            ParticleSystem* system = MakeSystem(("Placed" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+                                                    ShapeModule& shape = s.GetModules().shape;
+                                                    shape.SetEnabled(c.source == Source::ShapeRenderer);
+                                                    shape.type = int32_t(ParticleShapeType::MeshRenderer);
+                                                    shape.meshRenderer = renderer;
+                                                    if (c.source == Source::CustomSpace)
+                                                    {
+                                                        ro.moveWithTransform =
+                                                            int32_t(ParticleSystemSimulationSpace::Custom);
+                                                        ro.moveWithCustomTransform = other;
+                                                    }
+                                                });
+            Frame();
+            Transform& written = c.source == Source::Own ? system->GetGameObject().GetComponent<Transform>() : *other;
+            Write write{written.GetTransformAccessUnsynced()};
+            ASSERT_NE(write.access.hierarchy, nullptr);
+            // Held in a batch never kicked: the job runs only when a reader completes it.
+            BatchedJobs held;
+            held.ScheduleJob(write.access.hierarchy->fence, &Write::Run, &write);
+            if (c.source == Source::Own)
+            {
+                system->Stop();
+                system->Play(true);
+            }
+            else
+                Frame();
+            const ParticleSystemState& state = system->GetState();
+            const Vector3f placed = c.source == Source::CustomSpace ? state.particleToWorld.GetPosition()
+                                                                    : state.emitterWorldMatrix.GetPosition();
+            EXPECT_EQ(placed, Vector3f(7, 8, 9));
+            EXPECT_TRUE(write.access.hierarchy->fence.IsNull());
+        }
+    }
+
     // A shape that names a renderer moves the emitter with that renderer: in local simulation
     // space the particles follow the renderer's transform, and its whole hierarchy scale
     // applies whatever the scaling mode. A missing renderer leaves the system's own transform
@@ -2857,17 +2936,17 @@ namespace particle_system_tests
     // which the stop of emission must not clear.
     TEST_F(ParticleSystemFixture, ACatchUpPastTheCycleKeepsItsQueuedEmissions)
     {
-        ParticleSystem* system = MakeSystem("Ended",
-                                            [](ParticleSystem& s)
-                                            {
-                                                NoBursts(s);
-                                                Rate(s, 10);
-                                                ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
-                                                ro.looping = false;
-                                                ro.lengthInSec = 1.0f;
-                                                s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant,
-                                                                                           5.0f);
-                                            });
+        ParticleSystem* system =
+            MakeSystem("Ended",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 10);
+                           ParticleSystemReadOnlyState& ro = s.GetReadOnlyState();
+                           ro.looping = false;
+                           ro.lengthInSec = 1.0f;
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+                       });
         system->Simulate(1.5f, kParticleSimulateRestart);
         ASSERT_TRUE(system->GetState().proceduralAllowed);
         EXPECT_TRUE(system->GetState().emissionStopped);
@@ -2985,14 +3064,14 @@ namespace particle_system_tests
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            ParticleSystem* system = MakeSystem(("Target" + std::to_string(n++)).c_str(),
-                                                [](ParticleSystem& s)
-                                                {
-                                                    NoBursts(s);
-                                                    Rate(s, 0);
-                                                    s.GetModules().initial.startSpeed.Reset(
-                                                        MinMaxCurveMode::Constant, 0.0f);
-                                                });
+            ParticleSystem* system =
+                MakeSystem(("Target" + std::to_string(n++)).c_str(),
+                           [](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           });
             system->GetReadOnlyState().autoRandomSeed = true;
             c.bring(*system);
             const bool wasPlaying = system->IsPlaying();
