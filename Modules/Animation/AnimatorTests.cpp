@@ -9,6 +9,7 @@
 #include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/AvatarTestSupport.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/Director/AnimationScriptPlayable.h"
 #include "Modules/Animation/Director/AnimationStreamHandles.h"
@@ -3136,6 +3137,161 @@ namespace animator_tests
             }
         }
         AnimatorControllerPlayable::SetUseSteadyState(true);
+    }
+
+    // The pose pass keeps the controller's sole clip leaf while its graph's change version
+    // stays. Over a table of changes made before a frame or between its two stages (as a script
+    // or an event of the state pass would), each frame's pose equals, bit for bit, what the
+    // whole walk writes; the one-clip path is taken exactly when a search of the sub-graph finds
+    // a leaf; each change has the pose pass search again, and a frame with no change after it
+    // takes the kept answer again.
+    TEST_F(AnimatorFixture, TheKeptSoleClipLeafIsWhatASearchFinds)
+    {
+        enum class Act
+        {
+            kLeafWeightHalved,
+            kNextSideWeighted,
+            kLayerMadeAdditive,
+            kLayerWeightZero,
+            kTreeDelayed,
+            kPlayShown,
+            kShowTrigger,
+            kRebind
+        };
+        // Idle and Shown without transitions: the state machine's steady step plays them, and only
+        // a change leaves the answer kept. (In the fixture's controller Idle has a transition to
+        // test every frame: its full update clears and sets the leaf weights each frame.)
+        ControllerConstant* constant = b.Make<ControllerConstant>();
+        ValueArrayConstant* parameters = b.Make<ValueArrayConstant>();
+        b.Array(parameters->m_Count, parameters->m_ValueArray, {ValueConstant{Hash("Show"), kTriggerType, 0}});
+        constant->m_Values.Set(parameters);
+        constant->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
+        StateMachineConstant* machine = b.Make<StateMachineConstant>();
+        b.Records(machine->m_StateConstantCount, machine->m_StateConstantArray, {State("Idle", 0), State("Shown", 1)});
+        machine->m_SynchronizedLayerCount = 1;
+        LayerConstant* base = b.Make<LayerConstant>();
+        base->m_DefaultWeight = 1.0f;
+        b.Records(constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
+        b.Records(constant->m_LayerCount, constant->m_LayerArray, {base});
+        AnimatorController* standing = Produce<AnimatorController>("Standing");
+        standing->GetClipList() = {PPtr<AnimationClip>(slide), PPtr<AnimationClip>(up)};
+        standing->SetControllerConstant(constant, 0);
+        standing->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+        struct Case
+        {
+            const char* name;
+            AnimatorController* controller;
+            Act act;
+            // Between the state stage and the pose stage, else before the frame.
+            bool betweenStages;
+            // Whether frames before the change keep the answer.
+            bool keptBefore;
+        };
+        const Case cases[] = {
+            {"the leaf's weight halved", standing, Act::kLeafWeightHalved, true, true},
+            {"the next side weighted", standing, Act::kNextSideWeighted, true, true},
+            {"the layer made additive", standing, Act::kLayerMadeAdditive, true, true},
+            {"the layer's weight at zero", standing, Act::kLayerWeightZero, true, true},
+            {"the state's tree delayed", standing, Act::kTreeDelayed, true, true},
+            {"Play of another state", standing, Act::kPlayShown, false, true},
+            {"rebound", standing, Act::kRebind, false, true},
+            {"a trigger's cross-fade into a state without transitions", controller, Act::kShowTrigger, false, false},
+        };
+        constexpr int kFrames = 12;
+        constexpr int kActFrame = 4;
+        struct Shot
+        {
+            Vector3f position;
+            size_t flat;
+            bool found;
+            bool searched;
+        };
+        const auto act = [](Animator& animator, Act what)
+        {
+            AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+            AnimationStateMachineMixerPlayable* mixer = playable->GetLayerStateMachineMixer(0);
+            AnimationBlendTreePlayable* tree = mixer->GetSideBlendTree(kStateMachineCurrentSide);
+            switch (what)
+            {
+            case Act::kLeafWeightHalved:
+                tree->SetInputWeight(0, 0.5f);
+                break;
+            case Act::kNextSideWeighted:
+                mixer->SetInputWeight(1, 0.5f);
+                break;
+            case Act::kLayerMadeAdditive:
+                playable->GetLayerMixer()->SetLayerAdditive(0, true);
+                break;
+            case Act::kLayerWeightZero:
+                playable->GetLayerMixer()->SetInputWeight(0, 0.0f);
+                break;
+            case Act::kTreeDelayed:
+                tree->SetDelay(0.25);
+                break;
+            case Act::kPlayShown:
+                animator.Play(Hash("Shown"), 0, 0.5f);
+                break;
+            case Act::kShowTrigger:
+                animator.SetTrigger(Hash("Show"));
+                break;
+            case Act::kRebind:
+                animator.Rebind();
+                break;
+            }
+        };
+        const auto play = [&](const Case& c, bool oneClip)
+        {
+            AnimatorEvaluation::SetUseFlatPose(oneClip);
+            panel->SetLocalPosition(Vector3f(9, 8, 7));
+            Animator* animator = AddAnimator(*root, c.controller);
+            std::vector<Shot> frames;
+            if (animator == nullptr)
+                return frames;
+            for (int k = 0; k < kFrames; ++k)
+            {
+                const AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+                const uint64_t searches = playable->GetSoleLeafSearchCount();
+                if (k == kActFrame && !c.betweenStages)
+                    act(*animator, c.act);
+                director->SampleFrameTimeFrom(0.1f, 0.1f);
+                director->RunStage(kDirectorStageAnimationBegin);
+                if (k == kActFrame && c.betweenStages)
+                    act(*animator, c.act);
+                director->RunStage(kDirectorStageAnimationEnd);
+                playable = animator->GetControllerPlayable();
+                const ravelon::animation::EvaluationOutput* output = animator->GetAvatarOutput();
+                const bool found = playable != nullptr && output != nullptr && output->m_ValueMask != nullptr &&
+                                   playable->FindSoleClipLeaf(*output->m_ValueMask) != nullptr;
+                frames.push_back(Shot{panel->GetLocalPosition(), AnimatorEvaluation::GetLastFlatPoseCount(), found,
+                                      playable != nullptr && playable->GetSoleLeafSearchCount() != searches});
+            }
+            Object::DestroyAndFree(animator);
+            director->FlushCommands();
+            return frames;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::vector<Shot> walked = play(c, false);
+            const std::vector<Shot> flat = play(c, true);
+            ASSERT_EQ(walked.size(), size_t(kFrames));
+            ASSERT_EQ(flat.size(), walked.size());
+            bool keptBefore = false, keptAfter = false;
+            for (size_t k = 0; k < flat.size(); ++k)
+            {
+                EXPECT_EQ(flat[k].position.x, walked[k].position.x) << "frame " << k;
+                EXPECT_EQ(flat[k].position.y, walked[k].position.y) << "frame " << k;
+                EXPECT_EQ(flat[k].position.z, walked[k].position.z) << "frame " << k;
+                EXPECT_EQ(flat[k].flat, flat[k].found ? 1u : 0u) << "frame " << k;
+                keptBefore = keptBefore || (int(k) < kActFrame && flat[k].flat == 1u && !flat[k].searched);
+                keptAfter = keptAfter || (int(k) > kActFrame && flat[k].flat == 1u && !flat[k].searched);
+            }
+            EXPECT_TRUE(flat[kActFrame].searched) << "the change is seen in the frame it is made";
+            EXPECT_EQ(keptBefore, c.keptBefore);
+            EXPECT_TRUE(keptAfter);
+        }
+        AnimatorEvaluation::SetUseFlatPose(true);
     }
 
     // A frame in one state out of transition holds the walk below the controller: the pose, the

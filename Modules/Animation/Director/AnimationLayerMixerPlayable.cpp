@@ -59,6 +59,7 @@ void AnimationLayerMixerPlayable::ResizeLayers()
         return;
     m_Layers.resize(size_t(GetInputCount()));
     RequestRebinding();
+    NoteGraphChange();
 }
 
 void AnimationLayerMixerPlayable::SetLayerWeight(int32_t layer, float weight)
@@ -76,8 +77,11 @@ float AnimationLayerMixerPlayable::GetLayerWeight(int32_t layer) const
 void AnimationLayerMixerPlayable::SetLayerAdditive(int32_t layer, bool additive)
 {
     ResizeLayers();
-    if (layer >= 0 && size_t(layer) < m_Layers.size())
+    if (layer >= 0 && size_t(layer) < m_Layers.size() && m_Layers[size_t(layer)].additive != additive)
+    {
         m_Layers[size_t(layer)].additive = additive;
+        NoteGraphChange();
+    }
 }
 
 void AnimationLayerMixerPlayable::SetLayer(int32_t layer, float inputWeight, float weight, bool additive)
@@ -87,6 +91,8 @@ void AnimationLayerMixerPlayable::SetLayer(int32_t layer, float inputWeight, flo
     if (layer < 0 || size_t(layer) >= m_Layers.size())
         return;
     m_Layers[size_t(layer)].weight = weight;
+    if (m_Layers[size_t(layer)].additive != additive)
+        NoteGraphChange();
     m_Layers[size_t(layer)].additive = additive;
 }
 
@@ -102,6 +108,7 @@ void AnimationLayerMixerPlayable::SetLayerMask(int32_t layer, const HumanPoseMas
     if (mask != nullptr)
         record.skeletonMask.assign(mask->m_Data.Get(), mask->m_Data.Get() + mask->m_Count);
     RequestRebinding();
+    NoteGraphChange();
 }
 
 void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
@@ -199,6 +206,8 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvalua
             remember(mirror->m_Motion, 1);
         }
     }
+    // The first layer's output, mask and shape are new.
+    NoteGraphChange();
     AnimationPlayable::AllocateEvaluationMemory(context);
 }
 
@@ -217,6 +226,7 @@ void AnimationLayerMixerPlayable::ReleaseEvaluationMemory()
     m_FirstLayerPrefetchCount = 0;
     DestroyValueArray(m_LowerValues, m_EvaluationAllocator);
     m_LowerValues = nullptr;
+    NoteGraphChange();
     AnimationPlayable::ReleaseEvaluationMemory();
 }
 

@@ -188,7 +188,10 @@ bool AnimationBlendTreePlayable::SetLeafTimes(const StateSideTime& time)
 bool AnimationBlendTreePlayable::PlaySoleLeaf(bool leafMirror, float leafCycleOffset, bool mirror, float cycleOffset,
                                               float time)
 {
-    ClearLeafWeights();
+    // Each weight is written once, so that a frame that leaves them as they were counts no
+    // change of the graph.
+    for (int32_t i = 1; i < GetLeafCount(); ++i)
+        SetInputWeight(i, 0.0f);
     SetInputWeight(0, 1.0f);
     AnimationClipPlayable* leaf = GetLeaf(0);
     if (leaf == nullptr)
@@ -285,6 +288,7 @@ void AnimationStateMachineMixerPlayable::SwapSides()
         Playable* unfrozen = GetInputCount() > 2 ? GetInput(2).child : nullptr;
         Reconnect({{next, 0}, {unfrozen, 1}, {current, 2}});
         m_PoseInputIndex = 2;
+        NoteGraphChange();
         if (AnimationPosePlayable* pose = GetPoseInput())
             pose->SetIKOnFeet(false);
     }
@@ -302,6 +306,7 @@ void AnimationStateMachineMixerPlayable::FreezeSource(bool ikOnFeet, bool source
     Reconnect({{pose, 0}, {current, m_PoseInputIndex}});
     SetInputWeight(2, 0.0f);
     m_PoseInputIndex = 0;
+    NoteGraphChange();
 }
 
 void AnimationStateMachineMixerPlayable::SetSideWeights(float current, float next)

@@ -117,7 +117,11 @@ class AnimationStateMachineMixerPlayable final : public AnimationMixerPlayable, 
     AnimationBlendTreePlayable* GetSideBlendTree(ravelon::StateMachineSide side) const;
     AnimationPosePlayable* GetPoseInput() const;
     int32_t GetPoseInputIndex() const { return m_PoseInputIndex; }
-    void SetPoseInputIndex(int32_t index) { m_PoseInputIndex = ((index % 3) + 3) % 3; }
+    void SetPoseInputIndex(int32_t index)
+    {
+        m_PoseInputIndex = ((index % 3) + 3) % 3;
+        NoteGraphChange();
+    }
 
     // ravelon::StateMachineMotionSet
     bool SideHasInput(ravelon::StateMachineSide side) const override;

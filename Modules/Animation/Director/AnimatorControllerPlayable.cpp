@@ -89,6 +89,8 @@ void AnimatorControllerPlayable::ReleaseControllerData()
     m_FirstLayerStateMachineOutput = nullptr;
     m_Constant = nullptr;
     m_SteadyState = SteadyStateRecord();
+    m_SoleLeafKnown = false;
+    NoteGraphChange();
 }
 
 void AnimatorControllerPlayable::RemoveSubgraph()
@@ -104,6 +106,8 @@ void AnimatorControllerPlayable::RemoveSubgraph()
     m_MotionSets.clear();
     m_FramePrefetchCount = 0;
     m_SteadyState = SteadyStateRecord();
+    m_SoleLeafKnown = false;
+    NoteGraphChange();
 }
 
 void AnimatorControllerPlayable::OnDestroy()
@@ -309,8 +313,13 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
         else
         {
             StateMachineInput input = MakeInput(j, dt);
+            const bool inTransition = memory.m_InTransition;
             EvaluateStateMachine(*m_Constant->m_StateMachineArray[j], input, output, memory,
                                  *m_Workspace->m_StateMachineWorkspace[j]);
+            // Of the state machine's own state GetSoleClipLeaf reads the transition alone: its
+            // start or end need change no weight or connection.
+            if (memory.m_InTransition != inTransition)
+                NoteGraphChange();
         }
         if (memory.m_SourceFrozen || output.m_KeepValues)
             m_PrepareBindingsRequest = 1;
@@ -652,6 +661,7 @@ bool AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& recorded)
 {
     if (!IsValid() || !animation::CopyControllerMemoryState(recorded, *m_Memory))
         return false;
+    NoteGraphChange();
     // The recorded times go to the state-machine mixers' leaves: an evaluation without a step
     // (the restored flag gives the sides their states' blend trees again).
     for (uint32_t j = 0; j < m_Constant->m_StateMachineCount; ++j)
@@ -722,6 +732,7 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimationEvaluat
     DestroyValueArrayMask(m_ParameterPassMask, m_EvaluationAllocator);
     m_ParameterPassMask =
         !m_ParameterCurveMap.empty() ? CreateValueArrayMask(context.m_Values, m_EvaluationAllocator) : nullptr;
+    NoteGraphChange();
     if (m_LayerMixer != nullptr)
     {
         if (!m_LayerMixer->IsMemoryAllocated())
@@ -986,6 +997,24 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetLayerStateMac
 }
 
 AnimationClipPlayable* AnimatorControllerPlayable::GetSoleClipLeaf(const ValueArrayMask& output) const
+{
+    // Of the output the search reads its counts alone (against the first layer's mask).
+    const uint32_t counts[5] = {output.m_PositionCount, output.m_QuaternionCount, output.m_ScaleCount,
+                                output.m_FloatCount, output.m_IntCount};
+    const PlayableGraph* graph = GetGraph();
+    if (m_SoleLeafKnown && graph != nullptr && graph->GetChangeVersion() == m_SoleLeafVersion &&
+        std::equal(counts, counts + 5, m_SoleLeafCounts))
+        return m_SoleLeaf;
+    AnimationClipPlayable* leaf = FindSoleClipLeaf(output);
+    ++m_SoleLeafSearches;
+    m_SoleLeafKnown = graph != nullptr;
+    m_SoleLeaf = leaf;
+    m_SoleLeafVersion = graph != nullptr ? graph->GetChangeVersion() : 0;
+    std::copy(counts, counts + 5, m_SoleLeafCounts);
+    return leaf;
+}
+
+AnimationClipPlayable* AnimatorControllerPlayable::FindSoleClipLeaf(const ValueArrayMask& output) const
 {
     if (!IsValid() || m_LayerMixer == nullptr || m_ParameterPassMask != nullptr || GetLayerCount() != 1 ||
         IsInTransition(0))

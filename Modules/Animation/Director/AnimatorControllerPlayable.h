@@ -139,7 +139,15 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     // like `output`): one layer that passes its input through, out of transition, its
     // state-machine mixer and the state's blend tree each with one input alone at weight 1,
     // no parameter driven by a curve. Null when the walk through the sub-graph is needed.
+    // The answer is kept with the graph's change version it was found at, and given again while
+    // the version stays for an output of the same counts (a weight, connection, delay or layer
+    // of the sub-graph, the start or end of a transition and the controller data all count as
+    // changes); else it is searched for again (FindSoleClipLeaf).
     AnimationClipPlayable* GetSoleClipLeaf(const ravelon::ValueArrayMask& output) const;
+    // The search itself, through the sub-graph's playables.
+    AnimationClipPlayable* FindSoleClipLeaf(const ravelon::ValueArrayMask& output) const;
+    // How many times GetSoleClipLeaf searched.
+    uint64_t GetSoleLeafSearchCount() const { return m_SoleLeafSearches; }
     AnimationStateMachineMixerPlayable* GetLayerStateMachineMixer(int32_t layer) const;
     void SetSelectorSender(ravelon::StateMachineSelectorSender* sender) { m_SelectorSender = sender; }
     // False makes the running evaluation stop at once (the animator changed under it).
@@ -287,6 +295,12 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     std::vector<Playable*> m_HeldInputs;
     std::vector<Playable*> m_TimedLeaves;
     uint64_t m_QuietFrameID = ~uint64_t(0);
+    // GetSoleClipLeaf's last answer and the graph's change version it holds for (while known).
+    mutable AnimationClipPlayable* m_SoleLeaf = nullptr;
+    mutable uint64_t m_SoleLeafVersion = 0;
+    mutable uint64_t m_SoleLeafSearches = 0;
+    mutable uint32_t m_SoleLeafCounts[5] = {};
+    mutable bool m_SoleLeafKnown = false;
     uint64_t m_HeldFrameCount = 0;
     uint64_t m_SteadyStateFrames = 0;
     SteadyStateRecord m_SteadyState;

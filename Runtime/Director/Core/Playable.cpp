@@ -156,13 +156,23 @@ void Playable::SetInputCount(int32_t count)
         m_Connections = director->GrowConnectionRecord(m_Connections);
     m_Connections->inputs.resize(size_t(count), PlayableInput{nullptr, 0.0f, 0});
     SyncInputView();
+    NoteGraphChange();
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)
 {
     if (weight < 0.0f || index < 0 || index >= GetInputCount())
         return;
+    // The walk sets most weights to what they were: only a new one is a change.
+    if (!(m_Inputs[index].weight == weight))
+        NoteGraphChange();
     m_Inputs[index].weight = weight;
+}
+
+void Playable::NoteGraphChange() const
+{
+    if (m_Graph != nullptr)
+        m_Graph->NoteChange();
 }
 
 bool Playable::SetInput(Playable* child, int32_t index, int32_t sourceOutputPort)
@@ -211,14 +221,14 @@ void Playable::Play()
 {
     CatchUpIfDeferred();
     m_PlayState = kPlayStatePlaying;
-    m_Delay = 0.0;
+    SetDelay(0.0);
 }
 
 void Playable::Pause()
 {
     CatchUpIfDeferred();
     m_PlayState = kPlayStatePaused;
-    m_Delay = 0.0;
+    SetDelay(0.0);
 }
 
 void Playable::SetTime(double time)

@@ -276,6 +276,8 @@ class Playable
     void SetDelay(double delay)
     {
         CatchUpIfDeferred();
+        if (!(delay == m_Delay))
+            NoteGraphChange();
         m_Delay = delay;
     }
     int32_t GetWrapMode() const { return m_WrapMode; }
@@ -361,6 +363,10 @@ class Playable
     // The intrusive list link of the graph's playable list.
     Playable* m_ListPrev = nullptr;
     Playable* m_ListNext = nullptr;
+
+    // Counts a change of this playable's connections, input weights or delay in its graph's
+    // change version (PlayableGraph::GetChangeVersion).
+    void NoteGraphChange() const;
 
   protected:
     void CatchUpIfDeferred() const

@@ -152,8 +152,17 @@ class alignas(64) PlayableGraph
     bool HasFlag(uint8_t flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(uint8_t flag, bool on) { m_Flags = on ? uint8_t(m_Flags | flag) : uint8_t(m_Flags & ~flag); }
     bool IsPlaying() const { return HasFlag(kPlayingFlag); }
-    // Sets the rebuild, structure-changed and cycle-check flags.
-    void MarkDirty() { m_Flags |= kRebuildCallbacksFlag | kStructureChangedFlag | kCycleCheckFlag; }
+    // Sets the rebuild, structure-changed and cycle-check flags (a change, as NoteChange).
+    void MarkDirty()
+    {
+        m_Flags |= kRebuildCallbacksFlag | kStructureChangedFlag | kCycleCheckFlag;
+        ++m_ChangeVersion;
+    }
+    // Counts every change of a connection, an input weight or a delay of the graph's playables
+    // (and what their owners report as changing the shape below them): an answer derived from
+    // those holds while the count stays the same.
+    uint64_t GetChangeVersion() const { return m_ChangeVersion; }
+    void NoteChange() { ++m_ChangeVersion; }
     bool IsEvaluating() const { return m_Evaluating; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateModeField(int32_t mode) { m_UpdateMode = mode; }
@@ -189,6 +198,8 @@ class alignas(64) PlayableGraph
     bool m_Evaluating = false;
     bool m_InPlayingList = false;
     DirectorHandleNode* m_HandleNode = nullptr;
+    // In the first line too: the pose pass reads it beside the last delta time.
+    uint64_t m_ChangeVersion = 0;
     int32_t m_PlayableCount = 0;
     DirectorList<Playable> m_Playables;
     dynamic_array<HPlayable> m_PendingDestroys{kMemDirector};
