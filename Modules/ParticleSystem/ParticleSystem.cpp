@@ -67,6 +67,14 @@ namespace
         TimeManager* time = Time();
         return time != nullptr ? time->GetCurTime() : 0.0;
     }
+
+    // The physics settings' gravity in the system's simulation space, as its update takes it.
+    Vector3f GravityInSimulationSpace(const ParticleSystemState& state)
+    {
+        float gravity[3];
+        PhysicsService::Get().Gravity3D(gravity);
+        return state.worldToParticle.MultiplyVector3(Vector3f(gravity[0], gravity[1], gravity[2]));
+    }
 } // namespace
 
 // --- Read-only state ---
@@ -673,11 +681,23 @@ void ParticleSystem::Play(bool allowPrewarm)
     }
     if (GetGameObjectPtr() == nullptr || !IsActive())
         return;
+    const bool restarted = state.needsRestart;
     state.playState = ParticleSystemPlayState::Playing;
     state.needsRestart = false;
     state.emissionStopped = false;
     state.resetPreviousPosition = true;
     UpdateEmitterTransform();
+    // A procedural restart knows its bounds before its first update.
+    if (restarted && state.proceduralAllowed && !state.proceduralBroken)
+        UpdateBounds(GravityInSimulationSpace(state));
+    if (state.culled && ::IsPlaying())
+    {
+        // Still out of view: it stays out of the updates until its renderer is seen again.
+        SetRendererVisible(true);
+        state.culledTime = CurrentTime();
+        RemoveFromManager();
+        return;
+    }
     AddToManager();
 }
 
@@ -852,9 +872,7 @@ void ParticleSystem::Clear()
     if (m_State->emissionStopped)
         m_Modules->lights.ReleaseLights();
     // The bounds of no particles (or the procedural ones), not those of the particles gone.
-    float gravity[3];
-    PhysicsService::Get().Gravity3D(gravity);
-    UpdateBounds(m_State->worldToParticle.MultiplyVector3(Vector3f(gravity[0], gravity[1], gravity[2])));
+    UpdateBounds(GravityInSimulationSpace(*m_State));
 }
 
 void ParticleSystem::UpdateEmitterTransform()

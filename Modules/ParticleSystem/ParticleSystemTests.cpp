@@ -2953,6 +2953,52 @@ namespace particle_system_tests
         EXPECT_NEAR(double(system->GetParticleCount()), 10.0, 1.0);
     }
 
+    // Play on a system culled out of view keeps it out of the frame's updates, its cull
+    // counted from this Play, until its renderer is seen again; outside play mode, or when
+    // not culled, it joins them. A procedural restart has its bounds before its first update.
+    TEST_F(ParticleSystemFixture, PlayLeavesACulledSystemOutOfTheUpdates)
+    {
+        struct Case
+        {
+            const char* name;
+            bool culled;
+            bool worldPlays;
+            bool updated;
+        };
+        const Case cases[] = {
+            {"culled", true, true, false},
+            {"culled, outside play mode", true, false, true},
+            {"in view", false, true, true},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system =
+                MakeSystem(("Culled" + std::to_string(n++)).c_str(), [](ParticleSystem& s)
+                           { s.GetReadOnlyState().cullingMode = int32_t(ParticleSystemCullingMode::Pause); });
+            ASSERT_TRUE(system->GetState().proceduralAllowed);
+            if (c.culled)
+            {
+                system->OnBecameInvisibleAt(0.0);
+                ASSERT_TRUE(system->GetState().culled);
+            }
+            system->Stop();
+            system->Clear();
+            system->GetState().culledTime = -5.0;
+            system->GetState().boundsMin = Vector3f(1, 1, 1);
+            system->GetState().boundsMax = Vector3f(-1, -1, -1);
+            SetIsPlaying(c.worldPlays);
+            system->Play(true);
+            SetIsPlaying(true);
+            EXPECT_TRUE(system->IsPlaying());
+            EXPECT_EQ(system->GetActiveIndex() >= 0, c.updated);
+            EXPECT_EQ(system->GetState().culledTime != -5.0, c.culled && c.worldPlays);
+            const ParticleSystemState& state = system->GetState();
+            EXPECT_LT(state.boundsMin.x, state.boundsMax.x) << "procedural bounds";
+        }
+    }
+
     // A loaded system with play-on-awake starts only while the world plays (outside play mode
     // it waits for Play), and a plain awake (mode 0) or an inactive object starts nothing.
     TEST_F(ParticleSystemFixture, ALoadedSystemPlaysOnAwakeOnlyWhileTheWorldPlays)
