@@ -593,7 +593,10 @@ XK_END_CLASS()
 
     Ref<Hashtable> HashtableTween::NormalizeArguments(Ref<Hashtable> table)
     {
-        Ref<Hashtable> result = xk::New<Hashtable>(table->get_Count());
+        // Room for the keys a launch adds (kind, variant, id and host) as well: the table is
+        // then made once instead of grown twice.
+        constexpr int32_t kLaunchKeys = 4;
+        Ref<Hashtable> result = xk::New<Hashtable>(table->get_Count() + kLaunchKeys);
         // The keys whose numbers become floats, changed once the walk is over (a change would
         // end it). Most tables have none, and a copy of the table to walk instead cost each
         // launch as much as the lowered table. The table keeps the keys alive.

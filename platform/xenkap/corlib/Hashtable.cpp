@@ -16,7 +16,7 @@ namespace System::Collections
     {
         if (capacity < 0)
             xk::ThrowArgumentOutOfRange("capacity");
-        ctor();
+        _entries = xk::New<EntryMap>(capacity);
     }
 
     // A table made without its constructor (a raw allocation) starts empty.

@@ -259,6 +259,49 @@ namespace xk_collection_tests
         EXPECT_TRUE(raw->ContainsKey(u"a"_s));
     }
 
+    TEST_F(XenkapCollections, AHashtablesCapacityIsRoomMadeOnceAndChangesNothingElse)
+    {
+        using System::Collections::Hashtable;
+        // Each row fills a table made with the capacity and one made without it alike, past
+        // the capacity, with removals whose places later adds take.
+        for (const int32_t capacity : {0, 1, 3, 7, 20})
+        {
+            SCOPED_TRACE(capacity);
+            Ref<Hashtable> sized = New<Hashtable>(capacity);
+            Ref<Hashtable> plain = New<Hashtable>();
+            auto arrays = [&] { return sized->_entries->_keys.raw(); };
+            void* const made = arrays();
+            EXPECT_EQ(made != nullptr, capacity > 0);
+            const int32_t total = capacity + 5;
+            for (int32_t i = 0; i < total; ++i)
+            {
+                if (i == capacity)
+                    EXPECT_EQ(arrays(), made) << "the table grew before it held its capacity";
+                for (const Ref<Hashtable>& t : {sized, plain})
+                    t->Add(NewStringUtf8(("k" + std::to_string(i)).c_str()), BoxArgument(i));
+            }
+            for (const Ref<Hashtable>& t : {sized, plain})
+            {
+                t->Remove(u"k1"_s);
+                t->Remove(u"k0"_s);
+                t->set_Item(u"again"_s, nullptr);
+                t->set_Item(u"k4"_s, u"four"_s);
+            }
+            EXPECT_EQ(sized->get_Count(), plain->get_Count());
+            EXPECT_EQ(KeysOf(sized), KeysOf(plain));
+            std::vector<std::string> sizedValues, plainValues;
+            for (const Ref<System::Object>& v : *sized->get_Values())
+                sizedValues.push_back(Text(v));
+            for (const Ref<System::Object>& v : *plain->get_Values())
+                plainValues.push_back(Text(v));
+            EXPECT_EQ(sizedValues, plainValues);
+            for (int32_t i = 2; i < total; ++i)
+                EXPECT_TRUE(sized->ContainsKey(NewStringUtf8(("k" + std::to_string(i)).c_str()))) << i;
+            EXPECT_FALSE(sized->ContainsKey(u"k0"_s));
+        }
+        EXPECT_THROW(New<Hashtable>(-1), Thrown<System::ArgumentOutOfRangeException>);
+    }
+
     TEST_F(XenkapCollections, HashtableEnumeratesInAddOrderAndRefusesAChangedTable)
     {
         using namespace System::Collections;

@@ -290,6 +290,16 @@ namespace xk
         int32_t _version;
 
         void ctor() {}
+        // Room for `capacity` entries before the first growth: a table whose size is known
+        // makes its arrays once instead of again at every doubling. A negative capacity raises
+        // ArgumentOutOfRangeException "capacity".
+        void ctor(int32_t capacity)
+        {
+            if (capacity < 0)
+                ThrowArgumentOutOfRange("capacity");
+            if (capacity > 0)
+                Resize(capacity);
+        }
         int32_t get_Count() { return _count - _freeCount; }
 
         bool TryGetValue(K key, V& value)

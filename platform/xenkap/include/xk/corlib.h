@@ -68,7 +68,8 @@ namespace System::Collections
         Ref<xk::Dictionary<Ref<Object>, Ref<Object>>> _entries;
 
         void ctor();
-        // A negative capacity raises ArgumentOutOfRangeException "capacity".
+        // Room for `capacity` entries before the table first grows. A negative capacity
+        // raises ArgumentOutOfRangeException "capacity".
         void ctor(int32_t capacity);
         int32_t get_Count() override;
         Ref<Object> get_Item(Ref<Object> key) override;
