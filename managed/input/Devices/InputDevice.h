@@ -284,6 +284,11 @@ namespace KolviEngine::InputSystem
         Utilities::DynamicBitfield m_SignalledStateChangeMonitors;
         // Some registration above was emptied and waits to be taken out.
         bool m_HasRemovedStateChangeMonitors = false;
+        // Device-relative bits that cover every registration above (empty when start >= end): a
+        // write outside them signals nothing. A removal leaves them wider than needed until the
+        // registrations are taken out.
+        uint32_t m_MonitoredBitsStart = ~0u;
+        uint32_t m_MonitoredBitsEnd = 0;
         int32_t m_DeviceIndex = kInvalidDeviceIndex;
         double m_LastUpdateTimeInternal = 0;
         uint32_t m_CurrentUpdateStepCount = 0;

@@ -707,6 +707,8 @@ namespace KolviEngine::InputSystem
         listener.bitOffset = control.stateOffsetRelativeToDeviceRoot() * 8 + block.bitOffset;
         listener.sizeInBits = block.sizeInBits;
         device->m_StateChangeMonitors.push_back(listener);
+        device->m_MonitoredBitsStart = std::min(device->m_MonitoredBitsStart, listener.bitOffset);
+        device->m_MonitoredBitsEnd = std::max(device->m_MonitoredBitsEnd, listener.bitOffset + listener.sizeInBits);
     }
 
     void InputManager::RemoveStateChangeMonitor(InputControl& control, IInputStateChangeMonitor& monitor,
@@ -731,6 +733,8 @@ namespace KolviEngine::InputSystem
     {
         device.m_StateChangeMonitors.clear();
         device.m_HasRemovedStateChangeMonitors = false;
+        device.m_MonitoredBitsStart = ~0u;
+        device.m_MonitoredBitsEnd = 0;
         for (StateChangeMonitorTimeout& timeout : m_StateChangeMonitorTimeouts)
             if (timeout.control != nullptr && timeout.control->device() == &device)
                 timeout = StateChangeMonitorTimeout{};
@@ -779,9 +783,21 @@ namespace KolviEngine::InputSystem
                                            { return listener.sizeInBits == 0; }),
                             listeners.end());
             device.m_HasRemovedStateChangeMonitors = false;
+            device.m_MonitoredBitsStart = ~0u;
+            device.m_MonitoredBitsEnd = 0;
+            for (const StateChangeMonitorListener& listener : listeners)
+            {
+                device.m_MonitoredBitsStart = std::min(device.m_MonitoredBitsStart, listener.bitOffset);
+                device.m_MonitoredBitsEnd =
+                    std::max(device.m_MonitoredBitsEnd, listener.bitOffset + listener.sizeInBits);
+            }
         }
         const uint32_t changedStart = offsetInDevice * 8;
         const uint32_t changedEnd = changedStart + size * 8;
+        // A write beside every registration (a stick's delta while buttons are watched) is
+        // told apart without walking them.
+        if (changedEnd <= device.m_MonitoredBitsStart || changedStart >= device.m_MonitoredBitsEnd)
+            return false;
         // The new bytes addressed with the same device-relative bit numbers as the old state.
         const uint8_t* newDeviceState = static_cast<const uint8_t*>(newState) - offsetInDevice;
         const auto* oldBytes = static_cast<const uint8_t*>(oldDeviceState);

@@ -694,6 +694,75 @@ namespace input_device_state_tests
         EXPECT_EQ(monitor.heard, (std::vector<std::string>{"change x 2 @10", "change buttonSouth 1 @10"}));
     }
 
+    // One step: a change of the registrations, then a delta of bytes at an offset.
+    struct CoveredBitsStep
+    {
+        const char* what;
+        std::function<void(InputManager&, Gamepad&, RecordingMonitor&)> change;
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> heard;
+    };
+
+    TEST_F(MonitorFixture, AWriteBesideEveryRegistrationSignalsNothingAsTheRegistrationsComeAndGo)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        RecordingMonitor monitor;
+        // The gamepad's state: buttons in bytes 0-3, the left stick's x in 4-7 and y in 8-11,
+        // the right stick in 12-19, the triggers in 20-27. Each delta changes what it covers.
+        const std::vector<CoveredBitsStep> steps = {
+            {"the south button watched, the stick's x written",
+             [](InputManager& m, Gamepad& p, RecordingMonitor& r) { m.AddStateChangeMonitor(*p.buttonSouth, r, 1); },
+             4,
+             {1, 2, 3, 4},
+             {}},
+            {"y watched as well, written by its last byte only",
+             [](InputManager& m, Gamepad& p, RecordingMonitor& r) { m.AddStateChangeMonitor(*p.leftStick->y, r, 2); },
+             11,
+             {0x3f},
+             {"change y 2 @10"}},
+            {"a write across x and y ends on y", nullptr, 6, {0, 0, 7, 7, 7}, {"change y 2 @10"}},
+            {"a write just past y", nullptr, 12, {9, 9}, {}},
+            {"y no longer watched",
+             [](InputManager& m, Gamepad& p, RecordingMonitor& r)
+             { m.RemoveStateChangeMonitor(*p.leftStick->y, r, 2); },
+             8,
+             {5, 6, 7, 8},
+             {}},
+            {"the right trigger watched after y went",
+             [](InputManager& m, Gamepad& p, RecordingMonitor& r) { m.AddStateChangeMonitor(*p.rightTrigger, r, 3); },
+             24,
+             {0, 0, 0x80, 0x3f},
+             {"change rightTrigger 3 @10"}},
+            {"the buttons still heard", nullptr, 0, {0x40}, {"change buttonSouth 1 @10"}},
+            {"every registration taken away",
+             [](InputManager& m, Gamepad& p, RecordingMonitor& r)
+             {
+                 m.RemoveStateChangeMonitor(*p.buttonSouth, r, 1);
+                 m.RemoveStateChangeMonitor(*p.rightTrigger, r, 3);
+             },
+             0,
+             {0},
+             {}},
+            {"the stick's x watched afresh",
+             [](InputManager& m, Gamepad& p, RecordingMonitor& r) { m.AddStateChangeMonitor(*p.leftStick->x, r, 4); },
+             4,
+             {9, 9, 9, 9},
+             {"change x 4 @10"}},
+        };
+        for (const CoveredBitsStep& step : steps)
+        {
+            SCOPED_TRACE(step.what);
+            if (step.change)
+                step.change(manager, pad, monitor);
+            monitor.heard.clear();
+            RunUpdate(manager, Events().Delta(pad, GamepadState::kFormat, step.offset, step.bytes.data(),
+                                              uint32_t(step.bytes.size())));
+            EXPECT_EQ(monitor.heard, step.heard);
+        }
+    }
+
     TEST_F(MonitorFixture, TheStateFacadeRegistersMonitorsAndCallbacksThroughTheControlsManager)
     {
         namespace InputState = LowLevel::InputState;
