@@ -12,6 +12,7 @@
 #include "input/Actions/InputBinding.h"
 #include "input/Utilities/InputLog.h"
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -106,26 +107,57 @@ namespace KolviEngine::InputSystem
         using Callback = std::function<void(Args...)>;
         int32_t Add(Callback callback)
         {
-            m_Entries.push_back({m_NextId, std::move(callback)});
+            m_Entries.push_back({m_NextId, std::make_unique<Callback>(std::move(callback))});
+            ++m_LiveCount;
             return m_NextId++;
         }
+        // During a walk the entry only stops being called: the callback running may be the one
+        // removed, and its function object must outlive its call. It goes when the walk ends.
         void Remove(int32_t id)
         {
+            if (id == kRemoved)
+                return;
             for (size_t i = 0; i < m_Entries.size(); ++i)
                 if (m_Entries[i].first == id)
                 {
-                    m_Entries.erase(m_Entries.begin() + std::ptrdiff_t(i));
+                    --m_LiveCount;
+                    if (m_Walks > 0)
+                        m_Entries[i].first = kRemoved;
+                    else
+                        m_Entries.erase(m_Entries.begin() + std::ptrdiff_t(i));
                     return;
                 }
         }
-        bool empty() const { return m_Entries.empty(); }
-        void Clear() { m_Entries.clear(); }
-        // Each callback in order; one that throws is logged under `what` and the rest still run.
-        void InvokeCallbacksSafe(const char* what, Args... args) const;
+        bool empty() const { return m_LiveCount == 0; }
+        void Clear()
+        {
+            m_LiveCount = 0;
+            if (m_Walks == 0)
+                m_Entries.clear();
+            else
+                for (auto& entry : m_Entries)
+                    entry.first = kRemoved;
+        }
+        // Each callback in order, once; one that throws is logged under `what` and the rest
+        // still run. A callback may add callbacks (they are called in this walk too) or remove
+        // any, itself included: a removed one that has not run yet is not called, and the others
+        // keep their turns.
+        void InvokeCallbacksSafe(const char* what, Args... args) const
+        {
+            if (!m_Entries.empty())
+                InvokeEach(what, args...);
+        }
 
       private:
-        std::vector<std::pair<int32_t, Callback>> m_Entries;
+        void InvokeEach(const char* what, Args... args) const;
+        static constexpr int32_t kRemoved = 0;
+        // Each function object on its own, so that neither an Add that grows the list nor a
+        // Remove moves or destroys the one being called.
+        mutable std::vector<std::pair<int32_t, std::unique_ptr<Callback>>> m_Entries;
         int32_t m_NextId = 1;
+        int32_t m_LiveCount = 0;
+        // Walks under way (a callback may start another over the same list).
+        mutable int32_t m_Walks = 0;
     };
 
     class InputAction
@@ -391,13 +423,26 @@ namespace KolviEngine::InputSystem
         void RemoveControlsChanged(int32_t id);
     } // namespace InputActionChanges
 
-    template <class... Args> void CallbackList<Args...>::InvokeCallbacksSafe(const char* what, Args... args) const
+    template <class... Args> void CallbackList<Args...>::InvokeEach(const char* what, Args... args) const
     {
-        // By index, each callback copied before its call: a callback may add callbacks or
-        // remove itself.
+        struct Walk
+        {
+            const CallbackList& list;
+            explicit Walk(const CallbackList& walked) : list(walked) { ++list.m_Walks; }
+            ~Walk()
+            {
+                if (--list.m_Walks == 0 && list.m_LiveCount != int32_t(list.m_Entries.size()))
+                    list.m_Entries.erase(std::remove_if(list.m_Entries.begin(), list.m_Entries.end(),
+                                                        [](const auto& entry) { return entry.first == kRemoved; }),
+                                         list.m_Entries.end());
+            }
+        } walk(*this);
+        // By index and the length read after each call: callbacks added meanwhile are reached.
         for (size_t i = 0; i < m_Entries.size(); ++i)
         {
-            const Callback callback = m_Entries[i].second;
+            if (m_Entries[i].first == kRemoved)
+                continue;
+            const Callback& callback = *m_Entries[i].second;
             try
             {
                 callback(args...);

@@ -973,6 +973,98 @@ namespace input_action_tests
         EXPECT_TRUE(first.RequestResolve()) << "outside a scope it resolves at once";
     }
 
+    // A list of four callbacks named a-d; a row's callback `actor` does `deed` on its first call.
+    struct CallbackListRow
+    {
+        const char* name;
+        char actor;
+        std::function<void(CallbackList<int>&, std::vector<int32_t>& ids, std::vector<std::string>& calls)> deed;
+        const char* firstWalk;
+        const char* secondWalk;
+        size_t errors;
+    };
+
+    TEST(CallbackLists, EveryCallbackRunsOnceInOrderWhateverTheOthersAddOrRemove)
+    {
+        std::vector<std::string> errors;
+        static std::vector<std::string>* s_Errors = nullptr;
+        s_Errors = &errors;
+        const InputLog::Sink previous = InputLog::SetSink([](const std::string& line) { s_Errors->push_back(line); });
+        const std::vector<CallbackListRow> rows = {
+            {"nothing happens", 'a', nullptr, "abcd", "abcd", 0},
+            {"a callback removes itself", 'b',
+             [](CallbackList<int>& list, std::vector<int32_t>& ids, std::vector<std::string>&) { list.Remove(ids[1]); },
+             "abcd", "acd", 0},
+            {"a callback removes one that ran before it", 'c',
+             [](CallbackList<int>& list, std::vector<int32_t>& ids, std::vector<std::string>&) { list.Remove(ids[0]); },
+             "abcd", "bcd", 0},
+            {"a callback removes one still to come", 'a',
+             [](CallbackList<int>& list, std::vector<int32_t>& ids, std::vector<std::string>&) { list.Remove(ids[2]); },
+             "abd", "abd", 0},
+            {"a callback adds one, which this walk reaches", 'b',
+             [](CallbackList<int>& list, std::vector<int32_t>&, std::vector<std::string>& calls)
+             { list.Add([&calls](int) { calls.back() += 'e'; }); },
+             "abcde", "abcde", 0},
+            {"a callback clears the list", 'b',
+             [](CallbackList<int>& list, std::vector<int32_t>&, std::vector<std::string>&) { list.Clear(); }, "ab", "",
+             0},
+            {"a callback walks the list again after removing itself", 'a',
+             [](CallbackList<int>& list, std::vector<int32_t>& ids, std::vector<std::string>& calls)
+             {
+                 list.Remove(ids[0]);
+                 calls.back() += '(';
+                 list.InvokeCallbacksSafe("test callback", 0);
+                 calls.back() += ')';
+             },
+             "a(bcd)bcd", "bcd", 0},
+            {"a callback throws", 'b',
+             [](CallbackList<int>&, std::vector<int32_t>&, std::vector<std::string>&)
+             { throw std::runtime_error("broken"); },
+             "abcd", "abcd", 1},
+        };
+        for (const CallbackListRow& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            errors.clear();
+            CallbackList<int> list;
+            std::vector<int32_t> ids;
+            std::vector<std::string> calls(1);
+            bool acted = false;
+            for (char name = 'a'; name <= 'd'; ++name)
+            {
+                // A long capture, on the heap: read after the deed, it shows whether the callback's
+                // function object outlived a removal of itself.
+                const std::string label = std::string(1, name) + std::string(40, ' ');
+                ids.push_back(list.Add(
+                    [&, label](int)
+                    {
+                        if (label[0] == row.actor && !acted && row.deed)
+                        {
+                            acted = true;
+                            calls.back() += label[0];
+                            row.deed(list, ids, calls);
+                            EXPECT_EQ(label, std::string(1, row.actor) + std::string(40, ' '));
+                            return;
+                        }
+                        calls.back() += label[0];
+                    }));
+            }
+            list.InvokeCallbacksSafe("test callback", 0);
+            calls.emplace_back();
+            list.InvokeCallbacksSafe("test callback", 0);
+            EXPECT_EQ(calls[0], row.firstWalk);
+            EXPECT_EQ(calls[1], row.secondWalk);
+            EXPECT_EQ(list.empty(), std::string(row.secondWalk).empty());
+            ASSERT_EQ(errors.size(), row.errors);
+            if (row.errors > 0)
+            {
+                EXPECT_NE(errors[0].find("test callback failed: broken"), std::string::npos) << errors[0];
+            }
+        }
+        InputLog::SetSink(previous);
+        s_Errors = nullptr;
+    }
+
     TEST(NaturalOrder, FloatsOrderWithNaNFirstAndSignedZerosEqual)
     {
         const Utilities::NaturalOrderComparer<float> comparer;
