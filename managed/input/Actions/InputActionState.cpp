@@ -754,9 +754,12 @@ namespace KolviEngine::InputSystem
         if (m_OnBeforeUpdateListener != 0)
             binding.initialStateCheckPending = false;
 
+        // Conflicts are only looked for among several controls of one action.
+        const bool mayConflict =
+            actionIndex >= 0 && actionStates[size_t(actionIndex)].Has(TriggerState::kMayNeedConflictResolution);
         if (!binding.isPartOfComposite)
         {
-            if (IsConflictingInput(trigger, actionIndex))
+            if (mayConflict && IsConflictingInput(trigger, actionIndex))
                 return;
             if (binding.interactionCount > 0)
             {
@@ -768,8 +771,7 @@ namespace KolviEngine::InputSystem
                 // Only our own code runs before the first phase change: a magnitude computed by
                 // then still reads the state the change would read. Not after conflict
                 // resolution, which may hand the trigger another control's stored magnitude.
-                if (actionIndex >= 0 &&
-                    !actionStates[size_t(actionIndex)].Has(TriggerState::kMayNeedConflictResolution))
+                if (actionIndex >= 0 && !mayConflict)
                     m_TriggerWithCurrentMagnitude = &trigger;
                 ProcessDefaultInteraction(trigger, actionIndex);
                 m_TriggerWithCurrentMagnitude = nullptr;
@@ -784,7 +786,7 @@ namespace KolviEngine::InputSystem
                 return;
             composite.triggerEventIdForComposite = eventPtr.id();
         }
-        if (IsConflictingInput(trigger, actionIndex))
+        if (mayConflict && IsConflictingInput(trigger, actionIndex))
             return;
         if (composite.interactionCount > 0)
         {
@@ -827,7 +829,8 @@ namespace KolviEngine::InputSystem
             // generic way, which also raises its errors.
             const auto& axis = static_cast<const AxisControl&>(control);
             const InputDevice* device = control.device();
-            const auto* defaults = static_cast<const uint8_t*>(control.defaultStatePtr());
+            // The control's default state pointer, without the call.
+            const auto* defaults = LowLevel::InputStateBuffers::s_DefaultStateBuffer;
             if (device != nullptr && device->added() && defaults != nullptr && axis.ReadsBareBit())
                 if (const auto* front =
                         static_cast<const uint8_t*>(LowLevel::InputStateBuffers::GetFrontBuffer(device->deviceIndex())))
@@ -1148,7 +1151,10 @@ namespace KolviEngine::InputSystem
     void InputActionState::InvokeActionListeners(InputAction& action, int32_t actionIndex, InputActionPhase phase,
                                                  const CallbackList<const CallbackContext&>& list)
     {
-        NotifyActionChange(&action, InputActionChange(int32_t(phase) + 2));
+        // A phase change is told to the action-change listeners only (no bound-controls news).
+        if (!s_OnActionChange.empty())
+            CallListenersSafe(s_OnActionChange, "action-change listener", static_cast<void*>(&action),
+                              InputActionChange(int32_t(phase) + 2));
         const CallbackContext context{this, actionIndex};
         list.InvokeCallbacksSafe("action callback", context);
         action.m_ActionMap->m_ActionTriggeredCallbacks.InvokeCallbacksSafe("action map callback", context);

@@ -377,7 +377,8 @@ namespace KolviEngine::InputSystem
         void ChangePhaseOfAction(InputActionPhase newPhase, TriggerState& trigger,
                                  InputActionPhase phaseAfterPerformedOrCanceled = InputActionPhase::Waiting);
         void ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase, const TriggerState& trigger);
-        void CallActionListeners(int32_t actionIndex, InputActionPhase phase);
+        // Inside every phase change, which mostly stops at its check for listeners.
+        [[gnu::always_inline]] inline void CallActionListeners(int32_t actionIndex, InputActionPhase phase);
         // Out of line: most phase changes have no listener and stop at CallActionListeners' check.
         [[gnu::noinline]] void InvokeActionListeners(InputAction& action, int32_t actionIndex, InputActionPhase phase,
                                                      const CallbackList<const CallbackContext&>& list);
