@@ -1807,6 +1807,7 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     {
         ShapeEmitContext context;
         context.deriveAxes = !inherited.axisSet;
+        OrientShapeAlongEvent(worldVelocity, context);
         m_Modules->shape.Emit(p, first, n, context);
     }
     for (size_t i = first; i < first + n; ++i)
@@ -1819,6 +1820,32 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     }
     CompactNewParticles(p, first, oldCount, n);
     state.proceduralBroken = true;
+}
+
+void ParticleSystem::OrientShapeAlongEvent(const Vector3f& worldVelocity, ShapeEmitContext& context) const
+{
+    // The shape looks along the parent particle's motion, its up vector turning from z to y
+    // as the motion turns to z (so that no look is degenerate); without motion it keeps the
+    // world's axes. Then into this system's space, scaled by its particle scale.
+    Matrix3x3f look;
+    const float speed = Magnitude(worldVelocity);
+    if (speed > 0.00001f)
+    {
+        const Vector3f direction = worldVelocity / speed;
+        const float k = std::fabs(direction.z);
+        const Vector3f up = Vector3f(0.0f, 1.0f, 0.0f) * k + Vector3f(0.0f, 0.0f, 1.0f) * (1.0f - k);
+        if (!LookRotationToMatrix(direction, up, &look))
+            look.SetIdentity();
+    }
+    const ParticleSystemState& state = *m_State;
+    const Matrix3x3f placed = Matrix3x3f(state.worldToParticle) * look;
+    for (int c = 0; c < 3; ++c)
+    {
+        const Vector3f column = placed.GetColumn(c) * state.particleScale[c];
+        const float length = Magnitude(column);
+        context.emitterScale[c] = length;
+        context.emitterRotation.SetColumn(c, length > 0.0f ? column / length : look.GetColumn(c));
+    }
 }
 
 void ParticleSystem::ParticleInWorld(size_t i, Vector3f& position, Vector3f& velocity) const

@@ -654,6 +654,9 @@ class ParticleSystem : public Kolvi::Component
     // Clear's part that may run in the system's update job: the buffers, the pending
     // emissions, the culled and stop times and the ring cursor; stopped when emission is.
     void ClearBuffersAndTimes();
+    // The shape's rotation and scale for an emission from a parent's particle moving with
+    // worldVelocity.
+    void OrientShapeAlongEvent(const Vector3f& worldVelocity, ShapeEmitContext& context) const;
     // Emits count particles born at a world position moving with a world velocity (the
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
     void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,

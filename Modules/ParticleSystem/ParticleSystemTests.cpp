@@ -1396,6 +1396,88 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
+    // A sub-emitter's shape looks along the motion of the particle that fires it: a narrow
+    // cone sprays along the parent's flight in every direction (straight along z too, where
+    // the up vector turns to y), and keeps the world's axes for a parent at rest; in local
+    // space the sub-emitter's own turn is taken out.
+    TEST_F(ParticleSystemFixture, SubEmitterShapesLookAlongTheParentsFlight)
+    {
+        struct Case
+        {
+            const char* name;
+            Vector3f parentTurn; // radians; the parent flies along its z
+            float parentSpeed;
+            ParticleSystemSimulationSpace subSpace;
+            Vector3f sprayed; // world direction of the sub-emitter's particles
+        };
+        const float quarter = 1.5707964f;
+        const Case cases[] = {
+            {"flying along x", Vector3f(0, quarter, 0), 5.0f, ParticleSystemSimulationSpace::World, Vector3f(1, 0, 0)},
+            {"flying along y", Vector3f(-quarter, 0, 0), 5.0f, ParticleSystemSimulationSpace::World, Vector3f(0, 1, 0)},
+            {"flying along z", Vector3f(0, 0, 0), 5.0f, ParticleSystemSimulationSpace::World, Vector3f(0, 0, 1)},
+            {"flying back along z", Vector3f(0, 2 * quarter, 0), 5.0f, ParticleSystemSimulationSpace::World,
+             Vector3f(0, 0, -1)},
+            {"at rest", Vector3f(0, quarter, 0), 0.0f, ParticleSystemSimulationSpace::World, Vector3f(0, 0, 1)},
+            {"flying along x, a turned local sub-emitter", Vector3f(0, quarter, 0), 5.0f,
+             ParticleSystemSimulationSpace::Local, Vector3f(1, 0, 0)},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            ParticleSystem* spray = MakeSystem(("Spray" + tag).c_str(),
+                                               [&](ParticleSystem& s)
+                                               {
+                                                   NoBursts(s);
+                                                   Rate(s, 0);
+                                                   Burst(s, 0.0f, 3);
+                                                   s.GetReadOnlyState().moveWithTransform = int32_t(c.subSpace);
+                                                   InitialModule& initial = s.GetModules().initial;
+                                                   initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                   initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                                                   initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                   ShapeModule& shape = s.GetModules().shape;
+                                                   shape.SetEnabled(true);
+                                                   shape.type = int32_t(ParticleShapeType::Cone);
+                                                   shape.angle = 0.0f;
+                                                   shape.radius.value = 0.0001f;
+                                               });
+            spray->GetGameObject().GetComponent<Transform>().SetLocalRotation(
+                EulerToQuaternion(Vector3f(0.3f, 0.7f, 0.0f)));
+            ParticleSystem* parent = MakeSystem(
+                ("Flier" + tag).c_str(),
+                [&](ParticleSystem& s)
+                {
+                    NoBursts(s);
+                    Rate(s, 0);
+                    Burst(s, 0.0f, 1);
+                    s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                    InitialModule& initial = s.GetModules().initial;
+                    initial.startSpeed.Reset(MinMaxCurveMode::Constant, c.parentSpeed);
+                    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.05f);
+                    initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                    s.GetModules().shape.SetEnabled(false);
+                    s.GetGameObject().GetComponent<Transform>().SetLocalRotation(EulerToQuaternion(c.parentTurn));
+                    AddSubEmitter(s, *spray, SubEmitterType::Death);
+                });
+            spray->Clear();
+            for (int frame = 0; frame < 4; ++frame)
+                Frame();
+            ASSERT_EQ(0u, parent->GetParticleCount());
+            const ParticleSystemParticles& p = spray->GetParticles();
+            ASSERT_EQ(3u, p.array_size());
+            const Matrix4x4f& toWorld = spray->GetState().particleToWorld;
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                const Vector3f v = toWorld.MultiplyVector3(Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]));
+                EXPECT_NEAR(v.x, c.sprayed.x, 1e-3f) << i;
+                EXPECT_NEAR(v.y, c.sprayed.y, 1e-3f) << i;
+                EXPECT_NEAR(v.z, c.sprayed.z, 1e-3f) << i;
+            }
+        }
+    }
+
     // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
     // breaks in two (each child carries its parent's seed) and the doubled reserve past the
     // two strips is zeroed; unsplit, the six children make one ribbon as before.
