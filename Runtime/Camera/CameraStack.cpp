@@ -450,7 +450,7 @@ void CameraStackRenderingState::EndStack()
 
 RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int width, int height, int depthFormat,
                                                                   int colorFormat, uint32_t flags, uint32_t memoryless,
-                                                                  int antiAliasing)
+                                                                  int antiAliasing, int slices)
 {
     if (type == 1)
         return RenderTexture::GetActive(0);
@@ -461,10 +461,11 @@ RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int 
     RenderBufferManager* manager = GetRenderBufferManager();
     const int requestedWidth = width, requestedHeight = height;
     ResolveStackTextureSize(width, height);
-    RenderTexture* texture = manager != nullptr ? manager->GetTextures().GetTempBuffer(width, height, depthFormat,
-                                                                                       GraphicsFormat(colorFormat),
-                                                                                       flags, antiAliasing, memoryless)
-                                                : nullptr;
+    RenderTexture* texture =
+        manager != nullptr
+            ? manager->GetTextures().GetTempBuffer(width, height, depthFormat, GraphicsFormat(colorFormat), flags,
+                                                   antiAliasing, memoryless, slices)
+            : nullptr;
     if (texture == nullptr)
         ErrorString(Format("Failed to create temporary builtin render texture (type %i size %ix%i color format %i "
                            "depth format %i)",

@@ -115,9 +115,10 @@ class CameraStackRenderingState
     // Returns every temporary texture to the pool.
     void Release();
 
-    // The stack's temporary texture of a type, made on first request (null on failure).
+    // The stack's temporary texture of a type, made on first request (null on failure); a
+    // two-dimensional array of `slices` slices when that is above 1.
     RenderTexture* GetBuiltinRenderTexture(int type, int width, int height, int depthFormat, int colorFormat,
-                                           uint32_t flags, uint32_t memoryless, int antiAliasing);
+                                           uint32_t flags, uint32_t memoryless, int antiAliasing, int slices = 1);
     // Never creates: type 1 is the active target, others the slot's texture or null.
     RenderTexture* PeekBuiltinRenderTexture(int type) const;
 

@@ -23,6 +23,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
@@ -88,11 +89,14 @@ namespace
         if (path == kStereoRenderingSinglePass && caps.singlePassStereoMode == kStereoRenderingSinglePass &&
             target->GetDimension() == kTexDim2D)
             return kStereoRenderingSinglePass;
-        // The deferred path's buffers and light shaders have no instanced forms: a deferred
-        // camera draws the array's slices one eye at a time.
+        // Deferred shading draws both slices in one instanced pass where its instanced forms
+        // serve the scene; the legacy deferred path has none: such cameras draw the array's
+        // slices one eye at a time.
         const int renderingPath = camera.GetResolvedRenderingPath();
+        const bool instancedPathServes =
+            renderingPath == 3 ? DeferredShadingCanDrawStereoInstanced() : renderingPath != 2;
         if (path == kStereoRenderingInstancing && caps.supportsInstancedStereo &&
-            target->GetDimension() == kTexDim2DArray && renderingPath != 2 && renderingPath != 3)
+            target->GetDimension() == kTexDim2DArray && instancedPathServes)
             return kStereoRenderingInstancing;
         return kStereoRenderingMultiPass;
     }

@@ -100,12 +100,12 @@ RenderBufferManager::Textures::~Textures()
 
 RenderTexture* RenderBufferManager::Textures::GetTempBuffer(int width, int height, int depthFormat,
                                                             GraphicsFormat colorFormat, uint32_t legacyFlags,
-                                                            int antiAliasing, uint32_t memoryless)
+                                                            int antiAliasing, uint32_t memoryless, int slices)
 {
     RenderTextureDesc desc;
     desc.width = width;
     desc.height = height;
-    desc.volumeDepth = 1;
+    desc.volumeDepth = std::max(slices, 1);
     desc.antiAliasing = antiAliasing;
     desc.depthFormat = depthFormat;
     desc.colorFormat = colorFormat;
@@ -113,7 +113,11 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(int width, int heigh
     desc.mipCount = -1;
     desc.shadowSamplingMode = 2;
     desc.vrUsage = 0;
-    desc.dimension = (legacyFlags & 0x1) ? kTexDimCUBE : (legacyFlags & 0x20) ? kTexDim2DArray : kTexDim2D;
+    desc.dimension = kTexDim2D;
+    if (legacyFlags & 0x1)
+        desc.dimension = kTexDimCUBE;
+    else if ((legacyFlags & 0x20) || desc.volumeDepth > 1)
+        desc.dimension = kTexDim2DArray;
     uint32_t flags = kRTFlagAllowVerticalFlip;
     if ((legacyFlags & 0x200) == 0)
         flags |= kRTFlagAutoGenerateMips;

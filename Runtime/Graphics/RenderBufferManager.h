@@ -32,8 +32,9 @@ class RenderBufferManager
         // cube, anti-aliasing below 1); a description that fails validation still gives
         // a texture (without surfaces when it comes from script).
         RenderTexture* GetTempBuffer(RenderTextureDesc desc);
+        // `slices` above 1 asks for a two-dimensional array of that many slices.
         RenderTexture* GetTempBuffer(int width, int height, int depthFormat, GraphicsFormat colorFormat,
-                                     uint32_t legacyFlags, int antiAliasing, uint32_t memoryless);
+                                     uint32_t legacyFlags, int antiAliasing, uint32_t memoryless, int slices = 1);
         void ReleaseTempBuffer(RenderTexture* texture);
         void GarbageCollect(int maxAge);
         void ReleaseAll();

@@ -188,6 +188,25 @@ TEST_F(RenderTextureTest, TemporariesAreReusedAndAgeOutAfterFifteenFrames)
     EXPECT_EQ(Pool().GetFreeCount(), 1);
 }
 
+// Both eyes drawn in one instanced pass ask the pool for arrays of their two slices: a
+// returned array never serves a plain request of the same size, nor the other way round.
+TEST_F(RenderTextureTest, TemporariesOfSlicesAreArraysKeptApartFromPlainOnes)
+{
+    RenderTexture* array = Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0, 2);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(kTexDim2DArray, array->GetDimension());
+    EXPECT_EQ(2, array->GetImageCount());
+    Pool().ReleaseTempBuffer(array);
+    RenderTexture* plain = Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(array, plain);
+    EXPECT_EQ(kTexDim2D, plain->GetDimension());
+    EXPECT_EQ(1, plain->GetImageCount());
+    Pool().ReleaseTempBuffer(plain);
+    EXPECT_EQ(array, Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0, 2));
+    Pool().ReleaseTempBuffer(array);
+}
+
 TEST_F(RenderTextureTest, CollectingUnusedAssetsEmptiesTheFreeTemporaries)
 {
     RenderTextureDesc desc;

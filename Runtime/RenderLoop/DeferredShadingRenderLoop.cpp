@@ -20,6 +20,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -37,6 +39,7 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
@@ -170,19 +173,21 @@ namespace
 
     void SetSheetTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
     {
-        passContext.properties.SetTextureByID(
-            FastPropertyName(name), texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0, kTexDim2D, 0);
+        passContext.properties.SetTextureByID(FastPropertyName(name),
+                                              texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0,
+                                              texture != nullptr ? texture->GetDimension() : kTexDim2D, 0);
     }
 
-    // The camera-stack texture of a type, named and point-filtered.
+    // The camera-stack texture of a type, named and point-filtered; an array of `slices`
+    // slices when both eyes draw into their own slices in one pass.
     RenderTexture* GetNamedBuiltinTexture(int type, int depthFormat, GraphicsFormat format, uint32_t flags,
-                                          const char* name, int width = -1, int height = -1)
+                                          const char* name, int width = -1, int height = -1, int slices = 1)
     {
         CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
         if (stack == nullptr)
             return nullptr;
         RenderTexture* texture =
-            stack->GetBuiltinRenderTexture(type, width, height, depthFormat, int(format), flags, 0, 1);
+            stack->GetBuiltinRenderTexture(type, width, height, depthFormat, int(format), flags, 0, 1, slices);
         if (texture == nullptr)
             return nullptr;
         texture->SetName(name);
@@ -200,8 +205,11 @@ namespace
         // renders into explicit buffers, else its target's.
         RenderSurfaceHandle depth;
         // The slice of an array target an eye draws into; the frame's own buffers are 2D,
-        // and a 2D surface is bound whole whatever slice is asked.
+        // and a 2D surface is bound whole whatever slice is asked. Both eyes in one
+        // instanced pass bind every slice (-1), and the frame's buffers are arrays of
+        // `slices` slices.
         int slice = 0;
+        int slices = 1;
         dynamic_array<RenderObjectData> objects{kMemTempJobAlloc};
         dynamic_array<uint8_t> forwardFlags{kMemTempJobAlloc};
         MinMaxAABB receiverBounds;
@@ -516,9 +524,9 @@ namespace
         for (int i = 0; i < kGBufferCount; ++i)
         {
             // In high dynamic range the camera's target is the light buffer.
-            frame.gbuffer[i] = i == 3 && frame.hdr
-                                   ? frame.target
-                                   : GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0, "Deferred GBuffer");
+            frame.gbuffer[i] = i == 3 && frame.hdr ? frame.target
+                                                   : GetNamedBuiltinTexture(kBuiltinGBuffer0 + i, 0, formats[i], 0,
+                                                                            "Deferred GBuffer", -1, -1, frame.slices);
             if (frame.gbuffer[i] == nullptr)
                 return;
             colors[i] = frame.gbuffer[i]->GetColorSurface();
@@ -529,7 +537,8 @@ namespace
                                                          frame.gbuffer[3], nullptr};
         if (frame.shadowMaskMode == 1)
         {
-            frame.shadowMask = GetNamedBuiltinTexture(kBuiltinGBuffer4, 0, linearLdr, 0, "Deferred GBuffer");
+            frame.shadowMask =
+                GetNamedBuiltinTexture(kBuiltinGBuffer4, 0, linearLdr, 0, "Deferred GBuffer", -1, -1, frame.slices);
             if (frame.shadowMask != nullptr)
             {
                 RenderTexture::SetActive(frame.shadowMask);
@@ -579,7 +588,7 @@ namespace
         ProfilerMarkerScope marker(g_CopyDepthMarker);
         RenderTexture* depth =
             GetNamedBuiltinTexture(kBuiltinResolvedDepth, frame.target->GetRenderTextureDesc().depthFormat,
-                                   kFormatDepthAuto, 4, "Deferred Depth");
+                                   kFormatDepthAuto, 4, "Deferred Depth", -1, -1, frame.slices);
         if (depth == nullptr)
             return nullptr;
         GetGfxDevice().ResolveDepthIntoTexture(depth->GetColorSurface(), depth->GetDepthSurface());
@@ -1040,6 +1049,19 @@ namespace
         camera.Clear(true);
         SetSheetTexture(passContext, "_LightBuffer", frame.gbuffer[3]);
         camera.FireRenderEvent(kCameraEventBeforeFinalPass);
+        if (frame.slices > 1)
+        {
+            // Both eyes' slices in one instanced pass: each eye's quad decodes its own slice.
+            ScopedDeviceMatrices matrices(device);
+            LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+            const int channels = material.SetPass(1, passContext);
+            if (channels != -1)
+                DrawLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
+            camera.LoadSinglePassEyeMatrices(device);
+            camera.FireRenderEvent(kCameraEventAfterFinalPass);
+            device.SetWireframe(wireframe);
+            return;
+        }
         // The light buffer is the target's size, both eyes side by side in one pass: one blit
         // over the whole target puts each eye's light on its own half.
         const int singlePass = device.GetSinglePassStereo();
@@ -1692,6 +1714,23 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
     return a.sortDistance > b.sortDistance;
 }
 
+bool DeferredShadingCanDrawStereoInstanced()
+{
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    GetLightManager().GetLights(lights);
+    for (const Light* light : lights)
+        if (light->GetLightData().m_Shadows.m_Type != kShadowNone || IsLightMixedWithShadowMask(light->GetLightData()))
+            return false;
+    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+        if (!lightmaps->GetLightmaps().empty())
+            return false;
+    if (GetDeferredReflectionsMaterial() != nullptr)
+        if (const ReflectionProbes* probes = GetReflectionProbes())
+            if (probes->GetDefaultReflectionTexture() != 0 || probes->GetProbeCount() > 0)
+                return false;
+    return true;
+}
+
 bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque,
                            dynamic_array<RenderObjectData>& forwardList, DeferredShadingOutputs& outputs)
 {
@@ -1717,6 +1756,12 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     frame.target = target;
     frame.depth = DeferredDepthSurface(camera, *target);
     frame.slice = target->GetDimension() == kTexDim2DArray ? std::max(camera.GetTargetSlice(), 0) : 0;
+    if (target->GetDimension() == kTexDim2DArray && device.GetSinglePassStereo() == kStereoRenderingInstancing &&
+        camera.GetSinglePassEyes() != nullptr)
+    {
+        frame.slice = -1;
+        frame.slices = std::max(target->GetImageCount(), 2);
+    }
     frame.objects = opaque;
     SetupProbeContext(frame.probes);
     SetupLightmapContext(frame);
@@ -1768,7 +1813,9 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     if (frame.shadowMask != nullptr)
         SetSheetTexture(passContext, "_CameraGBufferTexture4", frame.shadowMask);
 
-    if (Material* reflections = GetDeferredReflectionsMaterial())
+    // One instanced pass for both eyes is taken only when no reflection would be gathered.
+    Material* reflectionsMaterial = frame.slices > 1 ? nullptr : GetDeferredReflectionsMaterial();
+    if (Material* reflections = reflectionsMaterial)
     {
         if (RenderTexture* gathered = RenderDeferredReflections(frame, *reflections, passContext))
             CombineReflectionsIntoLightBuffer(frame, *reflections, gathered, passContext);

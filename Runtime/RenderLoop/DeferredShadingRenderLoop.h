@@ -165,6 +165,12 @@ struct DeferredShadingOutputs
     bool depthTextureIsSeparate = false;
 };
 
+// Whether a deferred-shading camera can draw both eyes into the slices of an array in one
+// instanced pass (array geometry buffers, the unshadowed light forms): not when a light casts
+// shadows (its map and a sun's screen-space mask are made for one view), mixes with a
+// shadow mask, the scene has lightmaps, or reflections would be gathered.
+bool DeferredShadingCanDrawStereoInstanced();
+
 // Draws the opaque list by deferred shading; objects it cannot light are appended to
 // `forwardList`. False when the path cannot run (no deferred-shading material, no target
 // texture): nothing was drawn and the caller draws the list forward.

@@ -291,9 +291,11 @@ done
 # light among the quads), a pass per eye or both eyes side by side in one pass: its
 # geometry buffers, its lights (each eye's light quad on that eye's frustum, each eye's
 # light volumes through its own matrices) and its final pass. Into a texture array
-# (stereo path 2) a deferred camera draws each eye's slice in a pass of its own, and the
-# stack's single-sampled array reaches the eyes slice by slice (before, the right eye came
-# out empty). The frusta lean outward: the
+# (stereo path 2) a deferred camera draws both slices in one instanced pass: array geometry
+# buffers, each light drawn once with two instances, the final pass decoding each slice
+# (before, each eye's slice took a pass of its own), and the stack's single-sampled array
+# reaches the eyes slice by slice (before, the right eye came out empty). The frusta lean
+# outward: the
 # one cull for both eyes takes in both frusta, so the right eye's rightmost column of quads
 # is there. The sun lights every quad alike, so the forward and the deferred eyes agree
 # where the lamp does not reach; the two deferred layouts agree everywhere.
@@ -317,8 +319,7 @@ for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XR
         esac
         case $name in
         *-double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
-        deferred-array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
-        *lamp-array) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1 ;;
+        *-array) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1 ;;
         esac
         probe "$name right eye" "$eyes/eye-right.png" "200 40=183 165 147" "205 40=183 165 147" "215 40=51 51 51"
     fi
@@ -344,6 +345,44 @@ green() { "$PNG_PROBE" "$1" "$2" "$3" | awk -F'[=, ]' 'NF >= 5 { exit !($4 > $3 
 green "$WORK/eyes-deferred-double-wide/eye-left.png" 195 100 || fail "deferred: no lamp light in the left eye at 195,100"
 green "$WORK/eyes-deferred-double-wide/eye-right.png" 120 115 || fail "deferred: no lamp light in the right eye at 120,115"
 green "$WORK/eyes-deferred-array/eye-right.png" 120 115 || fail "deferred: no lamp light in the array's right eye at 120,115"
+
+# Deferred light volumes into a texture array in one instanced pass (content/XRDeferredVolumes*
+# Bundle: the grid under a dim sun, a red point lamp and a blue spot lamp ahead of the eyes,
+# neither reaching the near plane, so each is drawn as its volume, marked in the stencil
+# first): every geometry, marking, light and final draw takes both slices with two
+# instances, each eye through its own matrices. The eyes equal the eyes drawn a pass each,
+# and each lamp lies further right in the left eye than in the right.
+export TESTXR_EYE_SKEW=0.3
+for path in "separate XRDeferredVolumesBundle" "array XRDeferredVolumesArrayBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-volumes-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "volumes-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-volumes-$layout" --frames 8 \
+        --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        if [ "$layout" = array ]; then
+            expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1
+        else
+            expect_no_line "Stereo cameras draw both eyes in one pass"
+        fi
+        # The red lamp's and the blue lamp's middles, and a quad neither reaches.
+        probe "volumes-$layout left eye" "$eyes/eye-left.png" "118 88=145 81 74" "200 156=87 92 122" \
+            "240 40=75 67 60"
+        probe "volumes-$layout right eye" "$eyes/eye-right.png" "46 90=151 83 76" "121 156=87 93 123" \
+            "200 200=75 67 60"
+        if [ "$layout" = array ]; then
+            for eye in left right; do
+                n=$(differing "$WORK/eyes-volumes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+                [ "$n" -eq 0 ] || fail "volumes-array: the $eye eye differs from the separate one at $n points"
+            done
+        fi
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+unset TESTXR_EYE_SKEW
 # The same grid and lamp drawn forward (content/XRLampForward*Bundle): the lamp's additive
 # pass draws each eye through its own matrices on the one-pass paths, and is cut to the
 # lamp's rectangle only where that rectangle is one eye's (the slices of an array; side by
@@ -408,6 +447,35 @@ for path in "separate XRShadowBundle" "double-wide XRShadowDoubleWideBundle" "ar
 done
 unset TESTXR_EYE_SKEW
 
+# The same shadowed scene through deferred shading (content/XRDeferredShadow*Bundle): a
+# light's shadow map and the sun's screen-space mask are made for one view, so into a
+# texture array the camera draws each eye's slice in a pass of its own, which gives the eyes
+# drawn separately (drawn in one instanced pass they differed at thousands of points).
+export TESTXR_EYE_SKEW=0.3
+for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-deferred-shadow-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "deferred-shadow-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-deferred-shadow-$layout" \
+        --frames 8 --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_no_line "Stereo cameras draw both eyes in one pass"
+        probe "deferred-shadow-$layout left eye" "$eyes/eye-left.png" "120 128=228 205 182" "240 128=228 205 182"
+        probe "deferred-shadow-$layout right eye" "$eyes/eye-right.png" "120 128=228 205 182" "240 128=51 51 51"
+        if [ "$layout" = array ]; then
+            for eye in left right; do
+                n=$(differing "$WORK/eyes-deferred-shadow-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+                [ "$n" -eq 0 ] || fail "deferred-shadow-array: the $eye eye differs from the separate one at $n points"
+            done
+        fi
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+unset TESTXR_EYE_SKEW
+
 # A mirror 2 m ahead in the deferred path (content/XRReflection*Bundle), its right half in a
 # baked probe's box (1.2 m wide, blend distance 0.4), the leaning frusta: the deferred
 # reflections gather the probe where the mirror lies in its box (its blue and green thirds)
@@ -416,9 +484,10 @@ unset TESTXR_EYE_SKEW
 # one-pass eyes reflected nothing). The eyes stand at the display's poses, not at the
 # camera's transform (10 m behind): whether the eye is inside the probe's box is asked from
 # where the eye sees (before, from the transform, the box's near side was drawn behind the
-# eye and the mirror stayed black).
+# eye and the mirror stayed black). Into a texture array the reflections have no instanced
+# form: the camera draws each eye's slice in a pass of its own.
 export TESTXR_EYE_SKEW=0.3
-for path in "separate XRReflectionBundle" "double-wide XRReflectionDoubleWideBundle"; do
+for path in "separate XRReflectionBundle" "double-wide XRReflectionDoubleWideBundle" "array XRReflectionArrayBundle"; do
     read -r layout bundle <<<"$path"
     eyes="$WORK/eyes-reflection-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
@@ -428,9 +497,10 @@ for path in "separate XRReflectionBundle" "double-wide XRReflectionDoubleWideBun
         expect_line "errors=0"
         expect_no_line "Error on graphics thread"
         expect_line "[XR] TestXR display wrote the eyes of submitted frame"
-        if [ "$layout" = double-wide ]; then
-            expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1
-        fi
+        case $layout in
+        double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
+        array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
+        esac
         probe "reflection-$layout left eye" "$eyes/eye-left.png" "124 128=0 0 0" "172 128=0 0 200" \
             "196 128=0 255 0" "60 128=255 0 0"
         probe "reflection-$layout right eye" "$eyes/eye-right.png" "60 128=0 0 0" "92 128=0 0 200" \

@@ -868,6 +868,32 @@ void FrameBufferGLES::ResolveDepth(RenderSurfaceBase* destination)
     if (destination == nullptr || !GetGraphicsCapsGLES().hasBlitFramebuffer)
         return;
     PrepareForDraw();
+    // A framebuffer blit reads one layer: a layered depth goes into an array layer by layer.
+    RenderSurfaceBase* source = m_Active.depth.object;
+    const int layers = std::min(SurfaceLayers(source), SurfaceLayers(destination));
+    const TextureGLES* texture = layers > 1 && source->samples <= 1 ? SurfaceTexture(source) : nullptr;
+    if (texture != nullptr)
+    {
+        if (m_LayeredResolveFramebuffer.name == 0)
+            m_LayeredResolveFramebuffer = m_Api.CreateFramebuffer();
+        // Only the depth is copied: the layer goes in as the depth attachment alone.
+        const GLenum attachment = GL_DEPTH_ATTACHMENT;
+        for (int layer = 0; layer < layers; ++layer)
+        {
+            m_Api.BindFramebuffer(kFramebufferRead, m_LayeredResolveFramebuffer);
+            m_Api.gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, attachment, texture->name, 0, layer);
+            RenderTargetSetup slice;
+            slice.depth = RenderSurfaceHandle(destination);
+            slice.depthSlice = layer;
+            m_Api.Blit(m_LayeredResolveFramebuffer, 3, GetOrCreateFramebuffer(slice), destination->width,
+                       destination->height, 1);
+        }
+        // The colour resolves share the framebuffer: it keeps no depth of its own.
+        m_Api.BindFramebuffer(kFramebufferRead, m_LayeredResolveFramebuffer);
+        m_Api.gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, attachment, 0, 0, 0);
+        m_Api.BindFramebuffer(kFramebufferDraw, m_Bound);
+        return;
+    }
     const HandleGLES target = FramebufferFor(nullptr, destination);
     m_Api.Blit(m_Bound, 3, target, destination->width, destination->height, 1);
 }

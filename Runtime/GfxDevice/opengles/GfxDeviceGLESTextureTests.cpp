@@ -753,6 +753,79 @@ TEST_F(GLESSurfaceTest, AnArrayResolvesEachLayerIntoItsLayer)
 
 namespace
 {
+    // The depth of one layer of a depth array texture, read through a scratch framebuffer;
+    // the bindings the device's cache knows are restored. Empty when it cannot be read.
+    std::vector<float> ReadDepthLayerGLES(uint32_t name, int layer, int width, int height)
+    {
+        GLint previousDraw = 0, previousRead = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, name, 0, layer);
+        std::vector<float> depths;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            // Depth with stencil reads as one word a pixel, the depth in its top 24 bits.
+            std::vector<uint32_t> words(size_t(width * height));
+            glReadPixels(0, 0, width, height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, words.data());
+            if (glGetError() == GL_NO_ERROR)
+                for (uint32_t word : words)
+                    depths.push_back(float(word >> 8) / float(0xFFFFFF));
+        }
+        glDeleteFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+        return depths;
+    }
+} // namespace
+
+// The depth of a layered target (both eyes' slices bound at once) copies into a depth array
+// layer by layer: a framebuffer blit reads one layer, so the copy took only the first and
+// the other eye's lights read an empty depth.
+TEST_F(GLESSurfaceTest, ALayeredDepthCopiesEachLayerIntoItsLayer)
+{
+    const int size = 8, layers = 2;
+    const float depths[layers] = {0.25f, 0.75f};
+    const TextureID sourceTexture = NewTexture(), destinationTexture = NewTexture();
+    RenderSurfaceHandle source = m_Device->CreateRenderDepthSurface(sourceTexture, size, size, 1, layers,
+                                                                    kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0);
+    m_Surfaces.push_back(source);
+    RenderSurfaceHandle destination = m_Device->CreateRenderDepthSurface(
+        destinationTexture, size, size, 1, layers, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0);
+    m_Surfaces.push_back(destination);
+    ASSERT_NE(nullptr, source.object);
+    ASSERT_NE(nullptr, destination.object);
+    ASSERT_NE(0u, Record(destinationTexture).name);
+    RenderTargetSetup setup;
+    setup.depth = source;
+    setup.depthLoadAction = kLoadActionLoad;
+    setup.depthStoreAction = kStoreActionStore;
+    for (int l = 0; l < layers; ++l)
+    {
+        setup.depthSlice = l;
+        ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+        m_Device->SetViewport(RectInt(0, 0, size, size));
+        m_Device->Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), depths[l], 0);
+    }
+    setup.depthSlice = -1;
+    ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+    m_Device->ResolveDepthIntoTexture(RenderSurfaceHandle(), destination);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    BackBuffer();
+    for (int l = 0; l < layers; ++l)
+    {
+        const std::vector<float> copied = ReadDepthLayerGLES(Record(destinationTexture).name, l, size, size);
+        ASSERT_EQ(size_t(size * size), copied.size()) << "layer " << l;
+        EXPECT_NEAR(depths[l], copied[0], 1e-3f) << "layer " << l;
+        EXPECT_NEAR(depths[l], copied.back(), 1e-3f) << "layer " << l;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
     class GLESSurfaceTestES2 : public GLESSurfaceTest
     {
       protected:
