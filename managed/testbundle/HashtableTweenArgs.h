@@ -57,14 +57,17 @@ namespace TestBundle::TweenArgs
         return text;
     }
 
-    inline Ref<System::String> Text(const char16_t* text)
-    {
-        return xk::NewString(text, int32_t(std::char_traits<char16_t>::length(text)));
-    }
     // The string of a table key: the one made for the same text at the same address the last
     // time, else a new one. Keys are literals that every launch and many steps look up, and a
     // new string a lookup is an allocation the collector pays for again.
     Ref<System::String> KeyText(const char16_t* key);
+    // The string of a text the tween engine names (a kind, a property, a message): the kept
+    // one, as for keys. A string never changes, so sharing it is safe, and a tint or custom
+    // tween asks for its property or argument name at every step.
+    inline Ref<System::String> Text(const char16_t* text)
+    {
+        return KeyText(text);
+    }
     void LogTweenError(const char16_t* message);
     void LogTweenWarning(const char16_t* message);
 
