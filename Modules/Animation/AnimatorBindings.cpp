@@ -299,6 +299,7 @@ namespace ravelon
                     {sizeof(BoundCurve) * transforms, alignof(BoundCurve)},
                     {sizeof(int32_t) * transforms, alignof(int32_t)},
                     {sizeof(TransformAccess) * transforms, alignof(TransformAccess)},
+                    {sizeof(AnimatorTransformSlot) * transforms, alignof(AnimatorTransformSlot)},
                     {sizeof(BoundCurve) * floats, alignof(BoundCurve)},
                     {sizeof(BoundCurve) * pptrs, alignof(BoundCurve)},
                     {sizeof(BoundCurve) * discretes, alignof(BoundCurve)},
@@ -323,6 +324,7 @@ namespace ravelon
                     b->transforms = NewArray<BoundCurve>(carve, transforms);
                     b->transformValueIndex = NewArray<int32_t>(carve, transforms);
                     b->transformAccess = NewArray<TransformAccess>(carve, transforms);
+                    b->transformSlots = NewArray<AnimatorTransformSlot>(carve, transforms);
                 }
                 if (floats != 0)
                     b->floats = NewArray<BoundCurve>(carve, floats);
@@ -1027,16 +1029,23 @@ namespace
         {
             for (uint32_t i = 0; i < b.transformCount; ++i)
             {
-                const Transform* t = static_cast<const Transform*>(b.transforms[i].targetObject);
+                const BoundCurve& bound = b.transforms[i];
+                Transform* t = static_cast<Transform*>(bound.targetObject);
                 b.transformAccess[i] = t != nullptr ? t->GetTransformAccessUnsynced() : TransformAccess();
+                AnimatorTransformSlot& slot = b.transformSlots[i];
+                slot.hierarchy = b.transformAccess[i].hierarchy;
+                slot.index = b.transformAccess[i].index;
+                slot.valueIndex = b.transformValueIndex[i];
+                slot.target = t;
+                slot.kind = t != nullptr ? bound.targetType : uint32_t(kUnbound);
             }
             b.accessVersion = version;
         }
         // Only live targets: a destroyed one's record may be gone.
-        for (uint32_t i = 0; b.transformAccess != nullptr && i < b.transformCount; ++i)
-            if (const TransformHierarchy* record = b.transformAccess[i].hierarchy;
-                record != nullptr && b.transforms[i].targetObject != nullptr)
-                __builtin_prefetch(&record->localTRS[b.transformAccess[i].index], 1);
+        for (uint32_t i = 0; b.transformSlots != nullptr && i < b.transformCount; ++i)
+            if (const AnimatorTransformSlot& slot = b.transformSlots[i];
+                slot.hierarchy != nullptr && slot.target != nullptr)
+                __builtin_prefetch(&slot.hierarchy->localTRS[slot.index], 1);
     }
 
     // The transform writes of WriteAnimatorTransformValues, each target's value from
@@ -1086,17 +1095,21 @@ bool WriteAnimatorTransformValuesFromClip(const AnimatorBindings& b, const ravel
     const uint32_t positionCount = shape.m_PositionCount;
     const uint32_t defaultPositions = defaults.m_PositionCount;
     bool changed = false;
-    for (uint32_t i = 0; i < b.transformCount; ++i)
+    // The slots alone are read: the bound curves' targets, kinds and value indices, and the
+    // targets' accesses, as they were when the accesses were taken.
+    for (uint32_t i = 0; b.transformSlots != nullptr && i < b.transformCount; ++i)
     {
-        const BoundCurve& bound = b.transforms[i];
-        Transform* t = static_cast<Transform*>(bound.targetObject);
-        const int32_t index = b.transformValueIndex[i];
-        if (t == nullptr || bound.targetType == kUnbound || index < 0)
+        const AnimatorTransformSlot& slot = b.transformSlots[i];
+        Transform* t = slot.target;
+        const int32_t index = slot.valueIndex;
+        if (t == nullptr || slot.kind == kUnbound || index < 0)
             continue;
         const uint32_t k = uint32_t(index);
-        const TransformAccess access = b.transformAccess[i];
+        TransformAccess access;
+        access.hierarchy = slot.hierarchy;
+        access.index = slot.index;
         bool fromCurve;
-        switch (bound.targetType)
+        switch (slot.kind)
         {
         case kBindTransformPosition:
         {
@@ -1127,7 +1140,7 @@ bool WriteAnimatorTransformValuesFromClip(const AnimatorBindings& b, const ravel
         case kBindTransformEuler:
             if (k < shape.m_QuaternionCount)
                 changed = WriteTransformPart(
-                              *t, access, bound.targetType,
+                              *t, access, slot.kind,
                               ravelon::animation::QuaternionFromClip(defaults, sampled, curves, k, fromCurve), extra) ||
                           changed;
             break;

@@ -29,6 +29,7 @@ class Object;
 class RuntimeBaseAllocator;
 class Transform;
 struct TransformAccess;
+struct TransformHierarchy;
 namespace ravelon
 {
     struct ValueArray;
@@ -47,6 +48,18 @@ namespace ravelon
         struct ClipTransformCurveIndex;
     } // namespace animation
 } // namespace ravelon
+
+// What the write of a clip's samples reads of one transform curve, side by side: its target's
+// working data (as TransformAccess), its value index, its kind and the target.
+struct AnimatorTransformSlot
+{
+    TransformHierarchy* hierarchy = nullptr;
+    uint32_t index = 0;
+    int32_t valueIndex = -1;
+    Transform* target = nullptr;
+    // The curve kind, kUnbound for a curve without a target.
+    uint32_t kind = 0;
+};
 
 struct AnimatorBindings
 {
@@ -82,6 +95,8 @@ struct AnimatorBindings
     // transforms' access version). The transform write takes them again once the version
     // moved on, and reads no transform object while it holds; nothing else touches them.
     mutable TransformAccess* transformAccess = nullptr;
+    // The same curves' slots, taken with the accesses.
+    mutable AnimatorTransformSlot* transformSlots = nullptr;
     mutable uint64_t accessVersion = 0;
 };
 

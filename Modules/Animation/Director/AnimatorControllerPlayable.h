@@ -223,6 +223,13 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     // Reads or writes the parameter as `kind` (bool covers triggers); the parameter codes.
     int32_t AccessParameter(uint32_t id, uint32_t kind, void* value, bool write) const;
 
+    // GetSoleClipLeaf's last answer and the graph's change version it holds for (while known):
+    // first, beside the bindings' flags the pose pass reads just before.
+    mutable AnimationClipPlayable* m_SoleLeaf = nullptr;
+    mutable uint64_t m_SoleLeafVersion = 0;
+    mutable uint32_t m_SoleLeafCounts[5] = {};
+    mutable bool m_SoleLeafKnown = false;
+    mutable uint64_t m_SoleLeafSearches = 0;
     RuntimeAnimatorController* m_Controller = nullptr;
     std::vector<int32_t> m_ParameterCurveMap;
     // The pose pass's request plus the floats of the curve-driven parameters (bound with the
@@ -295,12 +302,6 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     std::vector<Playable*> m_HeldInputs;
     std::vector<Playable*> m_TimedLeaves;
     uint64_t m_QuietFrameID = ~uint64_t(0);
-    // GetSoleClipLeaf's last answer and the graph's change version it holds for (while known).
-    mutable AnimationClipPlayable* m_SoleLeaf = nullptr;
-    mutable uint64_t m_SoleLeafVersion = 0;
-    mutable uint64_t m_SoleLeafSearches = 0;
-    mutable uint32_t m_SoleLeafCounts[5] = {};
-    mutable bool m_SoleLeafKnown = false;
     uint64_t m_HeldFrameCount = 0;
     uint64_t m_SteadyStateFrames = 0;
     SteadyStateRecord m_SteadyState;
