@@ -53,6 +53,10 @@ namespace AnimatorEvaluation
             float weight = 1.0f;
             HPlayable source;
             int32_t mode = 0;
+            // What `source` resolved to when collected (null: resolve it again). The steps before
+            // any outside code ran in the pass read it instead of the handle: no playable can have
+            // gone, nor an output's source changed, meanwhile.
+            Playable* collected = nullptr;
         };
 
         // Nearly every animator has one source: it stays in the record, more go to the heap
@@ -66,6 +70,13 @@ namespace AnimatorEvaluation
             const SourceEntry& operator[](size_t i) const { return begin()[i]; }
             void PushBack(const SourceEntry& entry) { Insert(m_Count, entry); }
             void PushFront(const SourceEntry& entry) { Insert(0, entry); }
+            // Every entry resolves its handle again.
+            void ForgetCollected()
+            {
+                m_First.collected = nullptr;
+                for (SourceEntry& entry : m_Heap)
+                    entry.collected = nullptr;
+            }
 
           private:
             void Insert(size_t at, const SourceEntry& entry)
@@ -217,7 +228,8 @@ namespace AnimatorEvaluation
                 }
                 AnimationPlayableOutput* animation = static_cast<AnimationPlayableOutput*>(output);
                 const bool own = output->GetSourcePlayable() == animator->GetControllerPlayable();
-                SourceEntry entry{output->GetWeight(), output->GetSourceHandle(), own ? 0 : animation->GetEntryValue()};
+                SourceEntry entry{output->GetWeight(), output->GetSourceHandle(), own ? 0 : animation->GetEntryValue(),
+                                  output->GetSourcePlayable()};
                 // Only an animator with several bound outputs can have a record already.
                 Record* existing = nullptr;
                 if (animator->GetBoundOutputs().size() > 1)
@@ -427,7 +439,7 @@ namespace AnimatorEvaluation
 
         AnimationPlayable* EvaluatedPlayable(const SourceEntry& entry)
         {
-            Playable* source = entry.source.Resolve();
+            Playable* source = entry.collected != nullptr ? entry.collected : entry.source.Resolve();
             if (source == nullptr || source->IsDestroyed())
                 return nullptr;
             // Follow non-animation playables at their ports down to an animation playable.
@@ -924,7 +936,10 @@ namespace AnimatorEvaluation
                 animator->GetPendingJobFence().Complete();
                 // A frame played back is restored before the jobs evaluate it.
                 if (animator->GetRecorderMode() != Animator::kRecorderOffline && record.output != nullptr)
+                {
                     animator->StepRecorder(StepOf(*animator, *record.output));
+                    record.entries.ForgetCollected();
+                }
                 jobs.push_back(&record);
             }
             bool quiet = true;
