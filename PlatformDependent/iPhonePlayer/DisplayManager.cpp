@@ -620,6 +620,17 @@ void SetRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLE
         glViewport(0, 0, color->width, color->height);
 }
 
+bool SetClearedRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
+{
+    GLESFramebufferRecord* record = gles::FindRegisteredFramebuffer(color, depth);
+    GfxDeviceGLES* device = GetRealGfxDeviceGLES();
+    if (record == nullptr || device == nullptr || !HasGfxDevice() || &GetGfxDevice() != device ||
+        record->context != eagl::Context::Current())
+        return false;
+    SetRenderTargetToDisplaySurfaces(color, depth);
+    return device->GetCurrentFrameBuffer().ClearAtFirstUse();
+}
+
 bool IsColorGamutSupported(int gamut)
 {
     if (gamut == 0)

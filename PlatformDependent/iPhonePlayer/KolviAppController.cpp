@@ -515,15 +515,22 @@ void KolviAppController::runEngineFrame()
     handOverPresentTicket(ticket);
     if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr)
     {
-        // The frame starts from the cleared render target (what is drawn goes over it).
+        // The frame starts from the cleared render target (what is drawn goes over it). The
+        // device called directly clears it when it is first used, so that a first camera
+        // clearing all of it is the frame's only clear.
         KolviDisplaySurfaceBase* s = m_MainDisplay->surface();
-        SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
-        if (glesDevice && s->renderColorBuffer != nullptr)
-            GetGfxDevice().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        else if (eagl::Context::Current() != nullptr && s->renderColorBuffer != nullptr)
+        const bool clearOwed = glesDevice && s->renderColorBuffer != nullptr &&
+                               SetClearedRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+        if (!clearOwed)
         {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+            SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+            if (glesDevice && s->renderColorBuffer != nullptr)
+                GetGfxDevice().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            else if (eagl::Context::Current() != nullptr && s->renderColorBuffer != nullptr)
+            {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
         }
     }
     const uint64_t presentedBefore = m_PresentCallbacks.load();

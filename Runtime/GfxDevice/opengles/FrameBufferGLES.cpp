@@ -416,6 +416,11 @@ void FrameBufferGLES::SetBackBufferSurfaces(const RenderSurfaceBase* color, cons
 
 void FrameBufferGLES::SetRenderTargets(const RenderTargetSetup& setup)
 {
+    const HandleGLES framebuffer = GetOrCreateFramebuffer(setup);
+    // A clear owed to the target being left is done before it is left; the same target
+    // chosen again still owes it.
+    if (m_OwedClear && framebuffer != m_PendingFramebuffer)
+        PrepareForDraw();
     ApplyStoreActions();
     m_Pending = setup;
     m_PendingIsCurrent = true;
@@ -425,7 +430,7 @@ void FrameBufferGLES::SetRenderTargets(const RenderTargetSetup& setup)
     const int width = first ? first->width : 0, height = first ? first->height : 0;
     m_PendingViewport = RectInt(0, 0, width, height);
     m_PendingScissor = RectInt(0, 0, width, height);
-    m_PendingFramebuffer = GetOrCreateFramebuffer(setup);
+    m_PendingFramebuffer = framebuffer;
     std::memcpy(m_ColorLoad, setup.colorLoadAction, sizeof(m_ColorLoad));
     m_DepthLoad = setup.depthLoadAction;
     const RenderSurfaceBase* c0 = setup.colorCount > 0 ? setup.color[0].object : nullptr;
@@ -479,7 +484,22 @@ void FrameBufferGLES::EnsureBound()
         SetRenderTargets(m_DefaultSetup);
 }
 
-void FrameBufferGLES::PrepareForDraw(bool fullClearFollows)
+bool FrameBufferGLES::ClearAtFirstUse()
+{
+    if (!m_PendingIsCurrent)
+        return false;
+    m_OwedClear = true;
+    m_HasPending = true;
+    return true;
+}
+
+void FrameBufferGLES::SettleOwedClear()
+{
+    if (m_OwedClear)
+        PrepareForDraw();
+}
+
+void FrameBufferGLES::PrepareForDraw(bool fullClearFollows, bool clearCoversTarget)
 {
     if (!m_HasPending)
         return;
@@ -499,6 +519,28 @@ void FrameBufferGLES::PrepareForDraw(bool fullClearFollows)
         if (RenderSurfaceBase* s = m_Pending.color[i].object)
             m_Client.SettleSurface(s);
 
+    if (m_OwedClear)
+    {
+        m_OwedClear = false;
+        m_HasPending = false;
+        if (clearCoversTarget)
+            return;
+        // Every pixel, whatever the scissor: glClear follows the scissor rectangle, which this
+        // object sets. The clear defines the whole target, so nothing is left to load or discard.
+        const RenderSurfaceBase* c0 = colorCount > 0 ? m_Pending.color[0].object : nullptr;
+        const RenderSurfaceBase* d = m_Pending.depth.object;
+        const RenderSurfaceBase* sized = c0 != nullptr ? c0 : d;
+        const RectInt whole = sized != nullptr ? RectInt(0, 0, sized->width, sized->height) : m_PendingScissor;
+        if (m_AppliedScissor != whole)
+            m_Api.gl.glScissor(whole.x, whole.y, whole.width, whole.height);
+        static const float kBlack[4] = {0, 0, 0, 1};
+        const bool color = c0 != nullptr && !IsPlaceholderSurfaceGLES(c0);
+        const bool depth = d != nullptr && !IsPlaceholderSurfaceGLES(d);
+        m_Client.ClearBuffersKeepingState(color, depth, depth && SurfaceHasStencil(d), kBlack, 0, 1.0f, colorCount);
+        if (m_AppliedScissor != whole)
+            m_Api.gl.glScissor(m_AppliedScissor.x, m_AppliedScissor.y, m_AppliedScissor.width, m_AppliedScissor.height);
+        return;
+    }
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
     const bool depthDontCare = m_DepthLoad == kLoadActionDontCare;
     if (caps.invalidateDontCareAttachments)
@@ -573,11 +615,13 @@ void FrameBufferGLES::InvalidateDefaultDepth(bool onlyWhenDefault)
     InvalidateAttachments(0, true, false);
 }
 
-void FrameBufferGLES::Clear(uint32_t flags, const float rgba[4], float depth, int stencil)
+void FrameBufferGLES::Clear(uint32_t flags, const float rgba[4], float depth, int stencil, bool scissorOn)
 {
     const RenderSurfaceBase* color0 = m_Pending.colorCount > 0 ? m_Pending.color[0].object : nullptr;
     bool fullClear = false;
-    if (GetGraphicsCapsGLES().clearAllDontCareAttachments && m_HasPending)
+    bool coversTarget = false;
+    const bool dontCareClears = GetGraphicsCapsGLES().clearAllDontCareAttachments;
+    if ((dontCareClears || m_OwedClear) && m_HasPending)
     {
         const RenderSurfaceBase* d = m_Pending.depth.object;
         const RenderSurfaceBase* sized = color0 ? color0 : d;
@@ -585,9 +629,14 @@ void FrameBufferGLES::Clear(uint32_t flags, const float rgba[4], float depth, in
         const bool colorCovered = (flags & 1) != 0 || IsPlaceholderSurfaceGLES(color0);
         const bool hasDepth = d != nullptr && !IsPlaceholderSurfaceGLES(d);
         const bool depthCovered = !hasDepth || ((flags & 2) != 0 && (!SurfaceHasStencil(d) || (flags & 4) != 0));
-        fullClear = fullViewport && colorCovered && depthCovered;
+        fullClear = dontCareClears && fullViewport && colorCovered && depthCovered;
+        const RectInt& s = m_PendingScissor;
+        const bool fullScissor =
+            !scissorOn || (sized != nullptr && s.x <= 0 && s.y <= 0 && s.x + s.width >= int(sized->width) &&
+                           s.y + s.height >= int(sized->height));
+        coversTarget = m_OwedClear && fullViewport && fullScissor && colorCovered && depthCovered;
     }
-    PrepareForDraw(fullClear);
+    PrepareForDraw(fullClear, coversTarget);
     const RenderSurfaceBase* c0 = m_Active.colorCount > 0 ? m_Active.color[0].object : nullptr;
     const RenderSurfaceBase* d = m_Active.depth.object;
     const bool clearColor = (flags & 1) != 0 && !IsPlaceholderSurfaceGLES(c0);
@@ -787,6 +836,7 @@ void FrameBufferGLES::ProcessDeferredDeletes()
 
 void FrameBufferGLES::ForgetAll()
 {
+    m_OwedClear = false;
     m_Cache.clear();
     m_External.clear();
     m_DeletedTextures.clear();

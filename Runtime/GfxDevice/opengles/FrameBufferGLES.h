@@ -31,6 +31,10 @@ class FrameBufferClientGLES
     // The device clear (write masks opened for what is cleared).
     virtual void ClearBuffers(bool color, bool depth, bool stencil, const float rgba[4], int stencilValue,
                               float depthValue, int colorCount) = 0;
+    // The same clear with the blend, depth and stencil states as they were before it (a
+    // clear the target owed, done just before a draw that set its own).
+    virtual void ClearBuffersKeepingState(bool color, bool depth, bool stencil, const float rgba[4], int stencilValue,
+                                          float depthValue, int colorCount) = 0;
     // A colour surface becomes a render target (mip generation is queued for it).
     virtual void SettleSurface(RenderSurfaceBase* surface) = 0;
     // The device drops its own references to a surface that is being destroyed.
@@ -93,13 +97,25 @@ class FrameBufferGLES
     void BindPending();
     void BindDefault();
     void EnsureBound();
-    void PrepareForDraw(bool fullClearFollows = false);
+    // fullClearFollows: a clear of the whole viewport's colour, depth and stencil comes next.
+    // clearCoversTarget: that clear reaches every pixel of the target (viewport and scissor
+    // both the whole target), so a clear still owed to it is not needed.
+    void PrepareForDraw(bool fullClearFollows = false, bool clearCoversTarget = false);
+    // The pending target is cleared (colour black, depth 1, stencil 0) where it is first
+    // drawn, read, copied or presented, unless that first use is a clear of all of it, which
+    // then is the only clear. A change to another target clears it first. False (nothing owed)
+    // when no target was chosen.
+    bool ClearAtFirstUse();
+    bool OwesClear() const { return m_OwedClear; }
+    // Does a clear still owed (before a present, which is no draw of the device's).
+    void SettleOwedClear();
     void ApplyStoreActions();
     // colorFlags bit i = colour attachment i.
     void InvalidateAttachments(uint32_t colorFlags, bool depth, bool stencilSeparately);
     void InvalidateDefaultDepth(bool onlyWhenDefault);
-    // flags: bit 0 colour, bit 1 depth, bit 2 stencil.
-    void Clear(uint32_t flags, const float rgba[4], float depth, int stencil);
+    // flags: bit 0 colour, bit 1 depth, bit 2 stencil. scissorOn: the device's scissor test
+    // is on (the pending scissor rectangle then limits the clear).
+    void Clear(uint32_t flags, const float rgba[4], float depth, int stencil, bool scissorOn);
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
     void BeginFrame();
@@ -165,6 +181,7 @@ class FrameBufferGLES
     RectInt m_PendingScissor;
     bool m_PendingIsCurrent = false;
     bool m_HasPending = true;
+    bool m_OwedClear = false;
     uint8_t m_ColorLoad[kMaxSupportedRenderTargets] = {};
     uint8_t m_DepthLoad = 0;
     uint8_t m_ColorStore[kMaxSupportedRenderTargets] = {};

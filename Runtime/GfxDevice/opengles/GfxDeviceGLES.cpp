@@ -327,6 +327,8 @@ void GfxDeviceGLES::ActivateGraphicsContext(ContextHandleGLES context)
 
 void GfxDeviceGLES::PresentFrame()
 {
+    // A target nothing drew on this frame is presented cleared, as chosen.
+    GetCurrentFrameBuffer().SettleOwedClear();
     if (GetGraphicsCaps().needsClearBeforePresent)
     {
         FrameBufferGLES& fb = GetCurrentFrameBuffer();

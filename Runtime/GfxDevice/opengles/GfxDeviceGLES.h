@@ -345,6 +345,8 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     // ---- FrameBufferClientGLES ----
     void ClearBuffers(bool color, bool depth, bool stencil, const float rgba[4], int stencilValue, float depthValue,
                       int colorCount) override;
+    void ClearBuffersKeepingState(bool color, bool depth, bool stencil, const float rgba[4], int stencilValue,
+                                  float depthValue, int colorCount) override;
     void SettleSurface(RenderSurfaceBase* surface) override;
     void ForgetSurface(RenderSurfaceBase* surface) override;
     void ReleaseSurfaceStorage(RenderSurfaceBase* surface) override;

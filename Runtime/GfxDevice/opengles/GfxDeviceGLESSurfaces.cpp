@@ -314,13 +314,27 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    GetCurrentFrameBuffer().Clear(clearFlags, rgba, depth, stencil);
+    GetCurrentFrameBuffer().Clear(clearFlags, rgba, depth, stencil, m_State.scissorEnabled);
 }
 
 void GfxDeviceGLES::ClearBuffers(bool color, bool depth, bool stencil, const float rgba[4], int stencilValue,
                                  float depthValue, int colorCount)
 {
     ClearBuffersGLES(color, depth, stencil, ColorRGBAf(rgba[0], rgba[1], rgba[2], rgba[3]), stencilValue, depthValue);
+}
+
+void GfxDeviceGLES::ClearBuffersKeepingState(bool color, bool depth, bool stencil, const float rgba[4],
+                                             int stencilValue, float depthValue, int)
+{
+    const DeviceBlendStateGLES* blend = m_State.currentBlend;
+    const DeviceDepthStateGLES* depthState = m_State.currentDepth;
+    const DeviceStencilStateGLES* stencilState = m_State.currentStencil;
+    const int stencilRef = m_StencilRef;
+    ClearBuffersGLES(color, depth, stencil, ColorRGBAf(rgba[0], rgba[1], rgba[2], rgba[3]), stencilValue, depthValue);
+    m_State.ApplyBlendState(blend, GetActiveRenderTargetCount());
+    m_State.ApplyDepthState(depthState);
+    if (stencilState != nullptr)
+        SetStencilState(stencilState, stencilRef);
 }
 
 void GfxDeviceGLES::ClearBuffersGLES(bool color, bool depth, bool stencil, const ColorRGBAf& rgba, int stencilValue,

@@ -258,6 +258,114 @@ TEST_F(GfxDeviceGLESTest, ABackBufferMadeAgainIsWhatTheTargetChosenBeforeClears)
     }
 }
 
+// The shell chooses the back buffer at a frame's start with a clear owed to it: the first use
+// of the target does that clear, unless the first use is a clear of all of it (a camera's),
+// which is then the only one. Each row starts from a white "last frame".
+TEST_F(GfxDeviceGLESTest, AClearOwedToTheTargetIsDoneByItsFirstUseUnlessThatClearsAllOfIt)
+{
+    const uint32_t red = RGBA(255, 0, 0, 255), black = RGBA(0, 0, 0, 255);
+    const RectInt part(8, 4, 16, 10);
+    const auto inPart = [&](int x, int y)
+    { return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height; };
+    FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+    const auto clearRed = [&](uint32_t flags) { m_Device->Clear(flags, ColorRGBAf(1, 0, 0, 1), 1.0f, 0); };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> use;
+        std::function<uint32_t(int, int)> expected;
+        uint64_t clears;
+    } cases[] = {
+        {"a clear of colour, depth and stencil", [&] { clearRed(kGfxClearAll); }, [&](int, int) { return red; }, 1},
+        {"colour and depth, the stencil left", [&] { clearRed(kGfxClearColor | kGfxClearDepth); },
+         [&](int, int) { return red; }, 2},
+        {"colour only", [&] { clearRed(kGfxClearColor); }, [&](int, int) { return red; }, 2},
+        {"a smaller viewport and scissor",
+         [&]
+         {
+             m_Device->SetViewport(part);
+             m_Device->SetScissorRect(part);
+             clearRed(kGfxClearAll);
+             m_Device->DisableScissor();
+             m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+         },
+         [&](int x, int y) { return inPart(x, y) ? red : black; }, 2},
+        {"the whole viewport under a smaller scissor",
+         [&]
+         {
+             m_Device->SetScissorRect(part);
+             clearRed(kGfxClearAll);
+             m_Device->DisableScissor();
+         },
+         [&](int x, int y) { return inPart(x, y) ? red : black; }, 2},
+        {"a read first", [&] { ReadBackBuffer(0, 0, 1, 1); }, [&](int, int) { return black; }, 1},
+        {"settled for a present", [&] { fb.SettleOwedClear(); }, [&](int, int) { return black; }, 1},
+        {"a frame begun, then a clear of all of it",
+         [&]
+         {
+             m_Device->BeginFrame();
+             clearRed(kGfxClearAll);
+             m_Device->EndFrame();
+         },
+         [&](int, int) { return red; }, 1},
+        {"another target first, then back",
+         [&]
+         {
+             RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                                            kDepthFormatMin24bits_Stencil, 0);
+             RenderTargetSetup other;
+             other.depth = depth;
+             m_Device->SetRenderTargets(other);
+             m_Device->Clear(kGfxClearDepth, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+             m_Device->SetRenderTargets(fb.GetDefaultSetup());
+             m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+             m_Device->DestroyRenderSurface(depth);
+         },
+         [&](int, int) { return black; }, 2},
+    };
+    for (const Case& c : cases)
+    {
+        ClearBackBuffer(1, 1, 1, 1);
+        ASSERT_TRUE(fb.ClearAtFirstUse());
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        c.use();
+        fb.SettleOwedClear();
+        EXPECT_EQ(c.clears, calls.Count("glClear")) << c.what;
+        EXPECT_FALSE(fb.OwesClear()) << c.what;
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+                ASSERT_EQ(c.expected(x, y), pixels[size_t(y * m_Width + x)]) << c.what << " at " << x << "," << y;
+    }
+}
+
+// The owed clear may fall just before a draw that has set its blend and depth states: the
+// draw keeps them.
+TEST_F(GfxDeviceGLESTest, AnOwedClearLeavesTheBlendAndDepthStatesOfTheDrawThatCausedIt)
+{
+    GfxBlendState noColor;
+    noColor.renderTarget[0].writeMask = 0;
+    GfxDepthState noWrite;
+    noWrite.depthWrite = 0;
+    noWrite.depthFunc = kFuncAlways;
+    DeviceBlendState* blend = m_Device->CreateBlendState(noColor);
+    DeviceDepthState* depth = m_Device->CreateDepthState(noWrite);
+    FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+    ASSERT_TRUE(fb.ClearAtFirstUse());
+    m_Device->SetBlendState(blend);
+    m_Device->SetDepthState(depth);
+    m_Device->BeforeDrawCall();
+    ASSERT_FALSE(fb.OwesClear());
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    m_Device->SetBlendState(blend);
+    m_Device->SetDepthState(depth);
+    EXPECT_EQ(0u, calls.Total()) << "the states set before the clear are still the applied ones";
+    for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
+        ASSERT_EQ(RGBA(0, 0, 0, 255), p);
+}
+
 namespace
 {
     // The triangle (0,1,3) of the quad covers pixels whose centres lie below the diagonal
