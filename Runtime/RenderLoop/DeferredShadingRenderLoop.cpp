@@ -771,6 +771,9 @@ namespace
         // Shadow work bound other targets (the map, the mask): the light buffer must come back.
         bool changedTargets = false;
         PersistentShadowMapEntry values;
+        // A stereo eye's own screen-space mask, given back once the light drew: the camera's
+        // cache keeps the map, from which the next eye collects its own.
+        RenderTexture* eyeMask = nullptr;
     };
 
     bool DeferredTierUsesCascades()
@@ -867,15 +870,21 @@ namespace
                     out.values.shadowMap = 0;
                 if (mask == nullptr)
                 {
-                    if (stereo)
+                    // A map taken from the camera's cache stays the cache's.
+                    if (stereo && out.rendered)
                         ReleaseTemporaryTexture(texture);
                     out.rendered = false;
                     passContext.ClearLightKeywords();
                     return false;
                 }
                 texture = mask;
-                out.values.shadowMap = mask->GetInstanceID();
-                out.values.screenSpaceMask = true;
+                if (stereo)
+                    out.eyeMask = mask;
+                else
+                {
+                    out.values.shadowMap = mask->GetInstanceID();
+                    out.values.screenSpaceMask = true;
+                }
             }
         }
         const float x = 0.5f / float(std::max(1, texture->GetDataWidth()));
@@ -893,6 +902,8 @@ namespace
     // camera's cache when forward-drawn receivers will sample it.
     void FinishDeferredLightShadow(DeferredFrame& frame, const VisibleLight& visible, DeferredLightShadow& shadow)
     {
+        if (shadow.eyeMask != nullptr)
+            ReleaseTemporaryTexture(shadow.eyeMask);
         if (!shadow.rendered || shadow.texture == nullptr)
             return;
         Camera& camera = *frame.camera;

@@ -447,10 +447,13 @@ for path in "separate XRShadowBundle" "double-wide XRShadowDoubleWideBundle" "ar
 done
 unset TESTXR_EYE_SKEW
 
-# The same shadowed scene through deferred shading (content/XRDeferredShadow*Bundle): a
-# light's shadow map and the sun's screen-space mask are made for one view, so into a
-# texture array the camera draws each eye's slice in a pass of its own, which gives the eyes
-# drawn separately (drawn in one instanced pass they differed at thousands of points).
+# The same shadowed scene through deferred shading (content/XRDeferredShadow*Bundle): the
+# shadow lies where the forward eyes show it in each eye. The camera's cache keeps the sun's
+# map for the second eye, which collects its own screen-space mask from it (before, the
+# cache kept the first eye's mask and the right eye showed the shadow where the left eye
+# sees it). A light's map and the sun's mask are made for one view, so into a texture array
+# the camera draws each eye's slice in a pass of its own, which gives the eyes drawn
+# separately (drawn in one instanced pass they differed at thousands of points).
 export TESTXR_EYE_SKEW=0.3
 for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle"; do
     read -r layout bundle <<<"$path"
@@ -463,8 +466,10 @@ for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle
         expect_no_line "Error on graphics thread"
         expect_line "[XR] TestXR display wrote the eyes of submitted frame"
         expect_no_line "Stereo cameras draw both eyes in one pass"
-        probe "deferred-shadow-$layout left eye" "$eyes/eye-left.png" "120 128=228 205 182" "240 128=228 205 182"
-        probe "deferred-shadow-$layout right eye" "$eyes/eye-right.png" "120 128=228 205 182" "240 128=51 51 51"
+        probe "deferred-shadow-$layout left eye" "$eyes/eye-left.png" "180 128=3 3 3" "160 140=3 3 3" \
+            "120 128=228 205 182" "240 128=228 205 182"
+        probe "deferred-shadow-$layout right eye" "$eyes/eye-right.png" "100 128=3 3 3" "80 140=3 3 3" \
+            "40 128=228 205 182" "240 128=51 51 51"
         if [ "$layout" = array ]; then
             for eye in left right; do
                 n=$(differing "$WORK/eyes-deferred-shadow-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
