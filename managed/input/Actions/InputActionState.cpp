@@ -5,6 +5,7 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/State/InputStateBuffers.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
@@ -557,7 +558,7 @@ namespace KolviEngine::InputSystem
         return maps[size_t(mapIndex)]->m_Actions[size_t(actionIndex - mapIndices[size_t(mapIndex)].actionStartIndex)];
     }
 
-    InputAction* InputActionState::GetActionOrNull(int32_t bindingIndex) const
+    InputAction* InputActionState::GetActionOfBinding(int32_t bindingIndex) const
     {
         if (bindingIndex < 0 || size_t(bindingIndex) >= bindingStates.size())
             return nullptr;
@@ -1363,6 +1364,34 @@ namespace KolviEngine::InputSystem
         ApplyProcessors(binding, buffer, bufferSize, control);
     }
 
+    void InputActionState::ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize,
+                                     const std::type_info& type) const
+    {
+        const std::type_info& given = GetValueType(bindingIndex, controlIndex);
+        if (given != type)
+        {
+            const InputAction* action = GetActionOfBinding(bindingIndex);
+            const std::string ofAction = action != nullptr ? "action '" + action->name() + "'" : "no action";
+            const std::string asked = Layouts::TypeHelpers::GetNiceTypeName(type);
+            const BindingState& binding = bindingStates[size_t(bindingIndex)];
+            if (binding.isPartOfComposite)
+            {
+                const BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
+                throw InvalidOperationException("cannot read a value of type '" + asked + "' from composite '" +
+                                                Layouts::TypeHelpers::SimpleClassName(typeid(
+                                                    *composites[size_t(composite.compositeOrCompositeBindingIndex)])) +
+                                                "' of " + ofAction + ": the composite gives '" +
+                                                Layouts::TypeHelpers::GetNiceTypeName(given) + "'");
+            }
+            InputControl& control = *controls[size_t(controlIndex)];
+            throw InvalidOperationException("cannot read a value of type '" + asked + "' from control '" +
+                                            control.path() + "' of " + ofAction + ": the control is a '" +
+                                            Layouts::TypeHelpers::SimpleClassName(typeid(control)) + "' giving '" +
+                                            Layouts::TypeHelpers::GetNiceTypeName(given) + "'");
+        }
+        ReadValue(bindingIndex, controlIndex, buffer, bufferSize);
+    }
+
     std::any InputActionState::ReadValueAsObject(int32_t bindingIndex, int32_t controlIndex) const
     {
         const BindingState* processed = &bindingStates[size_t(bindingIndex)];
@@ -1522,7 +1551,7 @@ namespace KolviEngine::InputSystem
 
     InputAction* InputInteractionContext::action() const
     {
-        return m_State->GetActionOrNull(m_TriggerState.bindingIndex);
+        return m_State->GetActionOfBinding(m_TriggerState.bindingIndex);
     }
     InputControl* InputInteractionContext::control() const
     {
@@ -1693,6 +1722,15 @@ namespace KolviEngine::InputSystem
         if (m_State == nullptr || controlIndex() < 0)
             return;
         m_State->ReadValue(bindingIndex(), controlIndex(), buffer, bufferSize);
+    }
+
+    void CallbackContext::ReadValue(void* buffer, size_t bufferSize, const std::type_info& type) const
+    {
+        if (buffer == nullptr)
+            throw ArgumentNullException("buffer");
+        if (m_State == nullptr || controlIndex() < 0)
+            return;
+        m_State->ReadValue(bindingIndex(), controlIndex(), buffer, bufferSize, type);
     }
 
     std::any CallbackContext::ReadValueAsObject() const

@@ -248,7 +248,8 @@ namespace KolviEngine::InputSystem
         {
             return actionStates[size_t(action.m_StateActionIndex)];
         }
-        InputAction* GetActionOrNull(int32_t bindingIndex) const;
+        // The action the binding belongs to; none for a binding without one (or no such binding).
+        InputAction* GetActionOfBinding(int32_t bindingIndex) const;
         const InputBinding& GetBinding(int32_t bindingIndex) const;
         // The trigger's control and interaction; none for an index of -1.
         InputControl* GetControl(const TriggerState& trigger) const
@@ -287,6 +288,17 @@ namespace KolviEngine::InputSystem
         // Value reading: a composite part reads its composite, others their control; the
         // binding's processors (the composite binding's for a part) apply.
         void ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize) const;
+        // The same read of a value of the type: InvalidOperationException, naming the type asked
+        // for, the control (its path and class) or the composite, the binding's action and the
+        // type they give, when they give another type.
+        void ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize,
+                       const std::type_info& type) const;
+        template <class TValue> TValue ReadValue(int32_t bindingIndex, int32_t controlIndex) const
+        {
+            TValue value{};
+            ReadValue(bindingIndex, controlIndex, &value, sizeof(TValue), typeid(TValue));
+            return value;
+        }
         // The same read boxed, the processors run on the boxed value (one of another value
         // type is passed over, as in the buffer read).
         std::any ReadValueAsObject(int32_t bindingIndex, int32_t controlIndex) const;

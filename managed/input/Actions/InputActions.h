@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -87,11 +88,14 @@ namespace KolviEngine::InputSystem
         // ArgumentNullException for no buffer; InvalidOperationException for a size that is not
         // the value's.
         void ReadValue(void* buffer, size_t bufferSize) const;
+        // The value as the type, which must be the type the control or composite gives
+        // (InvalidOperationException naming both otherwise).
+        void ReadValue(void* buffer, size_t bufferSize, const std::type_info& type) const;
         template <class T> T ReadValue() const
         {
             T value{};
             if (m_State != nullptr && controlIndex() >= 0)
-                ReadValue(&value, sizeof(T));
+                ReadValue(&value, sizeof(T), typeid(T));
             return value;
         }
         bool ReadValueAsButton() const;

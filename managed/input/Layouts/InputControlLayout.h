@@ -165,6 +165,10 @@ namespace KolviEngine::InputSystem::Layouts
         // The class's own name, without its namespaces and template arguments ("Gamepad" for
         // KolviEngine::InputSystem::Gamepad): the name a class is registered under.
         std::string SimpleClassName(const std::type_info& type);
+        // A value type as messages name it: the short name of a number or character type
+        // ("int", "float", "char", "byte", "short", "long", "double", "uint", "sbyte", "ushort",
+        // "ulong"), else the class's own name as above ("bool", "Vector2").
+        std::string GetNiceTypeName(const std::type_info& type);
     } // namespace TypeHelpers
 
     // One control item of a LayoutBuilder: every call writes into that item and returns the

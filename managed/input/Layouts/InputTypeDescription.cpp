@@ -4,6 +4,7 @@
 #include "input/Utilities/InputErrors.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <list>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 
 namespace KolviEngine::InputSystem::Layouts
 {
@@ -204,6 +207,28 @@ namespace KolviEngine::InputSystem::Layouts
             if (scope != std::string_view::npos)
                 name.remove_prefix(scope + 2);
             return std::string(name);
+        }
+
+        std::string GetNiceTypeName(const std::type_info& type)
+        {
+            // Asked in this order; a type none of them is keeps its own name.
+            static const std::array<std::pair<const std::type_info*, const char*>, 11> kShortNames{{
+                {&typeid(int32_t), "int"},
+                {&typeid(float), "float"},
+                {&typeid(char16_t), "char"},
+                {&typeid(uint8_t), "byte"},
+                {&typeid(int16_t), "short"},
+                {&typeid(int64_t), "long"},
+                {&typeid(double), "double"},
+                {&typeid(uint32_t), "uint"},
+                {&typeid(int8_t), "sbyte"},
+                {&typeid(uint16_t), "ushort"},
+                {&typeid(uint64_t), "ulong"},
+            }};
+            for (const auto& [primitive, name] : kShortNames)
+                if (*primitive == type)
+                    return name;
+            return SimpleClassName(type);
         }
     } // namespace TypeHelpers
 

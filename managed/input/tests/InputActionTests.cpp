@@ -5,6 +5,7 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/NaturalOrderComparer.h"
@@ -971,6 +972,81 @@ namespace input_action_tests
         EXPECT_NE(std::find(resolved.begin(), resolved.end(), &second), resolved.end());
         EXPECT_TRUE(first.enabled()) << "enabled actions stay enabled";
         EXPECT_TRUE(first.RequestResolve()) << "outside a scope it resolves at once";
+    }
+
+    TEST_F(ActionsTest, ATypedReadOfAnotherTypeThanTheBindingGivesFailsNamingBoth)
+    {
+        InputActionMap map("player");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button);
+        InputAction& move = map.AddAction("move", InputActionType::Value);
+        InputAction& walk = map.AddAction("walk", InputActionType::Value);
+        map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "fire"));
+        map.AddBinding(InputBinding("<Gamepad>/leftStick", "move"));
+        map.AddCompositeBinding(
+            "walk", "2DVector",
+            {{"up", "<Keyboard>/w"}, {"down", "<Keyboard>/s"}, {"left", "<Keyboard>/a"}, {"right", "<Keyboard>/d"}});
+        map.Enable();
+        SetButton(*gamepad, *gamepad->buttonSouth, true);
+        SetFloat(*gamepad, *gamepad->leftStick->x, 0.5f);
+        Send(*gamepad, 1.0);
+        SetButton(*keyboard, (*keyboard)[Key(37)], true);
+        Send(*keyboard, 1.0);
+        Update(1.0);
+
+        // The reads of the type each binding gives.
+        EXPECT_FLOAT_EQ(fire.ReadValue<float>(), 1.0f);
+        EXPECT_GT(move.ReadValue<Vector2>().x, 0.0f) << "past the stick's dead zone";
+        EXPECT_FLOAT_EQ(walk.ReadValue<Vector2>().y, 1.0f);
+        struct Row
+        {
+            const char* name;
+            std::function<void()> read;
+            std::vector<std::string> named;
+        };
+        const Row rows[] = {
+            // Of the button's four bytes, an int read would have given the float's bits.
+            {"an int from a button",
+             [&] { fire.ReadValue<int32_t>(); },
+             {"'int'", "'/Gamepad/buttonSouth'", "action 'fire'", "'ButtonControl'", "'float'"}},
+            {"a vector from a button", [&] { fire.ReadValue<Vector2>(); }, {"'Vector2'", "'float'"}},
+            {"a float from a stick",
+             [&] { move.ReadValue<float>(); },
+             {"'float'", "'/Gamepad/leftStick'", "action 'move'", "'StickControl'", "'Vector2'"}},
+            {"a float from a composite",
+             [&] { walk.ReadValue<float>(); },
+             {"'float'", "composite 'Vector2Composite'", "action 'walk'", "gives 'Vector2'"}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            try
+            {
+                row.read();
+                ADD_FAILURE() << "read";
+            }
+            catch (const InvalidOperationException& error)
+            {
+                for (const std::string& part : row.named)
+                    EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+            }
+        }
+        EXPECT_EQ(map.state()->GetActionOfBinding(0), &fire);
+        EXPECT_EQ(map.state()->GetActionOfBinding(99), nullptr);
+    }
+
+    TEST(TypeNames, NumbersAndCharactersHaveShortNamesAndOtherTypesTheirOwn)
+    {
+        const std::pair<const std::type_info*, const char*> rows[] = {
+            {&typeid(int32_t), "int"},     {&typeid(float), "float"},
+            {&typeid(char16_t), "char"},   {&typeid(uint8_t), "byte"},
+            {&typeid(int16_t), "short"},   {&typeid(int64_t), "long"},
+            {&typeid(double), "double"},   {&typeid(uint32_t), "uint"},
+            {&typeid(int8_t), "sbyte"},    {&typeid(uint16_t), "ushort"},
+            {&typeid(uint64_t), "ulong"},  {&typeid(bool), "bool"},
+            {&typeid(Vector2), "Vector2"}, {&typeid(ButtonControl), "ButtonControl"},
+        };
+        for (const auto& [type, name] : rows)
+            EXPECT_EQ(Layouts::TypeHelpers::GetNiceTypeName(*type), name);
     }
 
     // A list of four callbacks named a-d; a row's callback `actor` does `deed` on its first call.
