@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,86 @@ TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
     EXPECT_TRUE(texture->IsDerivedFrom<TestTexture>());
     EXPECT_FALSE(texture->IsDerivedFrom(&s_LateType));
     Object::DestroyAndFree(texture);
+}
+
+// The numbering is depth first with siblings in name order, whatever order the classes
+// register in: classes registered out of order (a base, then children whose names land
+// last, first and in between, then a grandchild) leave every class numbered as a fresh
+// walk of the whole class tree numbers it.
+TEST_F(ObjectModel, NumberingIsAFreshNameOrderedWalkAfterEachRegistration)
+{
+    static Kolvi::Type s_Base, s_Children[4];
+    struct Late
+    {
+        Kolvi::Type* type;
+        const Kolvi::Type* base;
+        const char* name;
+        int32_t id;
+    };
+    const Late lates[] = {
+        {&s_Base, TypeOf<Object>(), "OrderTestBase", 91020},
+        {&s_Children[0], &s_Base, "OrderTestMiddle", 91021},
+        {&s_Children[1], &s_Base, "OrderTestZulu", 91022},
+        {&s_Children[2], &s_Base, "OrderTestAlpha", 91023},
+        {&s_Children[3], &s_Children[0], "OrderTestMiddleChild", 91024},
+    };
+    const auto expectFreshWalk = []()
+    {
+        const uint32_t count = Kolvi::Type::GetTypeCount();
+        std::vector<const Kolvi::Type*> types, roots;
+        for (uint32_t i = 0; i < count; ++i)
+            types.push_back(Kolvi::Type::FindTypeByRuntimeTypeIndex(i));
+        const auto byName = [](const Kolvi::Type* a, const Kolvi::Type* b)
+        { return std::strcmp(a->GetName(), b->GetName()) < 0; };
+        std::vector<const Kolvi::Type*> order;
+        std::vector<uint32_t> descendants(count, 0);
+        std::function<void(const Kolvi::Type*)> walk = [&](const Kolvi::Type* type)
+        {
+            const size_t first = order.size();
+            order.push_back(type);
+            std::vector<const Kolvi::Type*> children;
+            for (const Kolvi::Type* other : types)
+                if (other->GetBaseClass() == type)
+                    children.push_back(other);
+            std::sort(children.begin(), children.end(), byName);
+            for (const Kolvi::Type* child : children)
+                walk(child);
+            descendants[first] = uint32_t(order.size() - first);
+        };
+        for (const Kolvi::Type* type : types)
+            if (type->GetBaseClass() == nullptr)
+                roots.push_back(type);
+        std::sort(roots.begin(), roots.end(), byName);
+        for (const Kolvi::Type* root : roots)
+            walk(root);
+        ASSERT_EQ(order.size(), size_t(count));
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE(order[i]->GetName());
+            EXPECT_EQ(order[i]->GetRuntimeTypeIndex(), i);
+            EXPECT_EQ(order[i]->GetDescendantCount(), descendants[i]);
+        }
+    };
+    for (const Late& late : lates)
+    {
+        SCOPED_TRACE(late.name);
+        if (!late.type->IsRegistered())
+        {
+            TypeRegistrationDesc desc;
+            desc.type = late.type;
+            desc.base = late.base;
+            desc.className = late.name;
+            desc.persistentTypeID = late.id;
+            desc.isAbstract = true;
+            ASSERT_TRUE(RegisterObjectType(desc));
+        }
+        expectFreshWalk();
+    }
+    EXPECT_EQ(s_Children[2].GetRuntimeTypeIndex(), s_Base.GetRuntimeTypeIndex() + 1);
+    EXPECT_EQ(s_Children[3].GetRuntimeTypeIndex(), s_Children[0].GetRuntimeTypeIndex() + 1);
+    EXPECT_TRUE(s_Children[3].IsDerivedFrom(&s_Base));
+    EXPECT_FALSE(s_Children[3].IsDerivedFrom(&s_Children[1]));
+    EXPECT_EQ(s_Base.GetDescendantCount(), 5u);
 }
 
 // A reference field's type string asked for before its class is registered (a tree built

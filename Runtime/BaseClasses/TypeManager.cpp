@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -26,6 +27,10 @@ namespace
         std::vector<const Kolvi::Type*> initialized;
         std::vector<bool> scriptBackedBits;
         std::vector<std::string*> ownedStrings;
+        // The class tree the numbering walks, kept sorted by name as classes register, so
+        // a renumbering is one walk and not a rebuild of the tree for every registration.
+        std::vector<Kolvi::Type*> roots;
+        std::unordered_map<const Kolvi::Type*, std::vector<Kolvi::Type*>> children;
     };
 
     TypeRegistry& GetTypeRegistry()
@@ -50,43 +55,42 @@ namespace
         }
     }
 
-    void NumberTypeSubtree(TypeRegistry& registry, Kolvi::Type* type,
-                           const std::multimap<const Kolvi::Type*, Kolvi::Type*>& children, uint32_t& next)
+    bool NameBefore(const Kolvi::Type* a, const Kolvi::Type* b)
+    {
+        return std::strcmp(a->m_Name, b->m_Name) < 0;
+    }
+
+    // Puts a newly registered class among its siblings in name order.
+    void AddToClassTree(TypeRegistry& registry, Kolvi::Type* type)
+    {
+        std::vector<Kolvi::Type*>& siblings =
+            type->m_Base == nullptr ? registry.roots : registry.children[type->m_Base];
+        siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), type, NameBefore), type);
+    }
+
+    void NumberTypeSubtree(TypeRegistry& registry, Kolvi::Type* type, uint32_t& next)
     {
         uint32_t first = next++;
         type->m_RuntimeTypeIndex = first;
         registry.byIndex[first] = type;
-        auto range = children.equal_range(type);
-        std::vector<Kolvi::Type*> sorted;
-        for (auto it = range.first; it != range.second; ++it)
-            sorted.push_back(it->second);
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const Kolvi::Type* a, const Kolvi::Type* b) { return std::strcmp(a->m_Name, b->m_Name) < 0; });
-        for (Kolvi::Type* child : sorted)
-            NumberTypeSubtree(registry, child, children, next);
+        auto found = registry.children.find(type);
+        if (found != registry.children.end())
+        {
+            for (Kolvi::Type* child : found->second)
+                NumberTypeSubtree(registry, child, next);
+        }
         type->m_DescendantCount = next - first;
     }
 
-    // Renumbers every registered class depth first and rewrites the runtime
-    // type index of live objects. Caller holds the registry lock.
+    // Renumbers every registered class depth first, siblings in name order, and rewrites
+    // the runtime type index of live objects. Caller holds the registry lock.
     void RenumberTypesLocked(TypeRegistry& registry)
     {
         std::vector<Kolvi::Type*> oldByIndex = registry.byIndex;
-        std::multimap<const Kolvi::Type*, Kolvi::Type*> children;
-        std::vector<Kolvi::Type*> roots;
-        for (Kolvi::Type* type : registry.registered)
-        {
-            if (type->m_Base == nullptr)
-                roots.push_back(type);
-            else
-                children.emplace(type->m_Base, type);
-        }
-        std::sort(roots.begin(), roots.end(),
-                  [](const Kolvi::Type* a, const Kolvi::Type* b) { return std::strcmp(a->m_Name, b->m_Name) < 0; });
         registry.byIndex.assign(registry.registered.size(), nullptr);
         uint32_t next = 0;
-        for (Kolvi::Type* root : roots)
-            NumberTypeSubtree(registry, root, children, next);
+        for (Kolvi::Type* root : registry.roots)
+            NumberTypeSubtree(registry, root, next);
 
         const Kolvi::Type* scriptBase = nullptr;
         auto found = registry.byPersistentID.find(kPersistentTypeID_MonoBehaviour);
@@ -263,6 +267,7 @@ bool RegisterObjectType(const TypeRegistrationDesc& desc)
         type->m_PostInitCallback = desc.postInitCallback;
         type->m_CleanupCallback = desc.cleanupCallback;
         registry.registered.push_back(type);
+        AddToClassTree(registry, type);
         if (desc.persistentTypeID != kUndefinedPersistentTypeID)
             registry.byPersistentID[desc.persistentTypeID] = type;
         RenumberTypesLocked(registry);
