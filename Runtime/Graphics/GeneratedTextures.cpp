@@ -246,12 +246,33 @@ namespace
         }
     }
 
-    float SpecularLookup(int x, int y)
+    // The lookup's column term (from N.H) and row terms (from roughness), worked out once
+    // for the fill instead of once a texel; each is the same expression on the same value.
+    struct SpecularTerms
     {
-        const float n = std::pow(float(x) / 255.0f, 0.25f);
-        const float r = float(y) / 63.5f;
-        const float l = std::log2((1.0f - r) * 0.968f + 0.03f);
-        const float s = 0.25f * (10.0f / l) * (10.0f / l);
+        float n[256];
+        float r[64];
+        float s[64];
+    };
+
+    void MakeSpecularTerms(SpecularTerms& t)
+    {
+        for (int x = 0; x < 256; ++x)
+            t.n[x] = std::pow(float(x) / 255.0f, 0.25f);
+        for (int y = 0; y < 64; ++y)
+        {
+            const float r = float(y) / 63.5f;
+            const float l = std::log2((1.0f - r) * 0.968f + 0.03f);
+            t.r[y] = r;
+            t.s[y] = 0.25f * (10.0f / l) * (10.0f / l);
+        }
+    }
+
+    float SpecularLookup(const SpecularTerms& t, int x, int y)
+    {
+        const float n = t.n[x];
+        const float r = t.r[y];
+        const float s = t.s[y];
         float v = std::pow(n, s) * (s + 2.0f) / 6.2831855f / 445.72195f;
         v = std::min(std::max(v, 0.0f), 1.0f);
         float e;
@@ -394,10 +415,12 @@ void InitializeGeneratedTextures()
             Object::DestroyAndFree(mask);
     }
     const GraphicsFormat specular = caps.IsFormatSupported(kFormatR16_UNorm, 0) ? kFormatR16_UNorm : kFormatR8_UNorm;
+    SpecularTerms terms;
+    MakeSpecularTerms(terms);
     Build2D("KolviNHxRoughness", 256, 64, specular, false, true,
-            [specular](uint8_t* p, int x, int y, int, int)
+            [specular, &terms](uint8_t* p, int x, int y, int, int)
             {
-                const float v = SpecularLookup(x, y);
+                const float v = SpecularLookup(terms, x, y);
                 if (specular == kFormatR16_UNorm)
                 {
                     const uint16_t word = uint16_t(v * 65535.0f + 0.5f);

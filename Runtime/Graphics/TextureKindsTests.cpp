@@ -202,6 +202,31 @@ TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
 }
 
+// The specular lookup is filled from per-column and per-row terms; its texels must stay
+// the ones the per-texel formula gave (the checksum was taken from it).
+TEST_F(TextureKindsTest, TheSpecularLookupKeepsItsTexels)
+{
+    InitializeGeneratedTextures();
+    Texture2D* lookup = static_cast<Texture2D*>(FindGeneratedTexture("KolviNHxRoughness"));
+    ASSERT_NE(nullptr, lookup);
+    ASSERT_EQ(256, lookup->GetDataWidth());
+    ASSERT_EQ(64, lookup->GetDataHeight());
+    // The test device samples 16-bit red, so the lookup takes its finer format.
+    ASSERT_EQ(kFormatR16_UNorm, lookup->GetGraphicsFormat());
+    const size_t texel = 2;
+    ASSERT_NE(nullptr, lookup->GetSharedTextureData());
+    const uint8_t* data = lookup->GetSharedTextureData()->GetData();
+    ASSERT_NE(nullptr, data);
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < 256 * 64 * texel; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    EXPECT_EQ(0xddaf95f2ae61a302ull, hash);
+    // No light at a grazing normal; at the smoothest row the brightest column fades to 0.
+    for (int y = 0; y < 64; ++y)
+        EXPECT_EQ(0, data[size_t(y) * 256 * texel]) << y;
+    EXPECT_EQ(0, data[255 * texel]);
+}
+
 TEST_F(TextureKindsTest, AttenuationLookupTakesTheDevicesFormatOrFallsBackToAlpha8)
 {
     const float nearest = LightAttenuationFalloff(0.0f);
