@@ -5,9 +5,68 @@
 #include "Runtime/Serialize/SerializedFileFormat.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
+    // Where each string of one tree's own pool first appears, for the tree that last took a
+    // string on this thread (trees are built one at a time, a string per node). The pool
+    // stays the truth: the index answers only while the pool still begins with the bytes it
+    // was made from, so a tree read, copied or freed since is simply indexed again, and an
+    // answer is always the offset of the first entry equal to the text.
+    struct StringPoolIndex
+    {
+        const TypeTreeData* data = nullptr;
+        std::vector<char> covered;
+        struct Hash
+        {
+            using is_transparent = void;
+            size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        };
+        std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> firstOffset;
+
+        void Reset(const TypeTreeData* owner)
+        {
+            data = owner;
+            covered.clear();
+            firstOffset.clear();
+        }
+
+        // Brings the index up to the pool's end; false when the pool ends inside an entry
+        // (no terminator), where only a scan of the whole pool gives the old answer.
+        bool CatchUp(const TypeTreeData* owner, const dynamic_array<char>& pool)
+        {
+            if (data != owner || covered.size() > pool.size() ||
+                (!covered.empty() && std::memcmp(covered.data(), pool.data(), covered.size()) != 0))
+                Reset(owner);
+            size_t i = covered.size();
+            while (i < pool.size())
+            {
+                const void* end = std::memchr(pool.data() + i, 0, pool.size() - i);
+                if (end == nullptr)
+                {
+                    Reset(nullptr);
+                    return false;
+                }
+                const size_t length = static_cast<const char*>(end) - (pool.data() + i);
+                firstOffset.emplace(std::string(pool.data() + i, length), uint32_t(i));
+                i += length + 1;
+            }
+            covered.insert(covered.end(), pool.data() + covered.size(), pool.data() + pool.size());
+            return true;
+        }
+    };
+
+    StringPoolIndex& ThreadStringPoolIndex()
+    {
+        thread_local StringPoolIndex index;
+        return index;
+    }
+
     // Nesting limit of the recursive stored form: 50 levels read, 51 do not.
     constexpr int kMaxRecursiveDepth = 50;
     constexpr uint32_t kMaxRecursiveChildren = 5000;
@@ -181,6 +240,19 @@ uint32_t TypeTree::GetOrAddString(const char* text)
     if (const char* common = FindCommonString(text))
         return uint32_t(common - kCommonStringBuffer) | kCommonStringBit;
     dynamic_array<char>& s = m_Data->strings;
+    StringPoolIndex& index = ThreadStringPoolIndex();
+    const size_t textLength = strlen(text);
+    if (index.CatchUp(m_Data, s))
+    {
+        auto found = index.firstOffset.find(std::string_view(text, textLength));
+        if (found != index.firstOffset.end())
+            return found->second;
+        const uint32_t offset = uint32_t(s.size());
+        s.insert(s.end(), text, text + textLength + 1);
+        index.covered.insert(index.covered.end(), text, text + textLength + 1);
+        index.firstOffset.emplace(std::string(text, textLength), offset);
+        return offset;
+    }
     size_t i = 0;
     while (i < s.size())
     {
@@ -190,7 +262,7 @@ uint32_t TypeTree::GetOrAddString(const char* text)
         i += length + 1;
     }
     uint32_t offset = uint32_t(s.size());
-    s.insert(s.end(), text, text + strlen(text) + 1);
+    s.insert(s.end(), text, text + textLength + 1);
     return offset;
 }
 

@@ -249,6 +249,100 @@ TEST(TypeTreeBuilder, DescribesFieldsInTransferOrder)
     EXPECT_EQ(tree.GetData().strings, again.GetData().strings);
 }
 
+// A tree stores each of its own strings once and names it by its first entry, also when
+// strings go to two trees in turn and when a tree's pool is replaced or copied between
+// two additions (the case the thread's index of the last pool must notice).
+TEST(TypeTreeStrings, EachStringIsFoundAtItsFirstEntryWhateverHappenedToThePool)
+{
+    const auto firstEntry = [](const dynamic_array<char>& pool, const std::string& text)
+    {
+        size_t i = 0;
+        while (i < pool.size())
+        {
+            size_t length = 0;
+            while (i + length < pool.size() && pool[i + length] != 0)
+                ++length;
+            if (i + length < pool.size() && std::string(pool.data() + i, length) == text)
+                return uint32_t(i);
+            i += length + 1;
+        }
+        return uint32_t(0xFFFFFFFFu);
+    };
+    const auto setPool = [](TypeTree& tree, const std::string& bytes)
+    { tree.GetData().strings.assign(bytes.data(), bytes.data() + bytes.size()); };
+    TypeTree a, b;
+    enum class Action
+    {
+        kAdd,
+        kReplacePool,
+        kCopyFromB,
+    };
+    struct Step
+    {
+        Action action;
+        TypeTree* tree;
+        std::string text;
+    };
+    const Step steps[] = {
+        {Action::kAdd, &a, "alphaField"},
+        {Action::kAdd, &a, "betaField"},
+        {Action::kAdd, &a, "alphaField"},
+        {Action::kAdd, &a, "Field"},
+        {Action::kAdd, &b, "betaField"},
+        {Action::kAdd, &b, "gammaField"},
+        {Action::kAdd, &a, "betaField"},
+        {Action::kAdd, &a, "gammaField"},
+        // The same size as before, other bytes.
+        {Action::kReplacePool, &a, std::string("zetaFie\0betaField\0Field\0xy\0gammaField\0", 38)},
+        {Action::kAdd, &a, "betaField"},
+        {Action::kAdd, &a, "alphaField"},
+        {Action::kAdd, &a, "xy"},
+        {Action::kReplacePool, &a, std::string("dupField\0dupField\0", 18)},
+        {Action::kAdd, &a, "dupField"},
+        {Action::kCopyFromB, &a, ""},
+        {Action::kAdd, &a, "gammaField"},
+        {Action::kAdd, &a, "alphaField"},
+        {Action::kAdd, &b, "alphaField"},
+        // A pool ending inside an entry: the next string goes after it.
+        {Action::kReplacePool, &a, std::string("someField\0unended", 17)},
+        {Action::kAdd, &a, "someField"},
+        {Action::kAdd, &a, "otherField"},
+        {Action::kAdd, &a, "otherField"},
+    };
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(::testing::Message() << "step " << index++ << " " << step.text);
+        if (step.action == Action::kReplacePool)
+        {
+            setPool(*step.tree, step.text);
+            continue;
+        }
+        if (step.action == Action::kCopyFromB)
+        {
+            *step.tree = b;
+            continue;
+        }
+        const dynamic_array<char> before = step.tree->GetData().strings;
+        const uint32_t expected = firstEntry(before, step.text);
+        const uint32_t got = step.tree->GetOrAddString(step.text.c_str());
+        ASSERT_EQ(got & kCommonStringBit, 0u) << "the test strings are not common ones";
+        const dynamic_array<char>& after = step.tree->GetData().strings;
+        if (expected != 0xFFFFFFFFu)
+        {
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(after.size(), before.size());
+        }
+        else
+        {
+            EXPECT_EQ(got, uint32_t(before.size()));
+            ASSERT_EQ(after.size(), before.size() + step.text.size() + 1);
+            EXPECT_EQ(std::string(after.data() + got), step.text);
+        }
+        EXPECT_STREQ(step.tree->GetString(got), step.text.c_str());
+    }
+}
+
 TEST(TypeTreeBuilder, EmptyNodeAndAlignWithoutChildren)
 {
     TypeTree tree;
