@@ -142,6 +142,8 @@ namespace AnimatorEvaluation
             bool ikOnFeet = false;
             // The pose came by the one-clip path (FlatPoseStep).
             bool flatPose = false;
+            // The animator was recording when collected.
+            bool recording = false;
         };
 
         // The animator of a record while it still lives and is bound.
@@ -261,6 +263,7 @@ namespace AnimatorEvaluation
                     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
                         record.physicsMask = dispatch->GetInterestedSystems(1u << 6);
                 record.output = output;
+                record.recording = animator->GetRecorderMode() == Animator::kRecorderRecord;
                 record.rootOnly = rootOnly;
                 record.writeRoot = writeRoot;
                 // The pose pass's job looks at the object's scripts itself.
@@ -1195,7 +1198,9 @@ namespace AnimatorEvaluation
         {
             for (Record* record : jobs)
             {
-                if (!record->activeAfterWrite)
+                // Without outside code since the records were collected, only an animator that
+                // was recording then records now.
+                if (!record->activeAfterWrite || (!calledOut && !record->recording))
                     continue;
                 Animator* animator = calledOut ? Live(*record) : record->animator;
                 if (animator != nullptr && animator->GetRecorderMode() == Animator::kRecorderRecord)
