@@ -787,6 +787,7 @@ void ParticleSystem::Simulate(float t, uint32_t options)
             state.stopTime = CurrentTime();
             Clear();
             RemoveFromManager();
+            UpdateSubEmitterBounds();
             return;
         }
         UpdateImmediate(*this, fixed | (UsesProceduralStepping() ? kParticleUpdateProcedural : 0), simulated);
@@ -801,6 +802,23 @@ void ParticleSystem::Simulate(float t, uint32_t options)
     state.playState = ParticleSystemPlayState::Paused;
     state.needsRestart = false;
     RemoveFromManager();
+    UpdateSubEmitterBounds();
+}
+
+void ParticleSystem::UpdateSubEmitterBounds()
+{
+    // The particles the simulated updates gave the sub-emitters lie inside their bounds.
+    if (!m_Modules->sub.GetEnabled())
+        return;
+    for (const SubEmitterData& entry : m_Modules->sub.subEmitters)
+    {
+        ParticleSystem* sub = entry.emitter;
+        if (sub != nullptr && sub != this)
+        {
+            sub->SyncJobs();
+            sub->UpdateBounds(GravityInSimulationSpace(*sub->m_State));
+        }
+    }
 }
 
 void ParticleSystem::Stop()

@@ -651,6 +651,8 @@ class ParticleSystem : public Kolvi::Component
     // restart is due and it is no sub-emitter this frame; procedural mode is broken, and the
     // system joins the active list.
     bool PrepareForEmit();
+    // After a Simulate: each sub-emitter but this system takes the bounds of what it holds.
+    void UpdateSubEmitterBounds();
     // Clear's part that may run in the system's update job: the buffers, the pending
     // emissions, the culled and stop times and the ring cursor; stopped when emission is.
     void ClearBuffersAndTimes();

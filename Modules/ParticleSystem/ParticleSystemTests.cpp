@@ -1396,6 +1396,62 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
+    // Simulate runs the whole pre-update: the birth sub-emitters take their particles along
+    // the simulated flight, which lie inside their bounds after it, and a lit system has its
+    // template light and lit particles.
+    TEST_F(ParticleSystemFixture, SimulateFeedsTheSubEmittersAndLightsOfItsUpdates)
+    {
+        RegisterLightingClasses();
+        GameObject* lamp = GameObjectUtility::CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        ASSERT_NE(lamp, nullptr);
+        lamp->QueryComponent<Light>()->SetType(kLightPoint);
+        ParticleSystem* tail =
+            MakeSystem("Trailing",
+                       [](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 20);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                           s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+                       });
+        ParticleSystem* comet = MakeSystem("Simulated",
+                                           [&](ParticleSystem& s)
+                                           {
+                                               NoBursts(s);
+                                               Rate(s, 0);
+                                               Burst(s, 0.0f, 1);
+                                               s.GetReadOnlyState().moveWithTransform =
+                                                   int32_t(ParticleSystemSimulationSpace::World);
+                                               ParticleModuleSet& m = s.GetModules();
+                                               m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 4.0f);
+                                               m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                               m.initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                               m.shape.SetEnabled(false);
+                                               m.lights.enabled = true;
+                                               m.lights.ratio = 1.0f;
+                                               m.lights.light = lamp->QueryComponent<Light>();
+                                               AddSubEmitter(s, *tail, SubEmitterType::Birth);
+                                           });
+        tail->Clear();
+        comet->Simulate(1.0f, kParticleSimulateRestart);
+        ASSERT_EQ(1u, comet->GetParticleCount());
+        EXPECT_NE(comet->GetModules().lights.GetTemplateLightData(), nullptr);
+        const ParticleSystemParticles& p = tail->GetParticles();
+        EXPECT_GE(p.array_size(), 15u) << "about 20 a second along a second of flight";
+        const ParticleSystemState& state = tail->GetState();
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_GE(at[axis], state.boundsMin[axis] - 1e-4f) << i;
+                EXPECT_LE(at[axis], state.boundsMax[axis] + 1e-4f) << i;
+            }
+        }
+        GameObjectUtility::DestroyObjectHighLevel(lamp);
+    }
+
     // A sub-emitter's shape looks along the motion of the particle that fires it: a narrow
     // cone sprays along the parent's flight in every direction (straight along z too, where
     // the up vector turns to y), and keeps the world's axes for a parent at rest; in local

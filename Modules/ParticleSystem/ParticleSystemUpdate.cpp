@@ -272,6 +272,20 @@ struct ParticleSystemPipeline
         }
     }
 
+    // Takes record r out of the update's sub-emitters, its type's range one shorter.
+    static void DropSubEmitter(ParticleSystemUpdateData& data, size_t r)
+    {
+        data.subEmitters.erase(data.subEmitters.begin() + std::ptrdiff_t(r));
+        for (int t = 0; t < int(SubEmitterType::Count); ++t)
+        {
+            if (int32_t(r) >= data.subEmitterStart[t] &&
+                int32_t(r) < data.subEmitterStart[t] + data.subEmitterCounts[t])
+                --data.subEmitterCounts[t];
+            else if (data.subEmitterStart[t] > int32_t(r))
+                --data.subEmitterStart[t];
+        }
+    }
+
     // Appends the sub-emitters of entry `at` and theirs, each after the deepest of its
     // parents. A sub-emitter that is the system itself or one it descends from closes a
     // cycle: it is an error, and the entry goes.
@@ -289,15 +303,7 @@ struct ParticleSystemPipeline
             {
                 ErrorStringObject("Sub-emitters must be children of the system that spawns them",
                                   parent.GetInstanceID());
-                data.subEmitters.erase(data.subEmitters.begin() + std::ptrdiff_t(r));
-                for (int t = 0; t < int(SubEmitterType::Count); ++t)
-                {
-                    if (int32_t(r) >= data.subEmitterStart[t] &&
-                        int32_t(r) < data.subEmitterStart[t] + data.subEmitterCounts[t])
-                        --data.subEmitterCounts[t];
-                    else if (data.subEmitterStart[t] > int32_t(r))
-                        --data.subEmitterStart[t];
-                }
+                DropSubEmitter(data, r);
                 continue;
             }
             ++r;
@@ -427,9 +433,21 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
 {
     system.SyncJobs();
     system.UpdateEmitterTransform();
-    system.PrepareShapeSources();
-    system.SampleRigidbodyVelocity();
     ParticleSystemUpdateData* data = MakeUpdateData(system, system.IsPlaying() ? dt : 0.0f, flags);
+    ParticleSystemPipeline::PreUpdate(system, *data);
+    // The sub-emitters take their particles on this thread: their own updates are done
+    // first, and a system naming itself emits nothing into the buffer it is stepping.
+    for (size_t r = 0; r < data->subEmitters.size();)
+    {
+        ParticleSystem* sub = data->subEmitters[r].system;
+        if (sub == &system)
+        {
+            ParticleSystemPipeline::DropSubEmitter(*data, r);
+            continue;
+        }
+        sub->SyncJobs();
+        ++r;
+    }
     UpdateBody(*data);
     system.RecycleUpdateData(data);
     system.FinishUpdateOnMainThread(system.IsPlaying() ? dt : 0.0f);
