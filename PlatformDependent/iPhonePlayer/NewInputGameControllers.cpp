@@ -46,7 +46,7 @@ namespace iphone
         }
     } // namespace
 
-    struct GameControllers::Controller
+    struct GameControllers::GameControllerEntry
     {
         int fd = -1;
         std::string path;
@@ -97,7 +97,7 @@ namespace iphone
 
     GameControllerSnapshot GameControllers::TakeSnapshot(size_t index)
     {
-        Controller& controller = *m_Controllers[index];
+        GameControllerEntry& controller = *m_Controllers[index];
         GameControllerSnapshot snapshot;
         snapshot.bothSticks = controller.capabilities.HasBothSticks();
         snapshot.buttons = controller.buttons;
@@ -118,7 +118,7 @@ namespace iphone
     {
         int32_t slot = 1;
         while (slot <= kMaxControllers && std::any_of(m_Controllers.begin(), m_Controllers.end(),
-                                                      [&](const Controller* c) { return c->slot == slot; }))
+                                                      [&](const GameControllerEntry* c) { return c->slot == slot; }))
             ++slot;
         if (slot > kMaxControllers)
         {
@@ -126,7 +126,7 @@ namespace iphone
             return 0;
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        auto* controller = new Controller;
+        auto* controller = new GameControllerEntry;
         controller->fd = fd;
         controller->path = path;
         controller->capabilities = capabilities;
@@ -145,7 +145,7 @@ namespace iphone
 
     void GameControllers::Remove(size_t index)
     {
-        Controller* controller = m_Controllers[index];
+        GameControllerEntry* controller = m_Controllers[index];
         if (controller->deviceId != 0)
             if (InputSystemState* input = GetInputSystemState())
                 input->RemoveDevice(controller->deviceId, -1.0);
@@ -154,7 +154,7 @@ namespace iphone
         m_Controllers.erase(m_Controllers.begin() + long(index));
     }
 
-    void GameControllers::Report(Controller& controller)
+    void GameControllers::Report(GameControllerEntry& controller)
     {
         if (controller.deviceId == 0)
             return;
@@ -178,7 +178,7 @@ namespace iphone
     {
         for (size_t i = 0; i < m_Controllers.size();)
         {
-            Controller& controller = *m_Controllers[i];
+            GameControllerEntry& controller = *m_Controllers[i];
             bool ended = false;
             input_event record;
             while (true)
@@ -262,7 +262,7 @@ namespace iphone
                 continue;
             const std::string path = std::string("/dev/input/") + entry->d_name;
             if (std::any_of(m_Controllers.begin(), m_Controllers.end(),
-                            [&](const Controller* c) { return c->path == path; }))
+                            [&](const GameControllerEntry* c) { return c->path == path; }))
                 continue;
             const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)
@@ -304,7 +304,7 @@ namespace iphone
     {
         while (!m_Controllers.empty())
         {
-            Controller* controller = m_Controllers.back();
+            GameControllerEntry* controller = m_Controllers.back();
             close(controller->fd);
             delete controller;
             m_Controllers.pop_back();

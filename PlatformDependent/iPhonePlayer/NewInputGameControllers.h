@@ -72,10 +72,10 @@ namespace iphone
         void SetRegistersDevices(bool value) { m_RegistersDevices = value; }
 
       private:
-        struct Controller;
+        struct GameControllerEntry;
         void Remove(size_t index);
-        void Report(Controller& controller);
-        std::vector<Controller*> m_Controllers;
+        void Report(GameControllerEntry& controller);
+        std::vector<GameControllerEntry*> m_Controllers;
         bool m_RegistersDevices = false;
     };
 

@@ -15,6 +15,10 @@
 
 namespace KolviEngine::InputSystem
 {
+    // The account commands as the user's account query and selection send them.
+    using AccountQueryCommand = QueryPairedUserAccountCommand;
+    using AccountSelectionCommand = InitiateUserAccountPairingCommand;
+
     namespace
     {
         struct UserData
@@ -716,7 +720,7 @@ namespace KolviEngine::InputSystem
     int64_t InputUser::QueryPairedPlatformUserAccount(InputDevice& device, std::optional<PlatformAccountHandle>& handle,
                                                       std::optional<std::string>& name, std::optional<std::string>& id)
     {
-        QueryPairedUserAccountCommand command;
+        AccountQueryCommand command;
         const int64_t result = device.ExecuteCommand(command.baseCommand);
         handle.reset();
         name.reset();
@@ -735,7 +739,7 @@ namespace KolviEngine::InputSystem
 
     bool InputUser::InitiatePlatformAccountSelection(InputDevice& device)
     {
-        InitiateUserAccountPairingCommand command;
+        AccountSelectionCommand command;
         const int64_t result = device.ExecuteCommand(command.baseCommand);
         if (result == -2)
             throw InvalidOperationException("the device '" + device.name() + "' refused to start an account selection");

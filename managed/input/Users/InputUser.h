@@ -65,6 +65,7 @@ namespace KolviEngine::InputSystem
         SkipAccountSelection = 2,
         UnpairExistingDevices = 8,
     };
+    using UserPairingOptions = InputUserPairingOptions;
 
     // The bits of an account query's result; -1 is "not supported".
     enum class AccountQueryResult : int64_t
