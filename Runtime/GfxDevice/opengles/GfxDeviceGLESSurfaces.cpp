@@ -341,29 +341,44 @@ void GfxDeviceGLES::ClearBuffersGLES(bool color, bool depth, bool stencil, const
                                      float depthValue)
 {
     uint32_t mask = 0;
+    // A state that already writes everything a clear needs is kept as it is (the record for
+    // that description is the current one): no lookup of the state tables.
     if (color)
     {
         GfxBlendState writeAll = m_State.currentBlend ? m_State.currentBlend->sourceState : GfxBlendState();
+        bool open = m_State.currentBlend != nullptr;
         for (GfxBlendState::RenderTarget& t : writeAll.renderTarget)
+        {
+            open = open && t.writeMask == 0xF;
             t.writeMask = 0xF;
-        m_State.ApplyBlendState(m_State.FindOrCreateBlend(writeAll), GetActiveRenderTargetCount());
+        }
+        if (!open)
+            m_State.ApplyBlendState(m_State.FindOrCreateBlend(writeAll), GetActiveRenderTargetCount());
         mask |= GL_COLOR_BUFFER_BIT;
         if (GetGraphicsCapsGLES().hasCoverageSample)
             mask |= 0x8000;
     }
     if (depth)
     {
-        GfxDepthState write;
-        write.depthFunc = m_State.currentDepth ? m_State.currentDepth->sourceState.depthFunc : kFuncLEqual;
-        write.depthWrite = 1;
-        m_State.ApplyDepthState(m_State.FindOrCreateDepth(write));
+        if (m_State.currentDepth == nullptr || m_State.currentDepth->sourceState.depthWrite != 1)
+        {
+            GfxDepthState write;
+            write.depthFunc = m_State.currentDepth ? m_State.currentDepth->sourceState.depthFunc : kFuncLEqual;
+            write.depthWrite = 1;
+            m_State.ApplyDepthState(m_State.FindOrCreateDepth(write));
+        }
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (stencil)
     {
-        GfxStencilState writeStencil = m_State.currentStencil ? m_State.currentStencil->sourceState : GfxStencilState();
-        writeStencil.writeMask = 0xFF;
-        SetStencilState(m_State.FindOrCreateStencil(writeStencil), m_StencilRef);
+        if (m_State.currentStencil == nullptr || m_State.currentStencil->sourceState.writeMask != 0xFF ||
+            m_State.stencilRef != m_StencilRef)
+        {
+            GfxStencilState writeStencil =
+                m_State.currentStencil ? m_State.currentStencil->sourceState : GfxStencilState();
+            writeStencil.writeMask = 0xFF;
+            SetStencilState(m_State.FindOrCreateStencil(writeStencil), m_StencilRef);
+        }
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     const float values[4] = {rgba.r, rgba.g, rgba.b, rgba.a};

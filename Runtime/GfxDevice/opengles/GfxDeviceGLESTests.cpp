@@ -258,6 +258,59 @@ TEST_F(GfxDeviceGLESTest, ABackBufferMadeAgainIsWhatTheTargetChosenBeforeClears)
     }
 }
 
+// A clear opens the colour, depth and stencil writes it needs whatever the states before it
+// masked, and leaves them open; states that already write everything stay as they are.
+TEST_F(GfxDeviceGLESTest, AClearWritesThroughEveryMaskTheStatesBeforeItSet)
+{
+    GfxBlendState noColor, redOnly;
+    for (GfxBlendState::RenderTarget& t : noColor.renderTarget)
+        t.writeMask = 0;
+    redOnly.renderTarget[0].writeMask = 0x8;
+    GfxDepthState noDepthWrite;
+    noDepthWrite.depthWrite = 0;
+    GfxStencilState noStencilWrite;
+    noStencilWrite.writeMask = 0;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"everything open", [] {}},
+        {"no colour", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(noColor)); }},
+        {"red only", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(redOnly)); }},
+        {"no depth write", [&] { m_Device->SetDepthState(m_Device->CreateDepthState(noDepthWrite)); }},
+        {"no stencil write", [&] { m_Device->SetStencilState(m_Device->CreateStencilState(noStencilWrite), 0); }},
+        {"nothing written",
+         [&]
+         {
+             m_Device->SetBlendState(m_Device->CreateBlendState(noColor));
+             m_Device->SetDepthState(m_Device->CreateDepthState(noDepthWrite));
+             m_Device->SetStencilState(m_Device->CreateStencilState(noStencilWrite), 0);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState()));
+        m_Device->SetStencilState(m_Device->CreateStencilState(GfxStencilState()), 0);
+        ClearBackBuffer(0, 0, 0, 1);
+        c.set();
+        ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
+        GLboolean colorMask[4] = {};
+        GLboolean depthMask = GL_FALSE;
+        GLint stencilMask = 0;
+        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+        for (GLboolean m : colorMask)
+            EXPECT_EQ(GLboolean(GL_TRUE), m) << c.what;
+        EXPECT_EQ(GLboolean(GL_TRUE), depthMask) << c.what;
+        EXPECT_EQ(0xFF, stencilMask & 0xFF) << c.what;
+        for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
+            ASSERT_EQ(RGBA(51, 102, 153, 204), p) << c.what;
+    }
+}
+
 // The shell chooses the back buffer at a frame's start with a clear owed to it: the first use
 // of the target does that clear, unless the first use is a clear of all of it (a camera's),
 // which is then the only one. Each row starts from a white "last frame".
