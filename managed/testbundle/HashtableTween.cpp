@@ -82,6 +82,8 @@ XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "Hashtable
     XK_FIELD(selectedEasing, xk::FA_Private)
     XK_FIELD(easeFunction, xk::FA_Public)
     XK_FIELD(selectedEaseFunction, xk::FA_Private)
+    XK_FIELD(boundStep, xk::FA_Private)
+    XK_FIELD(boundApplyRow, xk::FA_Private)
     XK_STATIC_FIELD(activeTweens, xk::FA_Public)
     XK_FIELD(tweenId, xk::FA_Public)
     XK_FIELD(kind, xk::FA_Public)

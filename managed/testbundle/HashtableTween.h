@@ -185,6 +185,11 @@ namespace TestBundle
         EaseKind selectedEasing;
         Ref<EaseFunction> easeFunction;
         Ref<EaseFunction> selectedEaseFunction;
+        // The delegate PrepareKind made for applyStep and the row of the operation it calls:
+        // while applyStep is still that delegate, a step calls the operation without going
+        // through the delegate, whose object would be one more miss a tween and frame.
+        Ref<StepAction> boundStep;
+        int32_t boundApplyRow;
         float Ease(float start, float end, float t);
         // The three axes eased alike, x first. Inline, as every frame of a vector tween asks
         // for it: the selected curve's three-axis form is called without a stop between.

@@ -489,6 +489,26 @@ namespace TestBundle
 
     namespace
     {
+        using Operation = void (HashtableTween::*)();
+        // The apply operation of a bound row (the kinds' table is below).
+        Operation ApplyOperationOf(int32_t row);
+
+        // Out of line: a script's own delegate is rare, and its call would crowd the step.
+        [[gnu::noinline]] void InvokeApplyStep(HashtableTween& t)
+        {
+            if (t.applyStep)
+                t.applyStep->Invoke();
+        }
+        // Runs applyStep, as its Invoke does: while it is the delegate PrepareKind made, its
+        // operation is called without a stop at the delegate.
+        [[gnu::always_inline]] inline void RunApplyStep(HashtableTween& t)
+        {
+            if (t.boundStep && t.applyStep.raw() == t.boundStep.raw())
+                (t.*ApplyOperationOf(t.boundApplyRow))();
+            else
+                InvokeApplyStep(t);
+        }
+
         // A running tween steps while its progress has not reached the end it heads for,
         // then finishes the pass.
         void StepOrFinish(HashtableTween& t)
@@ -545,7 +565,6 @@ namespace TestBundle
     {
         // What the step reaches through this object's references, asked for together rather
         // than one miss after another as the step comes to each.
-        __builtin_prefetch(applyStep.raw());
         if (const char* values = static_cast<const char*>(vector3Values.raw()))
         {
             __builtin_prefetch(values);
@@ -554,8 +573,7 @@ namespace TestBundle
         __builtin_prefetch(cachedTransform.raw());
         if (stepKeysEntries)
             __builtin_prefetch(&stepKeysEntries->_version);
-        if (applyStep)
-            applyStep->Invoke();
+        RunApplyStep(*this);
         RefreshStepKeys();
         if (hasStepCallback)
             FireStepCallback();
@@ -584,8 +602,7 @@ namespace TestBundle
     {
         isRunning = false;
         progress = progress > 0.5f ? 1.0f : 0.0f;
-        if (applyStep)
-            applyStep->Invoke();
+        RunApplyStep(*this);
         if (TextIs(kind, u"custom"))
             FireStepCallback();
         if (repeatMode != RepeatMode::Once)
@@ -602,8 +619,7 @@ namespace TestBundle
         case RepeatMode::Restart:
             elapsed = 0.0f;
             progress = 0.0f;
-            if (applyStep)
-                applyStep->Invoke();
+            RunApplyStep(*this);
             StartCoroutine(u"RestartRoutine"_s);
             break;
         case RepeatMode::BackAndForth:
@@ -716,7 +732,6 @@ namespace TestBundle
 
     namespace
     {
-        using Operation = void (HashtableTween::*)();
         // One row a kind and variant: the preparation and the apply operation it binds. A
         // null variant matches any (blip); the waypoints row is chosen by its key.
         struct KindRow
@@ -752,6 +767,12 @@ namespace TestBundle
             {u"custom", u"tint", &HashtableTween::PrepareCustomTint, &HashtableTween::ApplyCustomTint},
             {u"custom", u"rectangle", &HashtableTween::PrepareCustomRectangle, &HashtableTween::ApplyCustomRectangle},
         };
+        // The bound row of a travel along waypoints, which no row names.
+        constexpr int32_t kWaypointsRow = int32_t(std::size(kKindRows));
+        Operation ApplyOperationOf(int32_t row)
+        {
+            return row >= 0 && row < kWaypointsRow ? kKindRows[row].apply : &HashtableTween::ApplyTravelWaypoints;
+        }
     } // namespace
 
     void HashtableTween::PrepareKind()
@@ -770,6 +791,8 @@ namespace TestBundle
             // A preparation that raises (a value of the wrong type) binds nothing.
             (this->*prepare)();
             applyStep = xk::MakeDelegate<StepAction>(this, apply);
+            boundStep = applyStep;
+            boundApplyRow = apply == row.apply ? int32_t(&row - kKindRows) : kWaypointsRow;
             return;
         }
     }

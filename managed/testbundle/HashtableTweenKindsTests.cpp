@@ -690,6 +690,43 @@ namespace hashtable_tween_kinds_tests
         }
     }
 
+    TEST_F(HashtableTweenKinds, EachStepRunsTheApplyStepTheTweenHoldsThen)
+    {
+        // The step calls the operation it bound itself only while applyStep is still the
+        // delegate it made; a script's own delegate, or none, is what runs instead.
+        Ref<GameObject> go = Make("mover");
+        HashtableTween::TravelTo(
+            go, Table({{"location", Box(Vector3(3, 0, 0))}, {"duration", Box(1.0f)}, {"easing", Linear()}}));
+        Frames(3);
+        Ref<HashtableTween> t = TweenOn(go);
+        ASSERT_TRUE(t && t->applyStep);
+        Ref<TestBundle::StepAction> bound = t->applyStep;
+        const Vector3 before = Position(go);
+        ASSERT_GT(before.x, 0.0f);
+
+        t->applyStep = nullptr;
+        Frames(3);
+        EXPECT_EQ(Position(go), before) << "no apply step, nothing applied";
+
+        const Vector3 scale = go->get_transform()->get_localScale();
+        t->applyStep = xk::MakeDelegate<TestBundle::StepAction>(t.get(), &HashtableTween::ApplyResize);
+        Frames(1);
+        EXPECT_EQ(Position(go), before) << "another operation runs instead of the travel";
+        EXPECT_NE(go->get_transform()->get_localScale(), scale);
+        EXPECT_EQ(go->get_transform()->get_localScale(), (*t->vector3Values)[2]);
+
+        // The same operation through a delegate of the script's own, then the bound one again.
+        t->applyStep = xk::MakeDelegate<TestBundle::StepAction>(t.get(), &HashtableTween::ApplyTravelGoal);
+        Frames(1);
+        const Vector3 through = Position(go);
+        EXPECT_GT(through.x, before.x);
+        EXPECT_EQ(through, (*t->vector3Values)[2]);
+        t->applyStep = bound;
+        Frames(1);
+        EXPECT_GT(Position(go).x, through.x);
+        EXPECT_EQ(Position(go), (*t->vector3Values)[2]);
+    }
+
     TEST_F(HashtableTweenKinds, PausingInTheDelayBeginsTheRestOfItAfterTheResume)
     {
         Ref<GameObject> go = Make("delayed");
