@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -499,5 +500,57 @@ TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
         EXPECT_EQ(row.lightOperation, s.light.fail);
         EXPECT_EQ(row.lightOperation, s.light.depthFail);
         EXPECT_EQ(row.lightReference, s.light.reference);
+    }
+}
+
+namespace
+{
+    class DeferredStereoInstancingTest : public LightingTest::Fixture
+    {
+    };
+} // namespace
+
+// Both eyes of an array in one instanced pass only where its unshadowed forms serve the scene:
+// a shadow map or a sun's screen-space mask is made for one view, and a shadow-mask light
+// reads a geometry-buffer target the instanced pass does not draw.
+TEST_F(DeferredStereoInstancingTest, OnlyUnshadowedLightsWithoutShadowMasksLetTheSlicesDrawInOnePass)
+{
+    struct Row
+    {
+        const char* name;
+        int type;
+        int shadows;
+        bool shadowMask;
+        bool instanced;
+    };
+    const Row rows[] = {
+        {"sun", kLightDirectional, kShadowNone, false, true},
+        {"lamp", kLightPoint, kShadowNone, false, true},
+        {"spot", kLightSpot, kShadowNone, false, true},
+        {"shadowed sun", kLightDirectional, kShadowHard, false, false},
+        {"shadowed spot", kLightSpot, kShadowSoft, false, false},
+        {"shadowed lamp", kLightPoint, kShadowHard, false, false},
+        {"shadow-mask lamp", kLightPoint, kShadowNone, true, false},
+    };
+    EXPECT_TRUE(DeferredShadingCanDrawStereoInstanced()) << "no light";
+    MakeLight("plain", kLightPoint);
+    for (const Row& row : rows)
+    {
+        Light* light = MakeLight(row.name, row.type);
+        light->SetShadowType(row.shadows);
+        if (row.shadowMask)
+        {
+            light->UnshareLightData();
+            LightBakingOutput& output = light->GetSharedLightData()->m_BakingOutput;
+            output.isBaked = true;
+            output.lightmapBakeMode.lightmapBakeType = kLightBakeMixed;
+            output.lightmapBakeMode.mixedLightingMode = 2;
+        }
+        EXPECT_EQ(row.instanced, DeferredShadingCanDrawStereoInstanced()) << row.name;
+        // The same light without its shadow or mask lets the slices draw in one pass again.
+        light->SetShadowType(kShadowNone);
+        light->UnshareLightData();
+        light->GetSharedLightData()->m_BakingOutput = LightBakingOutput();
+        EXPECT_TRUE(DeferredShadingCanDrawStereoInstanced()) << "after " << row.name;
     }
 }
