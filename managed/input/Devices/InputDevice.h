@@ -151,6 +151,14 @@ namespace KolviEngine::InputSystem
                                             uint32_t& offset) = 0;
     };
 
+    // Devices that update themselves: told before every update while they are added.
+    class IInputUpdateCallbackReceiver
+    {
+      public:
+        virtual ~IInputUpdateCallbackReceiver() = default;
+        virtual void OnDeviceUpdate() = 0;
+    };
+
     // Devices that take text.
     class ITextInputReceiver
     {
@@ -304,6 +312,8 @@ namespace KolviEngine::InputSystem
         std::vector<InputControl*> m_ChildrenForEachControl;
         // Every control below the device, owned here.
         std::vector<std::unique_ptr<InputControl>> m_OwnedControls;
+        // The manager's before-update listener calling its OnDeviceUpdate while it is added; 0 for none.
+        int32_t m_DeviceUpdateListener = 0;
     };
 
     enum class GamepadButton : int32_t

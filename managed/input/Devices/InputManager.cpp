@@ -485,6 +485,9 @@ namespace KolviEngine::InputSystem
         for (AvailableDevice& record : m_AvailableDevices)
             if (record.deviceId == added.m_DeviceId)
                 record.isRemoved = false;
+        auto* updating = dynamic_cast<IInputUpdateCallbackReceiver*>(&added);
+        if (updating != nullptr && added.m_DeviceUpdateListener == 0)
+            added.m_DeviceUpdateListener = AddBeforeUpdateListener([updating] { updating->OnDeviceUpdate(); });
         added.NotifyAdded();
         added.MakeCurrent();
         Notify(added, InputDeviceChange::Added);
@@ -503,6 +506,11 @@ namespace KolviEngine::InputSystem
         ReallocateStateBuffers(std::move(list));
         RemoveStateChangeMonitors(device);
         device.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
+        if (device.m_DeviceUpdateListener != 0)
+        {
+            RemoveUpdateListener(device.m_DeviceUpdateListener);
+            device.m_DeviceUpdateListener = 0;
+        }
         // The last device that wanted the pose of the frame about to render takes those
         // updates with it.
         if (device.updateBeforeRender() &&

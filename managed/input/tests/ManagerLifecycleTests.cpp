@@ -309,6 +309,44 @@ namespace input_manager_lifecycle_tests
         }
     }
 
+    // A device that beats by itself: each update it is told of, it flips its button.
+    class Metronome final : public InputDevice, public IInputUpdateCallbackReceiver
+    {
+      public:
+        void OnDeviceUpdate() override
+        {
+            ++beats;
+            const uint8_t state = beats % 2 == 1 ? 1 : 0;
+            manager()->WriteState(*this, 0, &state, sizeof(state), -1.0);
+        }
+        int32_t beats = 0;
+    };
+
+    TEST_F(ManagerLifecycle, ADeviceThatUpdatesItselfIsToldBeforeEachUpdateWhileItIsAdded)
+    {
+        InputControlClasses::Register("Metronome", [] { return std::unique_ptr<InputControl>(new Metronome); });
+        manager.layouts().RegisterLayout(
+            R"({"name":"Metronome","type":"Metronome","controls":[{"name":"beat","layout":"Button","format":"BIT"}]})");
+        auto& first = dynamic_cast<Metronome&>(manager.AddDevice("Metronome"));
+        auto& beat = dynamic_cast<ButtonControl&>(*first.TryGetChildControl("beat"));
+        InputEventBuffer events;
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_EQ(first.beats, 1);
+        EXPECT_TRUE(beat.isPressed()) << "its own write is the update's state";
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_EQ(first.beats, 2);
+        EXPECT_FALSE(beat.isPressed());
+
+        // Removed, it is told nothing more; another of its class is told from its first update.
+        manager.RemoveDevice(first);
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_EQ(first.beats, 2);
+        auto& second = dynamic_cast<Metronome&>(manager.AddDevice("Metronome"));
+        manager.Update(InputUpdateType::Dynamic, events);
+        EXPECT_EQ(second.beats, 1);
+        EXPECT_EQ(first.beats, 2);
+    }
+
     TEST_F(ManagerLifecycle, DevicesAreFoundByTheirIdsAsTheyComeAndGo)
     {
         // Runtime ids from the bottom, local ones from the top, enough to grow the table
