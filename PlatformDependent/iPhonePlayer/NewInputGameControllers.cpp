@@ -46,8 +46,14 @@ namespace iphone
         }
     } // namespace
 
+    // Owns its event node: closed when the entry goes.
     struct GameControllers::GameControllerEntry
     {
+        explicit GameControllerEntry(int descriptor) : fd(descriptor) {}
+        ~GameControllerEntry() { close(fd); }
+        GameControllerEntry(const GameControllerEntry&) = delete;
+        GameControllerEntry& operator=(const GameControllerEntry&) = delete;
+
         int fd = -1;
         std::string path;
         GameControllerCapabilities capabilities;
@@ -108,6 +114,8 @@ namespace iphone
         return snapshot;
     }
 
+    GameControllers::GameControllers() = default;
+
     GameControllers::~GameControllers()
     {
         Shutdown();
@@ -117,8 +125,9 @@ namespace iphone
                                            const std::string& path)
     {
         int32_t slot = 1;
-        while (slot <= kMaxControllers && std::any_of(m_Controllers.begin(), m_Controllers.end(),
-                                                      [&](const GameControllerEntry* c) { return c->slot == slot; }))
+        while (slot <= kMaxControllers &&
+               std::any_of(m_Controllers.begin(), m_Controllers.end(),
+                           [&](const std::unique_ptr<GameControllerEntry>& c) { return c->slot == slot; }))
             ++slot;
         if (slot > kMaxControllers)
         {
@@ -126,8 +135,7 @@ namespace iphone
             return 0;
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        auto* controller = new GameControllerEntry;
-        controller->fd = fd;
+        auto controller = std::make_unique<GameControllerEntry>(fd);
         controller->path = path;
         controller->capabilities = capabilities;
         controller->slot = slot;
@@ -139,18 +147,16 @@ namespace iphone
             description.product = capabilities.name.empty() ? "Unknown" : capabilities.name;
             controller->deviceId = int32_t(input->RegisterDeviceDescription(description, nullptr));
         }
-        m_Controllers.push_back(controller);
+        m_Controllers.push_back(std::move(controller));
         return slot;
     }
 
     void GameControllers::Remove(size_t index)
     {
-        GameControllerEntry* controller = m_Controllers[index];
-        if (controller->deviceId != 0)
+        const GameControllerEntry& controller = *m_Controllers[index];
+        if (controller.deviceId != 0)
             if (InputSystemState* input = GetInputSystemState())
-                input->RemoveDevice(controller->deviceId, -1.0);
-        close(controller->fd);
-        delete controller;
+                input->RemoveDevice(controller.deviceId, -1.0);
         m_Controllers.erase(m_Controllers.begin() + long(index));
     }
 
@@ -262,7 +268,7 @@ namespace iphone
                 continue;
             const std::string path = std::string("/dev/input/") + entry->d_name;
             if (std::any_of(m_Controllers.begin(), m_Controllers.end(),
-                            [&](const GameControllerEntry* c) { return c->path == path; }))
+                            [&](const std::unique_ptr<GameControllerEntry>& c) { return c->path == path; }))
                 continue;
             const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)
@@ -302,13 +308,7 @@ namespace iphone
 
     void GameControllers::Shutdown()
     {
-        while (!m_Controllers.empty())
-        {
-            GameControllerEntry* controller = m_Controllers.back();
-            close(controller->fd);
-            delete controller;
-            m_Controllers.pop_back();
-        }
+        m_Controllers.clear();
     }
 
     GameControllers& GetGameControllers()

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Services/GameControllersService.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ namespace iphone
     class GameControllers final : public GameControllersService
     {
       public:
+        GameControllers();
         ~GameControllers() override;
         // Opens the event nodes that are gamepads and not open yet.
         void Refresh() override;
@@ -75,7 +77,7 @@ namespace iphone
         struct GameControllerEntry;
         void Remove(size_t index);
         void Report(GameControllerEntry& controller);
-        std::vector<GameControllerEntry*> m_Controllers;
+        std::vector<std::unique_ptr<GameControllerEntry>> m_Controllers;
         bool m_RegistersDevices = false;
     };
 
