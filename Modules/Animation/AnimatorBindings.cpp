@@ -784,12 +784,16 @@ namespace ravelon
         {
             if (kind != kObjectEventDestroy || userData == nullptr || sender == nullptr)
                 return;
-            ForEachBoundCurve(*static_cast<::AnimatorBindings*>(userData),
+            ::AnimatorBindings& b = *static_cast<::AnimatorBindings*>(userData);
+            ForEachBoundCurve(b,
                               [sender](BoundCurve& bound)
                               {
                                   if (bound.targetObject == sender)
                                       bound = BoundCurve();
                               });
+            // The transform slots are taken again from the entries before the next write (no
+            // access version is 0).
+            b.accessVersion = 0;
         }
 
         uint64_t TrimDefaultConstantCurves(const AnimationSetBindings& set, const dynamic_array<TransformPath>& paths,

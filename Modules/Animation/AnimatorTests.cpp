@@ -3149,6 +3149,7 @@ namespace animator_tests
     {
         enum class Act
         {
+            kNothing,
             kLeafWeightHalved,
             kNextSideWeighted,
             kLayerMadeAdditive,
@@ -3177,6 +3178,19 @@ namespace animator_tests
         standing->GetClipList() = {PPtr<AnimationClip>(slide), PPtr<AnimationClip>(up)};
         standing->SetControllerConstant(constant, 0);
         standing->AwakeFromLoad(kDefaultAwakeFromLoad);
+        // The same with Idle's clip firing events: the state pass then runs them on the main
+        // thread between the walk and the pose.
+        AnimationClip* marked = MovingClip("Marked", {"Panel"});
+        AnimationEvent quarter, threeQuarters;
+        quarter.time = 0.25f;
+        quarter.functionName = "Quarter";
+        threeQuarters.time = 0.75f;
+        threeQuarters.functionName = "ThreeQuarters";
+        marked->SetEvents({quarter, threeQuarters});
+        AnimatorController* firing = Produce<AnimatorController>("Firing");
+        firing->GetClipList() = {PPtr<AnimationClip>(marked), PPtr<AnimationClip>(up)};
+        firing->SetControllerConstant(constant, 0);
+        firing->AwakeFromLoad(kDefaultAwakeFromLoad);
 
         struct Case
         {
@@ -3197,6 +3211,8 @@ namespace animator_tests
             {"Play of another state", standing, Act::kPlayShown, false, true},
             {"rebound", standing, Act::kRebind, false, true},
             {"a trigger's cross-fade into a state without transitions", controller, Act::kShowTrigger, false, false},
+            {"clip events, nothing changed", firing, Act::kNothing, false, true},
+            {"clip events, the leaf's weight halved", firing, Act::kLeafWeightHalved, true, true},
         };
         constexpr int kFrames = 12;
         constexpr int kActFrame = 4;
@@ -3214,6 +3230,8 @@ namespace animator_tests
             AnimationBlendTreePlayable* tree = mixer->GetSideBlendTree(kStateMachineCurrentSide);
             switch (what)
             {
+            case Act::kNothing:
+                break;
             case Act::kLeafWeightHalved:
                 tree->SetInputWeight(0, 0.5f);
                 break;
@@ -3248,6 +3266,7 @@ namespace animator_tests
             std::vector<Shot> frames;
             if (animator == nullptr)
                 return frames;
+            EXPECT_EQ(animator->HasEvents(), c.controller == firing);
             for (int k = 0; k < kFrames; ++k)
             {
                 const AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
@@ -3287,7 +3306,7 @@ namespace animator_tests
                 keptBefore = keptBefore || (int(k) < kActFrame && flat[k].flat == 1u && !flat[k].searched);
                 keptAfter = keptAfter || (int(k) > kActFrame && flat[k].flat == 1u && !flat[k].searched);
             }
-            EXPECT_TRUE(flat[kActFrame].searched) << "the change is seen in the frame it is made";
+            EXPECT_EQ(flat[kActFrame].searched, c.act != Act::kNothing) << "a change is seen in the frame it is made";
             EXPECT_EQ(keptBefore, c.keptBefore);
             EXPECT_TRUE(keptAfter);
         }
