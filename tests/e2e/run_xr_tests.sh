@@ -351,15 +351,20 @@ green "$WORK/eyes-deferred-array/eye-right.png" 120 115 || fail "deferred: no la
 # neither reaching the near plane, so each is drawn as its volume, marked in the stencil
 # first): every geometry, marking, light and final draw takes both slices with two
 # instances, each eye through its own matrices. The eyes equal the eyes drawn a pass each,
-# and each lamp lies further right in the left eye than in the right.
+# and each lamp lies further right in the left eye than in the right; with a high dynamic
+# range target (the light buffer is the target, no final pass) as well.
 export TESTXR_EYE_SKEW=0.3
-for path in "separate XRDeferredVolumesBundle" "array XRDeferredVolumesArrayBundle"; do
+for path in "separate XRDeferredVolumesBundle" "array XRDeferredVolumesArrayBundle" \
+    "hdr-separate XRDeferredVolumesHDRBundle" "hdr-array XRDeferredVolumesHDRArrayBundle"; do
     read -r layout bundle <<<"$path"
-    eyes="$WORK/eyes-volumes-$layout"
+    layout=${layout#hdr-} kind=${path%%-*}
+    [ "$kind" = hdr ] || kind=ldr
+    name=volumes-$layout
+    [ "$kind" = ldr ] || name=volumes-hdr-$layout
+    eyes="$WORK/eyes-$name"
     rm -rf "$eyes" && mkdir -p "$eyes"
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
-    if run "volumes-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-volumes-$layout" --frames 8 \
-        --screen 160x90@1; then
+    if run "$name" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-$name" --frames 8 --screen 160x90@1; then
         expect_line "errors=0"
         expect_no_line "Error on graphics thread"
         expect_line "[XR] TestXR display wrote the eyes of submitted frame"
@@ -368,15 +373,15 @@ for path in "separate XRDeferredVolumesBundle" "array XRDeferredVolumesArrayBund
         else
             expect_no_line "Stereo cameras draw both eyes in one pass"
         fi
-        # The red lamp's and the blue lamp's middles, and a quad neither reaches.
-        probe "volumes-$layout left eye" "$eyes/eye-left.png" "118 88=145 81 74" "200 156=87 92 122" \
-            "240 40=75 67 60"
-        probe "volumes-$layout right eye" "$eyes/eye-right.png" "46 90=151 83 76" "121 156=87 93 123" \
-            "200 200=75 67 60"
+        # The red lamp's and the blue lamp's middles, and a quad neither reaches (the low
+        # dynamic range buffer's encoding rounds two of them one lower).
+        if [ "$kind" = ldr ]; then red="145 81 74" plain="75 67 60"; else red="146 82 74" plain="75 68 60"; fi
+        probe "$name left eye" "$eyes/eye-left.png" "118 88=$red" "200 156=87 92 122" "240 40=$plain"
+        probe "$name right eye" "$eyes/eye-right.png" "46 90=151 83 76" "121 156=87 93 123" "200 200=$plain"
         if [ "$layout" = array ]; then
             for eye in left right; do
-                n=$(differing "$WORK/eyes-volumes-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
-                [ "$n" -eq 0 ] || fail "volumes-array: the $eye eye differs from the separate one at $n points"
+                n=$(differing "$WORK/eyes-${name%array}separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
+                [ "$n" -eq 0 ] || fail "$name: the $eye eye differs from the separate one at $n points"
             done
         fi
     fi
