@@ -219,16 +219,30 @@ bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, 
     return true;
 }
 
+namespace
+{
+    // No probe: infinite boxes, no texture, decode (1, 1, 0, 0), full blend; every byte set,
+    // padding zero, so records compare by their bytes.
+    ReflectionProbeSamples MakeNoProbeSamples()
+    {
+        ReflectionProbeSamples samples;
+        std::memset(&samples, 0, sizeof(samples));
+        const float infinity = std::numeric_limits<float>::infinity();
+        for (ReflectionProbeSample& sample : samples.samples)
+        {
+            sample.boxExtents = Vector3f(infinity, infinity, infinity);
+            ReflectionProbes::PackSamplingValues(0, Vector4f(1, 1, 0, 0), sample.samplingValues);
+        }
+        samples.blendFactor = 1.0f;
+        return samples;
+    }
+} // namespace
+
 ForwardReflection::ForwardReflection()
 {
-    std::memset(&samples, 0, sizeof(samples));
-    const float infinity = std::numeric_limits<float>::infinity();
-    for (ReflectionProbeSample& sample : samples.samples)
-    {
-        sample.boxExtents = Vector3f(infinity, infinity, infinity);
-        ReflectionProbes::PackSamplingValues(0, Vector4f(1, 1, 0, 0), sample.samplingValues);
-    }
-    samples.blendFactor = 1.0f;
+    // Made once: a pass makes one record per object.
+    static const ReflectionProbeSamples kNoProbe = MakeNoProbeSamples();
+    std::memcpy(&samples, &kNoProbe, sizeof(samples));
 }
 
 bool ForwardReflection::operator==(const ForwardReflection& o) const

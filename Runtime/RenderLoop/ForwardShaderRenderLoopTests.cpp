@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Lighting/ForwardLightList.h"
 #include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,11 +26,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
 
 using namespace renderlooptest;
+
+// Every object without a probe gets the same record, byte for byte (draws compare records by
+// their bytes to share a probe setup): infinite boxes, no texture, decode (1, 1, 0, 0), whole
+// blend. A record changed after it was made does not change the next one.
+TEST(ForwardReflectionTest, ObjectsWithoutProbesGetTheSameNoProbeRecord)
+{
+    ForwardReflection changed;
+    changed.samples.blendFactor = 0.25f;
+    changed.samples.samples[1].boxExtents = Vector3f(1, 2, 3);
+    const ForwardReflection a, b;
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == changed);
+    EXPECT_EQ(1.0f, a.samples.blendFactor);
+    for (const ReflectionProbeSample& sample : a.samples.samples)
+    {
+        EXPECT_TRUE(std::isinf(sample.boxExtents.x) && std::isinf(sample.boxExtents.y) &&
+                    std::isinf(sample.boxExtents.z));
+        EXPECT_EQ(0, ReflectionProbes::SampledTexture(sample.samplingValues));
+        EXPECT_EQ(1.0f, sample.samplingValues[1]);
+        EXPECT_EQ(1.0f, sample.samplingValues[2]);
+        EXPECT_EQ(0.0f, sample.samplingValues[3]);
+        EXPECT_EQ(0.0f, sample.samplingValues[4]);
+    }
+}
 
 TEST(ForwardPassUsableTest, PassesServeTheObjectsLighting)
 {
