@@ -558,7 +558,7 @@ namespace KolviEngine::InputSystem
         return maps[size_t(mapIndex)]->m_Actions[size_t(actionIndex - mapIndices[size_t(mapIndex)].actionStartIndex)];
     }
 
-    InputAction* InputActionState::GetActionOfBinding(int32_t bindingIndex) const
+    InputAction* InputActionState::GetActionOrNull(int32_t bindingIndex) const
     {
         if (bindingIndex < 0 || size_t(bindingIndex) >= bindingStates.size())
             return nullptr;
@@ -1551,7 +1551,7 @@ namespace KolviEngine::InputSystem
 
     InputAction* InputInteractionContext::action() const
     {
-        return m_State->GetActionOfBinding(m_TriggerState.bindingIndex);
+        return m_State->GetActionOrNull(m_TriggerState);
     }
     InputControl* InputInteractionContext::control() const
     {

@@ -249,7 +249,14 @@ namespace KolviEngine::InputSystem
             return actionStates[size_t(action.m_StateActionIndex)];
         }
         // The action the binding belongs to; none for a binding without one (or no such binding).
-        InputAction* GetActionOfBinding(int32_t bindingIndex) const;
+        InputAction* GetActionOrNull(int32_t bindingIndex) const;
+        // The same for the trigger's binding.
+        InputAction* GetActionOrNull(const TriggerState& trigger) const
+        {
+            return GetActionOrNull(trigger.bindingIndex);
+        }
+        // The name the typed reads' failures know it by.
+        InputAction* GetActionOfBinding(int32_t bindingIndex) const { return GetActionOrNull(bindingIndex); }
         const InputBinding& GetBinding(int32_t bindingIndex) const;
         // The trigger's control and interaction; none for an index of -1.
         InputControl* GetControl(const TriggerState& trigger) const
