@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "platform/hostkit/X11Calls.h"
 #endif
 
 namespace hk
@@ -382,6 +384,12 @@ namespace hk
 
     std::optional<std::string> RunPathDialog(const PathDialogRequest& request)
     {
+        std::string why;
+        if (!x11::Load(why))
+        {
+            LogLine("hostkit: no X library for the dialog \"%s\" (%s); cancelled", request.title.c_str(), why.c_str());
+            return std::nullopt;
+        }
         // A connection of its own: the main window's events wait in the host's queue.
         ::Display* dpy = XOpenDisplay(nullptr);
         if (!dpy)

@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+
+#include "platform/hostkit/X11Calls.h"
 #endif
 
 namespace hk
@@ -37,6 +39,12 @@ namespace hk
     {
         if (w <= 0 || h <= 0)
             return nullptr;
+        std::string why;
+        if (!x11::Load(why))
+        {
+            LogLine("hostkit: cannot open a window without the X library: %s", why.c_str());
+            return nullptr;
+        }
         ::Display* dpy = XOpenDisplay(nullptr);
         if (!dpy)
         {
