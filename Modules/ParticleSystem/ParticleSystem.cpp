@@ -190,7 +190,9 @@ void ParticleSystemUpdateData::Reset()
     flags = 0;
     gravity = Vector3f(0.0f, 0.0f, 0.0f);
     fixedDeltaTime = 0.02f;
+    fixedUnscaledDeltaTime = 0.02f;
     maximumParticleTimestep = 0.03f;
+    worldPlaying = false;
     subEmitters.clear();
     std::fill(std::begin(subEmitterCounts), std::end(subEmitterCounts), 0);
     std::fill(std::begin(subEmitterStart), std::end(subEmitterStart), 0);
@@ -1793,9 +1795,12 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
 }
 
 void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,
-                                    const EmitOverrides& inherited)
+                                    const EmitOverrides& inherited, const SubEmissionCatchUp& catchUp)
 {
     if (count <= 0)
+        return;
+    // Particles born that long ago in play would already be dead.
+    if (catchUp.worldPlaying && catchUp.time >= m_Modules->initial.startLifetime.GetScalar())
         return;
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
@@ -1836,8 +1841,70 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
     }
+    n = CatchUpNewParticles(first, n, catchUp);
     CompactNewParticles(p, first, oldCount, n);
     state.proceduralBroken = true;
+}
+
+SubEmissionCatchUp ParticleSystem::CatchUpForSubEmitters(const ParticleSystemUpdateData& data) const
+{
+    SubEmissionCatchUp c;
+    c.time = m_State->accumulatedTime;
+    c.worldPlaying = data.worldPlaying;
+    c.exactStepping = (data.flags & kParticleUpdateExactStepping) != 0;
+    c.fixedDeltaTime = data.fixedDeltaTime;
+    c.fixedUnscaledDeltaTime = data.fixedUnscaledDeltaTime;
+    c.worldGravity = m_State->particleToWorld.MultiplyVector3(data.gravity);
+    return c;
+}
+
+size_t ParticleSystem::CatchUpNewParticles(size_t first, size_t n, const SubEmissionCatchUp& catchUp)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    ParticleSystemState& state = *m_State;
+    const float duration = ro.lengthInSec;
+    // The parent's time still to catch up is stepped in fixed steps, coarser ones for a long
+    // catch-up, as the parent's own steps are.
+    float w = catchUp.time;
+    float step = !catchUp.worldPlaying ? 0.02f
+                 : ro.useUnscaledTime  ? catchUp.fixedUnscaledDeltaTime
+                                       : catchUp.fixedDeltaTime;
+    if (!catchUp.exactStepping)
+    {
+        if (w > 10.0f && step <= 1.0f)
+            step = std::min(duration, 1.0f);
+        else if (w > 5.0f && step <= 0.2f)
+            step = std::min(duration, 0.2f);
+    }
+    const bool perStepSizes = NeedsPerStepSizes();
+    size_t remaining = n;
+    if (step > 0.0001f && w >= step)
+    {
+        ParticleStepSettings settings;
+        settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
+        settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
+        settings.ringBufferLoopRange = ro.ringBufferLoopRange;
+        settings.ringBufferCursor = &state.ringBufferCursor;
+        const Vector3f gravity = state.worldToParticle.MultiplyVector3(catchUp.worldGravity);
+        const ExternalForceList noForces;
+        const float t = std::clamp(state.cycleTime / duration, 0.0f, 1.0f);
+        // The new particles are the buffer's last ones: a kill fills its slot from among them.
+        while (w >= step && p.array_size() > 0 && remaining > 0)
+        {
+            const size_t end = first + remaining;
+            if (m_Modules->initial.GetEnabled())
+                m_Modules->initial.Update(p, first, end, gravity, t, step);
+            UpdateModuleVelocities(p, first, end, step, noForces);
+            StepParticles(p, settings, first, end, &remaining, step);
+            if (perStepSizes)
+                UpdateSizes(p, first, first + remaining);
+            w -= step;
+        }
+    }
+    if (!perStepSizes)
+        UpdateSizes(p, first, first + remaining);
+    return remaining;
 }
 
 void ParticleSystem::OrientShapeAlongEvent(const Vector3f& worldVelocity, ShapeEmitContext& context) const
@@ -1884,6 +1951,7 @@ void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, siz
     if (births <= 0 || first >= end)
         return;
     p.SetAccumulatorCount(births);
+    const SubEmissionCatchUp catchUp = CatchUpForSubEmitters(data);
     for (int32_t entry = 0; entry < births; ++entry)
     {
         const SubEmitterRecord& record = data.subEmitters[size_t(start + entry)];
@@ -1931,7 +1999,8 @@ void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, siz
             if (entry < 2)
                 p.emitAccumulator[entry][i] = random.accumulator;
             if (count > 0)
-                sub.EmitFromParent(position, velocity, count, InheritSubEmitterProperties(record.properties, i, n));
+                sub.EmitFromParent(position, velocity, count, InheritSubEmitterProperties(record.properties, i, n),
+                                   catchUp);
         }
     }
 }
@@ -1999,7 +2068,8 @@ void ParticleSystem::TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitte
         random.Seed(m_State->emission.random[0] + seed);
         const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], progress);
         record.system->EmitFromParent(position, velocity, count,
-                                      InheritSubEmitterProperties(record.properties, i, progress));
+                                      InheritSubEmitterProperties(record.properties, i, progress),
+                                      CatchUpForSubEmitters(data));
     }
 }
 
@@ -2032,6 +2102,12 @@ void ParticleSystem::CollectMainThreadSubEmitters(ParticleSystemUpdateData& data
     if (!m_Modules->sub.GetEnabled())
         return;
     m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);
+    data.worldPlaying = ::IsPlaying();
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        data.fixedDeltaTime = time->GetFixedDeltaTime();
+        data.fixedUnscaledDeltaTime = time->GetFixedUnscaledDeltaTime();
+    }
     int32_t start = 0;
     for (int t = 0; t < int(SubEmitterType::Count); ++t)
     {

@@ -328,6 +328,18 @@ struct ScriptingEmitParams
 static_assert(sizeof(ScriptingEmitParams) == 140, "the managed emission parameters are 140 bytes");
 
 // The work record of one system's update: made on the main thread, consumed by the job.
+// How a sub-emission catches up: the simulated time its parent's step has still to consume,
+// and the time values of the parent's record that step it.
+struct SubEmissionCatchUp
+{
+    float time = 0.0f;
+    bool worldPlaying = false;
+    bool exactStepping = false;
+    float fixedDeltaTime = 0.02f;
+    float fixedUnscaledDeltaTime = 0.02f;
+    Vector3f worldGravity{0.0f, 0.0f, 0.0f};
+};
+
 struct ParticleSystemUpdateData
 {
     ParticleSystem* system = nullptr;
@@ -337,7 +349,10 @@ struct ParticleSystemUpdateData
     Vector3f gravity{0.0f, 0.0f, 0.0f};
     // Time manager values the job reads.
     float fixedDeltaTime = 0.02f;
+    float fixedUnscaledDeltaTime = 0.02f;
     float maximumParticleTimestep = 0.03f;
+    // Whether the world played when the record was made; a sub-emission's catch-up reads it.
+    bool worldPlaying = false;
     // The usable sub-emitters, grouped by type: those of type t start at subEmitterStart[t].
     std::vector<SubEmitterRecord> subEmitters;
     int32_t subEmitterCounts[int(SubEmitterType::Count)] = {};
@@ -661,8 +676,15 @@ class ParticleSystem : public Kolvi::Component
     void OrientShapeAlongEvent(const Vector3f& worldVelocity, ShapeEmitContext& context) const;
     // Emits count particles born at a world position moving with a world velocity (the
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
+    // Nothing in play mode when the catch-up time has outlived the start lifetime; otherwise
+    // the new particles are stepped through the catch-up time.
     void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,
-                        const EmitOverrides& inherited);
+                        const EmitOverrides& inherited, const SubEmissionCatchUp& catchUp);
+    // The catch-up this system's current step hands the sub-emissions it fires.
+    SubEmissionCatchUp CatchUpForSubEmitters(const ParticleSystemUpdateData& data) const;
+    // Steps the new particles [first, first + n) through the catch-up time; returns how many
+    // are still alive (the dead ones leave the end of the buffer).
+    size_t CatchUpNewParticles(size_t first, size_t n, const SubEmissionCatchUp& catchUp);
     // What particle i hands its sub-emitter's particles for the SubEmitterProperties bits:
     // its colour, start size, rotation and axis, the fraction of its life left, and
     // `progress` (its normalised age) as the time the sub-emitter evaluates its start curves.

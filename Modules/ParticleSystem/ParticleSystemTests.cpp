@@ -1534,6 +1534,139 @@ namespace particle_system_tests
         }
     }
 
+    // A sub-emission made while its parent still has simulated time to catch up steps its new
+    // particles through that time (fixed 0.02 s steps, 0.2 s past 5 s, 1 s past 10 s, unless
+    // exact), and in play it emits nothing once that time outlives the sub-emitter's particles.
+    // The sub-emitter runs at speed 0, so its own update ages nothing: the ages are the
+    // catch-up alone. The parent is born at the end of its first step and fires in a later one.
+    TEST_F(ParticleSystemFixture, SubEmissionsCatchUpTheirParentsRemainingTime)
+    {
+        struct Case
+        {
+            const char* name;
+            SubEmitterType kind;
+            float frame;       // the parent's frame; cut into steps of at most 0.03 s
+            uint32_t simulate; // instead of frames, one Simulate with these options
+            bool worldPlays;
+            float parentLifetime;
+            float subLifetime;
+            size_t count;         // the sub-emitter's particles after the event
+            float oldest, newest; // their ages in seconds
+        };
+        const uint32_t restart = kParticleSimulateRestart;
+        const uint32_t exact = kParticleSimulateRestart | kParticleSimulateExactStepping;
+        const Case cases[] = {
+            // Death in the step after three (0.01: nothing left; 0.025: 0.025 left).
+            {"death, 0.01 s frames", SubEmitterType::Death, 0.01f, 0, true, 0.045f, 100.0f, 1, 0.0f, 0.0f},
+            {"death, 0.025 s frames", SubEmitterType::Death, 0.025f, 0, true, 0.045f, 100.0f, 1, 0.02f, 0.02f},
+            // Four steps of 0.025 s; the death in the third leaves 0.05 s.
+            {"death, a 0.1 s frame", SubEmitterType::Death, 0.1f, 0, true, 0.045f, 100.0f, 1, 0.04f, 0.04f},
+            // Past 5 s the parent steps 0.2 s too: the death in its second step leaves 5.8 s,
+            // caught up in 0.2 s steps.
+            {"death, a 6 s frame", SubEmitterType::Death, 6.0f, 0, true, 0.045f, 100.0f, 1, 5.8f, 5.8f},
+            // Past 10 s, 1 s steps: the death in the second leaves 11 s, caught up in 1 s steps.
+            {"death, a 12 s frame", SubEmitterType::Death, 12.0f, 0, true, 0.045f, 100.0f, 1, 11.0f, 11.0f},
+            // Simulated alike: 5.8 s left; exactly, in 0.03 s steps, the death in the fourth
+            // leaves 5.91 s, caught up in 0.02 s steps.
+            {"death, a 6 s simulation", SubEmitterType::Death, 6.0f, restart, true, 0.075f, 100.0f, 1, 5.8f, 5.8f},
+            {"death, a 6 s exact simulation", SubEmitterType::Death, 6.0f, exact, true, 0.075f, 100.0f, 1, 5.9f, 5.9f},
+            // 0.05 s left outlives 0.045 s particles: none in play; outside it they are made
+            // and aged, and those the catch-up outlives die in it.
+            {"death, in play, outlived", SubEmitterType::Death, 0.1f, 0, true, 0.045f, 0.045f, 0, 0.0f, 0.0f},
+            {"death, outside play", SubEmitterType::Death, 0.1f, 0, false, 0.045f, 0.045f, 1, 0.04f, 0.04f},
+            {"death, outside play, dying in the catch-up", SubEmitterType::Death, 0.1f, 0, false, 0.045f, 0.03f, 0,
+             0.0f, 0.0f},
+            // The drop meets the floor in the second 0.025 s step: 0.075 s left.
+            {"collision, a 0.1 s frame", SubEmitterType::Collision, 0.1f, 0, true, 10.0f, 100.0f, 1, 0.06f, 0.06f},
+            // Births in steps two to four (24 or 25 each) leave 0.075, 0.05 and 0.025 s.
+            {"birth, a 0.1 s frame", SubEmitterType::Birth, 0.1f, 0, true, 10.0f, 100.0f, 74, 0.06f, 0.02f},
+            {"birth, 0.01 s frames", SubEmitterType::Birth, 0.01f, 0, true, 10.0f, 100.0f, 10, 0.0f, 0.0f},
+        };
+        Transform* floor = Make("CatchUpFloor");
+        floor->SetPosition(Vector3f(0.0f, -0.05f, 0.0f));
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            ParticleSystem* sub = MakeSystem(("CatchUpSub" + tag).c_str(),
+                                             [&](ParticleSystem& s)
+                                             {
+                                                 NoBursts(s);
+                                                 if (c.kind == SubEmitterType::Birth)
+                                                     Rate(s, 1000);
+                                                 else
+                                                 {
+                                                     Rate(s, 0);
+                                                     Burst(s, 0.0f, 1);
+                                                 }
+                                                 s.GetReadOnlyState().simulationSpeed = 0.0f;
+                                                 InitialModule& initial = s.GetModules().initial;
+                                                 initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                 initial.startLifetime.Reset(MinMaxCurveMode::Constant, c.subLifetime);
+                                                 initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                 s.GetModules().shape.SetEnabled(false);
+                                             });
+            ParticleSystem* parent =
+                MakeSystem(("CatchUpParent" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 1);
+                               // One parent particle, even over a long frame.
+                               s.GetReadOnlyState().looping = false;
+                               s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                               InitialModule& initial = s.GetModules().initial;
+                               initial.startSpeed.Reset(MinMaxCurveMode::Constant,
+                                                        c.kind == SubEmitterType::Collision ? 3.0f : 0.0f);
+                               initial.startLifetime.Reset(MinMaxCurveMode::Constant, c.parentLifetime);
+                               initial.startSize.Reset(MinMaxCurveMode::Constant, 0.01f);
+                               initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                               s.GetModules().shape.SetEnabled(false);
+                               if (c.kind == SubEmitterType::Collision)
+                               {
+                                   CollisionModule& collision = s.GetModules().collision;
+                                   collision.enabled = true;
+                                   collision.planes[0] = floor;
+                                   collision.minKillSpeed = 1000.0f;
+                               }
+                               AddSubEmitter(s, *sub, c.kind);
+                           });
+            // The drop falls straight down (the emitter's z turned to -y).
+            parent->GetGameObject().GetComponent<Transform>().SetRotation(
+                AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
+            sub->Clear();
+            SetIsPlaying(c.worldPlays);
+            if (c.simulate != 0)
+                parent->Simulate(c.frame, c.simulate);
+            else
+            {
+                // Until the sub-emitter has particles or the parent has fired its last event.
+                for (int frame = 0; frame < 20; ++frame)
+                {
+                    Frame(c.frame);
+                    if (sub->GetParticleCount() > 0 || parent->GetParticleCount() == 0)
+                        break;
+                }
+            }
+            SetIsPlaying(true);
+            const ParticleSystemParticles& p = sub->GetParticles();
+            EXPECT_EQ(c.count, p.array_size());
+            if (c.count == 0 || p.array_size() == 0)
+                continue;
+            float oldest = 0.0f, newest = std::numeric_limits<float>::max();
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                const float age = p.agePercent[i] * 0.01f / p.invStartLifetime[i];
+                oldest = std::max(oldest, age);
+                newest = std::min(newest, age);
+            }
+            EXPECT_NEAR(c.oldest, oldest, 1e-3f);
+            EXPECT_NEAR(c.newest, newest, 1e-3f);
+        }
+    }
+
     // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
     // breaks in two (each child carries its parent's seed) and the doubled reserve past the
     // two strips is zeroed; unsplit, the six children make one ribbon as before.

@@ -4,6 +4,7 @@
 
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -79,8 +80,10 @@ namespace
         if (TimeManager* time = GetTimeManagerPtr())
         {
             data->fixedDeltaTime = time->GetFixedDeltaTime();
+            data->fixedUnscaledDeltaTime = time->GetFixedUnscaledDeltaTime();
             data->maximumParticleTimestep = time->GetMaximumParticleTimestep();
         }
+        data->worldPlaying = ::IsPlaying();
         return data;
     }
 
