@@ -193,7 +193,7 @@ namespace
 
     // The shader's SH vectors: none for vertex-lit passes, the instance's for mode 5.
     void WriteSHConstants(ForwardLightList& out, const ForwardLightChoice& choice, const ForwardRendererData& renderer,
-                          bool vertexLit, uint32_t mode)
+                          const ForwardLightSettings& settings, bool vertexLit, uint32_t mode)
     {
         if (vertexLit)
             for (Vector4f& v : out.shConstants)
@@ -204,6 +204,9 @@ namespace
                 out.shConstants[i] =
                     renderer.instanceSHConstants != nullptr ? renderer.instanceSHConstants[i] : Vector4f(0, 0, 0, 0);
         }
+        else if (settings.ambientSHConstants != nullptr &&
+                 std::memcmp(&choice.sh, &settings.ambientSH, sizeof(SphericalHarmonicsL2)) == 0)
+            std::memcpy(out.shConstants, settings.ambientSHConstants, sizeof(out.shConstants));
         else
             SHGetShaderConstants(choice.sh, out.shConstants);
     }
@@ -291,7 +294,7 @@ size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* s
         lights[i] = i < 64 ? choice.pixelLights[i] : choice.extraPixelLights[size_t(i - 64)];
     for (int i = 0; i < choice.vertexCount; ++i)
         lights[choice.pixelCount + i] = choice.vertexLights[i];
-    WriteSHConstants(out, choice, renderer, vertexLit, mode);
+    WriteSHConstants(out, choice, renderer, settings, vertexLit, mode);
     WriteOcclusion(out, sheet, renderer, settings, mode, occlusionBias);
     return offset;
 }

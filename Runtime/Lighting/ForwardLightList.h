@@ -43,6 +43,10 @@ struct ForwardLightSettings
     uint32_t flags = 0;
     int pixelLightLimit = 4;
     SphericalHarmonicsL2 ambientSH;
+    // Optional: ambientSH's shader vectors (SHGetShaderConstants), made once by the caller for
+    // every list it builds with these settings, and valid only while ambientSH is unchanged.
+    // A list whose SH is the ambient alone takes them instead of converting it again.
+    const Vector4f* ambientSHConstants = nullptr;
     uint8_t ambientFlags = 0; // bit 1: light-probe occlusion data exists
 };
 

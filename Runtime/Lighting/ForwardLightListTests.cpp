@@ -1,7 +1,9 @@
 #include "Runtime/Lighting/ForwardLightList.h"
 #include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -341,4 +343,56 @@ TEST_F(ForwardLightListTest, ProbeOcclusionIsReadPerChannelWithTheBias)
     EXPECT_NEAR(list.mainLightOcclusion, 0.8f, 1e-6f);
     ASSERT_EQ(list.pixelLightCount, 1u);
     EXPECT_EQ(list.GetLightOcclusion()[0], 1.0f);
+}
+
+// The caller's ready-made vectors of the ambient SH are taken exactly when an object's SH is
+// the ambient alone; a light or probe added to it, a vertex-lit list and explicit constants
+// convert or write their own. (The ready-made vectors here are marked, so taking them shows.)
+TEST_F(ForwardLightListTest, ReadyMadeAmbientVectorsServeOnlyListsLitByTheAmbientAlone)
+{
+    // A directional light that is not important goes to the SH.
+    Frame({"D", "D?"}, true);
+    SphericalHarmonicsL2 probe;
+    SHAddAmbient(probe, ColorRGBAf(0.1f, 0.0f, 0.3f, 1.0f));
+    Vector4f marked[7];
+    for (Vector4f& v : marked)
+        v = Vector4f(42, 42, 42, 42);
+    const std::vector<LightScore> notImportant = {{1, 10}};
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        bool withPointLight;
+        bool withProbe;
+        bool takesReadyMade;
+    } cases[] = {
+        {"the ambient alone", 0, false, false, true},
+        {"a light added to the SH", 0, true, false, false},
+        {"a probe added to the SH", 2u << kForwardModeShift, false, true, false},
+        {"vertex-lit", kForwardVertexLit, false, false, false},
+        {"explicit constants", 5u << kForwardModeShift, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        ForwardLightSettings settings;
+        settings.flags = c.flags;
+        SHAddAmbient(settings.ambientSH, ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
+        renderer.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        renderer.probeSH = c.withProbe ? &probe : nullptr;
+        const LightScore* sorted = c.withPointLight ? notImportant.data() : nullptr;
+        const size_t count = c.withPointLight ? notImportant.size() : 0;
+        const size_t plain =
+            BuildForwardLightList(buffer, sorted, count, active, renderer, nullptr, false, settings, 0);
+        settings.ambientSHConstants = marked;
+        const size_t ready =
+            BuildForwardLightList(buffer, sorted, count, active, renderer, nullptr, false, settings, 0);
+        const ForwardLightList& a = GetForwardLightList(buffer, plain);
+        const ForwardLightList& b = GetForwardLightList(buffer, ready);
+        if (c.takesReadyMade)
+            EXPECT_EQ(0, std::memcmp(b.shConstants, marked, sizeof(marked))) << c.what;
+        else
+            EXPECT_EQ(0, std::memcmp(a.shConstants, b.shConstants, sizeof(a.shConstants))) << c.what;
+        EXPECT_NE(0, std::memcmp(a.shConstants, marked, sizeof(marked))) << c.what;
+    }
+    renderer.probeSH = nullptr;
 }

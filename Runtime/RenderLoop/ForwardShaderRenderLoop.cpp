@@ -19,6 +19,7 @@
 #include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
@@ -357,6 +358,9 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     SetupProbeContext(probes);
     int probeCell = 0;
     lightSettings.ambientSH = probes.ambientProbe;
+    Vector4f ambientConstants[7];
+    SHGetShaderConstants(lightSettings.ambientSH, ambientConstants);
+    lightSettings.ambientSHConstants = ambientConstants;
     if (probes.lightProbes != nullptr && probes.lightProbes->HasOcclusion())
         lightSettings.ambientFlags |= 2u;
 
