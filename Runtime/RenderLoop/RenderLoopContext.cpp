@@ -245,6 +245,10 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
     if (context.nodeQueue == nullptr)
         return;
     RenderNodeQueue& queue = *context.nodeQueue;
+    // Room for a record per node in either list up front: growing a list of a thousand
+    // records copies it about ten times.
+    context.opaque.reserve(queue.GetNodeCount());
+    context.transparent.reserve(queue.GetNodeCount());
     for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
     {
         const RenderNode& node = queue.GetNode(n);
