@@ -2095,6 +2095,12 @@ void ParticleSystem::FinishUpdateOnMainThread(float dt)
     SendCollisionMessages();
     if (m_Modules->trigger.GetEnabled())
         RunTriggerTest(dt);
+    // A renderer in the scene that no camera sees culls its system after the update, as its
+    // becoming invisible would; one never seen so far is not visible yet.
+    GameObject* go = GetGameObjectPtr();
+    if (const ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr)
+        if (renderer->IsInScene() && !renderer->IsVisibleInScene() && !m_State->culled && ::IsPlaying())
+            OnBecameInvisible();
 }
 
 void ParticleSystem::CollectMainThreadSubEmitters(ParticleSystemUpdateData& data, SubEmitterType type)

@@ -2717,6 +2717,8 @@ namespace particle_system_tests
         ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
             GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
         ASSERT_TRUE(renderer->IsInScene());
+        // A camera sees it: an unseen renderer would cull the system at its first update.
+        renderer->RendererBecameVisible();
         for (int i = 0; i < 10; ++i)
             Frame();
         const size_t seen = system->GetParticleCount();
@@ -2738,6 +2740,91 @@ namespace particle_system_tests
         EXPECT_FALSE(renderer->IsInScene());
         EXPECT_FALSE(system->GetState().culled);
         EXPECT_GE(system->GetActiveIndex(), 0);
+    }
+
+    // After its update a system whose renderer is in the scene but not visible is culled, as
+    // if it had just become invisible; a renderer no camera has seen yet is not visible. Seen,
+    // the system is back in the updates.
+    TEST_F(ParticleSystemFixture, AnUnseenRendererCullsItsSystemAfterTheUpdate)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleSystemCullingMode mode;
+            bool seen;
+            bool rendererEnabled;
+            bool worldPlays;
+            bool culled;
+        };
+        const Case cases[] = {
+            {"pausing, never seen", ParticleSystemCullingMode::Pause, false, true, true, true},
+            {"catching up, never seen", ParticleSystemCullingMode::PauseAndCatchup, false, true, true, true},
+            {"pausing, seen", ParticleSystemCullingMode::Pause, true, true, true, false},
+            {"always simulating, never seen", ParticleSystemCullingMode::AlwaysSimulate, false, true, true, false},
+            {"pausing, its renderer disabled", ParticleSystemCullingMode::Pause, false, false, true, false},
+            {"pausing, outside play", ParticleSystemCullingMode::Pause, false, true, false, false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system =
+                MakeSystem(("unseen" + std::to_string(n++)).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 300);
+                               s.GetReadOnlyState().cullingMode = int32_t(c.mode);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                           });
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+            if (c.seen)
+                renderer->RendererBecameVisible();
+            renderer->SetEnabled(c.rendererEnabled);
+            SetIsPlaying(c.worldPlays);
+            Frame();
+            SetIsPlaying(true);
+            const size_t first = system->GetParticleCount();
+            EXPECT_GT(first, 0u) << "the update that culls still runs";
+            EXPECT_EQ(c.culled, system->GetState().culled);
+            EXPECT_EQ(c.culled, system->GetActiveIndex() < 0);
+            Frame();
+            EXPECT_EQ(c.culled, system->GetParticleCount() == first);
+            if (!c.culled)
+                continue;
+            renderer->RendererBecameVisible();
+            EXPECT_FALSE(system->GetState().culled);
+            Frame();
+            EXPECT_GT(system->GetParticleCount(), first);
+            EXPECT_FALSE(system->GetState().culled);
+        }
+    }
+
+    // Several unseen systems in one frame are all culled by it: each one culled leaves the
+    // active list while the frame's completion walks it.
+    TEST_F(ParticleSystemFixture, EveryUnseenSystemOfAFrameIsCulledByIt)
+    {
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < 4; ++i)
+        {
+            ParticleSystem* system = MakeSystem(("unseen" + std::to_string(i)).c_str(),
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 300);
+                                                    s.GetReadOnlyState().cullingMode =
+                                                        int32_t(ParticleSystemCullingMode::Pause);
+                                                });
+            GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>());
+            systems.push_back(system);
+        }
+        Frame();
+        for (size_t i = 0; i < systems.size(); ++i)
+        {
+            EXPECT_TRUE(systems[i]->GetState().culled) << i;
+            EXPECT_LT(systems[i]->GetActiveIndex(), 0) << i;
+        }
     }
 
     // A system that stopped with no particle left takes its renderer out of the renderer

@@ -488,10 +488,13 @@ void ParticleSystem::EndUpdateAll()
         ParticleSystem& system = *manager->GetActive()[i];
         const bool wasSubEmitter = system.m_State->isSubEmitter;
         system.SyncJobs();
+        // Its completion may have culled it: the list's last system then took its place.
+        const bool left = system.GetActiveIndex() != int32_t(i);
         if (system.GetParticleCount() != 0 || !system.m_State->emissionStopped)
         {
             system.SetRendererVisible(true);
-            ++i;
+            if (!left)
+                ++i;
             continue;
         }
         system.m_State->playState = ParticleSystemPlayState::Stopped;
