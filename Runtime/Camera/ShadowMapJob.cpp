@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/qsort_internal.h"
@@ -1255,7 +1256,30 @@ ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cu
 
 // ---- rendering ----
 
+static RenderTexture* RenderShadowMapFromLight(ShadowMapJobHeader& h, ShaderPassContext& passContext,
+                                               uint32_t renderTargetFlags);
+
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passContext, uint32_t renderTargetFlags)
+{
+    // A map is drawn from the light alone. A camera drawing both eyes side by side in one pass
+    // would otherwise send each caster to two halves of the map through the eyes' matrices.
+    GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    const bool sideBySide = device != nullptr && device->GetSinglePassStereo() == kStereoRenderingSinglePass;
+    const bool keyword = passContext.keywords.IsEnabled(kKeywordSinglePassStereo);
+    if (sideBySide)
+        device->SetSinglePassStereo(kStereoRenderingMultiPass);
+    if (keyword)
+        passContext.keywords.Disable(kKeywordSinglePassStereo);
+    RenderTexture* texture = RenderShadowMapFromLight(h, passContext, renderTargetFlags);
+    if (keyword)
+        passContext.keywords.Enable(kKeywordSinglePassStereo);
+    if (sideBySide)
+        device->SetSinglePassStereo(kStereoRenderingSinglePass);
+    return texture;
+}
+
+static RenderTexture* RenderShadowMapFromLight(ShadowMapJobHeader& h, ShaderPassContext& passContext,
+                                               uint32_t renderTargetFlags)
 {
     RenderBufferManager* manager = GetRenderBufferManager();
     if (manager == nullptr || !HasGfxDevice() || h.width <= 0)

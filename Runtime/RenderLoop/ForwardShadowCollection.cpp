@@ -21,6 +21,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -335,36 +336,73 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         pass = FindPassWithTag(*s_ScreenSpaceShadowMaterial, "ShadowmapFilter", "PCF_SOFT");
     if (pass < 0)
         pass = 0;
-    const int channels = s_ScreenSpaceShadowMaterial->SetPass(pass, passContext);
-
-    // Far-plane corner rays in view space (z forward) for the quad's corners.
+    // Both eyes side by side in one pass: the depth and the mask are the double-wide target's
+    // size, and each eye's half is collected from that eye's own depth, rays and camera (one
+    // view's rays over the whole mask would put the right eye's shadow where the left sees
+    // it). The collection draws mono, one half at a time.
+    const CameraStereoEyes* eyes =
+        device.GetSinglePassStereo() == kStereoRenderingSinglePass && stereo ? camera->GetSinglePassEyes() : nullptr;
+    const int singlePass = device.GetSinglePassStereo();
+    if (eyes != nullptr)
+        device.SetSinglePassStereo(kStereoRenderingMultiPass);
     const float farPlane = camera->GetProjectionFar();
-    Matrix4x4f inverseViewProjection;
-    Matrix4x4f::Invert_Full(camera->GetWorldToClipMatrix(), inverseViewProjection);
     Matrix4x4f flipZ;
     flipZ.SetScale(Vector3f(1, 1, -1));
-    const Matrix4x4f toView = flipZ * camera->GetWorldToCameraMatrix();
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const Matrix4x4f savedCameraToWorld = builtins.GetMatrixParam(kShaderMatCameraToWorld);
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    Vector3f rays[4];
-    for (int i = 0; i < 4; ++i)
+    const int views = eyes != nullptr ? 2 : 1;
+    for (int eye = 0; eye < views; ++eye)
     {
-        Vector3f world;
-        inverseViewProjection.PerspectiveMultiplyPoint3(Vector3f(corners[i][0] * 2 - 1, corners[i][1] * 2 - 1, 1.0f),
-                                                        world);
-        rays[i] = toView.MultiplyPoint3(world);
-        if (rays[i].z != 0.0f)
-            rays[i] = rays[i] * (farPlane / rays[i].z);
-    }
-    if (channels != -1)
-    {
-        device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        Matrix4x4f worldToCamera = camera->GetWorldToCameraMatrix();
+        Matrix4x4f worldToClip = camera->GetWorldToClipMatrix();
+        // The part of the mask (and of the depth) this view covers, 0..1 across it.
+        float u0 = 0.0f, uWidth = 1.0f;
+        if (eyes != nullptr)
+        {
+            worldToCamera = eyes->view[eye];
+            MultiplyMatrices4x4(eyes->projection[eye], eyes->view[eye], worldToClip);
+            const int half = desc.width / 2;
+            const int x = eye * half, width = eye == 0 ? half : desc.width - half;
+            device.SetViewport(RectInt(x, 0, width, desc.height));
+            u0 = float(x) / float(desc.width);
+            uWidth = float(width) / float(desc.width);
+            Matrix4x4f cameraToWorld;
+            Matrix4x4f::InvertAffine(flipZ * worldToCamera, cameraToWorld);
+            builtins.SetMatrixParam(kShaderMatCameraToWorld, cameraToWorld);
+        }
+        const int channels = s_ScreenSpaceShadowMaterial->SetPass(pass, passContext);
+        // Far-plane corner rays in view space (z forward) for the quad's corners.
+        Matrix4x4f inverseViewProjection;
+        Matrix4x4f::Invert_Full(worldToClip, inverseViewProjection);
+        const Matrix4x4f toView = flipZ * worldToCamera;
+        Vector3f rays[4];
         for (int i = 0; i < 4; ++i)
         {
-            device.ImmediateTexCoord(0, corners[i][0], corners[i][1], 0.0f);
-            device.ImmediateTexCoord(1, rays[i].x, rays[i].y, rays[i].z);
-            device.ImmediateVertex(corners[i][0], corners[i][1], 0.1f);
+            Vector3f world;
+            inverseViewProjection.PerspectiveMultiplyPoint3(
+                Vector3f(corners[i][0] * 2 - 1, corners[i][1] * 2 - 1, 1.0f), world);
+            rays[i] = toView.MultiplyPoint3(world);
+            if (rays[i].z != 0.0f)
+                rays[i] = rays[i] * (farPlane / rays[i].z);
         }
-        device.ImmediateEnd();
+        if (channels != -1)
+        {
+            device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+            for (int i = 0; i < 4; ++i)
+            {
+                device.ImmediateTexCoord(0, u0 + corners[i][0] * uWidth, corners[i][1], 0.0f);
+                device.ImmediateTexCoord(1, rays[i].x, rays[i].y, rays[i].z);
+                device.ImmediateVertex(corners[i][0], corners[i][1], 0.1f);
+            }
+            device.ImmediateEnd();
+        }
+    }
+    if (eyes != nullptr)
+    {
+        builtins.SetMatrixParam(kShaderMatCameraToWorld, savedCameraToWorld);
+        device.SetSinglePassStereo(singlePass);
+        camera->LoadSinglePassEyeMatrices(device);
     }
     ExecuteLightEvent(*light.light, kLightEventAfterScreenspaceMask, 0xFFFFFFFFu, passContext);
     device.SetViewMatrix(savedView);

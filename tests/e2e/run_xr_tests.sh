@@ -458,9 +458,14 @@ unset TESTXR_EYE_SKEW
 # cache kept the first eye's mask and the right eye showed the shadow where the left eye
 # sees it). A light's map and the sun's mask are made for one view, so into a texture array
 # the camera draws each eye's slice in a pass of its own, which gives the eyes drawn
-# separately (drawn in one instanced pass they differed at thousands of points).
+# separately (drawn in one instanced pass they differed at thousands of points). Side by
+# side both eyes draw in one pass: the map is drawn from the light alone (before, its casters
+# went through the eyes' matrices and neither eye showed the shadow), and the mask is the
+# double-wide target's size, each half collected from its own eye's depth and rays (one
+# view's would put the right eye's shadow where the left eye sees it).
 export TESTXR_EYE_SKEW=0.3
-for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle"; do
+for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle" \
+    "double-wide XRDeferredShadowDoubleWideBundle"; do
     read -r layout bundle <<<"$path"
     eyes="$WORK/eyes-deferred-shadow-$layout"
     rm -rf "$eyes" && mkdir -p "$eyes"
@@ -470,11 +475,17 @@ for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle
         expect_line "errors=0"
         expect_no_line "Error on graphics thread"
         expect_line "[XR] TestXR display wrote the eyes of submitted frame"
-        expect_no_line "Stereo cameras draw both eyes in one pass"
+        if [ "$layout" = double-wide ]; then
+            expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1
+        else
+            expect_no_line "Stereo cameras draw both eyes in one pass"
+        fi
         probe "deferred-shadow-$layout left eye" "$eyes/eye-left.png" "180 128=3 3 3" "160 140=3 3 3" \
             "120 128=228 205 182" "240 128=228 205 182"
         probe "deferred-shadow-$layout right eye" "$eyes/eye-right.png" "100 128=3 3 3" "80 140=3 3 3" \
-            "40 128=228 205 182" "240 128=51 51 51"
+            "40 128=228 205 182" "172 140=228 205 182" "240 128=51 51 51"
+        # The one-pass map is fitted to both eyes' frustum, so only the shadow's edges may
+        # differ side by side; the array's eyes are drawn a pass each and equal the separate.
         if [ "$layout" = array ]; then
             for eye in left right; do
                 n=$(differing "$WORK/eyes-deferred-shadow-separate/eye-$eye.png" "$eyes/eye-$eye.png" 0 0 255 255)
