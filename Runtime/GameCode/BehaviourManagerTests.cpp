@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -189,4 +191,131 @@ TEST(BehaviourManager, AnUpdateCallsEachBehaviourOnceAndSkipsOneRemovedDuringThe
     for (auto& node : nodes)
         manager.RemoveBehaviour(*node);
     EXPECT_EQ(manager.GetBehaviourCount(), before);
+}
+
+namespace
+{
+    // A behaviour whose first call runs a step that changes the lists mid-pass.
+    class PassActionProbe : public Behaviour
+    {
+      public:
+        PassActionProbe() : Behaviour(kMemBaseObject, kCreateObjectDefault) {}
+        int index = 0;
+        std::vector<int>* calls = nullptr;
+        std::function<void()> onFirstCall;
+        void Update() override
+        {
+            calls->push_back(index);
+            if (onFirstCall)
+                std::exchange(onFirstCall, nullptr)();
+        }
+    };
+
+    struct PassCase
+    {
+        const char* name;
+        std::vector<int32_t> orders; // one behaviour per entry, added in this order
+        // Sets the mid-pass step of some probes; a probe beyond `orders` starts out of the lists.
+        std::function<void(std::vector<PassActionProbe>&, std::vector<std::unique_ptr<BehaviourListNode>>&,
+                           BaseBehaviourManager&)>
+            arrange;
+        std::vector<int> firstPass;
+        std::vector<int> secondPass;
+    };
+} // namespace
+
+TEST(BehaviourManager, APassKeepsOrderAndTheListsWholeWhateverACallDoesToThem)
+{
+    using Probes = std::vector<PassActionProbe>;
+    using Nodes = std::vector<std::unique_ptr<BehaviourListNode>>;
+    const PassCase cases[] = {
+        {"ascending order, then the order of adding", {5, -3, 0, -3}, nullptr, {1, 3, 2, 0}, {1, 3, 2, 0}},
+        {"removing a later one skips it from this pass on",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[0].onFirstCall = [&] { n[2]->RemoveFromList(); }; },
+         {0, 1},
+         {0, 1}},
+        {"removing a later one of a later order skips it",
+         {0, 10},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[0].onFirstCall = [&] { n[1]->RemoveFromList(); }; },
+         {0},
+         {0}},
+        {"removing itself ends its calls and the pass goes on",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[1].onFirstCall = [&] { n[1]->RemoveFromList(); }; },
+         {0, 1, 2},
+         {0, 2}},
+        {"removing one already called leaves the rest",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[1].onFirstCall = [&] { n[0]->RemoveFromList(); }; },
+         {0, 1, 2},
+         {1, 2}},
+        {"one added during the pass waits for the next, even at an earlier order",
+         {0, 0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager& m)
+         {
+             m.RemoveBehaviour(*n[3]);
+             p[0].onFirstCall = [&] { m.AddBehaviour(*n[3], -50); };
+         },
+         {0, 1, 2},
+         {3, 0, 1, 2}},
+        {"one added at its own order during the pass runs last there next time",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager& m)
+         {
+             m.RemoveBehaviour(*n[2]);
+             p[1].onFirstCall = [&] { m.AddBehaviour(*n[2], 0); };
+         },
+         {0, 1},
+         {0, 1, 2}},
+        {"re-adding itself is not a second call this pass",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager& m) { p[0].onFirstCall = [&] { m.AddBehaviour(*n[0], 0); }; },
+         {0, 1, 2},
+         {1, 2, 0}},
+        {"a later one taken out and put back waits for the next pass",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager& m)
+         {
+             p[0].onFirstCall = [&]
+             {
+                 m.RemoveBehaviour(*n[1]);
+                 m.AddBehaviour(*n[1], 0);
+             };
+         },
+         {0, 2},
+         {0, 2, 1}},
+        {"the last one removing itself leaves the order's list empty and whole",
+         {0, 7},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[1].onFirstCall = [&] { n[1]->RemoveFromList(); }; },
+         {0, 1},
+         {0}},
+    };
+    BehaviourManager& manager = GetBehaviourManager();
+    const size_t before = manager.GetBehaviourCount();
+    for (const PassCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> calls;
+        Probes probes(c.orders.size());
+        Nodes nodes;
+        for (size_t i = 0; i < probes.size(); ++i)
+        {
+            probes[i].index = int(i);
+            probes[i].calls = &calls;
+            nodes.push_back(std::make_unique<BehaviourListNode>(&probes[i]));
+            manager.AddBehaviour(*nodes.back(), c.orders[i]);
+        }
+        if (c.arrange)
+            c.arrange(probes, nodes, manager);
+        manager.Update();
+        EXPECT_EQ(calls, c.firstPass);
+        calls.clear();
+        manager.Update();
+        EXPECT_EQ(calls, c.secondPass);
+        EXPECT_EQ(manager.GetBehaviourCount(), before + c.secondPass.size());
+        for (auto& node : nodes)
+            manager.RemoveBehaviour(*node);
+        EXPECT_EQ(manager.GetBehaviourCount(), before);
+    }
 }
