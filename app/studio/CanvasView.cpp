@@ -493,19 +493,14 @@ namespace Studio
                 return m_Screen->decoded->at_unchecked(int32_t(i));
             }
         Ref<Texture2D>& slot = FreeSlot(png);
-        uint32_t w = 0, h = 0;
-        if (const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h))
-        {
-            // Still being encoded: the pixels the capture read back.
-            studio::DecodedPicture picture{true, w, h, *pixels};
-            slot = FromPixels(picture);
-        }
+        slot = FromEncoding(png);
         // Playback asked for this picture's pixels ahead of time: only the upload is left.
-        else if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
-        {
-            slot = FromPixels(*ready);
-            ++decodedAhead;
-        }
+        if (!slot)
+            if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
+            {
+                slot = FromPixels(*ready);
+                ++decodedAhead;
+            }
         if (!slot)
             slot = Decode(ToManaged(png));
         // A picture of another canvas size (a project from another screen) is scaled to
@@ -522,6 +517,23 @@ namespace Studio
                 slot = scaled;
             }
         return slot;
+    }
+
+    Ref<Texture2D> CanvasView::FromEncoding(const PngBytes& png)
+    {
+        uint32_t w = 0, h = 0;
+        const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h);
+        if (!pixels)
+            return nullptr;
+        studio::DecodedPicture picture{true, w, h, *pixels};
+        return FromPixels(picture);
+    }
+
+    Ref<Texture2D> CanvasView::TextureOf(const PngBytes& png)
+    {
+        if (Ref<Texture2D> texture = FromEncoding(png))
+            return texture;
+        return Decode(ToManaged(png));
     }
 
     void CanvasView::PrimeOnionDraw()

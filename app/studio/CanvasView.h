@@ -46,6 +46,10 @@ namespace Studio
         xk::Ref<KolviEngine::Texture2D> Decode(xk::Ref<xk::Array<uint8_t>> png);
         // A texture of pixels decoded off the main thread.
         xk::Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
+        // A texture of its own for a picture, which the caller destroys: a picture whose PNG
+        // is still being encoded has no bytes yet, so it is made from the pixels the capture
+        // read back; any other is decoded.
+        xk::Ref<KolviEngine::Texture2D> TextureOf(const studio::PngBytes& png);
         // The canvas with its strokes, onions hidden, at the stored resolution: read back into
         // the texture's CPU copy, not uploaded (no mips).
         xk::Ref<KolviEngine::Texture2D> RenderCanvas();
@@ -139,6 +143,9 @@ namespace Studio
         // The frame view and the onion skins share a picture's texture: the onion's shader
         // makes the paper transparent.
         xk::Ref<KolviEngine::Texture2D> Cached(const studio::PngBytes& png);
+        // The texture of a picture still being encoded, from the capture's pixels; null when
+        // it is not being encoded.
+        xk::Ref<KolviEngine::Texture2D> FromEncoding(const studio::PngBytes& png);
 
         void ApplyOnions();
 

@@ -1144,7 +1144,7 @@ namespace Studio
         {
             if (backgroundTexture)
                 KolviEngine::Object::Destroy(backgroundTexture);
-            backgroundTexture = want ? s_Session->canvas.Decode(ToManaged(want)) : nullptr;
+            backgroundTexture = want ? s_Session->canvas.TextureOf(want) : nullptr;
             s_Session->canvas.ShowTexture(backgroundView, backgroundTexture);
         }
         session.backgroundShown = want;
