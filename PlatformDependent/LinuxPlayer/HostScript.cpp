@@ -501,6 +501,16 @@ void HostScript::noteLogLine(const char* text)
     }
 }
 
+std::string HostScript::stillWaitingNote() const
+{
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    const uint64_t waited = m_LogWaitFrames - m_LogWaitStart;
+    if (!m_LogWaiting || m_LogSeen || m_LogDeadline != 0 || waited == 0 || waited % kStillWaitingFrames != 0)
+        return {};
+    return "line " + std::to_string(m_LogCommand->line) + " still waits for a log line holding '" + m_LogText +
+           "' after " + std::to_string(waited) + " frames";
+}
+
 bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
 {
     if (frame < m_WaitUntil)
@@ -576,6 +586,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             m_LogSeen = false;
             m_LogDeadline = c.frames > 0 ? frame + c.frames : 0;
             m_LogCommand = &c;
+            m_LogWaitStart = m_LogWaitFrames;
             return true;
         }
         case Op::Down:

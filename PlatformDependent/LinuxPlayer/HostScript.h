@@ -193,6 +193,11 @@ class HostScript
     void noteLogLine(const char* text);
     // The frames drawn so far while a `wait log` or `wait logged` had no answer yet.
     uint64_t logWaitFrames() const { return m_LogWaitFrames; }
+    // Every kStillWaitingFrames frames that a `wait log` without a limit goes unanswered, a
+    // note naming its line and text (empty otherwise): such a wait never fails, and a run
+    // stuck on it would otherwise look hung with nothing saying what it waits for.
+    static constexpr uint64_t kStillWaitingFrames = 10000;
+    std::string stillWaitingNote() const;
 
   private:
     bool run(hk::Application& app, uint64_t frame, std::string& error);
@@ -207,11 +212,12 @@ class HostScript
     std::pair<double, double> m_MoveStart{0, 0};
     uint64_t m_WaitUntil = 0;
     // The running `wait log`: its text, its last frame (0: none) and whether it was seen.
-    std::mutex m_LogMutex;
+    mutable std::mutex m_LogMutex;
     std::string m_LogText;
     bool m_LogWaiting = false, m_LogSeen = false;
     uint64_t m_LogDeadline = 0;
     uint64_t m_LogWaitFrames = 0;
+    uint64_t m_LogWaitStart = 0; // the frame count of m_LogWaitFrames when the wait began
     const Command* m_LogCommand = nullptr;
     // Lines logged since the last input command went in or since the line that answered the
     // last `wait log` (the newest kRecentLines): a `wait log` that starts later still sees

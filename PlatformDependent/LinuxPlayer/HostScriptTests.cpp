@@ -290,6 +290,52 @@ namespace hostscripttests
         }
         hk::Screen::RemoveAll();
     }
+    // A `wait log` without a limit never fails: while it goes unanswered the script notes,
+    // every kStillWaitingFrames frames, which line waits for what; a bounded wait fails
+    // instead, and an answered one says nothing.
+    TEST(HostScript, AnUnboundedWaitLogSaysWhatItStillWaitsFor)
+    {
+        constexpr uint64_t kEvery = HostScript::kStillWaitingFrames;
+        struct Case
+        {
+            const char* name;
+            const char* script;
+            uint64_t answerFrame; // 0: never logged
+            uint64_t notes;       // notes in 2.5 x kEvery frames
+        };
+        const Case cases[] = {
+            {"never answered", "wait 1\nwait log \"[Studio] tool\"\n", 0, 2},
+            {"answered at once", "wait 1\nwait log \"[Studio] tool\"\n", 2, 0},
+            {"answered after one note", "wait 1\nwait log \"[Studio] tool\"\n", kEvery + 10, 1},
+            {"bounded", "wait 1\nwait log \"[Studio] tool\" max 50\n", 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse(c.script, error)) << error;
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            script.attach(app);
+            uint64_t notes = 0;
+            for (uint64_t frame = 1; frame <= kEvery * 5 / 2; ++frame)
+            {
+                if (frame == c.answerFrame)
+                    script.noteLogLine("[Studio] tool SelectToolEraser");
+                if (!script.step(app, frame, error))
+                    break;
+                if (const std::string note = script.stillWaitingNote(); !note.empty())
+                {
+                    ++notes;
+                    EXPECT_EQ(note, "line 2 still waits for a log line holding '[Studio] tool' after " +
+                                        std::to_string(notes * kEvery) + " frames");
+                }
+            }
+            EXPECT_EQ(notes, c.notes);
+        }
+        hk::Screen::RemoveAll();
+    }
     // A tap-object asks the probe when its line runs (the object may move or appear while
     // the script waits), taps there and lifts a frame later; an object the probe does not
     // find fails the script naming the line, the path and the probe's reason.

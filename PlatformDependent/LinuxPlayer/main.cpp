@@ -733,6 +733,8 @@ int main(int argc, char** argv)
                 }
                 if (script.loaded())
                     s_LogWaitFrames = int64_t(script.logWaitFrames());
+                if (const std::string note = script.stillWaitingNote(); !note.empty())
+                    fprintf(stderr, "kolvi-player: script: %s\n", note.c_str());
             };
         });
     s_PacingController = nullptr;
