@@ -1,7 +1,8 @@
 #ifdef HK_HAVE_X11
 #include "platform/hostkit/X11Library.h"
 
-#include <dlfcn.h>
+#include "platform/locallib/LocalLibrary.h"
+
 #include <mutex>
 
 namespace hk::x11
@@ -25,27 +26,14 @@ namespace hk::x11
 
     bool OpenLibrary(const char* file, Functions& table, std::string& error)
     {
-        // Local: only this table binds to the library, never the program's other symbols.
-        void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-        {
-            const char* why = dlerror();
-            error = why != nullptr ? why : file;
-            return false;
-        }
-        Functions filled;
-#define KOLVI_X11_FUNCTION(name)                                                                                       \
-    filled.name = reinterpret_cast<decltype(filled.name)>(dlsym(handle, #name));                                       \
-    if (filled.name == nullptr)                                                                                        \
-    {                                                                                                                  \
-        error = std::string(file) + " has no " #name;                                                                  \
-        dlclose(handle);                                                                                               \
-        return false;                                                                                                  \
-    }
+        return locallib::OpenLocalTable(file, table, error,
+                                        [&](void* handle, Functions& filled)
+                                        {
+#define KOLVI_X11_FUNCTION(name) KOLVI_LOCAL_LIBRARY_FILL(filled, handle, file, name, error)
 #include "platform/hostkit/X11Functions.inc"
 #undef KOLVI_X11_FUNCTION
-        table = filled;
-        return true;
+                                            return true;
+                                        });
     }
 
     bool Load(std::string& error)
