@@ -68,6 +68,18 @@ namespace
         return time != nullptr ? time->GetCurTime() : 0.0;
     }
 
+    // A step's kill and ring-buffer rules, as the system's settings give them.
+    ParticleStepSettings RingBufferStepSettings(const ParticleSystemReadOnlyState& ro, int32_t maxNumParticles,
+                                                ParticleSystemState& state)
+    {
+        ParticleStepSettings settings;
+        settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
+        settings.maxNumParticles = size_t(std::max(maxNumParticles, 0));
+        settings.ringBufferLoopRange = ro.ringBufferLoopRange;
+        settings.ringBufferCursor = &state.ringBufferCursor;
+        return settings;
+    }
+
     // The physics settings' gravity in the system's simulation space, as its update takes it.
     Vector3f GravityInSimulationSpace(const ParticleSystemState& state)
     {
@@ -1134,11 +1146,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         return;
     const float entryCycleTime = state.cycleTime;
 
-    ParticleStepSettings settings;
-    settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
-    settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
-    settings.ringBufferLoopRange = ro.ringBufferLoopRange;
-    settings.ringBufferCursor = &state.ringBufferCursor;
+    ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
     const bool perStepSizes = NeedsPerStepSizes();
     ParticleSystemParticles& buffer = *m_Particles;
     TrailModule& trail = m_Modules->trail;
@@ -1881,11 +1889,7 @@ size_t ParticleSystem::CatchUpNewParticles(size_t first, size_t n, const SubEmis
     size_t remaining = n;
     if (step > 0.0001f && w >= step)
     {
-        ParticleStepSettings settings;
-        settings.ringBufferMode = ParticleRingBufferMode(ro.ringBufferMode);
-        settings.maxNumParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
-        settings.ringBufferLoopRange = ro.ringBufferLoopRange;
-        settings.ringBufferCursor = &state.ringBufferCursor;
+        const ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
         const Vector3f gravity = state.worldToParticle.MultiplyVector3(catchUp.worldGravity);
         const ExternalForceList noForces;
         const float t = std::clamp(state.cycleTime / duration, 0.0f, 1.0f);
