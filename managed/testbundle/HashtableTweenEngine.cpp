@@ -582,16 +582,11 @@ namespace TestBundle
 
     void HashtableTween::AdvanceTime()
     {
-        float step;
-        if (realTime)
-        {
-            const float now = KolviEngine::Time::get_realtimeSinceStartup();
-            step = now - lastRealTime;
-            lastRealTime = now;
-        }
-        else
-            step = KolviEngine::Time::get_deltaTime();
-        elapsed += step;
+        // Every step keeps the real time it ran at, real-time or not: a tween switched to real
+        // time later, or resumed after a pause, counts its first real step from its last step.
+        const float now = KolviEngine::Time::get_realtimeSinceStartup();
+        elapsed += realTime ? now - lastRealTime : KolviEngine::Time::get_deltaTime();
+        lastRealTime = now;
         // A duration of 0 completes at once: the pass is over after its first step (an
         // infinite progress would reach the curves, and some give NaN from it).
         const float fraction = duration > 0.0f ? elapsed / duration : 1.0f;

@@ -7,6 +7,7 @@
 #include "KolviEngine/Light.h"
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/Quaternion.h"
+#include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
@@ -743,6 +744,56 @@ namespace hashtable_tween_kinds_tests
         EXPECT_NEAR(Position(go).x, 1.0f, 1e-5f);
         Frames(1);
         EXPECT_EQ(Position(go).x, 1.0f);
+    }
+
+    TEST_F(HashtableTweenKinds, EveryStepKeepsTheRealTimeSoARealTimeStepCountsFromTheLastStep)
+    {
+        // A tween runs 5 frames, may be paused for some frames and switched to real time, and
+        // is then stepped once more: that step counts the real time since its last step.
+        struct Case
+        {
+            const char* name;
+            bool realTimeAtLaunch;
+            int pausedFrames;
+        };
+        const Case cases[] = {
+            {"switched to real time while it runs", false, 0},
+            {"switched to real time while paused", false, 10},
+            {"in real time from the launch, paused", true, 10},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Ref<GameObject> go = Make(c.name);
+            Ref<Hashtable> table = Table({{"x", Box(100.0f)}, {"duration", Box(10.0f)}, {"easing", Linear()}});
+            if (c.realTimeAtLaunch)
+                table->Add(S("realTime"), Box(true));
+            HashtableTween::TravelTo(go, table);
+            Frames(5);
+            Ref<HashtableTween> t = TweenOn(go);
+            ASSERT_TRUE(t && t->isRunning);
+            EXPECT_EQ(t->realTime, c.realTimeAtLaunch);
+            EXPECT_EQ(t->lastRealTime, KolviEngine::Time::get_realtimeSinceStartup()) << "kept at each step";
+            const float lastStep = t->lastRealTime;
+            if (c.pausedFrames > 0)
+            {
+                HashtableTween::PauseTweens(go);
+                Frames(c.pausedFrames);
+                EXPECT_EQ(t->lastRealTime, lastStep) << "a paused tween does not step";
+            }
+            t->realTime = true;
+            if (c.pausedFrames > 0)
+                HashtableTween::ResumeTweens(go);
+            const float before = t->elapsed;
+            Frame();
+            const float now = KolviEngine::Time::get_realtimeSinceStartup();
+            EXPECT_EQ(t->lastRealTime, now);
+            EXPECT_NEAR(t->elapsed - before, now - lastStep, 1e-4f);
+            EXPECT_NEAR(t->elapsed - before, float((c.pausedFrames + 1) * kFrame), 1e-4f);
+            HashtableTween::StopTweens(go);
+            Frames(1);
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
     TEST_F(HashtableTweenKinds, StartFromOperationsJumpAndComeBack)
