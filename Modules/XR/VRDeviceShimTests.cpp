@@ -11,6 +11,7 @@ namespace
     {
         bool GetActive() const override { return true; }
         float GetRefreshRate() const override { return 72.0f; }
+        bool GetStereoSkybox() const override { return false; } // asks for a mono sky
         Matrix4x4f GetEyeViewMatrix(Camera*, int eye) const override
         {
             Matrix4x4f m = Matrix4x4f::identity;
@@ -60,6 +61,7 @@ TEST_F(ShimFixture, OverridesAnswerAndTheRestForwardToTheWrappedDevice)
     EXPECT_EQ(&backEnd, GetUnshimmedVRDevice());
     EXPECT_EQ(512, device->GetEyeTextureWidth());
     EXPECT_EQ(72.0f, device->GetRefreshRate());
+    EXPECT_FALSE(device->GetStereoSkybox()) << "the back end's mono sky reaches the cameras";
     EXPECT_TRUE(device->GetActive());
     EXPECT_EQ(1.0f, device->GetEyeViewMatrix(nullptr, 1).Get(0, 3));
     shim.ResetCallback(VRDeviceOperation::GetEyeTextureWidth);
@@ -94,6 +96,13 @@ TEST_F(ShimFixture, WithoutAWrappedDeviceTheFallbacksAnswer)
     EXPECT_TRUE(device->GetDeviceName().empty());
     std::vector<Vector3f> points;
     EXPECT_FALSE(device->GetPlayAreaGeometry(points));
+    EXPECT_TRUE(device->GetStereoSkybox()) << "without a device the sky is drawn per eye";
+}
+
+TEST(VRDeviceInterface, ADeviceThatSaysNothingDrawsItsSkyPerEye)
+{
+    const IVRDevice silent{};
+    EXPECT_TRUE(silent.GetStereoSkybox());
 }
 
 TEST_F(ShimFixture, TheShimStaysUntilEveryEntryIsItsDefaultAgain)

@@ -120,6 +120,9 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     /* 0 one pass per eye, 1 both eyes side by side in one pass, 2 both in one instanced \
        pass into a texture array. */ \
     OP(int, GetStereoRenderingPath, (const Camera* camera), (camera), const, 0, 0) \
+    /* A stereo camera draws its sky through each eye's matrices; false: once, with the mono \
+       transform (a cube held inside the far plane) over whatever eye matrices are set. */ \
+    OP(bool, GetStereoSkybox, (), (), const, true, true) \
     /* ---- Eye rendering ---- */ \
     OP(void, BeginEyeRendering, (Camera* camera, int eye), (camera, eye), , , ) \
     OP(void, EndEyeRendering, (), (), , , ) \
