@@ -2,12 +2,14 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/SceneManager/KolviScene.h"
@@ -309,6 +311,14 @@ namespace
     }
 } // namespace
 
+bool SkyboxIsMono(const Camera& camera)
+{
+    if (!camera.IsRenderingStereoEyes())
+        return false;
+    const IVRDevice* device = GetIVRDevice();
+    return device != nullptr && !device->GetStereoSkybox();
+}
+
 bool RenderSkyboxCubeFace(Material* material, int face)
 {
     const Vector3f* basis = GetCubemapFaceBasis(face);
@@ -362,11 +372,23 @@ void RenderSkybox(Material* material, Camera& camera)
 
         Matrix4x4f world;
         world.SetTranslate(camera.GetPosition());
-        const float scale = camera.GetFar() * 10.0f;
+        const bool monoSky = SkyboxIsMono(camera);
+        // A mono sky keeps the finite projection the eyes already have, so the cube must fit
+        // inside the far plane: its corners (sqrt(3) from the centre) just short of it.
+        const float scale = monoSky ? camera.GetFar() * 0.99f * 0.57735026f : camera.GetFar() * 10.0f;
         world.Scale(Vector3f(scale, scale, scale));
         const float nearPlane = camera.GetNear() * 0.01f;
         const float epsilon = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
-        if (eyes != nullptr)
+        if (monoSky)
+        {
+            // One sky, not one per eye: the cube goes through the camera's own finite frustum
+            // (the eye being drawn) or, both eyes in one pass, through each eye's unchanged.
+            device.SetProjectionMatrix(camera.GetProjectionMatrix());
+            device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+            if (eyes != nullptr)
+                camera.LoadSinglePassEyeMatrices(device);
+        }
+        else if (eyes != nullptr)
         {
             // Both eyes in one pass: each eye's sky through its own frustum and view.
             for (int eye = 0; eye < 2; ++eye)

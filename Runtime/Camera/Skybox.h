@@ -19,6 +19,10 @@ class Material;
 
 // Nothing for a null material.
 void RenderSkybox(Material* material, Camera& camera);
+// A camera rendering stereo eyes whose VR device asks for a mono sky (its stereo-skybox
+// query false): the sky is a cube held inside the far plane, drawn through the eye matrices
+// the camera already set, instead of each eye's infinite projection.
+bool SkyboxIsMono(const Camera& camera);
 // One cube face (0-5: +X, -X, +Y, -Y, +Z, -Z) of the sky around the origin into the active
 // target: a 90-degree square view along the face (near 0.1, far 10), the face's pass of a
 // six-pass material (+X pass 2, -X 3, +Y 4, -Y 5, +Z 0, -Z 1), else the sky sphere. The

@@ -3,14 +3,23 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -218,5 +227,216 @@ TEST(Skybox, CubemapFaceBasisIsARotationPerFace)
         EXPECT_EQ(1.0f, SqrMagnitude(rows[0]));
         EXPECT_EQ(0.0f, Dot(rows[0], rows[1]));
         EXPECT_EQ(1.0f, Dot(Cross(rows[0], rows[1]), rows[2])) << face;
+    }
+}
+
+namespace
+{
+    // A VR device with eye textures the test makes, its eyes looking along -z from 3 cm
+    // either side of the camera through frustums of their own; it answers the stereo path
+    // and the sky query it is given.
+    class SkyTestVRDevice : public IVRDevice
+    {
+      public:
+        bool GetActive() const override { return true; }
+        bool RendersToEyeTextures() const override { return eyes[0] != nullptr; }
+        RenderTexture* GetEyeTexture(int eye) const override { return eyes[eye == 1 && eyes[1] != nullptr ? 1 : 0]; }
+        RenderTextureDesc GetEyeTextureDesc() const override { return eyes[0]->GetRenderTextureDesc(); }
+        int GetStereoRenderingPath(const Camera*) const override { return path; }
+        bool GetStereoSkybox() const override { return stereoSky; }
+        Matrix4x4f GetEyeViewMatrix(Camera*, int eye) const override
+        {
+            Matrix4x4f view;
+            view.SetTranslate(Vector3f(eye == 0 ? 0.03f : -0.03f, 0, 0));
+            return view;
+        }
+        // As real devices do, with the camera's clip planes.
+        Matrix4x4f GetEyeProjectionMatrix(Camera* camera, int eye) const override
+        {
+            Matrix4x4f projection;
+            projection.SetPerspective(eye == 0 ? 80.0f : 100.0f, 1.0f, camera->GetNear(), camera->GetFar());
+            return projection;
+        }
+
+        RenderTexture* eyes[2] = {nullptr, nullptr};
+        int path = kStereoRenderingMultiPass;
+        bool stereoSky = true;
+    };
+
+    // What the device holds when the sky sphere (the only draw of stride 28) is drawn.
+    class SkyMatricesDevice : public SkyboxDrawDevice
+    {
+      public:
+        void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                         const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                         VertexDeclaration* vertexDecl) override
+        {
+            if (vertexStrides[0] == 28)
+            {
+                SkyDraw draw;
+                draw.world = GetWorldMatrix();
+                draw.projection = GetProjectionMatrix();
+                draw.singlePass = GetSinglePassStereo();
+                for (int eye = 0; eye < 2; ++eye)
+                    GetStereoMatrix(eye, kShaderMatProj, draw.eyeProjection[eye]);
+                skyDraws.push_back(draw);
+            }
+            SkyboxDrawDevice::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges,
+                                          rangeCount, vertexDecl);
+        }
+        struct SkyDraw
+        {
+            Matrix4x4f world, projection, eyeProjection[2];
+            int singlePass = 0;
+        };
+        std::vector<SkyDraw> skyDraws;
+    };
+
+    // A stereo camera clearing to the render settings' sky, drawn into the fake device's eyes.
+    class StereoSkyboxTest : public SkyboxTest
+    {
+      protected:
+        void SetUp() override
+        {
+            SkyboxTest::SetUp();
+            SetGfxDevice(&m_Matrices);
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetRealGfxDevice(&m_Matrices);
+            m_SavedCaps = GetGraphicsCaps();
+            GetGraphicsCaps().singlePassStereoMode = kStereoRenderingSinglePass;
+            GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+            RegisterRenderTextureClass();
+            RegisterRenderSettingsClass();
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_PreviousSettings = GetManagerFromContext(kRenderSettings);
+            m_Settings = Object::Produce<RenderSettings>();
+            m_Settings->Reset();
+            m_Settings->m_SkyboxMaterial = NewMaterial(RepeatedPassShader(1, "Always"));
+            SetManagerInContext(kRenderSettings, m_Settings);
+            m_PreviousVR = GetIVRDevice();
+            SetIVRDevice(&m_VR);
+            m_Camera->SetClearFlags(1);
+            m_Camera->SetFar(40.0f);
+            m_Camera->SetNear(0.5f);
+            m_Eye->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+        }
+        void TearDown() override
+        {
+            SetIVRDevice(m_PreviousVR);
+            SetManagerInContext(kRenderSettings, m_PreviousSettings);
+            Object::DestroyAndFree(m_Settings);
+            for (RenderTexture* texture : m_Textures)
+                Object::DestroyAndFree(texture);
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            GetGraphicsCaps() = m_SavedCaps;
+            SetRealGfxDevice(m_PreviousReal);
+            SetGfxDevice(&m_Device);
+            SkyboxTest::TearDown();
+        }
+        RenderTexture* NewEye(int width)
+        {
+            RenderTexture* texture = Object::Produce<RenderTexture>();
+            m_Textures.push_back(texture);
+            texture->Reset();
+            texture->SetWidth(width);
+            texture->SetHeight(32);
+            texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+            return texture;
+        }
+
+        SkyMatricesDevice m_Matrices;
+        SkyTestVRDevice m_VR;
+        GfxDevice* m_PreviousReal = nullptr;
+        IVRDevice* m_PreviousVR = nullptr;
+        Object* m_PreviousSettings = nullptr;
+        RenderSettings* m_Settings = nullptr;
+        GraphicsCaps m_SavedCaps;
+        std::vector<RenderTexture*> m_Textures;
+    };
+} // namespace
+
+// A device asking for a mono sky gets one sky held inside the far plane, drawn through the
+// eyes' own finite frustums; otherwise every eye's sky goes through its infinite projection.
+// A camera drawing no eyes keeps the infinite sky whatever the device asks.
+TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustums)
+{
+    struct Case
+    {
+        const char* name;
+        bool device;    // registered as the engine's VR device
+        bool eyes;      // the camera draws the device's eyes (else a plain render)
+        bool stereoSky; // what the device answers
+        int path;
+        size_t draws;   // sky draws in all
+    } const cases[] = {
+        {"mono sky, a pass per eye", true, true, false, kStereoRenderingMultiPass, 2},
+        {"stereo sky, a pass per eye", true, true, true, kStereoRenderingMultiPass, 2},
+        {"mono sky, both eyes side by side", true, true, false, kStereoRenderingSinglePass, 1},
+        {"stereo sky, both eyes side by side", true, true, true, kStereoRenderingSinglePass, 1},
+        {"mono sky asked, the camera draws no eyes", true, false, false, kStereoRenderingMultiPass, 1},
+        {"no device", false, false, true, kStereoRenderingMultiPass, 1},
+    };
+    const float farPlane = 40.0f;
+    const float e = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (RenderTexture* texture : m_Textures)
+            Object::DestroyAndFree(texture);
+        m_Textures.clear();
+        const bool sideBySide = c.path == kStereoRenderingSinglePass;
+        m_VR.eyes[0] = NewEye(sideBySide ? 64 : 32);
+        m_VR.eyes[1] = sideBySide ? nullptr : NewEye(32);
+        m_VR.path = c.path;
+        m_VR.stereoSky = c.stereoSky;
+        m_Matrices.skyDraws.clear();
+        SetIVRDevice(c.device ? &m_VR : nullptr);
+        if (c.eyes)
+            Camera::RenderStereoEyes(m_Camera, m_VR);
+        else
+        {
+            CullResults cullResults;
+            Camera::StandaloneCull(m_Camera, cullResults, 0);
+            Camera::Render(m_Camera, cullResults, GetDefaultPassContext(), nullptr, Camera::kRenderFlagSetRenderTarget,
+                           &Camera::DefaultPerformRenderFunction());
+        }
+        SetIVRDevice(&m_VR);
+        ASSERT_EQ(c.draws, m_Matrices.skyDraws.size());
+        const bool mono = c.eyes && !c.stereoSky;
+        for (size_t i = 0; i < c.draws; ++i)
+        {
+            const SkyMatricesDevice::SkyDraw& draw = m_Matrices.skyDraws[i];
+            EXPECT_EQ(c.eyes && sideBySide ? kStereoRenderingSinglePass : kStereoRenderingMultiPass, draw.singlePass);
+            EXPECT_EQ(Vector3f(1, 2, 3), draw.world.GetPosition());
+            EXPECT_FLOAT_EQ(mono ? farPlane * 0.99f * 0.57735026f : farPlane * 10.0f, draw.world.Get(0, 0));
+            if (!c.eyes)
+            {
+                EXPECT_FLOAT_EQ(e - 1.0f, draw.projection.Get(2, 2)) << "the far plane at infinity";
+                continue;
+            }
+            // The eye (or, side by side, both eyes) this draw went through; the device keeps the
+            // eyes' projections in its own clip space.
+            for (int eye = 0; eye < (sideBySide ? 2 : 1); ++eye)
+            {
+                const int which = sideBySide ? eye : int(i);
+                SCOPED_TRACE(which);
+                const Matrix4x4f& used = sideBySide ? draw.eyeProjection[eye] : draw.projection;
+                Matrix4x4f expected = m_VR.GetEyeProjectionMatrix(m_Camera, which);
+                if (!mono)
+                {
+                    const float nearPlane = m_Camera->GetNear() * 0.01f;
+                    expected.Get(2, 2) = e - 1.0f;
+                    expected.Get(2, 3) = nearPlane * (e - 2.0f);
+                }
+                if (sideBySide)
+                    m_Matrices.CalculateDeviceProjectionMatrix(expected, GetGraphicsCaps().hasMinusOneToOneClipDepth,
+                                                               false);
+                EXPECT_FLOAT_EQ(expected.Get(0, 0), used.Get(0, 0)) << "the eye's own field of view";
+                EXPECT_NEAR(expected.Get(2, 2), used.Get(2, 2), 1e-5f) << (mono ? "finite" : "infinite");
+                EXPECT_NEAR(expected.Get(2, 3), used.Get(2, 3), 1e-5f) << (mono ? "finite" : "infinite");
+            }
+        }
     }
 }
