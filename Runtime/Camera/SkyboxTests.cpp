@@ -369,7 +369,7 @@ TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustu
         bool eyes;      // the camera draws the device's eyes (else a plain render)
         bool stereoSky; // what the device answers
         int path;
-        size_t draws;   // sky draws in all
+        size_t draws; // sky draws in all
     } const cases[] = {
         {"mono sky, a pass per eye", true, true, false, kStereoRenderingMultiPass, 2},
         {"stereo sky, a pass per eye", true, true, true, kStereoRenderingMultiPass, 2},
