@@ -519,11 +519,61 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
     m_WorldChanged = true;
 }
 
+namespace
+{
+    bool SameMatrixBits(const void* a, const Matrix4x4f& b)
+    {
+        return std::memcmp(a, b.m_Data, sizeof(b.m_Data)) == 0;
+    }
+} // namespace
+
+bool GfxDeviceGLES::ViewMatrixSetChangesNothing(const Matrix4x4f& matrix) const
+{
+    // Every mark the set makes must still be standing: nothing was uploaded or reset since.
+    if (!m_LastViewSet.valid || m_SinglePassStereo != 0 || !m_WorldChanged || !m_WorldViewStale ||
+        (m_TransformDirtyBits & 1) == 0 || !m_BuiltinParamValues.IsDirty())
+        return false;
+    // Every value it writes must be there bit for bit. The same view and projection give
+    // the same inverse and product, so the recorded ones stand for what it would compute;
+    // the device's own copies are compared because anyone may have written them since.
+    const ViewMatrixRecord& last = m_LastViewSet;
+    const BuiltinShaderParamValues& values = m_BuiltinParamValues;
+    if (!SameMatrixBits(matrix.m_Data, last.view) || !SameMatrixBits(m_WorldMatrix.m_Data, Matrix4x4f::identity) ||
+        !SameMatrixBits(values.GetMatrixParam(kShaderMatView).m_Data, last.view) ||
+        !SameMatrixBits(values.GetMatrixParam(kShaderMatInvView).m_Data, last.inverse) ||
+        !SameMatrixBits(values.GetMatrixParam(kShaderMatProj).m_Data, last.projection) ||
+        !SameMatrixBits(values.GetMatrixParam(kShaderMatViewProj).m_Data, last.viewProjection))
+        return false;
+    // The mono stereo rows and the constant buffer they are uploaded to.
+    const uint8_t* block = m_Stereo.GetBlockByIndex(0);
+    if (!SameMatrixBits(block + StereoSupportExt::kRowView, last.view) ||
+        !SameMatrixBits(block + StereoSupportExt::kRowInvView, last.inverse) ||
+        !SameMatrixBits(block + StereoSupportExt::kRowViewProjection, last.viewProjection))
+        return false;
+    const ConstantBufferGLES* buffer =
+        m_StereoBuffers[0] >= 0 ? m_State.constantBuffers.Get(m_StereoBuffers[0]) : nullptr;
+    if (buffer == nullptr)
+        return true;
+    const size_t end = size_t(StereoSupportExt::kRowViewProjection) + sizeof(Matrix4x4f::m_Data);
+    return buffer->shadow.size() >= end &&
+           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowView, last.view) &&
+           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowInvView, last.inverse) &&
+           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowViewProjection, last.viewProjection);
+}
+
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
 {
+    if (ViewMatrixSetChangesNothing(matrix))
+        return;
     GfxThreadableDevice::SetViewMatrix(matrix);
     m_WorldChanged = true;
     m_Stereo.AfterSetViewMatrix();
+    const BuiltinShaderParamValues& values = m_BuiltinParamValues;
+    m_LastViewSet.view = values.GetMatrixParam(kShaderMatView);
+    m_LastViewSet.inverse = values.GetMatrixParam(kShaderMatInvView);
+    m_LastViewSet.projection = values.GetMatrixParam(kShaderMatProj);
+    m_LastViewSet.viewProjection = values.GetMatrixParam(kShaderMatViewProj);
+    m_LastViewSet.valid = m_SinglePassStereo == 0;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)

@@ -435,6 +435,21 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     uint32_t m_VariantKey = 0;
     const BuiltinMatrixParamInfo* m_BuiltinSlots[6] = {};
     bool m_WorldChanged = true;
+    // What the last view set wrote: its view, the inverse and view-projection it computed
+    // and the projection that went into the latter. A set of that view again, while the
+    // device still holds all of it and still owes the uploads the last set marked, leaves
+    // every value and mark as it finds them, so it is skipped (a camera's passes set the
+    // same view several times a frame).
+    struct ViewMatrixRecord
+    {
+        Matrix4x4f view;
+        Matrix4x4f inverse;
+        Matrix4x4f projection;
+        Matrix4x4f viewProjection;
+        bool valid = false;
+    };
+    ViewMatrixRecord m_LastViewSet;
+    bool ViewMatrixSetChangesNothing(const Matrix4x4f& matrix) const;
 
     std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     GpuWriteTrackerGLES m_Writes;

@@ -897,6 +897,128 @@ TEST_F(GLESDrawTest, BuiltinMatricesFollowTheWorldMatrixAndUploadOnlyWhenChanged
     }
 }
 
+namespace
+{
+    // Reads every built-in transform a draw takes: each one must be in use, or the program
+    // would drop its uniform.
+    const char* const kTransformsProgramES3 = "#ifdef VERTEX\n"
+                                              "#version 300 es\n"
+                                              "uniform highp mat4 kolvi_ObjectToWorld;\n"
+                                              "uniform highp mat4 kolvi_MatrixV;\n"
+                                              "uniform highp mat4 kolvi_MatrixInvV;\n"
+                                              "uniform highp mat4 kolvi_MatrixVP;\n"
+                                              "in highp vec4 in_POSITION0;\n"
+                                              "void main() { gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * "
+                                              "(kolvi_MatrixInvV * (kolvi_MatrixV * in_POSITION0))); }\n"
+                                              "#endif\n"
+                                              "#ifdef FRAGMENT\n"
+                                              "#version 300 es\n"
+                                              "precision mediump float;\n"
+                                              "layout(location = 0) out vec4 fragColor;\n"
+                                              "void main() { fragColor = vec4(1.0); }\n"
+                                              "#endif\n";
+
+    Matrix4x4f ReadUniformMatrix(uint32_t program, const char* name)
+    {
+        Matrix4x4f value;
+        value.SetIdentity();
+        const GLint location = glGetUniformLocation(program, name);
+        EXPECT_GE(location, 0) << name;
+        if (location >= 0)
+            glGetUniformfv(program, location, value.m_Data);
+        return value;
+    }
+
+    bool SameBits(const void* a, const Matrix4x4f& b)
+    {
+        return std::memcmp(a, b.m_Data, sizeof(b.m_Data)) == 0;
+    }
+} // namespace
+
+// A camera's passes set its view several times with nothing drawn between, and the device
+// skips a set that would change nothing. Each row sets the view, does something a reader of
+// the device might do, sets the same view again and draws: the draw must take exactly what
+// a fresh set gives (the view, its inverse, the current projection times the view, an
+// identity world), and the mono stereo rows must hold the same, whether the second set was
+// skipped or not.
+TEST_F(GLESDrawTest, ASecondSetOfTheSameViewGivesTheDrawWhatAFreshSetGives)
+{
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kTransformsProgramES3, &record);
+    ASSERT_TRUE(program->IsSupported());
+    Matrix4x4f view, projection, otherProjection, other;
+    view.SetTranslate(Vector3f(0.25f, -0.5f, -3.0f));
+    projection.SetScale(Vector3f(0.5f, 0.75f, -0.1f));
+    otherProjection.SetScale(Vector3f(0.25f, 0.5f, -0.2f));
+    other.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    GfxDeviceGLES& device = *m_Device;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    TestProperties none;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> between;
+    } const cases[] = {
+        {"nothing", [] {}},
+        {"a draw", [&] { DrawQuad(); }},
+        {"a world matrix", [&] { device.SetWorldMatrix(other); }},
+        {"a world matrix and a draw",
+         [&]
+         {
+             device.SetWorldMatrix(other);
+             DrawQuad();
+         }},
+        {"another projection", [&] { device.SetProjectionMatrix(otherProjection); }},
+        {"another view and back", [&] { device.SetViewMatrix(other); }},
+        // A command buffer's global matrix of a built-in name writes the value alone.
+        {"the view written as a global", [&] { values.SetMatrixParam(kShaderMatView, other); }},
+        {"the inverse view written as a global", [&] { values.SetMatrixParam(kShaderMatInvView, other); }},
+        {"the view-projection written as a global", [&] { values.SetMatrixParam(kShaderMatViewProj, other); }},
+        {"the projection written as a global, then a draw",
+         [&]
+         {
+             values.SetMatrixParam(kShaderMatProj, otherProjection);
+             DrawQuad();
+         }},
+        {"a mono stereo view", [&] { device.SetStereoMatrix(2, kShaderMatView, other); }},
+        {"a restored older state",
+         [&]
+         {
+             GfxDeviceStateSnapshot snapshot;
+             device.SetViewMatrix(other);
+             device.SaveDeviceState(snapshot);
+             device.SetViewMatrix(view);
+             device.RestoreDeviceState(snapshot);
+         }},
+        {"an invalidated state", [&] { device.InvalidateState(); }},
+    };
+    for (const Case& c : cases)
+    {
+        device.SetWorldMatrix(other);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        UseProgram(program, record, none);
+        c.between();
+        device.SetViewMatrix(view);
+        UseProgram(program, record, none);
+        DrawQuad();
+        const uint32_t gl = program->GetGLProgram();
+        Matrix4x4f inverse, viewProjection, identity;
+        Matrix4x4f::InvertAffine(view, inverse);
+        MultiplyMatrices4x4(values.GetMatrixParam(kShaderMatProj), view, viewProjection);
+        identity.SetIdentity();
+        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixV").m_Data, view)) << c.what;
+        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixInvV").m_Data, inverse)) << c.what;
+        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixVP").m_Data, viewProjection)) << c.what;
+        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_ObjectToWorld").m_Data, identity)) << c.what;
+        const uint8_t* mono = device.GetStereoSupport().GetBlockByIndex(0);
+        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowView, view)) << c.what;
+        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowInvView, inverse)) << c.what;
+        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowViewProjection, viewProjection)) << c.what;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.what;
+    }
+}
+
 TEST_F(GLESDrawTestES2, BuiltinMatricesOnLevelOne)
 {
     const GpuProgramParamRecord* record = nullptr;
