@@ -15,6 +15,7 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -515,6 +517,161 @@ TEST_F(CameraRenderTest, SkyboxEventsSurroundADrawnSkyboxOnly)
     Object::DestroyAndFree(settings);
     Object::DestroyAndFree(sky);
     Object::DestroyAndFree(shader);
+}
+
+namespace
+{
+    // What a reader of the device finds when it runs: every built-in value, the world
+    // matrix and the default pass context's keywords.
+    struct ReaderView
+    {
+        std::string reader;
+        std::vector<uint8_t> builtins;
+        Matrix4x4f world;
+        ShaderKeywordSet keywords;
+    };
+
+    ReaderView ViewOfTheDevice(const std::string& reader)
+    {
+        ReaderView view;
+        view.reader = reader;
+        const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+        const auto append = [&view](const void* data, size_t size)
+        {
+            const uint8_t* bytes = static_cast<const uint8_t*>(data);
+            view.builtins.insert(view.builtins.end(), bytes, bytes + size);
+        };
+        append(values.GetVectors(), sizeof(Vector4f) * kShaderVecCount);
+        append(values.GetMatrices(), sizeof(Matrix4x4f) * kShaderMatCount);
+        append(values.GetTextures(), sizeof(BuiltinTextureValue) * kShaderTexCount);
+        view.world = GetGfxDevice().GetWorldMatrix();
+        view.keywords = GetDefaultPassContext().keywords;
+        return view;
+    }
+
+    std::vector<ReaderView>* s_ReaderViews = nullptr;
+
+    // A command buffer at a camera event: notes what it finds, then, when asked, moves the
+    // device's matrices as a command buffer drawing with matrices of its own leaves them.
+    class ReaderProbe : public RenderingCommandBuffer
+    {
+      public:
+        ReaderProbe(int event, bool moveMatrices)
+            : RenderingCommandBuffer(kMemRenderer), m_Event(event), m_MoveMatrices(moveMatrices)
+        {
+        }
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override
+        {
+            if (s_ReaderViews != nullptr)
+                s_ReaderViews->push_back(ViewOfTheDevice(GetCameraEventName(m_Event)));
+            if (!m_MoveMatrices)
+                return;
+            Matrix4x4f moved;
+            moved.SetTranslate(Vector3f(3.0f, -2.0f, 7.0f));
+            GfxDevice& device = GetGfxDevice();
+            device.SetProjectionMatrix(moved);
+            device.SetViewMatrix(moved);
+            device.SetWorldMatrix(moved);
+        }
+
+      private:
+        int m_Event;
+        bool m_MoveMatrices;
+    };
+} // namespace
+
+// A forward pass with nothing to draw builds no loop. Every reader of what a pass leaves on
+// the device must find the same with and without that shortcut, and the device must get the
+// same calls: command buffers at every camera event (the last after halos is where
+// OnRenderObject draws), OnPostRender (where scripts draw with GL immediate calls), an
+// image effect between the passes, and a clear drawn as a quad. Rows move the matrices at
+// one event, as a command buffer drawing with its own matrices does.
+TEST_F(CameraRenderTest, ReadersFindTheSameAfterAnEmptyPassWithOrWithoutItsLoop)
+{
+    std::vector<ReaderView> views;
+    s_ReaderViews = &views;
+    s_OnPostRender = [](Camera&)
+    {
+        if (s_ReaderViews != nullptr)
+            s_ReaderViews->push_back(ViewOfTheDevice("OnPostRender"));
+    };
+    struct Case
+    {
+        const char* what;
+        int movingEvent; // -1 none
+        bool partialClear;
+        bool imageEffect;
+    } const cases[] = {
+        {"the camera alone", -1, false, false},
+        {"a clear drawn as a quad", -1, true, false},
+        {"an image effect after the opaque pass", -1, false, true},
+        {"matrices moved before the opaque pass", kCameraEventBeforeForwardOpaque, false, false},
+        {"matrices moved after the opaque pass", kCameraEventAfterForwardOpaque, false, false},
+        {"matrices moved before the transparent pass", kCameraEventBeforeForwardAlpha, false, false},
+        {"matrices moved after the transparent pass", kCameraEventAfterForwardAlpha, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        for (int event = 0; event < kCameraEventCount; ++event)
+        {
+            ReaderProbe* probe = KOLVI_NEW(ReaderProbe, kMemRenderer)(event, event == c.movingEvent);
+            m_Camera->GetRenderEvents().AddCommandBuffer(event, probe, 0xFFFFFFFFu);
+            probe->Release();
+        }
+        GetGraphicsCaps().canClearPartialViewport = !c.partialClear;
+        m_Camera->SetNormalizedViewportRect(c.partialClear ? Rectf(0.25f, 0.25f, 0.5f, 0.5f) : Rectf(0, 0, 1, 1));
+        ImageFilterEntry effect;
+        effect.component = m_Camera;
+        effect.callback = [](Object*, Object*, Object*)
+        {
+            if (s_ReaderViews != nullptr)
+                s_ReaderViews->push_back(ViewOfTheDevice("image effect"));
+        };
+        effect.stage = 0;
+        ImageFilterLists lists = m_Camera->GetImageFilterLists();
+        if (c.imageEffect)
+            ImageFilters::AddImageEffect(lists, effect);
+
+        // The device's first render of a test also begins its frame.
+        RenderOnce(m_Camera);
+        std::vector<ReaderView> found[2];
+        std::vector<std::string> calls[2];
+        for (int loop = 0; loop < 2; ++loop)
+        {
+            SetForwardEmptyPassesSkipTheLoop(loop == 0);
+            views.clear();
+            m_Recorder.ClearLog();
+            RenderOnce(m_Camera);
+            found[loop] = views;
+            calls[loop] = m_Recorder.GetOperations();
+        }
+        SetForwardEmptyPassesSkipTheLoop(true);
+        if (c.imageEffect)
+            ImageFilters::RemoveImageEffect(lists, effect);
+        m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+
+        EXPECT_EQ(calls[1], calls[0]) << c.what;
+        ASSERT_EQ(found[1].size(), found[0].size()) << c.what;
+        EXPECT_GE(found[0].size(), size_t(8)) << c.what << ": the forward events, OnPostRender and the last ones";
+        for (size_t i = 0; i < found[0].size(); ++i)
+        {
+            const ReaderView& a = found[0][i];
+            const ReaderView& b = found[1][i];
+            EXPECT_EQ(b.reader, a.reader) << c.what;
+            EXPECT_TRUE(a.builtins == b.builtins) << c.what << ", " << a.reader << ": built-in values";
+            EXPECT_EQ(0, std::memcmp(a.world.m_Data, b.world.m_Data, sizeof(a.world.m_Data)))
+                << c.what << ", " << a.reader << ": world matrix";
+            EXPECT_TRUE(a.keywords == b.keywords) << c.what << ", " << a.reader << ": keywords";
+        }
+        if (c.imageEffect)
+        {
+            bool effectRan = false;
+            for (const ReaderView& view : found[0])
+                effectRan = effectRan || view.reader == "image effect";
+            EXPECT_TRUE(effectRan) << c.what;
+        }
+    }
+    s_ReaderViews = nullptr;
 }
 
 // A render set-up notes whether its current target holds floating-point colour, and the

@@ -801,6 +801,70 @@ ForwardSortResult ForwardShaderRenderLoop::Sort(bool opaquePass)
                               { return TransparentKeyLess(a, b); });
 }
 
+namespace
+{
+    bool g_EmptyPassesSkipTheLoop = true;
+
+    // What a pass sets before its draws, in this order: the camera's matrices, its clear when
+    // asked, the ambient, the before event.
+    void BeginForwardPass(GfxDevice& device, Camera* camera, bool opaquePass, bool clearCameraTarget)
+    {
+        if (camera != nullptr)
+        {
+            device.SetProjectionMatrix(camera->GetProjectionMatrix());
+            device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+            camera->LoadSinglePassEyeMatrices(device);
+            if (clearCameraTarget)
+                camera->Clear();
+        }
+        if (const RenderSettings* settings = GetRenderSettingsPtr())
+            settings->SetupAmbient(device);
+        if (camera != nullptr)
+            camera->FireRenderEvent(opaquePass ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+    }
+
+    // What follows its draws: the camera's view back (command buffers at the events and the
+    // draws may have changed it) and the after event.
+    void EndForwardPass(GfxDevice& device, Camera* camera, bool opaquePass)
+    {
+        if (camera == nullptr)
+            return;
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+        camera->LoadSinglePassEyeMatrices(device);
+        camera->FireRenderEvent(opaquePass ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+    }
+
+    // A pass with nothing to draw. Of the loop's work only what outlives it is done: the
+    // jobs its preparation completes, and the light keywords and shadow fade values its
+    // shadow collection leaves without receivers; then the pass's own settings and events
+    // as a pass that drew nothing sets them.
+    void RenderEmptyForwardPass(RenderLoopContext& context, bool opaquePass, bool clearCameraTarget)
+    {
+        RenderLoopProfileScope profile(opaquePass ? g_ForwardOpaqueMarker : g_ForwardAlphaMarker);
+        GfxDevice& device = GetGfxDevice();
+        Camera* camera = context.camera;
+        if (CullResults* results = context.cullResults)
+        {
+            if (results->HasSnapshot() && GetReflectionProbes() != nullptr)
+                results->GetOrCreateSnapshot().perObjectProbes.fence.Complete();
+            results->CompleteLightCulling();
+        }
+        if (opaquePass && camera != nullptr)
+        {
+            GetDefaultPassContext().ClearLightKeywords();
+            SetForwardShadowFadeValues(*camera);
+        }
+        BeginForwardPass(device, camera, opaquePass, clearCameraTarget);
+        device.SetFrontFaceFlip(false);
+        EndForwardPass(device, camera, opaquePass);
+    }
+} // namespace
+
+void SetForwardEmptyPassesSkipTheLoop(bool skip)
+{
+    g_EmptyPassesSkipTheLoop = skip;
+}
+
 void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCameraTarget)
 {
     RenderLoopProfileScope profile(opaquePass ? g_ForwardOpaqueMarker : g_ForwardAlphaMarker);
@@ -808,18 +872,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
     Camera* camera = m_Context->camera;
     if (opaquePass && camera != nullptr)
         CollectShadows(m_MainShadowLight, GetDefaultPassContext());
-    if (camera != nullptr)
-    {
-        device.SetProjectionMatrix(camera->GetProjectionMatrix());
-        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
-        camera->LoadSinglePassEyeMatrices(device);
-        if (clearCameraTarget)
-            camera->Clear();
-    }
-    if (const RenderSettings* settings = GetRenderSettingsPtr())
-        settings->SetupAmbient(device);
-    if (camera != nullptr)
-        camera->FireRenderEvent(opaquePass ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+    BeginForwardPass(device, camera, opaquePass, clearCameraTarget);
     m_Flags = uint8_t((m_Flags & (kLoopGrabPass | kLoopShadowsCollected | kLoopSoftShadows)) |
                       (m_Settings.dynamicBatching ? kLoopDynamicBatching : 0) |
                       (m_Context->sort.cameraType != kCameraTypePreview ? kLoopInstancing : 0));
@@ -856,13 +909,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
 
 void ForwardShaderRenderLoop::FinishPass(bool opaquePass)
 {
-    if (Camera* camera = m_Context->camera)
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
-        camera->LoadSinglePassEyeMatrices(device);
-        camera->FireRenderEvent(opaquePass ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
-    }
+    EndForwardPass(GetGfxDevice(), m_Context->camera, opaquePass);
     ReleaseShadowTextures();
 }
 
@@ -1137,6 +1184,11 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
 {
     if (!HasGfxDevice() || context.nodeQueue == nullptr)
         return;
+    if (g_EmptyPassesSkipTheLoop && objects.empty() && context.nodeQueue->GetProjectorCount() == 0)
+    {
+        RenderEmptyForwardPass(context, opaquePass, clearCameraTarget);
+        return;
+    }
     ForwardShaderRenderLoop* loop = KOLVI_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(
         context, objects, GetForwardLoopSettings(context, opaquePass, deferredLeftover));
     loop->Prepare(opaquePass);

@@ -62,6 +62,10 @@ struct ForwardPassEntry
 RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shadowMap, const VisibleLight& light,
                                              ShaderPassContext& passContext);
 
+// The shadow fade values (centre and type) of the camera's shadow volume, which every
+// opaque forward pass sets for the receivers drawn after it.
+void SetForwardShadowFadeValues(Camera& camera);
+
 // The lights that shine shadows on this render's receivers, with their receivers' bounds,
 // and where each light's shadow comes from: the camera's cache or a shadow-map job.
 struct ForwardShadowRecord
@@ -237,8 +241,14 @@ bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderNod
 bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
                                  const ForwardPassEntry& a, const ForwardPassEntry& b);
 
-// The forward pass over `objects` of the context's camera render.
+// The forward pass over `objects` of the context's camera render. A pass without objects
+// and without callback nodes in the queue builds no loop: it sets only what a pass leaves
+// for what draws after it (the camera's matrices, its clear when asked, the ambient, the
+// shadow fade values and cleared light keywords of an opaque pass) and fires its events.
 void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
                              bool opaquePass, bool deferredLeftover, bool clearCameraTarget);
+// Tests: false makes an empty pass build and run the whole loop as any other (true by
+// default).
+void SetForwardEmptyPassesSkipTheLoop(bool skip);
 // The settings of the current quality level, build and device for one call.
 ForwardLoopSettings GetForwardLoopSettings(const RenderLoopContext& context, bool opaquePass, bool deferredLeftover);

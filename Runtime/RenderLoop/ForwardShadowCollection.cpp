@@ -143,6 +143,18 @@ const VisibleLight* ForwardShaderRenderLoop::FindShadowMaps(const VisibleLight* 
     return mainShadowLight;
 }
 
+void SetForwardShadowFadeValues(Camera& camera)
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+    ShadowCullData cullData;
+    PrepareShadowCullData(camera, GetShadowProjectionSetting(), shadowDistance, cullData);
+    Vector4f centerAndType;
+    float distance = 0.0f, fadeEnd = 0.0f;
+    GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
+    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
+}
+
 void ForwardShaderRenderLoop::CollectShadows(const VisibleLight* mainShadowLight, ShaderPassContext& passContext)
 {
     Camera* camera = m_Context->camera;
@@ -158,14 +170,7 @@ void ForwardShaderRenderLoop::CollectShadows(const VisibleLight* mainShadowLight
                       (softShadows ? kLoopSoftShadows : 0));
 
     if (camera != nullptr)
-    {
-        ShadowCullData cullData;
-        PrepareShadowCullData(*camera, GetShadowProjectionSetting(), shadowDistance, cullData);
-        Vector4f centerAndType;
-        float distance = 0.0f, fadeEnd = 0.0f;
-        GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
-        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
-    }
+        SetForwardShadowFadeValues(*camera);
     if (mainShadowLight != nullptr && (m_MainShadowRecord.cachedMap != nullptr || m_MainShadowRecord.job != nullptr))
         RenderOrCollectLightShadow(m_MainShadowRecord, softShadows, passContext);
     for (ForwardShadowRecord& record : m_ShadowRecords)
