@@ -21,6 +21,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ParticleSystem, "ParticleSystem", "ParticleSystem", 198, nullptr, nullptr,
@@ -1146,25 +1147,11 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         return;
     const float entryCycleTime = state.cycleTime;
 
-    ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
+    const ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
     const bool perStepSizes = NeedsPerStepSizes();
     ParticleSystemParticles& buffer = *m_Particles;
-    TrailModule& trail = m_Modules->trail;
-    struct TrailStepPass final : ParticleStepPass
-    {
-        explicit TrailStepPass(ParticleSystem& s) : system(s) {}
-        void AfterMovement(ParticleSystemParticles& particles, size_t first, size_t end, float g) override
-        {
-            system.TrailPass(particles, first, end, g);
-        }
-        ParticleSystem& system;
-    } trailPass(*this);
-    if (trail.KeepsPoints())
-    {
+    if (m_Modules->trail.KeepsPoints())
         buffer.SetUsesTrails();
-        settings.afterMovement = &trailPass;
-        settings.keepDeadWithTrail = !trail.dieWithParticles;
-    }
     else if (buffer.usesTrails)
         buffer.trails.ResetRings();
 
@@ -1194,9 +1181,6 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         if (!ro.looping && a >= duration && !state.emissionStopped)
             StopEmitting();
 
-        ParticleSystemParticles& particles = *m_Particles;
-        if (m_Modules->shape.GetEnabled())
-            m_Modules->shape.UpdateMultiModeParameters(a / duration, g);
         // A procedural catch-up starts from an empty buffer and makes its particles after the
         // steps (CreateProceduralParticles): the steps below find none; the queued emissions
         // age, and those older than the longest lifetime hold no living particle any more.
@@ -1210,27 +1194,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
                                          [longest](const ProceduralEmission& e) { return e.elapsed > longest; }),
                           pending.end());
         }
-        if (m_Modules->initial.GetEnabled())
-            m_Modules->initial.Update(particles, 0, particles.array_size(), data.gravity, a / duration, g);
-        UpdateModuleVelocities(particles, 0, particles.array_size(), g, data.externalForces);
-        if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
-            FireDeathSubEmitters(data, 0, particles.array_size(), g);
-        StepParticles(particles, settings, 0, particles.array_size(), nullptr, g);
-        if (m_Modules->collision.GetEnabled())
-        {
-            const bool collisionSubEmitters = data.subEmitterCounts[int(SubEmitterType::Collision)] > 0;
-            std::vector<ParticleCollisionEvent> hits;
-            m_Modules->collision.ProcessCollisions(data.collisionPlanes, particles, 0, particles.array_size(), g,
-                                                   collisionSubEmitters ? &hits : nullptr);
-            if (!hits.empty())
-                FireCollisionSubEmitters(data, hits);
-        }
-        if (perStepSizes)
-            UpdateSizes(particles, 0, particles.array_size());
-        if (m_Modules->lights.GetEnabled())
-            m_Modules->lights.Update(particles, 0, particles.array_size(), LightsContext());
-        if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
-            ProcessBirthSubEmitters(data, 0, particles.array_size(), g);
+        StepParticleRange(data, settings, 0, m_Particles->array_size(), nullptr, g, a / duration, perStepSizes);
 
         if (!state.emissionStopped)
         {
@@ -1257,6 +1221,59 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     } while (c >= theta);
     if (!perStepSizes)
         UpdateSizes(*m_Particles, 0, m_Particles->array_size());
+}
+
+void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const ParticleStepSettings& settings,
+                                       size_t first, size_t end, size_t* remaining, float g, float normalizedTime,
+                                       bool perStepSizes)
+{
+    ParticleSystemParticles& particles = *m_Particles;
+    ParticleModuleSet& modules = *m_Modules;
+    if (modules.shape.GetEnabled())
+        modules.shape.UpdateMultiModeParameters(normalizedTime, g);
+    if (modules.initial.GetEnabled())
+        modules.initial.Update(particles, first, end, data.gravity, normalizedTime, g);
+    UpdateModuleVelocities(particles, first, end, g, data.externalForces);
+    if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
+        FireDeathSubEmitters(data, first, end, g);
+
+    struct TrailStepPass final : ParticleStepPass
+    {
+        explicit TrailStepPass(ParticleSystem& s) : system(s) {}
+        void AfterMovement(ParticleSystemParticles& p, size_t from, size_t to, float step) override
+        {
+            system.TrailPass(p, from, to, step);
+        }
+        ParticleSystem& system;
+    } trailPass(*this);
+    ParticleStepSettings stepSettings = settings;
+    if (modules.trail.KeepsPoints())
+    {
+        stepSettings.afterMovement = &trailPass;
+        stepSettings.keepDeadWithTrail = !modules.trail.dieWithParticles;
+    }
+    StepParticles(particles, stepSettings, first, end, remaining, g);
+    // The kills moved the buffer's last particles into the range: it ends with the buffer,
+    // or after the survivors when it was the buffer's tail.
+    end = remaining != nullptr ? std::min(first + *remaining, particles.array_size()) : particles.array_size();
+
+    if (modules.collision.GetEnabled())
+    {
+        const bool collisionSubEmitters = data.subEmitterCounts[int(SubEmitterType::Collision)] > 0;
+        std::vector<ParticleCollisionEvent> hits;
+        modules.collision.ProcessCollisions(data.collisionPlanes, particles, first, end, g,
+                                            collisionSubEmitters ? &hits : nullptr);
+        if (!hits.empty())
+            FireCollisionSubEmitters(data, hits);
+    }
+    if (perStepSizes)
+        UpdateSizes(particles, first, end);
+    // Each pass of the lights places them anew: it takes every particle up to the range's
+    // end, so that a catch-up's leaves the older particles theirs.
+    if (modules.lights.GetEnabled())
+        modules.lights.Update(particles, 0, end, LightsContext());
+    if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
+        ProcessBirthSubEmitters(data, first, end, g);
 }
 
 // --- Procedural catch-up ---
@@ -1594,22 +1611,46 @@ void ParticleSystem::EmitParticles(ParticleSystemUpdateData& data, int spread, i
     const size_t emitted = std::min(n, particles.array_size() > first ? particles.array_size() - first : 0);
     CompactNewParticles(particles, first, oldCount, emitted);
 
-    // The ring buffer: the newest particles take the slots of the oldest.
+    ApplyRingBuffer(data, oldCount);
+}
+
+void ParticleSystem::ApplyRingBuffer(ParticleSystemUpdateData& data, size_t oldCount)
+{
+    // The newest particles take the slots of the oldest.
+    ParticleSystemParticles& particles = *m_Particles;
+    const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
     const size_t total = particles.array_size();
-    if (!ringBuffer || total <= maxParticles)
+    if (m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) || total <= maxParticles)
         return;
     ParticleSystemState& state = *m_State;
+    const bool pausing = m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::PauseUntilReplaced);
+    // A pausing ring never kills: the particles it overwrites end there, and their death
+    // sub-emitters fire where they wait.
+    const bool deaths = pausing && data.subEmitterCounts[int(SubEmitterType::Death)] > 0;
+    const auto overwritten = [&](size_t i)
+    {
+        Vector3f position, velocity;
+        ParticleInWorld(i, position, velocity);
+        TriggerSubEmitter(data, SubEmitterType::Death, i, position, velocity, 1.0f);
+    };
     if (maxParticles == 0)
     {
         state.ringBufferCursor = 0;
-        if (m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::PauseUntilReplaced))
+        if (pausing)
+        {
+            if (deaths)
+                for (size_t i = 0; i < total; ++i)
+                    overwritten(i);
             particles.Resize(0);
+        }
         return;
     }
-    if (m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::PauseUntilReplaced))
+    if (pausing)
     {
         for (size_t i = maxParticles; i < total; ++i)
         {
+            if (deaths)
+                overwritten(size_t(state.ringBufferCursor));
             particles.CopyParticle(size_t(state.ringBufferCursor), i);
             state.ringBufferCursor = int32_t((size_t(state.ringBufferCursor) + 1) % maxParticles);
         }
@@ -1802,8 +1843,9 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
     return o;
 }
 
-void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,
-                                    const EmitOverrides& inherited, const SubEmissionCatchUp& catchUp)
+void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3f& worldPosition,
+                                    const Vector3f& worldVelocity, int count, const EmitOverrides& inherited,
+                                    const SubEmissionCatchUp& catchUp)
 {
     if (count <= 0)
         return;
@@ -1849,8 +1891,28 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
     }
-    n = CatchUpNewParticles(first, n, catchUp);
+    // From here on the new particles follow the old ones, the buffer's last: a kill in the
+    // catch-up fills its slot from among them.
     CompactNewParticles(p, first, oldCount, n);
+    if (m_Modules->lights.GetEnabled())
+        m_Modules->lights.MarkParticlesWithLights(p, oldCount, n);
+
+    // Without a record of its own this frame the sub-emitter steps them with the parent's
+    // time values and gravity, and no forces, planes or sub-emitters of its own.
+    std::optional<ParticleSystemUpdateData> standIn;
+    if (own == nullptr)
+    {
+        standIn.emplace();
+        standIn->system = this;
+        standIn->worldPlaying = catchUp.worldPlaying;
+        standIn->flags = catchUp.exactStepping ? kParticleUpdateExactStepping : 0;
+        standIn->fixedDeltaTime = catchUp.fixedDeltaTime;
+        standIn->fixedUnscaledDeltaTime = catchUp.fixedUnscaledDeltaTime;
+        standIn->gravity = state.worldToParticle.MultiplyVector3(catchUp.worldGravity);
+        own = &*standIn;
+    }
+    n = CatchUpNewParticles(*own, oldCount, n, catchUp.time, catchUp);
+    ApplyRingBuffer(*own, oldCount);
     state.proceduralBroken = true;
 }
 
@@ -1866,7 +1928,8 @@ SubEmissionCatchUp ParticleSystem::CatchUpForSubEmitters(const ParticleSystemUpd
     return c;
 }
 
-size_t ParticleSystem::CatchUpNewParticles(size_t first, size_t n, const SubEmissionCatchUp& catchUp)
+size_t ParticleSystem::CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n, float w,
+                                           const SubEmissionCatchUp& catchUp)
 {
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
@@ -1874,7 +1937,6 @@ size_t ParticleSystem::CatchUpNewParticles(size_t first, size_t n, const SubEmis
     const float duration = ro.lengthInSec;
     // The parent's time still to catch up is stepped in fixed steps, coarser ones for a long
     // catch-up, as the parent's own steps are.
-    float w = catchUp.time;
     float step = !catchUp.worldPlaying ? 0.02f
                  : ro.useUnscaledTime  ? catchUp.fixedUnscaledDeltaTime
                                        : catchUp.fixedDeltaTime;
@@ -1887,25 +1949,33 @@ size_t ParticleSystem::CatchUpNewParticles(size_t first, size_t n, const SubEmis
     }
     const bool perStepSizes = NeedsPerStepSizes();
     size_t remaining = n;
+    // The trail clock runs through the new particles' time: from their birth, w ago, to now.
+    TrailModule& trail = m_Modules->trail;
+    const float trailNow = trail.trailTime;
+    if (trail.KeepsPoints())
+    {
+        // A trail starts with a point where its particle was born.
+        p.SetUsesTrails();
+        trail.trailTime = trailNow - w;
+        for (size_t group = first; group < first + n; group += 4)
+            TrailPass(p, group, std::min(group + 4, first + n), 0.0f);
+    }
     if (step > 0.0001f && w >= step)
     {
         const ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
-        const Vector3f gravity = state.worldToParticle.MultiplyVector3(catchUp.worldGravity);
-        const ExternalForceList noForces;
         const float t = std::clamp(state.cycleTime / duration, 0.0f, 1.0f);
-        // The new particles are the buffer's last ones: a kill fills its slot from among them.
+        // The sub-emissions of the catch-up's steps catch up what is left of it: this
+        // system's accumulated time says so while it runs.
+        const float accumulated = state.accumulatedTime;
         while (w >= step && p.array_size() > 0 && remaining > 0)
         {
-            const size_t end = first + remaining;
-            if (m_Modules->initial.GetEnabled())
-                m_Modules->initial.Update(p, first, end, gravity, t, step);
-            UpdateModuleVelocities(p, first, end, step, noForces);
-            StepParticles(p, settings, first, end, &remaining, step);
-            if (perStepSizes)
-                UpdateSizes(p, first, first + remaining);
+            state.accumulatedTime = w;
+            StepParticleRange(data, settings, first, first + remaining, &remaining, step, t, perStepSizes);
             w -= step;
         }
+        state.accumulatedTime = accumulated;
     }
+    trail.trailTime = trailNow;
     if (!perStepSizes)
         UpdateSizes(p, first, first + remaining);
     return remaining;
@@ -2003,8 +2073,8 @@ void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, siz
             if (entry < 2)
                 p.emitAccumulator[entry][i] = random.accumulator;
             if (count > 0)
-                sub.EmitFromParent(position, velocity, count, InheritSubEmitterProperties(record.properties, i, n),
-                                   catchUp);
+                sub.EmitFromParent(record.updateData, position, velocity, count,
+                                   InheritSubEmitterProperties(record.properties, i, n), catchUp);
         }
     }
 }
@@ -2071,7 +2141,7 @@ void ParticleSystem::TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitte
         ParticleSystemEmissionState random;
         random.Seed(m_State->emission.random[0] + seed);
         const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], progress);
-        record.system->EmitFromParent(position, velocity, count,
+        record.system->EmitFromParent(record.updateData, position, velocity, count,
                                       InheritSubEmitterProperties(record.properties, i, progress),
                                       CatchUpForSubEmitters(data));
     }

@@ -611,6 +611,17 @@ class ParticleSystem : public Kolvi::Component
     // ResetSeeds for this system alone.
     void ResetOwnSeeds();
     void StepSimulation(ParticleSystemUpdateData& data, float step);
+    // One step of g over the particles [first, end), as the update's steps and a
+    // sub-emission's catch-up both take it: the shape's per-step part, the modules, ageing,
+    // movement, trails and kills (by settings' ring-buffer rules; remaining, when given, is
+    // lowered by each), then collisions, sizes when needed per step, lights and the
+    // sub-emitters the step fires. normalizedTime is the cycle time over the duration.
+    void StepParticleRange(ParticleSystemUpdateData& data, const ParticleStepSettings& settings, size_t first,
+                           size_t end, size_t* remaining, float g, float normalizedTime, bool perStepSizes);
+    // An emission left the buffer (oldCount before it) past "maxNumParticles": the ring
+    // buffer's newest particles take the oldest ones' slots; those a pausing ring overwrites
+    // fire their death sub-emitters. Nothing without a ring buffer.
+    void ApplyRingBuffer(ParticleSystemUpdateData& data, size_t oldCount);
     // The modules' velocity stage over [first, end) for a step of g, before ageing and
     // integration.
     void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,
@@ -676,15 +687,18 @@ class ParticleSystem : public Kolvi::Component
     void OrientShapeAlongEvent(const Vector3f& worldVelocity, ShapeEmitContext& context) const;
     // Emits count particles born at a world position moving with a world velocity (the
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
-    // Nothing in play mode when the catch-up time has outlived the start lifetime; otherwise
-    // the new particles are stepped through the catch-up time.
-    void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, int count,
-                        const EmitOverrides& inherited, const SubEmissionCatchUp& catchUp);
+    // own is this system's update record of the frame, or null when it has none. Nothing in
+    // play mode when the catch-up time has outlived the start lifetime; otherwise the new
+    // particles are stepped through the catch-up time, and the ring buffer's rule applies.
+    void EmitFromParent(ParticleSystemUpdateData* own, const Vector3f& worldPosition, const Vector3f& worldVelocity,
+                        int count, const EmitOverrides& inherited, const SubEmissionCatchUp& catchUp);
     // The catch-up this system's current step hands the sub-emissions it fires.
     SubEmissionCatchUp CatchUpForSubEmitters(const ParticleSystemUpdateData& data) const;
-    // Steps the new particles [first, first + n) through the catch-up time; returns how many
-    // are still alive (the dead ones leave the end of the buffer).
-    size_t CatchUpNewParticles(size_t first, size_t n, const SubEmissionCatchUp& catchUp);
+    // Steps the new particles [first, first + n), the buffer's last ones, through w seconds
+    // of the catch-up with data's forces, planes and sub-emitters; returns how many are still
+    // alive (the dead ones leave the end of the buffer).
+    size_t CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n, float w,
+                               const SubEmissionCatchUp& catchUp);
     // What particle i hands its sub-emitter's particles for the SubEmitterProperties bits:
     // its colour, start size, rotation and axis, the fraction of its life left, and
     // `progress` (its normalised age) as the time the sub-emitter evaluates its start curves.

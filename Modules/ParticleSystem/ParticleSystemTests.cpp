@@ -1667,6 +1667,212 @@ namespace particle_system_tests
         }
     }
 
+    // A sub-emission's catch-up steps its new particles as the sub-emitter's own update
+    // would: they collide with its planes (and fire its own collision sub-emitter, caught up
+    // through what is left), external forces push them, their trails take points stamped
+    // back from the trail clock, lit ones get their lights, and a ring buffer at its limit
+    // overwrites its oldest. The parent's one particle dies in a 0.1 s frame leaving 0.05 s
+    // (two 0.02 s steps), or in a 6 s Simulate leaving 5.8 s (0.2 s steps). Both sub-emitters run at speed 0, so their
+    // own updates step nothing; the new particles fly along +z at 1 m/s.
+    TEST_F(ParticleSystemFixture, SubEmissionCatchUpsStepAsTheSubEmittersUpdate)
+    {
+        enum class Piece
+        {
+            Collision,
+            OwnSubEmitter,
+            ExternalForces,
+            Trail,
+            Lights,
+            RingBuffer
+        };
+        struct Case
+        {
+            const char* name;
+            Piece piece;
+            bool simulate;
+            size_t subCount;   // the sub-emitter's particles after the event
+            size_t grandCount; // its own sub-emitter's
+            float grandAge;    // and their age in seconds
+        };
+        const Case cases[] = {
+            {"colliding, frames", Piece::Collision, false, 1, 0, 0.0f},
+            {"colliding, a Simulate", Piece::Collision, true, 1, 0, 0.0f},
+            // The hit in the first catch-up step leaves 0.05 s: two steps for the grandchild.
+            {"colliding fires its own sub-emitter", Piece::OwnSubEmitter, false, 1, 1, 0.04f},
+            {"pushed by the wind", Piece::ExternalForces, false, 1, 0, 0.0f},
+            {"pushed by the wind, a Simulate", Piece::ExternalForces, true, 1, 0, 0.0f},
+            {"trailing", Piece::Trail, false, 1, 0, 0.0f},
+            {"lit", Piece::Lights, false, 1, 0, 0.0f},
+            // Two deaths into a pausing ring of one: the second overwrites the first, whose
+            // death sub-emitter fires.
+            {"a ring buffer at its limit", Piece::RingBuffer, false, 1, 1, 0.0f},
+        };
+        RegisterLightingClasses();
+        GameObject* lamp = GameObjectUtility::CreateGameObject("CatchUpLamp", "Transform", "Light", nullptr);
+        ASSERT_NE(lamp, nullptr);
+        lamp->QueryComponent<Light>()->SetType(kLightPoint);
+        IWind* previousWind = GetIWind();
+        SetIWind(&WindManager::Get());
+        struct RestoreWind
+        {
+            IWind* previous;
+            ~RestoreWind() { SetIWind(previous); }
+        } restore{previousWind};
+        Transform* zoneTransform = Make("CatchUpWind");
+        zoneTransform->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f)); // blows along +x
+        WindZone* zone = static_cast<WindZone*>(
+            GameObjectUtility::AddComponent(*zoneTransform->GetGameObjectPtr(), TypeOf<WindZone>()));
+        zone->GetData().windMain = 2.0f;
+        zone->GetData().windPulseMagnitude = 0.0f;
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            // Facing the particles from +z, its normal along -z.
+            const float wallAt = c.simulate ? 0.3f : 0.01f;
+            Transform* wall = Make(("CatchUpWall" + tag).c_str());
+            wall->SetPosition(Vector3f(0.0f, 0.0f, wallAt));
+            wall->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), -1.5707964f));
+            const auto still = [](ParticleSystem& s, float lifetime)
+            {
+                NoBursts(s);
+                Rate(s, 0);
+                Burst(s, 0.0f, 1);
+                s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                InitialModule& initial = s.GetModules().initial;
+                initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+                initial.startSize.Reset(MinMaxCurveMode::Constant, 0.001f);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                s.GetModules().shape.SetEnabled(false);
+            };
+            ParticleSystem* grand =
+                MakeSystem(("CatchUpGrand" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               still(s, 100.0f);
+                               s.GetReadOnlyState().simulationSpeed = 0.0f;
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                           });
+            ParticleSystem* sub =
+                MakeSystem(("CatchUpChild" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               still(s, 100.0f);
+                               s.GetReadOnlyState().simulationSpeed = 0.0f;
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                               ParticleModuleSet& m = s.GetModules();
+                               switch (c.piece)
+                               {
+                               case Piece::Collision:
+                               case Piece::OwnSubEmitter:
+                                   m.collision.enabled = true;
+                                   m.collision.planes[0] = wall;
+                                   if (c.piece == Piece::OwnSubEmitter)
+                                       AddSubEmitter(s, *grand, SubEmitterType::Collision);
+                                   break;
+                               case Piece::ExternalForces:
+                                   m.externalForces.SetEnabled(true);
+                                   break;
+                               case Piece::Trail:
+                                   m.trail.SetEnabled(true);
+                                   m.trail.mode = TrailMode::PerParticle;
+                                   m.trail.minVertexDistance = 0.005f;
+                                   break;
+                               case Piece::Lights:
+                                   m.lights.enabled = true;
+                                   m.lights.ratio = 1.0f;
+                                   m.lights.light = lamp->QueryComponent<Light>();
+                                   break;
+                               case Piece::RingBuffer:
+                                   s.GetReadOnlyState().ringBufferMode =
+                                       int32_t(ParticleRingBufferMode::PauseUntilReplaced);
+                                   m.initial.maxNumParticles = 1;
+                                   AddSubEmitter(s, *grand, SubEmitterType::Death);
+                                   break;
+                               }
+                           });
+            ParticleSystem* parent =
+                MakeSystem(("CatchUpDying" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               still(s, c.simulate ? 0.075f : 0.045f);
+                               if (c.piece == Piece::RingBuffer)
+                               {
+                                   NoBursts(s);
+                                   Burst(s, 0.0f, 2);
+                               }
+                               s.GetReadOnlyState().looping = false;
+                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                               AddSubEmitter(s, *sub, SubEmitterType::Death);
+                           });
+            sub->Clear();
+            grand->Clear();
+            if (c.simulate)
+                parent->Simulate(6.0f, kParticleSimulateRestart);
+            else
+                // Until the parent's particles have died.
+                for (int frame = 0; frame < 20; ++frame)
+                {
+                    Frame(0.1f);
+                    if (parent->GetParticleCount() == 0)
+                        break;
+                }
+            const ParticleSystemParticles& p = sub->GetParticles();
+            const ParticleSystemParticles& g = grand->GetParticles();
+            EXPECT_EQ(c.subCount, p.array_size());
+            EXPECT_EQ(c.grandCount, g.array_size());
+            if (p.array_size() != c.subCount)
+                continue;
+            for (size_t i = 0; i < g.array_size(); ++i)
+                EXPECT_NEAR(c.grandAge, g.agePercent[i] * 0.01f / g.invStartLifetime[i], 1e-3f) << i;
+            const float caughtUp = c.simulate ? 5.8f : 0.04f;
+            const float age = p.agePercent[0] * 0.01f / p.invStartLifetime[0];
+            EXPECT_NEAR(caughtUp, age, 1e-3f);
+            switch (c.piece)
+            {
+            case Piece::Collision:
+            case Piece::OwnSubEmitter:
+                // Turned back by the wall, still on its side.
+                EXPECT_NEAR(-1.0f, p.velocityZ[0], 1e-3f);
+                EXPECT_LT(p.positionZ[0], wallAt);
+                break;
+            case Piece::ExternalForces:
+                // 2 m/s² of wind along x over the caught-up time.
+                EXPECT_NEAR(2.0f * caughtUp, p.velocityX[0], 0.25f * caughtUp);
+                break;
+            case Piece::Trail:
+            {
+                // Born 0.05 s before the trail clock, a point at each 0.02 s step after it.
+                EXPECT_TRUE(p.usesTrails);
+                if (!p.usesTrails)
+                    break;
+                EXPECT_EQ(3u, p.trails.count[0]);
+                if (p.trails.count[0] == 0)
+                    break;
+                const float clock = sub->GetModules().trail.trailTime;
+                EXPECT_NEAR(clock - 0.05f, p.trails.At(0, 0).time, 1e-4f);
+                EXPECT_NEAR(clock - 0.01f, p.trails.Newest(0).time, 1e-4f);
+                EXPECT_NEAR(0.04f, p.trails.Newest(0).z, 1e-4f);
+                break;
+            }
+            case Piece::Lights:
+            {
+                // Its light stands where the caught-up particle does.
+                const std::vector<SharedLightData*>& lights = sub->GetModules().lights.GetActiveLights();
+                EXPECT_EQ(1u, lights.size());
+                if (!lights.empty())
+                    EXPECT_NEAR(0.04f, lights[0]->m_LightToWorld.GetPosition().z, 1e-4f);
+                break;
+            }
+            case Piece::RingBuffer:
+                break;
+            }
+        }
+        zoneTransform->GetGameObjectPtr()->SetActive(false);
+        GameObjectUtility::DestroyObjectHighLevel(lamp);
+    }
+
     // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
     // breaks in two (each child carries its parent's seed) and the doubled reserve past the
     // two strips is zeroed; unsplit, the six children make one ribbon as before.

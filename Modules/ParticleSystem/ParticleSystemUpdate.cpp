@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace
@@ -289,6 +290,22 @@ struct ParticleSystemPipeline
         }
     }
 
+    // Whether the job of entry e waits, through its parents' jobs, for system's.
+    static bool WaitsFor(const std::vector<Entry>& tree, const Entry& e, const ParticleSystem& system)
+    {
+        for (const ParticleSystem* p = e.parent; p != nullptr;)
+        {
+            if (p == &system)
+                return true;
+            const auto it = std::find_if(tree.begin(), tree.end(),
+                                         [&](const Entry& x) { return x.system == p && x.data != nullptr; });
+            if (it == tree.end())
+                return false;
+            p = it->parent;
+        }
+        return false;
+    }
+
     // Appends the sub-emitters of entry `at` and theirs, each after the deepest of its
     // parents. A sub-emitter that is the system itself or one it descends from closes a
     // cycle: it is an error, and the entry goes.
@@ -309,18 +326,40 @@ struct ParticleSystemPipeline
                 DropSubEmitter(data, r);
                 continue;
             }
-            ++r;
-            auto existing = std::find_if(tree.begin(), tree.end(), [&](const Entry& e) { return e.system == sub; });
+            const size_t record = r++;
+            // The sub-emitter's one update of the tree, if it has one already (an entry a
+            // deeper parent took over stays, empty).
+            auto existing = std::find_if(tree.begin(), tree.end(),
+                                         [&](const Entry& e) { return e.system == sub && e.data != nullptr; });
+            ParticleSystemUpdateData* dropped = nullptr;
             if (existing != tree.end())
             {
                 if (existing->depth >= depth + 1)
+                {
+                    // Updated after a deeper parent: when that one descends from this parent,
+                    // this parent's emissions step with its record too (it outlives this
+                    // parent's job).
+                    if (WaitsFor(tree, *existing, parent))
+                        data.subEmitters[record].updateData = existing->data;
                     continue;
-                existing->system->RecycleUpdateData(existing->data);
+                }
+                dropped = existing->data;
                 existing->data = nullptr;
             }
             transforms.Refresh(*sub);
             ParticleSystemUpdateData* subData = MakeUpdateData(*sub, FrameDelta(*sub, scaled, unscaled), data.flags);
             PreUpdate(*sub, *subData);
+            if (dropped != nullptr)
+            {
+                // The parents that named the dropped record take the new one.
+                for (Entry& e : tree)
+                    if (e.data != nullptr)
+                        for (SubEmitterRecord& named : e.data->subEmitters)
+                            if (named.updateData == dropped)
+                                named.updateData = subData;
+                sub->RecycleUpdateData(dropped);
+            }
+            data.subEmitters[record].updateData = subData;
             tree.push_back(Entry{sub, subData, &parent, depth + 1});
             AddSubEmitters(tree, tree.size() - 1, path, transforms, scaled, unscaled);
         }
@@ -451,7 +490,22 @@ void ParticleSystem::UpdateImmediate(ParticleSystem& system, int32_t flags, floa
         sub->SyncJobs();
         ++r;
     }
+    // Each sub-emitter's forces, planes and gravity for the catch-up of what it is given; no
+    // update of its own follows, and its sub-emitters (not synced here) take nothing.
+    std::vector<std::pair<ParticleSystem*, ParticleSystemUpdateData*>> subData;
+    for (SubEmitterRecord& record : data->subEmitters)
+    {
+        auto it = std::find_if(subData.begin(), subData.end(), [&](const auto& e) { return e.first == record.system; });
+        if (it == subData.end())
+        {
+            subData.emplace_back(record.system, MakeUpdateData(*record.system, 0.0f, flags));
+            it = subData.end() - 1;
+        }
+        record.updateData = it->second;
+    }
     UpdateBody(*data);
+    for (const auto& [sub, made] : subData)
+        sub->RecycleUpdateData(made);
     system.RecycleUpdateData(data);
     system.FinishUpdateOnMainThread(system.IsPlaying() ? dt : 0.0f);
     system.SetRendererVisible(true);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class ParticleSystem;
+struct ParticleSystemUpdateData;
 
 enum class SubEmitterType : int32_t
 {
@@ -57,6 +58,10 @@ struct SubEmitterRecord
     int32_t properties = 0;
     float emitProbability = 1.0f;
     ParticleSystem* system = nullptr;
+    // The sub-emitter's own update record of this frame, which its job consumes after the
+    // parent's: the sub-emission steps its new particles with the sub-emitter's forces,
+    // collision planes and sub-emitters. Null when it has none (it is not updated after).
+    ParticleSystemUpdateData* updateData = nullptr;
 };
 
 class SubModule : public ParticleSystemModule
