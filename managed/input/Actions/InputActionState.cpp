@@ -109,14 +109,21 @@ namespace KolviEngine::InputSystem
 
         static int32_t AppendProcessors(InputActionState& state, const std::string& text)
         {
-            if (text.empty())
-                return -1;
-            std::vector<std::unique_ptr<InputProcessor>> list = InputProcessorRegistry::CreateList(text);
-            if (list.empty())
+            std::vector<Utilities::NameAndParameters> list;
+            if (!Utilities::NameAndParameters::ParseMultiple(text, list))
                 return -1;
             const int32_t first = int32_t(state.processors.size());
-            for (auto& processor : list)
+            for (const Utilities::NameAndParameters& entry : list)
+            {
+                // A name nothing is registered under is wrong data in the binding, as for
+                // interactions: an invalid operation, not an argument error.
+                std::unique_ptr<InputProcessor> processor = InputProcessorRegistry::Create(entry.name);
+                if (!processor)
+                    throw InvalidOperationException("no processor '" + entry.name + "' (in '" + text + "')");
+                Utilities::NamedValue::ApplyAllToObject(processor.get(), entry.parameters,
+                                                        "processor '" + entry.name + "'");
                 state.processors.push_back(std::move(processor));
+            }
             return first;
         }
 
@@ -192,108 +199,123 @@ namespace KolviEngine::InputSystem
             {
                 const InputBinding& binding = map.m_Bindings[size_t(i)];
                 const int32_t bindingIndex = indices.bindingStartIndex + i;
-                const bool isComposite = binding.isComposite();
-                const bool isPart = binding.isPartOfComposite() && !isComposite;
-                if (isPart && currentCompositeBindingIndex == -1)
-                    throw InvalidOperationException("binding '" + binding.ToString() +
-                                                    "' is a part of a composite but follows none");
-                int32_t actionIndexInMap = -1;
-                if (!isPart)
+                try
                 {
-                    if (!binding.action.empty())
-                        actionIndexInMap = map.FindActionIndex(binding.action);
-                    else if (map.m_StandaloneAction != nullptr)
-                        actionIndexInMap = 0;
-                }
-                else
-                    actionIndexInMap = currentCompositeActionIndex;
-                InputAction* action = actionIndexInMap >= 0 ? map.m_Actions[size_t(actionIndexInMap)] : nullptr;
-                if (isComposite)
-                {
-                    currentCompositeBindingIndex = bindingIndex;
-                    currentCompositeActionIndex = actionIndexInMap;
-                    currentCompositeIndex = -1;
-                }
-
-                BindingState record;
-                record.mapIndex = mapIndex;
-                record.isComposite = isComposite;
-                record.isPartOfComposite = binding.isPartOfComposite();
-                record.actionIndex = action != nullptr ? indices.actionStartIndex + actionIndexInMap : -1;
-                record.compositeOrCompositeBindingIndex = isComposite ? -1 : currentCompositeBindingIndex;
-                record.controlStartIndex = int32_t(state.controls.size());
-                record.wantsInitialStateCheck = action != nullptr && action->m_Type == InputActionType::Value;
-
-                bool skip = binding.effectivePath().empty() || action == nullptr;
-                if (!skip && isPart && currentCompositeIndex == -1)
-                    skip = true; // the composite created nothing
-                if (!skip && !isComposite)
-                {
-                    const std::optional<InputBinding> masks[] = {bindingMask, map.m_BindingMask, action->m_BindingMask};
-                    for (const std::optional<InputBinding>& mask : masks)
-                        if (mask && !mask->Matches(binding, MatchOptions::EmptyGroupsMatchAny))
-                            skip = true;
-                }
-                if (skip)
-                {
-                    record.controlStartIndex = 0;
+                    const bool isComposite = binding.isComposite();
+                    const bool isPart = binding.isPartOfComposite() && !isComposite;
+                    if (isPart && currentCompositeBindingIndex == -1)
+                        throw InvalidOperationException("binding '" + binding.ToString() +
+                                                        "' is a part of a composite but follows none");
+                    int32_t actionIndexInMap = -1;
+                    if (!isPart)
+                    {
+                        if (!binding.action.empty())
+                            actionIndexInMap = map.FindActionIndex(binding.action);
+                        else if (map.m_StandaloneAction != nullptr)
+                            actionIndexInMap = 0;
+                    }
+                    else
+                        actionIndexInMap = currentCompositeActionIndex;
+                    InputAction* action = actionIndexInMap >= 0 ? map.m_Actions[size_t(actionIndexInMap)] : nullptr;
                     if (isComposite)
+                    {
+                        currentCompositeBindingIndex = bindingIndex;
+                        currentCompositeActionIndex = actionIndexInMap;
+                        currentCompositeIndex = -1;
+                    }
+
+                    BindingState record;
+                    record.mapIndex = mapIndex;
+                    record.isComposite = isComposite;
+                    record.isPartOfComposite = binding.isPartOfComposite();
+                    record.actionIndex = action != nullptr ? indices.actionStartIndex + actionIndexInMap : -1;
+                    record.compositeOrCompositeBindingIndex = isComposite ? -1 : currentCompositeBindingIndex;
+                    record.controlStartIndex = int32_t(state.controls.size());
+                    record.wantsInitialStateCheck = action != nullptr && action->m_Type == InputActionType::Value;
+
+                    bool skip = binding.effectivePath().empty() || action == nullptr;
+                    if (!skip && isPart && currentCompositeIndex == -1)
+                        skip = true; // the composite created nothing
+                    if (!skip && !isComposite)
+                    {
+                        const std::optional<InputBinding> masks[] = {bindingMask, map.m_BindingMask,
+                                                                     action->m_BindingMask};
+                        for (const std::optional<InputBinding>& mask : masks)
+                            if (mask && !mask->Matches(binding, MatchOptions::EmptyGroupsMatchAny))
+                                skip = true;
+                    }
+                    if (skip)
+                    {
+                        record.controlStartIndex = 0;
+                        if (isComposite)
+                            record.compositeOrCompositeBindingIndex = -1;
+                        state.bindingStates.push_back(record);
+                        continue;
+                    }
+
+                    record.processorStartIndex = AppendProcessors(state, binding.effectiveProcessors());
+                    const int32_t actionProcessors = AppendProcessors(state, action->m_Processors);
+                    if (record.processorStartIndex == -1)
+                        record.processorStartIndex = actionProcessors;
+                    if (record.processorStartIndex != -1)
+                        record.processorCount = int32_t(state.processors.size()) - record.processorStartIndex;
+
+                    record.interactionStartIndex = AppendInteractions(state, binding.effectiveInteractions());
+                    const int32_t actionInteractions = AppendInteractions(state, action->m_Interactions);
+                    if (record.interactionStartIndex == -1)
+                        record.interactionStartIndex = actionInteractions;
+                    if (record.interactionStartIndex != -1)
+                        record.interactionCount = int32_t(state.interactions.size()) - record.interactionStartIndex;
+
+                    if (isComposite)
+                    {
+                        state.composites.push_back(InstantiateBindingComposite(binding.path));
+                        currentCompositeIndex = int32_t(state.composites.size()) - 1;
+                        record.compositeOrCompositeBindingIndex = currentCompositeIndex;
+                        record.controlCount = 0;
+                        state.bindingStates.push_back(record);
+                        continue;
+                    }
+                    if (!isPart && currentCompositeBindingIndex != -1)
+                    {
+                        currentCompositeBindingIndex = -1;
+                        currentCompositeActionIndex = -1;
+                        currentCompositeIndex = -1;
+                        partCount = 0;
                         record.compositeOrCompositeBindingIndex = -1;
+                    }
+                    std::vector<InputControl*> found;
+                    for (InputDevice* device : devices)
+                        if (device->added())
+                            InputControlPath::TryFindControls(*device, binding.effectivePath(), 0, found);
+                    if (found.size() >= 255)
+                        throw NotSupportedException("binding '" + binding.ToString() + "' finds 255 or more controls");
+                    record.controlCount = int32_t(found.size());
+                    state.controls.insert(state.controls.end(), found.begin(), found.end());
+                    if (isPart && !found.empty())
+                    {
+                        if (binding.name.empty())
+                            throw InvalidOperationException("part binding '" + binding.ToString() + "' has no name");
+                        BindingState& compositeRecord = state.bindingStates[size_t(currentCompositeBindingIndex)];
+                        record.partIndex = AssignCompositePartIndex(
+                            *state.composites[size_t(currentCompositeIndex)],
+                            map.m_Bindings[size_t(currentCompositeBindingIndex - indices.bindingStartIndex)].path,
+                            binding.name, partCount);
+                        compositeRecord.controlCount += record.controlCount;
+                    }
                     state.bindingStates.push_back(record);
-                    continue;
                 }
-
-                record.processorStartIndex = AppendProcessors(state, binding.effectiveProcessors());
-                const int32_t actionProcessors = AppendProcessors(state, action->m_Processors);
-                if (record.processorStartIndex == -1)
-                    record.processorStartIndex = actionProcessors;
-                if (record.processorStartIndex != -1)
-                    record.processorCount = int32_t(state.processors.size()) - record.processorStartIndex;
-
-                record.interactionStartIndex = AppendInteractions(state, binding.effectiveInteractions());
-                const int32_t actionInteractions = AppendInteractions(state, action->m_Interactions);
-                if (record.interactionStartIndex == -1)
-                    record.interactionStartIndex = actionInteractions;
-                if (record.interactionStartIndex != -1)
-                    record.interactionCount = int32_t(state.interactions.size()) - record.interactionStartIndex;
-
-                if (isComposite)
+                catch (...)
                 {
-                    state.composites.push_back(InstantiateBindingComposite(binding.path));
-                    currentCompositeIndex = int32_t(state.composites.size()) - 1;
-                    record.compositeOrCompositeBindingIndex = currentCompositeIndex;
-                    record.controlCount = 0;
-                    state.bindingStates.push_back(record);
-                    continue;
+                    // The resolution still fails as a whole; the report says which binding of
+                    // which map the data was wrong in. An error that shows a fault of the code
+                    // goes on as it is.
+                    const std::exception_ptr error = std::current_exception();
+                    if (!ExceptionHelpers::IsExceptionIndicatingBugInCode(error))
+                        InputLog::Error("while resolving binding '" + binding.ToString() + "' in action map '" +
+                                        map.ToString() + "': " + ExceptionHelpers::Describe(error));
+                    throw;
                 }
-                if (!isPart && currentCompositeBindingIndex != -1)
-                {
-                    currentCompositeBindingIndex = -1;
-                    currentCompositeActionIndex = -1;
-                    currentCompositeIndex = -1;
-                    partCount = 0;
-                    record.compositeOrCompositeBindingIndex = -1;
-                }
-                std::vector<InputControl*> found;
-                for (InputDevice* device : devices)
-                    if (device->added())
-                        InputControlPath::TryFindControls(*device, binding.effectivePath(), 0, found);
-                if (found.size() >= 255)
-                    throw NotSupportedException("binding '" + binding.ToString() + "' finds 255 or more controls");
-                record.controlCount = int32_t(found.size());
-                state.controls.insert(state.controls.end(), found.begin(), found.end());
-                if (isPart && !found.empty())
-                {
-                    if (binding.name.empty())
-                        throw InvalidOperationException("part binding '" + binding.ToString() + "' has no name");
-                    BindingState& compositeRecord = state.bindingStates[size_t(currentCompositeBindingIndex)];
-                    record.partIndex = AssignCompositePartIndex(
-                        *state.composites[size_t(currentCompositeIndex)],
-                        map.m_Bindings[size_t(currentCompositeBindingIndex - indices.bindingStartIndex)].path,
-                        binding.name, partCount);
-                    compositeRecord.controlCount += record.controlCount;
-                }
-                state.bindingStates.push_back(record);
             }
 
             indices.bindingCount = bindingCount;
@@ -514,9 +536,13 @@ namespace KolviEngine::InputSystem
         }
         catch (...)
         {
-            for (InputActionMap* map : maps)
+            // The maps are left as if never resolved: no state, so the next enable or read
+            // resolves them again instead of indexing the records just cleared.
+            for (InputActionMap* map : mapsToResolve)
             {
+                map->m_State = nullptr;
                 map->m_StateMapIndex = -1;
+                map->m_EnabledActionsCount = 0;
                 for (InputAction* action : map->m_Actions)
                     action->m_StateActionIndex = -1;
             }
@@ -1452,7 +1478,7 @@ namespace KolviEngine::InputSystem
     {
         const float value = ReadFloat(bindingIndex, controlIndex);
         const BindingState& binding = bindingStates[size_t(bindingIndex)];
-        float pressPoint = ButtonControl::s_GlobalDefaultButtonPressPoint;
+        float pressPoint = ButtonControl::globalDefaultButtonPressPoint;
         if (!binding.isPartOfComposite)
             if (auto* button = dynamic_cast<ButtonControl*>(controls[size_t(controlIndex)]))
                 pressPoint = button->pressPointOrDefault();
@@ -1629,9 +1655,14 @@ namespace KolviEngine::InputSystem
         }
         if (pressed != nullptr && controlIndex != -1)
         {
-            auto* button = dynamic_cast<ButtonControl*>(controls[size_t(controlIndex)]);
-            *pressed = best >= (button != nullptr ? button->pressPointOrDefault()
-                                                  : ButtonControl::s_GlobalDefaultButtonPressPoint);
+            // A button answers by its own state and press point, before the binding's
+            // processors; another float control by the value read against the default press
+            // point; any other control leaves the flag as it was.
+            const InputControl* winner = controls[size_t(controlIndex)];
+            if (const auto* button = dynamic_cast<const ButtonControl*>(winner))
+                *pressed = button->isPressed();
+            else if (winner->valueType() == typeid(float))
+                *pressed = best >= ButtonControl::globalDefaultPressPoint();
         }
         return best;
     }

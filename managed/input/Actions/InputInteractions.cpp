@@ -21,7 +21,7 @@ namespace KolviEngine::InputSystem
 
         float PressPointOrDefault(float pressPoint)
         {
-            return pressPoint > 0.0f ? pressPoint : ButtonControl::s_GlobalDefaultButtonPressPoint;
+            return pressPoint > 0.0f ? pressPoint : ButtonControl::globalDefaultButtonPressPoint;
         }
 
         // Parameters by name, ignoring case.

@@ -30,7 +30,7 @@ namespace KolviEngine::InputSystem::InputControlExtensions
         {
             const auto* button = dynamic_cast<const ButtonControl*>(&control);
             buttonPressPoint =
-                button != nullptr ? button->pressPointOrDefault() : ButtonControl::s_GlobalDefaultButtonPressPoint;
+                button != nullptr ? button->pressPointOrDefault() : ButtonControl::globalDefaultButtonPressPoint;
         }
         return IsActuated(control, buttonPressPoint);
     }

@@ -147,7 +147,7 @@ namespace KolviEngine::InputSystem
 
     // ---- Buttons ----
 
-    float ButtonControl::s_GlobalDefaultButtonPressPoint = 0.0f;
+    float ButtonControl::globalDefaultButtonPressPoint = 0.0f;
 
     ButtonControl::ButtonControl()
     {

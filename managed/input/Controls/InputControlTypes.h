@@ -54,9 +54,12 @@ namespace KolviEngine::InputSystem
         ButtonControl();
         float pressPoint = -1;
         // The press point of every button whose own is not set; from the settings.
-        static float s_GlobalDefaultButtonPressPoint;
+        static float globalDefaultButtonPressPoint;
+        // What a float read from anything but a button is pressed against (a composite part on
+        // an axis, a player's value).
+        static float globalDefaultPressPoint() { return globalDefaultButtonPressPoint; }
 
-        float pressPointOrDefault() const { return pressPoint >= 0 ? pressPoint : s_GlobalDefaultButtonPressPoint; }
+        float pressPointOrDefault() const { return pressPoint >= 0 ? pressPoint : globalDefaultButtonPressPoint; }
         bool IsValueConsideredPressed(float value) const { return value >= pressPointOrDefault(); }
         bool isPressed() const { return IsValueConsideredPressed(ReadValue()); }
         bool wasPressedThisFrame() const;

@@ -176,7 +176,7 @@ namespace KolviEngine::InputSystem
                 else
                     ++i;
             }
-        ButtonControl::s_GlobalDefaultButtonPressPoint = settings.defaultPressPoint;
+        ButtonControl::globalDefaultButtonPressPoint = settings.defaultPressPoint;
         Touchscreen::s_TapTime = settings.defaultTapTime;
         Touchscreen::s_TapDelayTime = settings.multiTapDelayTime;
         Touchscreen::s_TapRadiusSquared = settings.tapRadius * settings.tapRadius;
@@ -1244,8 +1244,8 @@ namespace KolviEngine::InputSystem
                     totalLag += currentTime - time;
                 ProcessEvent(InputEventPtr(read));
                 // The common step inline; the buffer's own step for the rest and its errors.
-                auto* next =
-                    reinterpret_cast<LowLevel::InputEvent*>(reinterpret_cast<uint8_t*>(read) + ((size + 3u) & ~3u));
+                auto* next = reinterpret_cast<LowLevel::InputEvent*>(reinterpret_cast<uint8_t*>(read) +
+                                                                     LowLevel::AlignTo4(size));
                 if (remaining == 1 || end == nullptr || reinterpret_cast<const uint8_t*>(next) < end)
                 {
                     if (remaining > 1)

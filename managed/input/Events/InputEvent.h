@@ -8,6 +8,7 @@
 // owns nothing. Thread of the input updates.
 
 #include "input/Utilities/FourCC.h"
+#include "input/Utilities/NumberHelpers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,7 @@ namespace KolviEngine::InputSystem::LowLevel
 
     constexpr uint32_t AlignTo4(uint32_t size)
     {
-        return (size + 3u) & ~3u;
+        return Utilities::NumberHelpers::AlignToMultipleOf(size, 4u);
     }
 
     class InputEventPtr

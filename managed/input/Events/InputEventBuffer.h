@@ -78,7 +78,7 @@ namespace KolviEngine::InputSystem::LowLevel
                 if (--m_Remaining > 0)
                 {
                     m_Event = reinterpret_cast<InputEvent*>(reinterpret_cast<uint8_t*>(m_Event) +
-                                                            ((uint32_t(m_Event->sizeInBytes) + 3u) & ~3u));
+                                                            AlignTo4(m_Event->sizeInBytes));
                     Check();
                 }
                 return *this;

@@ -279,10 +279,9 @@ XK_END_CLASS()
 
     bool InputValue::get_isPressed()
     {
-        const CallbackContext* current = context();
-        if (current == nullptr)
-            throw InvalidOperationException("Values can only be retrieved while in message callbacks");
-        return current->ReadValueAsButton();
+        // The value against the default press point, also for a button with a press point of
+        // its own: what a message reads does not depend on which control sent it.
+        return Get() >= ButtonControl::globalDefaultPressPoint();
     }
 
     void PlayerInput::ctor()

@@ -12,7 +12,9 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActions.h"
+#include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
 #include "input/Players/PlayerInput.h"
@@ -479,6 +481,54 @@ namespace player_input_tests
         EXPECT_TRUE(kis::InputUser::all().empty());
         EXPECT_FALSE(player->actions()->devices());
         EXPECT_EQ(player->get_playerIndex(), -1);
+    }
+
+    // A message's value is pressed from the default press point on, whatever press point the
+    // control that sent it has of its own.
+    TEST_F(PlayerInputTest, AMessagesValueIsPressedFromTheDefaultPressPointWhateverTheControlsOwn)
+    {
+        kis::InputActionMap map("values");
+        map.AddAction("trigger", kis::InputActionType::PassThrough, "<Gamepad>/rightTrigger");
+        map.Enable();
+        Ref<kis::InputValue> value = xk::New<kis::InputValue>();
+        EXPECT_THROW(value->get_isPressed(), kis::InvalidOperationException) << "outside a message";
+        EXPECT_EQ(kis::ButtonControl::globalDefaultPressPoint(), 0.5f) << "from the settings";
+        struct Row
+        {
+            float value, ownPressPoint;
+            bool pressed;
+        };
+        for (const Row& row :
+             {Row{0.5f, -1.0f, true}, Row{0.49f, -1.0f, false}, Row{0.7f, 0.9f, true}, Row{0.3f, 0.2f, false}})
+        {
+            SCOPED_TRACE(std::to_string(row.value) + " own " + std::to_string(row.ownPressPoint));
+            m_Pad1->rightTrigger->pressPoint = row.ownPressPoint;
+            namespace ll = kis::LowLevel;
+            const uint32_t stateSize = m_Pad1->stateBlock().alignedSizeInBytes();
+            const uint32_t total = ll::StateEvent::kStateOffset + stateSize;
+            ll::InputEvent* event = m_Pending.AllocateEvent(total);
+            m_Time += 0.01;
+            *event = ll::InputEvent::Make(ll::StateEvent::Type, total, m_Pad1->deviceId(), m_Time);
+            auto* stateEvent = reinterpret_cast<ll::StateEvent*>(event);
+            stateEvent->stateFormat = m_Pad1->stateBlock().format;
+            auto* state = static_cast<uint8_t*>(stateEvent->state());
+            std::memset(state, 0, stateSize);
+            std::memcpy(state + m_Pad1->rightTrigger->stateOffsetRelativeToDeviceRoot() -
+                            m_Pad1->stateOffsetRelativeToDeviceRoot(),
+                        &row.value, sizeof(row.value));
+            ll::InputEventPtr(event).SetId(++m_EventId);
+            m_Manager->Update(kis::InputUpdateType::Dynamic, m_Pending);
+            m_Pending.Reset();
+
+            const kis::CallbackContext context{map.state(), 0};
+            ASSERT_EQ(context.control(), m_Pad1->rightTrigger);
+            value->m_Context = const_cast<kis::CallbackContext*>(&context);
+            EXPECT_FLOAT_EQ(value->Get(), row.value);
+            EXPECT_EQ(value->get_isPressed(), row.pressed);
+            value->m_Context = nullptr;
+        }
+        m_Pad1->rightTrigger->pressPoint = -1.0f;
+        map.Disable();
     }
 
     // A stored call of an engine event to a method of the recorder, given the event's argument.

@@ -127,7 +127,7 @@ XK_END_CLASS()
         {
             const auto* button = dynamic_cast<const ButtonControl*>(InputControlPath::TryFindControl(device, path));
             return button != nullptr &&
-                   ReadButtonFromEvent(*button, eventPtr) >= ButtonControl::s_GlobalDefaultButtonPressPoint;
+                   ReadButtonFromEvent(*button, eventPtr) >= ButtonControl::globalDefaultButtonPressPoint;
         }
     } // namespace
 

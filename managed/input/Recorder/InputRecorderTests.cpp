@@ -206,7 +206,7 @@ namespace input_recorder_tests
     {
         m_Recorder->set_recordButtonPath(Text("<RecorderPad>/record"));
         m_Object->SetActive(true);
-        const float pressPoint = kis::ButtonControl::s_GlobalDefaultButtonPressPoint;
+        const float pressPoint = kis::ButtonControl::globalDefaultButtonPressPoint;
         Send(pressPoint - 0.001f, 0, 0);
         EXPECT_TRUE(m_Changes.empty());
         Send(pressPoint, 0, 0);

@@ -430,7 +430,7 @@ namespace KolviEngine::InputSystem
                 event->deviceId = uint16_t(localId);
                 m_Manager.QueueEvent(*event);
             }
-            position += (size + 3) & ~size_t(3);
+            position += LowLevel::AlignTo4(uint32_t(size));
         }
     }
 } // namespace KolviEngine::InputSystem

@@ -1,6 +1,7 @@
 #include "input/State/InputStateBuffers.h"
 
 #include "input/Devices/InputDevice.h"
+#include "input/Utilities/NumberHelpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,7 @@ namespace KolviEngine::InputSystem::LowLevel
         const uint32_t size = device.stateBlock().alignedSizeInBytes();
         if (size == 0)
             throw ArgumentException("device '" + const_cast<InputDevice&>(device).path() + "' has no state");
-        return offset + ((size + 3u) & ~3u);
+        return offset + Utilities::NumberHelpers::AlignToMultipleOf(size, 4u);
     }
 
     uint32_t InputStateBuffers::ComputeSizeOfSingleStateBuffer(InputDevice* const* devices, int32_t deviceCount)
@@ -88,7 +89,7 @@ namespace KolviEngine::InputSystem::LowLevel
             m_SizePerBuffer = 0;
             return;
         }
-        m_SizePerBuffer = (size + 3u) & ~3u;
+        m_SizePerBuffer = Utilities::NumberHelpers::AlignToMultipleOf(size, 4u);
         m_TotalSize = 4 * m_SizePerBuffer + 16 * uint32_t(deviceCount);
         m_AllBuffers = static_cast<uint8_t*>(std::calloc(1, m_TotalSize));
         if (m_AllBuffers == nullptr)

@@ -2,6 +2,7 @@
 
 #include "input/Controls/InputControl.h"
 #include "input/Events/InputEvent.h"
+#include "input/Utilities/NumberHelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,7 +158,7 @@ namespace KolviEngine::InputSystem::LowLevel
         if (maxStateSizeInBytes <= 0)
             throw ArgumentException("a history keeps at least one state byte per record");
         m_AddNewControls = true;
-        m_StateSizeInBytes = (maxStateSizeInBytes + 3) & ~3;
+        m_StateSizeInBytes = Utilities::NumberHelpers::AlignToMultipleOf(maxStateSizeInBytes, 4);
     }
 
     InputStateHistory::~InputStateHistory()

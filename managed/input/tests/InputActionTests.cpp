@@ -1,14 +1,17 @@
 // Actions driven by timed events on a manager with a controllable clock: every update runs at
 // a given "now"; its events carry their own times; timers fire at the end of the first update
 // whose now reaches them.
+#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputControlLayout.h"
 #include "input/Processors/InputProcessors.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/NaturalOrderComparer.h"
+#include "input/Utilities/TypeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +390,65 @@ namespace input_action_tests
             Update(time);
             time += 1.0;
         }
+    }
+
+    // Whether a composite's part counts as pressed: a button by its own state and press point,
+    // whatever the part binding's processors make of the value; another float control by the
+    // value read against the default press point; any other control never.
+    TEST_F(ActionsTest, APartIsPressedByItsButtonsOwnStateOrByTheDefaultPressPoint)
+    {
+        struct Row
+        {
+            const char* name;
+            const char* modifier;
+            const char* processors;
+            float value;
+            float defaultPressPoint;
+            bool pressed;
+        };
+        const Row rows[] = {
+            {"a trigger past its press point", "<Gamepad>/rightTrigger", "", 0.6f, 0.5f, true},
+            {"a trigger short of it", "<Gamepad>/rightTrigger", "", 0.4f, 0.5f, false},
+            {"a pressed trigger read scaled down", "<Gamepad>/rightTrigger", "scale(factor=0.5)", 0.6f, 0.5f, true},
+            {"a released trigger read scaled up", "<Gamepad>/rightTrigger", "scale(factor=2)", 0.4f, 0.5f, false},
+            {"an axis past the default press point", "<Gamepad>/leftStick/x", "", 0.6f, 0.5f, true},
+            {"an axis short of it", "<Gamepad>/leftStick/x", "", 0.4f, 0.5f, false},
+            {"an axis past a lower default", "<Gamepad>/leftStick/x", "", 0.4f, 0.3f, true},
+            {"an axis read scaled up", "<Gamepad>/leftStick/x", "scale(factor=2)", 0.4f, 0.5f, true},
+            {"a stick, which is no float", "<Gamepad>/leftStick", "", 0.9f, 0.0f, false},
+        };
+        const float settingsPressPoint = ButtonControl::globalDefaultButtonPressPoint;
+        double time = 1.0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            ButtonControl::globalDefaultButtonPressPoint = row.defaultPressPoint;
+            EXPECT_EQ(ButtonControl::globalDefaultPressPoint(), row.defaultPressPoint);
+            InputActionMap map("test");
+            map.AddAction("act", InputActionType::Value);
+            map.AddCompositeBinding("act", "ButtonWithOneModifier",
+                                    {{"modifier", row.modifier}, {"button", "<Gamepad>/buttonSouth"}});
+            InputBinding processors;
+            processors.overrideProcessors = row.processors;
+            InputActionRebinding::ApplyBindingOverride(map, 1, processors);
+            map.Enable();
+            InputControl& stickX = gamepad->GetChildControl("leftStick/x");
+            SetFloat(*gamepad,
+                     std::string(row.modifier).find("Trigger") != std::string::npos ? *gamepad->rightTrigger : stickX,
+                     row.value);
+            Send(*gamepad, time);
+            Update(time);
+            time += 1.0;
+            InputBindingCompositeContext composite{map.state(), 0};
+            EXPECT_EQ(composite.ReadValueAsButton(map.state()->bindingStates[1].partIndex), row.pressed);
+            map.Disable();
+            SetFloat(*gamepad, *gamepad->rightTrigger, 0.0f);
+            SetFloat(*gamepad, stickX, 0.0f);
+            Send(*gamepad, time);
+            Update(time);
+            time += 1.0;
+        }
+        ButtonControl::globalDefaultButtonPressPoint = settingsPressPoint;
     }
 
     TEST_F(ActionsTest, WasdAllInOneEventTriggersTheCompositeOnceAndReleasingCancels)
@@ -1032,6 +1094,138 @@ namespace input_action_tests
         }
         EXPECT_EQ(map.state()->GetActionOfBinding(0), &fire);
         EXPECT_EQ(map.state()->GetActionOfBinding(99), nullptr);
+    }
+
+    // A binding's wrong data fails the whole resolution; the report names the binding and its map.
+    // An error that shows a fault of the code goes on unreported. Either way the map is left
+    // unresolved, and enabling it tries again.
+    TEST_F(ActionsTest, ABindingThatCannotResolveFailsItsMapAndWrongDataIsReportedWithTheBinding)
+    {
+        auto failWith = [](auto error)
+        {
+            return Utilities::MakeType<IInputInteraction>(
+                "Failing", [error]() -> std::unique_ptr<IInputInteraction> { throw error; });
+        };
+        manager.interactions().AddTypeRegistration("runsOut", failWith(std::runtime_error("out of parts")));
+        manager.interactions().AddTypeRegistration("missesItsTarget", failWith(NullReferenceException("no target")));
+        enum class Seen
+        {
+            Reported,
+            Passed
+        };
+        struct Row
+        {
+            const char* name;
+            std::function<void(InputActionMap&)> bind;
+            std::function<bool(const std::exception_ptr&)> isKind;
+            Seen seen;
+            const char* reportNames; // besides the map's name
+        };
+        auto bindSouth = [](std::string processors, std::string interactions)
+        {
+            return [processors, interactions](InputActionMap& map)
+            { map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "fire", {}, processors, interactions)); };
+        };
+        auto is = [](auto kind)
+        {
+            return [](const std::exception_ptr& error)
+            {
+                try
+                {
+                    std::rethrow_exception(error);
+                }
+                catch (const decltype(kind)&)
+                {
+                    return true;
+                }
+                catch (...)
+                {
+                    return false;
+                }
+            };
+        };
+        const Row rows[] = {
+            {"an interaction nobody registered", bindSouth("", "wobble"), is(InvalidOperationException("")),
+             Seen::Reported, "wobble"},
+            {"a processor nobody registered", bindSouth("wobble", ""), is(InvalidOperationException("")),
+             Seen::Reported, "<Gamepad>/buttonSouth"},
+            {"a composite nobody registered",
+             [](InputActionMap& map) {
+                 map.AddCompositeBinding("fire", "Sideways", {{"up", "<Gamepad>/buttonNorth"}});
+             },
+             is(InvalidOperationException("")), Seen::Reported, "Sideways"},
+            {"a part its composite does not have",
+             [](InputActionMap& map) {
+                 map.AddCompositeBinding("fire", "2DVector", {{"sideways", "<Gamepad>/buttonNorth"}});
+             },
+             is(InvalidOperationException("")), Seen::Reported, "sideways"},
+            {"an interaction that cannot be made", bindSouth("", "runsOut"), is(std::runtime_error("")), Seen::Reported,
+             "runtime_error: out of parts"},
+            {"an interaction list that does not parse", bindSouth("", "press(pressPoint=0.5"),
+             is(ArgumentException("")), Seen::Passed, ""},
+            {"a parameter the interaction does not have", bindSouth("", "press(speed=2)"), is(ArgumentException("")),
+             Seen::Passed, ""},
+            {"an interaction whose making runs into a null", bindSouth("", "missesItsTarget"),
+             is(NullReferenceException("")), Seen::Passed, ""},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            errors.clear();
+            InputActionMap map("broken");
+            InputAction& fire = map.AddAction("fire", InputActionType::Button);
+            row.bind(map);
+            for (int attempt = 0; attempt < 2; ++attempt)
+            {
+                std::exception_ptr error;
+                try
+                {
+                    map.Enable();
+                }
+                catch (...)
+                {
+                    error = std::current_exception();
+                }
+                ASSERT_TRUE(error != nullptr) << "enabling after a failed resolution resolves again";
+                EXPECT_TRUE(row.isKind(error)) << ExceptionHelpers::Describe(error);
+                EXPECT_EQ(map.state(), nullptr);
+                EXPECT_FALSE(map.enabled());
+                EXPECT_FALSE(fire.enabled());
+            }
+            if (row.seen == Seen::Passed)
+            {
+                EXPECT_TRUE(errors.empty()) << errors.front();
+                continue;
+            }
+            ASSERT_EQ(errors.size(), 2u) << "one report per attempt";
+            EXPECT_NE(errors[0].find("'broken'"), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(row.reportNames), std::string::npos) << errors[0];
+        }
+    }
+
+    // A change that breaks a resolved, enabled map leaves it unresolved, not with records that no
+    // longer exist: enabling fails again until the binding is mended, then the action works.
+    TEST_F(ActionsTest, AMapWhoseBindingsBreakAfterResolvingEnablesAgainOnceMended)
+    {
+        InputActionMap map("game");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        Record(fire);
+        map.Enable();
+        InputBinding broken;
+        broken.overrideProcessors = "wobble";
+        EXPECT_THROW(InputActionRebinding::ApplyBindingOverride(map, 0, broken), InvalidOperationException);
+        EXPECT_EQ(map.state(), nullptr);
+        EXPECT_FALSE(fire.enabled());
+        EXPECT_THROW(map.Enable(), InvalidOperationException);
+        EXPECT_THROW(fire.controls(), InvalidOperationException) << "reading the controls resolves too";
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_TRUE(log_.empty());
+
+        InputActionRebinding::RemoveAllBindingOverrides(map);
+        map.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, false, 2.0);
+        Press(*gamepad, *gamepad->buttonSouth, true, 3.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@3.00=1.00", "Performed@3.00=1.00"}));
     }
 
     TEST(TypeNames, NumbersAndCharactersHaveShortNamesAndOtherTypesTheirOwn)

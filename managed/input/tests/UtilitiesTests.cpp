@@ -3,10 +3,13 @@
 #include "input/Utilities/FourCC.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InternedString.h"
+#include "input/Utilities/NumberHelpers.h"
 #include "input/Utilities/StringHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <optional>
@@ -236,6 +239,85 @@ namespace input_utilities_tests
             EXPECT_EQ(StringHelpers::FromNicifiedMemorySize(row.text, bytes, 10), row.parsed);
             EXPECT_EQ(bytes, row.bytes);
         }
+    }
+
+    // Which errors tell of a fault in the code and which of wrong data.
+    TEST(ExceptionHelpers, NullReferencesExactIndexErrorsAndArgumentErrorsIndicateBugs)
+    {
+        namespace is = KolviEngine::InputSystem;
+        class PastTheLastRow : public is::IndexOutOfRangeException
+        {
+          public:
+            using is::IndexOutOfRangeException::IndexOutOfRangeException;
+        };
+        class NoTarget : public is::NullReferenceException
+        {
+          public:
+            using is::NullReferenceException::NullReferenceException;
+        };
+        struct Row
+        {
+            const char* kind;
+            std::exception_ptr error;
+            bool bug;
+        };
+        const Row rows[] = {
+            {"none", nullptr, false},
+            {"null reference", std::make_exception_ptr(is::NullReferenceException("x")), true},
+            {"derived from null reference", std::make_exception_ptr(NoTarget("x")), true},
+            {"index out of range", std::make_exception_ptr(is::IndexOutOfRangeException("x")), true},
+            {"derived from index out of range", std::make_exception_ptr(PastTheLastRow("x")), false},
+            {"argument", std::make_exception_ptr(is::ArgumentException("x")), true},
+            {"argument null", std::make_exception_ptr(is::ArgumentNullException("x")), true},
+            {"argument out of range", std::make_exception_ptr(is::ArgumentOutOfRangeException("x")), true},
+            {"invalid operation", std::make_exception_ptr(is::InvalidOperationException("x")), false},
+            {"not supported", std::make_exception_ptr(is::NotSupportedException("x")), false},
+            {"key not found", std::make_exception_ptr(is::KeyNotFoundException("x")), false},
+            {"a standard out of range", std::make_exception_ptr(std::out_of_range("x")), false},
+            {"a standard runtime error", std::make_exception_ptr(std::runtime_error("x")), false},
+            {"not even an exception class", std::make_exception_ptr(42), false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.kind);
+            EXPECT_EQ(is::ExceptionHelpers::IsExceptionIndicatingBugInCode(row.error), row.bug);
+        }
+        EXPECT_EQ(is::ExceptionHelpers::Describe(std::make_exception_ptr(is::InvalidOperationException("no press"))),
+                  "InvalidOperationException: no press");
+        EXPECT_EQ(is::ExceptionHelpers::Describe(std::make_exception_ptr(42)), "an exception of an unknown kind");
+    }
+
+    TEST(NumberHelpers, AligningRoundsUpToTheNextMultipleInBothForms)
+    {
+        struct Unsigned
+        {
+            uint32_t number, alignment, aligned;
+        };
+        // Powers of two take the mask, the rest the remainder: both must give the same rounding,
+        // also where the sum wraps.
+        for (const Unsigned& row : {Unsigned{0, 4, 0}, Unsigned{1, 4, 4}, Unsigned{4, 4, 4}, Unsigned{21, 4, 24},
+                                    Unsigned{7, 1, 7}, Unsigned{7, 3, 9}, Unsigned{9, 3, 9}, Unsigned{10, 6, 12},
+                                    Unsigned{0xFFFFFFFDu, 4, 0}, Unsigned{0xFFFFFFFEu, 3, 0xFFFFFFFFu},
+                                    Unsigned{0xFFFFFFFDu, 7, 3}, Unsigned{1, 0x80000000u, 0x80000000u}})
+        {
+            SCOPED_TRACE(std::to_string(row.number) + " by " + std::to_string(row.alignment));
+            EXPECT_EQ(NumberHelpers::AlignToMultipleOf(row.number, row.alignment), row.aligned);
+        }
+        struct Signed
+        {
+            int32_t number, alignment, aligned;
+        };
+        // The remainder has the number's sign: -5 by 4 leaves -1, so 4 + 1 is added.
+        for (const Signed& row :
+             {Signed{5, 4, 8}, Signed{8, 4, 8}, Signed{-8, 4, -8}, Signed{-5, 4, 0}, Signed{-1, 4, 4}, Signed{5, -4, 0},
+              Signed{7, -1, 7}, Signed{INT_MIN, -1, INT_MIN}, Signed{INT_MAX, 4, INT_MIN}, Signed{0, 3, 0}})
+        {
+            SCOPED_TRACE(std::to_string(row.number) + " by " + std::to_string(row.alignment));
+            EXPECT_EQ(NumberHelpers::AlignToMultipleOf(row.number, row.alignment), row.aligned);
+        }
+        EXPECT_THROW(NumberHelpers::AlignToMultipleOf(5u, 0u), KolviEngine::InputSystem::ArgumentException);
+        EXPECT_THROW(NumberHelpers::AlignToMultipleOf(5, 0), KolviEngine::InputSystem::ArgumentException);
+        static_assert(NumberHelpers::AlignToMultipleOf(21u, 4u) == 24u, "usable in constant expressions");
     }
 
     TEST(Substring, ViewsCompareWithoutCopying)
