@@ -291,6 +291,9 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
         manager.SetCurrentCameraAndStack(camera, &eyeStack);
         eyeStack.SetupSingleCamera(*camera, target);
         camera->SetNormalizedViewportRect(rect);
+        // A device may derive the eye from the camera's own view: the right eye must not
+        // start from the left eye's.
+        camera->RestoreMatrices(matrices);
         device.BeginEyeRendering(camera, eye);
         camera->SetWorldToCameraMatrix(device.GetEyeViewMatrix(camera, eye));
         camera->SetProjectionMatrix(device.GetEyeProjectionMatrix(camera, eye));

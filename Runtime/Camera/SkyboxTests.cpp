@@ -232,9 +232,9 @@ TEST(Skybox, CubemapFaceBasisIsARotationPerFace)
 
 namespace
 {
-    // A VR device with eye textures the test makes, its eyes looking along -z from 3 cm
-    // either side of the camera through frustums of their own; it answers the stereo path
-    // and the sky query it is given.
+    // A VR device with eye textures the test makes, its eyes 3 cm either side of the camera
+    // (derived from the camera's view, as a device without tracking does) with frustums of
+    // their own; it answers the stereo path and the sky query it is given.
     class SkyTestVRDevice : public IVRDevice
     {
       public:
@@ -244,10 +244,10 @@ namespace
         RenderTextureDesc GetEyeTextureDesc() const override { return eyes[0]->GetRenderTextureDesc(); }
         int GetStereoRenderingPath(const Camera*) const override { return path; }
         bool GetStereoSkybox() const override { return stereoSky; }
-        Matrix4x4f GetEyeViewMatrix(Camera*, int eye) const override
+        Matrix4x4f GetEyeViewMatrix(Camera* camera, int eye) const override
         {
-            Matrix4x4f view;
-            view.SetTranslate(Vector3f(eye == 0 ? 0.03f : -0.03f, 0, 0));
+            Matrix4x4f view = camera->GetWorldToCameraMatrix();
+            view.Get(0, 3) += eye == 0 ? 0.03f : -0.03f;
             return view;
         }
         // As real devices do, with the camera's clip planes.
@@ -276,9 +276,13 @@ namespace
                 SkyDraw draw;
                 draw.world = GetWorldMatrix();
                 draw.projection = GetProjectionMatrix();
+                draw.view = GetViewMatrix();
                 draw.singlePass = GetSinglePassStereo();
                 for (int eye = 0; eye < 2; ++eye)
+                {
                     GetStereoMatrix(eye, kShaderMatProj, draw.eyeProjection[eye]);
+                    GetStereoMatrix(eye, kShaderMatView, draw.eyeView[eye]);
+                }
                 skyDraws.push_back(draw);
             }
             SkyboxDrawDevice::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges,
@@ -286,7 +290,7 @@ namespace
         }
         struct SkyDraw
         {
-            Matrix4x4f world, projection, eyeProjection[2];
+            Matrix4x4f world, projection, view, eyeProjection[2], eyeView[2];
             int singlePass = 0;
         };
         std::vector<SkyDraw> skyDraws;
@@ -359,7 +363,8 @@ namespace
 
 // A device asking for a mono sky gets one sky held inside the far plane, drawn through the
 // eyes' own finite frustums; otherwise every eye's sky goes through its infinite projection.
-// A camera drawing no eyes keeps the infinite sky whatever the device asks.
+// A camera drawing no eyes keeps the infinite sky whatever the device asks. A pass per eye
+// takes each eye from the camera's own view, not the right eye from the left eye's.
 TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustums)
 {
     struct Case
@@ -392,6 +397,7 @@ TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustu
         m_VR.path = c.path;
         m_VR.stereoSky = c.stereoSky;
         m_Matrices.skyDraws.clear();
+        const Matrix4x4f cameraView = m_Camera->GetWorldToCameraMatrix();
         SetIVRDevice(c.device ? &m_VR : nullptr);
         if (c.eyes)
             Camera::RenderStereoEyes(m_Camera, m_VR);
@@ -422,6 +428,9 @@ TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustu
             {
                 const int which = sideBySide ? eye : int(i);
                 SCOPED_TRACE(which);
+                // Each eye from its own place: the right eye's view is not the left eye's moved.
+                const Matrix4x4f& view = sideBySide ? draw.eyeView[eye] : draw.view;
+                EXPECT_NEAR(cameraView.Get(0, 3) + (which == 0 ? 0.03f : -0.03f), view.Get(0, 3), 1e-5f);
                 const Matrix4x4f& used = sideBySide ? draw.eyeProjection[eye] : draw.projection;
                 Matrix4x4f expected = m_VR.GetEyeProjectionMatrix(m_Camera, which);
                 if (!mono)
