@@ -285,6 +285,45 @@ for path in "separate XRSkyBundle" "double-wide XRSkyDoubleWideBundle" "array XR
     unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_SKEW
 done
 
+# A VR back end registered by the plug-in's pre-init entry (content/XRMonoSky*Bundle name the
+# plug-in as the pre-init library, found in the application's Frameworks folder, and enable its
+# "TestVR" device) renders the cameras into the engine's eye textures, mirrored side by side
+# onto the screen. The camera sees the two-colour sky of the sky cases from eyes 0.2 m apart,
+# its far plane 1.5 m away. Drawn per eye, the sky lies at infinity: its green edge (a
+# direction 30 degrees right) is at the same place in both eyes, x 202 (203 in the right eye,
+# whose frustum the convergence moves). When the device asks for a mono sky (TESTVR_MONO_SKY),
+# the sky is one sphere about the camera inside the far plane, seen through each eye's own
+# frustum: the left eye, 0.1 m left of the centre, sees the edge further right (x 218), the
+# right eye further left (x 186), on both stereo paths. Before, the right eye of a pass per
+# eye was drawn from the centre (its view derived from the left eye's): its edge was at 202.
+# green_from PNG X0: the first green x on row 128 from X0 over 256 pixels, counted from X0.
+green_from() {
+    local points=() x
+    for ((x = $2; x < $2 + 256; ++x)); do points+=("$x" 128); done
+    "$PNG_PROBE" "$1" "${points[@]}" |
+        awk -F'[=, ]' -v x0="$2" 'NF >= 5 && $4 > 200 && $3 < 60 && $5 < 60 { if (min == "") min = $1 }
+                                  END { print (min == "" ? "none" : min - x0) }'
+}
+for row in "stereo-sky XRMonoSkyBundle multi-pass 202 203" "mono-sky XRMonoSkyBundle multi-pass 218 186" \
+    "stereo-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 202 203" \
+    "mono-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 218 186"; do
+    read -r name bundle mode left right <<<"$row"
+    app="$WORK/$name/$bundle.app"
+    rm -rf "$WORK/$name" && mkdir -p "$WORK/$name" && cp -r "$BUNDLES/$bundle.app" "$app"
+    mkdir -p "$app/Frameworks" && cp "$app/Data/KolviSubsystems/TestXR/libTestXR.so" "$app/Frameworks/"
+    case $name in mono-*) export TESTVR_MONO_SKY=1 ;; esac
+    if run "$name" 0 --bundle "$app" --home "$WORK/home-$name" --frames 6 --screen 512x256@1 \
+        --screenshot "6:$WORK/$name/screen.png"; then
+        expect_line "errors=0"
+        expect_count "[TestVR] rendering started" 1
+        expect_count "The \"$mode\" stereo mode will be used." 1
+        seen="$(green_from "$WORK/$name/screen.png" 0) $(green_from "$WORK/$name/screen.png" 256)"
+        [ "$seen" = "$left $right" ] ||
+            fail "the sky's green edge is at '$seen' in the left and right eyes, expected '$left $right'"
+    fi
+    unset TESTVR_MONO_SKY
+done
+
 # The lit quads drawn one pass per eye and forward (content/XRLitQuadsBundle) are the
 # reference for the same quads drawn both eyes in one pass (XRLitQuadsDoubleWideBundle) and
 # through the deferred path (content/XRDeferred*Bundle, the same grid with a green point

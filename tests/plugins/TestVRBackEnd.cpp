@@ -1,0 +1,63 @@
+// The test XR plug-in's VR back end: when the boot configuration names the plug-in as the
+// pre-initialisation library, its pre-init entry registers a VR device "TestVR" through the
+// VR module's device registry, as a native VR back end does. A bundle enabling "TestVR" as
+// its VR device then renders its cameras into the engine's eye textures (256 x 256, one
+// texture per eye), which the device mirrors side by side onto the screen. With TESTVR_MONO_SKY
+// set, the device asks for a mono sky (its context's monoSkybox). It prints one line when
+// it starts rendering.
+
+#include "Modules/VR/VRDeviceRecords.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    bool AlwaysPresent(VRDevice*)
+    {
+        return true;
+    }
+
+    void OnEvent(int code, intptr_t)
+    {
+        if (code == int(VRDeviceEvent::kRenderingStarted))
+            std::printf("[TestVR] rendering started\n");
+    }
+
+    bool Initialize(VRDeviceContext* context)
+    {
+        std::strncpy(context->model, "TestVR", kVRDeviceNameSize - 1);
+        context->refreshRate = 60.0f;
+        // Square eyes whatever the target: a double-wide texture is not one eye's shape.
+        context->aspectRatio = 1.0f;
+        context->useDeviceAspect = 1;
+        context->supportedLayouts = 1; // separate eye textures
+        context->eyeTextureWidth = 256;
+        context->eyeTextureHeight = 256;
+        context->eyeTextureMode = kVREyeTexturesOneSet;
+        context->mirrorViewMode = 3; // both eyes side by side
+        context->monoSkybox = std::getenv("TESTVR_MONO_SKY") != nullptr ? 1 : 0;
+        context->OnEvent = &OnEvent;
+        return true;
+    }
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void XRSDKPreInit(IKolviInterfaces* interfaces)
+{
+    const auto* registry = reinterpret_cast<const IVRDeviceRegistry*>(
+        interfaces->GetInterfaceSplit(kVRDeviceRegistryGUIDHigh, kVRDeviceRegistryGUIDLow));
+    if (registry == nullptr)
+    {
+        std::printf("[TestVR] no VR device registry\n");
+        return;
+    }
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strncpy(definition.deviceName, "TestVR", kVRDeviceNameSize - 1);
+    std::strncpy(definition.productName, "TestVR", kVRDeviceNameSize - 1);
+    definition.Initialize = &Initialize;
+    definition.GetUserPresent = &AlwaysPresent;
+    registry->RegisterDevice(definition);
+}
