@@ -635,7 +635,6 @@ void ParticleSystem::ComputeStartDelay()
 
 void ParticleSystem::Play(bool allowPrewarm)
 {
-    (void)allowPrewarm;
     if (GetGameObjectPtr() == nullptr || !IsActive())
         return;
     SyncJobs();
@@ -675,7 +674,8 @@ void ParticleSystem::Play(bool allowPrewarm)
         AddToManager();
         return;
     }
-    if (state.needsRestart)
+    const bool restarted = state.needsRestart;
+    if (restarted)
     {
         state.playState = ParticleSystemPlayState::Playing;
         state.cycleTime = 0.0f;
@@ -686,17 +686,16 @@ void ParticleSystem::Play(bool allowPrewarm)
         ResetSeeds();
         if (!ro.prewarm)
             ComputeStartDelay();
-        else if (ro.looping)
+        else if (allowPrewarm && ro.looping)
         {
-            // Prewarm: start as if one cycle had run.
-            state.needsRestart = false;
+            // Prewarm: start as if one cycle had run. Its restart plays through here again,
+            // without prewarm.
             Simulate(0.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
-            state.needsRestart = true;
         }
     }
+    // The prewarm may have deactivated the object.
     if (GetGameObjectPtr() == nullptr || !IsActive())
         return;
-    const bool restarted = state.needsRestart;
     state.playState = ParticleSystemPlayState::Playing;
     state.needsRestart = false;
     state.emissionStopped = false;
@@ -776,19 +775,17 @@ void ParticleSystem::Simulate(float t, uint32_t options)
     ParticleSystemState& state = *m_State;
     SyncJobs();
     const int32_t fixed = (options & kParticleSimulateFixedTimeStep) != 0 ? kParticleUpdateFixedTimeStep : 0;
+    const int32_t exact = (options & kParticleSimulateExactStepping) != 0 ? kParticleUpdateExactStepping : 0;
     if ((options & kParticleSimulateRestart) != 0)
     {
+        // A restart is a stop, a clear and a Play, so it starts as every Play does: fresh
+        // seeds, no travel since the last update, its flags and transform renewed.
         ResetSeeds();
-        state.emissionStopped = true;
-        state.stopTime = CurrentTime();
+        StopEmissionNow();
         Clear();
-        state.playState = ParticleSystemPlayState::Playing;
-        state.emissionStopped = false;
-        state.cycleTime = 0.0f;
-        state.accumulatedTime = 0.0f;
-        ComputeStartDelay();
+        Play(false);
         float prepare = 0.0f;
-        if ((options & kParticleSimulateExactStepping) == 0)
+        if (exact == 0)
         {
             prepare = t;
             if (state.cycleTime == 0.0f)
@@ -797,27 +794,32 @@ void ParticleSystem::Simulate(float t, uint32_t options)
         const float simulated = PrepareSimulation(prepare);
         if (simulated < 0.0f)
         {
-            state.needsRestart = true;
-            state.emissionStopped = true;
-            state.stopTime = CurrentTime();
+            // Stopped and empty; the frame pipeline takes it out of the updates.
+            StopEmissionNow();
             Clear();
-            RemoveFromManager();
             UpdateSubEmitterBounds();
             return;
         }
         UpdateImmediate(*this, fixed | (UsesProceduralStepping() ? kParticleUpdateProcedural : 0), simulated);
-        if ((options & kParticleSimulateExactStepping) != 0)
-            UpdateImmediate(*this, fixed | kParticleUpdateExactStepping, t);
+        if (exact != 0)
+            UpdateImmediate(*this, fixed | exact, t);
     }
     else
     {
         state.playState = ParticleSystemPlayState::Playing;
-        UpdateImmediate(*this, fixed | kParticleUpdateExactStepping, t);
+        UpdateImmediate(*this, fixed | exact, t);
     }
     state.playState = ParticleSystemPlayState::Paused;
     state.needsRestart = false;
     RemoveFromManager();
     UpdateSubEmitterBounds();
+}
+
+void ParticleSystem::StopEmissionNow()
+{
+    m_State->needsRestart = true;
+    m_State->emissionStopped = true;
+    m_State->stopTime = CurrentTime();
 }
 
 void ParticleSystem::UpdateSubEmitterBounds()
@@ -839,16 +841,12 @@ void ParticleSystem::UpdateSubEmitterBounds()
 void ParticleSystem::Stop()
 {
     SyncJobs();
-    m_State->needsRestart = true;
-    m_State->emissionStopped = true;
-    m_State->stopTime = CurrentTime();
+    StopEmissionNow();
 }
 
 void ParticleSystem::StopEmitting()
 {
-    m_State->needsRestart = true;
-    m_State->emissionStopped = true;
-    m_State->stopTime = CurrentTime();
+    StopEmissionNow();
     // The update that stops it computes its bounds and EndUpdateAll releases its lights, so
     // only the clearing that runs where the update does is done here.
     if (GetParticleCount() == 0 && m_State->pendingEmissions.empty())

@@ -411,8 +411,10 @@ class ParticleSystem : public Kolvi::Component
     // start speed applies only without a set velocity. Nothing for count <= 0.
     void EmitParticlesExternal(const ScriptingEmitParams& params, int count);
     // Advances the system by t seconds and leaves it paused; options are
-    // ParticleSimulateOptions bits. A restart starts from time 0, catching up at most one
-    // start lifetime (the rest of the cycle is skipped, its emission pattern kept).
+    // ParticleSimulateOptions bits. A restart stops, clears and plays the system (without
+    // prewarm), then starts from time 0, catching up at most one start lifetime (the rest of
+    // the cycle is skipped, its emission pattern kept); it ends stopped and empty when that
+    // catch-up is refused. Exact stepping also keeps a long Simulate from taking coarser steps.
     void Simulate(float t, uint32_t options);
 
     // Waits for this system's update job and runs its main-thread completion.
@@ -679,6 +681,8 @@ class ParticleSystem : public Kolvi::Component
     bool PrepareForEmit();
     // After a Simulate: each sub-emitter but this system takes the bounds of what it holds.
     void UpdateSubEmitterBounds();
+    // Needs a restart, emission stopped, stopped now; the particles stay.
+    void StopEmissionNow();
     // Clear's part that may run in the system's update job: the buffers, the pending
     // emissions, the culled and stop times and the ring cursor; stopped when emission is.
     void ClearBuffersAndTimes();

@@ -1452,6 +1452,161 @@ namespace particle_system_tests
         GameObjectUtility::DestroyObjectHighLevel(lamp);
     }
 
+    // Simulate with a restart plays the system as Play does: the travel since its last update
+    // is forgotten (no emission over distance for it), and a sub-emitter of this frame keeps
+    // its own emission stopped. Without a restart the travel counts and the particles stay.
+    // The system emits 10 a second and 10 a unit and is moved 2 units before the simulated
+    // second; an inactive object does not play, so nothing is simulated.
+    TEST_F(ParticleSystemFixture, SimulateWithARestartPlaysTheSystemAsPlayDoes)
+    {
+        enum class Before
+        {
+            Playing,
+            Stopped,
+            Paused,
+            Inactive
+        };
+        enum class Target
+        {
+            Alone,         // a system without sub-emitters
+            Parent,        // a system with a birth sub-emitter
+            SubEmitterOnly // that sub-emitter itself
+        };
+        struct Case
+        {
+            const char* name;
+            bool restart;
+            Before before;
+            Target target;
+            bool keepsParticles; // those of before the Simulate
+            bool emits;          // its own emission during the Simulate
+            bool travels;        // the 2 units count as emission over distance
+        };
+        const Case cases[] = {
+            {"restart, playing", true, Before::Playing, Target::Alone, false, true, false},
+            {"restart, stopped", true, Before::Stopped, Target::Alone, false, true, false},
+            {"restart, paused by a Simulate", true, Before::Paused, Target::Alone, false, true, false},
+            {"restart, with a sub-emitter", true, Before::Playing, Target::Parent, false, true, false},
+            {"restart, a sub-emitter of this frame", true, Before::Playing, Target::SubEmitterOnly, false, false,
+             false},
+            {"restart, inactive object", true, Before::Inactive, Target::Alone, false, false, false},
+            {"no restart, playing", false, Before::Playing, Target::Alone, true, true, true},
+            {"no restart, stopped", false, Before::Stopped, Target::Alone, true, false, false},
+            {"no restart, paused by a Simulate", false, Before::Paused, Target::Alone, true, true, true},
+            {"no restart, with a sub-emitter", false, Before::Playing, Target::Parent, true, true, true},
+        };
+        const auto emitter = [](ParticleSystem& s)
+        {
+            NoBursts(s);
+            Rate(s, 10);
+            s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 10.0f);
+            s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+            s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 5.0f);
+            s.GetModules().shape.SetEnabled(false);
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem("Simulated", emitter);
+            ParticleSystem* sub = nullptr;
+            if (c.target != Target::Alone)
+            {
+                sub = MakeSystem("Sub", emitter);
+                AddSubEmitter(*system, *sub, SubEmitterType::Birth);
+                sub->Clear();
+            }
+            for (int i = 0; i < 3; ++i)
+                Frame();
+            ParticleSystem& target = c.target == Target::SubEmitterOnly ? *sub : *system;
+            switch (c.before)
+            {
+            case Before::Playing:
+                break;
+            case Before::Stopped:
+                target.Stop();
+                target.Clear();
+                break;
+            case Before::Paused:
+                target.Simulate(0.1f, kParticleSimulateFixedTimeStep);
+                break;
+            case Before::Inactive:
+                target.GetGameObject().SetActive(false);
+                break;
+            }
+            const size_t before = target.GetParticleCount();
+            const size_t subBefore = sub != nullptr ? sub->GetParticleCount() : 0;
+            target.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(2, 0, 0));
+            target.Simulate(1.0f, kParticleSimulateFixedTimeStep | (c.restart ? kParticleSimulateRestart : 0));
+
+            const double expected = (c.keepsParticles ? double(before) : 0.0) + (c.emits ? 10.0 : 0.0) +
+                                    (c.emits && c.travels ? 20.0 : 0.0);
+            EXPECT_NEAR(expected, double(target.GetParticleCount()), 1.5) << "before " << before;
+            const ParticleSystemState& state = target.GetState();
+            EXPECT_FALSE(state.needsRestart);
+            EXPECT_EQ(-1, target.GetActiveIndex());
+            if (c.before != Before::Inactive)
+                EXPECT_EQ(ParticleSystemPlayState::Paused, state.playState);
+            EXPECT_EQ(!c.emits, state.emissionStopped);
+            // The parent's particles fed the sub-emitter along the second.
+            if (c.target == Target::Parent)
+                EXPECT_GT(sub->GetParticleCount(), subBefore);
+            EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+            if (sub != nullptr)
+                GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
+    // A Simulate of more than 10 s steps a second at a time unless it is exact, with a restart
+    // or without: a falling particle then lands far from where fine steps put it.
+    TEST_F(ParticleSystemFixture, ALongSimulateTakesCoarseStepsUnlessExact)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t options;
+            bool coarse;
+        };
+        const uint32_t fixed = kParticleSimulateFixedTimeStep;
+        const Case cases[] = {
+            {"no restart", fixed, true},
+            {"no restart, exact", fixed | kParticleSimulateExactStepping, false},
+            {"restart", fixed | kParticleSimulateRestart, true},
+            {"restart, exact", fixed | kParticleSimulateRestart | kParticleSimulateExactStepping, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem("Falling",
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    Burst(s, 0.0f, 1);
+                                                    s.GetReadOnlyState().looping = false;
+                                                    s.GetReadOnlyState().moveWithTransform =
+                                                        int32_t(ParticleSystemSimulationSpace::World);
+                                                    ParticleModuleSet& m = s.GetModules();
+                                                    m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                    m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                                                    m.initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    m.shape.SetEnabled(false);
+                                                });
+            system->Simulate(12.0f, c.options);
+            ASSERT_EQ(1u, system->GetParticleCount());
+            const float gravity = -9.81f; // no physics: the engine's own
+            // The fall of 12 s; 1 s steps miss it by about half a step's gain of speed a second.
+            const float fall = 0.5f * gravity * 144.0f;
+            const float error = std::fabs(system->GetParticles().positionY[0] - fall);
+            if (c.coarse)
+                EXPECT_GT(error, 0.25f * std::fabs(gravity) * 12.0f);
+            else
+                EXPECT_LT(error, 0.05f * std::fabs(gravity) * 12.0f);
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
     // A sub-emitter's shape looks along the motion of the particle that fires it: a narrow
     // cone sprays along the parent's flight in every direction (straight along z too, where
     // the up vector turns to y), and keeps the world's axes for a parent at rest; in local
@@ -2294,7 +2449,7 @@ namespace particle_system_tests
     // A restart's catch-up of a procedural system makes its particles once, each placed by
     // its time since birth: along +z at its speed and, under gravity, on the parabola exactly
     // (the steps' sum drifts from it by about half of g × step × age). Without gravity the
-    // particles are where stepping puts them; a broken system steps.
+    // particles are where stepping puts them; a system that may not go procedural steps.
     TEST_F(ParticleSystemFixture, ProceduralCatchUpPlacesParticlesByTheirTimeSinceBirth)
     {
         const auto setUp = [](float gravity)
@@ -2313,9 +2468,17 @@ namespace particle_system_tests
         for (const float gravity : {0.0f, 1.0f})
         {
             ParticleSystem* procedural = MakeSystem("Procedural", setUp(gravity));
-            ParticleSystem* stepped = MakeSystem("Stepped", setUp(gravity));
+            // A stop action keeps a system out of procedural mode (a restart would mend a
+            // broken one); this looping one never stops, so it only steps.
+            ParticleSystem* stepped = MakeSystem("Stepped",
+                                                 [&](ParticleSystem& s)
+                                                 {
+                                                     setUp(gravity)(s);
+                                                     s.GetReadOnlyState().stopAction =
+                                                         int32_t(ParticleSystemStopAction::Callback);
+                                                 });
             ASSERT_TRUE(procedural->GetState().proceduralAllowed);
-            stepped->GetState().proceduralBroken = true;
+            ASSERT_FALSE(stepped->GetState().proceduralAllowed);
             procedural->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
             stepped->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
             ASSERT_EQ(procedural->GetParticleCount(), stepped->GetParticleCount()) << gravity;
