@@ -388,7 +388,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
 void ParticleSystem::Deactivate(DeactivateOperation operation)
 {
     Super::Deactivate(operation);
-    SyncJobs();
+    SyncJobs(true);
     m_State->needsRestart = true;
     m_State->emissionStopped = true;
     m_State->stopTime = CurrentTime();
@@ -2147,16 +2147,20 @@ void ParticleSystem::TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitte
 
 // --- Main-thread completion ---
 
-void ParticleSystem::SyncJobs()
+void ParticleSystem::SyncJobs(bool alsoGeometry)
 {
-    if (!m_UpdatePending)
-        return;
-    m_UpdatePending = false;
-    m_UpdateFence.Complete();
-    // A frame that did not advance the system (paused, or not playing) keeps the previous
-    // emitter position, so the next frame's travel counts from where it was last updated.
-    if (m_PendingDelta != 0.0f)
-        FinishUpdateOnMainThread(m_PendingDelta);
+    if (m_UpdatePending)
+    {
+        m_UpdatePending = false;
+        m_UpdateFence.Complete();
+        // A frame that did not advance the system (paused, or not playing) keeps the previous
+        // emitter position, so the next frame's travel counts from where it was last updated.
+        if (m_PendingDelta != 0.0f)
+            FinishUpdateOnMainThread(m_PendingDelta);
+    }
+    if (alsoGeometry)
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->SyncGeometryJobs();
 }
 
 void ParticleSystem::FinishUpdateOnMainThread(float dt)

@@ -417,8 +417,10 @@ class ParticleSystem : public Kolvi::Component
     // catch-up is refused. Exact stepping also keeps a long Simulate from taking coarser steps.
     void Simulate(float t, uint32_t options);
 
-    // Waits for this system's update job and runs its main-thread completion.
-    void SyncJobs();
+    // Waits for this system's update job and runs its main-thread completion; with
+    // alsoGeometry, then lets the particle renderers' geometry jobs finish too
+    // (ParticleSystemManager::SyncGeometryJobs).
+    void SyncJobs(bool alsoGeometry = false);
 
     // --- The frame pipeline (player-loop steps, main thread) ---
     static void BeginUpdateAll();

@@ -26,9 +26,13 @@ namespace
         return *system;
     }
 
+    // Script emission and the particle records first let the update and the geometry jobs
+    // that read the buffer finish.
     void ParticleSystem_Emit_Internal(ScriptingObjectPtr self, int32_t count)
     {
-        SelfSystem(self).Emit(count);
+        ParticleSystem& system = SelfSystem(self);
+        system.SyncJobs(true);
+        system.Emit(count);
     }
 
     void ParticleSystem_EmitOld_Internal(ScriptingObjectPtr self, ScriptingParticle* particle)
@@ -36,6 +40,7 @@ namespace
         ParticleSystem& system = SelfSystem(self);
         if (particle == nullptr)
             Scripting::RaiseArgumentNullException("particle");
+        system.SyncJobs(true);
         system.EmitParticleExternal(*particle);
     }
 
@@ -44,6 +49,7 @@ namespace
         ParticleSystem& system = SelfSystem(self);
         if (params == nullptr)
             Scripting::RaiseArgumentNullException("emitParams");
+        system.SyncJobs(true);
         system.EmitParticlesExternal(*params, count);
     }
 
@@ -123,6 +129,7 @@ namespace
         ParticleSystem& system = SelfSystem(self);
         size_t count = 0;
         ScriptingParticle* out = ParticleRangeRecords(particles, size, offset, count);
+        system.SyncJobs(true);
         return count > 0 ? int32_t(system.GetScriptingParticles(out, count, size_t(offset))) : 0;
     }
 
@@ -131,6 +138,7 @@ namespace
         ParticleSystem& system = SelfSystem(self);
         size_t count = 0;
         const ScriptingParticle* in = ParticleRangeRecords(particles, size, offset, count);
+        system.SyncJobs(true);
         if (count > 0)
             system.SetScriptingParticles(in, count, size_t(offset));
     }

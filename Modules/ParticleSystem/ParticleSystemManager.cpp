@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <memory>
 #include <random>
@@ -39,6 +40,48 @@ void ParticleSystemManager::Remove(ParticleSystem& system)
     last->SetActiveIndex(index);
     m_Active.pop_back();
     system.SetActiveIndex(-1);
+}
+
+void ParticleSystemManager::NoteGeometryJobs(GfxDevice& device, GeometryJobFenceNumber fence)
+{
+    if (GeometryJobTable::IsPending(device, fence))
+    {
+        m_GeometryJobs.push_back(GeometryJobs{fence, true});
+        return;
+    }
+    // Not in the device's own table: a threaded client handed the jobs to its render thread,
+    // and passing this fence means that thread has scheduled them; an unthreaded one (no
+    // fence) forwarded them to the device behind it, on this thread.
+    if (const uint32_t cpuFence = device.InsertCPUFence())
+        m_GeometryCPUFence = cpuFence;
+    else
+        m_GeometryJobs.push_back(GeometryJobs{fence, false});
+}
+
+void ParticleSystemManager::SyncGeometryJobs()
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr)
+    {
+        m_GeometryJobs.clear();
+        m_GeometryCPUFence = 0;
+        return;
+    }
+    if (m_GeometryCPUFence != 0)
+    {
+        const uint32_t fence = m_GeometryCPUFence;
+        m_GeometryCPUFence = 0;
+        device->WaitOnCPUFence(fence);
+    }
+    std::vector<GeometryJobs> jobs;
+    jobs.swap(m_GeometryJobs);
+    for (GeometryJobs& job : jobs)
+    {
+        if (job.inDeviceTable)
+            GeometryJobTable::WaitOnJob(*device, job.fence);
+        else
+            device->WaitOnGeometryJob(job.fence);
+    }
 }
 
 ParticleSystemManager* GetParticleSystemManagerPtr()

@@ -282,6 +282,13 @@ namespace
         system.ComputeRenderColors(colors.data(), colors.size(), linear);
     }
 
+    // The manager keeps the jobs, so that SyncJobs(true) can let them finish.
+    void NoteParticleGeometryJobs(GfxDevice& device, GeometryJobFenceNumber fence)
+    {
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->NoteGeometryJobs(device, fence);
+    }
+
     void ScheduleBatch(ParticleGeometryBatch* batchPointer)
     {
         std::unique_ptr<ParticleGeometryBatch> batch(batchPointer);
@@ -338,6 +345,7 @@ namespace
         DynamicVBOGeometryJobData* header = batch.release();
         device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleGeometryJobFunc, &FreeParticleJobList, header, itemCount,
                                               &vertexRef, &indexRef);
+        NoteParticleGeometryJobs(device, fence);
     }
 
     // ---- trail jobs ----
@@ -430,6 +438,7 @@ namespace
         DynamicVBOGeometryJobData* header = batch.release();
         device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleTrailJobFunc, &FreeParticleTrailJobList, header,
                                               itemCount, &vertexRef, nullptr);
+        NoteParticleGeometryJobs(device, fence);
     }
 
     // Adds the renderer's trails to the batch of their stride.

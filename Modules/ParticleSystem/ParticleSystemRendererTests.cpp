@@ -928,4 +928,199 @@ namespace particle_renderer_tests
             EXPECT_NEAR(drawn.y, 0.0f, 1e-4f);
         }
     }
+
+    // Where a device puts the geometry jobs it is given.
+    enum class JobPath
+    {
+        OwnTable,     // its own table, on this thread
+        BehindClient, // the table of a device behind it on this thread (an unthreaded client)
+        RenderThread, // a render thread, which never runs them here (a threaded client)
+    };
+
+    // A recording device that puts the geometry jobs where `path` says, as the device client
+    // does in its two modes, and issues CPU fences while it hands them to a render thread.
+    class ClientLikeRecorder : public GfxDeviceRecorder
+    {
+      public:
+        ClientLikeRecorder() : GfxDeviceRecorder(kMemGfxDevice), behind(kMemGfxDevice) {}
+        ~ClientLikeRecorder() override { ReleaseHandedJobs(); }
+
+        void ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                            JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
+                                            uint32_t itemCount, const GeometryBufferRef* vertexRef,
+                                            const GeometryBufferRef* indexRef) override
+        {
+            switch (path)
+            {
+            case JobPath::OwnTable:
+                GfxDeviceRecorder::ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData,
+                                                                  itemCount, vertexRef, indexRef);
+                break;
+            case JobPath::BehindClient:
+                behind.ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount,
+                                                      vertexRef, indexRef);
+                break;
+            case JobPath::RenderThread:
+                m_Handed.emplace_back(releaseFunction, jobData);
+                break;
+            }
+        }
+        void WaitOnGeometryJob(GeometryJobFenceNumber& fence) override
+        {
+            if (path == JobPath::BehindClient)
+                behind.WaitOnGeometryJob(fence);
+            else
+                GfxDeviceRecorder::WaitOnGeometryJob(fence);
+        }
+        uint32_t InsertCPUFence() override
+        {
+            GfxDeviceRecorder::InsertCPUFence();
+            return path == JobPath::RenderThread ? ++m_Issued : 0;
+        }
+        void WaitOnCPUFence(uint32_t fence) override
+        {
+            waitedFences.push_back(fence);
+            GfxDeviceRecorder::WaitOnCPUFence(fence);
+        }
+        // The job lists the render thread would have freed after running them.
+        void ReleaseHandedJobs()
+        {
+            for (const auto& [release, data] : m_Handed)
+                release(data);
+            m_Handed.clear();
+        }
+        // The table the jobs went into (the render thread's is not reachable here).
+        GfxDevice& Table() { return path == JobPath::BehindClient ? static_cast<GfxDevice&>(behind) : *this; }
+
+        JobPath path = JobPath::OwnTable;
+        GfxDeviceRecorder behind;
+        std::vector<uint32_t> waitedFences;
+
+      private:
+        std::vector<std::pair<JobFunc, void*>> m_Handed;
+        uint32_t m_Issued = 0;
+    };
+
+    class ParticleGeometryWaitTest : public WithStripDevice<ParticleRendererFixture>
+    {
+      protected:
+        GfxDeviceRecorder* MakeDevice() override
+        {
+            recorder = KOLVI_NEW(ClientLikeRecorder, kMemGfxDevice)();
+            return recorder;
+        }
+        void SetUp() override
+        {
+            WithStripDevice<ParticleRendererFixture>::SetUp();
+            CreateParticleSystemManager();
+        }
+        void TearDown() override
+        {
+            DestroyParticleSystemManager();
+            WithStripDevice<ParticleRendererFixture>::TearDown();
+        }
+        ClientLikeRecorder* recorder = nullptr;
+    };
+
+    // The geometry jobs a renderer pass leaves behind are waited for by the calls that go on
+    // to change the system's particles (SyncJobs with its geometry flag, deactivation, the
+    // next frame's updates), not by a plain SyncJobs. Jobs on this thread are finished there,
+    // in whichever table they went; jobs handed to a render thread are waited on through the
+    // CPU fence issued after them, once.
+    TEST_F(ParticleGeometryWaitTest, GeometryJobsOfTheLastPassAreWaitedForBeforeTheParticlesChange)
+    {
+        enum class Sync
+        {
+            UpdateOnly,
+            AlsoGeometry,
+            NextUpdates,
+            Deactivation,
+        };
+        struct Case
+        {
+            const char* name;
+            JobPath path;
+            Sync sync;
+            bool waits;
+        };
+        const Case cases[] = {
+            {"own table, SyncJobs", JobPath::OwnTable, Sync::UpdateOnly, false},
+            {"own table, SyncJobs(true)", JobPath::OwnTable, Sync::AlsoGeometry, true},
+            {"own table, the next updates", JobPath::OwnTable, Sync::NextUpdates, true},
+            {"own table, deactivation", JobPath::OwnTable, Sync::Deactivation, true},
+            {"behind a client, SyncJobs", JobPath::BehindClient, Sync::UpdateOnly, false},
+            {"behind a client, SyncJobs(true)", JobPath::BehindClient, Sync::AlsoGeometry, true},
+            {"render thread, SyncJobs", JobPath::RenderThread, Sync::UpdateOnly, false},
+            {"render thread, SyncJobs(true)", JobPath::RenderThread, Sync::AlsoGeometry, true},
+            {"render thread, the next updates", JobPath::RenderThread, Sync::NextUpdates, true},
+            {"render thread, deactivation", JobPath::RenderThread, Sync::Deactivation, true},
+        };
+        ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GameObject& gameObject = *Make(("Drawn" + std::to_string(n++)).c_str())->GetGameObjectPtr();
+            ParticleSystem* system =
+                static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()));
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()));
+            system->GetModules().emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+            system->GetModules().emission.GetData().m_BurstCount = 0;
+            system->Emit(3);
+            ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
+            ParticleSystem::EndUpdateAll();
+            UpdateParticleSystemRenderers();
+
+            recorder->path = c.path;
+            recorder->waitedFences.clear();
+            const CullingCallbackCameraInfo info = StripPassInfo(true, false);
+            const BaseRenderer* list[] = {renderer};
+            ParticleSystemRenderer::ScheduleParticleGeometryJobs(list, 1, &info);
+            ASSERT_TRUE(renderer->GetDrawData().HasSomethingToDraw());
+            const GeometryJobFenceNumber fence = renderer->GetDrawData().fence;
+            const uint32_t cpuFence = manager.GetGeometryCPUFence();
+            GfxDevice& table = recorder->Table();
+            const bool renderThread = c.path == JobPath::RenderThread;
+            EXPECT_EQ(renderThread, cpuFence != 0);
+            EXPECT_EQ(renderThread ? 0u : 1u, manager.GetQueuedGeometryJobCount());
+            if (!renderThread)
+                EXPECT_TRUE(GeometryJobTable::IsPending(table, fence));
+
+            switch (c.sync)
+            {
+            case Sync::UpdateOnly:
+                system->SyncJobs();
+                break;
+            case Sync::AlsoGeometry:
+                system->SyncJobs(true);
+                break;
+            case Sync::NextUpdates:
+                ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
+                ParticleSystem::EndUpdateAll();
+                break;
+            case Sync::Deactivation:
+                gameObject.SetActive(false);
+                break;
+            }
+            if (renderThread)
+            {
+                EXPECT_EQ(c.waits ? std::vector<uint32_t>{cpuFence} : std::vector<uint32_t>{}, recorder->waitedFences);
+                EXPECT_EQ(c.waits ? 0u : cpuFence, manager.GetGeometryCPUFence());
+            }
+            else
+            {
+                EXPECT_EQ(!c.waits, GeometryJobTable::IsPending(table, fence));
+                EXPECT_EQ(c.waits ? 0u : 1u, manager.GetQueuedGeometryJobCount());
+            }
+            // Once waited for, nothing is waited for again.
+            system->SyncJobs(true);
+            EXPECT_FALSE(GeometryJobTable::IsPending(table, fence));
+            EXPECT_EQ(0u, manager.GetGeometryCPUFence());
+            EXPECT_EQ(renderThread ? 1u : 0u, recorder->waitedFences.size());
+            recorder->ReleaseHandedJobs();
+            recorder->path = JobPath::OwnTable;
+            GameObjectUtility::DestroyObjectHighLevel(&gameObject);
+        }
+    }
 } // namespace particle_renderer_tests

@@ -463,6 +463,8 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
     for (ParticleSystem* system : systems)
         if (system->m_Modules->sub.GetEnabled())
             ParticleSystemPipeline::FlagSubEmitters(*system, flaggers);
+    // No geometry job of the last passes still runs when the updates start.
+    manager->SyncGeometryJobs();
     CostBatch batch;
     for (ParticleSystem* system : systems)
         if (!system->m_State->isSubEmitter)

@@ -77,7 +77,7 @@ template <class Base> class WithStripDevice : public Base
         SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
         m_PreviousDevice = GetGfxDeviceUnchecked();
         m_PreviousReal = GetRealGfxDeviceAlt();
-        device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        device = MakeDevice();
         SetGfxDevice(device);
         SetRealGfxDevice(device);
         RenderBufferManager::Initialize();
@@ -103,6 +103,9 @@ template <class Base> class WithStripDevice : public Base
         m_Services.reset();
         Base::TearDown();
     }
+
+    // The recording device the tests draw with; a fixture may record more.
+    virtual GfxDeviceRecorder* MakeDevice() { return KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice); }
 
     // Runs a will-render callback over the renderers as one pass does and waits for their
     // strips.
