@@ -1909,7 +1909,7 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
         standIn->gravity = state.worldToParticle.MultiplyVector3(catchUp.worldGravity);
         own = &*standIn;
     }
-    n = CatchUpNewParticles(*own, oldCount, n, catchUp.time, catchUp);
+    n = CatchUpNewParticles(*own, oldCount, n, catchUp);
     ApplyRingBuffer(*own, oldCount);
     state.proceduralBroken = true;
 }
@@ -1926,13 +1926,19 @@ SubEmissionCatchUp ParticleSystem::CatchUpForSubEmitters(const ParticleSystemUpd
     return c;
 }
 
-size_t ParticleSystem::CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n, float w,
+size_t ParticleSystem::CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n,
                                            const SubEmissionCatchUp& catchUp)
 {
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     ParticleSystemState& state = *m_State;
     const float duration = ro.lengthInSec;
+    // This system's own update of the frame, when one follows (data is its record), steps
+    // every particle it holds through its whole frame: the new ones too. The catch-up takes
+    // only the part of the parent's remaining time that update does not, or they would age
+    // through that time twice.
+    const float ownTime = data.deltaTime * std::max(ro.simulationSpeed, 0.0f);
+    float w = std::max(catchUp.time - ownTime, 0.0f);
     // The parent's time still to catch up is stepped in fixed steps, coarser ones for a long
     // catch-up, as the parent's own steps are.
     float step = !catchUp.worldPlaying ? 0.02f
@@ -1962,12 +1968,13 @@ size_t ParticleSystem::CatchUpNewParticles(ParticleSystemUpdateData& data, size_
     {
         const ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
         const float t = std::clamp(state.cycleTime / duration, 0.0f, 1.0f);
-        // The sub-emissions of the catch-up's steps catch up what is left of it: this
-        // system's accumulated time says so while it runs.
+        // The sub-emissions of the catch-up's steps have what is left of it and of this
+        // system's own update still to come: this system's accumulated time says so while it
+        // runs.
         const float accumulated = state.accumulatedTime;
         while (w >= step && p.array_size() > 0 && remaining > 0)
         {
-            state.accumulatedTime = w;
+            state.accumulatedTime = w + ownTime;
             StepParticleRange(data, settings, first, first + remaining, &remaining, step, t, perStepSizes);
             w -= step;
         }

@@ -695,15 +695,17 @@ class ParticleSystem : public Kolvi::Component
     // emission of a parent's particle into this sub-emitter; runs in the parent's job).
     // own is this system's update record of the frame, or null when it has none. Nothing in
     // play mode when the catch-up time has outlived the start lifetime; otherwise the new
-    // particles are stepped through the catch-up time, and the ring buffer's rule applies.
+    // particles are stepped through what of the catch-up time this system's own update of
+    // the frame does not step, and the ring buffer's rule applies.
     void EmitFromParent(ParticleSystemUpdateData* own, const Vector3f& worldPosition, const Vector3f& worldVelocity,
                         int count, const EmitOverrides& inherited, const SubEmissionCatchUp& catchUp);
     // The catch-up this system's current step hands the sub-emissions it fires.
     SubEmissionCatchUp CatchUpForSubEmitters(const ParticleSystemUpdateData& data) const;
-    // Steps the new particles [first, first + n), the buffer's last ones, through w seconds
-    // of the catch-up with data's forces, planes and sub-emitters; returns how many are still
+    // Steps the new particles [first, first + n), the buffer's last ones, through the
+    // catch-up time less what this system's own update of the frame (data, when it has one)
+    // still steps, with data's forces, planes and sub-emitters; returns how many are still
     // alive (the dead ones leave the end of the buffer).
-    size_t CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n, float w,
+    size_t CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n,
                                const SubEmissionCatchUp& catchUp);
     // What particle i hands its sub-emitter's particles for the SubEmitterProperties bits:
     // its colour, start size, rotation and axis, the fraction of its life left, and

@@ -2028,6 +2028,66 @@ namespace particle_system_tests
         GameObjectUtility::DestroyObjectHighLevel(lamp);
     }
 
+    // A sub-emitter whose own update follows its parent's steps every particle it holds
+    // through its frame, those its parent gave it too: their catch-up takes only what that
+    // update leaves, so none is older than the time that passed since its frame began. A
+    // sub-emitter stopped until its parent's event steps nothing in that frame, and the
+    // catch-up alone ages its particles. The parent's particle dies with 0.05 s of a 0.1 s
+    // frame left, or 5.8 s of a 6 s one.
+    TEST_F(ParticleSystemFixture, CaughtUpSubParticlesAreNoOlderThanTheirFrame)
+    {
+        struct Case
+        {
+            const char* name;
+            float frame;
+            bool subPlaying;
+            float age; // of the sub-emitter's particle after the frame, in seconds
+        };
+        const Case cases[] = {
+            {"playing, a 0.1 s frame", 0.1f, true, 0.1f},
+            {"playing, a 6 s frame", 6.0f, true, 6.0f},
+            // Two 0.02 s steps of the 0.05 s left.
+            {"stopped, a 0.1 s frame", 0.1f, false, 0.04f},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            const auto still = [](ParticleSystem& s, float lifetime)
+            {
+                NoBursts(s);
+                Rate(s, 0);
+                Burst(s, 0.0f, 1);
+                s.GetReadOnlyState().looping = false;
+                s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                InitialModule& initial = s.GetModules().initial;
+                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                s.GetModules().shape.SetEnabled(false);
+            };
+            ParticleSystem* sub =
+                MakeSystem(("OnceAgedSub" + tag).c_str(), [&](ParticleSystem& s) { still(s, 100.0f); });
+            ParticleSystem* parent = MakeSystem(("OnceAgedParent" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    still(s, 0.045f);
+                                                    AddSubEmitter(s, *sub, SubEmitterType::Death);
+                                                });
+            if (!c.subPlaying)
+                sub->Stop();
+            sub->Clear();
+            Frame(c.frame);
+            ASSERT_EQ(0u, parent->GetParticleCount());
+            const ParticleSystemParticles& p = sub->GetParticles();
+            EXPECT_EQ(1u, p.array_size());
+            if (p.array_size() == 0)
+                continue;
+            EXPECT_NEAR(c.age, p.agePercent[0] * 0.01f / p.invStartLifetime[0], 1e-3f);
+        }
+    }
+
     // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
     // breaks in two (each child carries its parent's seed) and the doubled reserve past the
     // two strips is zeroed; unsplit, the six children make one ribbon as before.
