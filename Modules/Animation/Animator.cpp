@@ -32,6 +32,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,21 @@ void Animator::CleanupClass()
 
 // Scripts came back with new classes: every animator binds its behaviours and script fields
 // again. Each is looked up by ID in turn (a rebind may run code that destroys others).
+namespace
+{
+    std::atomic<uint64_t> s_CollectionVersion{0};
+}
+
+uint64_t Animator::GetCollectionVersion()
+{
+    return s_CollectionVersion.load(std::memory_order_relaxed);
+}
+
+void Animator::NoteCollectionChange()
+{
+    s_CollectionVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Animator::RebindAllAnimators()
 {
     std::vector<int32_t> ids;
@@ -153,6 +169,7 @@ void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Animator::Deactivate(DeactivateOperation operation)
 {
+    NoteCollectionChange();
     Super::Deactivate(operation);
     // What the curves wrote over the renderers' materials goes with the animator.
     for (int32_t id : m_AnimatedRenderers)
@@ -165,6 +182,7 @@ void Animator::Deactivate(DeactivateOperation operation)
 
 void Animator::MainThreadCleanup()
 {
+    NoteCollectionChange();
     ClearBindings();
     m_StreamHandles.Release();
     DestroyControllerPlayable();
@@ -184,6 +202,7 @@ void Animator::MainThreadCleanup()
 
 void Animator::AddToManager()
 {
+    NoteCollectionChange();
     if (m_Controller.Dereference() == nullptr)
         return;
     CreateAnimatorGraph();
@@ -195,6 +214,7 @@ void Animator::AddToManager()
 
 void Animator::RemoveFromManager()
 {
+    NoteCollectionChange();
     if (PlayableGraph* graph = GetGraph())
         if (DirectorManager* director = GetDirectorManagerPtr())
             director->Stop(*graph);
@@ -211,6 +231,7 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
 {
     if (m_Controller.GetInstanceID() == (controller != nullptr ? controller->GetInstanceID() : 0))
         return;
+    NoteCollectionChange();
     ClearBindings();
     DestroyControllerPlayable();
     // Another controller animates other values: nothing saved for the old one applies.
@@ -227,6 +248,7 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
 
 void Animator::SetUpdateMode(int32_t mode)
 {
+    NoteCollectionChange();
     m_UpdateMode = mode;
     PlayableGraph* graph = GetGraph();
     DirectorManager* director = GetDirectorManagerPtr();
@@ -239,6 +261,7 @@ void Animator::SetUpdateMode(int32_t mode)
 
 void Animator::SetCullingMode(int32_t mode)
 {
+    NoteCollectionChange();
     m_CullingMode = mode;
     SetupCulling();
 }
@@ -349,6 +372,7 @@ void Animator::DestroyAnimatorGraph()
 
 void Animator::AddBoundOutput(AnimationPlayableOutput& output)
 {
+    NoteCollectionChange();
     for (const BoundOutput& b : m_BoundOutputs)
         if (b.output == &output)
             return;
@@ -371,6 +395,7 @@ void Animator::AddBoundOutput(AnimationPlayableOutput& output)
 
 void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
 {
+    NoteCollectionChange();
     for (size_t i = 0; i < m_BoundOutputs.size(); ++i)
         if (m_BoundOutputs[i].output == &output)
         {
@@ -387,6 +412,7 @@ void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
 
 void Animator::OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t)
 {
+    NoteCollectionChange();
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr || !go->IsActive() || output.GetSourcePlayable() == nullptr)
         return;
@@ -422,6 +448,7 @@ void Animator::EvaluatePosePass(AnimationPlayableOutput& output)
 
 void Animator::RefreshControllerPlayables()
 {
+    NoteCollectionChange();
     m_ControllerPlayables.clear();
     for (const BoundOutput& bound : m_BoundOutputs)
     {
@@ -445,6 +472,7 @@ void Animator::RefreshControllerPlayables()
 
 void Animator::Rebind(bool withCulling)
 {
+    NoteCollectionChange();
     if (m_WritingBack)
         return;
     GameObject* go = GetGameObjectPtr();
@@ -500,6 +528,7 @@ void Animator::CollectAnimatedRenderers()
 
 void Animator::ClearBindings()
 {
+    NoteCollectionChange();
     if (m_WritingBack)
         return;
     InvokeEvent(kObjectEventAnimatorClearBindings);
@@ -518,6 +547,7 @@ void Animator::ClearBindings()
 
 void Animator::Unbind()
 {
+    NoteCollectionChange();
     m_Initialized = false;
     DestroyAnimatorHumanState(m_HumanState, m_Allocator);
     m_HumanState = nullptr;
@@ -556,6 +586,7 @@ void Animator::Unbind()
 
 bool Animator::BindAnimationData()
 {
+    NoteCollectionChange();
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
     if (root == nullptr)
         return false;
@@ -929,6 +960,7 @@ Avatar* Animator::GetAvatar() const
 
 void Animator::SetAvatar(Avatar* avatar)
 {
+    NoteCollectionChange();
     const int32_t id = avatar != nullptr ? avatar->GetInstanceID() : 0;
     if (id == m_Avatar.m_InstanceID)
         return;
@@ -1075,6 +1107,7 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
 
 bool Animator::StartRecording(int32_t frameCount)
 {
+    NoteCollectionChange();
     if (!m_Recorder.SetFrameCapacity(frameCount))
     {
         ErrorStringObject(Format("Animator '%s': StartRecording refused: %d frames is outside 1..%d",
@@ -1091,6 +1124,7 @@ bool Animator::StartRecording(int32_t frameCount)
 
 void Animator::StopRecording()
 {
+    NoteCollectionChange();
     if (m_RecorderMode == kRecorderRecord)
     {
         ResumeControllerFromRecording();
@@ -1100,12 +1134,14 @@ void Animator::StopRecording()
 
 void Animator::StartPlayback()
 {
+    NoteCollectionChange();
     m_RecorderMode = kRecorderPlayback;
     PositionRecorder(m_Recorder.GetStartTime());
 }
 
 void Animator::StopPlayback()
 {
+    NoteCollectionChange();
     if (m_RecorderMode != kRecorderPlayback)
         return;
     ResumeControllerFromRecording();
@@ -1172,6 +1208,7 @@ void Animator::RecordFrame(float step)
 
 void Animator::BindPlayables()
 {
+    NoteCollectionChange();
     RefreshEvaluationContext();
     AnimationPassOutput pass;
     pass.m_Output = m_Output;
@@ -1249,6 +1286,7 @@ void Animator::RemoveCullingCallbacks()
 
 void Animator::SetupCulling()
 {
+    NoteCollectionChange();
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr || !go->IsActive())
         return;
@@ -1324,6 +1362,7 @@ void Animator::OnRendererEvent(void* userData, Object* sender, int kind)
 
 void Animator::SetVisible(bool visible)
 {
+    NoteCollectionChange();
     const bool was = m_Visible;
     m_Visible = visible;
     if (!IsAddedToManager())
@@ -1377,6 +1416,7 @@ void Animator::OnDidModifyMotion(void* receiver, int32_t, MessageData&)
 void Animator::OnDidChangeMotionEvents(void* receiver, int32_t, MessageData& data)
 {
     Animator* animator = static_cast<Animator*>(receiver);
+    NoteCollectionChange();
     // Without the clip in the message, any clip it plays may be the one.
     const AnimationClip* clip = dynamic_kolvi_object_cast<AnimationClip>(data.GetData<Object*>());
     if (clip != nullptr)

@@ -125,6 +125,12 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     static void CleanupClass();
     // Rebinds every live animator (after the scripting domain reloads).
     static void RebindAllAnimators();
+    // Counts every change, of any animator, to what the evaluation's collection of an animator
+    // reads (enabled or added, bound, its outputs and their sources, visibility and culling,
+    // update and recorder modes, root motion, controller and avatar) and every animator's going:
+    // what was collected of animators holds while the count stays.
+    static uint64_t GetCollectionVersion();
+    static void NoteCollectionChange();
     bool IsInGlobalRebind() const { return m_GlobalRebind; }
 
     void MainThreadCleanup() override;
@@ -153,7 +159,11 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
     void SetAllowConstantClipSamplingOptimization(bool allow) { m_AllowConstantClipSamplingOptimization = allow; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
-    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    void SetApplyRootMotion(bool apply)
+    {
+        m_ApplyRootMotion = apply;
+        NoteCollectionChange();
+    }
 
     // --- Avatar ---
     Avatar* GetAvatar() const;

@@ -13,6 +13,7 @@
 #include "Modules/Animation/ravelon/ValueBlend.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,10 +192,32 @@ namespace AnimatorEvaluation
             return false;
         }
 
-        void Collect(const dynamic_array<PlayableOutput*>& outputs, bool statePass, bool includeDisabled,
-                     std::vector<Record>& records)
+        // What a pass's first steps after the collection would find, taken while each record is
+        // filled (its animator's memory is then at hand): the records whose animator is still
+        // bound, in order; for the state pass whether no record needs the main thread after its
+        // job, for the pose pass whether its jobs may write the transforms and whether no outside
+        // code follows them. Only when no animator was bound anew during the collection (a rebind
+        // could touch what an earlier record saw), none is a humanoid and, for the state pass, no
+        // recorder has a frame to put back first: else `exact` is false and the pass takes these
+        // steps after the collection, as without it.
+        struct CollectedJobs
         {
+            std::vector<Record*> jobs;
+            bool exact = true;
+            bool writeInPoseJob = true;
+            bool quiet = true;
+            // The state pass took every animator it prepared, each visible, bound and updating by
+            // frame: its records are then what the pose pass would collect (CarriedRecords).
+            bool carriable = true;
+        };
+
+        void Collect(const dynamic_array<PlayableOutput*>& outputs, bool statePass, bool includeDisabled,
+                     std::vector<Record>& records, CollectedJobs* collected = nullptr)
+        {
+            // No record moves while the list grows: each output makes one at most.
             records.reserve(outputs.size());
+            if (collected != nullptr)
+                collected->jobs.reserve(outputs.size());
             const size_t count = outputs.size();
             for (size_t i = 0; i < count; ++i)
             {
@@ -209,12 +233,17 @@ namespace AnimatorEvaluation
                     continue;
                 if (!animator->IsActiveAndEnabled() && !includeDisabled)
                     continue;
+                if (collected != nullptr && (!animator->IsInitialized() || animator->GetHumanState() != nullptr))
+                    collected->exact = false;
                 // The record's job passes the speed on, before it evaluates.
                 if (!animator->Prepare(false))
                 {
                     animator->PassSpeedOn();
                     continue;
                 }
+                if (collected != nullptr && statePass &&
+                    (!animator->IsVisible() || animator->GetUpdateMode() == Animator::kUpdateWithPhysics))
+                    collected->carriable = false;
                 const bool culledPose = !statePass && !animator->IsVisible() &&
                                         animator->GetCullingMode() == Animator::kCullPoseWhenInvisible;
                 const bool writeRoot = culledPose && animator->GetEvaluationContext().m_HasRootTransform &&
@@ -279,6 +308,24 @@ namespace AnimatorEvaluation
                         record.writesProperties =
                             bindings->floatCount != 0 || bindings->discreteCount != 0 || bindings->pptrCount != 0;
                 record.entries.PushBack(entry);
+                if (collected == nullptr)
+                    continue;
+                if (Collected(record) == nullptr)
+                {
+                    collected->carriable = false;
+                    continue;
+                }
+                collected->jobs.push_back(&record);
+                if (statePass)
+                {
+                    collected->exact = collected->exact && animator->GetRecorderMode() == Animator::kRecorderOffline;
+                    animator->GetPendingJobFence().Complete();
+                    collected->quiet = collected->quiet && !record.stateNeedsMainThread;
+                    continue;
+                }
+                collected->writeInPoseJob =
+                    collected->writeInPoseJob && !record.writeOnMainThread && record.hierarchy != nullptr;
+                collected->quiet = collected->quiet && !record.writesProperties;
             }
         }
 
@@ -927,27 +974,35 @@ namespace AnimatorEvaluation
             return true;
         }
 
-        void RunStateMachinePass(std::vector<Record>& records)
+        void RunStateMachinePass(std::vector<Record>& records, CollectedJobs* collected = nullptr)
         {
             std::vector<Record*> jobs;
-            jobs.reserve(records.size());
-            for (Record& record : records)
-            {
-                Animator* animator = Collected(record);
-                if (animator == nullptr)
-                    continue;
-                animator->GetPendingJobFence().Complete();
-                // A frame played back is restored before the jobs evaluate it.
-                if (animator->GetRecorderMode() != Animator::kRecorderOffline && record.output != nullptr)
-                {
-                    animator->StepRecorder(StepOf(*animator, *record.output));
-                    record.entries.ForgetCollected();
-                }
-                jobs.push_back(&record);
-            }
             bool quiet = true;
-            for (const Record* record : jobs)
-                quiet = quiet && !record->stateNeedsMainThread;
+            if (collected != nullptr && collected->exact)
+            {
+                jobs.swap(collected->jobs);
+                quiet = collected->quiet;
+            }
+            else
+            {
+                jobs.reserve(records.size());
+                for (Record& record : records)
+                {
+                    Animator* animator = Collected(record);
+                    if (animator == nullptr)
+                        continue;
+                    animator->GetPendingJobFence().Complete();
+                    // A frame played back is restored before the jobs evaluate it.
+                    if (animator->GetRecorderMode() != Animator::kRecorderOffline && record.output != nullptr)
+                    {
+                        animator->StepRecorder(StepOf(*animator, *record.output));
+                        record.entries.ForgetCollected();
+                    }
+                    jobs.push_back(&record);
+                }
+                for (const Record* record : jobs)
+                    quiet = quiet && !record->stateNeedsMainThread;
+            }
             if (quiet)
             {
                 ForEachRecord(
@@ -1208,24 +1263,34 @@ namespace AnimatorEvaluation
             }
         }
 
-        void RunPosePass(std::vector<Record>& records)
+        void RunPosePass(std::vector<Record>& records, CollectedJobs* collected = nullptr)
         {
             g_LastFlatPoseCount = 0;
             std::vector<Record*> jobs;
-            jobs.reserve(records.size());
             // A pass with no humanoid (no IK between pose and write), every hierarchy with storage
             // and none shared writes each record's transforms in its pose job; with no property
             // writes either, no outside code runs after the jobs.
             bool writeInPoseJob = true;
             bool quiet = true;
-            for (Record& record : records)
-                if (Animator* animator = Collected(record))
-                {
-                    jobs.push_back(&record);
-                    writeInPoseJob = writeInPoseJob && animator->GetHumanState() == nullptr &&
-                                     !record.writeOnMainThread && record.hierarchy != nullptr;
-                    quiet = quiet && !record.writesProperties;
-                }
+            if (collected != nullptr && collected->exact)
+            {
+                // An exact collection saw no humanoid.
+                jobs.swap(collected->jobs);
+                writeInPoseJob = collected->writeInPoseJob;
+                quiet = collected->quiet;
+            }
+            else
+            {
+                jobs.reserve(records.size());
+                for (Record& record : records)
+                    if (Animator* animator = Collected(record))
+                    {
+                        jobs.push_back(&record);
+                        writeInPoseJob = writeInPoseJob && animator->GetHumanState() == nullptr &&
+                                         !record.writeOnMainThread && record.hierarchy != nullptr;
+                        quiet = quiet && !record.writesProperties;
+                    }
+            }
             writeInPoseJob = writeInPoseJob && HierarchiesAreDistinct(jobs);
             if (writeInPoseJob && quiet)
             {
@@ -1355,29 +1420,161 @@ namespace AnimatorEvaluation
             }
             RecordFrames(jobs, calledOut);
         }
+
+        // --- The state pass's records handed on to the pose pass ---
+
+        // The counts whose moves may change what a collection of the animators finds: any
+        // animator's own collected state or going, any graph's outputs and their sources, any
+        // transform's storage, any object's activity or components.
+        struct CollectionVersions
+        {
+            uint64_t animators = Animator::GetCollectionVersion();
+            uint64_t graphs = PlayableGraph::GetAnyEditVersion();
+            uint64_t transforms = TransformHierarchy::GetAccessVersion();
+            uint64_t structure = GetHierarchyStructureVersion();
+
+            bool operator==(const CollectionVersions& other) const
+            {
+                return animators == other.animators && graphs == other.graphs && transforms == other.transforms &&
+                       structure == other.structure;
+            }
+        };
+
+        // A state pass that took every animator it prepared (each visible, bound, without a
+        // humanoid or a recorder, updating by frame) and ran no outside code, with none of the
+        // counts moved while it ran, leaves its records here. The pose pass that follows over
+        // the same outputs with the counts still unmoved would collect the same records but for
+        // the fields only a pose pass fills: it takes them instead of reading every output,
+        // source and root again.
+        struct CarriedRecords
+        {
+            std::vector<Record> records;
+            std::vector<PlayableOutput*> outputs;
+            CollectionVersions versions;
+            bool valid = false;
+        };
+
+        CarriedRecords& Carried()
+        {
+            static CarriedRecords carried;
+            return carried;
+        }
+
+        bool g_UseCarriedRecords = true;
+        uint64_t g_CarriedRecordTotal = 0;
+        // Only passes not inside another hand records on: a pass inside (outside code evaluating
+        // an animator now) runs while the outer pass's records are in use.
+        int g_PassDepth = 0;
+        struct PassDepth
+        {
+            PassDepth() { ++g_PassDepth; }
+            ~PassDepth() { --g_PassDepth; }
+            PassDepth(const PassDepth&) = delete;
+            PassDepth& operator=(const PassDepth&) = delete;
+        };
+
+        bool SameOutputs(const std::vector<PlayableOutput*>& carried, const dynamic_array<PlayableOutput*>& outputs)
+        {
+            return carried.size() == outputs.size() && std::equal(carried.begin(), carried.end(), outputs.begin());
+        }
+
+        // The carried records made what the pose pass's collection would make of them, with what
+        // its first steps would find in `collected`; false (the pass then collects its own) when
+        // an animator is no longer as the state pass found it. No animator went meanwhile (the
+        // counts): each record's animator may be read.
+        bool TakeCarriedRecords(std::vector<Record>& records, CollectedJobs& collected)
+        {
+            collected.jobs.reserve(records.size());
+            for (Record& record : records)
+            {
+                const Animator& animator = *record.animator;
+                if (!animator.IsActiveAndEnabled() || !animator.IsInitialized() ||
+                    animator.GetHumanState() != nullptr || animator.GetBindings() == nullptr || !animator.IsVisible() ||
+                    animator.GetBoundRoot() != record.root ||
+                    animator.GetUpdateMode() == Animator::kUpdateWithPhysics ||
+                    animator.GetRecorderMode() != Animator::kRecorderOffline)
+                    return false;
+                // The fields a pose pass's collection fills its own way.
+                record.deltaTime = 0.0f;
+                record.events.clear();
+                record.transformsChanged = record.activeAfterWrite = record.ikOnFeet = record.flatPose = false;
+                record.rootOnly = record.writeRoot = record.recording = false;
+                record.scriptMovesRoot = false;
+                record.firesOrMessages = animator.HasEvents() || animator.HasStateMachineBehaviours();
+                record.stateNeedsMainThread = (animator.HasEvents() && animator.GetFireEvents()) ||
+                                              animator.HasStateMachineBehaviours() || animator.GetApplyRootMotion() ||
+                                              record.writeOnMainThread;
+                const AnimatorBindings& bindings = *animator.GetBindings();
+                record.writesProperties =
+                    bindings.floatCount != 0 || bindings.discreteCount != 0 || bindings.pptrCount != 0;
+                // As the collection's access of the root: a job still writing its hierarchy
+                // completes (the storage is the one taken: no transform's storage changed).
+                if (record.hierarchy != nullptr)
+                    record.hierarchy->fence.Complete();
+                collected.jobs.push_back(&record);
+                collected.writeInPoseJob =
+                    collected.writeInPoseJob && !record.writeOnMainThread && record.hierarchy != nullptr;
+                collected.quiet = collected.quiet && !record.writesProperties;
+            }
+            return true;
+        }
     } // namespace
 
     void EvaluateStateMachinePass(const dynamic_array<PlayableOutput*>& outputs)
     {
+        PassDepth depth;
+        CarriedRecords& carried = Carried();
+        carried.valid = false;
         // Animators whose outputs have no source still get ready (their bindings).
         for (PlayableOutput* output : outputs)
             if (output->GetSourcePlayable() == nullptr)
                 if (Animator* animator = TargetAnimator(output))
                     animator->Prepare();
+        const CollectionVersions before;
         RecordList records;
-        Collect(outputs, true, false, records.Get());
-        RunStateMachinePass(records.Get());
+        CollectedJobs collected;
+        Collect(outputs, true, false, records.Get(), &collected);
+        RunStateMachinePass(records.Get(), &collected);
+        if (g_UseCarriedRecords && g_PassDepth == 1 && collected.exact && collected.quiet && collected.carriable &&
+            CollectionVersions() == before)
+        {
+            carried.records.swap(records.Get());
+            carried.outputs.assign(outputs.begin(), outputs.end());
+            carried.versions = before;
+            carried.valid = true;
+        }
     }
 
     void EvaluatePosePass(const dynamic_array<PlayableOutput*>& outputs)
     {
+        PassDepth depth;
         RecordList records;
-        Collect(outputs, false, false, records.Get());
-        RunPosePass(records.Get());
+        CollectedJobs collected;
+        CarriedRecords& carried = Carried();
+        const bool carry = carried.valid && g_PassDepth == 1 && carried.versions == CollectionVersions() &&
+                           SameOutputs(carried.outputs, outputs);
+        carried.valid = false;
+        if (carry)
+        {
+            // Out of the carried list: a pass inside this one may leave records there.
+            records.Get().swap(carried.records);
+            if (TakeCarriedRecords(records.Get(), collected))
+            {
+                g_CarriedRecordTotal += records.Get().size();
+                RunPosePass(records.Get(), &collected);
+                return;
+            }
+            records.Get().clear();
+            collected = CollectedJobs();
+        }
+        Collect(outputs, false, false, records.Get(), &collected);
+        RunPosePass(records.Get(), &collected);
     }
 
     void EvaluateAnimatorNow(Animator& animator)
     {
+        // Outside code asks for it: the next pose pass collects its own records.
+        Carried().valid = false;
         dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
         for (const Animator::BoundOutput& bound : animator.GetBoundOutputs())
             if (bound.output != nullptr && bound.handle.IsValid())
@@ -1403,5 +1600,16 @@ namespace AnimatorEvaluation
     size_t GetLastFlatPoseCount()
     {
         return g_LastFlatPoseCount;
+    }
+
+    void SetUseCarriedRecords(bool useCarried)
+    {
+        g_UseCarriedRecords = useCarried;
+        Carried().valid = false;
+    }
+
+    uint64_t GetCarriedRecordTotal()
+    {
+        return g_CarriedRecordTotal;
     }
 } // namespace AnimatorEvaluation

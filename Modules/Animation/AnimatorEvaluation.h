@@ -28,6 +28,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class Animator;
 class PlayableOutput;
@@ -46,4 +47,9 @@ namespace AnimatorEvaluation
     void SetUseFlatPose(bool useFlatPose);
     // How many records of the last pose pass took the one-clip path.
     size_t GetLastFlatPoseCount();
+    // Off: every pose pass collects its records itself, never taking the state pass's (tests and
+    // benchmarks compare the two); on by default.
+    void SetUseCarriedRecords(bool useCarried);
+    // How many records pose passes took from the state pass before them, so far.
+    uint64_t GetCarriedRecordTotal();
 } // namespace AnimatorEvaluation

@@ -3313,6 +3313,168 @@ namespace animator_tests
         AnimatorEvaluation::SetUseFlatPose(true);
     }
 
+    // The pose pass takes the state pass's records while nothing it collects changed between the
+    // two stages. Over a table of changes made there (as a script, an event or another system
+    // would), each frame's pose equals, bit for bit, what a pose pass collecting its own records
+    // writes; a change that alters what a collection finds has the pose pass collect again in
+    // that frame, and a frame with nothing changed after it takes the records again.
+    TEST_F(AnimatorFixture, ThePosePassTakesTheStateRecordsOnlyWhileNothingChanged)
+    {
+        enum class Act
+        {
+            kNothing,
+            kDisabled,
+            kDeactivated,
+            kDestroyed,
+            kControllerSwapped,
+            kOutputWeightHalved,
+            kLeafWeightHalved,
+            kPlayShown,
+            kRootReparented,
+            kCulledAway,
+            kRebound,
+            kRootMotionOn,
+            kSecondAnimator
+        };
+        AnimatorController* held = MakeController(up, slide);
+        AnimationClip* marked = MovingClip("Marked", {"Panel"});
+        AnimationEvent half;
+        half.time = 0.5f;
+        half.functionName = "Half";
+        marked->SetEvents({half});
+        AnimatorController* firing = MakeController(marked);
+        struct Case
+        {
+            const char* name;
+            AnimatorController* controller;
+            Act act;
+            // The change alters what a collection finds: the pose pass of its frame collects.
+            bool collectsAgain;
+            // Frames after the change take the state pass's records again.
+            bool takenAfter;
+        };
+        const Case cases[] = {
+            {"nothing", controller, Act::kNothing, false, true},
+            {"the animator disabled", controller, Act::kDisabled, true, false},
+            {"its object deactivated", controller, Act::kDeactivated, true, false},
+            {"the animator destroyed", controller, Act::kDestroyed, true, false},
+            {"another controller", controller, Act::kControllerSwapped, true, true},
+            {"the output's weight halved", controller, Act::kOutputWeightHalved, true, true},
+            {"the leaf's weight halved", controller, Act::kLeafWeightHalved, false, true},
+            {"Play of another state", controller, Act::kPlayShown, false, true},
+            {"the root moved under another object", controller, Act::kRootReparented, true, true},
+            {"culled away", controller, Act::kCulledAway, true, false},
+            {"rebound", controller, Act::kRebound, true, true},
+            {"root motion applied", controller, Act::kRootMotionOn, true, false},
+            {"a second animator", controller, Act::kSecondAnimator, true, true},
+            {"clip events fired", firing, Act::kNothing, false, false},
+        };
+        constexpr int kFrames = 8;
+        constexpr int kActFrame = 3;
+        struct Shot
+        {
+            Vector3f position;
+            uint64_t carried;
+        };
+        Transform* holder = Make("Holder");
+        Transform* other = Make("Other");
+        Make("Panel", other);
+        const auto play = [&](const Case& c, bool carry)
+        {
+            AnimatorEvaluation::SetUseCarriedRecords(carry);
+            panel->SetLocalPosition(Vector3f(9, 8, 7));
+            Animator* animator = AddAnimator(*root, c.controller);
+            Animator* second = nullptr;
+            std::vector<Shot> frames;
+            for (int k = 0; k < kFrames; ++k)
+            {
+                const uint64_t taken = AnimatorEvaluation::GetCarriedRecordTotal();
+                director->SampleFrameTimeFrom(0.1f, 0.1f);
+                director->RunStage(kDirectorStageAnimationBegin);
+                if (k == kActFrame)
+                    switch (c.act)
+                    {
+                    case Act::kNothing:
+                        break;
+                    case Act::kDisabled:
+                        animator->SetEnabled(false);
+                        break;
+                    case Act::kDeactivated:
+                        root->GetGameObjectPtr()->SetActive(false);
+                        break;
+                    case Act::kDestroyed:
+                        Object::DestroyAndFree(animator);
+                        animator = nullptr;
+                        break;
+                    case Act::kControllerSwapped:
+                        animator->SetRuntimeAnimatorController(held);
+                        break;
+                    case Act::kOutputWeightHalved:
+                        animator->GetBoundOutputs()[0].output->SetWeight(0.5f);
+                        break;
+                    case Act::kLeafWeightHalved:
+                        animator->GetControllerPlayable()
+                            ->GetLayerStateMachineMixer(0)
+                            ->GetSideBlendTree(kStateMachineCurrentSide)
+                            ->SetInputWeight(0, 0.5f);
+                        break;
+                    case Act::kPlayShown:
+                        animator->Play(Hash("Shown"), 0, 0.5f);
+                        break;
+                    case Act::kRootReparented:
+                        root->SetParent(holder);
+                        break;
+                    case Act::kCulledAway:
+                        animator->SetCullingMode(Animator::kCullAllWhenInvisible);
+                        animator->SetVisible(false);
+                        break;
+                    case Act::kRebound:
+                        animator->Rebind();
+                        break;
+                    case Act::kRootMotionOn:
+                        animator->SetApplyRootMotion(true);
+                        break;
+                    case Act::kSecondAnimator:
+                        second = AddAnimator(*other, controller);
+                        break;
+                    }
+                director->RunStage(kDirectorStageAnimationEnd);
+                frames.push_back(Shot{panel->GetLocalPosition(), AnimatorEvaluation::GetCarriedRecordTotal() - taken});
+            }
+            for (Animator* a : {animator, second})
+                if (a != nullptr)
+                    Object::DestroyAndFree(a);
+            root->GetGameObjectPtr()->SetActive(true);
+            root->SetParent(nullptr);
+            director->FlushCommands();
+            return frames;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::vector<Shot> collecting = play(c, false);
+            const std::vector<Shot> carried = play(c, true);
+            ASSERT_EQ(collecting.size(), size_t(kFrames));
+            ASSERT_EQ(carried.size(), collecting.size());
+            for (size_t k = 0; k < carried.size(); ++k)
+            {
+                EXPECT_EQ(carried[k].position.x, collecting[k].position.x) << "frame " << k;
+                EXPECT_EQ(carried[k].position.y, collecting[k].position.y) << "frame " << k;
+                EXPECT_EQ(carried[k].position.z, collecting[k].position.z) << "frame " << k;
+                EXPECT_EQ(collecting[k].carried, 0u) << "frame " << k;
+            }
+            const bool firingEvents = c.controller == firing;
+            for (int k = 1; k < kActFrame; ++k)
+                EXPECT_EQ(carried[size_t(k)].carried, firingEvents ? 0u : 1u) << "frame " << k;
+            if (c.collectsAgain || firingEvents)
+                EXPECT_EQ(carried[kActFrame].carried, 0u) << "the change is seen in its frame";
+            else
+                EXPECT_EQ(carried[kActFrame].carried, 1u) << "nothing a collection reads changed";
+            EXPECT_EQ(carried[kFrames - 1].carried != 0, c.takenAfter);
+        }
+        AnimatorEvaluation::SetUseCarriedRecords(true);
+    }
+
     // A frame in one state out of transition holds the walk below the controller: the pose, the
     // event windows and the state's time of every frame, and every playable's time, previous
     // time, flags and frame as read whenever they are read, equal the whole walk's, through

@@ -433,6 +433,13 @@ bool PlayableOutput::IsOutputOfType(ScriptingClassPtr klass) const
     return own != nullptr && klass != nullptr && (own == klass || ScriptingClassIsSubclassOf(own, klass));
 }
 
+void PlayableOutput::SetWeight(float weight)
+{
+    if (weight != m_Weight)
+        PlayableGraph::NoteAnyEdit();
+    m_Weight = weight;
+}
+
 bool PlayableOutput::SetSourcePlayable(Playable* source)
 {
     if (source != nullptr && source->GetKind() != kAnyOutputKind && source->GetKind() != m_Kind)

@@ -434,7 +434,8 @@ class PlayableOutput
     const HPlayable& GetSourceHandle() const { return m_Source; }
     int32_t GetSourceOutputPort() const { return m_SourceOutputPort; }
     float GetWeight() const { return m_Weight; }
-    void SetWeight(float weight) { m_Weight = weight; }
+    // A change counts as an edit of the graphs (PlayableGraph::GetAnyEditVersion).
+    void SetWeight(float weight);
     int32_t GetKind() const { return m_Kind; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     HPlayableOutput GetHandle();

@@ -18,6 +18,7 @@
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -157,7 +158,14 @@ class alignas(64) PlayableGraph
     {
         m_Flags |= kRebuildCallbacksFlag | kStructureChangedFlag | kCycleCheckFlag;
         ++m_ChangeVersion;
+        NoteAnyEdit();
     }
+    // Counts, over every graph, each change MarkDirty marks (playables and outputs added, gone or
+    // connected anew, an output's source) and each change of an output's weight: what was read of
+    // the outputs and their sources holds while the count stays. Any thread (a walk on a job may
+    // mark its graph).
+    static uint64_t GetAnyEditVersion() { return s_AnyEdits.load(std::memory_order_relaxed); }
+    static void NoteAnyEdit() { s_AnyEdits.fetch_add(1, std::memory_order_relaxed); }
     // Counts every change of a connection, an input weight or a delay of the graph's playables
     // (and what their owners report as changing the shape below them): an answer derived from
     // those holds while the count stays the same.
@@ -204,6 +212,7 @@ class alignas(64) PlayableGraph
     DirectorList<Playable> m_Playables;
     dynamic_array<HPlayable> m_PendingDestroys{kMemDirector};
     dynamic_array<Playable*> m_DeferringPlayables{kMemDirector};
+    static inline std::atomic<uint64_t> s_AnyEdits{0};
     ScriptingGCHandle m_GraphObject;
     core::string m_Name;
 };
