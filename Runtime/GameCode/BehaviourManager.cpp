@@ -112,6 +112,17 @@ size_t BaseBehaviourManager::GetBehaviourCount() const
     return count;
 }
 
+namespace
+{
+    // The first four cache lines from `at`: a behaviour's fields a call reads, or a script's.
+    inline void PrefetchLines(const void* at)
+    {
+        const char* bytes = static_cast<const char*>(at);
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(bytes + 64 * line);
+    }
+} // namespace
+
 template <class Call> void BaseBehaviourManager::UpdateEach(Call call)
 {
     IntegrateLists();
@@ -124,13 +135,16 @@ template <class Call> void BaseBehaviourManager::UpdateEach(Call call)
         remaining.append(entry.second.registered);
         while (BehaviourListNode* node = remaining.MoveFrontTo(entry.second.registered))
         {
-            // The next behaviour is on its way in while this one runs: a pass walks thousands
-            // of them, each one a cache miss away from the last.
+            // The behaviours after this one are on their way in while it runs: a pass walks
+            // thousands of them, each one a cache miss away from the last. The one after next
+            // is asked for now; the next one, asked for a call ago, gives its script object,
+            // whose fields its call reads first (the runtime's header sits just before it).
             if (const Behaviour* upcoming = remaining.FrontOwner())
             {
-                const char* bytes = reinterpret_cast<const char*>(upcoming);
-                for (int line = 0; line < 4; ++line)
-                    __builtin_prefetch(bytes + 64 * line);
+                if (const char* instance = static_cast<const char*>(upcoming->GetCachedScriptingObject()))
+                    PrefetchLines(instance - 8);
+                if (const Behaviour* later = remaining.SecondOwner())
+                    PrefetchLines(later);
             }
             if (Behaviour* behaviour = node->GetData())
                 call(*behaviour);

@@ -55,6 +55,8 @@ class BehaviourList
     BehaviourListNode* MoveFrontTo(BehaviourList& to);
     // The first node's owner; null when the list is empty (the sentinel has none).
     Behaviour* FrontOwner() const { return m_Root.m_Next->GetData(); }
+    // The second node's owner; null when the list has fewer than two nodes.
+    Behaviour* SecondOwner() const { return m_Root.m_Next->m_Next->GetData(); }
     size_t size_slow() const;
     // The owners in list order (the callback must not change the list).
     template <class F> void ForEachOwner(F f) const
