@@ -491,6 +491,36 @@ for path in "separate XRShadowBundle" "double-wide XRShadowDoubleWideBundle" "ar
 done
 unset TESTXR_EYE_SKEW
 
+# A spot lamp casting hard shadows in the same scene (content/XRSpotShadow*Bundle, the sun
+# replaced by the lamp up and right of the eyes) needs no screen-space mask, so side by side
+# the forward camera draws both eyes in one pass, the lamp's map drawn from the light alone
+# in the middle of it: the caster's shadow falls down and left of it in each eye, where the
+# eyes drawn a pass each have it, with the lit wall around it.
+export TESTXR_EYE_SKEW=0.3
+for path in "separate XRSpotShadowBundle" "double-wide XRSpotShadowDoubleWideBundle"; do
+    read -r layout bundle <<<"$path"
+    eyes="$WORK/eyes-spot-shadow-$layout"
+    rm -rf "$eyes" && mkdir -p "$eyes"
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
+    if run "spot-shadow-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-spot-shadow-$layout" \
+        --frames 8 --screen 160x90@1; then
+        expect_line "errors=0"
+        expect_no_line "Error on graphics thread"
+        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        if [ "$layout" = double-wide ]; then
+            expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1
+        else
+            expect_no_line "Stereo cameras draw both eyes in one pass"
+        fi
+        probe "spot-shadow-$layout left eye" "$eyes/eye-left.png" "140 137=3 3 3" "118 140=3 3 3" \
+            "150 105=133 120 107" "110 120=69 62 56" "165 140=87 78 70" "200 128=94 85 76" "20 128=51 51 51"
+        probe "spot-shadow-$layout right eye" "$eyes/eye-right.png" "60 137=3 3 3" "38 140=3 3 3" \
+            "70 105=134 121 108" "30 120=69 62 56" "85 140=87 78 70" "120 128=94 85 76" "240 128=51 51 51"
+    fi
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+done
+unset TESTXR_EYE_SKEW
+
 # The same shadowed scene through deferred shading (content/XRDeferredShadow*Bundle): the
 # shadow lies where the forward eyes show it in each eye. The camera's cache keeps the sun's
 # map for the second eye, which collects its own screen-space mask from it (before, the
