@@ -1192,7 +1192,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
                                          [longest](const ProceduralEmission& e) { return e.elapsed > longest; }),
                           pending.end());
         }
-        StepParticleRange(data, settings, 0, m_Particles->array_size(), nullptr, g, a / duration, perStepSizes);
+        StepParticleRange(data, settings, 0, m_Particles->array_size(), nullptr, g, a / duration, perStepSizes, true);
 
         if (!state.emissionStopped)
         {
@@ -1223,11 +1223,11 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
 
 void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const ParticleStepSettings& settings,
                                        size_t first, size_t end, size_t* remaining, float g, float normalizedTime,
-                                       bool perStepSizes)
+                                       bool perStepSizes, bool advanceShape)
 {
     ParticleSystemParticles& particles = *m_Particles;
     ParticleModuleSet& modules = *m_Modules;
-    if (modules.shape.GetEnabled())
+    if (advanceShape && modules.shape.GetEnabled())
         modules.shape.UpdateMultiModeParameters(normalizedTime, g);
     if (modules.initial.GetEnabled())
         modules.initial.Update(particles, first, end, data.gravity, normalizedTime, g);
@@ -1975,7 +1975,9 @@ size_t ParticleSystem::CatchUpNewParticles(ParticleSystemUpdateData& data, size_
         while (w >= step && p.array_size() > 0 && remaining > 0)
         {
             state.accumulatedTime = w + ownTime;
-            StepParticleRange(data, settings, first, first + remaining, &remaining, step, t, perStepSizes);
+            // The shape's sweep keeps this system's own time: the particles it placed are
+            // made, and the catch-up of each emission would otherwise speed it up.
+            StepParticleRange(data, settings, first, first + remaining, &remaining, step, t, perStepSizes, false);
             w -= step;
         }
         state.accumulatedTime = accumulated;

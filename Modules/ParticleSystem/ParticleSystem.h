@@ -616,12 +616,14 @@ class ParticleSystem : public Kolvi::Component
     void ResetOwnSeeds();
     void StepSimulation(ParticleSystemUpdateData& data, float step);
     // One step of g over the particles [first, end), as the update's steps and a
-    // sub-emission's catch-up both take it: the shape's per-step part, the modules, ageing,
-    // movement, trails and kills (by settings' ring-buffer rules; remaining, when given, is
-    // lowered by each), then collisions, sizes when needed per step, lights and the
-    // sub-emitters the step fires. normalizedTime is the cycle time over the duration.
+    // sub-emission's catch-up both take it: the shape's per-step part (with advanceShape),
+    // the modules, ageing, movement, trails and kills (by settings' ring-buffer rules;
+    // remaining, when given, is lowered by each), then collisions, sizes when needed per
+    // step, lights and the sub-emitters the step fires. normalizedTime is the cycle time
+    // over the duration.
     void StepParticleRange(ParticleSystemUpdateData& data, const ParticleStepSettings& settings, size_t first,
-                           size_t end, size_t* remaining, float g, float normalizedTime, bool perStepSizes);
+                           size_t end, size_t* remaining, float g, float normalizedTime, bool perStepSizes,
+                           bool advanceShape);
     // An emission left the buffer (oldCount before it) past "maxNumParticles": the ring
     // buffer's newest particles take the oldest ones' slots; those a pausing ring overwrites
     // fire their death sub-emitters. Nothing without a ring buffer.

@@ -1826,9 +1826,9 @@ namespace particle_system_tests
     // would: they collide with its planes (and fire its own collision sub-emitter, caught up
     // through what is left), external forces push them, their trails take points stamped
     // back from the trail clock, lit ones get their lights, and a ring buffer at its limit
-    // overwrites its oldest. The parent's one particle dies in a 0.1 s frame leaving 0.05 s
-    // (two 0.02 s steps), or in a 6 s Simulate leaving 5.8 s (0.2 s steps). Both sub-emitters run at speed 0, so their
-    // own updates step nothing; the new particles fly along +z at 1 m/s.
+    // overwrites its oldest; the sub-emitter's shape sweeps only with its own steps. The parent's one particle dies in
+    // a 0.1 s frame leaving 0.05 s (two 0.02 s steps), or in a 6 s Simulate leaving 5.8 s (0.2 s steps). Both
+    // sub-emitters run at speed 0, so their own updates step nothing; the new particles fly along +z at 1 m/s.
     TEST_F(ParticleSystemFixture, SubEmissionCatchUpsStepAsTheSubEmittersUpdate)
     {
         enum class Piece
@@ -1838,6 +1838,7 @@ namespace particle_system_tests
             ExternalForces,
             Trail,
             Lights,
+            ShapeSweep,
             RingBuffer
         };
         struct Case
@@ -1858,6 +1859,7 @@ namespace particle_system_tests
             {"pushed by the wind, a Simulate", Piece::ExternalForces, true, 1, 0, 0.0f},
             {"trailing", Piece::Trail, false, 1, 0, 0.0f},
             {"lit", Piece::Lights, false, 1, 0, 0.0f},
+            {"a sweeping shape", Piece::ShapeSweep, false, 1, 0, 0.0f},
             // Two deaths into a pausing ring of one: the second overwrites the first, whose
             // death sub-emitter fires.
             {"a ring buffer at its limit", Piece::RingBuffer, false, 1, 1, 0.0f},
@@ -1938,6 +1940,13 @@ namespace particle_system_tests
                                    m.lights.enabled = true;
                                    m.lights.ratio = 1.0f;
                                    m.lights.light = lamp->QueryComponent<Light>();
+                                   break;
+                               case Piece::ShapeSweep:
+                                   m.shape.SetEnabled(true);
+                                   m.shape.type = int32_t(ParticleShapeType::Circle);
+                                   m.shape.radius.value = 0.0001f;
+                                   m.shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
+                                   m.shape.arc.speed.Reset(MinMaxCurveMode::Constant, 1.0f);
                                    break;
                                case Piece::RingBuffer:
                                    s.GetReadOnlyState().ringBufferMode =
@@ -2020,6 +2029,9 @@ namespace particle_system_tests
                     EXPECT_NEAR(0.04f, lights[0]->m_LightToWorld.GetPosition().z, 1e-4f);
                 break;
             }
+            case Piece::ShapeSweep:
+                EXPECT_EQ(0.0f, sub->GetModules().shape.arcPosition);
+                break;
             case Piece::RingBuffer:
                 break;
             }
