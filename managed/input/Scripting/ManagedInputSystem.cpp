@@ -49,6 +49,7 @@ namespace KolviEngine::InputSystem
     {
         NativeInputRuntime& runtime = NativeInputRuntime::instance();
         LowLevel::InputRuntime::Install(&runtime);
+        InputPackage::EnsureInitialized();
         InstallSettings();
         InstallOn(runtime);
     }

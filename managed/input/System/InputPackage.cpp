@@ -86,6 +86,11 @@ namespace KolviEngine::InputSystem::InputPackage
         return Instance() != nullptr;
     }
 
+    void EnsureInitialized()
+    {
+        manager();
+    }
+
     void SetCommandHandler(InputDevice::CommandHandler handler)
     {
         manager().SetCommandHandler(std::move(handler));

@@ -24,6 +24,9 @@ namespace KolviEngine::InputSystem
         void RunInitialUpdate(InputManager& input);
         // True while a manager exists (without making one).
         bool exists();
+        // The host's start of application: makes the manager as manager() does when there is
+        // none, and leaves one that exists as it is.
+        void EnsureInitialized();
         void SetCommandHandler(InputDevice::CommandHandler handler);
         // Null when no device was added for the description (logged with the reason).
         InputDevice* OnDeviceDiscovered(int32_t deviceId, std::string_view descriptionJson);

@@ -197,6 +197,17 @@ namespace input_package_api_tests
         EXPECT_EQ(InputPackage::ListInteractions(),
                   (std::vector<std::string>{"Press", "Tap", "SlowTap", "Hold", "MultiTap"}));
         EXPECT_EQ(InputPackage::manager().composites().names().size(), 6u);
+
+        // The start of application keeps the manager there is, and makes one when there is none.
+        InputManager* const first = &InputPackage::manager();
+        InputPackage::EnsureInitialized();
+        EXPECT_EQ(&InputPackage::manager(), first);
+        EXPECT_EQ(InputPackage::metrics().totalUpdateCount, 1) << "no second start";
+        InputPackage::Shutdown();
+        EXPECT_FALSE(InputPackage::exists());
+        InputPackage::EnsureInitialized();
+        EXPECT_TRUE(InputPackage::exists());
+        EXPECT_EQ(InputPackage::metrics().totalUpdateCount, 1) << "the new manager's first update";
         // Two names of one class each for the axis and the vector composites.
         EXPECT_EQ(InputPackage::FindBindingComposite("1daxis"), InputPackage::FindBindingComposite("Axis"));
         EXPECT_EQ(InputPackage::FindBindingComposite("Dpad")->name, "Vector2Composite");

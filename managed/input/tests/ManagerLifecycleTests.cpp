@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -371,6 +372,80 @@ namespace input_manager_lifecycle_tests
         AppendState(events, *pads[0], GamepadState({GamepadButton::South}), 0.0);
         manager.Update(InputUpdateType::Dynamic, events);
         EXPECT_TRUE(dynamic_cast<Gamepad&>(*pads[1]).buttonSouth->isPressed());
+    }
+
+    // A listener of any kind that throws is logged, the listeners after it are still told, and
+    // the rest of the update's events are still applied.
+    TEST_F(ManagerLifecycle, AThrowingListenerOfAnyKindIsLoggedAndTheUpdateGoesOn)
+    {
+        static std::vector<std::string> errors;
+        const InputLog::Sink previous =
+            InputLog::SetSink([](const std::string& message) { errors.push_back(message); });
+        struct Row
+        {
+            const char* kind;
+            // Adds a listener that throws, then one that counts what it hears.
+            std::function<void(InputManager&, int32_t& heard)> listen;
+            int32_t heard;
+            const char* logged;
+        };
+        auto broken = [] { throw std::runtime_error("listener broke"); };
+        const Row rows[] = {
+            {"event",
+             [broken](InputManager& m, int32_t& heard)
+             {
+                 m.AddEventListener([broken](LowLevel::InputEventPtr, InputDevice*) { broken(); });
+                 m.AddEventListener([&heard](LowLevel::InputEventPtr, InputDevice*) { ++heard; });
+             },
+             2, "event listener failed: listener broke"},
+            {"device state change",
+             [broken](InputManager& m, int32_t& heard)
+             {
+                 m.AddDeviceStateChangeListener([broken](InputDevice&, LowLevel::InputEventPtr) { broken(); });
+                 m.AddDeviceStateChangeListener([&heard](InputDevice&, LowLevel::InputEventPtr) { ++heard; });
+             },
+             2, "device state-change listener failed for '/Gamepad': listener broke"},
+            {"device change",
+             [broken](InputManager& m, int32_t& heard)
+             {
+                 m.AddDeviceChangeListener([broken](InputDevice&, InputDeviceChange) { broken(); });
+                 m.AddDeviceChangeListener([&heard](InputDevice&, InputDeviceChange) { ++heard; });
+             },
+             1, "device-change listener failed for '/Gamepad'"},
+            {"before update",
+             [broken](InputManager& m, int32_t& heard)
+             {
+                 m.AddBeforeUpdateListener(broken);
+                 m.AddBeforeUpdateListener([&heard] { ++heard; });
+             },
+             1, "before-update listener failed: listener broke"},
+            {"after update",
+             [broken](InputManager& m, int32_t& heard)
+             {
+                 m.AddAfterUpdateListener(broken);
+                 m.AddAfterUpdateListener([&heard] { ++heard; });
+             },
+             1, "after-update listener failed: listener broke"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.kind);
+            errors.clear();
+            InputManager local;
+            int32_t heard = 0;
+            row.listen(local, heard);
+            auto& pad = dynamic_cast<Gamepad&>(local.AddDevice("Gamepad"));
+            InputEventBuffer events;
+            AppendState(events, pad, GamepadState({GamepadButton::South}), 0.0);
+            AppendState(events, pad, GamepadState({GamepadButton::North}), 0.0);
+            local.Update(InputUpdateType::Dynamic, events);
+            EXPECT_TRUE(pad.buttonNorth->isPressed()) << "the event after the throw still applies";
+            EXPECT_FALSE(pad.buttonSouth->isPressed());
+            EXPECT_EQ(heard, row.heard) << "the listener after the throwing one is told";
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors[0].rfind(row.logged, 0), 0u) << errors[0];
+        }
+        InputLog::SetSink(previous);
     }
 
     TEST_F(ManagerLifecycle, StateChangeListenersHearEveryWriteAndOneThatThrowsStopsNothing)
