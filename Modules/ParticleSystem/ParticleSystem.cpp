@@ -357,6 +357,7 @@ void ParticleSystem::CheckConsistency()
         ro.prewarm = false;
     if (ro.looping && ro.prewarm)
         ro.startDelay.Reset(MinMaxCurveMode::Constant, 0.0f);
+    m_Modules->shape.CheckConsistency();
     EmissionModule::CheckConsistency(m_Modules->emission, ro.lengthInSec);
     m_Modules->uv.CheckConsistency();
 }

@@ -2,6 +2,7 @@
 // element by measure, the edge weights, and emission from a mesh (vertices in sequence,
 // vertex colours, a mesh that is not readable).
 
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ShapeMeshSource.h"
@@ -457,6 +458,39 @@ namespace shape_mesh_source_tests
         shape.AcquireSources(nullptr);
         EXPECT_EQ(shape.GetMeshSource().subMeshColors, (std::vector<uint32_t>{0xFFFFFFFFu}));
         Object::DestroyAndFree(tinted);
+    }
+
+    // The system's consistency check keeps the shape's sub-mesh index within its mesh.
+    TEST_F(ShapeMeshFixture, TheConsistencyCheckClampsTheSubMeshIndexToTheMesh)
+    {
+        struct Case
+        {
+            const char* name;
+            int subMeshes; // -1: no mesh
+            int32_t index;
+            int32_t checked;
+        };
+        const Case cases[] = {
+            {"past the last of 3", 3, 7, 2},        {"negative", 3, -2, 0}, {"within", 3, 1, 1},
+            {"a mesh without sub-meshes", 0, 7, 0}, {"no mesh", -1, 7, 7},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Transform* t = Make("Shaped");
+            ParticleSystem* system = static_cast<ParticleSystem*>(
+                GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
+            ShapeModule& shape = system->GetModules().shape;
+            if (c.subMeshes >= 0)
+            {
+                std::vector<TestSubMesh> subMeshes(size_t(c.subMeshes), TestSubMesh{kPrimitiveLines, {0, 1}});
+                shape.mesh = MakeMesh(Line(2), subMeshes);
+            }
+            shape.meshMaterialIndex = c.index;
+            system->CheckConsistency();
+            EXPECT_EQ(c.checked, shape.meshMaterialIndex);
+            GameObjectUtility::DestroyObjectHighLevel(t->GetGameObjectPtr());
+        }
     }
 
     TEST(ShapeTextureSamplerTest, TexelsClipAndAffectTheParticles)

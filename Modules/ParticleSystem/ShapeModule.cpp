@@ -312,6 +312,12 @@ void ShapeModule::ResetToDefaults()
     ClearPhases();
 }
 
+void ShapeModule::CheckConsistency()
+{
+    if (const ::Mesh* source = mesh)
+        meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(int32_t(source->GetSubMeshCount()) - 1, 0));
+}
+
 void ShapeModule::ResetSeed(uint32_t seed)
 {
     random.InitState(seed);

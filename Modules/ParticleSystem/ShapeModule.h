@@ -125,6 +125,8 @@ class ShapeModule : public ParticleSystemModule
     static bool MightContainPPtr() { return true; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
+    // With a mesh set, its sub-mesh index clamped to the sub-meshes it has (0 for none).
+    void CheckConsistency();
     // The four generators seeded with the system's seed; the phases rewound.
     void ResetSeed(uint32_t seed);
     // Advances the radius, arc and mesh phases by dt at the normalised cycle time t.
