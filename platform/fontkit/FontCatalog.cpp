@@ -1,6 +1,6 @@
 #include "platform/fontkit/FontCatalog.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/fontkit/FontconfigLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +13,7 @@ namespace fontkit
         ~Config()
         {
             if (config != nullptr)
-                FcConfigDestroy(config);
+                Fontconfig().FcConfigDestroy(config);
         }
     };
 
@@ -26,7 +26,7 @@ namespace fontkit
             ~PatternOwner()
             {
                 if (p != nullptr)
-                    FcPatternDestroy(p);
+                    Fontconfig().FcPatternDestroy(p);
             }
             PatternOwner(const PatternOwner&) = delete;
             PatternOwner& operator=(const PatternOwner&) = delete;
@@ -39,7 +39,7 @@ namespace fontkit
             ~FontSetOwner()
             {
                 if (set != nullptr)
-                    FcFontSetDestroy(set);
+                    Fontconfig().FcFontSetDestroy(set);
             }
             FontSetOwner(const FontSetOwner&) = delete;
             FontSetOwner& operator=(const FontSetOwner&) = delete;
@@ -48,7 +48,7 @@ namespace fontkit
         std::string StringOf(FcPattern* pattern, const char* object, int index = 0)
         {
             FcChar8* value = nullptr;
-            if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || value == nullptr)
+            if (Fontconfig().FcPatternGetString(pattern, object, index, &value) != FcResultMatch || value == nullptr)
                 return std::string();
             return reinterpret_cast<const char*>(value);
         }
@@ -62,8 +62,8 @@ namespace fontkit
             d.styleName = StringOf(pattern, FC_STYLE);
             int weight = FC_WEIGHT_REGULAR;
             int slant = FC_SLANT_ROMAN;
-            FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
-            FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+            Fontconfig().FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
+            Fontconfig().FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
             if (weight >= FC_WEIGHT_BOLD)
                 d.symbolicTraits |= kTraitBold;
             if (slant != FC_SLANT_ROMAN)
@@ -85,7 +85,7 @@ namespace fontkit
         bool HasFamily(FcPattern* pattern, const std::string& family)
         {
             FcChar8* value = nullptr;
-            for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+            for (int i = 0; Fontconfig().FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
             {
                 if (value != nullptr && SameFamily(reinterpret_cast<const char*>(value), family.c_str()))
                     return true;
@@ -96,12 +96,12 @@ namespace fontkit
         // Every installed face with the objects the catalogue reads.
         FcFontSet* ListAll(FcConfig* config, FcPattern* filter)
         {
-            FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_STYLE, FC_FILE, FC_WEIGHT,
-                                                    FC_SLANT, FC_INDEX, nullptr);
+            FcObjectSet* objects = Fontconfig().FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_STYLE, FC_FILE,
+                                                                 FC_WEIGHT, FC_SLANT, FC_INDEX, nullptr);
             if (objects == nullptr)
                 return nullptr;
-            FcFontSet* set = FcFontList(config, filter, objects);
-            FcObjectSetDestroy(objects);
+            FcFontSet* set = Fontconfig().FcFontList(config, filter, objects);
+            Fontconfig().FcObjectSetDestroy(objects);
             return set;
         }
     } // namespace
@@ -110,7 +110,11 @@ namespace fontkit
 
     FontCatalog::FontCatalog(const std::vector<std::string>& folders) : m_Config(std::make_unique<Config>())
     {
-        m_Config->config = FcConfigCreate();
+        // Without the library the catalogue knows no fonts; the load logged why.
+        std::string error;
+        if (!LoadFontconfig(error))
+            return;
+        m_Config->config = Fontconfig().FcConfigCreate();
         if (m_Config->config == nullptr)
             return;
         // File by file: a folder added whole goes through fontconfig's cache, which a
@@ -125,7 +129,7 @@ namespace fontkit
                     files.push_back(it->path().string());
             std::sort(files.begin(), files.end());
             for (const std::string& file : files)
-                FcConfigAppFontAddFile(m_Config->config, reinterpret_cast<const FcChar8*>(file.c_str()));
+                Fontconfig().FcConfigAppFontAddFile(m_Config->config, reinterpret_cast<const FcChar8*>(file.c_str()));
         }
     }
 
@@ -133,14 +137,16 @@ namespace fontkit
 
     FontCatalog& FontCatalog::System()
     {
-        // The machine's configuration as fontconfig loads it; a machine without one gives
-        // an empty catalogue rather than a failure. Destroyed at exit, which also returns
-        // what fontconfig allocated for it.
+        // The machine's configuration as fontconfig loads it; a machine without one (or
+        // without fontconfig itself) gives an empty catalogue rather than a failure. Destroyed at exit, which also
+        // returns what fontconfig allocated for it.
         static FontCatalog s_System(
             []
             {
                 auto config = std::make_unique<Config>();
-                config->config = FcInitLoadConfigAndFonts();
+                std::string error;
+                if (LoadFontconfig(error))
+                    config->config = Fontconfig().FcInitLoadConfigAndFonts();
                 return config;
             }());
         return s_System;
@@ -151,7 +157,7 @@ namespace fontkit
         std::vector<std::string> names;
         if (m_Config->config == nullptr)
             return names;
-        PatternOwner all(FcPatternCreate());
+        PatternOwner all(Fontconfig().FcPatternCreate());
         FontSetOwner set(ListAll(m_Config->config, all.p));
         if (set.set == nullptr)
             return names;
@@ -171,7 +177,7 @@ namespace fontkit
         std::vector<std::string> names;
         if (m_Config->config == nullptr)
             return names;
-        PatternOwner all(FcPatternCreate());
+        PatternOwner all(Fontconfig().FcPatternCreate());
         FontSetOwner set(ListAll(m_Config->config, all.p));
         if (set.set == nullptr)
             return names;
@@ -193,10 +199,11 @@ namespace fontkit
     {
         if (m_Config->config == nullptr || fontName.empty())
             return std::nullopt;
-        PatternOwner filter(FcPatternCreate());
+        PatternOwner filter(Fontconfig().FcPatternCreate());
         if (filter.p == nullptr)
             return std::nullopt;
-        FcPatternAddString(filter.p, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(fontName.c_str()));
+        Fontconfig().FcPatternAddString(filter.p, FC_POSTSCRIPT_NAME,
+                                        reinterpret_cast<const FcChar8*>(fontName.c_str()));
         FontSetOwner set(ListAll(m_Config->config, filter.p));
         if (set.set == nullptr || set.set->nfont == 0)
             return std::nullopt;
@@ -208,18 +215,20 @@ namespace fontkit
         ++m_MatchQueries;
         if (m_Config->config == nullptr || family.empty())
             return std::nullopt;
-        PatternOwner request(FcPatternCreate());
+        PatternOwner request(Fontconfig().FcPatternCreate());
         if (request.p == nullptr)
             return std::nullopt;
-        FcPatternAddString(request.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(request.p, FC_WEIGHT, (traits & kTraitBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(request.p, FC_SLANT, (traits & kTraitItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(request.p, FC_SCALABLE, FcTrue);
-        if (!FcConfigSubstitute(m_Config->config, request.p, FcMatchPattern))
+        Fontconfig().FcPatternAddString(request.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        Fontconfig().FcPatternAddInteger(request.p, FC_WEIGHT,
+                                         (traits & kTraitBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        Fontconfig().FcPatternAddInteger(request.p, FC_SLANT,
+                                         (traits & kTraitItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        Fontconfig().FcPatternAddBool(request.p, FC_SCALABLE, FcTrue);
+        if (!Fontconfig().FcConfigSubstitute(m_Config->config, request.p, FcMatchPattern))
             return std::nullopt;
-        FcDefaultSubstitute(request.p);
+        Fontconfig().FcDefaultSubstitute(request.p);
         FcResult result = FcResultNoMatch;
-        PatternOwner match(FcFontMatch(m_Config->config, request.p, &result));
+        PatternOwner match(Fontconfig().FcFontMatch(m_Config->config, request.p, &result));
         // Matching always proposes some font; one of another family is no answer here.
         if (match.p == nullptr || result != FcResultMatch || !HasFamily(match.p, family))
             return std::nullopt;
@@ -231,16 +240,17 @@ namespace fontkit
         std::vector<std::string> families;
         if (m_Config->config != nullptr)
         {
-            PatternOwner request(FcPatternCreate());
+            PatternOwner request(Fontconfig().FcPatternCreate());
             if (request.p != nullptr)
             {
-                FcPatternAddString(request.p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+                Fontconfig().FcPatternAddString(request.p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
                 if (!language.empty())
-                    FcPatternAddString(request.p, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
-                FcConfigSubstitute(m_Config->config, request.p, FcMatchPattern);
-                FcDefaultSubstitute(request.p);
+                    Fontconfig().FcPatternAddString(request.p, FC_LANG,
+                                                    reinterpret_cast<const FcChar8*>(language.c_str()));
+                Fontconfig().FcConfigSubstitute(m_Config->config, request.p, FcMatchPattern);
+                Fontconfig().FcDefaultSubstitute(request.p);
                 FcResult result = FcResultNoMatch;
-                FontSetOwner sorted(FcFontSort(m_Config->config, request.p, FcTrue, nullptr, &result));
+                FontSetOwner sorted(Fontconfig().FcFontSort(m_Config->config, request.p, FcTrue, nullptr, &result));
                 for (int i = 0; sorted.set != nullptr && i < sorted.set->nfont; ++i)
                 {
                     const std::string family = StringOf(sorted.set->fonts[i], FC_FAMILY);

@@ -11,6 +11,8 @@
 // Backed by fontconfig: the system catalogue uses the machine's configuration, a
 // catalogue made from folders knows the fonts of those folders only (tests use it to see
 // a fixed set of fonts whatever else is installed).
+// fontconfig is opened when the first catalogue is made (FontconfigLibrary.h); without it
+// every catalogue is empty.
 // Thread: one catalogue is used by one thread at a time.
 
 #include <cstdint>

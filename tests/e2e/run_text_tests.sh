@@ -8,6 +8,7 @@
 # The screenshot must show each glyph as FreeType renders it and nothing else. A probe
 # (GlyphAtlasProbe) drives the low-level font engine on the baked font: a face loaded, six
 # glyphs added to an Alpha8 atlas as distance fields and read back, the pair table of "AV".
+# Then both bundles run without the font libraries.
 # usage: run_text_tests.sh PLAYER BUNDLES_DIR WORKDIR GLYPH_PROBE
 set -u
 PLAYER=$1
@@ -52,6 +53,30 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 240x360@1 --script 
     glyphs=$(grep -F "[Glyph] " "$out" | sed -E 's/^\[Glyph\] .*(U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/')
     probe=$("$GLYPH_PROBE" "$WORK/text.png" "DejaVu Sans" 0 0 0 <<<"$glyphs" 2>&1) ||
         fail "glyph check: $probe"
+fi
+
+# Without FreeType and fontconfig (a stub folder first on the loader's path holds files of
+# their names that do not load): nothing opens them at start, so a bundle without text runs
+# as before; the text bundle runs its frames, each text user saying once which library is
+# missing and why, and its labels lay out with empty glyphs.
+STUB="$WORK/no-font-libraries"
+mkdir -p "$STUB"
+for library in libfreetype.so.6 libfontconfig.so.1; do
+    echo "not a library" >"$STUB/$library"
+done
+if LD_LIBRARY_PATH="$STUB" run no-font-libraries-smoke 0 --bundle "$2/Smoke.app" --home "$WORK/no-fonts-smoke" \
+    --frames 10; then
+    expect_line "frames=10 errors=0"
+fi
+if LD_LIBRARY_PATH="$STUB" run no-font-libraries 0 --bundle "$APP" --home "$WORK/no-fonts-home" --screen 240x360@1 \
+    --frames 10; then
+    expect_count "Could not initialize FreeType: FreeType could not be loaded: $STUB/libfreetype.so.6" 1
+    expect_count "The font engine cannot run: FreeType could not be loaded: $STUB/libfreetype.so.6" 1
+    expect_line "[FontEngine] init=33 null=33 load=33"
+    expect_line "[Text] Label font=Label Font lines=1 characters=30 visible=29"
+    # No glyph has an advance.
+    expect_line " A=0 V=0 TextLabel:Start()"
+    expect_line "frames=10 errors=2"
 fi
 
 finish_cases "all text cases passed"

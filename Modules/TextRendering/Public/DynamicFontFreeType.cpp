@@ -4,22 +4,23 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/SystemFonts.h"
 #include "Runtime/Logging/LogAssert.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_BITMAP_H
-#include FT_MODULE_H
-#include FT_SYNTHESIS_H
+#include "platform/fontkit/FreeTypeLibrary.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
     FT_Library s_FontLibrary = nullptr;
     FT_Memory s_FontMemory = nullptr;
+    // Between InitializeLibrary and CleanupLibrary the library is wanted; it is made (and
+    // FreeType opened) when a font first needs a face, so a start that draws no text never
+    // loads FreeType. A failure is reported once and not tried again until the next cleanup.
+    bool s_FontLibraryWanted = false;
     bool s_FontLibraryCreated = false;
+    bool s_FontLibraryFailed = false;
     FT_Bitmap s_ConversionBitmap;
     bool s_ConversionBitmapInitialized = false;
     FontImpl* s_DefaultFont = nullptr;
@@ -41,8 +42,10 @@ namespace
                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     }
 
-    FT_Error CreateFontLibrary()
+    FT_Error CreateFontLibrary(std::string& why)
     {
+        if (!fontkit::LoadFreeType(why))
+            return FT_Err_Cannot_Open_Resource;
         s_FontMemory = static_cast<FT_Memory>(MemAlloc(sizeof(*s_FontMemory), kDefaultMemoryAlignment, kMemFont,
                                                        kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         if (s_FontMemory == nullptr)
@@ -54,7 +57,7 @@ namespace
         s_FontMemory->alloc = &FontAlloc;
         s_FontMemory->free = &FontFree;
         s_FontMemory->realloc = &FontRealloc;
-        FT_Error error = FT_New_Library(s_FontMemory, &s_FontLibrary);
+        FT_Error error = fontkit::FreeType().FT_New_Library(s_FontMemory, &s_FontLibrary);
         if (error != 0)
         {
             MemFree(s_FontMemory, kMemFont);
@@ -62,8 +65,28 @@ namespace
             s_FontLibrary = nullptr;
             return error;
         }
-        FT_Add_Default_Modules(s_FontLibrary);
+        fontkit::FreeType().FT_Add_Default_Modules(s_FontLibrary);
         return 0;
+    }
+
+    // The library, made on first call while it is wanted; null before InitializeLibrary, after
+    // CleanupLibrary or when it could not be made.
+    FT_Library FontLibrary()
+    {
+        if (s_FontLibraryCreated || !s_FontLibraryWanted || s_FontLibraryFailed)
+            return s_FontLibrary;
+        std::string why;
+        if (CreateFontLibrary(why) != 0)
+        {
+            s_FontLibraryFailed = true;
+            if (why.empty())
+                ErrorString("Could not initialize FreeType");
+            else
+                ErrorStringFormat("Could not initialize FreeType: %s", why.c_str());
+        }
+        else
+            s_FontLibraryCreated = true;
+        return s_FontLibrary;
     }
 
     FT_Int32 RenderingModeLoadFlags(int32_t renderingMode)
@@ -87,7 +110,7 @@ namespace
 void FaceCloser::operator()(FT_FaceRec_* face) const
 {
     if (face != nullptr)
-        FT_Done_Face(face);
+        fontkit::FreeType().FT_Done_Face(face);
 }
 
 namespace DynamicFontFreeType
@@ -95,34 +118,31 @@ namespace DynamicFontFreeType
     void InitializeLibrary()
     {
         CreateFontNameLists();
-        if (s_FontLibraryCreated)
-            return;
-        if (CreateFontLibrary() != 0)
-            ErrorString("Could not initialize FreeType");
-        else
-            s_FontLibraryCreated = true;
+        s_FontLibraryWanted = true;
     }
 
     void CleanupLibrary()
     {
         if (s_ConversionBitmapInitialized && s_FontLibrary != nullptr)
-            FT_Bitmap_Done(s_FontLibrary, &s_ConversionBitmap);
+            fontkit::FreeType().FT_Bitmap_Done(s_FontLibrary, &s_ConversionBitmap);
         s_ConversionBitmapInitialized = false;
         if (s_FontLibraryCreated)
         {
-            FT_Done_Library(s_FontLibrary);
+            fontkit::FreeType().FT_Done_Library(s_FontLibrary);
             MemFree(s_FontMemory, kMemFont);
             s_FontLibrary = nullptr;
             s_FontMemory = nullptr;
             s_FontLibraryCreated = false;
         }
+        s_FontLibraryWanted = false;
+        s_FontLibraryFailed = false;
         SystemFontTable::Destroy();
         DestroyFontNameLists();
     }
 
     FT_LibraryRec_* GetLibrary()
     {
-        return s_FontLibrary;
+        return FontLibrary();
     }
 } // namespace DynamicFontFreeType
 
@@ -143,7 +163,7 @@ namespace
     {
         if (face == nullptr || face->units_per_EM == 0)
             return false;
-        FT_Set_Pixel_Sizes(face, FT_UInt(std::clamp(fontSize, 0, 500)), 0);
+        fontkit::FreeType().FT_Set_Pixel_Sizes(face, FT_UInt(std::clamp(fontSize, 0, 500)), 0);
         float perUnit = float(face->size->metrics.y_ppem) / float(face->units_per_EM);
         ascent = float(face->ascender) * perUnit;
         lineSpacing = float(face->height) * perUnit;
@@ -153,11 +173,12 @@ namespace
 
 void FontImpl::LoadEmbeddedFaces()
 {
-    FT_Library library = s_FontLibrary;
+    FT_Library library = FontLibrary();
     if (!m_FontData.empty() && m_Faces.empty() && library != nullptr)
     {
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(library, m_FontData.data(), FT_Long(m_FontData.size()), 0, &face) != 0)
+        if (fontkit::FreeType().FT_New_Memory_Face(library, m_FontData.data(), FT_Long(m_FontData.size()), 0, &face) !=
+            0)
             ErrorString("Failed to load font from memory");
         else
         {
@@ -174,7 +195,8 @@ void FontImpl::LoadEmbeddedFaces()
             if (style != 0)
             {
                 FT_Face regular = nullptr;
-                if (FT_New_Memory_Face(library, m_FontData.data(), FT_Long(m_FontData.size()), 0, &regular) == 0)
+                if (fontkit::FreeType().FT_New_Memory_Face(library, m_FontData.data(), FT_Long(m_FontData.size()), 0,
+                                                           &regular) == 0)
                     m_Faces[FaceKey{family, kFontStyleNormal}] = FaceHandle(regular);
             }
         }
@@ -220,12 +242,12 @@ FT_Face FontImpl::FindFaceWithCharacter(FaceMap& faces, const FaceKey& key, cons
                                         uint32_t code)
 {
     FT_Face face = FindFace(faces, key, fallbacks);
-    if (face != nullptr && FT_Get_Char_Index(face, code) != 0)
+    if (face != nullptr && fontkit::FreeType().FT_Get_Char_Index(face, code) != 0)
         return face;
     if (key.style == kFontStyleNormal)
         return nullptr;
     face = FindFace(faces, FaceKey{key.family, kFontStyleNormal}, fallbacks);
-    if (face != nullptr && FT_Get_Char_Index(face, code) != 0)
+    if (face != nullptr && fontkit::FreeType().FT_Get_Char_Index(face, code) != 0)
         return face;
     return nullptr;
 }
@@ -266,7 +288,7 @@ FT_Face FontImpl::FindFaceForCharacter(FaceMap& faces, const std::vector<core::s
 
 bool FontImpl::RasterizeGlyph(uint32_t code, int32_t size, uint32_t style, float scale, RasterizedGlyph& out)
 {
-    FT_Library library = s_FontLibrary;
+    FT_Library library = FontLibrary();
     if (library == nullptr || !(scale > 0.f))
         return false;
     if (size == 0)
@@ -288,19 +310,20 @@ bool FontImpl::RasterizeGlyph(uint32_t code, int32_t size, uint32_t style, float
     FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
     if ((style & kFontStyleItalic) && !(face->style_flags & FT_STYLE_FLAG_ITALIC))
         matrix.xy = 0x4000;
-    FT_Set_Transform(face, &matrix, nullptr);
+    fontkit::FreeType().FT_Set_Transform(face, &matrix, nullptr);
 
     const float scaledSize = float(size) * scale;
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(scaledSize * 64.f), 72, 72) != 0)
+    if (fontkit::FreeType().FT_Set_Char_Size(face, 0, FT_F26Dot6(scaledSize * 64.f), 72, 72) != 0)
         return false;
-    FT_UInt index = FT_Get_Char_Index(face, code);
+    FT_UInt index = fontkit::FreeType().FT_Get_Char_Index(face, code);
     if (index == 0)
         return false;
     const FT_Int32 loadFlags = RenderingModeLoadFlags(m_FontRenderingMode);
-    if (FT_Load_Glyph(face, index, loadFlags) != 0)
+    if (fontkit::FreeType().FT_Load_Glyph(face, index, loadFlags) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_Render_Mode((loadFlags >> 16) & 15)) != 0)
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+        fontkit::FreeType().FT_Render_Glyph(slot, FT_Render_Mode((loadFlags >> 16) & 15)) != 0)
         return false;
 
     float strength = 0.f;
@@ -310,18 +333,18 @@ bool FontImpl::RasterizeGlyph(uint32_t code, int32_t size, uint32_t style, float
         strength = std::max(scaledSize / 55.f, 1.f);
         const FT_Pos strength26_6 = FT_Pos(strength * 64.f);
         // Emboldening reallocates the bitmap: the slot must own it.
-        if (FT_GlyphSlot_Own_Bitmap(slot) == 0)
-            FT_Bitmap_Embolden(library, bitmap, strength26_6, strength26_6);
+        if (fontkit::FreeType().FT_GlyphSlot_Own_Bitmap(slot) == 0)
+            fontkit::FreeType().FT_Bitmap_Embolden(library, bitmap, strength26_6, strength26_6);
     }
 
     if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
     {
         if (!s_ConversionBitmapInitialized)
         {
-            FT_Bitmap_Init(&s_ConversionBitmap);
+            fontkit::FreeType().FT_Bitmap_Init(&s_ConversionBitmap);
             s_ConversionBitmapInitialized = true;
         }
-        if (FT_Bitmap_Convert(library, bitmap, &s_ConversionBitmap, 4) != 0)
+        if (fontkit::FreeType().FT_Bitmap_Convert(library, bitmap, &s_ConversionBitmap, 4) != 0)
             return false;
         bitmap = &s_ConversionBitmap;
         if (bitmap->num_grays != 256 && bitmap->num_grays > 1)

@@ -2,9 +2,7 @@
 
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 #include "platform/fontkit/FontCatalog.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/fontkit/FreeTypeLibrary.h"
 
 namespace
 {
@@ -116,7 +114,7 @@ void SystemFontTable::EnumerateFileFaces(const core::string& path)
     for (FT_Long i = 0; i < faceCount; ++i)
     {
         FT_Face face = nullptr;
-        if (FT_New_Face(library, path.c_str(), i, &face) != 0 || face == nullptr)
+        if (fontkit::FreeType().FT_New_Face(library, path.c_str(), i, &face) != 0 || face == nullptr)
             continue;
         if (face->family_name != nullptr)
         {
@@ -127,7 +125,7 @@ void SystemFontTable::EnumerateFileFaces(const core::string& path)
                                            face->style_flags & FT_STYLE_FLAG_ITALIC)},
                        SystemFontEntry{path, int32_t(i)});
         }
-        FT_Done_Face(face);
+        fontkit::FreeType().FT_Done_Face(face);
     }
 }
 
@@ -200,7 +198,7 @@ FT_Face FontImpl::OpenSystemFace(FaceMap& faces, const FaceKey& key)
         return nullptr;
     FT_Face face = nullptr;
     FT_Library library = DynamicFontFreeType::GetLibrary();
-    if (library == nullptr || FT_New_Face(library, entry.path.c_str(), entry.faceIndex, &face) != 0)
+    if (library == nullptr || fontkit::FreeType().FT_New_Face(library, entry.path.c_str(), entry.faceIndex, &face) != 0)
         face = nullptr;
     // A face that failed stays in the map as null, so this font does not try again.
     faces[key] = FaceHandle(face);

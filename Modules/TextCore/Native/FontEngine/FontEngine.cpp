@@ -3,15 +3,15 @@
 #include "Modules/TextCore/Native/FontEngine/GlyphDistanceField.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobSystem.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_BITMAP_H
+#include "Runtime/Logging/LogAssert.h"
+#include "platform/fontkit/FreeTypeLibrary.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace TextCore
@@ -42,6 +42,13 @@ namespace TextCore
         {
             s_Engine.lastError = int32_t(error);
             return int32_t(error);
+        }
+
+        // Once for the process: every later use answers kFontEngineNoLibrary quietly.
+        void ReportMissingFreeType(const std::string& why)
+        {
+            static std::once_flag s_Reported;
+            std::call_once(s_Reported, [&] { ErrorStringFormat("The font engine cannot run: %s", why.c_str()); });
         }
 
         // What a render mode asks of FreeType and of the writer.
@@ -99,20 +106,20 @@ namespace TextCore
 
         bool LoadGlyph(uint32_t glyphIndex, const RenderModeTraits& mode, GlyphBitmap& out, FT_Glyph_Metrics& metrics)
         {
-            FT_Error error = FT_Load_Glyph(s_Engine.currentFace, glyphIndex, mode.loadFlags);
+            FT_Error error = fontkit::FreeType().FT_Load_Glyph(s_Engine.currentFace, glyphIndex, mode.loadFlags);
             RecordError(error);
             if (error != 0)
                 return false;
             FT_GlyphSlot slot = s_Engine.currentFace->glyph;
             metrics = slot->metrics;
             FT_Bitmap converted;
-            FT_Bitmap_Init(&converted);
+            fontkit::FreeType().FT_Bitmap_Init(&converted);
             const FT_Bitmap* bitmap = &slot->bitmap;
             if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
             {
-                if (RecordError(FT_Bitmap_Convert(s_Engine.library, bitmap, &converted, 1)) != 0)
+                if (RecordError(fontkit::FreeType().FT_Bitmap_Convert(s_Engine.library, bitmap, &converted, 1)) != 0)
                 {
-                    FT_Bitmap_Done(s_Engine.library, &converted);
+                    fontkit::FreeType().FT_Bitmap_Done(s_Engine.library, &converted);
                     return false;
                 }
                 bitmap = &converted;
@@ -125,7 +132,7 @@ namespace TextCore
             for (int32_t r = 0; r < out.rows; ++r)
                 std::memcpy(out.samples.data() + size_t(r) * size_t(out.width),
                             bitmap->buffer + size_t(r) * size_t(pitch), size_t(out.width));
-            FT_Bitmap_Done(s_Engine.library, &converted);
+            fontkit::FreeType().FT_Bitmap_Done(s_Engine.library, &converted);
             return true;
         }
 
@@ -222,7 +229,7 @@ namespace TextCore
             if (mode.output == RenderModeTraits::kBruteForce && mode.upsampling > 1)
             {
                 const FT_UInt size = FT_UInt(std::max(s_Engine.currentPointSize, 0)) * FT_UInt(mode.upsampling);
-                return RecordError(FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size)) == 0;
+                return RecordError(fontkit::FreeType().FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size)) == 0;
             }
             if (mode.output == RenderModeTraits::kBruteForce)
                 return s_Engine.lastError == 0;
@@ -256,7 +263,14 @@ namespace TextCore
         {
             if (s_Engine.library == nullptr)
             {
-                FT_Error error = FT_Init_FreeType(&s_Engine.library);
+                // FreeType is opened here, on the engine's first use, not at start.
+                std::string why;
+                if (!fontkit::LoadFreeType(why))
+                {
+                    ReportMissingFreeType(why);
+                    return kFontEngineNoLibrary;
+                }
+                FT_Error error = fontkit::FreeType().FT_Init_FreeType(&s_Engine.library);
                 RecordError(error);
                 if (error != 0)
                 {
@@ -272,10 +286,10 @@ namespace TextCore
         {
             for (auto& entry : s_Engine.faces)
                 if (entry.second->face != nullptr)
-                    FT_Done_Face(entry.second->face);
+                    fontkit::FreeType().FT_Done_Face(entry.second->face);
             s_Engine.faces.clear();
             if (s_Engine.library != nullptr)
-                FT_Done_FreeType(s_Engine.library);
+                fontkit::FreeType().FT_Done_FreeType(s_Engine.library);
             s_Engine = FontEngineState();
         }
 
@@ -292,8 +306,8 @@ namespace TextCore
                 auto entry = std::make_unique<CachedFontFace>();
                 entry->bytes = *font->fontData;
                 FT_Face face = nullptr;
-                FT_Error error =
-                    FT_New_Memory_Face(s_Engine.library, entry->bytes.data(), FT_Long(entry->bytes.size()), 0, &face);
+                FT_Error error = fontkit::FreeType().FT_New_Memory_Face(s_Engine.library, entry->bytes.data(),
+                                                                        FT_Long(entry->bytes.size()), 0, &face);
                 RecordError(error);
                 if (error != 0 || face == nullptr)
                     return error != 0 ? int32_t(error) : kFontEngineInvalidFont;
@@ -301,8 +315,8 @@ namespace TextCore
                 s_Engine.currentFace = face;
                 s_Engine.faces.emplace(font->instanceID, std::move(entry));
                 if (face->charmap == nullptr && face->num_charmaps > 0)
-                    FT_Set_Charmap(face, face->charmaps[0]);
-                error = RecordError(FT_Set_Pixel_Sizes(face, 0, size));
+                    fontkit::FreeType().FT_Set_Charmap(face, face->charmaps[0]);
+                error = RecordError(fontkit::FreeType().FT_Set_Pixel_Sizes(face, 0, size));
                 if (error != 0)
                     return int32_t(error);
                 s_Engine.currentPointSize = pointSize;
@@ -313,7 +327,7 @@ namespace TextCore
                 return kFontEngineMissingCachedFace;
             if (s_Engine.currentFace->size != nullptr && s_Engine.currentFace->size->metrics.x_ppem == size)
                 return kFontEngineSuccess;
-            FT_Error error = RecordError(FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size));
+            FT_Error error = RecordError(fontkit::FreeType().FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size));
             if (error != 0)
                 return int32_t(error);
             s_Engine.currentPointSize = pointSize;
@@ -361,14 +375,15 @@ namespace TextCore
         {
             if (!HaveCurrentFace())
                 return kFontEngineNoFace;
-            return FT_Get_Char_Index(s_Engine.currentFace, unicode);
+            return fontkit::FreeType().FT_Get_Char_Index(s_Engine.currentFace, unicode);
         }
 
         bool TryGetGlyphWithIndexValue(uint32_t glyphIndex, uint32_t loadFlags, GlyphMarshallingStruct& out)
         {
             if (!HaveCurrentFace())
                 return false;
-            if (RecordError(FT_Load_Glyph(s_Engine.currentFace, glyphIndex, FT_Int32(loadFlags))) != 0)
+            if (RecordError(fontkit::FreeType().FT_Load_Glyph(s_Engine.currentFace, glyphIndex, FT_Int32(loadFlags))) !=
+                0)
                 return false;
             FT_GlyphSlot slot = s_Engine.currentFace->glyph;
             const FT_Glyph_Metrics& m = slot->metrics;
@@ -385,7 +400,7 @@ namespace TextCore
         {
             if (!HaveCurrentFace())
                 return false;
-            const uint32_t index = FT_Get_Char_Index(s_Engine.currentFace, unicode);
+            const uint32_t index = fontkit::FreeType().FT_Get_Char_Index(s_Engine.currentFace, unicode);
             if (!TryGetGlyphWithIndexValue(index, loadFlags, out))
                 return false;
             // The missing-glyph box answers for itself.
@@ -415,7 +430,8 @@ namespace TextCore
                 for (uint32_t second : glyphIndices)
                 {
                     FT_Vector v{0, 0};
-                    if (RecordError(FT_Get_Kerning(face, first, second, FT_KERNING_UNFITTED, &v)) != 0)
+                    if (RecordError(fontkit::FreeType().FT_Get_Kerning(face, first, second, FT_KERNING_UNFITTED, &v)) !=
+                        0)
                         continue;
                     if (v.x == 0 && v.y == 0)
                         continue;
