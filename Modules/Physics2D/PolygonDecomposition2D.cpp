@@ -22,7 +22,7 @@ namespace
     // The tessellator, deleted on every path out.
     struct TessellatorDeleter
     {
-        void operator()(TESStesselator* tess) const { tessDeleteTess(tess); }
+        void operator()(TESStesselator* tess) const { tess2::Table().tessDeleteTess(tess); }
     };
 } // namespace
 
@@ -146,7 +146,10 @@ namespace PolygonDecomposition2D
     bool DecomposePaths(const Polygon2D::TPaths& paths, const Matrix4x4f& transform, const Vector2f& offset,
                         dynamic_array<b2PolygonShape>& out)
     {
-        std::unique_ptr<TESStesselator, TessellatorDeleter> tess(tessNewTess(nullptr));
+        // Without the library there are no pieces (its load logged why).
+        if (!tess2::Load())
+            return false;
+        std::unique_ptr<TESStesselator, TessellatorDeleter> tess(tess2::Table().tessNewTess(nullptr));
         if (!tess)
             return false;
         dynamic_array<Vector2f> points(kMemTempAlloc);
@@ -157,17 +160,19 @@ namespace PolygonDecomposition2D
                 continue;
             if (!TransformPathToBody(path, transform, offset, points) || points.size() < 3)
                 continue;
-            tessAddContour(tess.get(), 2, points.data(), sizeof(Vector2f), static_cast<int>(points.size()));
+            tess2::Table().tessAddContour(tess.get(), 2, points.data(), sizeof(Vector2f),
+                                          static_cast<int>(points.size()));
             ++contours;
         }
         if (contours == 0)
             return false;
-        if (!tessTesselate(tess.get(), TESS_WINDING_ODD, TESS_POLYGONS, b2_maxPolygonVertices, 2, nullptr))
+        if (!tess2::Table().tessTesselate(tess.get(), TESS_WINDING_ODD, TESS_POLYGONS, b2_maxPolygonVertices, 2,
+                                          nullptr))
             return false;
 
-        const TESSreal* vertices = tessGetVertices(tess.get());
-        const TESSindex* elements = tessGetElements(tess.get());
-        int elementCount = tessGetElementCount(tess.get());
+        const TESSreal* vertices = tess2::Table().tessGetVertices(tess.get());
+        const TESSindex* elements = tess2::Table().tessGetElements(tess.get());
+        int elementCount = tess2::Table().tessGetElementCount(tess.get());
         const float weldSquared = kWeldDistance * kWeldDistance;
         bool made = false;
         for (int e = 0; e < elementCount; ++e)

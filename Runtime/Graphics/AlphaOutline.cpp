@@ -248,21 +248,25 @@ bool TraceAlphaOutline(const uint8_t* rgba, int width, int height, const AlphaOu
 bool TriangulateOutline(const OutlinePaths& paths, bool nonZero, std::vector<Vector2f>& vertices,
                         std::vector<uint16_t>& indices)
 {
-    TESStesselator* tess = tessNewTess(nullptr);
+    // Without the library there is no triangulation (its load logged why).
+    if (!tess2::Load())
+        return false;
+    TESStesselator* tess = tess2::Table().tessNewTess(nullptr);
     if (tess == nullptr)
         return false;
     for (const auto& path : paths)
         if (path.size() >= 3)
-            tessAddContour(tess, 2, path.data(), int(sizeof(Vector2f)), int(path.size()));
+            tess2::Table().tessAddContour(tess, 2, path.data(), int(sizeof(Vector2f)), int(path.size()));
     bool result = false;
-    if (tessTesselate(tess, nonZero ? TESS_WINDING_NONZERO : TESS_WINDING_ODD, TESS_POLYGONS, 3, 2, nullptr) != 0)
+    if (tess2::Table().tessTesselate(tess, nonZero ? TESS_WINDING_NONZERO : TESS_WINDING_ODD, TESS_POLYGONS, 3, 2,
+                                     nullptr) != 0)
     {
-        const int vertexCount = tessGetVertexCount(tess);
-        const int elementCount = tessGetElementCount(tess);
+        const int vertexCount = tess2::Table().tessGetVertexCount(tess);
+        const int elementCount = tess2::Table().tessGetElementCount(tess);
         if (vertexCount > 0 && vertexCount <= 65535 && elementCount > 0)
         {
-            const TESSreal* v = tessGetVertices(tess);
-            const TESSindex* e = tessGetElements(tess);
+            const TESSreal* v = tess2::Table().tessGetVertices(tess);
+            const TESSindex* e = tess2::Table().tessGetElements(tess);
             std::vector<Vector2f> outVertices(static_cast<size_t>(vertexCount));
             for (int i = 0; i < vertexCount; ++i)
                 outVertices[size_t(i)] = Vector2f(v[i * 2], v[i * 2 + 1]);
@@ -282,6 +286,6 @@ bool TriangulateOutline(const OutlinePaths& paths, bool nonZero, std::vector<Vec
             }
         }
     }
-    tessDeleteTess(tess);
+    tess2::Table().tessDeleteTess(tess);
     return result;
 }

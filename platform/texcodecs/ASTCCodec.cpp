@@ -1,9 +1,10 @@
 #include "platform/texcodecs/ASTCCodec.h"
 
-#include <astcenc.h>
+#include "platform/texcodecs/ASTCLibrary.h"
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace texcodecs
 {
@@ -40,7 +41,7 @@ namespace texcodecs
                 for (auto& row : slots)
                     for (DecodeContext& slot : row)
                         if (slot.context != nullptr)
-                            astcenc_context_free(slot.context);
+                            ASTC().astcenc_context_free(slot.context);
             }
         };
 
@@ -66,9 +67,10 @@ namespace texcodecs
                 return slot.context;
             astcenc_config config;
             astcenc_context* context = nullptr;
-            if (astcenc_config_init(ProfileOf(profile), unsigned(blockSize), unsigned(blockSize), 1,
-                                    ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config) != ASTCENC_SUCCESS ||
-                astcenc_context_alloc(&config, 1, &context) != ASTCENC_SUCCESS)
+            if (ASTC().astcenc_config_init(ProfileOf(profile), unsigned(blockSize), unsigned(blockSize), 1,
+                                           ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY,
+                                           &config) != ASTCENC_SUCCESS ||
+                ASTC().astcenc_context_alloc(&config, 1, &context) != ASTCENC_SUCCESS)
             {
                 slot.failed = true;
                 return nullptr;
@@ -78,11 +80,19 @@ namespace texcodecs
         }
     } // namespace
 
+    bool LoadASTCCodec(std::string& error)
+    {
+        return LoadASTCLibrary(error);
+    }
+
     ASTCStatus DecodeASTCBlock(int blockSize, ASTCProfile profile, const uint8_t block[16], float* out)
     {
         const int index = BlockSizeIndex(blockSize);
         if (index < 0)
             return ASTCStatus::kUnsupportedBlockSize;
+        std::string error;
+        if (!LoadASTCLibrary(error))
+            return ASTCStatus::kLibraryMissing;
         DecodeContext& slot = GetContexts().slots[index][profile == ASTCProfile::kHDR ? 1 : 0];
         std::lock_guard<std::mutex> use(slot.use);
         astcenc_context* context = ContextFor(slot, blockSize, profile);
@@ -96,8 +106,8 @@ namespace texcodecs
         image.data_type = ASTCENC_TYPE_F32;
         image.data = slices;
         const astcenc_swizzle swizzle = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
-        const astcenc_error result = astcenc_decompress_image(context, block, 16, &image, &swizzle, 0);
-        astcenc_decompress_reset(context);
+        const astcenc_error result = ASTC().astcenc_decompress_image(context, block, 16, &image, &swizzle, 0);
+        ASTC().astcenc_decompress_reset(context);
         return result == ASTCENC_SUCCESS ? ASTCStatus::kOk : ASTCStatus::kCodecError;
     }
 
@@ -106,11 +116,14 @@ namespace texcodecs
     {
         if (BlockSizeIndex(blockSize) < 0)
             return ASTCStatus::kUnsupportedBlockSize;
+        std::string error;
+        if (!LoadASTCLibrary(error))
+            return ASTCStatus::kLibraryMissing;
         astcenc_config config;
         astcenc_context* context = nullptr;
-        if (astcenc_config_init(ProfileOf(profile), unsigned(blockSize), unsigned(blockSize), 1, ASTCENC_PRE_FASTEST, 0,
-                                &config) != ASTCENC_SUCCESS ||
-            astcenc_context_alloc(&config, 1, &context) != ASTCENC_SUCCESS)
+        if (ASTC().astcenc_config_init(ProfileOf(profile), unsigned(blockSize), unsigned(blockSize), 1,
+                                       ASTCENC_PRE_FASTEST, 0, &config) != ASTCENC_SUCCESS ||
+            ASTC().astcenc_context_alloc(&config, 1, &context) != ASTCENC_SUCCESS)
             return ASTCStatus::kCodecError;
         void* slices[1] = {const_cast<float*>(rgba)};
         astcenc_image image;
@@ -120,8 +133,8 @@ namespace texcodecs
         image.data_type = ASTCENC_TYPE_F32;
         image.data = slices;
         const astcenc_swizzle swizzle = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
-        const astcenc_error result = astcenc_compress_image(context, &image, &swizzle, out, outSize, 0);
-        astcenc_context_free(context);
+        const astcenc_error result = ASTC().astcenc_compress_image(context, &image, &swizzle, out, outSize, 0);
+        ASTC().astcenc_context_free(context);
         return result == ASTCENC_SUCCESS ? ASTCStatus::kOk : ASTCStatus::kCodecError;
     }
 } // namespace texcodecs

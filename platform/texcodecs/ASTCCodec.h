@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace texcodecs
 {
@@ -28,7 +29,14 @@ namespace texcodecs
         kUnsupportedBlockSize,
         // The codec refused the call (its context or the decode failed).
         kCodecError,
+        // The codec's library could not be opened (LoadASTCCodec says why).
+        kLibraryMissing,
     };
+
+    // Opens the codec's library, once for the process (it is not linked: a program that meets
+    // no ASTC block never loads it); false with "the ASTC codec library could not be loaded:
+    // <reason>", the reason naming the file.
+    bool LoadASTCCodec(std::string& error);
 
     // Decodes one 16-byte block of blockSize x blockSize texels into out (blockSize^2 texels of
     // four floats, rows from the top).

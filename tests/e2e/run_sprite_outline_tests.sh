@@ -23,4 +23,19 @@ for mode in direct threaded; do
     fi
 done
 
+# Without the triangulator (a stub folder first on the loader's path holds a file of its name
+# that does not load): the bundle runs its frames, the tight sprite's triangulation says once
+# which library is missing and why, and the rectangle sprites, which need no triangulation,
+# keep their quads.
+STUB="$WORK/no-triangulator"
+mkdir -p "$STUB"
+echo "not a library" >"$STUB/libtess2-tulip-5.4.so"
+if LD_LIBRARY_PATH="$STUB" run no-triangulator 0 --bundle "$BUNDLES/SpriteOutlineBundle.app" \
+    --home "$WORK/no-triangulator-home" --frames 3 --screen 320x480@1; then
+    expect_count "the triangulator library could not be loaded: $STUB/libtess2-tulip-5.4.so" 1
+    expect_line "[Sprite] full vertices=4 triangles=2 rect=0,0,64,64"
+    expect_line "[Sprite] small vertices=4 triangles=2"
+    expect_line "host: frames=3 errors=1 exit=0"
+fi
+
 finish_cases "sprite outlines: all cases passed"

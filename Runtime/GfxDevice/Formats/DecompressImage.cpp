@@ -6,6 +6,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/texcodecs/ASTCCodec.h"
 
+#include <mutex>
+#include <string>
+
 namespace
 {
     // Block size of an ASTC source (0 for another format) and whether it is HDR.
@@ -26,6 +29,14 @@ namespace
     {
         if (!CanWritePixelFormat(dstFormat) || IsAnyCompressedTextureFormat(dstFormat))
             return false;
+        std::string why;
+        if (!texcodecs::LoadASTCCodec(why))
+        {
+            // Said once: every later ASTC image is refused the same way.
+            static std::once_flag s_Reported;
+            std::call_once(s_Reported, [&] { ErrorStringFormat("ASTC textures cannot be decoded: %s", why.c_str()); });
+            return false;
+        }
         const size_t pixelBytes = GetBytesFromTextureFormat(dstFormat);
         const int columns = (width + blockSize - 1) / blockSize;
         const int rows = (height + blockSize - 1) / blockSize;
