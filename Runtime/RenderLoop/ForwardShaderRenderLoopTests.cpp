@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
@@ -17,6 +18,9 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -27,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -750,4 +755,79 @@ TEST_F(ForwardShadowTest, WithCascadesButNoScreenSpaceShaderTheMapGoesBackOnceAn
 
     SetManagerInContext(kGraphicsSettings, previous);
     Object::DestroyAndFree(settings);
+}
+
+namespace
+{
+    // A camera, a recording device and quality settings of the test's own.
+    class ShadowFadeTest : public CameraTestFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            CameraTestFixture::SetUp();
+            m_PreviousDevice = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Recorder);
+            m_PreviousQuality = GetManagerFromContext(kQualitySettings);
+            m_Quality = Object::Produce<QualitySettings>();
+            m_Quality->Reset();
+            SetManagerInContext(kQualitySettings, m_Quality);
+        }
+        void TearDown() override
+        {
+            SetManagerInContext(kQualitySettings, m_PreviousQuality);
+            Object::DestroyAndFree(m_Quality);
+            SetGfxDevice(m_PreviousDevice);
+            CameraTestFixture::TearDown();
+        }
+
+        GfxDeviceRecorder m_Recorder;
+        GfxDevice* m_PreviousDevice = nullptr;
+        Object* m_PreviousQuality = nullptr;
+        QualitySettings* m_Quality = nullptr;
+    };
+} // namespace
+
+// The shadow fade values an opaque pass sets (also without objects) are the fade parameters
+// of the camera's whole shadow cull data, bit for bit, whatever the camera and projection.
+TEST_F(ShadowFadeTest, TheFadeValuesAreThoseOfTheShadowCullData)
+{
+    struct Case
+    {
+        const char* what;
+        bool orthographic;
+        float fieldOfView, farClip, shadowDistance;
+        int projection;
+        Vector3f position, euler;
+    } const cases[] = {
+        {"perspective, stable fit", false, 60, 1000, 40, kShadowProjectionStableFit, {0, 1, -10}, {0, 0, 0}},
+        {"wide and turned", false, 100, 1000, 150, kShadowProjectionStableFit, {3, -2, 7}, {0.3f, -1.2f, 0.1f}},
+        {"far plane nearer than the distance", false, 60, 25, 150, kShadowProjectionStableFit, {0, 0, 0}, {0, 2, 0}},
+        {"orthographic", true, 60, 1000, 40, kShadowProjectionStableFit, {1, 1, 1}, {-0.5f, 0, 0}},
+        {"no shadow distance", false, 60, 1000, 0, kShadowProjectionStableFit, {0, 1, -10}, {0, 0, 0}},
+        {"close fit", false, 60, 1000, 40, kShadowProjectionCloseFit, {3, -2, 7}, {0.3f, -1.2f, 0.1f}},
+    };
+    for (const Case& c : cases)
+    {
+        for (QualitySetting& level : m_Quality->GetLevels())
+        {
+            level.shadowDistance = c.shadowDistance;
+            level.shadowProjection = c.projection;
+        }
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetFieldOfView(c.fieldOfView);
+        m_Camera->SetFar(c.farClip);
+        m_Transform->SetPositionAndRotation(c.position, EulerToQuaternion(c.euler));
+
+        SetForwardShadowFadeValues(*m_Camera);
+        const Vector4f set = m_Recorder.GetBuiltinParamValues().GetVectorParam(kShaderVecShadowFadeCenterAndType);
+        ShadowCullData cullData;
+        PrepareShadowCullData(*m_Camera, GetShadowProjectionSetting(), m_Quality->GetShadowDistance(), cullData);
+        Vector4f expected;
+        float distance = 0.0f, fadeEnd = 0.0f;
+        GetShadowFadeParameters(cullData, expected, distance, fadeEnd);
+        EXPECT_EQ(0, std::memcmp(&expected, &set, sizeof(set)))
+            << c.what << ": (" << set.x << ", " << set.y << ", " << set.z << ", " << set.w << ") against ("
+            << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ")";
+    }
 }

@@ -147,11 +147,19 @@ void SetForwardShadowFadeValues(Camera& camera)
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-    ShadowCullData cullData;
-    PrepareShadowCullData(camera, GetShadowProjectionSetting(), shadowDistance, cullData);
-    Vector4f centerAndType;
-    float distance = 0.0f, fadeEnd = 0.0f;
-    GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
+    // The fade needs only the shadow volume's cull sphere: the same terms as the shadow cull
+    // data's, without its matrices (their full inverse costs more than the rest of an empty
+    // pass).
+    Vector4f centerAndType(0.0f, 0.0f, 0.0f, 0.0f);
+    if (GetShadowProjectionSetting() == kShadowProjectionStableFit)
+    {
+        const Vector3f position = camera.GetPosition();
+        const Vector3f forward = -camera.GetCameraToWorldMatrix().GetAxisZ();
+        const float distance = std::min(camera.GetFar(), shadowDistance);
+        const float d = CalculateShadowSphereOffset(camera.GetOrthographic(), camera.GetFieldOfView());
+        const Vector3f centre = position + forward * (d * distance);
+        centerAndType = Vector4f(centre.x, centre.y, centre.z, 1.0f);
+    }
     GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
 }
 
