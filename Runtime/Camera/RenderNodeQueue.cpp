@@ -228,13 +228,19 @@ void RenderNodeQueue::Clear(bool keepMemory)
     m_Pages.ReleaseAll();
     m_PreparedCount = 0;
     m_ProjectorCount = 0;
-    for (auto& slots : m_Cleanups)
+    // Most queues never take a cleanup slot: one compare of the whole table (empty slots are
+    // all zero bytes) spares the walk of its 112 slots.
+    static const CleanupSlot kNoCleanups[kRendererTypeCount][kCleanupSlots] = {};
+    if (std::memcmp(m_Cleanups, kNoCleanups, sizeof(m_Cleanups)) != 0)
     {
-        for (CleanupSlot& slot : slots)
+        for (auto& slots : m_Cleanups)
         {
-            if (slot.function != nullptr)
-                slot.function(slot.userData);
-            slot = CleanupSlot();
+            for (CleanupSlot& slot : slots)
+            {
+                if (slot.function != nullptr)
+                    slot.function(slot.userData);
+                slot = CleanupSlot();
+            }
         }
     }
     if (keepMemory)

@@ -414,3 +414,56 @@ TEST(RenderNodeFillTest, ProbeUsageWithoutAProxyVolumeFallsBackToBlending)
         EXPECT_EQ(node.reflectionProbeSamplePosition, Vector3f(1, 2, 3));
     }
 }
+
+namespace
+{
+    void CountCleanup(void* userData)
+    {
+        ++*static_cast<int*>(userData);
+    }
+} // namespace
+
+// A clear runs each taken cleanup slot once, wherever it sits in the table, and frees it; a
+// clear of a queue without any runs nothing.
+TEST(RenderNodeQueueCleanupTest, AClearRunsEveryTakenSlotOnceAndFreesIt)
+{
+    constexpr uint32_t kLastType = kRendererTypeCount - 1;
+    struct Slot
+    {
+        uint32_t type;
+        int index; // -1: the first free one
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Slot> slots;
+    } const cases[] = {
+        {"none", {}},
+        {"the first slot of the first type", {{0, -1}}},
+        {"the last slot of the last type", {{kLastType, 6}}},
+        {"a slot in the middle", {{kRendererTypeCount / 2, 3}}},
+        {"several of one type and another", {{2, -1}, {2, -1}, {kLastType, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        std::vector<int> runs(c.slots.size(), 0);
+        for (size_t i = 0; i < c.slots.size(); ++i)
+        {
+            const Slot& slot = c.slots[i];
+            const bool taken = slot.index < 0 ? queue.AddCleanup(slot.type, &CountCleanup, &runs[i])
+                                              : queue.SetCleanup(slot.type, slot.index, &CountCleanup, &runs[i]);
+            ASSERT_TRUE(taken) << c.what << ", slot " << i;
+        }
+        queue.Clear(true);
+        for (size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(1, runs[i]) << c.what << ", slot " << i;
+        queue.Clear(true);
+        for (size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(1, runs[i]) << c.what << ", slot " << i << " after a second clear";
+        for (const Slot& slot : c.slots)
+            if (slot.index >= 0)
+                EXPECT_TRUE(queue.SetCleanup(slot.type, slot.index, &CountCleanup, &runs[0])) << c.what << ": freed";
+        queue.Clear(false);
+    }
+}
