@@ -36,6 +36,9 @@ namespace
             // never taken): every component added or removed asks for its class's mask.
             uint32_t mask = 0;
             int32_t maskMessageCount = -1;
+            // The class dispatch of the class or its nearest base (the walk done once).
+            const MessageClassDispatch* dispatch = nullptr;
+            bool dispatchKnown = false;
         };
         std::unordered_map<const Kolvi::Type*, Resolved> resolved;
     };
@@ -77,7 +80,7 @@ namespace
         return resolved.registrations[messageID];
     }
 
-    const MessageClassDispatch* FindMessageClassDispatch(const Kolvi::Type* type)
+    const MessageClassDispatch* WalkMessageClassDispatch(const Kolvi::Type* type)
     {
         MessageTables& tables = GetMessageTables();
         for (; type != nullptr; type = type->GetBaseClass())
@@ -87,6 +90,20 @@ namespace
                 return &it->second;
         }
         return nullptr;
+    }
+
+    // The class dispatch for the class or its nearest base, or null.
+    const MessageClassDispatch* FindMessageClassDispatch(const Kolvi::Type* type)
+    {
+        if (type == nullptr)
+            return nullptr;
+        MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
+        if (!resolved.dispatchKnown)
+        {
+            resolved.dispatch = WalkMessageClassDispatch(type);
+            resolved.dispatchKnown = true;
+        }
+        return resolved.dispatch;
     }
 } // namespace
 
@@ -111,7 +128,9 @@ void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDis
 {
     if (type == nullptr)
         return;
-    GetMessageTables().dispatch[type] = MessageClassDispatch{dispatch, canHandle};
+    MessageTables& tables = GetMessageTables();
+    tables.dispatch[type] = MessageClassDispatch{dispatch, canHandle};
+    tables.resolved.clear();
 }
 
 bool MessageHandler::HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messageID) const
