@@ -27,6 +27,8 @@
 #             frame it was last seen until it is seen again. No camera has seen its
 #             renderer at the update after the scene load, so that update culls it and it
 #             misses frame 1's; the first render brings it back                         0   4  19
+#   Prewarmed  looping and prewarmed, 30 a second living 1 s: its load's Play already
+#             simulated a lifetime (a restart, then the update), so it starts full       30  30  30
 # The screen is 180x320 pixels, 32 a unit with the origin at (90, 160): the two squares are
 # 32 pixels wide about (26, 256) and (154, 256), gone from the frame-10 screenshot and back in
 # the frame-30 one (the paused system's bounds followed it back into view).
@@ -66,6 +68,7 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired -
     counts Tail 0 16 56
     counts CulledSimulated 1 8 28
     counts CulledPaused 0 4 19
+    counts Prewarmed 30 30 30
     probe "both systems away" "$WORK/away.png" "26 256=0 0 0" "154 256=0 0 0"
     probe "both systems back" "$WORK/back.png" "26 256=255 0 0" "10 256=255 0 0" "41 256=255 0 0" \
         "26 240=255 0 0" "9 256=0 0 0" "42 256=0 0 0" "26 239=0 0 0" "154 256=0 255 0"
