@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -370,16 +371,25 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         Matrix4x4f worldToCamera = camera->GetWorldToCameraMatrix();
         Matrix4x4f worldToClip = camera->GetWorldToClipMatrix();
         // The part of the mask (and of the depth) this view covers, 0..1 across it.
-        float u0 = 0.0f, uWidth = 1.0f;
+        float u0 = 0.0f, uWidth = 1.0f, v0 = 0.0f, vHeight = 1.0f;
         if (eyes != nullptr)
         {
             worldToCamera = eyes->view[eye];
             MultiplyMatrices4x4(eyes->projection[eye], eyes->view[eye], worldToClip);
-            const int half = desc.width / 2;
-            const int x = eye * half, width = eye == 0 ? half : desc.width - half;
-            device.SetViewport(RectInt(x, 0, width, desc.height));
-            u0 = float(x) / float(desc.width);
-            uWidth = float(width) / float(desc.width);
+            // The eye drew where the device put it (its half unless the device says otherwise).
+            Rectf eyeRect(0.5f * float(eye), 0.0f, 0.5f, 1.0f);
+            Rectf given;
+            const IVRDevice* vr = GetIVRDevice();
+            if (vr != nullptr && vr->GetEyeViewportRect(eye, given) && given.width > 0 && given.height > 0)
+                eyeRect = given;
+            const float w = float(desc.width), h = float(desc.height);
+            const RectInt pixels =
+                RoundRectToRectInt(Rectf(eyeRect.x * w, eyeRect.y * h, eyeRect.width * w, eyeRect.height * h));
+            device.SetViewport(pixels);
+            u0 = float(pixels.x) / w;
+            uWidth = float(pixels.width) / w;
+            v0 = float(pixels.y) / h;
+            vHeight = float(pixels.height) / h;
             Matrix4x4f cameraToWorld;
             Matrix4x4f::InvertAffine(flipZ * worldToCamera, cameraToWorld);
             builtins.SetMatrixParam(kShaderMatCameraToWorld, cameraToWorld);
@@ -404,7 +414,7 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
             device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
             for (int i = 0; i < 4; ++i)
             {
-                device.ImmediateTexCoord(0, u0 + corners[i][0] * uWidth, corners[i][1], 0.0f);
+                device.ImmediateTexCoord(0, u0 + corners[i][0] * uWidth, v0 + corners[i][1] * vHeight, 0.0f);
                 device.ImmediateTexCoord(1, rays[i].x, rays[i].y, rays[i].z);
                 device.ImmediateVertex(corners[i][0], corners[i][1], 0.1f);
             }

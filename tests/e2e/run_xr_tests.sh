@@ -533,13 +533,17 @@ unset TESTXR_EYE_SKEW
 # double-wide target's size, each half collected from its own eye's depth and rays (one
 # view's would put the right eye's shadow where the left eye sees it).
 export TESTXR_EYE_SKEW=0.3
-for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle" \
-    "double-wide XRDeferredShadowDoubleWideBundle"; do
-    read -r layout bundle <<<"$path"
-    eyes="$WORK/eyes-deferred-shadow-$layout"
+# With 32 unused columns between the eyes of the double-wide texture (TESTXR_EYE_GAP), the
+# eyes' viewports are not its halves: each half of the mask is collected in its eye's own
+# viewport (before, in the texture's halves: the right eye's shadow lay 10 pixels left).
+for path in "separate XRDeferredShadowBundle 0" "array XRDeferredShadowArrayBundle 0" \
+    "double-wide XRDeferredShadowDoubleWideBundle 0" "double-wide-gap XRDeferredShadowDoubleWideBundle 32"; do
+    read -r name bundle gap <<<"$path"
+    layout=${name%-gap}
+    eyes="$WORK/eyes-deferred-shadow-$name"
     rm -rf "$eyes" && mkdir -p "$eyes"
-    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
-    if run "deferred-shadow-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-deferred-shadow-$layout" \
+    export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_GAP=$gap
+    if run "deferred-shadow-$name" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-deferred-shadow-$name" \
         --frames 8 --screen 160x90@1; then
         expect_line "errors=0"
         expect_no_line "Error on graphics thread"
@@ -549,9 +553,9 @@ for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle
         else
             expect_no_line "Stereo cameras draw both eyes in one pass"
         fi
-        probe "deferred-shadow-$layout left eye" "$eyes/eye-left.png" "180 128=3 3 3" "160 140=3 3 3" \
+        probe "deferred-shadow-$name left eye" "$eyes/eye-left.png" "180 128=3 3 3" "160 140=3 3 3" \
             "120 128=228 205 182" "240 128=228 205 182"
-        probe "deferred-shadow-$layout right eye" "$eyes/eye-right.png" "100 128=3 3 3" "80 140=3 3 3" \
+        probe "deferred-shadow-$name right eye" "$eyes/eye-right.png" "100 128=3 3 3" "80 140=3 3 3" \
             "40 128=228 205 182" "172 140=228 205 182" "240 128=51 51 51"
         # The one-pass map is fitted to both eyes' frustum, so only the shadow's edges may
         # differ side by side; the array's eyes are drawn a pass each and equal the separate.
@@ -562,7 +566,7 @@ for path in "separate XRDeferredShadowBundle" "array XRDeferredShadowArrayBundle
             done
         fi
     fi
-    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER
+    unset TESTXR_EYE_LAYOUT TESTXR_EYE_FOLDER TESTXR_EYE_GAP
 done
 unset TESTXR_EYE_SKEW
 

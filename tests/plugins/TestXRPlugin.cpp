@@ -316,7 +316,9 @@ namespace
     // eye-left-depth.png and eye-right-depth.png. TESTXR_EYE_SIZE sets an eye's width and height in pixels
     // (256 when unset or not a number from 16 to 4096). TESTXR_EYE_LAST_FRAME stops the
     // writing after that submitted frame. TESTXR_HEAD_WALK (metres) moves the head forward
-    // (+z) by that much at every populated frame after the first.
+    // (+z) by that much at every populated frame after the first. TESTXR_EYE_GAP (pixels, 0
+    // to 256) leaves that many unused columns between the eyes of a double-wide texture, so
+    // its eye viewports are not its halves.
     enum class EyeLayout
     {
         kSeparate,
@@ -330,6 +332,13 @@ namespace
         return size >= 16 && size <= 4096 ? uint32_t(size) : 256u;
     }
     const uint32_t kEyeSize = EyeSizeFromEnvironment();
+    uint32_t EyeGapFromEnvironment()
+    {
+        const char* text = std::getenv("TESTXR_EYE_GAP");
+        const long gap = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+        return gap > 0 && gap <= 256 ? uint32_t(gap) : 0u;
+    }
+    const uint32_t kEyeGap = EyeGapFromEnvironment();
     const XRDisplayProviderInterface* g_Display = nullptr;
     const XRDisplayProviderInterfaceV1* g_DisplayV1 = nullptr;
     uint32_t g_EyeTextures[2] = {0, 0};
@@ -390,7 +399,7 @@ namespace
         XRTextureDescriptor eye = {};
         eye.colorFormat = kXRColorRGBA8;
         eye.depthFormat = kXRDepth24;
-        eye.width = g_EyeLayout == EyeLayout::kDoubleWide ? 2 * kEyeSize : kEyeSize;
+        eye.width = g_EyeLayout == EyeLayout::kDoubleWide ? 2 * kEyeSize + kEyeGap : kEyeSize;
         eye.height = kEyeSize;
         eye.textureArrayLength = g_EyeLayout == EyeLayout::kArray ? 2 : 0;
         const int textures = g_EyeLayout == EyeLayout::kSeparate ? 2 : 1;
@@ -414,8 +423,9 @@ namespace
         params.projection.halfAngles[1] = 1.0f + lean;
         params.projection.halfAngles[2] = 1.0f;
         params.projection.halfAngles[3] = -1.0f;
-        params.viewport[0] = g_EyeLayout == EyeLayout::kDoubleWide ? 0.5f * float(eye) : 0.0f;
-        params.viewport[2] = g_EyeLayout == EyeLayout::kDoubleWide ? 0.5f : 1.0f;
+        const float wide = float(2 * kEyeSize + kEyeGap);
+        params.viewport[0] = g_EyeLayout == EyeLayout::kDoubleWide ? float(eye * (kEyeSize + kEyeGap)) / wide : 0.0f;
+        params.viewport[2] = g_EyeLayout == EyeLayout::kDoubleWide ? float(kEyeSize) / wide : 1.0f;
         params.viewport[3] = 1.0f;
         params.textureArraySlice = g_EyeLayout == EyeLayout::kArray ? eye : 0;
     }
@@ -586,7 +596,7 @@ namespace
             if (id == 0 || g_Display->QueryTextureDesc(handle, id, &descriptor) != 0 ||
                 descriptor.nativeColorTexture == 0)
                 return;
-            const int x = g_EyeLayout == EyeLayout::kDoubleWide ? eye * int(kEyeSize) : 0;
+            const int x = g_EyeLayout == EyeLayout::kDoubleWide ? eye * int(kEyeSize + kEyeGap) : 0;
             std::vector<uint8_t> rgba;
             if (!gl.Read(unsigned(descriptor.nativeColorTexture), eye, g_EyeLayout == EyeLayout::kArray, x,
                          int(kEyeSize), int(kEyeSize), rgba))
