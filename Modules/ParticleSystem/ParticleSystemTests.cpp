@@ -2100,6 +2100,87 @@ namespace particle_system_tests
         }
     }
 
+    // A sub-emitter that two parents of one tree name is updated once, after the deeper one,
+    // and the emissions of the shallower one step with that update's record too: here its
+    // planes, which the new particles meet in their catch-up. A third parent naming it from
+    // another branch logs no error for it. The root takes its sub-emitters in the order of
+    // their instance IDs: made before or after the others, the shared one is named before
+    // the parent it is shared with in one row and after it in the other.
+    TEST_F(ParticleSystemFixture, ASubEmitterSharedInATreeStepsWithItsOneRecord)
+    {
+        struct Case
+        {
+            const char* name;
+            bool madeFirst;
+        };
+        const Case cases[] = {
+            {"made before its other parents", true},
+            {"made after them", false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            Transform* wall = Make(("SharedWall" + tag).c_str());
+            wall->SetPosition(Vector3f(0.0f, 0.0f, 0.01f));
+            wall->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), -1.5707964f));
+            const auto quiet = [](ParticleSystem& s)
+            {
+                NoBursts(s);
+                Rate(s, 0);
+                s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                InitialModule& initial = s.GetModules().initial;
+                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                initial.startSize.Reset(MinMaxCurveMode::Constant, 0.001f);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                s.GetModules().shape.SetEnabled(false);
+            };
+            const auto makeShared = [&]
+            {
+                return MakeSystem(("Shared" + tag).c_str(),
+                                  [&](ParticleSystem& s)
+                                  {
+                                      quiet(s);
+                                      Burst(s, 0.0f, 1);
+                                      s.GetReadOnlyState().simulationSpeed = 0.0f;
+                                      InitialModule& initial = s.GetModules().initial;
+                                      initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                      initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                                      s.GetModules().collision.enabled = true;
+                                      s.GetModules().collision.planes[0] = wall;
+                                  });
+            };
+            ParticleSystem* shared = c.madeFirst ? makeShared() : nullptr;
+            ParticleSystem* middle = MakeSystem(("Middle" + tag).c_str(), quiet);
+            ParticleSystem* other = MakeSystem(("Other" + tag).c_str(), quiet);
+            if (shared == nullptr)
+                shared = makeShared();
+            AddSubEmitter(*middle, *shared, SubEmitterType::Death);
+            AddSubEmitter(*other, *shared, SubEmitterType::Death);
+            ParticleSystem* root =
+                MakeSystem(("Root" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               quiet(s);
+                               Burst(s, 0.0f, 1);
+                               s.GetReadOnlyState().looping = false;
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.045f);
+                               AddSubEmitter(s, *shared, SubEmitterType::Death);
+                               AddSubEmitter(s, *middle, SubEmitterType::Death);
+                               AddSubEmitter(s, *other, SubEmitterType::Death);
+                           });
+            shared->Clear();
+            Frame(0.1f);
+            ASSERT_EQ(0u, root->GetParticleCount());
+            const ParticleSystemParticles& p = shared->GetParticles();
+            EXPECT_EQ(1u, p.array_size());
+            if (p.array_size() == 1)
+                EXPECT_NEAR(-1.0f, p.velocityZ[0], 1e-3f) << "turned back by the shared system's wall";
+            EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+        }
+    }
+
     // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
     // breaks in two (each child carries its parent's seed) and the doubled reserve past the
     // two strips is zeroed; unsplit, the six children make one ribbon as before.
