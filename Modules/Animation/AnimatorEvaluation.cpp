@@ -1263,7 +1263,8 @@ namespace AnimatorEvaluation
             }
         }
 
-        void RunPosePass(std::vector<Record>& records, CollectedJobs* collected = nullptr)
+        // Whether the pass ran no outside code (its jobs did every record's whole step).
+        bool RunPosePass(std::vector<Record>& records, CollectedJobs* collected = nullptr)
         {
             g_LastFlatPoseCount = 0;
             std::vector<Record*> jobs;
@@ -1310,7 +1311,7 @@ namespace AnimatorEvaluation
                         dispatch->QueueHierarchy(*jobs[i]->hierarchy);
                 }
                 RecordFrames(jobs);
-                return;
+                return true;
             }
             if (writeInPoseJob)
                 ForEachRecord(jobs,
@@ -1419,6 +1420,7 @@ namespace AnimatorEvaluation
                 record->activeAfterWrite = true;
             }
             RecordFrames(jobs, calledOut);
+            return false;
         }
 
         // --- The state pass's records handed on to the pose pass ---
@@ -1440,18 +1442,25 @@ namespace AnimatorEvaluation
             }
         };
 
-        // A state pass that took every animator it prepared (each visible, bound, without a
-        // humanoid or a recorder, updating by frame) and ran no outside code, with none of the
-        // counts moved while it ran, leaves its records here. The pose pass that follows over
-        // the same outputs with the counts still unmoved would collect the same records but for
-        // the fields only a pose pass fills: it takes them instead of reading every output,
-        // source and root again.
+        // Records a pass leaves for the next one. A state pass that took every animator it
+        // prepared (each visible, bound, without a humanoid or a recorder, updating by frame) and
+        // ran no outside code, with none of the counts moved while it ran, leaves its records for
+        // the pose pass; a pose pass that took them and ran no outside code leaves them for the
+        // next frame's state pass. The pass that follows over the same outputs with the counts
+        // still unmoved would collect the same records but for the fields each pass fills its own
+        // way: it takes them instead of reading every output, source and root again.
         struct CarriedRecords
         {
+            enum class For
+            {
+                kNoPass,
+                kPosePass,
+                kStatePass
+            };
             std::vector<Record> records;
             std::vector<PlayableOutput*> outputs;
             CollectionVersions versions;
-            bool valid = false;
+            For next = For::kNoPass;
         };
 
         CarriedRecords& Carried()
@@ -1461,7 +1470,7 @@ namespace AnimatorEvaluation
         }
 
         bool g_UseCarriedRecords = true;
-        uint64_t g_CarriedRecordTotal = 0;
+        CarriedRecordCounts g_CarriedRecordCounts;
         // Only passes not inside another hand records on: a pass inside (outside code evaluating
         // an animator now) runs while the outer pass's records are in use.
         int g_PassDepth = 0;
@@ -1478,53 +1487,86 @@ namespace AnimatorEvaluation
             return carried.size() == outputs.size() && std::equal(carried.begin(), carried.end(), outputs.begin());
         }
 
-        // The carried records made what the pose pass's collection would make of them, with what
-        // its first steps would find in `collected`; false (the pass then collects its own) when
-        // an animator is no longer as the state pass found it. No animator went meanwhile (the
+        // The records left for `pass` when nothing changed since, moved into `records` and made
+        // what the pass's collection would make of them, with what its first steps would find in
+        // `collected`; false (`records` and `collected` then empty: the pass collects its own)
+        // when they were left for another pass or over other outputs, a count moved, or an
+        // animator is no longer as the pass before found it. No animator went meanwhile (the
         // counts): each record's animator may be read.
-        bool TakeCarriedRecords(std::vector<Record>& records, CollectedJobs& collected)
+        bool TakeCarriedRecords(CarriedRecords::For pass, const dynamic_array<PlayableOutput*>& outputs,
+                                std::vector<Record>& records, CollectedJobs& collected)
         {
+            CarriedRecords& carried = Carried();
+            const bool left = carried.next == pass && g_PassDepth == 1 && carried.versions == CollectionVersions() &&
+                              SameOutputs(carried.outputs, outputs);
+            carried.next = CarriedRecords::For::kNoPass;
+            if (!left)
+                return false;
+            // Out of the carried list: a pass inside this one may leave records there.
+            records.swap(carried.records);
+            const bool statePass = pass == CarriedRecords::For::kStatePass;
             collected.jobs.reserve(records.size());
             for (Record& record : records)
             {
-                const Animator& animator = *record.animator;
+                Animator& animator = *record.animator;
                 if (!animator.IsActiveAndEnabled() || !animator.IsInitialized() ||
                     animator.GetHumanState() != nullptr || animator.GetBindings() == nullptr || !animator.IsVisible() ||
                     animator.GetBoundRoot() != record.root ||
                     animator.GetUpdateMode() == Animator::kUpdateWithPhysics ||
                     animator.GetRecorderMode() != Animator::kRecorderOffline)
+                {
+                    records.clear();
+                    collected = CollectedJobs();
                     return false;
-                // The fields a pose pass's collection fills its own way.
+                }
+                // The fields each pass's collection fills its own way.
                 record.deltaTime = 0.0f;
                 record.events.clear();
                 record.transformsChanged = record.activeAfterWrite = record.ikOnFeet = record.flatPose = false;
                 record.rootOnly = record.writeRoot = record.recording = false;
-                record.scriptMovesRoot = false;
+                const GameObject* go = statePass ? animator.GetGameObjectPtr() : nullptr;
+                record.scriptMovesRoot = go != nullptr && go->WillHandleMessage(kAnimatorMove);
                 record.firesOrMessages = animator.HasEvents() || animator.HasStateMachineBehaviours();
                 record.stateNeedsMainThread = (animator.HasEvents() && animator.GetFireEvents()) ||
                                               animator.HasStateMachineBehaviours() || animator.GetApplyRootMotion() ||
-                                              record.writeOnMainThread;
+                                              record.scriptMovesRoot || record.writeOnMainThread;
                 const AnimatorBindings& bindings = *animator.GetBindings();
                 record.writesProperties =
-                    bindings.floatCount != 0 || bindings.discreteCount != 0 || bindings.pptrCount != 0;
+                    !statePass && (bindings.floatCount != 0 || bindings.discreteCount != 0 || bindings.pptrCount != 0);
                 // As the collection's access of the root: a job still writing its hierarchy
                 // completes (the storage is the one taken: no transform's storage changed).
                 if (record.hierarchy != nullptr)
                     record.hierarchy->fence.Complete();
                 collected.jobs.push_back(&record);
+                if (statePass)
+                {
+                    animator.GetPendingJobFence().Complete();
+                    collected.quiet = collected.quiet && !record.stateNeedsMainThread;
+                    continue;
+                }
                 collected.writeInPoseJob =
                     collected.writeInPoseJob && !record.writeOnMainThread && record.hierarchy != nullptr;
                 collected.quiet = collected.quiet && !record.writesProperties;
             }
+            (statePass ? g_CarriedRecordCounts.statePass : g_CarriedRecordCounts.posePass) += records.size();
             return true;
+        }
+
+        // `records` left for `pass` (moved out), with the counts as they are now.
+        void LeaveRecords(CarriedRecords::For pass, const dynamic_array<PlayableOutput*>& outputs,
+                          std::vector<Record>& records, const CollectionVersions& versions)
+        {
+            CarriedRecords& carried = Carried();
+            carried.records.swap(records);
+            carried.outputs.assign(outputs.begin(), outputs.end());
+            carried.versions = versions;
+            carried.next = pass;
         }
     } // namespace
 
     void EvaluateStateMachinePass(const dynamic_array<PlayableOutput*>& outputs)
     {
         PassDepth depth;
-        CarriedRecords& carried = Carried();
-        carried.valid = false;
         // Animators whose outputs have no source still get ready (their bindings).
         for (PlayableOutput* output : outputs)
             if (output->GetSourcePlayable() == nullptr)
@@ -1533,48 +1575,32 @@ namespace AnimatorEvaluation
         const CollectionVersions before;
         RecordList records;
         CollectedJobs collected;
-        Collect(outputs, true, false, records.Get(), &collected);
+        if (!TakeCarriedRecords(CarriedRecords::For::kStatePass, outputs, records.Get(), collected))
+            Collect(outputs, true, false, records.Get(), &collected);
         RunStateMachinePass(records.Get(), &collected);
         if (g_UseCarriedRecords && g_PassDepth == 1 && collected.exact && collected.quiet && collected.carriable &&
             CollectionVersions() == before)
-        {
-            carried.records.swap(records.Get());
-            carried.outputs.assign(outputs.begin(), outputs.end());
-            carried.versions = before;
-            carried.valid = true;
-        }
+            LeaveRecords(CarriedRecords::For::kPosePass, outputs, records.Get(), before);
     }
 
     void EvaluatePosePass(const dynamic_array<PlayableOutput*>& outputs)
     {
         PassDepth depth;
+        const CollectionVersions before;
         RecordList records;
         CollectedJobs collected;
-        CarriedRecords& carried = Carried();
-        const bool carry = carried.valid && g_PassDepth == 1 && carried.versions == CollectionVersions() &&
-                           SameOutputs(carried.outputs, outputs);
-        carried.valid = false;
-        if (carry)
-        {
-            // Out of the carried list: a pass inside this one may leave records there.
-            records.Get().swap(carried.records);
-            if (TakeCarriedRecords(records.Get(), collected))
-            {
-                g_CarriedRecordTotal += records.Get().size();
-                RunPosePass(records.Get(), &collected);
-                return;
-            }
-            records.Get().clear();
-            collected = CollectedJobs();
-        }
-        Collect(outputs, false, false, records.Get(), &collected);
-        RunPosePass(records.Get(), &collected);
+        const bool taken = TakeCarriedRecords(CarriedRecords::For::kPosePass, outputs, records.Get(), collected);
+        if (!taken)
+            Collect(outputs, false, false, records.Get(), &collected);
+        const bool quiet = RunPosePass(records.Get(), &collected);
+        if (taken && quiet && g_UseCarriedRecords && g_PassDepth == 1 && CollectionVersions() == before)
+            LeaveRecords(CarriedRecords::For::kStatePass, outputs, records.Get(), before);
     }
 
     void EvaluateAnimatorNow(Animator& animator)
     {
-        // Outside code asks for it: the next pose pass collects its own records.
-        Carried().valid = false;
+        // Outside code asks for it: the next passes collect their own records.
+        Carried().next = CarriedRecords::For::kNoPass;
         dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
         for (const Animator::BoundOutput& bound : animator.GetBoundOutputs())
             if (bound.output != nullptr && bound.handle.IsValid())
@@ -1605,11 +1631,11 @@ namespace AnimatorEvaluation
     void SetUseCarriedRecords(bool useCarried)
     {
         g_UseCarriedRecords = useCarried;
-        Carried().valid = false;
+        Carried().next = CarriedRecords::For::kNoPass;
     }
 
-    uint64_t GetCarriedRecordTotal()
+    CarriedRecordCounts GetCarriedRecordCounts()
     {
-        return g_CarriedRecordTotal;
+        return g_CarriedRecordCounts;
     }
 } // namespace AnimatorEvaluation

@@ -47,9 +47,14 @@ namespace AnimatorEvaluation
     void SetUseFlatPose(bool useFlatPose);
     // How many records of the last pose pass took the one-clip path.
     size_t GetLastFlatPoseCount();
-    // Off: every pose pass collects its records itself, never taking the state pass's (tests and
-    // benchmarks compare the two); on by default.
+    // Off: every pass collects its records itself, never taking those of the pass before it
+    // (tests and benchmarks compare the two); on by default.
     void SetUseCarriedRecords(bool useCarried);
-    // How many records pose passes took from the state pass before them, so far.
-    uint64_t GetCarriedRecordTotal();
+    // How many records each kind of pass took from the pass before it, so far.
+    struct CarriedRecordCounts
+    {
+        uint64_t statePass = 0;
+        uint64_t posePass = 0;
+    };
+    CarriedRecordCounts GetCarriedRecordCounts();
 } // namespace AnimatorEvaluation

@@ -3313,12 +3313,13 @@ namespace animator_tests
         AnimatorEvaluation::SetUseFlatPose(true);
     }
 
-    // The pose pass takes the state pass's records while nothing it collects changed between the
-    // two stages. Over a table of changes made there (as a script, an event or another system
-    // would), each frame's pose equals, bit for bit, what a pose pass collecting its own records
-    // writes; a change that alters what a collection finds has the pose pass collect again in
-    // that frame, and a frame with nothing changed after it takes the records again.
-    TEST_F(AnimatorFixture, ThePosePassTakesTheStateRecordsOnlyWhileNothingChanged)
+    // Each pass takes the records the pass before it collected (the pose pass the state pass's,
+    // the state pass the last frame's) while nothing a collection reads changed since. Over a
+    // table of changes made between the two stages or before a frame (as a script, an event or
+    // another system would), each frame's pose equals, bit for bit, what passes collecting their
+    // own records write; a change that alters what a collection finds has the next pass collect
+    // again, and frames with nothing changed after it take the records again.
+    TEST_F(AnimatorFixture, EachPassTakesTheRecordsBeforeItOnlyWhileNothingChanged)
     {
         enum class Act
         {
@@ -3348,33 +3349,44 @@ namespace animator_tests
             const char* name;
             AnimatorController* controller;
             Act act;
-            // The change alters what a collection finds: the pose pass of its frame collects.
+            // Between the state stage and the pose stage, else before the frame.
+            bool betweenStages;
+            // The change alters what a collection finds: the pass after it collects.
             bool collectsAgain;
-            // Frames after the change take the state pass's records again.
+            // Frames after the change take the records again.
             bool takenAfter;
         };
         const Case cases[] = {
-            {"nothing", controller, Act::kNothing, false, true},
-            {"the animator disabled", controller, Act::kDisabled, true, false},
-            {"its object deactivated", controller, Act::kDeactivated, true, false},
-            {"the animator destroyed", controller, Act::kDestroyed, true, false},
-            {"another controller", controller, Act::kControllerSwapped, true, true},
-            {"the output's weight halved", controller, Act::kOutputWeightHalved, true, true},
-            {"the leaf's weight halved", controller, Act::kLeafWeightHalved, false, true},
-            {"Play of another state", controller, Act::kPlayShown, false, true},
-            {"the root moved under another object", controller, Act::kRootReparented, true, true},
-            {"culled away", controller, Act::kCulledAway, true, false},
-            {"rebound", controller, Act::kRebound, true, true},
-            {"root motion applied", controller, Act::kRootMotionOn, true, false},
-            {"a second animator", controller, Act::kSecondAnimator, true, true},
-            {"clip events fired", firing, Act::kNothing, false, false},
+            {"nothing", controller, Act::kNothing, true, false, true},
+            {"the animator disabled", controller, Act::kDisabled, true, true, false},
+            {"its object deactivated", controller, Act::kDeactivated, true, true, false},
+            {"the animator destroyed", controller, Act::kDestroyed, true, true, false},
+            {"another controller", controller, Act::kControllerSwapped, true, true, true},
+            {"the output's weight halved", controller, Act::kOutputWeightHalved, true, true, true},
+            {"the leaf's weight halved", controller, Act::kLeafWeightHalved, true, false, true},
+            {"Play of another state", controller, Act::kPlayShown, true, false, true},
+            {"the root moved under another object", controller, Act::kRootReparented, true, true, true},
+            {"culled away", controller, Act::kCulledAway, true, true, false},
+            {"rebound", controller, Act::kRebound, true, true, true},
+            {"root motion applied", controller, Act::kRootMotionOn, true, true, false},
+            {"a second animator", controller, Act::kSecondAnimator, true, true, true},
+            {"before the frame: the animator disabled", controller, Act::kDisabled, false, true, false},
+            {"before the frame: the animator destroyed", controller, Act::kDestroyed, false, true, false},
+            {"before the frame: another controller", controller, Act::kControllerSwapped, false, true, true},
+            {"before the frame: the output's weight halved", controller, Act::kOutputWeightHalved, false, true, true},
+            {"before the frame: Play of another state", controller, Act::kPlayShown, false, false, true},
+            {"before the frame: the root moved", controller, Act::kRootReparented, false, true, true},
+            {"before the frame: culled away", controller, Act::kCulledAway, false, true, false},
+            {"before the frame: a second animator", controller, Act::kSecondAnimator, false, true, true},
+            {"clip events fired", firing, Act::kNothing, true, false, false},
         };
         constexpr int kFrames = 8;
         constexpr int kActFrame = 3;
         struct Shot
         {
             Vector3f position;
-            uint64_t carried;
+            uint64_t statePass;
+            uint64_t posePass;
         };
         Transform* holder = Make("Holder");
         Transform* other = Make("Other");
@@ -3385,61 +3397,69 @@ namespace animator_tests
             panel->SetLocalPosition(Vector3f(9, 8, 7));
             Animator* animator = AddAnimator(*root, c.controller);
             Animator* second = nullptr;
+            const auto act = [&]
+            {
+                switch (c.act)
+                {
+                case Act::kNothing:
+                    break;
+                case Act::kDisabled:
+                    animator->SetEnabled(false);
+                    break;
+                case Act::kDeactivated:
+                    root->GetGameObjectPtr()->SetActive(false);
+                    break;
+                case Act::kDestroyed:
+                    Object::DestroyAndFree(animator);
+                    animator = nullptr;
+                    break;
+                case Act::kControllerSwapped:
+                    animator->SetRuntimeAnimatorController(held);
+                    break;
+                case Act::kOutputWeightHalved:
+                    animator->GetBoundOutputs()[0].output->SetWeight(0.5f);
+                    break;
+                case Act::kLeafWeightHalved:
+                    animator->GetControllerPlayable()
+                        ->GetLayerStateMachineMixer(0)
+                        ->GetSideBlendTree(kStateMachineCurrentSide)
+                        ->SetInputWeight(0, 0.5f);
+                    break;
+                case Act::kPlayShown:
+                    animator->Play(Hash("Shown"), 0, 0.5f);
+                    break;
+                case Act::kRootReparented:
+                    root->SetParent(holder);
+                    break;
+                case Act::kCulledAway:
+                    animator->SetCullingMode(Animator::kCullAllWhenInvisible);
+                    animator->SetVisible(false);
+                    break;
+                case Act::kRebound:
+                    animator->Rebind();
+                    break;
+                case Act::kRootMotionOn:
+                    animator->SetApplyRootMotion(true);
+                    break;
+                case Act::kSecondAnimator:
+                    second = AddAnimator(*other, controller);
+                    break;
+                }
+            };
             std::vector<Shot> frames;
             for (int k = 0; k < kFrames; ++k)
             {
-                const uint64_t taken = AnimatorEvaluation::GetCarriedRecordTotal();
+                const AnimatorEvaluation::CarriedRecordCounts taken = AnimatorEvaluation::GetCarriedRecordCounts();
+                if (k == kActFrame && !c.betweenStages)
+                    act();
                 director->SampleFrameTimeFrom(0.1f, 0.1f);
                 director->RunStage(kDirectorStageAnimationBegin);
-                if (k == kActFrame)
-                    switch (c.act)
-                    {
-                    case Act::kNothing:
-                        break;
-                    case Act::kDisabled:
-                        animator->SetEnabled(false);
-                        break;
-                    case Act::kDeactivated:
-                        root->GetGameObjectPtr()->SetActive(false);
-                        break;
-                    case Act::kDestroyed:
-                        Object::DestroyAndFree(animator);
-                        animator = nullptr;
-                        break;
-                    case Act::kControllerSwapped:
-                        animator->SetRuntimeAnimatorController(held);
-                        break;
-                    case Act::kOutputWeightHalved:
-                        animator->GetBoundOutputs()[0].output->SetWeight(0.5f);
-                        break;
-                    case Act::kLeafWeightHalved:
-                        animator->GetControllerPlayable()
-                            ->GetLayerStateMachineMixer(0)
-                            ->GetSideBlendTree(kStateMachineCurrentSide)
-                            ->SetInputWeight(0, 0.5f);
-                        break;
-                    case Act::kPlayShown:
-                        animator->Play(Hash("Shown"), 0, 0.5f);
-                        break;
-                    case Act::kRootReparented:
-                        root->SetParent(holder);
-                        break;
-                    case Act::kCulledAway:
-                        animator->SetCullingMode(Animator::kCullAllWhenInvisible);
-                        animator->SetVisible(false);
-                        break;
-                    case Act::kRebound:
-                        animator->Rebind();
-                        break;
-                    case Act::kRootMotionOn:
-                        animator->SetApplyRootMotion(true);
-                        break;
-                    case Act::kSecondAnimator:
-                        second = AddAnimator(*other, controller);
-                        break;
-                    }
+                if (k == kActFrame && c.betweenStages)
+                    act();
                 director->RunStage(kDirectorStageAnimationEnd);
-                frames.push_back(Shot{panel->GetLocalPosition(), AnimatorEvaluation::GetCarriedRecordTotal() - taken});
+                const AnimatorEvaluation::CarriedRecordCounts now = AnimatorEvaluation::GetCarriedRecordCounts();
+                frames.push_back(
+                    Shot{panel->GetLocalPosition(), now.statePass - taken.statePass, now.posePass - taken.posePass});
             }
             for (Animator* a : {animator, second})
                 if (a != nullptr)
@@ -3461,16 +3481,24 @@ namespace animator_tests
                 EXPECT_EQ(carried[k].position.x, collecting[k].position.x) << "frame " << k;
                 EXPECT_EQ(carried[k].position.y, collecting[k].position.y) << "frame " << k;
                 EXPECT_EQ(carried[k].position.z, collecting[k].position.z) << "frame " << k;
-                EXPECT_EQ(collecting[k].carried, 0u) << "frame " << k;
+                EXPECT_EQ(collecting[k].statePass + collecting[k].posePass, 0u) << "frame " << k;
             }
-            const bool firingEvents = c.controller == firing;
+            const uint64_t steady = c.controller == firing ? 0u : 1u;
             for (int k = 1; k < kActFrame; ++k)
-                EXPECT_EQ(carried[size_t(k)].carried, firingEvents ? 0u : 1u) << "frame " << k;
-            if (c.collectsAgain || firingEvents)
-                EXPECT_EQ(carried[kActFrame].carried, 0u) << "the change is seen in its frame";
+            {
+                EXPECT_EQ(carried[size_t(k)].statePass, steady) << "frame " << k;
+                EXPECT_EQ(carried[size_t(k)].posePass, steady) << "frame " << k;
+            }
+            const Shot& changed = carried[kActFrame];
+            if (c.betweenStages)
+            {
+                EXPECT_EQ(changed.statePass, steady) << "the change comes after the state pass";
+                EXPECT_EQ(changed.posePass, c.collectsAgain ? 0u : steady) << "the change is seen in its frame";
+            }
             else
-                EXPECT_EQ(carried[kActFrame].carried, 1u) << "nothing a collection reads changed";
-            EXPECT_EQ(carried[kFrames - 1].carried != 0, c.takenAfter);
+                EXPECT_EQ(changed.statePass, c.collectsAgain ? 0u : steady) << "the change is seen in its frame";
+            const bool takenAfter = carried[kFrames - 1].statePass != 0 && carried[kFrames - 1].posePass != 0;
+            EXPECT_EQ(takenAfter, c.takenAfter);
         }
         AnimatorEvaluation::SetUseCarriedRecords(true);
     }
