@@ -91,10 +91,13 @@ namespace KolviEngine::InputSystem
         // The value as the type, which must be the type the control or composite gives
         // (InvalidOperationException naming both otherwise).
         void ReadValue(void* buffer, size_t bufferSize, const std::type_info& type) const;
+        // The typed read gives the type's default (all zeros) in a canceled callback: what was
+        // canceled has no value any more, whatever its control still reads. The buffer and
+        // boxed reads still read the control.
         template <class T> T ReadValue() const
         {
             T value{};
-            if (m_State != nullptr && controlIndex() >= 0)
+            if (m_State != nullptr && controlIndex() >= 0 && phase() != InputActionPhase::Canceled)
                 ReadValue(&value, sizeof(T), typeid(T));
             return value;
         }

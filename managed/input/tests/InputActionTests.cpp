@@ -207,10 +207,11 @@ namespace input_action_tests
              {"Started@1.00=1.00", "Performed@1.00=1.00", "Performed@1.50=0.00", "Canceled@1.50=0.00"}},
             {"tap", "tap", {{Step::Down, 1.0}, {Step::Up, 1.1}}, {"Started@1.00=1.00", "Performed@1.10=0.00"}},
             // The timer (tap time + 0.00001 s) cancels before the late release, which does nothing.
+            // A canceled callback reads 0 although the button is still held.
             {"tap held too long",
              "tap",
              {{Step::Down, 1.0}, {Step::Tick, 1.3}, {Step::Up, 1.4}},
-             {"Started@1.00=1.00", "Canceled@1.30=1.00"}},
+             {"Started@1.00=1.00", "Canceled@1.30=0.00"}},
             {"tap released after its time",
              "tap",
              {{Step::Down, 1.0}, {Step::Up, 1.3}},
@@ -253,7 +254,7 @@ namespace input_action_tests
             {"double tap whose second press is held",
              "multiTap",
              {{Step::Down, 1.0}, {Step::Up, 1.1}, {Step::Down, 1.2}, {Step::Tick, 1.5}},
-             {"Started@1.00=1.00", "Canceled@1.50=1.00"}},
+             {"Started@1.00=1.00", "Canceled@1.50=0.00"}},
         };
         for (const InteractionRow& row : rows)
         {
@@ -281,7 +282,7 @@ namespace input_action_tests
         action.AddStarted([&](const CallbackContext&) { action.Disable(); });
         action.Enable();
         Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
-        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Canceled@1.00=1.00"}));
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Canceled@1.00=0.00"}));
         EXPECT_EQ(action.phase(), InputActionPhase::Disabled);
     }
 
