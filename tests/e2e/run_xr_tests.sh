@@ -294,7 +294,7 @@ done
 # whose frustum the convergence moves). When the device asks for a mono sky (TESTVR_MONO_SKY),
 # the sky is one sphere about the camera inside the far plane, seen through each eye's own
 # frustum: the left eye, 0.1 m left of the centre, sees the edge further right (x 218), the
-# right eye further left (x 186), on both stereo paths. Before, the right eye of a pass per
+# right eye further left (x 186), on every stereo path. Before, the right eye of a pass per
 # eye was drawn from the centre (its view derived from the left eye's): its edge was at 202.
 # green_from PNG X0: the first green x on row 128 from X0 over 256 pixels, counted from X0.
 green_from() {
@@ -306,8 +306,11 @@ green_from() {
 }
 for row in "stereo-sky XRMonoSkyBundle multi-pass 202 203" "mono-sky XRMonoSkyBundle multi-pass 218 186" \
     "stereo-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 202 203" \
-    "mono-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 218 186"; do
+    "mono-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 218 186" \
+    "stereo-sky-array XRMonoSkyArrayBundle single-pass_instancing 202 203" \
+    "mono-sky-array XRMonoSkyArrayBundle single-pass_instancing 218 186"; do
     read -r name bundle mode left right <<<"$row"
+    mode=${mode//_/ }
     app="$WORK/$name/$bundle.app"
     rm -rf "$WORK/$name" && mkdir -p "$WORK/$name" && cp -r "$BUNDLES/$bundle.app" "$app"
     mkdir -p "$app/Frameworks" && cp "$app/Data/KolviSubsystems/TestXR/libTestXR.so" "$app/Frameworks/"
@@ -317,6 +320,11 @@ for row in "stereo-sky XRMonoSkyBundle multi-pass 202 203" "mono-sky XRMonoSkyBu
         expect_line "errors=0"
         expect_count "[TestVR] rendering started" 1
         expect_count "The \"$mode\" stereo mode will be used." 1
+        if [ "$mode" = multi-pass ]; then
+            expect_no_line "Stereo cameras draw both eyes in one pass"
+        else
+            expect_count "Stereo cameras draw both eyes in one pass (\"$mode\")." 1
+        fi
         seen="$(green_from "$WORK/$name/screen.png" 0) $(green_from "$WORK/$name/screen.png" 256)"
         [ "$seen" = "$left $right" ] ||
             fail "the sky's green edge is at '$seen' in the left and right eyes, expected '$left $right'"
