@@ -1036,7 +1036,9 @@ bool ParticleSystem::PassesPlayingTest() const
 void ParticleSystem::OnBecameInvisibleAt(double now)
 {
     ParticleSystemState& state = *m_State;
-    if (state.culled || GetEffectiveCullingMode() == ParticleSystemCullingMode::AlwaysSimulate)
+    // Outside play a system out of view goes on simulating: what it shows there is what
+    // its settings make, seen or not.
+    if (state.culled || GetEffectiveCullingMode() == ParticleSystemCullingMode::AlwaysSimulate || !::IsPlaying())
         return;
     SyncJobs();
     state.culled = true;

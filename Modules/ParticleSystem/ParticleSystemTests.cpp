@@ -3264,6 +3264,40 @@ namespace particle_system_tests
         EXPECT_GE(system->GetActiveIndex(), 0);
     }
 
+    // A renderer's report of becoming invisible culls its system only while the world plays.
+    TEST_F(ParticleSystemFixture, ARendererBecomingInvisibleCullsOnlyInPlay)
+    {
+        struct Case
+        {
+            const char* name;
+            bool worldPlays;
+            bool culled;
+        };
+        const Case cases[] = {{"in play", true, true}, {"outside play", false, false}};
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("hidden" + std::to_string(n++)).c_str(),
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 30);
+                                                    s.GetReadOnlyState().cullingMode =
+                                                        int32_t(ParticleSystemCullingMode::Pause);
+                                                });
+            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+                GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+            renderer->RendererBecameVisible();
+            SetIsPlaying(c.worldPlays);
+            renderer->RendererBecameInvisible();
+            SetIsPlaying(true);
+            EXPECT_EQ(c.culled, system->GetState().culled);
+            EXPECT_EQ(c.culled, system->GetActiveIndex() < 0);
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
     // After its update a system whose renderer is in the scene but not visible is culled, as
     // if it had just become invisible; a renderer no camera has seen yet is not visible. Seen,
     // the system is back in the updates.
