@@ -18,6 +18,11 @@
 #   Rocket    a burst of 4 living 0.1 s, death sub-emitter Embers    4   0   0
 #   Embers    3 for each dying rocket, living 0.5 s, death Sparks    0  12   0
 #   Sparks    2 for each dying ember                                 0   0  24
+#   Volley    a burst of 4 living 0.1 s, death sub-emitter Ringed    4   0   0
+#   Ringed    3 for each dying volley particle into a ring buffer that pauses at 2
+#             particles: each new one past 2 overwrites the oldest, whose death
+#             sub-emitter Shards fires                               0   2   2
+#   Shards    1 for each overwritten Ringed particle (10 of 12)      0  10  10
 #   Comet     a burst of 2 living 2 s, birth sub-emitter Tail        2   2   2
 #   Tail      30 a second from each comet from its birth on (the
 #             comets are born at the end of the first 0.02 s step)  0  16  56
@@ -64,6 +69,9 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired -
     counts Rocket 4 0 0
     counts Embers 0 12 0
     counts Sparks 0 0 24
+    counts Volley 4 0 0
+    counts Ringed 0 2 2
+    counts Shards 0 10 10
     counts Comet 2 2 2
     counts Tail 0 16 56
     counts CulledSimulated 1 8 28
