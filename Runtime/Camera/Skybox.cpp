@@ -373,15 +373,15 @@ void RenderSkybox(Material* material, Camera& camera)
         Matrix4x4f world;
         world.SetTranslate(camera.GetPosition());
         const bool monoSky = SkyboxIsMono(camera);
-        // A mono sky keeps the finite projection the eyes already have, so the cube must fit
-        // inside the far plane: its corners (sqrt(3) from the centre) just short of it.
+        // A mono sky keeps the finite projection the eyes already have, so the geometry must
+        // fit inside the far plane: the unit cube's corners (sqrt(3) out) just short of it.
         const float scale = monoSky ? camera.GetFar() * 0.99f * 0.57735026f : camera.GetFar() * 10.0f;
         world.Scale(Vector3f(scale, scale, scale));
         const float nearPlane = camera.GetNear() * 0.01f;
         const float epsilon = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
         if (monoSky)
         {
-            // One sky, not one per eye: the cube goes through the camera's own finite frustum
+            // One sky, not one per eye: it goes through the camera's own finite frustum
             // (the eye being drawn) or, both eyes in one pass, through each eye's unchanged.
             device.SetProjectionMatrix(camera.GetProjectionMatrix());
             device.SetViewMatrix(camera.GetWorldToCameraMatrix());

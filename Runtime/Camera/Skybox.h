@@ -20,8 +20,8 @@ class Material;
 // Nothing for a null material.
 void RenderSkybox(Material* material, Camera& camera);
 // A camera rendering stereo eyes whose VR device asks for a mono sky (its stereo-skybox
-// query false): the sky is a cube held inside the far plane, drawn through the eye matrices
-// the camera already set, instead of each eye's infinite projection.
+// query false): the sky's geometry is held inside the far plane and drawn through the
+// camera's own (eye) matrices, instead of through each eye's infinite projection.
 bool SkyboxIsMono(const Camera& camera);
 // One cube face (0-5: +X, -X, +Y, -Y, +Z, -Z) of the sky around the origin into the active
 // target: a 90-degree square view along the face (near 0.1, far 10), the face's pass of a
