@@ -563,7 +563,9 @@ namespace
         JobFence fence;
         if (localCount == 0)
         {
-            ScheduleJob(fence, &BuildVisibleLightSet, job);
+            // Nothing to test: the set is built here, which costs less than the job's
+            // scheduling and wake-up (a null fence is complete).
+            BuildVisibleLightSet(job);
             return fence;
         }
         job->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(job->ranges, int(localCount), kMinLightsPerJob);
