@@ -386,13 +386,17 @@ void RenderSettings::SetupAmbient(GfxDevice& device) const
             slots[i] = FindVectorParam(kNames[i]);
         return slots;
     }();
-    const ColorRGBAf sky = LinearIfLinearSpace(m_AmbientSkyColor);
+    // The colour space is looked up once for the four colours (each lookup finds the player
+    // settings again).
+    const bool linear = ActiveColorSpaceIsLinear();
+    const auto inSpace = [linear](const ColorRGBAf& c) { return linear ? GammaToLinearSpace(c) : c; };
+    const ColorRGBAf sky = inSpace(m_AmbientSkyColor);
     const Vector4f values[kCount] = {ToVector(sky * 0.5f),
                                      ToVector(sky),
-                                     ToVector(LinearIfLinearSpace(m_AmbientEquatorColor)),
-                                     ToVector(LinearIfLinearSpace(m_AmbientGroundColor)),
+                                     ToVector(inSpace(m_AmbientEquatorColor)),
+                                     ToVector(inSpace(m_AmbientGroundColor)),
                                      ToVector(m_IndirectSpecularColor),
-                                     ToVector(LinearIfLinearSpace(m_SubtractiveShadowColor))};
+                                     ToVector(inSpace(m_SubtractiveShadowColor))};
     for (size_t i = 0; i < kCount; ++i)
         SetBuiltinVectorSlot(device, s_Slots[i], values[i]);
 }
