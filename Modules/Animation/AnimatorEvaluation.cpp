@@ -1196,8 +1196,11 @@ namespace AnimatorEvaluation
         }
 
         // What a record's pose step reads first, a step of the chain at a time: the animator;
-        // its controller, output and bindings; the controller's memory and first two mixers;
-        // their inputs. The records lie in the pass's order, their animators all over the heap.
+        // its controller, output, bindings and object; then, for a controller whose last answer
+        // was one clip (the one-clip path, FlatPoseStep), that clip's playable, the graph and
+        // the bindings' slots, and the clip's memory; else the controller's memory and first two
+        // mixers, and their inputs. The records lie in the pass's order, their animators all
+        // over the heap.
         void PrefetchPoseStep(const Record& record, int step)
         {
             const Animator* animator = record.animator;
@@ -1213,10 +1216,30 @@ namespace AnimatorEvaluation
                 __builtin_prefetch(controller);
                 __builtin_prefetch(animator->GetAvatarOutput());
                 __builtin_prefetch(animator->GetBindings());
+                __builtin_prefetch(animator->GetGameObjectPtr());
                 return;
             }
             if (controller == nullptr)
                 return;
+            if (const void* leaf = controller->GetLastSoleClipLeafAddress())
+            {
+                if (step == 2)
+                {
+                    __builtin_prefetch(leaf);
+                    __builtin_prefetch(static_cast<const char*>(leaf) + 64);
+                    __builtin_prefetch(controller->GetGraph());
+                    if (const AnimatorBindings* bindings = animator->GetBindings())
+                        __builtin_prefetch(bindings->transformSlots);
+                    return;
+                }
+                // Its fields are read only while the answer holds (the playable is there).
+                if (const AnimationClipPlayable* held = controller->GetHeldSoleClipLeaf())
+                {
+                    held->Prefetch(AnimationPlayable::kPrefetchOwnFields);
+                    held->Prefetch(AnimationPlayable::kPrefetchValueMemory);
+                }
+                return;
+            }
             const Playable* layers = controller->GetLayerMixer();
             const Playable* machine = controller->GetLayerStateMachineMixer(0);
             if (step == 2)
@@ -1506,8 +1529,15 @@ namespace AnimatorEvaluation
             records.swap(carried.records);
             const bool statePass = pass == CarriedRecords::For::kStatePass;
             collected.jobs.reserve(records.size());
-            for (Record& record : records)
+            for (size_t i = 0; i < records.size(); ++i)
             {
+                // The records lie in order, their animators all over the heap.
+                if (i + 4 < records.size())
+                {
+                    __builtin_prefetch(records[i + 4].animator);
+                    __builtin_prefetch(reinterpret_cast<const char*>(records[i + 4].animator) + 64);
+                }
+                Record& record = records[i];
                 Animator& animator = *record.animator;
                 if (!animator.IsActiveAndEnabled() || !animator.IsInitialized() ||
                     animator.GetHumanState() != nullptr || animator.GetBindings() == nullptr || !animator.IsVisible() ||

@@ -996,6 +996,12 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetLayerStateMac
                : nullptr;
 }
 
+const AnimationClipPlayable* AnimatorControllerPlayable::GetHeldSoleClipLeaf() const
+{
+    const PlayableGraph* graph = GetGraph();
+    return m_SoleLeafKnown && graph != nullptr && graph->GetChangeVersion() == m_SoleLeafVersion ? m_SoleLeaf : nullptr;
+}
+
 AnimationClipPlayable* AnimatorControllerPlayable::GetSoleClipLeaf(const ValueArrayMask& output) const
 {
     // Of the output the search reads its counts alone (against the first layer's mask).

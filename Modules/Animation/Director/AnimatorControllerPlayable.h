@@ -148,6 +148,11 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     AnimationClipPlayable* FindSoleClipLeaf(const ravelon::ValueArrayMask& output) const;
     // How many times GetSoleClipLeaf searched.
     uint64_t GetSoleLeafSearchCount() const { return m_SoleLeafSearches; }
+    // For prefetching: GetSoleClipLeaf's last answer, whether or not it still holds (the playable
+    // may be gone: its address alone may be used); and that answer while the graph's change
+    // version it was found at holds (the playable is then still there).
+    const void* GetLastSoleClipLeafAddress() const { return m_SoleLeafKnown ? m_SoleLeaf : nullptr; }
+    const AnimationClipPlayable* GetHeldSoleClipLeaf() const;
     AnimationStateMachineMixerPlayable* GetLayerStateMachineMixer(int32_t layer) const;
     void SetSelectorSender(ravelon::StateMachineSelectorSender* sender) { m_SelectorSender = sender; }
     // False makes the running evaluation stop at once (the animator changed under it).
