@@ -2181,6 +2181,54 @@ namespace particle_system_tests
         }
     }
 
+    // A ring buffer past its limit: the pausing one keeps its limit, and each particle it
+    // overwrites fires its death sub-emitter (with a limit of 0, every particle does); the
+    // looping one keeps the replaced particles past its limit, where they age out, and
+    // fires nothing yet.
+    TEST_F(ParticleSystemFixture, APausingRingFiresTheDeathSubEmittersOfWhatItOverwrites)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleRingBufferMode mode;
+            int32_t limit;
+            size_t count; // after a burst of 5
+            size_t deaths;
+        };
+        const Case cases[] = {
+            {"pausing at 3", ParticleRingBufferMode::PauseUntilReplaced, 3, 3, 2},
+            {"pausing at 0", ParticleRingBufferMode::PauseUntilReplaced, 0, 0, 5},
+            {"looping at 3", ParticleRingBufferMode::LoopUntilReplaced, 3, 5, 0},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            ParticleSystem* deaths = MakeSystem(("RingDeaths" + tag).c_str(),
+                                                [](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    Burst(s, 0.0f, 1);
+                                                });
+            ParticleSystem* ring = MakeSystem(("Ring" + tag).c_str(),
+                                              [&](ParticleSystem& s)
+                                              {
+                                                  NoBursts(s);
+                                                  Rate(s, 0);
+                                                  Burst(s, 0.0f, 5);
+                                                  s.GetReadOnlyState().ringBufferMode = int32_t(c.mode);
+                                                  s.GetModules().initial.maxNumParticles = c.limit;
+                                                  AddSubEmitter(s, *deaths, SubEmitterType::Death);
+                                              });
+            deaths->Clear();
+            Frame();
+            EXPECT_EQ(c.count, ring->GetParticleCount());
+            EXPECT_EQ(c.deaths, deaths->GetParticleCount());
+        }
+    }
+
     // Two parents each leave three children in a ribbon trail. Split by parent, the ribbon
     // breaks in two (each child carries its parent's seed) and the doubled reserve past the
     // two strips is zeroed; unsplit, the six children make one ribbon as before.
