@@ -1280,9 +1280,9 @@ Matrix4x4f VRDevice::EyeProjection(Camera* camera, int eye, float extraNear, flo
         return matrix;
     const float fov =
         m_Context.usesDeviceFieldOfView != 0 && m_Active ? m_Context.fieldOfView : camera->GetFieldOfView();
-    float aspect = camera->GetAspect();
-    if (m_Active && m_Context.useDeviceAspect != 0)
-        aspect = m_Context.aspectRatio;
+    // The eye's own shape, not the camera's target: side by side the target is both eyes wide.
+    const float aspect = GetEyeAspect(camera->GetNormalizedViewportRect(), eye,
+                                      GetStereoRenderingPath(camera) != kStereoRenderingMultiPass);
     const float top = nearClip * std::tan(fov * 0.5f * float(M_PI) / 180.0f);
     float right = aspect * top;
     float left = -right;

@@ -295,7 +295,9 @@ done
 # the sky is one sphere about the camera inside the far plane, seen through each eye's own
 # frustum: the left eye, 0.1 m left of the centre, sees the edge further right (x 218), the
 # right eye further left (x 186), on every stereo path. Before, the right eye of a pass per
-# eye was drawn from the centre (its view derived from the left eye's): its edge was at 202.
+# eye was drawn from the centre (its view derived from the left eye's): its edge was at 202;
+# and side by side each eye's frustum took the double-wide target's shape, not the eye's
+# (squeezed to half its width, the edge at 165 in both eyes).
 # green_from PNG X0: the first green x on row 128 from X0 over 256 pixels, counted from X0.
 green_from() {
     local points=() x

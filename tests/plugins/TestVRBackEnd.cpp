@@ -30,9 +30,6 @@ namespace
     {
         std::strncpy(context->model, "TestVR", kVRDeviceNameSize - 1);
         context->refreshRate = 60.0f;
-        // Square eyes whatever the target: a double-wide texture is not one eye's shape.
-        context->aspectRatio = 1.0f;
-        context->useDeviceAspect = 1;
         context->supportedLayouts = 1; // separate eye textures
         context->eyeTextureWidth = 256;
         context->eyeTextureHeight = 256;
