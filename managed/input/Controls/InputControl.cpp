@@ -2,6 +2,7 @@
 
 #include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/State/InputStateBuffers.h"
 
 #include <cstdlib>
@@ -83,6 +84,13 @@ namespace KolviEngine::InputSystem
             throw std::out_of_range("cannot find control '" + std::string(path) + "' as child of '" + this->path() +
                                     "'");
         return *control;
+    }
+
+    void InputControl::ThrowChildOfAnotherClass(InputControl& control, const std::type_info& wanted)
+    {
+        throw ArgumentException("control '" + control.path() + "' is a " +
+                                Layouts::TypeHelpers::SimpleClassName(typeid(control)) + ", not a " +
+                                Layouts::TypeHelpers::SimpleClassName(wanted));
     }
 
     InputControl* InputControl::TryGetChildControl(std::string_view path)

@@ -107,14 +107,15 @@ namespace KolviEngine::InputSystem
         // ArgumentNullException for an empty path, ArgumentException naming the full path when
         // nothing matches.
         InputControl& GetChildControl(std::string_view path);
-        // As GetChildControl, and InvalidOperationException when the control is of another class.
+        [[noreturn]] static void ThrowChildOfAnotherClass(InputControl& control, const std::type_info& wanted);
+        // As GetChildControl, and ArgumentException naming the path, the class asked for and
+        // the class found when the control is of another class.
         template <class T> T& GetChildControl(std::string_view path)
         {
             InputControl& control = GetChildControl(path);
             T* typed = dynamic_cast<T*>(&control);
             if (typed == nullptr)
-                throw InvalidOperationException("control '" + control.path() + "' of layout '" + control.layout() +
-                                                "' is not of the class this control expects");
+                ThrowChildOfAnotherClass(control, typeid(T));
             return *typed;
         }
 

@@ -503,7 +503,15 @@ namespace input_builder_tests
         EXPECT_THROW(device["leftStick/z"], std::out_of_range);
         EXPECT_THROW(device.GetChildControl(""), ArgumentNullException);
         EXPECT_THROW(pad.leftStick->GetChildControl("z"), ArgumentException);
-        EXPECT_THROW(device.GetChildControl<StickControl>("buttonSouth"), InvalidOperationException);
+        try
+        {
+            device.GetChildControl<StickControl>("buttonSouth");
+            ADD_FAILURE() << "a child of another class is no stick";
+        }
+        catch (const ArgumentException& error)
+        {
+            EXPECT_STREQ(error.what(), "control '/Gamepad/buttonSouth' is a ButtonControl, not a StickControl");
+        }
 
         EXPECT_TRUE(InputControlPath::Matches("<Gamepad>/leftStick/x", *pad.leftStick));
         EXPECT_FALSE(InputControlPath::MatchesPrefix("<Gamepad>/leftStick/x", *pad.leftStick));
