@@ -1,8 +1,9 @@
 // The test XR plug-in's VR back end: when the boot configuration names the plug-in as the
 // pre-initialisation library, its pre-init entry registers a VR device "TestVR" through the
 // VR module's device registry, as a native VR back end does. A bundle enabling "TestVR" as
-// its VR device then renders its cameras into the engine's eye textures (256 x 256, one
-// texture per eye), which the device mirrors side by side onto the screen. With TESTVR_MONO_SKY
+// its VR device then renders its cameras into the engine's eye textures (256 x 256 eyes, in
+// the layout of the player settings' stereo path), which the device mirrors side by side onto
+// the screen; the eyes' shape is the eye textures' own. With TESTVR_MONO_SKY
 // set, the device asks for a mono sky (its context's monoSkybox). It prints one line when
 // it starts rendering.
 
