@@ -10,6 +10,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -318,6 +319,18 @@ void ParticleSystem::Reset()
     ResetSettingsToDefaults();
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         m_ReadOnly->randomSeed = manager->DrawSeed();
+}
+
+void ParticleSystem::ResetFromContext()
+{
+    Super::ResetFromContext();
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || go->QueryComponent<ParticleSystemRenderer>() != nullptr)
+        return;
+    core::string error;
+    if (GameObjectUtility::AddComponent(*go, TypeOf<ParticleSystemRenderer>(), nullptr, &error) == nullptr &&
+        !error.empty())
+        LogString(error.c_str());
 }
 
 void ParticleSystem::ResetSettingsToDefaults()

@@ -376,6 +376,9 @@ class ParticleSystem : public Kolvi::Component
 
     // --- Object and Component overrides ---
     void Reset() override;
+    // A system made on a game object without a ParticleSystemRenderer gets one, so that it
+    // is drawn; a failure to add it is logged and the system stays without.
+    void ResetFromContext() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Deactivate(DeactivateOperation operation) override;

@@ -692,8 +692,8 @@ namespace particle_renderer_tests
             GameObject& gameObject = *Make(name)->GetGameObjectPtr();
             ParticleSystem* system =
                 static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()));
-            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
-                GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()));
+            // The system came with its renderer.
+            ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
             StoredMaskInteraction stored{int32_t(mask)};
             ReadParticleValueChecked(stored, *renderer);
             renderer->AwakeFromLoad(kDidLoadFromDisk);
@@ -901,8 +901,8 @@ namespace particle_renderer_tests
             GameObject& gameObject = *carrier->GetGameObjectPtr();
             ParticleSystem* system =
                 static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()));
-            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
-                GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()));
+            // The system came with its renderer.
+            ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
             ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
             ro.moveWithTransform = int32_t(c.space);
             ro.moveWithCustomTransform = space;
@@ -1063,8 +1063,8 @@ namespace particle_renderer_tests
             GameObject& gameObject = *Make(("Drawn" + std::to_string(n++)).c_str())->GetGameObjectPtr();
             ParticleSystem* system =
                 static_cast<ParticleSystem*>(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()));
-            ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
-                GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()));
+            // The system came with its renderer.
+            ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
             system->GetModules().emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
             system->GetModules().emission.GetData().m_BurstCount = 0;
             system->Emit(3);

@@ -79,6 +79,10 @@ namespace particle_system_tests
             Transform* t = Make(name, parent);
             ParticleSystem* system = static_cast<ParticleSystem*>(
                 GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
+            // A system made here stands alone unless a test gives it a renderer: the one
+            // it was given at its making would be culled while no camera sees it.
+            if (Kolvi::Component* renderer = t->GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>())
+                GameObjectUtility::DestroyObjectHighLevel(renderer);
             system->GetReadOnlyState().autoRandomSeed = false;
             system->GetReadOnlyState().randomSeed = 1234;
             if (setUp)
@@ -120,6 +124,30 @@ namespace particle_system_tests
         entry.emitter = &sub;
         entry.type = int32_t(type);
         module.subEmitters.push_back(entry);
+    }
+
+    // A system added to a game object brings a renderer unless the object has one: one
+    // renderer either way, and it is the one the system draws with.
+    TEST_F(ParticleSystemFixture, AnAddedSystemBringsItsRendererUnlessThereIsOne)
+    {
+        for (const bool hadRenderer : {false, true})
+        {
+            SCOPED_TRACE(hadRenderer ? "a renderer there before" : "a bare object");
+            GameObject& gameObject = *Make(hadRenderer ? "Rendered" : "Bare")->GetGameObjectPtr();
+            Kolvi::Component* before =
+                hadRenderer ? GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystemRenderer>()) : nullptr;
+            ASSERT_NE(GameObjectUtility::AddComponent(gameObject, TypeOf<ParticleSystem>()), nullptr);
+            int renderers = 0;
+            for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                renderers += gameObject.GetComponentAtIndex(i).GetType() == TypeOf<ParticleSystemRenderer>() ? 1 : 0;
+            EXPECT_EQ(1, renderers);
+            ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
+            ASSERT_NE(renderer, nullptr);
+            if (hadRenderer)
+                EXPECT_EQ(before, renderer);
+            EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+            GameObjectUtility::DestroyObjectHighLevel(&gameObject);
+        }
     }
 
     // The count after each listed frame (1/30 s each), for the emission settings of each case.
