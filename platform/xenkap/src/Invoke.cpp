@@ -3,6 +3,7 @@
 #include "Records.h"
 
 #include "xk/exception.h"
+#include "xk/register.h"
 #include "xk/string.h"
 
 #include <cstring>
@@ -184,7 +185,14 @@ namespace xk
         try
         {
             FrameScope frame(m);
-            m->invoker(m->fn, self, nullptr);
+            // Nearly every message is a script's own parameterless method without a result,
+            // called each frame for each behaviour: its member pointer is called here rather
+            // than through the invoker, as the invoker itself would call it.
+            using Message = SigInvoker<System::Object, void>;
+            if (m->invoker == &Message::invoke)
+                (SelfOf<System::Object>(self)->*(*static_cast<const Message::Fn*>(m->fn)))();
+            else
+                m->invoker(m->fn, self, nullptr);
         }
         catch (...)
         {
