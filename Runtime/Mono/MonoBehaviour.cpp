@@ -50,7 +50,7 @@ namespace
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Super(label, mode), m_UpdateNode(this), m_LateUpdateNode(this), m_FixedUpdateNode(this), m_Name(kMemString)
 {
     m_CoroutineHead = new Coroutine();
     m_CoroutineHead->listPrev = m_CoroutineHead;

@@ -159,20 +159,23 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
 
     friend class ManagedMonoBehaviourRef;
 
-    core::string m_Name;
-    Coroutine* m_CoroutineHead;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
+    // What the update and late-update passes read of each behaviour come first, next to
+    // the object's first line: a pass walks thousands of behaviours, and each line more is
+    // one more miss each.
     // The managed reference's current record (owned by the reference, kept
     // here so that per-frame calls reach the method table in one step).
     MonoScriptCache* m_ScriptCache = nullptr;
-    ManagedMonoBehaviourRef m_ManagedRef;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsDestroying = 0;
     bool m_Deactivating = false;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    core::string m_Name;
+    Coroutine* m_CoroutineHead;
+    ManagedMonoBehaviourRef m_ManagedRef;
     BehaviourListNode m_OnRenderObjectNode{this};
     BehaviourListNode m_OnGUINode{this};
     MonoBehaviourGUIState* m_GUIState = nullptr;
