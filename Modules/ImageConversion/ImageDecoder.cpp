@@ -38,9 +38,9 @@ namespace
 {
     void PngReadCallback(png_structp png, png_bytep data, size_t length)
     {
-        auto* decoder = static_cast<ImageDecoder*>(png_get_io_ptr(png));
+        auto* decoder = static_cast<ImageDecoder*>(imageconversion::Png().png_get_io_ptr(png));
         if (ImageDecoderAccess::Read(*decoder, data, length) < length)
-            png_error(png, "Read Error");
+            imageconversion::Png().png_error(png, "Read Error");
     }
 } // namespace
 
@@ -55,7 +55,7 @@ void PngDecoder::Destroy()
         return;
     png_structp png = static_cast<png_structp>(m_Png);
     png_infop info = static_cast<png_infop>(m_Info);
-    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    imageconversion::Png().png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     m_Png = nullptr;
     m_Info = nullptr;
 }
@@ -64,14 +64,14 @@ void PngDecoder::ReadHeader()
 {
     if (m_Failed)
         return;
-    if (m_Read == nullptr)
+    if (m_Read == nullptr || !imageconversion::PngLibraryLoaded())
     {
         Fail();
         return;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError,
-                                             imageconversion::PngIgnoreWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    png_structp png = imageconversion::Png().png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError, imageconversion::PngIgnoreWarning);
+    png_infop info = png != nullptr ? imageconversion::Png().png_create_info_struct(png) : nullptr;
     m_Png = png;
     m_Info = info;
     if (png == nullptr || info == nullptr)
@@ -80,19 +80,19 @@ void PngDecoder::ReadHeader()
         Fail();
         return;
     }
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(imageconversion::PngJumpBuffer(png)))
     {
         Destroy();
         Fail();
         return;
     }
     // Larger images are refused by libpng itself while it reads the header.
-    png_set_user_limits(png, m_MaxSide, m_MaxSide);
-    png_set_read_fn(png, static_cast<ImageDecoder*>(this), PngReadCallback);
-    png_read_info(png, info);
+    imageconversion::Png().png_set_user_limits(png, m_MaxSide, m_MaxSide);
+    imageconversion::Png().png_set_read_fn(png, static_cast<ImageDecoder*>(this), PngReadCallback);
+    imageconversion::Png().png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    imageconversion::Png().png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
     m_Width = width;
     m_Height = height;
     if (!SidesAllowed())
@@ -109,70 +109,71 @@ void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertical
     png_structp png = static_cast<png_structp>(m_Png);
     png_infop info = static_cast<png_infop>(m_Info);
     png_bytep* volatile rows = nullptr;
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(imageconversion::PngJumpBuffer(png)))
     {
         std::free(rows);
         Destroy();
         Fail();
         return;
     }
-    int bitDepth = png_get_bit_depth(png, info);
-    int colorType = png_get_color_type(png, info);
+    int bitDepth = imageconversion::Png().png_get_bit_depth(png, info);
+    int colorType = imageconversion::Png().png_get_color_type(png, info);
     bool noAlpha = (colorType & PNG_COLOR_MASK_ALPHA) == 0;
     switch (textureFormat)
     {
     case kImageDecodeBGRA32:
-        png_set_bgr(png);
+        imageconversion::Png().png_set_bgr(png);
         if (noAlpha)
-            png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+            imageconversion::Png().png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
         break;
     case kImageDecodeARGB32:
         // A filler is placed where it is asked for; the swap only moves a real alpha.
         if (noAlpha)
-            png_set_add_alpha(png, 255, PNG_FILLER_BEFORE);
-        png_set_swap_alpha(png);
+            imageconversion::Png().png_set_add_alpha(png, 255, PNG_FILLER_BEFORE);
+        imageconversion::Png().png_set_swap_alpha(png);
         break;
     case kImageDecodeRGBA32:
         if (noAlpha)
-            png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+            imageconversion::Png().png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
         break;
     default:
         Destroy();
         Fail();
         return;
     }
-    png_set_strip_16(png);
-    png_set_packing(png);
+    imageconversion::Png().png_set_strip_16(png);
+    imageconversion::Png().png_set_packing(png);
     if (!m_CheckCRC)
-        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        imageconversion::Png().png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_expand(png);
+        imageconversion::Png().png_set_expand(png);
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8)
-        png_set_expand(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_expand(png);
+        imageconversion::Png().png_set_expand(png);
+    if (imageconversion::Png().png_get_valid(png, info, PNG_INFO_tRNS))
+        imageconversion::Png().png_set_expand(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
+        imageconversion::Png().png_set_gray_to_rgb(png);
     double gamma = 0.0;
-    if (png_get_gAMA(png, info, &gamma))
-        png_set_gamma(png, 2.0, gamma);
-    int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    if (imageconversion::Png().png_get_gAMA(png, info, &gamma))
+        imageconversion::Png().png_set_gamma(png, 2.0, gamma);
+    int passes = imageconversion::Png().png_set_interlace_handling(png);
+    imageconversion::Png().png_read_update_info(png, info);
 
     uint32_t height = m_Height;
     // The transformed rows must fit the caller's rows (4 bytes a pixel).
-    if (png_get_rowbytes(png, info) > rowBytes || png_get_rowbytes(png, info) != size_t(m_Width) * 4)
-        png_error(png, "Unexpected row size");
+    if (imageconversion::Png().png_get_rowbytes(png, info) > rowBytes ||
+        imageconversion::Png().png_get_rowbytes(png, info) != size_t(m_Width) * 4)
+        imageconversion::Png().png_error(png, "Unexpected row size");
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (height != 0 ? height : 1)));
     if (rows == nullptr)
-        png_error(png, "Out of memory");
+        imageconversion::Png().png_error(png, "Out of memory");
     for (uint32_t i = 0; i < height; ++i)
         rows[i] = destination + size_t(flipVertically ? height - 1 - i : i) * rowBytes;
     for (int pass = 0; pass < passes; ++pass)
-        png_read_rows(png, rows, nullptr, height);
+        imageconversion::Png().png_read_rows(png, rows, nullptr, height);
     std::free(rows);
     rows = nullptr;
-    png_read_end(png, nullptr);
+    imageconversion::Png().png_read_end(png, nullptr);
 }
 
 // ---- JPEG ----

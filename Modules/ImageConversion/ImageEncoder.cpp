@@ -33,7 +33,7 @@ namespace
 
     void PngWriteCallback(png_structp png, png_bytep data, size_t length)
     {
-        auto* context = static_cast<PngWriteContext*>(png_get_io_ptr(png));
+        auto* context = static_cast<PngWriteContext*>(imageconversion::Png().png_get_io_ptr(png));
         context->write(context->user, data, length);
     }
     void PngFlushCallback(png_structp) {}
@@ -42,34 +42,36 @@ namespace
 bool WritePngToCallback(const uint8_t* pixels, uint32_t width, uint32_t height, size_t rowBytes, int channels,
                         void* user, ImageWriteFunction write)
 {
-    if (pixels == nullptr || write == nullptr || (channels != 3 && channels != 4))
+    if (pixels == nullptr || write == nullptr || (channels != 3 && channels != 4) ||
+        !imageconversion::PngLibraryLoaded())
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError,
-                                              imageconversion::PngIgnoreWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    png_structp png = imageconversion::Png().png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError, imageconversion::PngIgnoreWarning);
+    png_infop info = png != nullptr ? imageconversion::Png().png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr)
     {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        imageconversion::Png().png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
         return false;
     }
     PngWriteContext context{write, user};
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(imageconversion::PngJumpBuffer(png)))
     {
-        png_destroy_write_struct(&png, &info);
+        imageconversion::Png().png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, &context, PngWriteCallback, PngFlushCallback);
-    png_set_compression_level(png, 1);
+    imageconversion::Png().png_set_write_fn(png, &context, PngWriteCallback, PngFlushCallback);
+    imageconversion::Png().png_set_compression_level(png, 1);
     // One filter for every row: choosing among all five per row doubled the time of encoding a
     // drawn 1920 x 1080 frame, for files no smaller (the studio saves a hundred at a time).
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    imageconversion::Png().png_set_filter(png, 0, PNG_FILTER_SUB);
+    imageconversion::Png().png_set_IHDR(png, info, width, height, 8,
+                                        channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                                        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    imageconversion::Png().png_write_info(png, info);
     for (uint32_t i = 0; i < height; ++i)
-        png_write_row(png, pixels + size_t(height - 1 - i) * rowBytes);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+        imageconversion::Png().png_write_row(png, pixels + size_t(height - 1 - i) * rowBytes);
+    imageconversion::Png().png_write_end(png, nullptr);
+    imageconversion::Png().png_destroy_write_struct(&png, &info);
     return true;
 }
 

@@ -6,15 +6,14 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include <png.h>
-
 #include "Modules/ImageConversion/JpegLibrary.h"
+#include "Modules/ImageConversion/PngLibrary.h"
 
 namespace imageconversion
 {
     inline void PngQuietError(png_structp png, png_const_charp)
     {
-        png_longjmp(png, 1);
+        imageconversion::Png().png_longjmp(png, 1);
     }
     inline void PngIgnoreWarning(png_structp, png_const_charp) {}
 

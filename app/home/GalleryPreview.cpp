@@ -1,6 +1,6 @@
 #include "app/home/GalleryPreview.h"
 
-#include <png.h>
+#include "Modules/ImageConversion/PngLibrary.h"
 
 #include <cstring>
 
@@ -54,13 +54,16 @@ namespace home
         // whole, one that does not decode is dropped.
         void DecodeOnePreview(std::vector<uint8_t>& png, int32_t width, int32_t height, std::vector<PreviewImage>& out)
         {
+            // Without the library nothing decodes (its load logged why).
+            if (!imageconversion::PngLibraryLoaded())
+                return;
             png_image image{};
             image.version = PNG_IMAGE_VERSION;
-            if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+            if (!imageconversion::Png().png_image_begin_read_from_memory(&image, png.data(), png.size()))
                 return;
             if (image.width != png_uint_32(width) || image.height != png_uint_32(height))
             {
-                png_image_free(&image);
+                imageconversion::Png().png_image_free(&image);
                 PreviewImage whole;
                 whole.png = std::move(png);
                 out.push_back(std::move(whole));
@@ -72,9 +75,10 @@ namespace home
             decoded.height = height;
             decoded.rgba.resize(size_t(width) * size_t(height) * 4);
             // A negative stride stores the bottom row first, as textures keep their images.
-            if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), -png_int_32(width) * 4, nullptr))
+            if (!imageconversion::Png().png_image_finish_read(&image, nullptr, decoded.rgba.data(),
+                                                              -png_int_32(width) * 4, nullptr))
             {
-                png_image_free(&image);
+                imageconversion::Png().png_image_free(&image);
                 return;
             }
             out.push_back(std::move(decoded));

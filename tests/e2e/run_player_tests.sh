@@ -78,6 +78,21 @@ if run screenshot 0 --bundle "$SMOKE" --home "$WORK/home5" --frames 3 --screen 1
     [ "$dims" = "0 0 0 180 0 0 1 64" ] || fail "screenshot size bytes: $dims"
 fi
 
+# Without libpng (a stub folder first on the loader's path holds a file of its name that does
+# not load): nothing opens it at start, so the frames run; the screenshot fails, the log
+# saying once which library is missing and why and the screenshot's error repeating it,
+# writes no file, and the run ends with the screenshot's failure.
+STUB="$WORK/no-png-library"
+mkdir -p "$STUB"
+echo "not a library" >"$STUB/libpng16.so.16"
+if LD_LIBRARY_PATH="$STUB" run no-png-library 2 --bundle "$SMOKE" --home "$WORK/home5n" --frames 3 \
+    --screen 160x90@2 --screenshot "2:$WORK/no-png.png"; then
+    expect_count "the PNG library could not be loaded: $STUB/libpng16.so.16" 2
+    expect_line "kolvi-player: screenshot: the PNG library could not be loaded: $STUB/libpng16.so.16"
+    expect_line "host: frames=3 errors=1 exit=2"
+    [ ! -e "$WORK/no-png.png" ] || fail "a screenshot file was left without libpng"
+fi
+
 # The smoke scene's camera clears to its stored background colour (0.2, 0.4, 0.6, 1):
 # the first frame's screenshot is that colour everywhere, at the screen's size.
 if run screenshot-colour 0 --bundle "$SMOKE" --home "$WORK/home5b" --frames 2 --screen 160x90@2 \
