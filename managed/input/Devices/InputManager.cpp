@@ -4,6 +4,7 @@
 #include "input/Controls/InputControlPath.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputDeviceBuilder.h"
+#include "input/System/InputRuntime.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/MemoryHelpers.h"
 #include "input/Utilities/StringHelpers.h"
@@ -1357,6 +1358,15 @@ namespace KolviEngine::InputSystem
             return;
         }
         ProcessOtherEvent(*device, eventPtr, type);
+    }
+
+    void InputManager::set_pollingFrequency(float hertz)
+    {
+        if (!(hertz > 0.0f))
+            throw ArgumentException("a polling frequency must be above 0 Hz, not " + std::to_string(hertz));
+        m_PollingFrequency = hertz;
+        if (LowLevel::IInputRuntime* runtime = LowLevel::InputRuntime::instance)
+            runtime->set_pollingFrequency(hertz);
     }
 
     bool InputManager::NotifyEventListeners(InputEventPtr eventPtr, InputDevice* device)

@@ -134,6 +134,11 @@ namespace KolviEngine::InputSystem
         // The InputUpdateType bits the manager runs: 3 until settings are applied, then 9, 10
         // or 24 (dynamic, fixed or manual, each with the editor bit; before-render kept).
         int32_t updateMask() const { return m_UpdateMask; }
+        // How often polled devices (sensors, game controllers) are sampled, in Hz; 60 at first.
+        // A value not above 0 (NaN included) raises ArgumentException and keeps the old one;
+        // another is stored and handed to the installed runtime.
+        float pollingFrequency() const { return m_PollingFrequency; }
+        void set_pollingFrequency(float hertz);
         // True for the type 0 and for types the mask holds.
         bool ShouldRunUpdate(InputUpdateType updateType) const
         {
@@ -493,6 +498,7 @@ namespace KolviEngine::InputSystem
         std::vector<std::pair<int32_t, CommandListener>> m_DeviceCommandListeners;
         std::recursive_mutex m_ListenerLock;
         int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);
+        float m_PollingFrequency = 60.0f;
         InputUpdateType m_CurrentUpdateType = InputUpdateType::Dynamic;
         // Ids of devices added without a runtime id count down from the top of the 16-bit range
         // that event headers carry; the runtime allocates from the bottom.

@@ -78,6 +78,6 @@ namespace KolviEngine::InputSystem
                                        { InputPackage::OnDeviceDiscovered(deviceId, description); });
         runtime.set_onPlayerFocusChanged([&runtime](bool focus)
                                          { InputPackage::manager().OnFocusChanged(focus, runtime.runInBackground()); });
-        runtime.set_pollingFrequency(runtime.pollingFrequency());
+        runtime.set_pollingFrequency(InputPackage::manager().pollingFrequency());
     }
 } // namespace KolviEngine::InputSystem

@@ -5,6 +5,7 @@
 #include "KolviEngine/Application.h"
 #include "Scripting/NativeInputRuntime.h"
 #include "input/Devices/InputDeviceCommands.h"
+#include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 #include "xk/test/collect.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -251,6 +253,27 @@ namespace native_input_runtime_tests
         }
         KolviEngine::Application::InvokeFocusChanged(true);
         EXPECT_EQ(heard.size(), 2u) << "a runtime that goes leaves the event";
+    }
+
+    // The manager keeps the polling frequency and hands a valid one to the runtime installed.
+    TEST_F(NativeInputRuntimeTest, TheManagersPollingFrequencyIsCheckedAndReachesTheInstalledRuntime)
+    {
+        kis::NativeInputRuntime runtime(TestCalls());
+        kis::InputManager manager;
+        EXPECT_EQ(manager.pollingFrequency(), 60.0f);
+        manager.set_pollingFrequency(30.0f);
+        EXPECT_TRUE(g_Engine.frequencies.empty()) << "no runtime installed yet";
+        ll::InputRuntime::Install(&runtime);
+        for (const float refused : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+        {
+            EXPECT_THROW(manager.set_pollingFrequency(refused), kis::ArgumentException) << refused;
+            EXPECT_EQ(manager.pollingFrequency(), 30.0f) << "the old value stays";
+        }
+        manager.set_pollingFrequency(120.0f);
+        ll::InputRuntime::Install(nullptr);
+        EXPECT_EQ(manager.pollingFrequency(), 120.0f);
+        EXPECT_EQ(g_Engine.frequencies, std::vector<float>{120.0f});
+        EXPECT_EQ(runtime.pollingFrequency(), 120.0f);
     }
 
     TEST_F(NativeInputRuntimeTest, ClocksAndFactsComeFromTheEngine)

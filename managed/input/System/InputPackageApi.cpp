@@ -167,6 +167,16 @@ namespace KolviEngine::InputSystem::InputPackage
         return manager().metrics();
     }
 
+    float pollingFrequency()
+    {
+        return manager().pollingFrequency();
+    }
+
+    void set_pollingFrequency(float hertz)
+    {
+        manager().set_pollingFrequency(hertz);
+    }
+
     InputDevice& AddDevice(std::string_view layout, std::string_view name)
     {
         if (layout.empty())

@@ -27,6 +27,9 @@ namespace KolviEngine::InputSystem::InputPackage
     const std::vector<InputDevice*>& devices();
     const std::vector<InputDevice*>& disconnectedDevices();
     InputMetrics metrics();
+    // The manager's sampling frequency of polled devices (ArgumentException for one not above 0).
+    float pollingFrequency();
+    void set_pollingFrequency(float hertz);
 
     // Added from the layout; from a description by the layout its matchers choose
     // (ArgumentException when no layout fits or the description is empty).

@@ -198,6 +198,11 @@ namespace input_package_api_tests
                   (std::vector<std::string>{"Press", "Tap", "SlowTap", "Hold", "MultiTap"}));
         EXPECT_EQ(InputPackage::manager().composites().names().size(), 6u);
 
+        EXPECT_EQ(InputPackage::pollingFrequency(), 60.0f);
+        EXPECT_THROW(InputPackage::set_pollingFrequency(0.0f), ArgumentException);
+        InputPackage::set_pollingFrequency(90.0f);
+        EXPECT_EQ(InputPackage::manager().pollingFrequency(), 90.0f);
+
         // The start of application keeps the manager there is, and makes one when there is none.
         InputManager* const first = &InputPackage::manager();
         InputPackage::EnsureInitialized();
