@@ -61,12 +61,13 @@ namespace
         return nullptr;
     }
 
-    // The registration for the class or its nearest base, or null.
-    const NativeMessageRegistration* FindMessageRegistration(const Kolvi::Type* type, int32_t messageID)
+    // The registration for the class (whose resolved record this is) or its nearest base, or
+    // null.
+    const NativeMessageRegistration* FindMessageRegistration(MessageTables::Resolved& resolved, const Kolvi::Type* type,
+                                                             int32_t messageID)
     {
-        if (type == nullptr || messageID < 0)
+        if (messageID < 0)
             return nullptr;
-        MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
         if (static_cast<size_t>(messageID) >= resolved.known.size())
         {
             resolved.known.resize(messageID + 1, false);
@@ -78,6 +79,13 @@ namespace
             resolved.known[messageID] = true;
         }
         return resolved.registrations[messageID];
+    }
+
+    const NativeMessageRegistration* FindMessageRegistration(const Kolvi::Type* type, int32_t messageID)
+    {
+        if (type == nullptr || messageID < 0)
+            return nullptr;
+        return FindMessageRegistration(GetMessageTables().resolved[type], type, messageID);
     }
 
     const MessageClassDispatch* WalkMessageClassDispatch(const Kolvi::Type* type)
@@ -92,12 +100,10 @@ namespace
         return nullptr;
     }
 
-    // The class dispatch for the class or its nearest base, or null.
-    const MessageClassDispatch* FindMessageClassDispatch(const Kolvi::Type* type)
+    // The class dispatch for the class (whose resolved record this is) or its nearest base, or
+    // null.
+    const MessageClassDispatch* FindMessageClassDispatch(MessageTables::Resolved& resolved, const Kolvi::Type* type)
     {
-        if (type == nullptr)
-            return nullptr;
-        MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
         if (!resolved.dispatchKnown)
         {
             resolved.dispatch = WalkMessageClassDispatch(type);
@@ -144,9 +150,12 @@ bool MessageHandler::CanHandleMessage(Object* receiver, int32_t messageID) const
     if (receiver == nullptr)
         return false;
     const Kolvi::Type* type = receiver->GetType();
-    if (FindMessageRegistration(type, messageID) != nullptr)
+    if (type == nullptr)
+        return false;
+    MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
+    if (FindMessageRegistration(resolved, type, messageID) != nullptr)
         return true;
-    const MessageClassDispatch* dispatch = FindMessageClassDispatch(type);
+    const MessageClassDispatch* dispatch = FindMessageClassDispatch(resolved, type);
     return dispatch != nullptr && dispatch->canHandle != nullptr && dispatch->canHandle(receiver, messageID);
 }
 
@@ -155,7 +164,12 @@ bool MessageHandler::HandleMessage(Object* receiver, int32_t messageID, MessageD
     if (receiver == nullptr)
         return false;
     const Kolvi::Type* type = receiver->GetType();
-    if (const NativeMessageRegistration* registration = FindMessageRegistration(type, messageID))
+    if (type == nullptr)
+        return false;
+    // One look-up of the class's record serves the registration and the dispatch (nothing
+    // runs between them that could change the tables).
+    MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
+    if (const NativeMessageRegistration* registration = FindMessageRegistration(resolved, type, messageID))
     {
         if (registration->parameterType != nullptr && data.GetType() != nullptr &&
             !data.GetType()->IsDerivedFrom(registration->parameterType))
@@ -169,7 +183,7 @@ bool MessageHandler::HandleMessage(Object* receiver, int32_t messageID, MessageD
         registration->callback(receiver, messageID, data);
         return true;
     }
-    const MessageClassDispatch* dispatch = FindMessageClassDispatch(type);
+    const MessageClassDispatch* dispatch = FindMessageClassDispatch(resolved, type);
     if (dispatch != nullptr && dispatch->dispatch != nullptr &&
         (dispatch->canHandle == nullptr || dispatch->canHandle(receiver, messageID)))
     {
