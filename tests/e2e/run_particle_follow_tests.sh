@@ -10,6 +10,9 @@
 #             at (2, -4). Carrier stands at (-2, -2) and moves by 3 along x in Update of frame
 #             5: the particles are on its corners (26 +- 16, 224 +- 16) at frame 4 and on its
 #             new ones (122 +- 16, 224 +- 16) at frame 5, none at the system's own place
+#   Spawner   no system until its ParticleSpawner adds one from code at its start and emits 3
+#             particles: the system comes with a particle renderer (without a material, so it
+#             draws in magenta; it stands below the screen, at (0, -8), away from the probes)
 # Time.frameCount is 5 in the player's third frame (the scene's first update counts), so the
 # screenshots of frames 2 and 3 are the frame before the moves and the frame of them.
 # usage: run_particle_follow_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
@@ -47,6 +50,7 @@ if run follow 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 4
     expect_line "host: frames=4 errors=0 exit=0"
     expect_line "[ParticleFollow] Stepped frame=5 x=1.00 y=3.00"
     expect_line "[ParticleFollow] Carrier frame=5 x=1.00 y=-2.00"
+    expect_line "[ParticleFollow] Spawner spawned renderer=True count=3"
     square "$WORK/before.png" "stepped, before" 26 64 8 "255 0 0"
     probe "stepped, not yet at its new place" "$WORK/before.png" "122 64=0 0 0"
     corners "$WORK/before.png" "follower, before" 26
