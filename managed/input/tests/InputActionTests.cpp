@@ -1097,6 +1097,36 @@ namespace input_action_tests
         EXPECT_EQ(map.state()->GetActionOfBinding(99), nullptr);
     }
 
+    // Bindings of two actions that alternate in their map still give each action its own
+    // bindings and controls, in their order in the map.
+    TEST_F(ActionsTest, AlternatingBindingsGiveEachActionItsOwnInMapOrder)
+    {
+        InputActionMap map("game");
+        InputAction& jump = map.AddAction("jump", InputActionType::Button);
+        InputAction& fire = map.AddAction("fire", InputActionType::Button);
+        map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "jump"));
+        map.AddBinding(InputBinding("<Gamepad>/buttonWest", "fire"));
+        map.AddBinding(InputBinding("<Keyboard>/space", "jump"));
+        map.AddBinding(InputBinding("<Gamepad>/rightTrigger", "fire"));
+        map.AddBinding(InputBinding("<Keyboard>/w", "jump"));
+        map.Enable();
+        auto paths = [](InputAction& action)
+        {
+            std::vector<std::string> out;
+            for (const InputBinding& binding : action.bindings())
+                out.push_back(binding.path);
+            return out;
+        };
+        EXPECT_EQ(paths(jump), (std::vector<std::string>{"<Gamepad>/buttonSouth", "<Keyboard>/space", "<Keyboard>/w"}));
+        EXPECT_EQ(paths(fire), (std::vector<std::string>{"<Gamepad>/buttonWest", "<Gamepad>/rightTrigger"}));
+        EXPECT_EQ(jump.controls(),
+                  (std::vector<InputControl*>{gamepad->buttonSouth, &keyboard->GetChildControl("space"),
+                                              &keyboard->GetChildControl("w")}));
+        EXPECT_EQ(fire.controls(), (std::vector<InputControl*>{gamepad->buttonWest, gamepad->rightTrigger}));
+        EXPECT_EQ(map.bindings().size(), 5u) << "the map keeps its own order";
+        EXPECT_EQ(map.bindings()[1].path, "<Gamepad>/buttonWest");
+    }
+
     // A binding's wrong data fails the whole resolution; the report names the binding and its map.
     // An error that shows a fault of the code goes on unreported. Either way the map is left
     // unresolved, and enabling it tries again.
