@@ -374,6 +374,49 @@ namespace input_manager_lifecycle_tests
         EXPECT_TRUE(dynamic_cast<Gamepad&>(*pads[1]).buttonSouth->isPressed());
     }
 
+    // A delta is cut to its device's state: what lies past the end never reaches the device whose
+    // state follows in the buffers, and one that starts at the end changes nothing.
+    TEST_F(ManagerLifecycle, ADeltaIsCutToItsDevicesState)
+    {
+        auto& first = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        auto& second = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        ASSERT_EQ(second.stateBlock().byteOffset, first.stateBlock().byteOffset + sizeof(GamepadState))
+            << "the second pad's state follows the first's";
+        struct Row
+        {
+            const char* what;
+            uint32_t offset;
+            std::vector<float> values;
+            float rightTrigger;
+        };
+        const Row rows[] = {
+            {"inside", 24, {0.25f}, 0.25f},
+            {"running past the end", 24, {0.75f, 1.0f, 1.0f}, 0.75f},
+            {"starting at the end", 28, {1.0f}, 0.75f},
+            {"starting past the end", 40, {1.0f}, 0.75f},
+        };
+        double time = 1.0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            const uint32_t bytes = uint32_t(row.values.size() * sizeof(float));
+            const uint32_t size = LowLevel::DeltaStateEvent::kDeltaOffset + bytes;
+            InputEventBuffer events;
+            InputEvent* event = events.AllocateEvent(size);
+            *event = InputEvent::Make(LowLevel::DeltaStateEvent::Type, size, first.deviceId(), time);
+            auto* delta = reinterpret_cast<LowLevel::DeltaStateEvent*>(event);
+            delta->stateFormat = GamepadState::kFormat;
+            delta->stateOffset = row.offset;
+            std::memcpy(delta->deltaState(), row.values.data(), bytes);
+            g_Now = time;
+            manager.Update(InputUpdateType::Dynamic, events);
+            time += 1.0;
+            EXPECT_FLOAT_EQ(first.rightTrigger->ReadUnprocessedValue(), row.rightTrigger);
+            EXPECT_FALSE(second.buttonSouth->isPressed());
+            EXPECT_FLOAT_EQ(second.leftStick->x->ReadUnprocessedValue(), 0.0f) << "nothing spills over";
+        }
+    }
+
     // A listener of any kind that throws is logged, the listeners after it are still told, and
     // the rest of the update's events are still applied.
     TEST_F(ManagerLifecycle, AThrowingListenerOfAnyKindIsLoggedAndTheUpdateGoesOn)
