@@ -1585,7 +1585,8 @@ void ParticleSystem::UpdateParticleLayout()
         p.SetUses3DSize();
     if (rotation || rotationBySpeed)
         p.SetUsesRotationalSpeed();
-    if (modules.inheritVelocity.GetEnabled() && modules.inheritVelocity.mode == InheritVelocityMode::BirthVelocity)
+    // A constant inheritance is added once at birth; only a curve reads the birth velocity later.
+    if (modules.inheritVelocity.GetEnabled() && modules.inheritVelocity.RecordsBirthVelocity())
         p.SetUsesInitialVelocity();
     if (modules.noise.GetEnabled() && modules.noise.NeedsNoiseImpulse())
     {

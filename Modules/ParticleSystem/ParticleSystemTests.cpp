@@ -565,6 +565,48 @@ namespace particle_system_tests
     // The settings that give particles three axes of size or rotation switch those arrays on at
     // the next update, and when no setting asks any more they go back off, unless a script
     // gave particles three axes since the last restart.
+    // The particles keep their emitter's velocity at birth only when the inheritance at birth
+    // follows a curve over their lifetime; a constant one is added to their velocity once.
+    TEST_F(ParticleSystemFixture, TheBirthVelocityIsKeptOnlyForAnInheritanceOverLifetime)
+    {
+        struct Case
+        {
+            const char* name;
+            bool enabled;
+            InheritVelocityMode mode;
+            MinMaxCurveMode curve;
+            bool kept;
+        };
+        const Case cases[] = {
+            {"at birth, a curve", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Curve, true},
+            {"at birth, two curves", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::TwoCurves, true},
+            {"at birth, a constant", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Constant, false},
+            {"at birth, two constants", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::TwoConstants, false},
+            {"the current velocity, a curve", true, InheritVelocityMode::CurrentVelocity, MinMaxCurveMode::Curve,
+             false},
+            {"the module off", false, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Curve, false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("inheriting" + std::to_string(n++)).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 60);
+                                                    InheritVelocityModule& inherit = s.GetModules().inheritVelocity;
+                                                    inherit.SetEnabled(c.enabled);
+                                                    inherit.mode = c.mode;
+                                                    inherit.curve.Reset(c.curve, 0.5f);
+                                                });
+            Frame();
+            ASSERT_GT(system->GetParticleCount(), 0u);
+            EXPECT_EQ(c.kept, system->GetParticles().usesInitialVelocity);
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
     TEST_F(ParticleSystemFixture, ThreeAxisSettingsSwitchTheParticlesArraysOnAndOff)
     {
         struct Case
