@@ -1100,7 +1100,7 @@ bool VRDevice::GetEyeViewportRect(int eye, Rectf& rect) const
     return true;
 }
 
-void VRDevice::BeginEyeRendering(Camera*, int eye)
+void VRDevice::BeginEyeRendering(Camera* camera, int eye)
 {
     if (!m_Active)
         return;
@@ -1113,6 +1113,26 @@ void VRDevice::BeginEyeRendering(Camera*, int eye)
         m_CameraRenderPending = false;
     }
     m_CurrentEye = eye;
+    if (HasGfxDevice())
+        SetStereoActiveEyeIndex(GetGfxDevice(), eye);
+    // The camera draws into its eye's part of the eye texture: its rect inside the eye's
+    // viewport (a render viewport scale below 1 leaves the rest of the texture unused), and
+    // inside that eye's half when both eyes share one texture or the screen.
+    if (camera != nullptr)
+        camera->SetNormalizedViewportRect(EyeViewportOfRect(camera->GetNormalizedViewportRect(), eye));
+}
+
+Rectf VRDevice::EyeViewportOfRect(const Rectf& rect, int eye) const
+{
+    const Vector4f t = GetEyeViewportTransform(false, eye);
+    Rectf out(t.x + rect.x * t.z, t.y + rect.y * t.w, t.z * rect.width, t.w * rect.height);
+    if (m_EyeTextureLayout == kVREyeLayoutDoubleWide ||
+        (m_Definition->rendersPerEyeToBackBuffer == 0 && !m_HasEyeTextures))
+    {
+        out.x = float(eye) * 0.5f + 0.5f * out.x;
+        out.width = 0.5f * out.width;
+    }
+    return out;
 }
 
 void VRDevice::EndEyeRendering()

@@ -184,6 +184,9 @@ class VRDevice final : public IVRDevice
     // ---- Eye viewports ----
     // (x, y, width scale, height scale) of the eye inside its texture.
     Vector4f GetEyeViewportTransform(bool useOverrideOffset, int eye) const;
+    // A camera's normalized rect as that eye draws it: inside the eye's viewport, and inside
+    // the eye's half when both eyes share one target.
+    Rectf EyeViewportOfRect(const Rectf& rect, int eye) const;
     float GetDefaultEyeViewport() const { return GetEffectiveViewportScale(); }
     bool IsDefaultEyeViewport() const;
     // Single-pass (mode 1) only: the rect's half of the double-wide texture.

@@ -469,6 +469,63 @@ TEST_F(VRModuleFixture, DeviceAnswersFromItsDefinitionAndContext)
     EXPECT_FALSE(device->TryGetDeviceValue1(value)) << "an inactive device has no values";
 }
 
+TEST_F(VRModuleFixture, AnEyeDrawsTheCamerasRectInsideItsViewportAndItsHalfOfAScreen)
+{
+    RegisterTransformModule();
+    RegisterCameraClass();
+    struct Case
+    {
+        const char* what;
+        int32_t eyeTextureMode;
+        float viewportScale;
+        bool halfOverride;
+        Rectf camera;
+        int eye;
+        Rectf expected;
+    };
+    const Case cases[] = {
+        {"eye textures, whole viewport", kVREyeTexturesOneSet, 1.0f, false, Rectf(0, 0, 1, 1), 1, Rectf(0, 0, 1, 1)},
+        {"eye textures, half scale", kVREyeTexturesOneSet, 0.5f, false, Rectf(0, 0, 1, 1), 0, Rectf(0, 0, 0.5f, 0.5f)},
+        {"eye textures, half scale, camera on the right", kVREyeTexturesOneSet, 0.5f, false, Rectf(0.5f, 0, 0.5f, 1), 1,
+         Rectf(0.25f, 0, 0.25f, 0.5f)},
+        {"eye textures, the back end's viewport", kVREyeTexturesOneSet, 1.0f, true, Rectf(0.5f, 0.5f, 0.5f, 0.5f), 0,
+         Rectf(0.5f, 0.25f, 0.25f, 0.125f)},
+        {"screen, left eye", kVREyeTexturesNone, 1.0f, false, Rectf(0, 0, 1, 1), 0, Rectf(0, 0, 0.5f, 1)},
+        {"screen, right eye", kVREyeTexturesNone, 1.0f, false, Rectf(0, 0, 1, 1), 1, Rectf(0.5f, 0, 0.5f, 1)},
+        {"screen, right eye, camera in a corner", kVREyeTexturesNone, 1.0f, false, Rectf(0.5f, 0.5f, 0.5f, 0.5f), 1,
+         Rectf(0.75f, 0.5f, 0.25f, 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        Module().UnloadDevice();
+        VRModule::ClearRegisteredDevices();
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        g_VRBackEnd.eyeTextureMode = c.eyeTextureMode;
+        g_VRBackEnd.eyeSize = 64;
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device) << c.what;
+        ASSERT_TRUE(device->GetActive()) << c.what;
+        device->SubmitFrame(); // the viewport scale may change before the first eye
+        device->SetRenderViewportScale(c.viewportScale);
+        device->GetContext().GetEyeViewportOverride = c.halfOverride ? &VRHalfViewportOverride : nullptr;
+        GameObject* object = GameObjectUtility::CreateGameObject("Eye camera", "Transform", "Camera", nullptr);
+        Camera* camera = object->QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera) << c.what;
+        camera->SetNormalizedViewportRect(c.camera);
+        device->BeginEyeRendering(camera, c.eye);
+        const Rectf got = camera->GetNormalizedViewportRect();
+        EXPECT_FLOAT_EQ(c.expected.x, got.x) << c.what;
+        EXPECT_FLOAT_EQ(c.expected.y, got.y) << c.what;
+        EXPECT_FLOAT_EQ(c.expected.width, got.width) << c.what;
+        EXPECT_FLOAT_EQ(c.expected.height, got.height) << c.what;
+        device->EndEyeRendering();
+        device->GetContext().GetEyeViewportOverride = nullptr;
+        GameObjectUtility::DestroyObjectHighLevel(object);
+    }
+}
+
 namespace
 {
     int g_VRSplashesMade = 0;

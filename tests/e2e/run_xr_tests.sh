@@ -297,7 +297,11 @@ done
 # right eye further left (x 186), on every stereo path. Before, the right eye of a pass per
 # eye was drawn from the centre (its view derived from the left eye's): its edge was at 202;
 # and side by side each eye's frustum took the double-wide target's shape, not the eye's
-# (squeezed to half its width, the edge at 165 in both eyes).
+# (squeezed to half its width, the edge at 165 in both eyes). When the device gives each eye
+# only the lower left quarter of its texture (TESTVR_EYE_VIEWPORT=0.5), the cameras draw the
+# whole view into that quarter and the mirror shows it at full size: the edges where the whole
+# texture puts them, within the halved resolution. Before, a camera drawing a pass per eye
+# kept its whole rect, and the mirror showed the lower left quarter of the view.
 # green_from PNG X0: the first green x on row 128 from X0 over 256 pixels, counted from X0.
 green_from() {
     local points=() x
@@ -310,13 +314,15 @@ for row in "stereo-sky XRMonoSkyBundle multi-pass 202 203" "mono-sky XRMonoSkyBu
     "stereo-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 202 203" \
     "mono-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 218 186" \
     "stereo-sky-array XRMonoSkyArrayBundle single-pass_instancing 202 203" \
-    "mono-sky-array XRMonoSkyArrayBundle single-pass_instancing 218 186"; do
+    "mono-sky-array XRMonoSkyArrayBundle single-pass_instancing 218 186" \
+    "viewport-sky XRMonoSkyBundle multi-pass 202 203" \
+    "viewport-sky-double-wide XRMonoSkyDoubleWideBundle single-pass 202 203"; do
     read -r name bundle mode left right <<<"$row"
     mode=${mode//_/ }
     app="$WORK/$name/$bundle.app"
     rm -rf "$WORK/$name" && mkdir -p "$WORK/$name" && cp -r "$BUNDLES/$bundle.app" "$app"
     mkdir -p "$app/Frameworks" && cp "$app/Data/KolviSubsystems/TestXR/libTestXR.so" "$app/Frameworks/"
-    case $name in mono-*) export TESTVR_MONO_SKY=1 ;; esac
+    case $name in mono-*) export TESTVR_MONO_SKY=1 ;; viewport-*) export TESTVR_EYE_VIEWPORT=0.5 ;; esac
     if run "$name" 0 --bundle "$app" --home "$WORK/home-$name" --frames 6 --screen 512x256@1 \
         --screenshot "6:$WORK/$name/screen.png"; then
         expect_line "errors=0"
@@ -328,10 +334,22 @@ for row in "stereo-sky XRMonoSkyBundle multi-pass 202 203" "mono-sky XRMonoSkyBu
             expect_count "Stereo cameras draw both eyes in one pass (\"$mode\")." 1
         fi
         seen="$(green_from "$WORK/$name/screen.png" 0) $(green_from "$WORK/$name/screen.png" 256)"
-        [ "$seen" = "$left $right" ] ||
-            fail "the sky's green edge is at '$seen' in the left and right eyes, expected '$left $right'"
+        case $name in
+        viewport-*)
+            # Drawn at half the resolution and mirrored back to full size: within 2 pixels.
+            read -r seen_left seen_right <<<"$seen"
+            if [ "$seen_left" = none ] || [ "$seen_right" = none ] || ((seen_left - left > 2 || left - seen_left > 2 ||
+                seen_right - right > 2 || right - seen_right > 2)); then
+                fail "the sky's green edge is at '$seen' in the left and right eyes, expected '$left $right' (±2)"
+            fi
+            ;;
+        *)
+            [ "$seen" = "$left $right" ] ||
+                fail "the sky's green edge is at '$seen' in the left and right eyes, expected '$left $right'"
+            ;;
+        esac
     fi
-    unset TESTVR_MONO_SKY
+    unset TESTVR_MONO_SKY TESTVR_EYE_VIEWPORT
 done
 
 # The lit quads drawn one pass per eye and forward (content/XRLitQuadsBundle) are the

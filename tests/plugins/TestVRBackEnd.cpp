@@ -4,8 +4,10 @@
 // its VR device then renders its cameras into the engine's eye textures (256 x 256 eyes, in
 // the layout of the player settings' stereo path), which the device mirrors side by side onto
 // the screen; the eyes' shape is the eye textures' own. With TESTVR_MONO_SKY
-// set, the device asks for a mono sky (its context's monoSkybox). It prints one line when
-// it starts rendering.
+// set, the device asks for a mono sky (its context's monoSkybox). TESTVR_EYE_VIEWPORT (a
+// scale in (0, 1]) has the device give each eye the lower left part of its texture of that
+// scale (its context's GetEyeViewportOverride): the cameras draw there, and the mirror shows
+// that part. It prints one line when it starts rendering.
 
 #include "Modules/VR/VRDeviceRecords.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
@@ -27,6 +29,16 @@ namespace
             std::printf("[TestVR] rendering started\n");
     }
 
+    float g_EyeViewportScale = 1.0f;
+    bool EyeViewport(int, float* rect, float*)
+    {
+        rect[0] = 0.0f;
+        rect[1] = 0.0f;
+        rect[2] = g_EyeViewportScale;
+        rect[3] = g_EyeViewportScale;
+        return true;
+    }
+
     bool Initialize(VRDeviceContext* context)
     {
         std::strncpy(context->model, "TestVR", kVRDeviceNameSize - 1);
@@ -38,6 +50,15 @@ namespace
         context->mirrorViewMode = 3; // both eyes side by side
         context->monoSkybox = std::getenv("TESTVR_MONO_SKY") != nullptr ? 1 : 0;
         context->OnEvent = &OnEvent;
+        if (const char* scale = std::getenv("TESTVR_EYE_VIEWPORT"))
+        {
+            const float value = std::strtof(scale, nullptr);
+            if (value > 0.0f && value <= 1.0f)
+            {
+                g_EyeViewportScale = value;
+                context->GetEyeViewportOverride = &EyeViewport;
+            }
+        }
         return true;
     }
 } // namespace
