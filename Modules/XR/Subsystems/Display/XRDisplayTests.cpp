@@ -263,15 +263,47 @@ TEST_F(XRDisplayTest, TexturesAreMadeAtTheFencePointAndDestroyedOnRequest)
 TEST_F(XRDisplayTest, AFullQueueRefusesTheRequestWithOneWarning)
 {
     XRTextureManager& textures = display->GetTextureManager();
-    int accepted = 0;
-    uint32_t id = 0;
-    while (textures.RequestCreateTexture(ColorTexture(4, 4), &id) == XRTextureRequestResult::kOk && accepted < 100)
-        ++accepted;
-    EXPECT_EQ(accepted, 17);
-    EXPECT_EQ(textures.RequestCreateTexture(ColorTexture(4, 4), &id), XRTextureRequestResult::kQueueFull);
-    // Nothing was lost: the accepted ones all exist after the pass.
-    XREngineCallbacks::Get().WaitForGpuFence();
-    EXPECT_EQ(textures.GetTextureCount(), size_t(accepted));
+    std::vector<uint32_t> made;
+    struct Case
+    {
+        const char* queue;
+        int capacity;
+    };
+    // 60 bytes a create message in 1024, 8 a destroy message in 128 (the ring fills to its
+    // last byte).
+    for (const Case& c : {Case{"create", 17}, Case{"destroy", 16}})
+    {
+        const bool create = std::string(c.queue) == "create";
+        size_t next = 0;
+        auto request = [&]
+        {
+            uint32_t id = 0;
+            if (!create)
+                return textures.RequestDestroyTexture(made[next++]);
+            const XRTextureRequestResult result = textures.RequestCreateTexture(ColorTexture(4, 4), &id);
+            if (result == XRTextureRequestResult::kOk)
+                made.push_back(id);
+            return result;
+        };
+        // A queue filling again after the fence step has drained it is reported again.
+        for (int round = 0; round < 2; ++round)
+        {
+            log.Clear();
+            const size_t before = textures.GetTextureCount();
+            int accepted = 0;
+            while (accepted < 100 && request() == XRTextureRequestResult::kOk)
+                ++accepted;
+            EXPECT_EQ(accepted, c.capacity) << c.queue << " round " << round;
+            EXPECT_EQ(request(), XRTextureRequestResult::kQueueFull) << c.queue;
+            EXPECT_EQ(log.Count(std::string("the ") + c.queue + " queue is full"), 1) << c.queue << " round " << round;
+            // Nothing accepted is lost: each is carried out at the fence point.
+            XREngineCallbacks::Get().WaitForGpuFence();
+            EXPECT_EQ(textures.GetTextureCount(), create ? before + size_t(accepted) : before - size_t(accepted))
+                << c.queue << " round " << round;
+            if (!create)
+                next = size_t(accepted) * size_t(round + 1);
+        }
+    }
 }
 
 TEST(XRDisplayLayoutTest, TheFrameLayoutReadsOnlyThePassesItHas)

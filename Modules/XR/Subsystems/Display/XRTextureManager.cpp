@@ -79,10 +79,11 @@ namespace
         return instanceID == 0 ? nullptr : dynamic_kolvi_object_cast<RenderTexture>(Object::IDToPointer(instanceID));
     }
 
-    void WarnFullQueue(const char* what)
+    // One warning for each run of refusals: the flag clears when the fence step drains the
+    // queue, so a queue that fills again in a later frame is reported again.
+    void WarnFullQueue(std::atomic<bool>& warned, const char* what)
     {
-        static std::atomic<bool> s_Warned{false};
-        if (!s_Warned.exchange(true))
+        if (!warned.exchange(true))
             WarningString(Format("XR texture manager: the %s queue is full; the request is refused until the "
                                  "next frame",
                                  what)
@@ -154,7 +155,7 @@ XRTextureRequestResult XRTextureManager::RequestCreateTexture(const XRTextureDes
     MultiWriterSingleReaderAtomicCircularBuffer::Reservation r = m_CreateQueue.Reserve(sizeof(CreateMessage));
     if (!r)
     {
-        WarnFullQueue("create");
+        WarnFullQueue(m_CreateQueueWarned, "create");
         return XRTextureRequestResult::kQueueFull;
     }
     CreateMessage message{};
@@ -172,7 +173,7 @@ XRTextureRequestResult XRTextureManager::RequestDestroyTexture(uint32_t id)
     MultiWriterSingleReaderAtomicCircularBuffer::Reservation r = m_DestroyQueue.Reserve(sizeof(id));
     if (!r)
     {
-        WarnFullQueue("destroy");
+        WarnFullQueue(m_DestroyQueueWarned, "destroy");
         return XRTextureRequestResult::kQueueFull;
     }
     m_DestroyQueue.Commit(r, &id, sizeof(id));
@@ -299,6 +300,7 @@ void XRTextureManager::ProcessRequests()
         SetupRenderTextureFromXRRequest(message.id, message.descriptor, m_Textures[message.id]);
         created.push_back(message.id);
     }
+    m_CreateQueueWarned = false;
     for (uint32_t id : created)
     {
         XRTextureEntry& entry = m_Textures[id];
@@ -341,6 +343,7 @@ void XRTextureManager::ProcessRequests()
             GameObjectUtility::DestroyObjectHighLevel(texture);
         m_Textures.erase(found);
     }
+    m_DestroyQueueWarned = false;
 }
 
 void XRTextureManager::ShutdownTextures()

@@ -16,6 +16,7 @@
 #include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Runtime/Threads/MultiWriterSingleReaderAtomicCircularBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -77,6 +78,9 @@ class XRTextureManager
     MultiWriterSingleReaderAtomicCircularBuffer m_DestroyQueue{128};
     std::map<uint32_t, XRTextureEntry> m_Textures;
     bool m_Registered = false;
+    // A full queue has been reported since the fence step last drained it.
+    std::atomic<bool> m_CreateQueueWarned{false};
+    std::atomic<bool> m_DestroyQueueWarned{false};
 };
 
 // The graphics device's eye-texture callbacks: the oldest native handle a wrapped texture
