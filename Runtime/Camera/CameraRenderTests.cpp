@@ -674,6 +674,47 @@ TEST_F(CameraRenderTest, ReadersFindTheSameAfterAnEmptyPassWithOrWithoutItsLoop)
     s_ReaderViews = nullptr;
 }
 
+// The camera's shader values hold the inverse of its projection. The inverse is kept for the
+// last projection, so each row changes the projection (or keeps it) after values were already
+// set: the values must be what a fresh full inverse gives, identity where there is none.
+TEST_F(CameraRenderTest, TheShaderValuesTakeTheInverseOfTheCurrentProjection)
+{
+    Matrix4x4f singular;
+    std::memset(singular.m_Data, 0, sizeof(singular.m_Data));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    } const cases[] = {
+        {"perspective", [&] { m_Camera->SetFieldOfView(60); }},
+        {"the same again", [] {}},
+        {"a wider view", [&] { m_Camera->SetFieldOfView(90); }},
+        {"orthographic", [&] { m_Camera->SetOrthographic(true); }},
+        {"back to the first",
+         [&]
+         {
+             m_Camera->SetOrthographic(false);
+             m_Camera->SetFieldOfView(60);
+         }},
+        {"a projection without an inverse", [&] { m_Camera->SetProjectionMatrix(singular); }},
+        {"its own projection again", [&] { m_Camera->ResetProjectionMatrix(); }},
+    };
+    for (const Case& c : cases)
+    {
+        c.change();
+        const CameraRenderingParams params = m_Camera->GetRenderingParams();
+        m_Camera->SetCameraShaderProps(params);
+        Matrix4x4f expected;
+        Matrix4x4f::Invert_Full(params.projection, expected);
+        const Matrix4x4f& set = m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraInvProjection);
+        EXPECT_EQ(0, std::memcmp(expected.m_Data, set.m_Data, sizeof(set.m_Data))) << c.what;
+        EXPECT_EQ(0, std::memcmp(params.projection.m_Data,
+                                 m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraProjection).m_Data,
+                                 sizeof(set.m_Data)))
+            << c.what;
+    }
+}
+
 // A render set-up notes whether its current target holds floating-point colour, and the
 // HDR keyword follows.
 TEST_F(CameraRenderTest, SetupRenderNotesAFloatingPointTargetAsHDR)

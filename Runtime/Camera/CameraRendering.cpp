@@ -47,6 +47,29 @@ namespace
         m.SetScale(Vector3f(1, y, 1));
         return m;
     }
+
+    // The full inverse of a projection, kept for the last projection asked: a camera keeps its
+    // projection from frame to frame, and the inverse costs more than the rest of its shader
+    // values. Bit for bit what Invert_Full gives into a fresh matrix (identity where it fails).
+    Matrix4x4f InverseOfProjection(const Matrix4x4f& projection)
+    {
+        struct Kept
+        {
+            Matrix4x4f projection;
+            Matrix4x4f inverse;
+            bool valid = false;
+        };
+        static thread_local Kept kept;
+        if (!kept.valid || std::memcmp(kept.projection.m_Data, projection.m_Data, sizeof(projection.m_Data)) != 0)
+        {
+            Matrix4x4f inverse;
+            Matrix4x4f::Invert_Full(projection, inverse);
+            kept.projection = projection;
+            kept.inverse = inverse;
+            kept.valid = true;
+        }
+        return kept.inverse;
+    }
 } // namespace
 
 // ---- render manager registration ----
@@ -609,8 +632,7 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
                                   projection.Get(3, 3) == 1;
     values.SetVectorParam(kShaderVecOrthoParams, Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0,
                                                           orthographicProjection ? 1.0f : 0.0f));
-    Matrix4x4f inverseProjection;
-    Matrix4x4f::Invert_Full(projection, inverseProjection);
+    const Matrix4x4f inverseProjection = InverseOfProjection(projection);
     values.SetMatrixParam(BuiltinShaderMatrixParam(16), projection);
     values.SetMatrixParam(BuiltinShaderMatrixParam(17), inverseProjection);
     if (passContext.keywords.IsEnabled(kKeywordStereoCubemapRenderOn))
