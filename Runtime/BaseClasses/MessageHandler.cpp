@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 
+#include "Runtime/BaseClasses/ScopedClassDispatch.h"
+
 #include "Runtime/Logging/LogAssert.h"
 
 #include <map>
@@ -136,6 +138,36 @@ void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDis
         return;
     MessageTables& tables = GetMessageTables();
     tables.dispatch[type] = MessageClassDispatch{dispatch, canHandle};
+    tables.resolved.clear();
+}
+
+ScopedClassDispatchFunctions::ScopedClassDispatchFunctions(const Kolvi::Type* type,
+                                                           ClassDispatchMessageCallback dispatch,
+                                                           ClassCanHandleMessageCallback canHandle)
+    : m_Type(type)
+{
+    if (type == nullptr)
+        return;
+    MessageTables& tables = GetMessageTables();
+    const auto it = tables.dispatch.find(type);
+    if (it != tables.dispatch.end())
+    {
+        m_HadEntry = true;
+        m_Dispatch = it->second.dispatch;
+        m_CanHandle = it->second.canHandle;
+    }
+    GetMessageHandler().SetClassDispatchFunctions(type, dispatch, canHandle);
+}
+
+ScopedClassDispatchFunctions::~ScopedClassDispatchFunctions()
+{
+    if (m_Type == nullptr)
+        return;
+    MessageTables& tables = GetMessageTables();
+    if (m_HadEntry)
+        tables.dispatch[m_Type] = MessageClassDispatch{m_Dispatch, m_CanHandle};
+    else
+        tables.dispatch.erase(m_Type);
     tables.resolved.clear();
 }
 

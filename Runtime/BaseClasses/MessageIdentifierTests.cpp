@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/ScopedClassDispatch.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -78,10 +81,13 @@ TEST(MessageHandlerTest, AClassTakesTheDispatchItsNearestBaseHasNow)
         // An emptied entry of the class still hides its base's.
         {"the class's own emptied", TypeOf<Transform>(), nullptr, ""},
     };
+    // Each row's entry lasts to the end of the test, then every class is left as it was: an
+    // emptied entry would otherwise hide the base's in a repeated run.
+    std::vector<std::unique_ptr<ScopedClassDispatchFunctions>> entries;
     for (const Case& c : cases)
     {
         if (c.type != nullptr)
-            handler.SetClassDispatchFunctions(c.type, c.dispatch, nullptr);
+            entries.push_back(std::make_unique<ScopedClassDispatchFunctions>(c.type, c.dispatch, nullptr));
         for (int send = 0; send < 2; ++send)
         {
             s_Delivered.clear();
@@ -91,6 +97,7 @@ TEST(MessageHandlerTest, AClassTakesTheDispatchItsNearestBaseHasNow)
             EXPECT_EQ(*c.delivered != 0, delivered) << c.what << ", message " << send;
         }
     }
-    handler.SetClassDispatchFunctions(TypeOf<Kolvi::Component>(), nullptr, nullptr);
+    while (!entries.empty())
+        entries.pop_back();
     GameObjectUtility::DestroyObjectHighLevel(object);
 }
