@@ -53,6 +53,7 @@
 #include <vector>
 
 class AABB;
+class BatchedJobs;
 class Transform;
 
 enum class ParticleSystemPlayState : int32_t
@@ -440,7 +441,10 @@ class ParticleSystem : public Kolvi::Component
     static void UpdateAll(float timeMultiplier);
     // Syncs every active system and takes its emitter transform, then schedules one update job per system with the
     // frame's scaled or unscaled delta (its "useUnscaledTime"); 0 for a system not playing.
-    static void ScheduleUpdates(float scaledDelta, float unscaledDelta);
+    // With `held`, the jobs go into that batch and none is kicked: they wait for its kick.
+    static void ScheduleUpdates(float scaledDelta, float unscaledDelta, BatchedJobs* held = nullptr);
+    // The fence of the update job scheduled for this system (null once it is synced).
+    const JobFence& GetUpdateFence() const { return m_UpdateFence; }
     // One update of dt on the calling thread.
     static void UpdateImmediate(ParticleSystem& system, int32_t flags, float dt);
     // The refresh pass of the geometry callback, just before the systems are drawn: a system

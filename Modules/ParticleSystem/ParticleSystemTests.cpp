@@ -31,6 +31,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ParticleCollisionRecords.h"
@@ -2115,7 +2116,9 @@ namespace particle_system_tests
     // update leaves, so none is older than the time that passed since its frame began. A
     // sub-emitter stopped until its parent's event steps nothing in that frame, and the
     // catch-up alone ages its particles. The parent's particle dies with 0.05 s of a 0.1 s
-    // frame left, or 5.8 s of a 6 s one.
+    // frame left, or 5.8 s of a 6 s one. So too when the parent is itself a sub-emitter
+    // (given its particle when its root's dies, 0.02 s into the frame) whose sibling names the same sub-emitter: the
+    // sub-emitter's update waits for both, and both parents take its record.
     TEST_F(ParticleSystemFixture, CaughtUpSubParticlesAreNoOlderThanTheirFrame)
     {
         struct Case
@@ -2123,13 +2126,15 @@ namespace particle_system_tests
             const char* name;
             float frame;
             bool subPlaying;
+            bool sharedWithSibling;
             float age; // of the sub-emitter's particle after the frame, in seconds
         };
         const Case cases[] = {
-            {"playing, a 0.1 s frame", 0.1f, true, 0.1f},
-            {"playing, a 6 s frame", 6.0f, true, 6.0f},
+            {"playing, a 0.1 s frame", 0.1f, true, false, 0.1f},
+            {"playing, a 6 s frame", 6.0f, true, false, 6.0f},
             // Two 0.02 s steps of the 0.05 s left.
-            {"stopped, a 0.1 s frame", 0.1f, false, 0.04f},
+            {"stopped, a 0.1 s frame", 0.1f, false, false, 0.04f},
+            {"playing, shared with the parent's sibling", 0.1f, true, true, 0.1f},
         };
         int n = 0;
         for (const Case& c : cases)
@@ -2154,9 +2159,30 @@ namespace particle_system_tests
             ParticleSystem* parent = MakeSystem(("OnceAgedParent" + tag).c_str(),
                                                 [&](ParticleSystem& s)
                                                 {
-                                                    still(s, 0.045f);
+                                                    // Given its particle with 0.08 s of the
+                                                    // frame left, it must outlive that.
+                                                    still(s, c.sharedWithSibling ? 0.09f : 0.045f);
                                                     AddSubEmitter(s, *sub, SubEmitterType::Death);
                                                 });
+            // Made after the parent, so the tree places the sub-emitter's update after the
+            // sibling's: the parent is the other one.
+            ParticleSystem* sibling = nullptr;
+            if (c.sharedWithSibling)
+                sibling = MakeSystem(("OnceAgedSibling" + tag).c_str(),
+                                     [&](ParticleSystem& s)
+                                     {
+                                         NoBursts(s);
+                                         Rate(s, 0);
+                                         AddSubEmitter(s, *sub, SubEmitterType::Death);
+                                     });
+            if (c.sharedWithSibling)
+                MakeSystem(("OnceAgedRoot" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               still(s, 0.02f);
+                               AddSubEmitter(s, *sibling, SubEmitterType::Death);
+                               AddSubEmitter(s, *parent, SubEmitterType::Death);
+                           });
             if (!c.subPlaying)
                 sub->Stop();
             sub->Clear();
@@ -2247,6 +2273,117 @@ namespace particle_system_tests
             EXPECT_EQ(1u, p.array_size());
             if (p.array_size() == 1)
                 EXPECT_NEAR(-1.0f, p.velocityZ[0], 1e-3f) << "turned back by the shared system's wall";
+            EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+        }
+    }
+
+    // Whether the job of `job` runs only after the one of `on`: a path of waiting groups
+    // leads from one to the other. Read while every job is still held, so none has run.
+    bool JobWaitsFor(const JobFence& job, const JobFence& on)
+    {
+        if (job.IsNull() || on.IsNull())
+            return false;
+        std::vector<const JobGroup*> todo{on.group};
+        std::vector<const JobGroup*> seen;
+        while (!todo.empty())
+        {
+            const JobGroup* group = todo.back();
+            todo.pop_back();
+            for (const JobGroup* next : group->dependents)
+            {
+                if (next == job.group)
+                    return true;
+                if (std::find(seen.begin(), seen.end(), next) == seen.end())
+                {
+                    seen.push_back(next);
+                    todo.push_back(next);
+                }
+            }
+        }
+        return false;
+    }
+
+    // A system's update job waits for every parent of its tree that emits into it, and the
+    // parents emitting into one system wait for each other, since each writes its buffer and
+    // its record; with one parent, a job waits for that parent and nothing else of the tree.
+    // Each such parent also gives its emissions the system's record of the frame.
+    TEST_F(ParticleSystemFixture, ASubEmittersJobWaitsForEveryParentEmittingIntoIt)
+    {
+        // Systems by letter: R is the root; the rest are sub-emitters.
+        struct Link
+        {
+            char parent;
+            char sub;
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Link> links;
+            // "XY": X's job waits for Y's.
+            std::vector<std::string> waits;
+            std::vector<std::string> doesNotWait;
+            // "XY": one of the two waits for the other.
+            std::vector<std::string> takeTurns;
+        };
+        const Case cases[] = {
+            {"one parent", {{'R', 'S'}}, {"SR"}, {}, {}},
+            {"a chain", {{'R', 'A'}, {'A', 'S'}}, {"AR", "SA", "SR"}, {}, {}},
+            {"a sibling emitting elsewhere",
+             {{'R', 'A'}, {'A', 'S'}, {'R', 'B'}},
+             {"AR", "BR", "SA"},
+             {"SB", "AB", "BA"},
+             {}},
+            {"sibling parents", {{'R', 'A'}, {'R', 'B'}, {'A', 'S'}, {'B', 'S'}}, {"SA", "SB"}, {}, {"AB"}},
+            {"parents across branches",
+             {{'R', 'A'}, {'A', 'B'}, {'B', 'S'}, {'R', 'C'}, {'C', 'S'}},
+             {"SB", "SC", "BA"},
+             {},
+             {"BC"}},
+            {"the root and its child", {{'R', 'S'}, {'R', 'A'}, {'A', 'S'}}, {"SR", "SA", "AR"}, {}, {}},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            std::string letters;
+            for (const Link& link : c.links)
+                for (const char l : {link.parent, link.sub})
+                    if (letters.find(l) == std::string::npos)
+                        letters += l;
+            // Sub-emitters first, so each is made before a parent names it.
+            std::sort(letters.begin(), letters.end(), [](char a, char b) { return (a == 'R') < (b == 'R'); });
+            std::vector<std::pair<char, ParticleSystem*>> systems;
+            const auto find = [&](char l)
+            {
+                for (const auto& [letter, system] : systems)
+                    if (letter == l)
+                        return system;
+                return static_cast<ParticleSystem*>(nullptr);
+            };
+            for (const char l : letters)
+                systems.emplace_back(l, MakeSystem((std::string("Tree") + l + tag).c_str(),
+                                                   [](ParticleSystem& s)
+                                                   {
+                                                       NoBursts(s);
+                                                       Rate(s, 0);
+                                                   }));
+            for (const Link& link : c.links)
+                AddSubEmitter(*find(link.parent), *find(link.sub), SubEmitterType::Birth);
+            {
+                // Held in a batch never kicked: no job runs while the dependencies are read.
+                BatchedJobs held;
+                ParticleSystem::ScheduleUpdates(kFrame, kFrame, &held);
+                const auto fence = [&](char l) { return find(l)->GetUpdateFence(); };
+                for (const std::string& w : c.waits)
+                    EXPECT_TRUE(JobWaitsFor(fence(w[0]), fence(w[1]))) << w;
+                for (const std::string& w : c.doesNotWait)
+                    EXPECT_FALSE(JobWaitsFor(fence(w[0]), fence(w[1]))) << w;
+                for (const std::string& w : c.takeTurns)
+                    EXPECT_TRUE(JobWaitsFor(fence(w[0]), fence(w[1])) || JobWaitsFor(fence(w[1]), fence(w[0]))) << w;
+                held.KickJobs();
+            }
+            ParticleSystem::EndUpdateAll();
             EXPECT_TRUE(TransformTest::LoggedErrors().empty());
         }
     }

@@ -32,13 +32,16 @@ namespace
 
     // Update jobs, kicked by their measured work: the first at once, so the workers are awake
     // by the time the next ones come; then whenever the queued ones add up to kUpdateKickCost.
+    // Given a held batch, every job goes there and nothing is kicked.
     class CostBatch
     {
       public:
-        CostBatch() : m_Batch(0, -1) {}
-        BatchedJobs& Jobs() { return m_Batch; }
+        explicit CostBatch(BatchedJobs* held) : m_Batch(0, -1), m_Held(held) {}
+        BatchedJobs& Jobs() { return m_Held != nullptr ? *m_Held : m_Batch; }
         void Added(uint64_t cost)
         {
+            if (m_Held != nullptr)
+                return;
             m_Queued += cost;
             if (m_Kicks == 0 || m_Queued >= kUpdateKickCost)
             {
@@ -47,10 +50,15 @@ namespace
                 ++m_Kicks;
             }
         }
-        void KickJobs() { m_Batch.KickJobs(); }
+        void KickJobs()
+        {
+            if (m_Held == nullptr)
+                m_Batch.KickJobs();
+        }
 
       private:
         BatchedJobs m_Batch;
+        BatchedJobs* m_Held;
         uint64_t m_Queued = 0;
         int m_Kicks = 0;
     };
@@ -290,22 +298,6 @@ struct ParticleSystemPipeline
         }
     }
 
-    // Whether the job of entry e waits, through its parents' jobs, for system's.
-    static bool WaitsFor(const std::vector<Entry>& tree, const Entry& e, const ParticleSystem& system)
-    {
-        for (const ParticleSystem* p = e.parent; p != nullptr;)
-        {
-            if (p == &system)
-                return true;
-            const auto it = std::find_if(tree.begin(), tree.end(),
-                                         [&](const Entry& x) { return x.system == p && x.data != nullptr; });
-            if (it == tree.end())
-                return false;
-            p = it->parent;
-        }
-        return false;
-    }
-
     // Appends the sub-emitters of entry `at` and theirs, each after the deepest of its
     // parents. A sub-emitter that is the system itself or one it descends from closes a
     // cycle: it is an error, and the entry goes.
@@ -336,11 +328,9 @@ struct ParticleSystemPipeline
             {
                 if (existing->depth >= depth + 1)
                 {
-                    // Updated after a deeper parent: when that one descends from this parent,
-                    // this parent's emissions step with its record too (it outlives this
-                    // parent's job).
-                    if (WaitsFor(tree, *existing, parent))
-                        data.subEmitters[record].updateData = existing->data;
+                    // Updated after a deeper parent, and after this one too (its job waits
+                    // for every parent): this parent's emissions step with its record.
+                    data.subEmitters[record].updateData = existing->data;
                     continue;
                 }
                 dropped = existing->data;
@@ -366,7 +356,7 @@ struct ParticleSystemPipeline
         path.pop_back();
     }
 
-    static void ScheduleEntry(CostBatch& batch, Entry& entry, double now)
+    static void ScheduleEntry(CostBatch& batch, Entry& entry, double now, const JobFence& depends)
     {
         ParticleSystem& system = *entry.system;
         if (entry.parent != nullptr)
@@ -391,7 +381,6 @@ struct ParticleSystemPipeline
         }
         system.m_UpdatePending = true;
         system.m_PendingDelta = entry.data->deltaTime;
-        const JobFence depends = entry.parent != nullptr ? entry.parent->m_UpdateFence : JobFence();
         // Read before the job may run and write it.
         const uint64_t cost = UpdateCost(system);
         batch.Jobs().ScheduleJob(system.m_UpdateFence, &UpdateJob, entry.data, depends);
@@ -408,7 +397,7 @@ struct ParticleSystemPipeline
         // Most systems have no sub-emitters: their tree is the system alone.
         if (rootData->subEmitters.empty())
         {
-            ScheduleEntry(batch, rootEntry, 0.0);
+            ScheduleEntry(batch, rootEntry, 0.0, JobFence());
             return;
         }
         std::vector<Entry> tree;
@@ -417,9 +406,65 @@ struct ParticleSystemPipeline
         AddSubEmitters(tree, 0, path, transforms, scaled, unscaled);
         TimeManager* time = GetTimeManagerPtr();
         const double now = time != nullptr ? time->GetCurTime() : 0.0;
-        for (Entry& entry : tree)
-            if (entry.data != nullptr)
-                ScheduleEntry(batch, entry, now);
+        ScheduleInOrder(batch, tree, now);
+    }
+
+    // Schedules the tree's updates. Each system's job waits for the jobs of every parent that
+    // emits into it, and parents emitting into one system wait for each other: they write its
+    // buffer and its record. A system is scheduled once all its parents are, in tree order
+    // otherwise (a sub-emitter's depth exceeds each of its parents', so every round
+    // schedules one at least).
+    static void ScheduleInOrder(CostBatch& batch, std::vector<Entry>& tree, double now)
+    {
+        // For each entry, the entries it emits into and those emitting into it.
+        std::vector<std::vector<size_t>> subs(tree.size());
+        std::vector<std::vector<size_t>> writers(tree.size());
+        for (size_t j = 0; j < tree.size(); ++j)
+        {
+            if (tree[j].data == nullptr)
+                continue;
+            for (const SubEmitterRecord& record : tree[j].data->subEmitters)
+            {
+                const auto it =
+                    std::find_if(tree.begin(), tree.end(),
+                                 [&](const Entry& e) { return e.system == record.system && e.data != nullptr; });
+                const size_t k = size_t(it - tree.begin());
+                if (it == tree.end() || k == j || std::find(subs[j].begin(), subs[j].end(), k) != subs[j].end())
+                    continue;
+                subs[j].push_back(k);
+                writers[k].push_back(j);
+            }
+        }
+        std::vector<char> scheduled(tree.size(), 0);
+        // The job that last emitted into each entry.
+        std::vector<JobFence> lastWriter(tree.size());
+        std::vector<JobFence> waits;
+        const auto wait = [&](const JobFence& fence)
+        {
+            if (std::find(waits.begin(), waits.end(), fence) == waits.end())
+                waits.push_back(fence);
+        };
+        for (bool progress = true; progress;)
+        {
+            progress = false;
+            for (size_t i = 0; i < tree.size(); ++i)
+            {
+                Entry& entry = tree[i];
+                if (entry.data == nullptr || scheduled[i] ||
+                    !std::all_of(writers[i].begin(), writers[i].end(), [&](size_t j) { return scheduled[j] != 0; }))
+                    continue;
+                waits.clear();
+                for (const size_t j : writers[i])
+                    wait(tree[j].system->m_UpdateFence);
+                for (const size_t k : subs[i])
+                    wait(lastWriter[k]);
+                ScheduleEntry(batch, entry, now, batch.Jobs().CombineDependencies(waits.data(), int(waits.size())));
+                for (const size_t k : subs[i])
+                    lastWriter[k] = entry.system->m_UpdateFence;
+                scheduled[i] = 1;
+                progress = true;
+            }
+        }
     }
 };
 
@@ -436,7 +481,7 @@ void ParticleSystem::UpdateAll(float timeMultiplier)
     ScheduleUpdates(scaled * timeMultiplier, unscaled * timeMultiplier);
 }
 
-void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
+void ParticleSystem::ScheduleUpdates(float scaled, float unscaled, BatchedJobs* held)
 {
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     if (manager == nullptr)
@@ -465,7 +510,7 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled)
             ParticleSystemPipeline::FlagSubEmitters(*system, flaggers);
     // No geometry job of the last passes still runs when the updates start.
     manager->SyncGeometryJobs();
-    CostBatch batch;
+    CostBatch batch(held);
     for (ParticleSystem* system : systems)
         if (!system->m_State->isSubEmitter)
             ParticleSystemPipeline::ScheduleTree(batch, transforms, *system, scaled, unscaled);
