@@ -1411,6 +1411,15 @@ void VRDevice::SetRenderScale(float scale)
 {
     if (std::fabs(scale - m_RenderScale) <= kScaleEpsilon)
         return;
+    // Eye textures too large for the device would fail at the next frame's rebuild and stop
+    // stereo rendering: keep the scale that fits.
+    if (m_HasEyeTextures && m_EyeTextures && !m_EyeTextures->CanAllocate(scale))
+    {
+        WarningStringFormat("The Requested Render Scale: %f, is too large. Not enough memory to allocate Eye "
+                            "Textures. VRSettings.renderScale reverted to %f.",
+                            scale, m_RenderScale);
+        return;
+    }
     m_RenderScale = scale;
     if (m_Active)
     {

@@ -12,9 +12,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -198,4 +201,42 @@ TEST_F(VRDeviceEyeTargetsGLESTest, OnlyAQualityAntiAliasingTheEyesNoLongerHaveRe
     m_VR->OnCameraRendered(nullptr);
     EXPECT_FALSE(m_VR->GetRebuildEyeTextures());
     caps.hasMultisampledRenderToTexture = savedMultisampled;
+}
+
+namespace
+{
+    std::vector<std::string>& RenderScaleLog()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    void KeepRenderScaleLog(const LogEntry& entry, LogType, bool)
+    {
+        RenderScaleLog().push_back(entry.message);
+    }
+} // namespace
+
+TEST_F(VRDeviceEyeTargetsGLESTest, ARenderScaleTheEyeTexturesCannotTakeIsRefusedWithAWarning)
+{
+    ScopedLogCallback capture(&KeepRenderScaleLog);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int savedMaximum = caps.maxTextureSize;
+    caps.maxTextureSize = 32;
+    struct Case
+    {
+        float requested, stored;
+        bool warned;
+    };
+    // 8-pixel eyes: a scale of 4 fits 32 pixels, 5 does not and keeps the scale before it.
+    for (const Case& c : {Case{4.0f, 4.0f, false}, Case{5.0f, 4.0f, true}})
+    {
+        RenderScaleLog().clear();
+        m_VR->SetRenderScale(c.requested);
+        EXPECT_FLOAT_EQ(c.stored, m_VR->GetRenderScale()) << c.requested;
+        const std::string warning = "The Requested Render Scale: 5.000000, is too large. Not enough memory to allocate "
+                                    "Eye Textures. VRSettings.renderScale reverted to 4.000000.";
+        EXPECT_EQ(c.warned ? 1 : 0, std::count(RenderScaleLog().begin(), RenderScaleLog().end(), warning))
+            << c.requested;
+    }
+    caps.maxTextureSize = savedMaximum;
 }
