@@ -24,6 +24,36 @@ namespace KolviEngine::InputSystem
 
     namespace
     {
+        // Equal listeners: the same plain function, or the same target and operation.
+        template <class Result, class... Args>
+        bool SameListener(const std::function<Result(Args...)>& held, const std::function<Result(Args...)>& added)
+        {
+            using Function = Result (*)(Args...);
+            using Bound = BoundListener<Result(Args...)>;
+            if (const Function* function = added.template target<Function>())
+            {
+                const Function* other = held.template target<Function>();
+                return other != nullptr && *other == *function;
+            }
+            if (const Bound* bound = added.template target<Bound>())
+            {
+                const Bound* other = held.template target<Bound>();
+                return other != nullptr && *other == *bound;
+            }
+            return false;
+        }
+
+        // Appends the listener unless an equal one is held; either way the entry's id.
+        template <class Listener>
+        int32_t AddListenerOnce(std::vector<std::pair<int32_t, Listener>>& list, int32_t& nextId, Listener listener)
+        {
+            for (const auto& entry : list)
+                if (SameListener(entry.second, listener))
+                    return entry.first;
+            list.emplace_back(nextId, std::move(listener));
+            return nextId++;
+        }
+
         // Every manager alive, oldest first: managers may go in any order, and the one made
         // before a manager that goes may be gone already. This and the hooks are never
         // destroyed: the package's manager goes at exit, after statics made later than it.
@@ -212,8 +242,7 @@ namespace KolviEngine::InputSystem
 
     int32_t InputManager::AddSettingsChangeListener(SettingsListener listener)
     {
-        m_SettingsChangedListeners.emplace_back(m_NextListenerId, std::move(listener));
-        return m_NextListenerId++;
+        return AddListenerOnce(m_SettingsChangedListeners, m_NextListenerId, std::move(listener));
     }
 
     void InputManager::RemoveSettingsChangeListener(int32_t id)
@@ -925,12 +954,12 @@ namespace KolviEngine::InputSystem
 
     int32_t InputManager::AddBeforeUpdateListener(UpdateListener listener)
     {
-        return AddListener(m_BeforeUpdateListeners, m_NextListenerId, std::move(listener));
+        return AddListenerOnce(m_BeforeUpdateListeners, m_NextListenerId, std::move(listener));
     }
 
     int32_t InputManager::AddAfterUpdateListener(UpdateListener listener)
     {
-        return AddListener(m_AfterUpdateListeners, m_NextListenerId, std::move(listener));
+        return AddListenerOnce(m_AfterUpdateListeners, m_NextListenerId, std::move(listener));
     }
 
     void InputManager::RemoveUpdateListener(int32_t id)
@@ -946,7 +975,7 @@ namespace KolviEngine::InputSystem
 
     int32_t InputManager::AddEventListener(EventListener listener)
     {
-        return AddListener(m_EventListeners, m_NextListenerId, std::move(listener));
+        return AddListenerOnce(m_EventListeners, m_NextListenerId, std::move(listener));
     }
 
     void InputManager::RemoveEventListener(int32_t id)

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -102,6 +103,39 @@ namespace KolviEngine::InputSystem
 
     class IInputInteraction;
     class InputBindingComposite;
+
+    // A listener naming its target object and its member operation. Two are equal when both
+    // are the same, so the lists that keep a listener once (event, before- and after-update,
+    // settings) find it already held, as they find the same plain function. Closures have no
+    // equality: each one added is a new entry.
+    template <class Signature> class BoundListener;
+    template <class Result, class... Args> class BoundListener<Result(Args...)>
+    {
+      public:
+        template <auto Operation, class Target> static BoundListener Of(Target& target)
+        {
+            return BoundListener(&target, &s_OperationKey<Operation>,
+                                 [](void* held, Args... args) -> Result
+                                 { return (static_cast<Target*>(held)->*Operation)(std::forward<Args>(args)...); });
+        }
+        Result operator()(Args... args) const { return m_Call(m_Target, std::forward<Args>(args)...); }
+        bool operator==(const BoundListener& other) const
+        {
+            return m_Target == other.m_Target && m_Operation == other.m_Operation;
+        }
+
+      private:
+        using Call = Result (*)(void*, Args...);
+        BoundListener(void* target, const void* operation, Call call)
+            : m_Target(target), m_Operation(operation), m_Call(call)
+        {
+        }
+        // One object per operation: its address tells operations apart.
+        template <auto Operation> static inline char s_OperationKey = 0;
+        void* m_Target;
+        const void* m_Operation;
+        Call m_Call;
+    };
 
     class InputManager
     {
@@ -345,7 +379,10 @@ namespace KolviEngine::InputSystem
         size_t stateChangeMonitorTimeoutCount() const;
 
         // Listener lists; the id a listener is added under removes it. Listeners run in the
-        // order they were added; one that throws is logged and the rest still run.
+        // order they were added; one that throws is logged and the rest still run. The update,
+        // event and settings lists keep a listener once: adding one equal to a held listener
+        // (see BoundListener) adds nothing and gives the held one's id. The others take
+        // duplicates.
         using UpdateListener = std::function<void()>;
         int32_t AddBeforeUpdateListener(UpdateListener listener);
         int32_t AddAfterUpdateListener(UpdateListener listener);

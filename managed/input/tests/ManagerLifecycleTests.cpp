@@ -491,6 +491,169 @@ namespace input_manager_lifecycle_tests
         InputLog::SetSink(previous);
     }
 
+    // The event, update and settings lists keep an equal listener once (same plain function,
+    // same target and operation) and give its id again; the device lists take duplicates.
+    // Closures are never equal, and the same operation on another target is another listener.
+    TEST_F(ManagerLifecycle, EqualListenersAreKeptOnceOnlyByTheListsThatSaySo)
+    {
+        static int32_t plainHeard = 0;
+        struct Hearer
+        {
+            int32_t heard = 0;
+            void OnEvent(LowLevel::InputEventPtr, InputDevice*) { ++heard; }
+            void OnUpdate() { ++heard; }
+            void OnDeviceChange(InputDevice&, InputDeviceChange) { ++heard; }
+            void OnStateChange(InputDevice&, LowLevel::InputEventPtr) { ++heard; }
+        };
+        enum class Form
+        {
+            Plain,
+            Bound,
+            OtherTarget,
+            Closure,
+        };
+        struct Row
+        {
+            const char* list;
+            // Adds a listener of the form (closures count into the first hearer) and gives its id.
+            std::function<int32_t(InputManager&, Form, Hearer&, Hearer&)> add;
+            std::function<void(InputManager&, int32_t id)> remove;
+            // Makes the list's listeners hear once: one state event, one update, one settings
+            // application, one added device.
+            std::function<void(InputManager&, Gamepad&)> provoke;
+            bool keptOnce;
+        };
+        const auto update = [](InputManager& m, Gamepad& pad)
+        {
+            InputEventBuffer events;
+            AppendState(events, pad, GamepadState({GamepadButton::South}), 0.0);
+            m.Update(InputUpdateType::Dynamic, events);
+        };
+        const auto addDevice = [](InputManager& m, Gamepad&) { m.AddDevice("Gamepad"); };
+        const auto updateListener = [](auto addCall)
+        {
+            return [addCall](InputManager& m, Form form, Hearer& a, Hearer& b) -> int32_t
+            {
+                switch (form)
+                {
+                case Form::Plain:
+                    return (m.*addCall)(static_cast<void (*)()>([] { ++plainHeard; }));
+                case Form::Bound:
+                    return (m.*addCall)(BoundListener<void()>::Of<&Hearer::OnUpdate>(a));
+                case Form::OtherTarget:
+                    return (m.*addCall)(BoundListener<void()>::Of<&Hearer::OnUpdate>(b));
+                case Form::Closure:
+                    return (m.*addCall)([&a] { a.OnUpdate(); });
+                }
+                return 0;
+            };
+        };
+        const Row rows[] = {
+            {"event",
+             [](InputManager& m, Form form, Hearer& a, Hearer& b) -> int32_t
+             {
+                 using Bound = BoundListener<void(LowLevel::InputEventPtr, InputDevice*)>;
+                 switch (form)
+                 {
+                 case Form::Plain:
+                     return m.AddEventListener(static_cast<void (*)(LowLevel::InputEventPtr, InputDevice*)>(
+                         [](LowLevel::InputEventPtr, InputDevice*) { ++plainHeard; }));
+                 case Form::Bound:
+                     return m.AddEventListener(Bound::Of<&Hearer::OnEvent>(a));
+                 case Form::OtherTarget:
+                     return m.AddEventListener(Bound::Of<&Hearer::OnEvent>(b));
+                 case Form::Closure:
+                     return m.AddEventListener([&a](LowLevel::InputEventPtr e, InputDevice* d) { a.OnEvent(e, d); });
+                 }
+                 return 0;
+             },
+             [](InputManager& m, int32_t id) { m.RemoveEventListener(id); }, update, true},
+            {"before update", updateListener(&InputManager::AddBeforeUpdateListener),
+             [](InputManager& m, int32_t id) { m.RemoveUpdateListener(id); }, update, true},
+            {"after update", updateListener(&InputManager::AddAfterUpdateListener),
+             [](InputManager& m, int32_t id) { m.RemoveUpdateListener(id); }, update, true},
+            {"settings", updateListener(&InputManager::AddSettingsChangeListener),
+             [](InputManager& m, int32_t id) { m.RemoveSettingsChangeListener(id); },
+             [](InputManager& m, Gamepad&) { m.ApplySettings(); }, true},
+            {"device change",
+             [](InputManager& m, Form form, Hearer& a, Hearer& b) -> int32_t
+             {
+                 using Bound = BoundListener<void(InputDevice&, InputDeviceChange)>;
+                 switch (form)
+                 {
+                 case Form::Plain:
+                     return m.AddDeviceChangeListener(static_cast<void (*)(InputDevice&, InputDeviceChange)>(
+                         [](InputDevice&, InputDeviceChange) { ++plainHeard; }));
+                 case Form::Bound:
+                     return m.AddDeviceChangeListener(Bound::Of<&Hearer::OnDeviceChange>(a));
+                 case Form::OtherTarget:
+                     return m.AddDeviceChangeListener(Bound::Of<&Hearer::OnDeviceChange>(b));
+                 case Form::Closure:
+                     return m.AddDeviceChangeListener([&a](InputDevice& d, InputDeviceChange c)
+                                                      { a.OnDeviceChange(d, c); });
+                 }
+                 return 0;
+             },
+             [](InputManager& m, int32_t id) { m.RemoveDeviceChangeListener(id); }, addDevice, false},
+            {"device state change",
+             [](InputManager& m, Form form, Hearer& a, Hearer& b) -> int32_t
+             {
+                 using Bound = BoundListener<void(InputDevice&, LowLevel::InputEventPtr)>;
+                 switch (form)
+                 {
+                 case Form::Plain:
+                     return m.AddDeviceStateChangeListener(static_cast<void (*)(InputDevice&, LowLevel::InputEventPtr)>(
+                         [](InputDevice&, LowLevel::InputEventPtr) { ++plainHeard; }));
+                 case Form::Bound:
+                     return m.AddDeviceStateChangeListener(Bound::Of<&Hearer::OnStateChange>(a));
+                 case Form::OtherTarget:
+                     return m.AddDeviceStateChangeListener(Bound::Of<&Hearer::OnStateChange>(b));
+                 case Form::Closure:
+                     return m.AddDeviceStateChangeListener([&a](InputDevice& d, LowLevel::InputEventPtr e)
+                                                           { a.OnStateChange(d, e); });
+                 }
+                 return 0;
+             },
+             [](InputManager& m, int32_t id) { m.RemoveDeviceStateChangeListener(id); }, update, false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.list);
+            InputManager local;
+            auto& pad = dynamic_cast<Gamepad&>(local.AddDevice("Gamepad"));
+            Hearer a;
+            Hearer b;
+            Hearer closures;
+            plainHeard = 0;
+            const int32_t plain = row.add(local, Form::Plain, a, b);
+            const int32_t plainAgain = row.add(local, Form::Plain, a, b);
+            const int32_t bound = row.add(local, Form::Bound, a, b);
+            const int32_t boundAgain = row.add(local, Form::Bound, a, b);
+            row.add(local, Form::OtherTarget, a, b);
+            row.add(local, Form::Closure, closures, b);
+            row.add(local, Form::Closure, closures, b);
+            EXPECT_EQ(plain == plainAgain, row.keptOnce);
+            EXPECT_EQ(bound == boundAgain, row.keptOnce);
+            EXPECT_NE(plain, bound);
+
+            const int32_t copies = row.keptOnce ? 1 : 2;
+            row.provoke(local, pad);
+            EXPECT_EQ(plainHeard, copies);
+            EXPECT_EQ(a.heard, copies);
+            EXPECT_EQ(b.heard, 1) << "the same operation on another target";
+            EXPECT_EQ(closures.heard, 2) << "closures are never equal";
+
+            // Removing by the first id takes one entry: the kept one, or the first of two.
+            row.remove(local, plain);
+            row.remove(local, bound);
+            plainHeard = a.heard = b.heard = 0;
+            row.provoke(local, pad);
+            EXPECT_EQ(plainHeard, copies - 1);
+            EXPECT_EQ(a.heard, copies - 1);
+            EXPECT_EQ(b.heard, 1);
+        }
+    }
+
     TEST_F(ManagerLifecycle, StateChangeListenersHearEveryWriteAndOneThatThrowsStopsNothing)
     {
         static std::vector<std::string> errors;
