@@ -35,6 +35,10 @@ namespace math_bindings_tests
     using ScriptRandom = KolviEngine::Random;
     // The managed class; ::RectOffset is the engine's record it points to.
     using ScriptRectOffset = KolviEngine::RectOffset;
+    // The managed curve and key; ::AnimationCurve and ::Keyframe, the engine's own, are seen
+    // too where a unity batch includes the curve header first.
+    using KolviEngine::AnimationCurve;
+    using KolviEngine::Keyframe;
 
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
