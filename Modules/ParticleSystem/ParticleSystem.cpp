@@ -1906,6 +1906,11 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
     }
+    // As at every birth, the inherit-velocity module adds the emitter's velocity, here the
+    // event's; a system simulating in local space inherits none.
+    if (m_Modules->inheritVelocity.GetEnabled() &&
+        ro.moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local))
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, first + n, v);
     // From here on the new particles follow the old ones, the buffer's last: a kill in the
     // catch-up fills its slot from among them.
     CompactNewParticles(p, first, oldCount, n);

@@ -2196,6 +2196,77 @@ namespace particle_system_tests
         }
     }
 
+    // A sub-emitter's particles inherit the velocity of the event that gave them (the dying
+    // parent particle's, 2 along z) as the inherit-velocity module adds an emitter's at any
+    // birth: at birth with a constant multiplier (0.5), in a simulation space that is not
+    // local. They start at rest otherwise (a start speed of 0).
+    TEST_F(ParticleSystemFixture, SubEmittedParticlesInheritTheEventsVelocityAtBirth)
+    {
+        struct Case
+        {
+            const char* name;
+            bool enabled;
+            InheritVelocityMode mode;
+            MinMaxCurveMode curve;
+            ParticleSystemSimulationSpace space;
+            float velocityZ;
+        };
+        const Case cases[] = {
+            {"at birth, a constant", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Constant,
+             ParticleSystemSimulationSpace::World, 1.0f},
+            {"at birth, two constants", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::TwoConstants,
+             ParticleSystemSimulationSpace::World, 1.0f},
+            {"at birth, in local space", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Constant,
+             ParticleSystemSimulationSpace::Local, 0.0f},
+            {"the current velocity", true, InheritVelocityMode::CurrentVelocity, MinMaxCurveMode::Constant,
+             ParticleSystemSimulationSpace::World, 0.0f},
+            {"the module off", false, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Constant,
+             ParticleSystemSimulationSpace::World, 0.0f},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            const auto plain = [](ParticleSystem& s, float speed, float lifetime)
+            {
+                NoBursts(s);
+                Rate(s, 0);
+                Burst(s, 0.0f, 1);
+                s.GetReadOnlyState().looping = false;
+                InitialModule& initial = s.GetModules().initial;
+                initial.startSpeed.Reset(MinMaxCurveMode::Constant, speed);
+                initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                s.GetModules().shape.SetEnabled(false);
+            };
+            ParticleSystem* sub = MakeSystem(("Inheritor" + tag).c_str(),
+                                             [&](ParticleSystem& s)
+                                             {
+                                                 plain(s, 0.0f, 100.0f);
+                                                 s.GetReadOnlyState().moveWithTransform = int32_t(c.space);
+                                                 InheritVelocityModule& inherit = s.GetModules().inheritVelocity;
+                                                 inherit.SetEnabled(c.enabled);
+                                                 inherit.mode = c.mode;
+                                                 inherit.curve.Reset(c.curve, 0.5f);
+                                             });
+            ParticleSystem* parent = MakeSystem(("Mover" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    plain(s, 2.0f, 0.045f);
+                                                    AddSubEmitter(s, *sub, SubEmitterType::Death);
+                                                });
+            sub->Clear();
+            Frame(0.1f);
+            ASSERT_EQ(0u, parent->GetParticleCount());
+            const ParticleSystemParticles& p = sub->GetParticles();
+            ASSERT_EQ(1u, p.array_size());
+            EXPECT_NEAR(c.velocityZ, p.velocityZ[0], 1e-4f);
+            EXPECT_NEAR(0.0f, p.velocityX[0], 1e-4f);
+            EXPECT_NEAR(0.0f, p.velocityY[0], 1e-4f);
+        }
+    }
+
     // A sub-emitter that two parents of one tree name is updated once, after the deeper one,
     // and the emissions of the shallower one step with that update's record too: here its
     // planes, which the new particles meet in their catch-up. A third parent naming it from
