@@ -1,6 +1,10 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -304,6 +308,64 @@ TEST_F(XRDisplayTest, AFullQueueRefusesTheRequestWithOneWarning)
                 next = size_t(accepted) * size_t(round + 1);
         }
     }
+}
+
+// A request asking for anti-aliasing takes the quality level's samples where the device
+// renders multisampled into that kind of texture, and never on the deferred paths, which draw
+// into buffers of their own.
+TEST_F(XRDisplayTest, AnAntiAliasedRequestTakesTheQualityLevelsSamplesOutsideTheDeferredPaths)
+{
+    XRTextureManager& textures = display->GetTextureManager();
+    Object* previousQuality = GetManagerFromContext(kQualitySettings);
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    for (QualitySetting& level : quality->GetLevels())
+        level.antiAliasing = 4;
+    SetManagerInContext(kQualitySettings, quality);
+    Object* previousGraphics = GetManagerFromContext(kGraphicsSettings);
+    RegisterGraphicsSettingsClass();
+    GraphicsSettings* graphics = Object::Produce<GraphicsSettings>();
+    graphics->Reset();
+    SetManagerInContext(kGraphicsSettings, graphics);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps savedCaps = caps;
+    caps.activeTier = 1;
+    caps.hasMSAA = true;
+    struct Case
+    {
+        const char* what;
+        int32_t renderingPath;
+        uint32_t slices;
+        bool multisampledTextures, multisampledArrays;
+        int samples;
+    };
+    const Case cases[] = {
+        {"forward", 1, 0, true, false, 4},         {"forward, no multisampled textures", 1, 0, false, true, 1},
+        {"forward, array", 1, 2, false, true, 4},  {"forward, array without multisampled arrays", 1, 2, true, false, 1},
+        {"deferred shading", 3, 0, true, true, 1}, {"legacy deferred lighting", 2, 0, true, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        graphics->GetTierSettings(1).renderingPath = c.renderingPath;
+        caps.hasMultisampledRenderToTexture = c.multisampledTextures;
+        caps.hasMultisampledTextureArrays = c.multisampledArrays;
+        XRTextureDescriptor d = ColorTexture(8, 8);
+        d.textureArrayLength = c.slices;
+        d.flags = kXRTextureAntiAlias;
+        uint32_t id = 0;
+        ASSERT_EQ(textures.RequestCreateTexture(d, &id), XRTextureRequestResult::kOk) << c.what;
+        XREngineCallbacks::Get().WaitForGpuFence();
+        RenderTexture* texture = textures.GetRenderTexture(id);
+        ASSERT_NE(texture, nullptr) << c.what;
+        EXPECT_EQ(texture->GetRenderTextureDesc().antiAliasing, c.samples) << c.what;
+        ASSERT_EQ(textures.RequestDestroyTexture(id), XRTextureRequestResult::kOk);
+        XREngineCallbacks::Get().WaitForGpuFence();
+    }
+    caps = savedCaps;
+    SetManagerInContext(kGraphicsSettings, previousGraphics);
+    Object::DestroyAndFree(graphics);
+    SetManagerInContext(kQualitySettings, previousQuality);
+    Object::DestroyAndFree(quality);
 }
 
 TEST(XRDisplayLayoutTest, TheFrameLayoutReadsOnlyThePassesItHas)

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -68,6 +69,13 @@ namespace
         std::lock_guard<std::mutex> lock(g_PendingEyeTexturesLock);
         g_PendingEyeTextures.push_back(reinterpret_cast<void*>(uintptr_t(handle)));
     }
+
+    // The graphics tier's rendering paths that draw through buffers of their own.
+    enum TierRenderingPath : int32_t
+    {
+        kTierRenderingPathDeferredLighting = 2,
+        kTierRenderingPathDeferredShading = 3,
+    };
 
     void ProcessTextureRequests(const void* manager)
     {
@@ -224,7 +232,14 @@ void XRTextureManager::SetupRenderTextureFromXRRequest(uint32_t id, const XRText
     {
         const QualitySettings* quality = GetQualitySettingsPtr();
         const int samples = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
-        if (samples >= 2 && GetGraphicsCaps().hasMSAA)
+        // The deferred paths draw into buffers of their own: their eyes take no samples.
+        const TierGraphicsSettings* tier = GetActiveTierSettings();
+        const bool deferred = tier != nullptr && (tier->renderingPath == kTierRenderingPathDeferredLighting ||
+                                                  tier->renderingPath == kTierRenderingPathDeferredShading);
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const bool multisampled =
+            d.textureArrayLength != 0 ? caps.hasMultisampledTextureArrays : caps.hasMultisampledRenderToTexture;
+        if (!deferred && samples >= 2 && multisampled)
             texture->SetAntiAliasing(samples);
     }
     texture->SetMipMap(false);
