@@ -23,6 +23,7 @@
 #include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -42,6 +43,13 @@
 namespace
 {
     constexpr float kScaleEpsilon = 1e-6f;
+
+    // The graphics tier's rendering paths that draw through buffers of their own.
+    enum TierRenderingPath : int32_t
+    {
+        kTierRenderingPathDeferredLighting = 2,
+        kTierRenderingPathDeferredShading = 3,
+    };
 
     // The device render events reach, on the render thread. Set while a device is
     // initialised; the device waits for the GPU before it goes, so no event is in flight.
@@ -568,7 +576,17 @@ int VRDevice::EyeTextureAntiAliasing() const
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int antiAliasing =
         quality != nullptr && quality->GetLevelCount() > 0 ? std::max(quality->GetCurrent().antiAliasing, 1) : 1;
-    return GetGraphicsCaps().hasMultisampledRenderToTexture && antiAliasing >= 2 ? antiAliasing : 1;
+    // The deferred paths draw into buffers of their own: their eyes take no samples.
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    if (tier != nullptr && (tier->renderingPath == kTierRenderingPathDeferredLighting ||
+                            tier->renderingPath == kTierRenderingPathDeferredShading))
+        return 1;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool multisampled =
+        m_StereoRenderingMode == int(VRStereoMode::kMultiview) && m_EyeTextureLayout == kVREyeLayoutTextureArray
+            ? caps.hasMultisampledTextureArrays
+            : caps.hasMultisampledRenderToTexture;
+    return multisampled && antiAliasing >= 2 ? antiAliasing : 1;
 }
 
 int VRDevice::GetEyeTextureDepthFormat() const

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 
 #include <algorithm>
@@ -201,6 +202,41 @@ TEST_F(VRDeviceEyeTargetsGLESTest, OnlyAQualityAntiAliasingTheEyesNoLongerHaveRe
     m_VR->OnCameraRendered(nullptr);
     EXPECT_FALSE(m_VR->GetRebuildEyeTextures());
     caps.hasMultisampledRenderToTexture = savedMultisampled;
+}
+
+// The deferred paths draw into buffers of their own: their eyes take no samples whatever the
+// quality level asks.
+TEST_F(VRDeviceEyeTargetsGLESTest, OnTheDeferredPathsTheEyesTakeNoSamples)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps savedCaps = caps;
+    Object* previousGraphics = GetManagerFromContext(kGraphicsSettings);
+    RegisterGraphicsSettingsClass();
+    GraphicsSettings* graphics = Object::Produce<GraphicsSettings>();
+    graphics->Reset();
+    SetManagerInContext(kGraphicsSettings, graphics);
+    caps.activeTier = 1;
+    caps.hasMultisampledRenderToTexture = true;
+    for (QualitySetting& level : m_Quality->GetLevels())
+        level.antiAliasing = 4;
+    struct Case
+    {
+        const char* name;
+        int32_t renderingPath;
+        bool rebuild;
+    };
+    // The eyes were made with one sample; the forward row last, as its rebuild stays asked for.
+    for (const Case& c :
+         {Case{"deferred shading", 3, false}, Case{"legacy deferred lighting", 2, false}, Case{"forward", 1, true}})
+    {
+        SCOPED_TRACE(c.name);
+        graphics->GetTierSettings(1).renderingPath = c.renderingPath;
+        m_VR->CheckQualityAntiAliasing();
+        EXPECT_EQ(c.rebuild, m_VR->GetRebuildEyeTextures());
+    }
+    caps = savedCaps;
+    SetManagerInContext(kGraphicsSettings, previousGraphics);
+    Object::DestroyAndFree(graphics);
 }
 
 namespace
