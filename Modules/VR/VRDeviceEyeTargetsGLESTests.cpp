@@ -276,3 +276,19 @@ TEST_F(VRDeviceEyeTargetsGLESTest, ARenderScaleTheEyeTexturesCannotTakeIsRefused
     }
     caps.maxTextureSize = savedMaximum;
 }
+
+// With eye textures the viewport scale falls on whole pixels of the eye's width.
+TEST_F(VRDeviceEyeTargetsGLESTest, TheViewportScaleSnapsToWholePixelsOfTheEye)
+{
+    struct Case
+    {
+        float requested, stored;
+    };
+    // 8-pixel eyes: 0.3 is 2.4 pixels, stored as 2 (0.25); 0.33 is 2.64, stored as 3 (0.375).
+    for (const Case& c : {Case{0.3f, 0.25f}, Case{0.33f, 0.375f}, Case{1.0f, 1.0f}})
+    {
+        m_VR->SubmitFrame(); // the scale may change only before the first eye
+        m_VR->SetRenderViewportScale(c.requested);
+        EXPECT_FLOAT_EQ(c.stored, m_VR->GetRenderViewportScale()) << c.requested;
+    }
+}
