@@ -1060,6 +1060,32 @@ namespace KolviEngine::InputSystem
         return true;
     }
 
+    namespace
+    {
+        // Most writes are a control's few bytes or a small device's whole state: two
+        // overlapping fixed-size moves instead of the library call.
+        inline void CopyStateBytes(uint8_t* to, const uint8_t* from, uint32_t size)
+        {
+            if (size >= 16 && size <= 32)
+            {
+                std::memcpy(to, from, 16);
+                std::memcpy(to + size - 16, from + size - 16, 16);
+            }
+            else if (size >= 8 && size < 16)
+            {
+                std::memcpy(to, from, 8);
+                std::memcpy(to + size - 8, from + size - 8, 8);
+            }
+            else if (size >= 4 && size < 8)
+            {
+                std::memcpy(to, from, 4);
+                std::memcpy(to + size - 4, from + size - 4, 4);
+            }
+            else
+                std::memcpy(to, from, size);
+        }
+    } // namespace
+
     void InputManager::WriteState(InputDevice& device, uint32_t offsetInDevice, const void* data, uint32_t size,
                                   double internalTime, InputEventPtr eventPtr)
     {
@@ -1084,7 +1110,7 @@ namespace KolviEngine::InputSystem
                 std::memcpy(front, static_cast<const uint8_t*>(buffers.GetBackBuffer(index)) + block.byteOffset,
                             deviceSize);
         }
-        std::memcpy(front + offsetInDevice, data, size);
+        CopyStateBytes(front + offsetInDevice, static_cast<const uint8_t*>(data), size);
         // Only events move the device's time, and only forward: a write of the manager's own
         // (a pointer's per-update reset) must not make the update's queued events look old.
         if (internalTime >= 0.0 && internalTime > device.m_LastUpdateTimeInternal)
