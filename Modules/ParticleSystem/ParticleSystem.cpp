@@ -873,7 +873,8 @@ void ParticleSystem::SampleRigidbodyVelocity()
     const bool wasUsing = state.usesBodyVelocity;
     state.usesBodyVelocity = false;
     GameObject* go = GetGameObjectPtr();
-    if (!m_ReadOnly->useRigidbodyForVelocity || go == nullptr)
+    // Outside play no body moves by physics: the emitter's own travel is its velocity.
+    if (!m_ReadOnly->useRigidbodyForVelocity || go == nullptr || !::IsPlaying())
         return;
     ParticleEmitterBody body;
     const auto find = [&](bool in3D)
@@ -2488,6 +2489,10 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
     }
+    // A script's particles inherit the emitter's velocity as those born by time do, a given
+    // velocity too; a system simulating in local space inherits none.
+    if (m_Modules->inheritVelocity.GetEnabled() && !local)
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, state.emitterVelocity);
     // Particles given no life left are not emitted.
     size_t live = end;
     for (size_t i = first; i < live;)

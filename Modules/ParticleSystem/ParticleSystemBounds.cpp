@@ -28,6 +28,16 @@ namespace
         max = Vector3f(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
     }
 
+    // The largest factor a size curve can scale a particle's size by on one axis: the curves
+    // clamp their values at 0, as the size kernels do.
+    template <class Module> float LargestSizeScaleOfAxis(const Module& m, int axis)
+    {
+        if (!m.GetEnabled())
+            return 1.0f;
+        const MinMaxCurve& curve = !m.separateAxes || axis == 0 ? m.curve : axis == 1 ? m.y : m.z;
+        return std::max(0.0f, curve.GetValueRange().y);
+    }
+
     // The renderer's modes that reach beyond a particle's position: a stretched quad's tail
     // and a mesh's own extent.
     constexpr int32_t kRenderModeStretched = 1;
@@ -44,7 +54,11 @@ bool ParticleSystem::CanUseProceduralMode() const
     if (modules.emission.GetData().rateOverDistance.GetScalar() != 0.0f)
         return false;
     if (modules.sub.GetEnabled() || modules.rotationBySpeed.GetEnabled() || modules.clampVelocity.GetEnabled() ||
-        modules.collision.GetEnabled() || modules.noise.GetEnabled() || modules.externalForces.GetEnabled())
+        modules.collision.GetEnabled() || modules.trigger.GetEnabled() || modules.noise.GetEnabled() ||
+        modules.externalForces.GetEnabled())
+        return false;
+    // Per-particle trails keep points the closed form cannot make; a ribbon joins live particles.
+    if (modules.trail.KeepsPoints())
         return false;
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&
@@ -191,7 +205,8 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
     float t = state.maxExternalSize;
     for (int axis = 0; axis < (size3D ? 3 : 1); ++axis)
     {
-        float size = startSize[axis];
+        float size = startSize[axis] * LargestSizeScaleOfAxis(m_Modules->size, axis) *
+                     LargestSizeScaleOfAxis(m_Modules->sizeBySpeed, axis);
         if (renderMode == kRenderModeMesh)
             size *= 2.0f * (size3D ? renderer.meshReach[axis] : LargestAbs(renderer.meshReach));
         t = std::max(t, size);

@@ -1289,19 +1289,23 @@ namespace particle_system_tests
         struct Case
         {
             const char* name;
-            bool kinematic, useBody, only2D;
+            bool kinematic, useBody, only2D, worldPlays;
             Vector3f velocity;
         };
-        const Case cases[] = {{"kinematic", true, true, false, Vector3f(0.0f, 0.0f, 0.0f)},
-                              {"not used", false, false, false, Vector3f(0.0f, 0.0f, 0.0f)},
-                              {"2D body", false, true, true, Vector3f(0.0f, 2.0f, 0.0f)}};
+        const Case cases[] = {{"kinematic", true, true, false, true, Vector3f(0.0f, 0.0f, 0.0f)},
+                              {"not used", false, false, false, true, Vector3f(0.0f, 0.0f, 0.0f)},
+                              {"2D body", false, true, true, true, Vector3f(0.0f, 2.0f, 0.0f)},
+                              {"outside play", false, true, false, false, Vector3f(0.0f, 0.0f, 0.0f)},
+                              {"back in play", false, true, false, true, Vector3f(3.0f, 0.0f, -1.0f)}};
         for (const Case& c : cases)
         {
             bodies.kinematic = c.kinematic;
             bodies.carrier = c.only2D ? nullptr : carrier->GetGameObjectPtr();
             bodies2D.carrier = carrier->GetGameObjectPtr();
             system->GetReadOnlyState().useRigidbodyForVelocity = c.useBody;
+            SetIsPlaying(c.worldPlays);
             Frame();
+            SetIsPlaying(true);
             EXPECT_EQ(c.velocity, system->GetState().emitterVelocity) << c.name;
         }
     }
@@ -3483,6 +3487,91 @@ namespace particle_system_tests
         EXPECT_NEAR(state.boundsMax.y, 20.0f + 4.0f * 0.71f, 1e-4f);
     }
 
+    // The size margin holds the largest size a particle can grow to: its start size times the
+    // largest factor of the size and size-by-speed curves that apply to each axis.
+    TEST_F(ParticleSystemFixture, TheBoundsHoldTheSizeTheSizeCurvesGrowParticlesTo)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleModuleSet&)> change;
+            float margin; // before the 0.71 of a quad's half diagonal
+        };
+        const Case cases[] = {
+            {"start size only", [](ParticleModuleSet&) {}, 1.0f},
+            {"size over lifetime up to 3",
+             [](ParticleModuleSet& m)
+             {
+                 m.size.SetEnabled(true);
+                 m.size.curve.Reset(MinMaxCurveMode::Curve, 3.0f);
+             },
+             3.0f},
+            {"size curve of a disabled module",
+             [](ParticleModuleSet& m) { m.size.curve.Reset(MinMaxCurveMode::Curve, 3.0f); }, 1.0f},
+            {"size by speed of 2",
+             [](ParticleModuleSet& m)
+             {
+                 m.sizeBySpeed.SetEnabled(true);
+                 m.sizeBySpeed.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+             },
+             2.0f},
+            {"both multiply",
+             [](ParticleModuleSet& m)
+             {
+                 m.size.SetEnabled(true);
+                 m.size.curve.Reset(MinMaxCurveMode::Curve, 3.0f);
+                 m.sizeBySpeed.SetEnabled(true);
+                 m.sizeBySpeed.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+             },
+             6.0f},
+            {"a shrinking curve keeps the start size",
+             [](ParticleModuleSet& m)
+             {
+                 m.size.SetEnabled(true);
+                 m.size.curve.Reset(MinMaxCurveMode::TwoConstants, 0.5f);
+             },
+             0.5f},
+            {"the y axis of separate 3D sizes",
+             [](ParticleModuleSet& m)
+             {
+                 m.initial.size3D = true;
+                 m.initial.startSizeY.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 m.initial.startSizeZ.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 m.size.SetEnabled(true);
+                 m.size.separateAxes = true;
+                 m.size.curve.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 m.size.y.Reset(MinMaxCurveMode::Curve, 5.0f);
+                 m.size.z.Reset(MinMaxCurveMode::Constant, 1.0f);
+             },
+             5.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&c](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 10);
+                                                    ParticleModuleSet& m = s.GetModules();
+                                                    m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                    m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                                    m.initial.startSize.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    m.initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                    m.shape.SetEnabled(false);
+                                                    c.change(m);
+                                                });
+            Frame();
+            const ParticleSystemState& state = system->GetState();
+            ASSERT_TRUE(state.proceduralAllowed);
+            const float t = c.margin * 0.71f;
+            EXPECT_NEAR(state.boundsMin.x, -t, 1e-4f);
+            EXPECT_NEAR(state.boundsMax.y, t, 1e-4f);
+            EXPECT_NEAR(state.boundsMin.z, -t, 1e-4f);
+            EXPECT_NEAR(state.boundsMax.z, 10.0f + t, 1e-4f);
+        }
+    }
+
     // While its renderer is invisible a culled system leaves the frame's updates; when it is
     // seen again the catch-up mode simulates the time it missed, the pause mode goes on where
     // it stopped, and a system that always simulates never leaves.
@@ -4118,6 +4207,50 @@ namespace particle_system_tests
         EXPECT_EQ(0u, system->GetParticleCount());
     }
 
+    // Particles a script emits inherit the emitter's velocity as those born by time do, on top
+    // of the velocity the script gave; a system simulating locally carries its particles along.
+    TEST_F(ParticleSystemFixture, ScriptEmittedParticlesInheritTheEmitterVelocity)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleSystemSimulationSpace space;
+            bool inherit;
+            Vector3f velocity;
+        };
+        const Case cases[] = {
+            {"world space", ParticleSystemSimulationSpace::World, true, Vector3f(0, 3, 1)},
+            {"local space", ParticleSystemSimulationSpace::Local, true, Vector3f(0, 0, 1)},
+            {"no inheritance", ParticleSystemSimulationSpace::World, false, Vector3f(0, 0, 1)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&c](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    s.GetReadOnlyState().moveWithTransform = int32_t(c.space);
+                                                    InheritVelocityModule& inherit = s.GetModules().inheritVelocity;
+                                                    inherit.SetEnabled(c.inherit);
+                                                    inherit.mode = InheritVelocityMode::BirthVelocity;
+                                                    inherit.curve.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                });
+            Frame();
+            system->GetState().emitterVelocity = Vector3f(0, 3, 0);
+            ScriptingEmitParams params{};
+            params.particle.velocity = Vector3f(0, 0, 1);
+            params.velocitySet = true;
+            params.positionSet = true;
+            system->EmitParticlesExternal(params, 2);
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(2u, p.array_size());
+            for (size_t i = 0; i < 2; ++i)
+                EXPECT_EQ(c.velocity, Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i])) << i;
+        }
+    }
+
     // What keeps a system out of procedural mode, each on its own.
     TEST_F(ParticleSystemFixture, ProceduralModeIsRefusedWhenMotionDependsOnMoreThanTheSettings)
     {
@@ -4134,6 +4267,8 @@ namespace particle_system_tests
              { s.GetModules().emission.GetData().rateOverDistance.Reset(MinMaxCurveMode::Constant, 2.0f); }},
             {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.SetEnabled(true); }},
             {"noise", [](ParticleSystem& s) { s.GetModules().noise.SetEnabled(true); }},
+            {"trigger", [](ParticleSystem& s) { s.GetModules().trigger.SetEnabled(true); }},
+            {"per-particle trails", [](ParticleSystem& s) { s.GetModules().trail.SetEnabled(true); }},
             {"external forces", [](ParticleSystem& s) { s.GetModules().externalForces.SetEnabled(true); }},
             {"random gravity", [](ParticleSystem& s)
              { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
@@ -4168,6 +4303,10 @@ namespace particle_system_tests
         // A looped arc of a sphere changes nothing the bounds read.
         plain->GetModules().shape.type = int32_t(ParticleShapeType::Sphere);
         plain->GetModules().shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
+        EXPECT_TRUE(plain->CanUseProceduralMode());
+        // A ribbon joins the live particles and keeps no points of its own.
+        plain->GetModules().trail.SetEnabled(true);
+        plain->GetModules().trail.mode = TrailMode::Ribbon;
         EXPECT_TRUE(plain->CanUseProceduralMode());
     }
 
