@@ -3,6 +3,7 @@
 #include "input/Utilities/FourCC.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InternedString.h"
+#include "input/Utilities/MagnitudeComparers.h"
 #include "input/Utilities/NumberHelpers.h"
 #include "input/Utilities/StringHelpers.h"
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <optional>
 #include <string>
@@ -318,6 +320,39 @@ namespace input_utilities_tests
         EXPECT_THROW(NumberHelpers::AlignToMultipleOf(5u, 0u), KolviEngine::InputSystem::ArgumentException);
         EXPECT_THROW(NumberHelpers::AlignToMultipleOf(5, 0), KolviEngine::InputSystem::ArgumentException);
         static_assert(NumberHelpers::AlignToMultipleOf(21u, 4u) == 24u, "usable in constant expressions");
+    }
+
+    TEST(MagnitudeComparers, VectorsOrderByLengthAndANaNLengthEqualsAnything)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Row
+        {
+            const char* name;
+            KolviEngine::InputSystem::Vector3 a, b;
+            int32_t order;
+        };
+        // The 2D rows drop z; each row is also tried with a and b swapped.
+        const Row rows[] = {
+            {"shorter", {0.5f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, -1},
+            {"same length, other direction", {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0},
+            {"a negative component counts by its size", {0.0f, -3.0f, 0.0f}, {2.0f, 2.0f, 0.0f}, 1},
+            {"an infinite component is longest", {inf, 0.0f, 0.0f}, {1e10f, 0.0f, 0.0f}, 1},
+            {"a NaN component", {nan, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, 0},
+            {"NaN against NaN", {0.0f, nan, 0.0f}, {nan, 1.0f, 0.0f}, 0},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const KolviEngine::InputSystem::Vector2 a2{row.a.x, row.a.y};
+            const KolviEngine::InputSystem::Vector2 b2{row.b.x, row.b.y};
+            EXPECT_EQ(Vector2MagnitudeComparer().Compare(a2, b2), row.order);
+            EXPECT_EQ(Vector2MagnitudeComparer().Compare(b2, a2), -row.order);
+            EXPECT_EQ(Vector3MagnitudeComparer().Compare(row.a, row.b), row.order);
+            EXPECT_EQ(Vector3MagnitudeComparer().Compare(row.b, row.a), -row.order);
+        }
+        // Only z differs: the 3D comparer must look at it.
+        EXPECT_EQ(Vector3MagnitudeComparer().Compare({1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f}), -1);
     }
 
     TEST(Substring, ViewsCompareWithoutCopying)
