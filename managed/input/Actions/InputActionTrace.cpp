@@ -228,8 +228,9 @@ namespace KolviEngine::InputSystem
             interactionIndex < 0 ? uint16_t(0xFFFF) : Narrow<uint16_t>(interactionIndex, 65535, "interaction index");
         HookOnActionChange();
         const size_t valueSize = context.control() != nullptr ? context.valueSizeInBytes() : 0;
-        LowLevel::InputEvent* event = m_EventBuffer.AllocateEvent(uint32_t(kHeaderSize + valueSize), 2048);
-        *event = LowLevel::InputEvent::Make(kActionEvent, uint32_t(kHeaderSize + valueSize), 0);
+        const uint32_t eventSize = GetEventSizeWithValueSize(uint32_t(valueSize));
+        LowLevel::InputEvent* event = m_EventBuffer.AllocateEvent(eventSize, 2048);
+        *event = LowLevel::InputEvent::Make(kActionEvent, eventSize, 0);
         LowLevel::InputEventPtr(event).SetTime(context.time());
         WriteAt(event, kControlIndexOffset, controlIndex);
         WriteAt(event, kBindingIndexOffset, bindingIndex);

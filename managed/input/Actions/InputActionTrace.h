@@ -24,6 +24,11 @@ namespace KolviEngine::InputSystem
     {
       public:
         static constexpr uint32_t kHeaderSize = 36;
+        // The size of an 'ACTN' event whose value takes valueSizeInBytes bytes.
+        static constexpr uint32_t GetEventSizeWithValueSize(uint32_t valueSizeInBytes)
+        {
+            return kHeaderSize + valueSizeInBytes;
+        }
 
         // One recorded trigger.
         class ActionEventPtr

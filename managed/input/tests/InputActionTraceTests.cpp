@@ -63,6 +63,8 @@ namespace input_action_trace_tests
         const std::vector<InputActionTrace::ActionEventPtr> events = trace.events();
         EXPECT_EQ(events[1].control(), pad->buttonSouth);
         EXPECT_EQ(events[1].valueSizeInBytes(), sizeof(float));
+        EXPECT_EQ(trace.buffer().bufferPtr()->sizeInBytes, InputActionTrace::GetEventSizeWithValueSize(sizeof(float)));
+        EXPECT_EQ(InputActionTrace::GetEventSizeWithValueSize(sizeof(float)), 40u);
         EXPECT_NEAR(events[2].time() - events[0].time(), 0.1, 1e-6);
         EXPECT_DOUBLE_EQ(events[1].startTime(), events[0].time());
         uint8_t small[3];
