@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace input_device_matcher_tests
 {
     using namespace KolviEngine::InputSystem;
@@ -98,5 +100,41 @@ namespace input_device_matcher_tests
         EXPECT_THROW(InputDeviceDescription::FromJson(""), ArgumentException);
         EXPECT_THROW(InputDeviceDescription::FromJson("[1]"), ArgumentException);
         EXPECT_THROW(InputDeviceDescription::FromJson(std::string(40, '[') + std::string(40, ']')), ArgumentException);
+    }
+
+    TEST(InputDeviceDescription, ADescriptionFromOutsideIsRefusedPastItsSizeAndDepthLimits)
+    {
+        // The object itself is the first level: 31 arrays inside it make 32 levels.
+        const auto nested = [](int arrays)
+        {
+            return R"({"product":"Pad","capabilities":"","extra":)" + std::string(size_t(arrays), '[') +
+                   std::string(size_t(arrays), ']') + "}";
+        };
+        const auto sized = [](size_t bytes)
+        {
+            const std::string head = R"({"product":")";
+            const std::string tail = "\"}";
+            return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+        };
+        struct Row
+        {
+            const char* what;
+            std::string json;
+            bool accepted;
+        };
+        const Row rows[] = {
+            {"32 levels", nested(31), true},
+            {"33 levels", nested(32), false},
+            {"exactly 1 MB", sized(1024 * 1024), true},
+            {"one byte over 1 MB", sized(1024 * 1024 + 1), false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            if (row.accepted)
+                EXPECT_EQ(InputDeviceDescription::FromJson(row.json).product.substr(0, 3), row.json.substr(12, 3));
+            else
+                EXPECT_THROW(InputDeviceDescription::FromJson(row.json), ArgumentException);
+        }
     }
 } // namespace input_device_matcher_tests
