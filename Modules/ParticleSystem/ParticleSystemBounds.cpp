@@ -3,6 +3,7 @@
 // renderer can cull it without simulating it.
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/FourLanes.h"
 
 #include <algorithm>
@@ -213,9 +214,27 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
     }
     if (renderer.present)
         Widen(min, max, t * LargestAbs(renderer.pivot));
+    // A particle's light reaches as far as its range, scaled as the lights scale it (its
+    // template was taken on the main thread before the update; 1 without one).
+    const LightsModule& lights = m_Modules->lights;
+    if (lights.GetEnabled())
+    {
+        const SharedLightData* light = lights.GetTemplateLightData();
+        const float range = light != nullptr ? light->GetBoundingRange() : 1.0f;
+        t *= std::max(range * lights.rangeCurve.GetScalar(), 1.0f);
+    }
     t *= 0.71f;
     if (ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World))
         t *= std::max({state.particleScale.x, state.particleScale.y, state.particleScale.z});
+    // Sprites of a list draw at their size over the first sprite's.
+    const UVModule& uv = m_Modules->uv;
+    if (uv.mode == SheetMode::SpriteList)
+    {
+        float largest = 1.0f;
+        for (const SpriteFrame& frame : uv.spriteFrames)
+            largest = std::max({largest, frame.sizeScale.x, frame.sizeScale.y});
+        t *= largest;
+    }
     Widen(min, max, t);
     state.boundsMin = min;
     state.boundsMax = max;

@@ -3488,7 +3488,8 @@ namespace particle_system_tests
     }
 
     // The size margin holds the largest size a particle can grow to: its start size times the
-    // largest factor of the size and size-by-speed curves that apply to each axis.
+    // largest factor of the size and size-by-speed curves that apply to each axis, widened as
+    // far as its light reaches and as its largest sprite draws.
     TEST_F(ParticleSystemFixture, TheBoundsHoldTheSizeTheSizeCurvesGrowParticlesTo)
     {
         struct Case
@@ -3544,6 +3545,34 @@ namespace particle_system_tests
                  m.size.z.Reset(MinMaxCurveMode::Constant, 1.0f);
              },
              5.0f},
+            {"lights without a light, range scaled by 3",
+             [](ParticleModuleSet& m)
+             {
+                 m.lights.SetEnabled(true);
+                 m.lights.rangeCurve.Reset(MinMaxCurveMode::Constant, 3.0f);
+             },
+             3.0f},
+            {"lights reaching less than a particle",
+             [](ParticleModuleSet& m)
+             {
+                 m.lights.SetEnabled(true);
+                 m.lights.rangeCurve.Reset(MinMaxCurveMode::Constant, 0.5f);
+             },
+             1.0f},
+            {"sprites of a list up to 2.5 times the first",
+             [](ParticleModuleSet& m)
+             {
+                 m.uv.mode = SheetMode::SpriteList;
+                 m.uv.spriteFrames = {SpriteFrame{}, SpriteFrame{{0, 0}, {1, 1}, {0, 0}, {2.5f, 0.5f}}};
+             },
+             2.5f},
+            {"sprites all smaller than the first",
+             [](ParticleModuleSet& m)
+             {
+                 m.uv.mode = SheetMode::SpriteList;
+                 m.uv.spriteFrames = {SpriteFrame{{0, 0}, {1, 1}, {0, 0}, {0.5f, 0.25f}}};
+             },
+             1.0f},
         };
         for (const Case& c : cases)
         {
