@@ -2,6 +2,7 @@
 
 #include "input/Devices/InputDevice.h"
 #include "input/Devices/InputManager.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
@@ -41,6 +42,9 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             InputManager* manager = nullptr;
             int32_t deviceListener = 0;
             int32_t beforeUpdateListener = 0;
+            int32_t settingsListener = 0;
+            // The settings' update mode the fingers were built under; another one rebuilds them.
+            EventProcessingMode updateMode = EventProcessingMode::InDynamicUpdate;
         };
         void ForgetManager(InputManager& manager);
 
@@ -154,6 +158,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             statics.manager = nullptr;
             statics.deviceListener = 0;
             statics.beforeUpdateListener = 0;
+            statics.settingsListener = 0;
         }
 
         void OnDeviceChange(InputDevice& device, InputDeviceChange change)
@@ -170,6 +175,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         void SetUpState()
         {
             PlayerState().updateMask = kTouchUpdateMask;
+            Statics().updateMode = InputSettings::current().updateMode;
             for (InputDevice* device : Manager().devices())
                 OnDeviceChange(*device, InputDeviceChange::Added);
         }
@@ -180,6 +186,15 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             for (Touchscreen* screen : screens)
                 RemoveTouchscreen(*screen);
             PlayerState() = FingerAndTouchState{};
+        }
+
+        // A new update mode discards every finger and its history and builds them again.
+        void OnSettingsChange()
+        {
+            if (InputSettings::current().updateMode == Statics().updateMode)
+                return;
+            TearDownState();
+            SetUpState();
         }
 
         void UpdateActiveTouches()
@@ -479,6 +494,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
                     ++PlayerState().updateStepCount;
                     PlayerState().haveBuiltActiveTouches = false;
                 });
+            statics.settingsListener = manager.AddSettingsChangeListener(&OnSettingsChange);
             SetUpState();
         }
 
@@ -491,6 +507,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             {
                 statics.manager->RemoveDeviceChangeListener(statics.deviceListener);
                 statics.manager->RemoveUpdateListener(statics.beforeUpdateListener);
+                statics.manager->RemoveSettingsChangeListener(statics.settingsListener);
             }
             TearDownState();
             statics.manager = nullptr;

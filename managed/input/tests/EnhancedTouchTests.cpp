@@ -3,6 +3,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/EnhancedTouch/EnhancedTouch.h"
 #include "input/Events/InputEventBuffer.h"
+#include "input/Processors/InputProcessors.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,49 @@ namespace enhanced_touch_tests
         EXPECT_TRUE(Touch::fingers().empty());
         EnhancedTouchActivation::Disable();
         EXPECT_FALSE(EnhancedTouchActivation::enabled());
+    }
+
+    // Fingers record in the update types of the mode they were built under: a settings change to
+    // another mode discards every history and builds the fingers again; one keeping the mode
+    // leaves the records alone.
+    TEST_F(EnhancedTouchTest, ANewUpdateModeRebuildsTheFingersAndTheSameOneKeepsThem)
+    {
+        struct Row
+        {
+            EventProcessingMode mode;
+            bool kept;
+        };
+        const Row rows[] = {{EventProcessingMode::InDynamicUpdate, true},
+                            {EventProcessingMode::Manually, false},
+                            {EventProcessingMode::InFixedUpdate, false}};
+        const InputSettings saved = InputSettings::current();
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(int32_t(row.mode));
+            InputSettings::current() = saved;
+            manager.ApplySettings();
+            Send(1, TouchPhase::Began, 100, 100);
+            Update();
+            ASSERT_TRUE(Touch::fingers()[0]->lastTouch().valid());
+            Finger* before = Touch::fingers()[0];
+
+            InputSettings::current().updateMode = row.mode;
+            manager.ApplySettings();
+            ASSERT_EQ(Touch::fingers().size(), size_t(Touchscreen::kMaxTouches));
+            EXPECT_EQ(Touch::fingers()[0]->lastTouch().valid(), row.kept);
+            if (row.kept)
+                EXPECT_EQ(Touch::fingers()[0], before);
+            EXPECT_EQ(Touch::activeTouches().size(), row.kept ? size_t(1) : size_t(0));
+
+            // Ends the touch for the next row.
+            InputSettings::current() = saved;
+            manager.ApplySettings();
+            Send(1, TouchPhase::Ended, 100, 100);
+            Update();
+            Update();
+        }
+        InputSettings::current() = saved;
+        manager.ApplySettings();
     }
 
     TEST_F(EnhancedTouchTest, ActiveTouchesListEachTouchOfTheUpdateOnce)
