@@ -3487,6 +3487,84 @@ namespace particle_system_tests
         EXPECT_NEAR(state.boundsMax.y, 20.0f + 4.0f * 0.71f, 1e-4f);
     }
 
+    // The procedural box holds where the velocity and force modules carry a particle over its
+    // longest life: the velocity's integral over the life, the force's double integral.
+    TEST_F(ParticleSystemFixture, ProceduralBoundsHoldTheMotionOfTheVelocityAndForceModules)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> change;
+            Vector3f min, max; // before the size margin of 0.71
+        };
+        const auto velocity = [](ParticleSystem& s, const Vector3f& v, bool world)
+        {
+            VelocityModule& m = s.GetModules().velocity;
+            m.SetEnabled(true);
+            m.x.Reset(MinMaxCurveMode::Constant, v.x);
+            m.y.Reset(MinMaxCurveMode::Constant, v.y);
+            m.z.Reset(MinMaxCurveMode::Constant, v.z);
+            m.inWorldSpace = world;
+        };
+        const Case cases[] = {
+            {"no module", [](ParticleSystem&) {}, Vector3f(0, 0, 0), Vector3f(0, 0, 10)},
+            {"velocity up 3 for 2 s", [&](ParticleSystem& s) { velocity(s, Vector3f(0, 3, 0), false); },
+             Vector3f(0, 0, 0), Vector3f(0, 6, 10)},
+            {"velocity back along x", [&](ParticleSystem& s) { velocity(s, Vector3f(-1, 0, 0), false); },
+             Vector3f(-2, 0, 0), Vector3f(0, 0, 10)},
+            {"a disabled velocity module",
+             [&](ParticleSystem& s)
+             {
+                 velocity(s, Vector3f(0, 3, 0), false);
+                 s.GetModules().velocity.SetEnabled(false);
+             },
+             Vector3f(0, 0, 0), Vector3f(0, 0, 10)},
+            {"world velocity up, emitter facing down: back along its z",
+             [&](ParticleSystem& s)
+             {
+                 velocity(s, Vector3f(0, 3, 0), true);
+                 s.GetGameObject().GetComponent<Transform>().SetRotation(
+                     AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
+             },
+             Vector3f(0, 0, -6), Vector3f(0, 0, 10)},
+            {"force up 2 for 2 s",
+             [](ParticleSystem& s)
+             {
+                 ForceModule& m = s.GetModules().force;
+                 m.SetEnabled(true);
+                 m.x.Reset(MinMaxCurveMode::Constant, 0.0f);
+                 m.y.Reset(MinMaxCurveMode::Constant, 2.0f);
+                 m.z.Reset(MinMaxCurveMode::Constant, 0.0f);
+             },
+             Vector3f(0, 0, 0), Vector3f(0, 4, 10)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&c](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 10);
+                                                    InitialModule& initial = s.GetModules().initial;
+                                                    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                                    initial.startSize.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                    s.GetModules().shape.SetEnabled(false);
+                                                    c.change(s);
+                                                });
+            Frame();
+            const ParticleSystemState& state = system->GetState();
+            ASSERT_TRUE(state.proceduralAllowed);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(state.boundsMin[axis], c.min[axis] - 0.71f, 1e-4f) << "axis " << axis;
+                EXPECT_NEAR(state.boundsMax[axis], c.max[axis] + 0.71f, 1e-4f) << "axis " << axis;
+            }
+        }
+    }
+
     // The size margin holds the largest size a particle can grow to: its start size times the
     // largest factor of the size and size-by-speed curves that apply to each axis, widened as
     // far as its light reaches and as its largest sprite draws.
