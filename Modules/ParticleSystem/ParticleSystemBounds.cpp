@@ -209,6 +209,24 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
                             v * (renderer.velocityScale + length));
             }
         }
+        // A trail reaches back from its particle; its newest point may lie outside the box of
+        // the particles (it is taken before the particle moves on).
+        const TrailModule& trail = m_Modules->trail;
+        if (trail.KeepsPoints() && p.usesTrails)
+        {
+            const ParticleTrails& trails = p.trails;
+            const bool toLocal =
+                trail.worldSpace && ro.moveWithTransform != int32_t(ParticleSystemSimulationSpace::World);
+            const size_t withTrails = std::min({n, trails.count.size(), trails.head.size()});
+            for (size_t i = 0; i < withTrails; ++i)
+            {
+                if (trails.count[i] == 0)
+                    continue;
+                const ParticleTrailPosition& newest = trails.Newest(i);
+                const Vector3f at(newest.x, newest.y, newest.z);
+                Include(min, max, toLocal ? state.inverseSimulationMatrix.MultiplyPoint3(at) : at);
+            }
+        }
     }
     else
     {

@@ -3487,6 +3487,58 @@ namespace particle_system_tests
         EXPECT_NEAR(state.boundsMax.y, 20.0f + 4.0f * 0.71f, 1e-4f);
     }
 
+    // The bounds of particles with trails hold each trail's newest point, brought into the
+    // system's space when the trail keeps world positions.
+    TEST_F(ParticleSystemFixture, TheBoundsHoldTheNewestPointOfEachTrail)
+    {
+        struct Case
+        {
+            const char* name;
+            bool worldPoints;
+            Vector3f point;
+            Vector3f max; // before the size margin of 0.71
+        };
+        const Case cases[] = {
+            {"points in the system's space", false, Vector3f(0, 7, 0), Vector3f(0, 7, 0)},
+            {"world points of a moved system", true, Vector3f(5, 7, 0), Vector3f(0, 7, 0)},
+            {"a point within the particle's margin", false, Vector3f(0, 0.5f, 0), Vector3f(0, 0.5f, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system =
+                MakeSystem(c.name,
+                           [&c](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               ParticleModuleSet& m = s.GetModules();
+                               m.initial.startSize.Reset(MinMaxCurveMode::Constant, 1.0f);
+                               m.initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                               m.trail.SetEnabled(true);
+                               m.trail.mode = TrailMode::PerParticle;
+                               m.trail.worldSpace = c.worldPoints;
+                               s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(5, 0, 0));
+                           });
+            ScriptingParticle particle{};
+            particle.startSize = Vector3f(1, 1, 1);
+            particle.startLifetime = particle.remainingLifetime = 10.0f;
+            system->EmitParticleExternal(particle);
+            Frame();
+            ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(1u, p.array_size());
+            ASSERT_TRUE(p.usesTrails);
+            ASSERT_GT(p.trails.count.size(), 0u);
+            if (p.trails.IsFull(0))
+                p.trails.PopOldest(0);
+            p.trails.Append(0, ParticleTrailPosition{c.point.x, c.point.y, c.point.z, 0.0f});
+            system->UpdateBounds(Vector3f(0, 0, 0));
+            const ParticleSystemState& state = system->GetState();
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(state.boundsMax[axis], c.max[axis] + 0.71f, 1e-4f) << "axis " << axis;
+        }
+    }
+
     // The procedural box holds where the velocity and force modules carry a particle over its
     // longest life: the velocity's integral over the life, the force's double integral.
     TEST_F(ParticleSystemFixture, ProceduralBoundsHoldTheMotionOfTheVelocityAndForceModules)
