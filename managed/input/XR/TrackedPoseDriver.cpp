@@ -1,15 +1,19 @@
 #include "input/XR/TrackedPoseDriver.h"
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/XRInput.h"
+#include "input/Actions/InputActionSetup.h"
 #include "input/Actions/InputActions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/System/InputPackage.h"
 #include "ui/ClassTables.h"
+#include "xk/string.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace kxr = KolviEngine::InputSystem::XR;
@@ -62,6 +66,23 @@ XK_END_CLASS()
             static std::unordered_map<const TrackedPoseDriver*, std::unique_ptr<TrackedPoseDriver::Native>> parts;
             return parts;
         }
+
+        // Bound actions carry the object's name so that two drivers' actions, and the two
+        // actions of one driver, tell apart in the action map and in debugging views.
+        constexpr const char* kPositionSuffix = " tracked position";
+        constexpr const char* kRotationSuffix = " tracked rotation";
+
+        std::string ObjectName(const Ref<KolviEngine::GameObject>& object)
+        {
+            if (object.raw() == nullptr)
+                return {};
+            const Ref<System::String> name = object->get_name();
+            if (name.raw() == nullptr)
+                return {};
+            std::string out(size_t(name->get_Length()) * 3, '\0');
+            out.resize(xk::Utf16ToUtf8(name->data(), name->get_Length(), out.data()));
+            return out;
+        }
     } // namespace
 
     void TrackedPoseDriver::ctor()
@@ -113,6 +134,8 @@ XK_END_CLASS()
         Native& own = native();
         if (m_PositionBound || own.m_PositionAction == nullptr)
             return;
+        // A clashing name throws here, before the callback is added, so the action stays unbound.
+        InputActionSetup::Rename(*own.m_PositionAction, ObjectName(get_gameObject()) + kPositionSuffix);
         own.positionCallback =
             own.m_PositionAction->AddPerformed([this](const CallbackContext& context) { OnPositionUpdate(context); });
         m_PositionBound = true;
@@ -124,6 +147,8 @@ XK_END_CLASS()
         Native& own = native();
         if (m_RotationBound || own.m_RotationAction == nullptr)
             return;
+        // A clashing name throws here, before the callback is added, so the action stays unbound.
+        InputActionSetup::Rename(*own.m_RotationAction, ObjectName(get_gameObject()) + kRotationSuffix);
         own.rotationCallback =
             own.m_RotationAction->AddPerformed([this](const CallbackContext& context) { OnRotationUpdate(context); });
         m_RotationBound = true;

@@ -8,6 +8,7 @@
 #include "input/Actions/InputActions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/XR/TrackedPoseDriver.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
 
@@ -139,5 +140,27 @@ namespace tracked_pose_tests
         m_Object->SetActive(false);
         EXPECT_FALSE(m_Position->enabled());
         EXPECT_FALSE(m_Rotation->enabled());
+    }
+
+    TEST_F(TrackedPoseDriverTest, BoundActionsTakeTheObjectsNameAndAClashingNameLeavesTheActionUnbound)
+    {
+        EXPECT_EQ(m_Position->name(), "Tracked tracked position");
+        EXPECT_EQ(m_Rotation->name(), "Tracked tracked rotation");
+
+        // In a map that already has the name the position action would take.
+        kis::InputActionMap map("Pose");
+        map.AddAction("Tracked tracked position");
+        kis::InputAction& position =
+            map.AddAction("position", kis::InputActionType::Value, "<TestTracker>/devicePosition");
+        m_Driver->SetPositionAction(nullptr);
+        EXPECT_THROW(m_Driver->SetPositionAction(&position), kis::InvalidOperationException);
+        EXPECT_FALSE(m_Driver->m_PositionBound);
+        EXPECT_EQ(position.name(), "position");
+        EXPECT_FALSE(position.enabled());
+        EXPECT_TRUE(m_Driver->m_RotationBound) << "the other action stays bound";
+        m_Driver->SetPositionAction(nullptr);
+        m_Object->SetActive(true);
+        Pose(4, 0, 0);
+        EXPECT_FLOAT_EQ(RotationY(), 0.70710677f) << "the rotation action still drives the object";
     }
 } // namespace tracked_pose_tests
