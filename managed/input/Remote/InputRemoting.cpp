@@ -305,7 +305,7 @@ namespace KolviEngine::InputSystem
                     StartSending();
                 break;
             case RemoteMessageType::Disconnect:
-                InputLog::Error("remote participant " + std::to_string(message.participantId) + " disconnected");
+                InputLog::Info("remote participant " + std::to_string(message.participantId) + " disconnected");
                 RemoveRemoteDevices(message.participantId);
                 StopSending();
                 break;
@@ -345,8 +345,28 @@ namespace KolviEngine::InputSystem
                 break;
             }
             case RemoteMessageType::RemoveLayout:
-                // The layout collection keeps what it registered; a peer's layout stays.
+            {
+                // A peer takes back only a layout it sent; ours are not its to remove.
+                const size_t sender = FindOrCreateSender(message.participantId);
+                const std::string name(Text(message.data));
+                std::vector<std::string>& layouts = m_Senders[sender].layouts;
+                const auto sent = std::find_if(layouts.begin(), layouts.end(),
+                                               [&](const std::string& json)
+                                               {
+                                                   rapidjson::Document document;
+                                                   document.Parse(json.data(), json.size());
+                                                   return document.IsObject() && J::String(document, "name") == name;
+                                               });
+                if (name.empty() || sent == layouts.end())
+                {
+                    InputLog::Info("remote layout '" + name + "' not removed: participant " +
+                                   std::to_string(message.participantId) + " did not send it");
+                    break;
+                }
+                layouts.erase(sent);
+                m_Manager.RemoveControlLayout(name);
                 break;
+            }
             case RemoteMessageType::ChangeUsages:
             {
                 const size_t sender = FindOrCreateSender(message.participantId);

@@ -245,6 +245,41 @@ namespace input_remoting_tests
         EXPECT_EQ(remote->devices().size(), 2u) << "participant 2's device and the keyboard stay";
     }
 
+    TEST_F(RemotingTest, APeerRemovesOnlyTheLayoutsItSent)
+    {
+        const std::string custom = R"({"name":"RemotePad","extend":"Gamepad"})";
+        receiver->ReceiveMessage(RemoteMessage{1, RemoteMessageType::NewLayout, {custom.begin(), custom.end()}});
+        ASSERT_TRUE(remote->layouts().HasLayout(InternedString("RemotePad")));
+        struct Row
+        {
+            int32_t participant;
+            const char* layout;
+            bool removed;
+        };
+        // Another participant's layout, one of ours, no name, the peer's own, and it again once gone.
+        const Row rows[] = {{2, "RemotePad", false},
+                            {1, "Keyboard", false},
+                            {1, "", false},
+                            {1, "RemotePad", true},
+                            {1, "RemotePad", false}};
+        // Refusals are notes, not faults.
+        const InputLog::Sink previousInfo =
+            InputLog::SetInfoSink([](const std::string& message) { g_Logged->push_back(message); });
+        for (const Row& row : rows)
+        {
+            const bool had = remote->layouts().HasLayout(InternedString(row.layout));
+            logged.clear();
+            const std::string name = row.layout;
+            receiver->ReceiveMessage(
+                RemoteMessage{row.participant, RemoteMessageType::RemoveLayout, {name.begin(), name.end()}});
+            EXPECT_EQ(remote->layouts().HasLayout(InternedString(row.layout)), had && !row.removed)
+                << row.participant << " " << row.layout;
+            EXPECT_EQ(logged.size(), row.removed ? 0u : 1u) << row.participant << " " << row.layout;
+        }
+        InputLog::SetInfoSink(previousInfo);
+        EXPECT_NE(dynamic_cast<Keyboard*>(&remote->AddDevice("Keyboard")), nullptr);
+    }
+
     TEST_F(RemotingTest, PayloadsCarryNamesAsUtf8)
     {
         const InputRemoting::NewDeviceMsg record{"Pad \xC3\xA9", "Gamepad", 7, R"({"product":"x"})"};
