@@ -4,11 +4,13 @@
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/State/InputStateHistory.h"
+#include "input/State/TypedInputStateHistory.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace input_history_tests
@@ -137,5 +139,59 @@ namespace input_history_tests
         InputStateHistory::Record copied = copy.AddRecord(history[1]);
         EXPECT_EQ(copied.time(), history[1].time());
         EXPECT_EQ(copied.ReadValue<Vector2>().y, second.y);
+    }
+    TEST_F(StateHistoryTest, ATypedHistoryTakesOnlyItsValueTypeAndRecordsValuesItIsGiven)
+    {
+        // What each form of construction accepts.
+        struct Case
+        {
+            const char* name;
+            std::function<void()> make;
+            bool refused;
+        };
+        const std::vector<Case> cases = {
+            {"exactly a value's bytes", [&] { TypedInputStateHistory<Vector2> h(manager, int32_t(sizeof(Vector2))); },
+             false},
+            {"a byte short", [&] { TypedInputStateHistory<Vector2> h(manager, int32_t(sizeof(Vector2)) - 1); }, true},
+            {"two sticks",
+             [&] {
+                 TypedInputStateHistory<Vector2> h(manager,
+                                                   std::vector<InputControl*>{gamepad->leftStick, gamepad->rightStick});
+             },
+             false},
+            {"a stick and a button",
+             [&] {
+                 TypedInputStateHistory<Vector2> h(
+                     manager, std::vector<InputControl*>{gamepad->leftStick, gamepad->buttonSouth});
+             },
+             true},
+        };
+        for (const Case& c : cases)
+            if (c.refused)
+                EXPECT_THROW(c.make(), ArgumentException) << c.name;
+            else
+                EXPECT_NO_THROW(c.make()) << c.name;
+
+        TypedInputStateHistory<Vector2> history(manager,
+                                                std::vector<InputControl*>{gamepad->leftStick, gamepad->rightStick});
+        history.RecordStateChange(*gamepad->rightStick, Vector2{0.0f, 1.0f}, 2.5);
+        // A negative time takes the clock's.
+        InputRuntimeClock::Install([] { return 7.0; }, [] { return 3.0; });
+        history.RecordStateChange(*gamepad->leftStick, Vector2{1.0f, 0.0f});
+        ASSERT_EQ(history.Count(), 2);
+        EXPECT_EQ(history[0].time(), 2.5);
+        EXPECT_EQ(history[1].time(), 4.0);
+        EXPECT_EQ(&history[0].control(), gamepad->rightStick);
+        EXPECT_EQ(&history[1].control(), gamepad->leftStick);
+        EXPECT_FLOAT_EQ(history[0].ReadValue().y, 1.0f);
+        EXPECT_FLOAT_EQ(history[1].ReadValue().x, 1.0f);
+        // The device's own state is untouched: the value went into a state of its own.
+        EXPECT_EQ(gamepad->rightStick->ReadValue().y, 0.0f);
+        std::vector<double> times;
+        for (TypedInputStateHistory<Vector2>::Record record : history)
+            times.push_back(record.time());
+        EXPECT_EQ(times, (std::vector<double>{2.5, 4.0}));
+        EXPECT_FALSE(history[1].next().valid());
+        EXPECT_TRUE(history[1].previous() == history[0]);
     }
 } // namespace input_history_tests
