@@ -2,6 +2,7 @@
 
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
@@ -391,7 +392,8 @@ namespace KolviEngine::InputSystem::LowLevel
         TraceWriter w;
         w.Write(int32_t(kFileFormat));
         w.Write(kFileVersion);
-        w.Write(int32_t(0)); // flags: events processed in dynamic updates
+        // Bit 0 tells a reader the events were processed in fixed updates.
+        w.Write(int32_t(InputSettings::current().updateMode == EventProcessingMode::InFixedUpdate ? 1 : 0));
         w.Write(int32_t(0)); // platform
         w.Write(uint64_t(m_EventCount));
         w.Write(uint64_t(m_EventSizeInBytes));
@@ -469,9 +471,16 @@ namespace KolviEngine::InputSystem::LowLevel
             info.stateSizeInBytes = r.Read<int32_t>();
             info.m_FullLayoutJson = r.Text();
         }
-        m_Buffer = std::move(buffer);
-        m_EventBufferSize = int64_t(totalSize);
-        m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, m_EventBufferSize);
+        // A ring already big enough keeps its size, so recording on after a load has the room
+        // the trace was given; the file was read aside first so a failure left it untouched.
+        if (m_Buffer != nullptr && m_EventBufferSize >= int64_t(totalSize))
+            std::memcpy(m_Buffer.get(), buffer.get(), size_t(stored));
+        else
+        {
+            m_Buffer = std::move(buffer);
+            m_EventBufferSize = int64_t(totalSize);
+            m_MaxEventBufferSize = std::max(m_MaxEventBufferSize, m_EventBufferSize);
+        }
         m_EventBufferHead = m_Buffer.get();
         m_EventBufferTail = m_Buffer.get() + stored;
         m_EventCount = int64_t(read);

@@ -1,3 +1,4 @@
+#include "input/Processors/InputProcessors.h"
 #include "input/Traces/InputEventTrace.h"
 #include "input/Utilities/InputErrors.h"
 
@@ -180,5 +181,56 @@ TEST(InputEventTraceTest, AFileThatLiesIsRefusedAndTheTraceKeepsWhatItHad)
         trace.RecordEvent(AsEvent(MakeEvent(24, 1, 7)));
         EXPECT_THROW(trace.ReadFrom(c.bytes.data(), c.bytes.size()), InputOutputError) << c.name;
         EXPECT_EQ((std::vector<int>{7}), Walk(trace)) << c.name;
+    }
+}
+
+TEST(InputEventTraceTest, TheFileMarksFixedUpdatesAndALoadKeepsARingBigEnough)
+{
+    const InputSettings saved = InputSettings::current();
+    struct Row
+    {
+        EventProcessingMode mode;
+        int32_t flags;
+    } rows[] = {
+        {EventProcessingMode::InDynamicUpdate, 0},
+        {EventProcessingMode::InFixedUpdate, 1},
+        {EventProcessingMode::Manually, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(int32_t(row.mode));
+        InputSettings::current().updateMode = row.mode;
+        InputEventTrace trace(1024);
+        trace.Enable();
+        trace.RecordEvent(AsEvent(MakeEvent(24, 1, 1)));
+        const std::vector<uint8_t> file = trace.WriteTo();
+        int32_t flags = -1;
+        std::memcpy(&flags, file.data() + 8, sizeof(flags));
+        EXPECT_EQ(row.flags, flags);
+    }
+    InputSettings::current() = saved;
+
+    InputEventTrace source(1024);
+    source.Enable();
+    source.RecordEvent(AsEvent(MakeEvent(38, 1, 1)));
+    const std::vector<uint8_t> file = source.WriteTo();
+    // A ring that holds the file's 40 bytes keeps its size; a smaller one takes exactly 40.
+    struct Size
+    {
+        int64_t before;
+        int64_t after;
+    } sizes[] = {{1024, 1024}, {40, 40}, {24, 40}};
+    for (const Size& size : sizes)
+    {
+        SCOPED_TRACE(size.before);
+        InputEventTrace trace(size.before);
+        trace.Enable();
+        trace.RecordEvent(AsEvent(MakeEvent(24, 1, 7)));
+        trace.ReadFrom(file.data(), file.size());
+        EXPECT_EQ(size.after, trace.allocatedSizeInBytes());
+        EXPECT_EQ((std::vector<int>{1}), Walk(trace));
+        EXPECT_EQ(40, trace.totalEventSizeInBytes());
+        trace.RecordEvent(AsEvent(MakeEvent(24, 1, 2)));
+        EXPECT_EQ((size.after > 40 ? std::vector<int>{1, 2} : std::vector<int>{2}), Walk(trace));
     }
 }
