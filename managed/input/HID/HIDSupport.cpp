@@ -805,8 +805,15 @@ namespace KolviEngine::InputSystem::HID
                 if (auto* hid = dynamic_cast<HID*>(device))
                 {
                     const HIDDeviceDescriptor& descriptor = hid->hidDescriptor();
-                    if (!IsSupported(descriptor.usagePage, descriptor.usage))
-                        manager.RemoveDevice(*hid);
+                    if (IsSupported(descriptor.usagePage, descriptor.usage))
+                        continue;
+                    // Its generated layout goes too, or its matcher would still give the next
+                    // such device a layout though the usage is no longer supported. A layout
+                    // registered any other way (the plain HID one) is not the support's to drop.
+                    const Utilities::InternedString layout = hid->internedLayout();
+                    manager.RemoveDevice(*hid);
+                    if (manager.layouts().IsGeneratedLayout(layout))
+                        manager.layouts().RemoveLayout(layout);
                 }
         }
 

@@ -348,9 +348,12 @@ TEST_F(HIDSupportTest, DevicesWithoutAUsableDescriptorGetNoLayout)
     ASSERT_NE(keyboardLike, nullptr);
     EXPECT_EQ(keyboardLike->layout(), "HID::Acme Keys-6");
     EXPECT_NE(dynamic_cast<HID::HID*>(keyboardLike), nullptr);
-    // Leaving the list again removes it.
+    // Leaving the list again removes it, and its generated layout, so the same keyboard
+    // reported again gets no device.
     HIDSupport::SetSupportedHIDUsages(manager, {});
     EXPECT_TRUE(manager.devices().empty());
+    EXPECT_FALSE(manager.layouts().HasLayout(Utilities::InternedString("HID::Acme Keys-6")));
+    EXPECT_EQ(Report(10, "Acme", "Keys"), nullptr);
 }
 
 TEST_F(HIDSupportTest, AParsedDescriptorFromTheRuntimeIsStoredVerbatimAsTheCapabilities)
