@@ -95,24 +95,24 @@ namespace KolviEngine::InputSystem::LowLevel
             return Record(m_History.RecordStateChange(control, base, time));
         }
 
-        class Iterator
+        class RecordEnumerator
         {
           public:
-            Iterator(TypedInputStateHistory* owner, int32_t index) : m_Owner(owner), m_Index(index) {}
+            RecordEnumerator(TypedInputStateHistory* owner, int32_t index) : m_Owner(owner), m_Index(index) {}
             Record operator*() const { return (*m_Owner)[m_Index]; }
-            Iterator& operator++()
+            RecordEnumerator& operator++()
             {
                 ++m_Index;
                 return *this;
             }
-            bool operator!=(const Iterator& other) const { return m_Index != other.m_Index; }
+            bool operator!=(const RecordEnumerator& other) const { return m_Index != other.m_Index; }
 
           private:
             TypedInputStateHistory* m_Owner;
             int32_t m_Index;
         };
-        Iterator begin() { return Iterator(this, 0); }
-        Iterator end() { return Iterator(this, Count()); }
+        RecordEnumerator begin() { return RecordEnumerator(this, 0); }
+        RecordEnumerator end() { return RecordEnumerator(this, Count()); }
 
       private:
         static int32_t CheckedSize(std::optional<int32_t> size)
