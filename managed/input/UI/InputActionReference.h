@@ -12,6 +12,7 @@
 #include "xk/object.h"
 #include "xk/string.h"
 
+#include <functional>
 #include <string>
 
 namespace KolviEngine::InputSystem
@@ -71,5 +72,19 @@ namespace KolviEngine::InputSystem
         }
         friend bool operator!=(const InputActionProperty& a, const InputActionProperty& b) { return !(a == b); }
         bool operator==(const InputAction* action) const { return this->action() == action; }
+        bool operator==(const xk::Ref<InputActionReference>& reference) const
+        {
+            return m_Reference.raw() == reference.raw();
+        }
     };
 } // namespace KolviEngine::InputSystem
+
+// Properties equal as above hash alike: by what they hold.
+template <> struct std::hash<KolviEngine::InputSystem::InputActionProperty>
+{
+    size_t operator()(const KolviEngine::InputSystem::InputActionProperty& property) const noexcept
+    {
+        return property.m_UseReference ? std::hash<const void*>()(property.m_Reference.raw())
+                                       : std::hash<const void*>()(property.m_Action);
+    }
+};

@@ -74,5 +74,24 @@ namespace input_action_reference_tests
         EXPECT_NE(direct, referenced) << "an action and a reference to it are not the same property";
         EXPECT_TRUE(direct == jump);
         EXPECT_EQ(kis::InputActionProperty(Ref<kis::InputActionReference>()).action(), nullptr);
+
+        // Against a reference: the held reference alone counts.
+        Ref<kis::InputActionReference> other = kis::InputActionReference::Create(jump);
+        struct Row
+        {
+            const kis::InputActionProperty* property;
+            const Ref<kis::InputActionReference>* reference;
+            bool equal;
+        };
+        const Ref<kis::InputActionReference> none;
+        const Row rows[] = {{&referenced, &reference, true},
+                            {&referenced, &other, false},
+                            {&direct, &none, true},
+                            {&direct, &reference, false}};
+        for (const Row& row : rows)
+            EXPECT_EQ(*row.property == *row.reference, row.equal) << (&row - rows);
+        const std::hash<kis::InputActionProperty> hash;
+        EXPECT_EQ(hash(direct), hash(kis::InputActionProperty(jump)));
+        EXPECT_EQ(hash(referenced), hash(kis::InputActionProperty(reference)));
     }
 } // namespace input_action_reference_tests
