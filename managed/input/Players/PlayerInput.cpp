@@ -4,7 +4,6 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/TextAsset.h"
-#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
@@ -527,16 +526,6 @@ XK_END_CLASS()
             // Another player drives this asset: this one gets a copy of its own.
             own.privateCopy.reset(InputActionAsset::FromJson(asset->ToJson()).release());
             ++LiveCopies();
-            // The text form holds no overrides: a rebinding made on the shared asset carries
-            // over binding by binding.
-            const std::vector<InputActionMap*> sharedMaps = asset->actionMaps();
-            const std::vector<InputActionMap*> copyMaps = own.privateCopy->actionMaps();
-            for (size_t m = 0; m < sharedMaps.size() && m < copyMaps.size(); ++m)
-            {
-                const std::vector<InputBinding>& bindings = std::as_const(*sharedMaps[m]).bindings();
-                for (size_t b = 0; b < bindings.size() && b < copyMaps[m]->bindings().size(); ++b)
-                    InputActionRebinding::ApplyBindingOverride(*copyMaps[m], int32_t(b), bindings[b]);
-            }
             own.asset = own.privateCopy.get();
             asset = own.asset;
             break;

@@ -12,7 +12,6 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
-#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActions.h"
 #include "input/Controls/InputControlTypes.h"
@@ -32,7 +31,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -445,44 +443,6 @@ namespace player_input_tests
         EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before + 1);
         KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(b->get_gameObject()));
         EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before);
-    }
-
-    TEST_F(PlayerInputTest, TheCopyOfASharedAssetKeepsItsRebindings)
-    {
-        Ref<kis::PlayerInput> a = MakePlayer("A");
-        kis::InputActionMap& shared = *a->actions()->FindActionMap("Player");
-        // One row per override field, and a binding left alone.
-        struct Row
-        {
-            int32_t binding;
-            std::optional<std::string> path, interactions, processors;
-        };
-        const std::vector<Row> rows = {
-            {0, "<Keyboard>/enter", std::nullopt, std::nullopt},
-            {1, std::nullopt, "hold", std::nullopt},
-            {2, std::nullopt, std::nullopt, "invertVector2"},
-        };
-        for (const Row& row : rows)
-        {
-            kis::InputBinding record;
-            record.overridePath = row.path;
-            record.overrideInteractions = row.interactions;
-            record.overrideProcessors = row.processors;
-            kis::InputActionRebinding::ApplyBindingOverride(shared, row.binding, record);
-        }
-        Ref<kis::PlayerInput> b = MakePlayer("B");
-        ASSERT_NE(a->actions(), b->actions());
-        const kis::InputActionMap& copy = *b->actions()->FindActionMap("Player");
-        ASSERT_EQ(copy.bindings().size(), 3u);
-        for (const Row& row : rows)
-        {
-            const kis::InputBinding& binding = copy.bindings()[size_t(row.binding)];
-            EXPECT_EQ(binding.overridePath, row.path) << row.binding;
-            EXPECT_EQ(binding.overrideInteractions, row.interactions) << row.binding;
-            EXPECT_EQ(binding.overrideProcessors, row.processors) << row.binding;
-        }
-        // The copy resolves the rebound path, not the stored one.
-        EXPECT_EQ(copy.bindings()[0].effectivePath(), "<Keyboard>/enter");
     }
 
     TEST_F(PlayerInputTest, ALonePlayerSwitchesSchemeOnUnpairedActivityAndHearsLostDevices)
