@@ -95,6 +95,13 @@ if run input 0 --bundle "$APP" --home "$WORK/home-input" --frames 14; then
         "[XRPackage] removed XRInputV1::Kolvi::TestXRHead"
 fi
 
+# expect_eyes_written: a stereo run ended cleanly and the display wrote the eyes it was given.
+expect_eyes_written() {
+    expect_line "errors=0"
+    expect_no_line "Error on graphics thread"
+    expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+}
+
 # red_span PNG [Y X0 X1]: the first and last x of the red pixels on row Y from X0 to X1 (by
 # default an eye's middle row), and their centre.
 red_span() {
@@ -268,9 +275,7 @@ for path in "separate XRSkyBundle" "double-wide XRSkyDoubleWideBundle" "array XR
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_SKEW=0.3
     if run "sky-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-sky-$layout" --frames 8 \
         --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         probe "sky-$layout left eye" "$eyes/eye-left.png" "128 128=255 0 0" "192 128=255 0 0" "64 128=0 0 255" \
             "224 128=0 0 255" "255 128=0 255 0" "10 10=0 0 255"
         probe "sky-$layout right eye" "$eyes/eye-right.png" "64 128=255 0 0" "128 128=255 0 0" "160 128=0 0 255" \
@@ -378,9 +383,7 @@ for path in "forward-separate XRLitQuadsBundle separate" "forward-double-wide XR
     rm -rf "$eyes" && mkdir -p "$eyes"
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
     if run "$name" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-$name" --frames 8 --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         case $name in
         deferred-*) expect_count "Stereo cameras draw into eye textures of their own" 1 ;;
         esac
@@ -432,9 +435,7 @@ for path in "separate XRDeferredVolumesBundle" "array XRDeferredVolumesArrayBund
     rm -rf "$eyes" && mkdir -p "$eyes"
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
     if run "$name" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-$name" --frames 8 --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         if [ "$layout" = array ]; then
             expect_count "Stereo cameras draw both eyes in one pass (\"single-pass instancing\")." 1
         else
@@ -500,9 +501,7 @@ for path in "separate XRShadowBundle" "double-wide XRShadowDoubleWideBundle" "ar
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
     if run "shadow-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-shadow-$layout" --frames 8 \
         --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         expect_no_line "Stereo cameras draw both eyes in one pass"
         probe "shadow-$layout left eye" "$eyes/eye-left.png" "180 128=3 3 3" "160 140=3 3 3" "120 128=228 205 183" \
             "20 128=51 51 51"
@@ -532,9 +531,7 @@ for path in "separate XRSpotShadowBundle" "double-wide XRSpotShadowDoubleWideBun
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
     if run "spot-shadow-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-spot-shadow-$layout" \
         --frames 8 --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         if [ "$layout" = double-wide ]; then
             expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1
         else
@@ -573,9 +570,7 @@ for path in "separate XRDeferredShadowBundle 0" "array XRDeferredShadowArrayBund
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes TESTXR_EYE_GAP=$gap
     if run "deferred-shadow-$name" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-deferred-shadow-$name" \
         --frames 8 --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         if [ "$layout" = double-wide ]; then
             expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1
         else
@@ -616,9 +611,7 @@ for path in "separate XRReflectionBundle" "double-wide XRReflectionDoubleWideBun
     export TESTXR_EYE_LAYOUT=$layout TESTXR_EYE_FOLDER=$eyes
     if run "reflection-$layout" 0 --bundle "$BUNDLES/$bundle.app" --home "$WORK/home-reflection-$layout" \
         --frames 8 --screen 160x90@1; then
-        expect_line "errors=0"
-        expect_no_line "Error on graphics thread"
-        expect_line "[XR] TestXR display wrote the eyes of submitted frame"
+        expect_eyes_written
         case $layout in
         double-wide) expect_count "Stereo cameras draw both eyes in one pass (\"single-pass\")." 1 ;;
         array) expect_no_line "Stereo cameras draw both eyes in one pass" ;;
