@@ -4,6 +4,7 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/TextAsset.h"
+#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
@@ -14,6 +15,7 @@
 #include "input/Users/InputUser.h"
 #include "input/Utilities/CodeIdentifierHelpers.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/ObjectParts.h"
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -84,6 +86,8 @@ XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSyst
     XK_FIELD(m_WatchingUnpairedDevices, xk::FA_Private)
     XK_FIELD(m_WatchingDeviceChanges, xk::FA_Private)
     XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_notificationMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_notificationMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_deviceLostEvent, xk::MA_Public | xk::MA_SpecialName)
@@ -246,9 +250,10 @@ XK_END_CLASS()
 
     namespace
     {
-        std::unordered_map<const PlayerInput*, std::unique_ptr<PlayerInput::Native>>& NativeParts()
+        using PlayerParts = Utilities::ObjectParts<PlayerInput, PlayerInput::Native>;
+        PlayerParts& NativeParts()
         {
-            static std::unordered_map<const PlayerInput*, std::unique_ptr<PlayerInput::Native>> parts;
+            static PlayerParts parts;
             return parts;
         }
 
@@ -293,10 +298,7 @@ XK_END_CLASS()
 
     PlayerInput::Native& PlayerInput::native()
     {
-        std::unique_ptr<Native>& part = NativeParts()[this];
-        if (part == nullptr)
-            part = std::make_unique<Native>();
-        return *part;
+        return NativeParts().Of(this);
     }
 
     InputActionAsset* PlayerInput::actions()
@@ -465,15 +467,21 @@ XK_END_CLASS()
 
     void PlayerInput::OnDestroy()
     {
-        const auto found = NativeParts().find(this);
-        if (found == NativeParts().end())
+        Native* own = NativeParts().Find(this);
+        if (own == nullptr)
             return;
         // The private copy goes with its player (and a shared asset with its last player); a
         // module still pointing at it lets go first.
-        Native& own = *found->second;
-        if (own.asset != nullptr && m_UIInputModule && m_UIInputModule->actionsAsset() == own.asset)
+        if (own->asset != nullptr && m_UIInputModule && m_UIInputModule->actionsAsset() == own->asset)
             m_UIInputModule->SetActionsAsset(nullptr);
-        NativeParts().erase(found);
+        NativeParts().Erase(this);
+    }
+
+    void PlayerInput::Finalize()
+    {
+        // A player that never woke heard no OnDestroy; its record must not pass to a new player
+        // made at the same address.
+        PlayerParts::Forget(this);
     }
 
     void PlayerInput::AssignPlayerIndex()
@@ -526,6 +534,16 @@ XK_END_CLASS()
             // Another player drives this asset: this one gets a copy of its own.
             own.privateCopy.reset(InputActionAsset::FromJson(asset->ToJson()).release());
             ++LiveCopies();
+            // The text form holds no overrides: a rebinding made on the shared asset carries
+            // over binding by binding.
+            const std::vector<InputActionMap*> sharedMaps = asset->actionMaps();
+            const std::vector<InputActionMap*> copyMaps = own.privateCopy->actionMaps();
+            for (size_t m = 0; m < sharedMaps.size() && m < copyMaps.size(); ++m)
+            {
+                const std::vector<InputBinding>& bindings = std::as_const(*sharedMaps[m]).bindings();
+                for (size_t b = 0; b < bindings.size() && b < copyMaps[m]->bindings().size(); ++b)
+                    InputActionRebinding::ApplyBindingOverride(*copyMaps[m], int32_t(b), bindings[b]);
+            }
             own.asset = own.privateCopy.get();
             asset = own.asset;
             break;

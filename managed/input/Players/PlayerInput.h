@@ -207,8 +207,10 @@ namespace KolviEngine::InputSystem
         void OnEnable();
         void OnDisable();
         void OnDestroy();
+        void Finalize() override;
 
-        // What the component keeps outside the managed heap (its .cpp's), until destroy.
+        // What the component keeps outside the managed heap (its .cpp's), until destroy or,
+        // for a player that never woke, until the collector takes it.
         struct Native;
         Native& native();
 

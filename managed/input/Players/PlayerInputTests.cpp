@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActions.h"
 #include "input/Controls/InputControlTypes.h"
@@ -24,6 +25,7 @@
 #include "managed/ui/tests/WidgetTestFixture.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,21 @@ namespace player_input_tests
             go->SetActive(true);
             m_Made.push_back(go);
             return player;
+        }
+
+        // A player on an inactive game object (as a prefab's), which never wakes, holding the
+        // shared actions and a handler that keeps `token`; then its object is destroyed. In a
+        // frame of its own, so that no copy of the player's address stays on the stack for the
+        // collector to see.
+        [[gnu::noinline]] void LeaveAPlayerThatNeverWoke(const std::shared_ptr<int>& token)
+        {
+            Ref<GameObject> go = MakePlain("NeverWoke");
+            go->SetActive(false);
+            Ref<kis::PlayerInput> player = AddPlayerInput(go);
+            player->m_Actions = m_Prefab->GetComponent<kis::PlayerInput>()->m_Actions;
+            ASSERT_NE(player->actions(), nullptr);
+            player->AddDeviceLost([token](kis::PlayerInput&) {});
+            KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(go));
         }
 
         // One input update with one button of the device pressed (or none).
@@ -443,6 +461,57 @@ namespace player_input_tests
         EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before + 1);
         KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(b->get_gameObject()));
         EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before);
+    }
+
+    TEST_F(PlayerInputTest, WhatAPlayerThatNeverWokeKeptGoesWithIt)
+    {
+        // It hears no OnDestroy. Were its record kept, a player made later at its address would
+        // take over its asset and handlers.
+        const auto token = std::make_shared<int>(0);
+        LeaveAPlayerThatNeverWoke(token);
+        EXPECT_EQ(token.use_count(), 2);
+        xk::test::CollectFully();
+        // The next use of the players' records drops those of players the collector took.
+        Ref<kis::PlayerInput> next = MakePlayer("Next");
+        EXPECT_EQ(token.use_count(), 1);
+    }
+
+    TEST_F(PlayerInputTest, TheCopyOfASharedAssetKeepsItsRebindings)
+    {
+        Ref<kis::PlayerInput> a = MakePlayer("A");
+        kis::InputActionMap& shared = *a->actions()->FindActionMap("Player");
+        // One row per override field, and a binding left alone.
+        struct Row
+        {
+            int32_t binding;
+            std::optional<std::string> path, interactions, processors;
+        };
+        const std::vector<Row> rows = {
+            {0, "<Keyboard>/enter", std::nullopt, std::nullopt},
+            {1, std::nullopt, "hold", std::nullopt},
+            {2, std::nullopt, std::nullopt, "invertVector2"},
+        };
+        for (const Row& row : rows)
+        {
+            kis::InputBinding record;
+            record.overridePath = row.path;
+            record.overrideInteractions = row.interactions;
+            record.overrideProcessors = row.processors;
+            kis::InputActionRebinding::ApplyBindingOverride(shared, row.binding, record);
+        }
+        Ref<kis::PlayerInput> b = MakePlayer("B");
+        ASSERT_NE(a->actions(), b->actions());
+        const kis::InputActionMap& copy = *b->actions()->FindActionMap("Player");
+        ASSERT_EQ(copy.bindings().size(), 3u);
+        for (const Row& row : rows)
+        {
+            const kis::InputBinding& binding = copy.bindings()[size_t(row.binding)];
+            EXPECT_EQ(binding.overridePath, row.path) << row.binding;
+            EXPECT_EQ(binding.overrideInteractions, row.interactions) << row.binding;
+            EXPECT_EQ(binding.overrideProcessors, row.processors) << row.binding;
+        }
+        // The copy resolves the rebound path, not the stored one.
+        EXPECT_EQ(copy.bindings()[0].effectivePath(), "<Keyboard>/enter");
     }
 
     TEST_F(PlayerInputTest, ALonePlayerSwitchesSchemeOnUnpairedActivityAndHearsLostDevices)
