@@ -78,3 +78,46 @@ void ForceModule::Update(const ParticleModuleSpace& space, ParticleSystemParticl
         }
     }
 }
+
+void ForceModule::ApplyProcedural(const ParticleModuleSpace& space, ParticleSystemParticles& p, size_t first,
+                                  size_t end) const
+{
+    end = std::min(end, p.array_size());
+    Vector3f columns[3];
+    space.ModuleMatrix(inWorldSpace, columns);
+    const MinMaxCurve* axes[3] = {&x, &y, &z};
+    float t[kParticleModuleChunk], lifetime[kParticleModuleChunk];
+    float once[3][kParticleModuleChunk], twice[3][kParticleModuleChunk];
+    for (size_t at = first; at < end; at += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, end - at);
+        const uint32_t* seeds = p.randomSeed.data() + at;
+        ComputeNormalizedAges(p, at, n, t);
+        ComputeStartLifetimes(p, at, n, lifetime);
+        for (int a = 0; a < 3; ++a)
+        {
+            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Once, t, seeds, kForceRandomOffset, n, once[a], a);
+            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Twice, t, seeds, kForceRandomOffset, n, twice[a],
+                                   a);
+        }
+        for (size_t k = 0; k < n; ++k)
+        {
+            const size_t i = at + k;
+            const float l = lifetime[k];
+            const Vector3f dv = (columns[0] * once[0][k] + columns[1] * once[1][k] + columns[2] * once[2][k]) * l;
+            const Vector3f dp =
+                (columns[0] * twice[0][k] + columns[1] * twice[1][k] + columns[2] * twice[2][k]) * (l * l);
+            p.velocityX[i] += dv.x;
+            p.velocityY[i] += dv.y;
+            p.velocityZ[i] += dv.z;
+            p.positionX[i] += dp.x;
+            p.positionY[i] += dp.y;
+            p.positionZ[i] += dp.z;
+        }
+    }
+}
+
+void ForceModule::GetBoundsExpansion(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float lifetime) const
+{
+    ComputeParticleDisplacementBox(x, y, z, ParticleCurveIntegral::Twice, lifetime, inWorldSpace, worldToLocal, box);
+}

@@ -7,12 +7,14 @@
 //
 // Stored as "ForceModule": "enabled", "x", "y", "z", "inWorldSpace", "randomizePerFrame".
 //
-// Threading: Update runs in the system's update job and steps the module's generator;
-// ResetRandom on the main thread after the system's jobs are synced.
+// Threading: Update and ApplyProcedural run in the system's update job (Update steps the
+// module's generator); ResetRandom on the main thread after the system's jobs are synced.
 
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Runtime/Math/Random.h"
 
+class Matrix4x4f;
+class MinMaxAABB;
 class ParticleSystemParticles;
 struct ParticleModuleSpace;
 
@@ -29,6 +31,16 @@ class ForceModule : public ParticleSystemModule
 
     void Update(const ParticleModuleSpace& space, ParticleSystemParticles& particles, size_t first, size_t end,
                 float dt);
+    // The closed form of the steps over each particle's age in [first, end), with each
+    // particle's own random values whatever "randomizePerFrame" says: velocity += start
+    // lifetime × the force's integral from birth, position += its square × the double
+    // integral.
+    void ApplyProcedural(const ParticleModuleSpace& space, ParticleSystemParticles& particles, size_t first,
+                         size_t end) const;
+    // The box the force moves a particle by within a life of up to `lifetime` seconds, in
+    // the system's local space (worldToLocal's rotation and scale turn a box of
+    // "inWorldSpace" into it).
+    void GetBoundsExpansion(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float lifetime) const;
 
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;

@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/ParticleSystemGradients.h"
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Math/AABB.h"
 
 #include <algorithm>
 #include <bit>
@@ -229,6 +230,135 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
         }
         EvaluateParticleCurveWithRandoms(curve, input + at, randoms, n, out + at);
     }
+}
+
+namespace
+{
+    // The random values EvaluateParticleCurve gives a run of particles.
+    void ParticleCurveRandoms(const uint32_t* seeds, uint32_t randomOffset, int draw, size_t count, float* out)
+    {
+        for (size_t k = 0; k < count; ++k)
+            out[k] = draw == 0 ? ParticleRandom01(seeds[k], randomOffset)
+                               : ParticleRandomDraw01(seeds[k], randomOffset, draw);
+    }
+
+    // out[k] = lo(t) + r[k] × (hi(t) - lo(t)) over a run, hi alone with one curve.
+    template <class Low, class High>
+    void BlendIntegratedForms(Low&& lo, High&& hi, bool two, const float* input, const float* randoms, size_t count,
+                              float* out)
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const float h = hi(input[k]);
+            if (two)
+            {
+                const float l = lo(input[k]);
+                out[k] = l + randoms[k] * (h - l);
+            }
+            else
+                out[k] = h;
+        }
+    }
+} // namespace
+
+void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral integral, const float* input,
+                            const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw)
+{
+    const bool twice = integral == ParticleCurveIntegral::Twice;
+    const MinMaxCurveMode mode = curve.GetMode();
+    const bool random = CurveModeIsRandom(mode);
+    float randoms[kParticleModuleChunk];
+    if (mode == MinMaxCurveMode::Constant || mode == MinMaxCurveMode::TwoConstants)
+    {
+        const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
+        for (size_t at = 0; at < count; at += kParticleModuleChunk)
+        {
+            const size_t n = std::min(kParticleModuleChunk, count - at);
+            if (random)
+                ParticleCurveRandoms(seeds + at, randomOffset, draw, n, randoms);
+            for (size_t k = 0; k < n; ++k)
+            {
+                const float t = input[at + k];
+                const float v = random ? lo + randoms[k] * (hi - lo) : hi;
+                out[at + k] = twice ? v * (0.5f * t * t) : v * t;
+            }
+        }
+        return;
+    }
+    const bool two = mode == MinMaxCurveMode::TwoCurves;
+    const auto run = [&](auto&& lo, auto&& hi)
+    {
+        for (size_t at = 0; at < count; at += kParticleModuleChunk)
+        {
+            const size_t n = std::min(kParticleModuleChunk, count - at);
+            if (two)
+                ParticleCurveRandoms(seeds + at, randomOffset, draw, n, randoms);
+            BlendIntegratedForms(lo, hi, two, input + at, randoms, n, out + at);
+        }
+    };
+    if (curve.IsOptimized())
+    {
+        MinMaxPolyCurves forms;
+        forms.InitScalars(curve);
+        if (twice)
+        {
+            forms.DoubleIntegrate();
+            run([&](float t) { return forms.min.EvaluateDoubleIntegrated(t); },
+                [&](float t) { return forms.max.EvaluateDoubleIntegrated(t); });
+        }
+        else
+        {
+            forms.Integrate();
+            run([&](float t) { return forms.min.EvaluateIntegrated(t); },
+                [&](float t) { return forms.max.EvaluateIntegrated(t); });
+        }
+        return;
+    }
+    MinMaxPolyCurvesLarge forms;
+    forms.InitFrom(curve);
+    if (twice)
+    {
+        forms.DoubleIntegrate();
+        run([&](float t) { return forms.min.EvaluateDoubleIntegrated(t); },
+            [&](float t) { return forms.max.EvaluateDoubleIntegrated(t); });
+    }
+    else
+    {
+        forms.Integrate();
+        run([&](float t) { return forms.min.EvaluateIntegrated(t); },
+            [&](float t) { return forms.max.EvaluateIntegrated(t); });
+    }
+}
+
+void ComputeParticleDisplacementBox(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z,
+                                    ParticleCurveIntegral integral, float lifetime, bool inWorldSpace,
+                                    const Matrix4x4f& worldToLocal, MinMaxAABB& box)
+{
+    const bool twice = integral == ParticleCurveIntegral::Twice;
+    const float k = twice ? lifetime * lifetime : lifetime;
+    const MinMaxCurve* axes[3] = {&x, &y, &z};
+    MinMaxAABB own;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const Vector2f range = twice ? axes[axis]->GetDoubleIntegralRange() : axes[axis]->GetIntegralRange();
+        own.m_Min[axis] = k * range.x;
+        own.m_Max[axis] = k * range.y;
+    }
+    if (!inWorldSpace)
+    {
+        box = own;
+        return;
+    }
+    Matrix4x4f rotation = worldToLocal;
+    rotation.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    TransformAABB(own, rotation, box);
+}
+
+void ComputeStartLifetimes(const ParticleSystemParticles& p, size_t first, size_t count, float* out)
+{
+    const float* inverse = p.invStartLifetime.data() + first;
+    for (size_t k = 0; k < count; ++k)
+        out[k] = inverse[k] > 0.0f ? 1.0f / inverse[k] : 0.0f;
 }
 
 namespace

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class MinMaxAABB;
 class ParticleSystemParticles;
 
 constexpr size_t kParticleModuleChunk = 256;
@@ -71,6 +72,32 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
 // The same with the random values given (read only in the random modes).
 void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* input, const float* randoms, size_t count,
                                       float* out);
+
+// How often a curve is integrated over a particle's normalised age.
+enum class ParticleCurveIntegral
+{
+    Once,
+    Twice
+};
+
+// out[k] = the integral (Once) or double integral (Twice) of the curve over normalised age
+// from 0 to input[k], with the random value EvaluateParticleCurve gives the particle of
+// seeds[k]: what a module's steps add up over a life, in closed form. Curve modes use the
+// integrated polynomial forms, the two-segment ones when the optimized flag is set, else
+// the piecewise ones, built once per call.
+void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral integral, const float* input,
+                            const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw = 0);
+
+// The box a module's curves (x, y, z) move a particle by within a life of up to `lifetime`
+// seconds: per axis the range of the curve's integral times the lifetime (Once), or of its
+// double integral times its square (Twice). A module acting in the world ("inWorldSpace")
+// has its box turned into the system's local space by worldToLocal without its translation.
+void ComputeParticleDisplacementBox(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z,
+                                    ParticleCurveIntegral integral, float lifetime, bool inWorldSpace,
+                                    const Matrix4x4f& worldToLocal, MinMaxAABB& box);
+
+// out[k] = the start lifetime in seconds of particle first + k (0 for one that never ages).
+void ComputeStartLifetimes(const ParticleSystemParticles& particles, size_t first, size_t count, float* out);
 
 // Where a module's settings live against the simulation space: the emitter's local-to-world
 // and world-to-local matrices and scale, and whether the system simulates in the world.

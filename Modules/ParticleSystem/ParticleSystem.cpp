@@ -1299,8 +1299,7 @@ bool ParticleSystem::UsesProceduralStepping() const
     const ParticleModuleSet& modules = *m_Modules;
     return state.proceduralAllowed && !state.proceduralBroken && !state.isSubEmitter &&
            m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) && !modules.trail.KeepsPoints() &&
-           !modules.customData.GetEnabled() && !modules.rotation.GetEnabled() && !modules.velocity.GetEnabled() &&
-           !modules.force.GetEnabled();
+           !modules.customData.GetEnabled() && !(modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier());
 }
 
 void ParticleSystem::QueueProceduralEmission(int spread, int count, float cycleTime, float span)
@@ -1378,6 +1377,14 @@ void ParticleSystem::CreateProceduralParticles(ParticleSystemUpdateData& data)
                 ++i;
         }
         p.Resize(live);
+        // The modules' effect over each survivor's life, as their steps would add it up.
+        const ParticleModuleSpace space = GetModuleSpace();
+        if (m_Modules->rotation.GetEnabled())
+            m_Modules->rotation.ApplyProcedural(p, initial.randomizeRotationDirection, first, live);
+        if (m_Modules->velocity.GetEnabled())
+            m_Modules->velocity.UpdateProcedural(space, p, first, live);
+        if (m_Modules->force.GetEnabled())
+            m_Modules->force.ApplyProcedural(space, p, first, live);
     }
     state.emission = emission;
     UpdateSizes(p, 0, p.array_size());

@@ -657,14 +657,15 @@ class ParticleSystem : public Kolvi::Component
     void FinishUpdateOnMainThread(float dt);
     // A restart's catch-up of this system queues its emissions instead of stepping particles
     // and places them in closed form once the steps are done: procedural, not broken, no
-    // ring buffer, per-particle trail or custom data, and none of the rotation, velocity and
-    // force modules, whose effect over a particle's life is left to the steps.
+    // ring buffer, per-particle trail or custom data, and no speed factor of the velocity
+    // module, which scales a particle's motion by a value the closed form does not know.
     bool UsesProceduralStepping() const;
     // Queues `count` particles of the span ending at cycle time `cycleTime` (the first
     // `spread` spread over it), within "maxNumParticles" of those queued.
     void QueueProceduralEmission(int spread, int count, float cycleTime, float span);
     // Makes the queued particles, oldest emission first: born as EmitParticles makes them,
-    // then moved by their time since birth (speed and gravity), the dead left out.
+    // then moved by their time since birth (speed and gravity), the dead left out, and the
+    // rotation, velocity and force modules' effect over each one's age added.
     void CreateProceduralParticles(ParticleSystemUpdateData& data);
     // The trigger module's test of the particles as the update of dt left them, the trigger
     // sub-emitters of the particles it reports, then "OnParticleTrigger" to the game object

@@ -40,31 +40,6 @@ namespace
         return std::max(0.0f, curve.GetValueRange().y);
     }
 
-    // The box a module's motion moves a particle by over a life of up to `lifetime`: per axis
-    // the range of the curve's integral (velocity: once, times the lifetime; force: twice,
-    // times its square). A module acting in world space turns its box into the system's
-    // local space by the rotation and scale of worldToLocal.
-    template <class Module>
-    MinMaxAABB DisplacementBox(const Module& m, bool twice, float lifetime, const Matrix4x4f& worldToLocal)
-    {
-        const float k = twice ? lifetime * lifetime : lifetime;
-        MinMaxAABB box;
-        const MinMaxCurve* axes[3] = {&m.x, &m.y, &m.z};
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const Vector2f range = twice ? axes[axis]->GetDoubleIntegralRange() : axes[axis]->GetIntegralRange();
-            box.m_Min[axis] = k * range.x;
-            box.m_Max[axis] = k * range.y;
-        }
-        if (!m.inWorldSpace)
-            return box;
-        Matrix4x4f rotation = worldToLocal;
-        rotation.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
-        MinMaxAABB local;
-        TransformAABB(box, rotation, local);
-        return local;
-    }
-
     void WidenByBox(Vector3f& min, Vector3f& max, const MinMaxAABB& box)
     {
         for (int axis = 0; axis < 3; ++axis)
@@ -244,9 +219,17 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
             min[axis] += std::min(fall[axis], 0.0f);
         }
         if (m_Modules->velocity.GetEnabled())
-            WidenByBox(min, max, DisplacementBox(m_Modules->velocity, false, lifetime, state.inverseSimulationMatrix));
+        {
+            MinMaxAABB box;
+            m_Modules->velocity.CalculateDisplacementBounds(box, state.inverseSimulationMatrix, lifetime);
+            WidenByBox(min, max, box);
+        }
         if (m_Modules->force.GetEnabled())
-            WidenByBox(min, max, DisplacementBox(m_Modules->force, true, lifetime, state.inverseSimulationMatrix));
+        {
+            MinMaxAABB box;
+            m_Modules->force.GetBoundsExpansion(box, state.inverseSimulationMatrix, lifetime);
+            WidenByBox(min, max, box);
+        }
         if (renderMode == kRenderModeStretched)
         {
             float k = std::fabs(renderer.velocityScale);

@@ -86,6 +86,40 @@ void RotationModule::Update(ParticleSystemParticles& p, float threshold, size_t 
                        [&](size_t at, size_t n, float* in) { ComputeNormalizedAges(p, at, n, in); });
 }
 
+void RotationModule::ApplyProcedural(ParticleSystemParticles& p, float threshold, size_t first, size_t end) const
+{
+    if (!p.usesRotationalSpeed)
+        return;
+    end = std::min(end, p.array_size());
+    const bool threeAxes = separateAxes && p.uses3DRotation;
+    dynamic_array<float>* rotation[3] = {&p.rotationX, &p.rotationY, &p.rotationZ};
+    dynamic_array<float>* speed[3] = {&p.rotationalSpeedX, &p.rotationalSpeedY, &p.rotationalSpeedZ};
+    float t[kParticleModuleChunk], lifetime[kParticleModuleChunk], sign[kParticleModuleChunk];
+    float turned[kParticleModuleChunk], value[kParticleModuleChunk];
+    for (size_t at = first; at < end; at += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, end - at);
+        const uint32_t* seeds = p.randomSeed.data() + at;
+        ComputeNormalizedAges(p, at, n, t);
+        ComputeStartLifetimes(p, at, n, lifetime);
+        for (size_t k = 0; k < n; ++k)
+            sign[k] = ParticleRandom01(seeds[k], kRotationSignRandomOffset) > threshold ? 1.0f : -1.0f;
+        for (int a = threeAxes ? 0 : 2; a < 3; ++a)
+        {
+            const MinMaxCurve& c = RotationCurveOfAxis(*this, a);
+            IntegrateParticleCurve(c, ParticleCurveIntegral::Once, t, seeds, kRotationModuleRandomOffset, n, turned);
+            EvaluateParticleCurve(c, t, seeds, kRotationModuleRandomOffset, n, value);
+            float* angle = rotation[a]->data() + at;
+            float* spin = speed[a]->data() + at;
+            for (size_t k = 0; k < n; ++k)
+            {
+                angle[k] += sign[k] * lifetime[k] * turned[k];
+                spin[k] += sign[k] * value[k];
+            }
+        }
+    }
+}
+
 RotationBySpeedModule::RotationBySpeedModule(MemLabelId label)
     : ParticleSystemModule(label), x(label), y(label), curve(label)
 {

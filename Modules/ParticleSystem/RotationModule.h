@@ -9,7 +9,7 @@
 // Stored as "RotationModule" ("enabled", "x", "y", "curve", "separateAxes") and
 // "RotationBySpeedModule" (the same, then "range", each component kept >= 0).
 //
-// Threading: Update runs in the system's update job.
+// Threading: Update and ApplyProcedural run in the system's update job.
 
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 #include "Runtime/Math/Vector2.h"
@@ -33,6 +33,10 @@ class RotationModule : public ParticleSystemModule
     // Angular velocity of [first, end) += sign × curve at the age; nothing without the
     // rotational-speed arrays.
     void Update(ParticleSystemParticles& particles, float directionThreshold, size_t first, size_t end) const;
+    // The closed form of the steps over each particle's age in [first, end): rotation +=
+    // sign × start lifetime × the curve's integral to the age, and the angular velocity the
+    // last step would leave; nothing without the rotational-speed arrays.
+    void ApplyProcedural(ParticleSystemParticles& particles, float directionThreshold, size_t first, size_t end) const;
 
     MinMaxCurve x, y, curve;
     bool separateAxes = false;

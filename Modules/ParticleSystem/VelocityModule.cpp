@@ -176,3 +176,52 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
         }
     }
 }
+
+void VelocityModule::UpdateProcedural(const ParticleModuleSpace& space, ParticleSystemParticles& p, size_t first,
+                                      size_t end) const
+{
+    if (x.GetMode() != y.GetMode() || x.GetMode() != z.GetMode())
+    {
+        const uint32_t modes = PackedVelocityModes(*this);
+        if (m_ReportedModes != modes)
+        {
+            m_ReportedModes = modes;
+            ErrorString("Particle Velocity curves must all be in the same mode");
+        }
+        return;
+    }
+    m_ReportedModes = kNoModesReported;
+    end = std::min(end, p.array_size());
+    if (first >= end)
+        return;
+    p.animatedVelocityCleared = false;
+    Vector3f columns[3];
+    space.ModuleMatrix(inWorldSpace, columns);
+    const MinMaxCurve* axes[3] = {&x, &y, &z};
+    float t[kParticleModuleChunk], lifetime[kParticleModuleChunk];
+    float d[3][kParticleModuleChunk], v[3][kParticleModuleChunk];
+    for (size_t at = first; at < end; at += kParticleModuleChunk)
+    {
+        const size_t n = std::min(kParticleModuleChunk, end - at);
+        const uint32_t* seeds = p.randomSeed.data() + at;
+        ComputeNormalizedAges(p, at, n, t);
+        ComputeStartLifetimes(p, at, n, lifetime);
+        for (int a = 0; a < 3; ++a)
+        {
+            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Once, t, seeds, kLinearVelocityRandomOffset, n,
+                                   d[a], a);
+            EvaluateParticleCurve(*axes[a], t, seeds, kLinearVelocityRandomOffset, n, v[a], a);
+            for (size_t k = 0; k < n; ++k)
+                d[a][k] *= lifetime[k];
+        }
+        AddLinearVelocity(columns, d[0], d[1], d[2], n, p.positionX.data() + at, p.positionY.data() + at,
+                          p.positionZ.data() + at);
+        AddLinearVelocity(columns, v[0], v[1], v[2], n, p.animatedVelocityX.data() + at,
+                          p.animatedVelocityY.data() + at, p.animatedVelocityZ.data() + at);
+    }
+}
+
+void VelocityModule::CalculateDisplacementBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float lifetime) const
+{
+    ComputeParticleDisplacementBox(x, y, z, ParticleCurveIntegral::Once, lifetime, inWorldSpace, worldToLocal, box);
+}

@@ -14,10 +14,13 @@
 // Stored as "VelocityModule": "enabled", the eleven curves in the order of the fields
 // below, "inWorldSpace".
 //
-// Threading: Update runs in the system's update job; the reported-modes mark is the job's.
+// Threading: Update and UpdateProcedural run in the system's update job; the reported-modes
+// mark is the job's.
 
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 
+class Matrix4x4f;
+class MinMaxAABB;
 class ParticleSystemParticles;
 struct ParticleModuleSpace;
 
@@ -36,6 +39,15 @@ class VelocityModule : public ParticleSystemModule
     // [first, end) over a step of dt seconds.
     void Update(const ParticleModuleSpace& space, ParticleSystemParticles& particles, size_t first, size_t end,
                 float dt) const;
+    // The closed form of the linear velocity's steps over each particle's age in [first,
+    // end): position += the velocity's integral from birth, animated velocity += the
+    // velocity at the age. Neither the speed factor nor the orbital motion takes part.
+    void UpdateProcedural(const ParticleModuleSpace& space, ParticleSystemParticles& particles, size_t first,
+                          size_t end) const;
+    // The box the linear velocity moves a particle by within a life of up to `lifetime`
+    // seconds, in the system's local space (worldToLocal's rotation and scale turn a box of
+    // "inWorldSpace" into it).
+    void CalculateDisplacementBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float lifetime) const;
 
     MinMaxCurve x, y, z;
     MinMaxCurve orbitalX, orbitalY, orbitalZ;
