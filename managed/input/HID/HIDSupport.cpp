@@ -1,5 +1,6 @@
 #include "input/HID/HIDSupport.h"
 
+#include "input/Controls/CommonUsages.h"
 #include "input/Controls/InputControl.h"
 #include "input/Devices/InputDeviceMatcher.h"
 #include "input/Devices/InputManager.h"
@@ -439,11 +440,11 @@ namespace KolviEngine::InputSystem::HID
     std::vector<std::string> DetermineUsages(const HIDElementDescriptor& element)
     {
         if (element.usagePage == UsagePage::kButton && element.usage == 1)
-            return {"PrimaryTrigger", "PrimaryAction"};
+            return {CommonUsages::PrimaryTrigger(), CommonUsages::PrimaryAction()};
         if (element.usagePage == UsagePage::kButton && element.usage == 2)
-            return {"SecondaryTrigger", "SecondaryAction"};
+            return {CommonUsages::SecondaryTrigger(), CommonUsages::SecondaryAction()};
         if (element.Is(UsagePage::kGenericDesktop, int32_t(GenericDesktop::kRz)))
-            return {"Twist"};
+            return {CommonUsages::Twist()};
         return {};
     }
 
@@ -550,7 +551,7 @@ namespace KolviEngine::InputSystem::HID
             stick.bit = start % 8;
             stick.offset = start / 8;
             stick.sizeInBits = size;
-            stick.usages = {"Primary2DMotion"};
+            stick.usages = {CommonUsages::Primary2DMotion()};
             builder.controls.push_back(stick);
             names.push_back("stick");
             for (const auto& [axis, childName] : {std::pair{x, "x"}, std::pair{y, "y"}})

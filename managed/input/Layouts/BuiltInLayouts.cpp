@@ -1,3 +1,4 @@
+#include "input/Controls/CommonUsages.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Layouts/InputTypeDescription.h"
@@ -252,8 +253,8 @@ namespace KolviEngine::InputSystem
             return attribute;
         }
 
-        InputControlAttribute Analog(const char* name, const char* layout, const char* usage, const char* displayName,
-                                     const char* shortDisplayName)
+        InputControlAttribute Analog(const char* name, const char* layout, const std::string& usage,
+                                     const char* displayName, const char* shortDisplayName)
         {
             InputControlAttribute attribute;
             attribute.name = name;
@@ -277,21 +278,21 @@ namespace KolviEngine::InputSystem
                 dpad.bit = 0;
                 dpad.sizeInBits = 4;
                 dpad.format = "BIT";
-                dpad.usage = "Hatswitch";
+                dpad.usage = CommonUsages::Hatswitch();
                 dpad.displayName = "D-Pad";
                 InputControlAttribute south = Button("buttonSouth", GamepadButton::South, "Button South", "A");
-                south.usages = {"PrimaryAction", "Submit"};
+                south.usages = {CommonUsages::PrimaryAction(), CommonUsages::Submit()};
                 south.aliases = {"a", "cross"};
                 InputControlAttribute west = Button("buttonWest", GamepadButton::West, "Button West", "X");
-                west.usage = "SecondaryAction";
+                west.usage = CommonUsages::SecondaryAction();
                 west.aliases = {"x", "square"};
                 InputControlAttribute north = Button("buttonNorth", GamepadButton::North, "Button North", "Y");
                 north.aliases = {"y", "triangle"};
                 InputControlAttribute east = Button("buttonEast", GamepadButton::East, "Button East", "B");
-                east.usages = {"Back", "Cancel"};
+                east.usages = {CommonUsages::Back(), CommonUsages::Cancel()};
                 east.aliases = {"b", "circle"};
                 InputControlAttribute start = Button("start", GamepadButton::Start, "Start");
-                start.usage = "Menu";
+                start.usage = CommonUsages::Menu();
                 state.fields.push_back(InputMemberDescription{
                     "buttons",
                     &InputTypeDescription::Primitive(PrimitiveType::UInt32),
@@ -305,9 +306,10 @@ namespace KolviEngine::InputSystem
                      Button("select", GamepadButton::Select, "Select")},
                     false});
                 for (auto [name, offset, usage, display, shortName] :
-                     {std::tuple{"leftStick", offsetof(GamepadState, leftStick), "Primary2DMotion", "Left Stick", "LS"},
-                      std::tuple{"rightStick", offsetof(GamepadState, rightStick), "Secondary2DMotion", "Right Stick",
-                                 "RS"}})
+                     {std::tuple{"leftStick", offsetof(GamepadState, leftStick), CommonUsages::Primary2DMotion(),
+                                 "Left Stick", "LS"},
+                      std::tuple{"rightStick", offsetof(GamepadState, rightStick), CommonUsages::Secondary2DMotion(),
+                                 "Right Stick", "RS"}})
                 {
                     InputControlAttribute stick = Analog(name, "Stick", usage, display, shortName);
                     stick.processors = "stickDeadzone";
@@ -322,13 +324,13 @@ namespace KolviEngine::InputSystem
                 for (auto [name, offset, display, shortName] :
                      {std::tuple{"leftTrigger", offsetof(GamepadState, leftTrigger), "Left Trigger", "LT"},
                       std::tuple{"rightTrigger", offsetof(GamepadState, rightTrigger), "Right Trigger", "RT"}})
-                    state.fields.push_back(
-                        InputMemberDescription{name,
-                                               &InputTypeDescription::Primitive(PrimitiveType::Single),
-                                               Layouts::InputMemberKind::Field,
-                                               uint32_t(offset),
-                                               {Analog(name, "Button", "SecondaryTrigger", display, shortName)},
-                                               false});
+                    state.fields.push_back(InputMemberDescription{
+                        name,
+                        &InputTypeDescription::Primitive(PrimitiveType::Single),
+                        Layouts::InputMemberKind::Field,
+                        uint32_t(offset),
+                        {Analog(name, "Button", CommonUsages::SecondaryTrigger(), display, shortName)},
+                        false});
                 return state;
             }();
             return type;
@@ -348,7 +350,7 @@ namespace KolviEngine::InputSystem
             return type;
         }
 
-        InputControlAttribute WithUsage(InputControlAttribute attribute, const char* usage)
+        InputControlAttribute WithUsage(InputControlAttribute attribute, const std::string& usage)
         {
             attribute.usage = usage;
             return attribute;
@@ -380,13 +382,13 @@ namespace KolviEngine::InputSystem
                 type.fields = {
                     Field("pointerId", PrimitiveType::UInt32, offsetof(PointerState, pointerId), {}),
                     Field("position", PrimitiveType::Vector2, offsetof(PointerState, position),
-                          {Analog("position", "Vector2", "Point", "Position", "")}),
+                          {Analog("position", "Vector2", CommonUsages::Point(), "Position", "")}),
                     Field("delta", PrimitiveType::Vector2, offsetof(PointerState, delta),
-                          {Analog("delta", "Vector2", "Secondary2DMotion", "Delta", "")}),
+                          {Analog("delta", "Vector2", CommonUsages::Secondary2DMotion(), "Delta", "")}),
                     Field("pressure", PrimitiveType::Single, offsetof(PointerState, pressure),
-                          {Analog("pressure", "Analog", "Pressure", "Pressure", "")}),
+                          {Analog("pressure", "Analog", CommonUsages::Pressure(), "Pressure", "")}),
                     Field("radius", PrimitiveType::Vector2, offsetof(PointerState, radius),
-                          {Analog("radius", "Vector2", "Radius", "Radius", "")}),
+                          {Analog("radius", "Vector2", CommonUsages::Radius(), "Radius", "")}),
                     Field("buttons", PrimitiveType::UInt32, offsetof(PointerState, buttons), {press}),
                 };
                 return type;
@@ -424,7 +426,7 @@ namespace KolviEngine::InputSystem
                 primary.synthetic = true;
                 InputControlAttribute tap;
                 tap.name = "primaryTouch/tap";
-                tap.usage = "PrimaryAction";
+                tap.usage = CommonUsages::PrimaryAction();
                 InputControlAttribute press = refer("press", "primaryTouch/phase");
                 press.layout = "TouchPress";
                 press.synthetic = true;
@@ -474,9 +476,10 @@ namespace KolviEngine::InputSystem
                 trigger.layout = "Button";
                 trigger.bit = 4;
                 trigger.format = "BIT";
-                trigger.usages = {"PrimaryTrigger", "PrimaryAction", "Submit"};
+                trigger.usages = {CommonUsages::PrimaryTrigger(), CommonUsages::PrimaryAction(),
+                                  CommonUsages::Submit()};
                 trigger.displayName = "Trigger";
-                InputControlAttribute stick = Analog("stick", "Stick", "Primary2DMotion", "Stick", "");
+                InputControlAttribute stick = Analog("stick", "Stick", CommonUsages::Primary2DMotion(), "Stick", "");
                 stick.processors = "stickDeadzone";
                 type.fields = {Field("buttons", PrimitiveType::UInt32, offsetof(JoystickState, buttons), {trigger}),
                                Field("stick", PrimitiveType::Vector2, offsetof(JoystickState, stick), {stick})};
@@ -729,11 +732,11 @@ namespace KolviEngine::InputSystem
             attribute.format = "BIT";
             attribute.displayName = kKeyDisplayNames[key - 1];
             if (key == int32_t(Key::Enter))
-                attribute.usage = "Submit";
+                attribute.usage = CommonUsages::Submit();
             if (key >= int32_t(Key::LeftShift) && key <= int32_t(Key::ContextMenu))
-                attribute.usage = "Modifier";
+                attribute.usage = CommonUsages::Modifier();
             if (key == int32_t(Key::Escape))
-                attribute.usages = {"Back", "Cancel"};
+                attribute.usages = {CommonUsages::Back(), CommonUsages::Cancel()};
             if (key == int32_t(Key::RightAlt))
                 attribute.alias = "AltGr";
             if (key == int32_t(Key::LeftMeta))
@@ -774,7 +777,7 @@ namespace KolviEngine::InputSystem
                     pair.bit = uint32_t(first);
                     pair.sizeInBits = 2;
                     pair.format = "BIT";
-                    pair.usage = "Modifier";
+                    pair.usage = CommonUsages::Modifier();
                     pair.synthetic = true;
                     pair.parameters = "minValue=1,maxValue=3";
                     pair.displayName = display;
@@ -853,18 +856,18 @@ namespace KolviEngine::InputSystem
                 scroll.displayName = "Scroll";
                 InputControlAttribute horizontal = Named("scroll/x");
                 horizontal.alias = "horizontal";
-                horizontal.usage = "ScrollHorizontal";
+                horizontal.usage = CommonUsages::ScrollHorizontal();
                 horizontal.displayName = "Left/Right";
                 InputControlAttribute vertical = Named("scroll/y");
                 vertical.alias = "vertical";
-                vertical.usage = "ScrollVertical";
+                vertical.usage = CommonUsages::ScrollVertical();
                 vertical.displayName = "Up/Down";
                 vertical.shortDisplayName = "Wheel";
-                const auto button =
-                    [](const char* name, MouseButton bit, const char* usage, const char* display, const char* shortName)
+                const auto button = [](const char* name, MouseButton bit, const std::string& usage, const char* display,
+                                       const char* shortName)
                 {
                     InputControlAttribute attribute = BitButton(name, uint32_t(bit), display);
-                    if (usage[0] != '\0')
+                    if (!usage.empty())
                         attribute.usage = usage;
                     attribute.shortDisplayName = shortName;
                     return attribute;
@@ -876,20 +879,21 @@ namespace KolviEngine::InputSystem
                 clickCount.synthetic = true;
                 type.fields = {
                     Field("position", PrimitiveType::Vector2, offsetof(MouseState, position),
-                          {WithUsage(Named("position"), "Point")}),
+                          {WithUsage(Named("position"), CommonUsages::Point())}),
                     Field("delta", PrimitiveType::Vector2, offsetof(MouseState, delta),
-                          {WithUsage(Named("delta"), "Secondary2DMotion")}),
+                          {WithUsage(Named("delta"), CommonUsages::Secondary2DMotion())}),
                     Field("scroll", PrimitiveType::Vector2, offsetof(MouseState, scroll),
                           {scroll, horizontal, vertical}),
                     Field("buttons", PrimitiveType::UInt16, offsetof(MouseState, buttons),
                           {PressFrom("leftButton"),
-                           button("leftButton", MouseButton::Left, "PrimaryAction", "Left Button", "LMB"),
-                           button("rightButton", MouseButton::Right, "SecondaryAction", "Right Button", "RMB"),
+                           button("leftButton", MouseButton::Left, CommonUsages::PrimaryAction(), "Left Button", "LMB"),
+                           button("rightButton", MouseButton::Right, CommonUsages::SecondaryAction(), "Right Button",
+                                  "RMB"),
                            button("middleButton", MouseButton::Middle, "", "Middle Button", "MMB"),
-                           button("forwardButton", MouseButton::Forward, "Forward", "Forward", ""),
-                           button("backButton", MouseButton::Back, "Back", "Back", ""),
-                           WithUsage(Automatic("pressure", "Axis", "FLT"), "Pressure"),
-                           WithUsage(Automatic("radius", "Vector2", "VEC2"), "Radius"),
+                           button("forwardButton", MouseButton::Forward, CommonUsages::Forward(), "Forward", ""),
+                           button("backButton", MouseButton::Back, CommonUsages::Back(), "Back", ""),
+                           WithUsage(Automatic("pressure", "Axis", "FLT"), CommonUsages::Pressure()),
+                           WithUsage(Automatic("radius", "Vector2", "VEC2"), CommonUsages::Radius()),
                            Automatic("pointerId", "Digital", "BIT", 1)}),
                     Field("displayIndex", PrimitiveType::UInt16, offsetof(MouseState, displayIndex), {}),
                     Field("clickCount", PrimitiveType::Int32, offsetof(MouseState, clickCount), {clickCount}),
@@ -914,12 +918,12 @@ namespace KolviEngine::InputSystem
             static const InputTypeDescription state = []
             {
                 InputTypeDescription type = InputTypeDescription::StateRecord<PenState>("PenState");
-                InputControlAttribute tilt = Analog("tilt", "Vector2", "Tilt", "Tilt", "");
+                InputControlAttribute tilt = Analog("tilt", "Vector2", CommonUsages::Tilt(), "Tilt", "");
                 tilt.format = "VEC2";
-                InputControlAttribute pressure = WithUsage(Named("pressure"), "Pressure");
+                InputControlAttribute pressure = WithUsage(Named("pressure"), CommonUsages::Pressure());
                 pressure.layout = "Analog";
                 pressure.format = "FLT";
-                InputControlAttribute twist = Analog("twist", "Axis", "Twist", "Twist", "");
+                InputControlAttribute twist = Analog("twist", "Axis", CommonUsages::Twist(), "Twist", "");
                 twist.format = "FLT";
                 const auto button = [](const char* name, PenButton bit, const char* display, const char* alias)
                 {
@@ -928,10 +932,11 @@ namespace KolviEngine::InputSystem
                         attribute.alias = alias;
                     return attribute;
                 };
-                InputControlAttribute tip = WithUsage(button("tip", PenButton::Tip, "Tip", ""), "PrimaryAction");
+                InputControlAttribute tip =
+                    WithUsage(button("tip", PenButton::Tip, "Tip", ""), CommonUsages::PrimaryAction());
                 InputControlAttribute inRange = button("inRange", PenButton::InRange, "In Range?", "");
                 inRange.synthetic = true;
-                InputControlAttribute radius = WithUsage(Named("radius"), "Radius");
+                InputControlAttribute radius = WithUsage(Named("radius"), CommonUsages::Radius());
                 radius.layout = "Vector2";
                 radius.offset = 36;
                 radius.format = "VEC2";
@@ -942,16 +947,16 @@ namespace KolviEngine::InputSystem
                 pointerId.sizeInBits = 32;
                 type.fields = {
                     Field("position", PrimitiveType::Vector2, offsetof(PenState, position),
-                          {WithUsage(Named("position"), "Point")}),
+                          {WithUsage(Named("position"), CommonUsages::Point())}),
                     Field("delta", PrimitiveType::Vector2, offsetof(PenState, delta),
-                          {WithUsage(Named("delta"), "Secondary2DMotion")}),
+                          {WithUsage(Named("delta"), CommonUsages::Secondary2DMotion())}),
                     Field("tilt", PrimitiveType::Vector2, offsetof(PenState, tilt), {tilt}),
                     Field("pressure", PrimitiveType::Single, offsetof(PenState, pressure), {pressure}),
                     Field("twist", PrimitiveType::Single, offsetof(PenState, twist), {twist}),
                     Field("buttons", PrimitiveType::UInt16, offsetof(PenState, buttons),
                           {tip, PressFrom("tip"), button("eraser", PenButton::Eraser, "Eraser", ""), inRange,
                            WithUsage(button("barrel1", PenButton::BarrelFirst, "Barrel Button #1", "barrelFirst"),
-                                     "SecondaryAction"),
+                                     CommonUsages::SecondaryAction()),
                            button("barrel2", PenButton::BarrelSecond, "Barrel Button #2", "barrelSecond"),
                            button("barrel3", PenButton::BarrelThird, "Barrel Button #3", "barrelThird"),
                            button("barrel4", PenButton::BarrelFourth, "Barrel Button #4", "barrelFourth"), radius,

@@ -1,5 +1,6 @@
 #include "input/XRSupport/XRSupport.h"
 
+#include "input/Controls/CommonUsages.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Layouts/InputControlLayout.h"
@@ -298,19 +299,19 @@ namespace KolviEngine::InputSystem::XR
             return;
         const XRDeviceDescriptor descriptor = XRDeviceDescriptor::FromJson(description().capabilities);
         if (descriptor.deviceRole == XRDeviceRole::RightHanded)
-            AddDeviceUsage(Utilities::InternedString("RightHand"));
+            AddDeviceUsage(CommonUsages::RightHand());
         else if (descriptor.deviceRole == XRDeviceRole::LeftHanded)
-            AddDeviceUsage(Utilities::InternedString("LeftHand"));
+            AddDeviceUsage(CommonUsages::LeftHand());
     }
 
     XRController* XRController::leftHand(InputManager& manager)
     {
-        return manager.GetDevice<XRController>(Utilities::InternedString("LeftHand"));
+        return manager.GetDevice<XRController>(CommonUsages::LeftHand());
     }
 
     XRController* XRController::rightHand(InputManager& manager)
     {
-        return manager.GetDevice<XRController>(Utilities::InternedString("RightHand"));
+        return manager.GetDevice<XRController>(CommonUsages::RightHand());
     }
 
     int64_t XRControllerWithRumble::SendImpulse(float amplitude, float duration)
