@@ -82,6 +82,34 @@ namespace
         return settings;
     }
 
+    // The emitter transform's values in a system's state, as ComputeEmitterTransform writes
+    // them.
+    struct EmitterTransformValues
+    {
+        explicit EmitterTransformValues(const ParticleSystemState& s)
+            : simulation(s.simulationMatrix), inverseSimulation(s.inverseSimulationMatrix),
+              emitterWorld(s.emitterWorldMatrix), particleToWorld(s.particleToWorld),
+              worldToParticle(s.worldToParticle), rotation(s.emitterRotation), shapeScale(s.shapeScale),
+              particleScale(s.particleScale)
+        {
+        }
+        void Restore(ParticleSystemState& s) const
+        {
+            s.simulationMatrix = simulation;
+            s.inverseSimulationMatrix = inverseSimulation;
+            s.emitterWorldMatrix = emitterWorld;
+            s.particleToWorld = particleToWorld;
+            s.worldToParticle = worldToParticle;
+            s.emitterRotation = rotation;
+            s.shapeScale = shapeScale;
+            s.particleScale = particleScale;
+        }
+
+        Matrix4x4f simulation, inverseSimulation, emitterWorld, particleToWorld, worldToParticle;
+        Quaternionf rotation;
+        Vector3f shapeScale, particleScale;
+    };
+
     // The physics settings' gravity in the system's simulation space, as its update takes it.
     Vector3f GravityInSimulationSpace(const ParticleSystemState& state)
     {
@@ -1878,10 +1906,18 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
     ParticleSystemParticles& p = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
     ParticleSystemState& state = *m_State;
+    // The parent may emit before this system's own update has switched its arrays on: its
+    // first particles would lose what they need them for (a 3D start size, the emitter
+    // velocity an inheritance curve scales).
+    UpdateParticleLayout();
     const Vector3f origin = state.worldToParticle.MultiplyPoint3(worldPosition);
     const Vector3f v = state.worldToParticle.MultiplyVector3(worldVelocity);
-    const float speedOfEvent = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const Vector3f direction = speedOfEvent > 0.00001f ? v * (1.0f / speedOfEvent) : Vector3f(0.0f, 0.0f, 1.0f);
+    // The particles start along the event's motion; without motion, along the world's z.
+    const float speedOfEvent = Magnitude(worldVelocity);
+    const Vector3f along = state.worldToParticle.MultiplyVector3(speedOfEvent > 0.00001f ? worldVelocity / speedOfEvent
+                                                                                         : Vector3f(0.0f, 0.0f, 1.0f));
+    const float alongLength = Magnitude(along);
+    const Vector3f direction = alongLength > 0.0f ? along / alongLength : Vector3f(0.0f, 0.0f, 1.0f);
     size_t n = size_t(count);
     size_t oldCount = 0;
     const size_t first = AllocateNewParticles(p, n, oldCount, size_t(std::max(m_Modules->initial.maxNumParticles, 0)),
@@ -1894,15 +1930,14 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
     initial.SetEmitOverrides(inherited);
     initial.InitParticles(p, first, origin, direction, t);
     initial.SetEmitOverrides(EmitOverrides());
-    // The parent may emit before this system's own step has switched its arrays on.
-    if (m_Modules->trail.GetEnabled() && m_Modules->trail.splitSubEmitterRibbons)
-        p.SetUsesRibbonGroup();
     if (p.usesRibbonGroup)
         std::fill(p.ribbonGroup.begin() + first, p.ribbonGroup.begin() + first + n, inherited.ribbonGroup);
     if (m_Modules->shape.GetEnabled())
     {
+        // The shape gives the particles rotation axes only for an event without motion, and
+        // never in place of an inherited axis.
         ShapeEmitContext context;
-        context.deriveAxes = !inherited.axisSet;
+        context.deriveAxes = SqrMagnitude(worldVelocity) < 0.00001f && !inherited.axisSet;
         OrientShapeAlongEvent(worldVelocity, context);
         m_Modules->shape.Emit(p, first, n, context);
     }
@@ -2281,9 +2316,13 @@ void ParticleSystem::Emit(int count)
     SyncJobs();
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& particles = *m_Particles;
+    const bool wasPlaying = IsPlaying();
     if (!PrepareForEmit())
         return;
     UpdateParticleLayout();
+    // The particles are born where the emitter is now; the system keeps the transform of its
+    // last update, which its next update takes again when the emitter has moved since.
+    const EmitterTransformValues saved(state);
     UpdateEmitterTransform();
     ParticleSystemUpdateData data;
     data.system = this;
@@ -2294,15 +2333,38 @@ void ParticleSystem::Emit(int count)
                                               size_t(std::max(m_Modules->initial.maxNumParticles, 0)), ringBuffer);
     if (n > 0)
     {
+        // All are born at one instant, so the shape gets no spacing; the emission's own
+        // spacing and remainder are its rate's, kept for its next step.
+        const ParticleSystemEmissionState emission = state.emission;
         state.emission.spacing = 0.0f;
         state.emission.accumulator = 0.0f;
         StartParticles(data, first, n, state.cycleTime, 0.0f, 0, 0.0f);
+        state.emission.spacing = emission.spacing;
+        state.emission.accumulator = emission.accumulator;
         const size_t emitted = std::min(n, particles.array_size() > first ? particles.array_size() - first : 0);
         CompactNewParticles(particles, first, oldCount, emitted);
-        UpdateSizes(particles, 0, particles.array_size());
+        // StartParticles sizes no particle, even where the steps size them per step.
+        UpdateSizes(particles, oldCount, oldCount + emitted);
     }
     else
         particles.Resize(oldCount);
+    saved.Restore(state);
+    FinishScriptEmission(oldCount, wasPlaying);
+}
+
+void ParticleSystem::FinishScriptEmission(size_t oldCount, bool wasPlaying)
+{
+    const size_t maxParticles = size_t(std::max(m_Modules->initial.maxNumParticles, 0));
+    if (m_ReadOnly->ringBufferMode != int32_t(ParticleRingBufferMode::Disabled) &&
+        m_Particles->array_size() > maxParticles)
+    {
+        ParticleSystemUpdateData data;
+        data.system = this;
+        CollectMainThreadSubEmitters(data, SubEmitterType::Death);
+        ApplyRingBuffer(data, oldCount);
+    }
+    if (!wasPlaying)
+        UpdateBounds(GravityInSimulationSpace(*m_State));
 }
 
 void ParticleSystem::PrepareShapeSources()
@@ -2381,6 +2443,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& p = *m_Particles;
     const ScriptingParticle& given = params.particle;
+    const bool wasPlaying = IsPlaying();
     if (!PrepareForEmit())
         return;
     UpdateParticleLayout();
@@ -2514,16 +2577,29 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
             ++i;
     }
     p.Resize(live);
+    // The slots were cleared for their new particles as the buffer grew: no trail history,
+    // no custom data, outside every trigger. Which of them carry a light is chosen here.
+    if (m_Modules->lights.GetEnabled())
+        m_Modules->lights.MarkParticlesWithLights(p, first, live - first);
+    UpdateSizes(p, first, live);
     CompactNewParticles(p, first, oldCount, live - first);
+    FinishScriptEmission(oldCount, wasPlaying);
 }
 
 void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
 {
+    SyncJobs();
+    ParticleSystemState& state = *m_State;
+    // A script's particle, emitted or not, ends the system's procedural mode, and its bounds
+    // leave room for the size it was given.
+    state.proceduralBroken = true;
+    state.maxExternalSize = std::max({state.maxExternalSize, std::fabs(particle.startSize.x),
+                                      std::fabs(particle.startSize.y), std::fabs(particle.startSize.z)});
     const float remaining = std::min(particle.remainingLifetime, particle.startLifetime);
     if (!(remaining > 0.0f))
         return;
-    SyncJobs();
     ParticleSystemParticles& p = *m_Particles;
+    const bool wasPlaying = IsPlaying();
     if (!PrepareForEmit())
         return;
     PrepareRendererArrays();
@@ -2539,12 +2615,15 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     p.Resize(first + 1);
     const size_t i = first;
     // The record as the particle starts: its life limited to its start lifetime, no
-    // animated or inherited velocity yet, and its rotation three-dimensional only when it
-    // says so.
+    // animated velocity yet, the emitter's velocity as the one it was born with (what an
+    // inheritance curve scales; none outside world space), and its rotation
+    // three-dimensional only when it says so.
     ScriptingParticle record = particle;
     record.remainingLifetime = remaining;
     record.animatedVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-    record.initialVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    record.initialVelocity = m_ReadOnly->moveWithTransform == int32_t(ParticleSystemSimulationSpace::World)
+                                 ? state.emitterVelocity
+                                 : Vector3f(0.0f, 0.0f, 0.0f);
     if (!rotation3D)
     {
         record.rotation.x = record.rotation.y = 0.0f;
@@ -2556,5 +2635,7 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
         p.sizeX[i] = particle.startSize.x;
     if (p.usesSpeedMultiplier)
         p.speedMultiplier[i] = 1.0f;
+    UpdateSizes(p, i, i + 1);
     CompactNewParticles(p, first, oldCount, 1);
+    FinishScriptEmission(oldCount, wasPlaying);
 }

@@ -635,6 +635,11 @@ class ParticleSystem : public Kolvi::Component
     // buffer's newest particles take the oldest ones' slots; those a pausing ring overwrites
     // fire their death sub-emitters. Nothing without a ring buffer.
     void ApplyRingBuffer(ParticleSystemUpdateData& data, size_t oldCount);
+    // The ring-buffer rule after an emission on the main thread (a script's), with this
+    // system's death sub-emitters for the particles a pausing ring overwrites; then, for a
+    // system that was not playing before it (drawn this frame even when the frame's updates
+    // are done), the bounds of its particles now.
+    void FinishScriptEmission(size_t oldCount, bool wasPlaying);
     // The modules' velocity stage over [first, end) for a step of g, before ageing and
     // integration.
     void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,

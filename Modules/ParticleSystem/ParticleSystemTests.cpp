@@ -2271,6 +2271,133 @@ namespace particle_system_tests
         }
     }
 
+    // A sub-emitter's particles start as its settings ask from its first emission on, which
+    // comes before its own first update: with the emitter velocity an inheritance curve
+    // scales and with three start sizes. Without an event's motion they start along the
+    // world's z, whatever the sub-emitter's own turn. The shape gives them rotation axes
+    // only for an event without motion, and never in place of an inherited axis.
+    TEST_F(ParticleSystemFixture, SubEmittedParticlesStartAsTheirSettingsAndTheEventSay)
+    {
+        struct Case
+        {
+            const char* name;
+            float parentSpeed;
+            std::function<void(ParticleSystem&)> setUp;
+            std::function<void(const ParticleSystemParticles&)> check;
+        };
+        const auto axisOf = [](const ParticleSystemParticles& p)
+        { return Vector3f(p.axisOfRotationX[0], p.axisOfRotationY[0], p.axisOfRotationZ[0]); };
+        const auto withAxes = [](ParticleSystem& s)
+        {
+            s.EnsureAxisOfRotation();
+            ShapeModule& shape = s.GetModules().shape;
+            shape.SetEnabled(true);
+            shape.type = int32_t(ParticleShapeType::Sphere);
+            shape.radius.value = 1.0f;
+        };
+        const Case cases[] = {
+            {"an inheritance curve", 2.0f,
+             [](ParticleSystem& s)
+             {
+                 s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                 InheritVelocityModule& inherit = s.GetModules().inheritVelocity;
+                 inherit.SetEnabled(true);
+                 inherit.mode = InheritVelocityMode::BirthVelocity;
+                 inherit.curve.Reset(MinMaxCurveMode::Curve, 1.0f);
+             },
+             [](const ParticleSystemParticles& p)
+             {
+                 ASSERT_TRUE(p.usesInitialVelocity);
+                 EXPECT_EQ(Vector3f(0, 0, 2),
+                           Vector3f(p.initialVelocityX[0], p.initialVelocityY[0], p.initialVelocityZ[0]));
+             }},
+            {"three start sizes", 2.0f,
+             [](ParticleSystem& s)
+             {
+                 InitialModule& initial = s.GetModules().initial;
+                 initial.size3D = true;
+                 initial.startSizeY.Reset(MinMaxCurveMode::Constant, 2.0f);
+                 initial.startSizeZ.Reset(MinMaxCurveMode::Constant, 3.0f);
+             },
+             [](const ParticleSystemParticles& p)
+             {
+                 ASSERT_TRUE(p.uses3DSize);
+                 EXPECT_EQ(1.0f, p.startSizeX[0]);
+                 EXPECT_EQ(2.0f, p.startSizeY[0]);
+                 EXPECT_EQ(3.0f, p.startSizeZ[0]);
+             }},
+            {"no motion, in a turned local space", 0.0f,
+             [](ParticleSystem& s)
+             {
+                 s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::Local);
+                 s.GetGameObject().GetComponent<Transform>().SetRotation(
+                     AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f));
+             },
+             [](const ParticleSystemParticles& p)
+             {
+                 // The world's z is the local -x of a system turned a quarter about y.
+                 EXPECT_NEAR(-1.0f, p.velocityX[0], 1e-5f);
+                 EXPECT_NEAR(0.0f, p.velocityY[0], 1e-5f);
+                 EXPECT_NEAR(0.0f, p.velocityZ[0], 1e-5f);
+             }},
+            {"no motion, in world space", 0.0f,
+             [](ParticleSystem& s)
+             { s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World); },
+             [](const ParticleSystemParticles& p)
+             { EXPECT_EQ(Vector3f(0, 0, 1), Vector3f(p.velocityX[0], p.velocityY[0], p.velocityZ[0])); }},
+            {"a moving event keeps the start axis", 2.0f, withAxes,
+             [&](const ParticleSystemParticles& p) { EXPECT_EQ(Vector3f(0, 1, 0), axisOf(p)); }},
+            {"an event without motion takes the shape's axis", 0.0f, withAxes,
+             [&](const ParticleSystemParticles& p)
+             {
+                 const Vector3f axis = axisOf(p);
+                 EXPECT_NEAR(1.0f, Magnitude(axis), 1e-4f);
+                 EXPECT_EQ(0.0f, axis.z);
+                 EXPECT_GT(Magnitude(axis - Vector3f(0, 1, 0)), 1e-3f);
+             }},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            ParticleSystem* sub = MakeSystem(("Started" + tag).c_str(),
+                                             [&](ParticleSystem& s)
+                                             {
+                                                 NoBursts(s);
+                                                 Rate(s, 0);
+                                                 Burst(s, 0.0f, 1);
+                                                 s.GetReadOnlyState().looping = false;
+                                                 InitialModule& initial = s.GetModules().initial;
+                                                 initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                 initial.startLifetime.Reset(MinMaxCurveMode::Constant, 100.0f);
+                                                 initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                 s.GetModules().shape.SetEnabled(false);
+                                                 c.setUp(s);
+                                             });
+            ParticleSystem* parent = MakeSystem(("Starter" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    Burst(s, 0.0f, 1);
+                                                    s.GetReadOnlyState().looping = false;
+                                                    InitialModule& initial = s.GetModules().initial;
+                                                    initial.startSpeed.Reset(MinMaxCurveMode::Constant, c.parentSpeed);
+                                                    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.045f);
+                                                    initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                    s.GetModules().shape.SetEnabled(false);
+                                                    AddSubEmitter(s, *sub, SubEmitterType::Death);
+                                                });
+            sub->Clear();
+            Frame(0.1f);
+            ASSERT_EQ(0u, parent->GetParticleCount());
+            const ParticleSystemParticles& p = sub->GetParticles();
+            ASSERT_EQ(1u, p.array_size());
+            c.check(p);
+        }
+    }
+
     // A sub-emitter that two parents of one tree name is updated once, after the deeper one,
     // and the emissions of the shallower one step with that update's record too: here its
     // planes, which the new particles meet in their catch-up. A third parent naming it from
@@ -4687,6 +4814,333 @@ namespace particle_system_tests
             ASSERT_EQ(2u, p.array_size());
             for (size_t i = 0; i < 2; ++i)
                 EXPECT_EQ(c.velocity, Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i])) << i;
+        }
+    }
+
+    // A script's emission finishes its particles as the system's own emission does: the
+    // lights choose among them, the size curves size them, a ring buffer keeps its limit,
+    // and a system that was not playing has bounds holding them at once. Slots that other
+    // particles left come without their trail history and custom data.
+    TEST_F(ParticleSystemFixture, ScriptEmissionFinishesItsParticlesAsTheSystemsOwnDoes)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> setUp;
+            // Run on the played system before the emission.
+            std::function<void(ParticleSystem&)> before;
+            std::function<void(const ParticleSystem&)> check;
+        };
+        const auto emitAtTen = [](ParticleSystem& s, int count)
+        {
+            ScriptingEmitParams params{};
+            params.particle.position = Vector3f(10, 0, 0);
+            params.positionSet = true;
+            s.EmitParticlesExternal(params, count);
+        };
+        const auto none = [](ParticleSystem&) {};
+        const Case cases[] = {
+            {"lit",
+             [](ParticleSystem& s)
+             {
+                 LightsModule& lights = s.GetModules().lights;
+                 lights.SetEnabled(true);
+                 lights.ratio = 1.0f;
+             },
+             none,
+             [](const ParticleSystem& s)
+             {
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 ASSERT_TRUE(p.usesLightBits);
+                 for (size_t i = 0; i < p.array_size(); ++i)
+                     EXPECT_EQ(1, p.lightBits[i]) << i;
+             }},
+            {"sized by a curve",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().initial.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+                 SizeModule& size = s.GetModules().size;
+                 size.SetEnabled(true);
+                 size.curve.Reset(MinMaxCurveMode::Constant, 0.5f);
+             },
+             none,
+             [](const ParticleSystem& s)
+             {
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 ASSERT_TRUE(p.usesCurrentSize);
+                 for (size_t i = 0; i < p.array_size(); ++i)
+                     EXPECT_EQ(1.0f, p.sizeX[i]) << i;
+             }},
+            {"a pausing ring buffer of 2",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().initial.maxNumParticles = 2;
+                 s.GetReadOnlyState().ringBufferMode = int32_t(ParticleRingBufferMode::PauseUntilReplaced);
+             },
+             none, [](const ParticleSystem& s) { EXPECT_EQ(2u, s.GetParticleCount()); }},
+            {"stopped",
+             [](ParticleSystem& s)
+             { s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World); },
+             [](ParticleSystem& s)
+             {
+                 s.Stop();
+                 s.Clear();
+                 Frame();
+             },
+             [](const ParticleSystem& s)
+             {
+                 EXPECT_LE(s.GetState().boundsMin.x, 10.0f);
+                 EXPECT_GE(s.GetState().boundsMax.x, 10.0f);
+             }},
+            {"in slots a trailed particle with custom data left",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().trail.SetEnabled(true);
+                 s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 3.0f);
+                 CustomDataModule& custom = s.GetModules().customData;
+                 custom.SetEnabled(true);
+                 custom.mode[0] = CustomDataMode::Vector;
+                 custom.vectors[0][0].Reset(MinMaxCurveMode::Constant, 7.0f);
+             },
+             [emitAtTen](ParticleSystem& s)
+             {
+                 emitAtTen(s, 3);
+                 Frame();
+                 Frame();
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 ASSERT_TRUE(p.usesTrails && p.usesCustomData1);
+                 ASSERT_GT(p.trails.count[0], 0u);
+                 ASSERT_EQ(7.0f, p.customData1[0][0]);
+                 s.Clear();
+             },
+             [](const ParticleSystem& s)
+             {
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 for (size_t i = 0; i < p.array_size(); ++i)
+                 {
+                     EXPECT_EQ(0u, p.trails.count[i]) << i;
+                     EXPECT_EQ(0.0f, p.customData1[0][i]) << i;
+                 }
+             }},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("Finished" + std::to_string(n++)).c_str(),
+                                                [&c](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    c.setUp(s);
+                                                });
+            c.before(*system);
+            emitAtTen(*system, 3);
+            ASSERT_GT(system->GetParticleCount(), 0u);
+            c.check(*system);
+        }
+    }
+
+    // A script's one particle: it is born with the emitter's velocity in world space as the
+    // velocity an inheritance curve scales, sized by the size curves, kept within a ring
+    // buffer's limit and held by the bounds of a system that was not playing. Given without
+    // life left it is not emitted, yet procedural mode ends and the bounds leave room for
+    // its size.
+    TEST_F(ParticleSystemFixture, AScriptsOneParticleStartsAsTheSystemsOwnDo)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ParticleSystem&)> setUp;
+            std::function<void(ParticleSystem&)> before;
+            float remainingLifetime;
+            int emissions;
+            std::function<void(const ParticleSystem&)> check;
+        };
+        const auto inheriting = [](ParticleSystemSimulationSpace space)
+        {
+            return [space](ParticleSystem& s)
+            {
+                s.GetReadOnlyState().moveWithTransform = int32_t(space);
+                InheritVelocityModule& inherit = s.GetModules().inheritVelocity;
+                inherit.SetEnabled(true);
+                inherit.mode = InheritVelocityMode::BirthVelocity;
+                inherit.curve.Reset(MinMaxCurveMode::Curve, 1.0f);
+            };
+        };
+        const auto moving = [](ParticleSystem& s)
+        {
+            Frame();
+            s.GetState().emitterVelocity = Vector3f(0, 3, 0);
+        };
+        const auto none = [](ParticleSystem&) {};
+        const auto bornWith = [](Vector3f velocity)
+        {
+            return [velocity](const ParticleSystem& s)
+            {
+                const ParticleSystemParticles& p = s.GetParticles();
+                ASSERT_EQ(1u, p.array_size());
+                ASSERT_TRUE(p.usesInitialVelocity);
+                EXPECT_EQ(velocity, Vector3f(p.initialVelocityX[0], p.initialVelocityY[0], p.initialVelocityZ[0]));
+            };
+        };
+        const Case cases[] = {
+            {"in world space", inheriting(ParticleSystemSimulationSpace::World), moving, 5.0f, 1,
+             bornWith(Vector3f(0, 3, 0))},
+            {"in local space", inheriting(ParticleSystemSimulationSpace::Local), moving, 5.0f, 1,
+             bornWith(Vector3f(0, 0, 0))},
+            {"sized by a curve",
+             [](ParticleSystem& s)
+             {
+                 SizeModule& size = s.GetModules().size;
+                 size.SetEnabled(true);
+                 size.curve.Reset(MinMaxCurveMode::Constant, 0.5f);
+             },
+             none, 5.0f, 1,
+             [](const ParticleSystem& s)
+             {
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 ASSERT_EQ(1u, p.array_size());
+                 EXPECT_EQ(3.0f, p.sizeX[0]);
+             }},
+            {"two into a pausing ring buffer of 1",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().initial.maxNumParticles = 1;
+                 s.GetReadOnlyState().ringBufferMode = int32_t(ParticleRingBufferMode::PauseUntilReplaced);
+             },
+             none, 5.0f, 2, [](const ParticleSystem& s) { EXPECT_EQ(1u, s.GetParticleCount()); }},
+            {"stopped",
+             [](ParticleSystem& s)
+             { s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World); },
+             [](ParticleSystem& s)
+             {
+                 s.Stop();
+                 s.Clear();
+                 Frame();
+             },
+             5.0f, 1,
+             [](const ParticleSystem& s)
+             {
+                 EXPECT_LE(s.GetState().boundsMin.x, 10.0f);
+                 EXPECT_GE(s.GetState().boundsMax.x, 10.0f);
+             }},
+            {"without life left", none, [](ParticleSystem& s) { s.GetState().proceduralBroken = false; }, 0.0f, 1,
+             [](const ParticleSystem& s)
+             {
+                 EXPECT_EQ(0u, s.GetParticleCount());
+                 EXPECT_TRUE(s.GetState().proceduralBroken);
+                 EXPECT_EQ(8.0f, s.GetState().maxExternalSize);
+             }},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(("Given" + std::to_string(n++)).c_str(),
+                                                [&c](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    c.setUp(s);
+                                                });
+            c.before(*system);
+            ScriptingParticle particle = {};
+            particle.position = Vector3f(10, 0, 0);
+            particle.startSize = Vector3f(6, 7, 8);
+            particle.startLifetime = 5.0f;
+            particle.remainingLifetime = c.remainingLifetime;
+            for (int k = 0; k < c.emissions; ++k)
+                system->EmitParticleExternal(particle);
+            c.check(*system);
+        }
+    }
+
+    // Emit gives the particles its system's own start, born now where the emitter is now; the
+    // system's rate keeps its remainder, its transform stays that of its last update (the next
+    // takes the new one), and a ring buffer keeps its limit, firing the death sub-emitters of
+    // the particles a pausing one overwrites.
+    TEST_F(ParticleSystemFixture, EmitLeavesTheSystemsRateTransformAndLimitTheirOwn)
+    {
+        // A rate of 15 a second emits one particle every other frame: emitting one more each
+        // frame leaves its count as it is.
+        const auto rated = [](ParticleSystem& s)
+        {
+            NoBursts(s);
+            Rate(s, 15);
+        };
+        ParticleSystem* alone = MakeSystem("RatedAlone", rated);
+        ParticleSystem* given = MakeSystem("RatedGiven", rated);
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            Frame();
+            given->Emit(1);
+        }
+        ASSERT_GT(alone->GetParticleCount(), 0u);
+        EXPECT_EQ(alone->GetParticleCount() + 10, given->GetParticleCount());
+
+        // Moved since its last update.
+        ParticleSystem* moved = MakeSystem("MovedEmitter",
+                                           [](ParticleSystem& s)
+                                           {
+                                               NoBursts(s);
+                                               Rate(s, 0);
+                                               s.GetModules().shape.SetEnabled(false);
+                                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                               s.GetReadOnlyState().moveWithTransform =
+                                                   int32_t(ParticleSystemSimulationSpace::World);
+                                           });
+        Frame();
+        moved->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(5, 0, 0));
+        moved->Emit(1);
+        ASSERT_EQ(1u, moved->GetParticleCount());
+        EXPECT_EQ(5.0f, moved->GetParticles().positionX[0]);
+        EXPECT_EQ(0.0f, moved->GetState().simulationMatrix.GetPosition().x);
+        EXPECT_EQ(0.0f, moved->GetState().emitterWorldMatrix.GetPosition().x);
+        Frame();
+        EXPECT_EQ(5.0f, moved->GetState().simulationMatrix.GetPosition().x);
+        EXPECT_EQ(5.0f, moved->GetParticles().positionX[0]);
+
+        struct Case
+        {
+            const char* name;
+            ParticleRingBufferMode ring;
+            size_t count;
+            size_t deaths;
+        };
+        const Case cases[] = {
+            {"no ring buffer", ParticleRingBufferMode::Disabled, 2, 0},
+            {"pausing", ParticleRingBufferMode::PauseUntilReplaced, 2, 2},
+            // The replaced particles sit past the limit, where they age and die.
+            {"looping", ParticleRingBufferMode::LoopUntilReplaced, 4, 0},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            ParticleSystem* sub = MakeSystem(("Overwritten" + tag).c_str(),
+                                             [](ParticleSystem& s)
+                                             {
+                                                 NoBursts(s);
+                                                 Rate(s, 0);
+                                                 Burst(s, 0.0f, 1);
+                                                 s.GetReadOnlyState().looping = false;
+                                             });
+            ParticleSystem* ringed = MakeSystem(("Ringed" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    s.GetModules().initial.maxNumParticles = 2;
+                                                    s.GetReadOnlyState().ringBufferMode = int32_t(c.ring);
+                                                    AddSubEmitter(s, *sub, SubEmitterType::Death);
+                                                });
+            sub->Clear();
+            ringed->Emit(1);
+            ringed->Emit(3);
+            EXPECT_EQ(c.count, ringed->GetParticleCount());
+            EXPECT_EQ(c.deaths, sub->GetParticleCount());
         }
     }
 
