@@ -4,7 +4,11 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
+#include "xk/array.h"
 #include "xk/register.h"
+
+#include <algorithm>
+#include <cmath>
 
 // clang-format off
 XK_BEGIN_CLASS(TestBundle::ParticleCounter, "Assembly-CSharp.dll", "", "ParticleCounter", xk::TA_Public)
@@ -13,6 +17,7 @@ XK_BEGIN_CLASS(TestBundle::ParticleCounter, "Assembly-CSharp.dll", "", "Particle
     XK_FIELD(emitOneFrame, xk::FA_Public)
     XK_FIELD(awayFrame, xk::FA_Public)
     XK_FIELD(backFrame, xk::FA_Public)
+    XK_FIELD(forceY, xk::FA_Public)
     XK_FIELD(m_System, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -45,6 +50,8 @@ namespace TestBundle
         }
         if (frame != 1 && frame != 10 && frame != 30)
             return;
+        if (frame == 1 && forceY != 0.0f)
+            LogFall();
         LogLine("[Particles] ")
             .Str(get_gameObject()->get_name())
             .Text(" frame=")
@@ -55,6 +62,31 @@ namespace TestBundle
             .Fixed(KolviEngine::Time::get_time(), 4)
             .Text(" dt=")
             .Fixed(KolviEngine::Time::get_deltaTime(), 4)
+            .Post();
+    }
+
+    void ParticleCounter::LogFall()
+    {
+        using Particles = xk::Array<KolviEngine::ParticleSystem::Particle>;
+        Ref<Particles> particles = Particles::New(m_System->get_particleCount());
+        const int32_t count = m_System->GetParticles(particles);
+        int32_t old = 0;
+        float off = 0.0f;
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const KolviEngine::ParticleSystem::Particle& p = (*particles)[k];
+            const float age = p.m_StartLifetime - p.m_Lifetime;
+            if (age <= 0.1f)
+                continue;
+            ++old;
+            off = std::max(off, std::fabs(p.m_Position.y - 0.5f * forceY * age * age));
+        }
+        LogLine("[Particles] ")
+            .Str(get_gameObject()->get_name())
+            .Text(" frame=1 old=")
+            .Int(old)
+            .Text(" off=")
+            .Fixed(off, 2)
             .Post();
     }
 } // namespace TestBundle

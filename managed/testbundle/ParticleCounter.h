@@ -6,7 +6,11 @@
 // the count waits for them) it logs
 //   [Particles] <game object name> frame=<n> count=<particleCount> time=<s> dt=<s>
 // On frame `awayFrame` (0: never) it moves its game object 1000 units along x, out of every
-// camera's view, and on frame `backFrame` back to where it was.
+// camera's view, and on frame `backFrame` back to where it was. With a `forceY` (0: none), the
+// constant force along y on its system's particles (born at y 0 without speed along y),
+// frame 1 also logs
+//   [Particles] <name> frame=1 old=<particles older than 0.1 s> off=<the largest distance
+//   along y of those from ½ × forceY × age²>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/ParticleSystem.h"
@@ -24,10 +28,12 @@ namespace TestBundle
         int32_t emitOneFrame = 0;
         int32_t awayFrame = 0;
         int32_t backFrame = 0;
+        float forceY = 0.0f;
         void Start();
         void LateUpdate();
 
       private:
+        void LogFall();
         Ref<KolviEngine::ParticleSystem> m_System;
     };
 } // namespace TestBundle

@@ -34,6 +34,10 @@
 #             misses frame 1's; the first render brings it back                         0   4  19
 #   Prewarmed  looping and prewarmed, 30 a second living 1 s: its load's Play already
 #             simulated a lifetime (a restart, then the update), so it starts full       30  30  30
+#   PrewarmedForce  the same without a shape, pushed by a force of 4 along +y (force
+#             module): the prewarm makes its particles in closed form, each ½ × 4 × age²
+#             up, so at frame 1 the 27 older than 0.1 s (made by the prewarm) are there to
+#             0.01; stepping the prewarm leaves them up to 0.04 off                    30  30  30
 # The screen is 180x320 pixels, 32 a unit with the origin at (90, 160): the two squares are
 # 32 pixels wide about (26, 256) and (154, 256), gone from the frame-10 screenshot and back in
 # the frame-30 one (the paused system's bounds followed it back into view).
@@ -77,6 +81,8 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired -
     counts CulledSimulated 1 8 28
     counts CulledPaused 0 4 19
     counts Prewarmed 30 30 30
+    counts PrewarmedForce 30 30 30
+    expect_line "[Particles] PrewarmedForce frame=1 old=27 off=0.00"
     probe "both systems away" "$WORK/away.png" "26 256=0 0 0" "154 256=0 0 0"
     probe "both systems back" "$WORK/back.png" "26 256=255 0 0" "10 256=255 0 0" "41 256=255 0 0" \
         "26 240=255 0 0" "9 256=0 0 0" "42 256=0 0 0" "26 239=0 0 0" "154 256=0 255 0"
