@@ -47,6 +47,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
@@ -84,6 +85,15 @@ namespace
     {
         printf("host: splash state %d at frame %llu\n", state, static_cast<unsigned long long>(s_Frames + 1));
         fflush(stdout);
+    }
+
+    // A frame's draw counts (--frame-stats).
+    void PrintFrameCounters(uint64_t frame, const DeviceFrameStats::Counters& c)
+    {
+        printf("frame %llu: draw calls %llu, batches %llu, triangles %llu, vertices %llu, instances %llu\n",
+               static_cast<unsigned long long>(frame), static_cast<unsigned long long>(c.drawCalls),
+               static_cast<unsigned long long>(c.batches), static_cast<unsigned long long>(c.triangles),
+               static_cast<unsigned long long>(c.vertices), static_cast<unsigned long long>(c.instances));
     }
 
     // Frame statistics follow mip streaming: each streamed texture's level when its loaded
@@ -517,6 +527,10 @@ int main(int argc, char** argv)
 
     int scriptStatus = 0;
     double frameClocks[2] = {0.0, 0.0};
+    // The device's counters of a frame presented on this thread, printed with its other figures.
+    const pthread_t hostThread = pthread_self();
+    DeviceFrameStats::Counters pendingCounters;
+    uint64_t pendingCountersFrame = 0;
     bool unwiredListed = false;
     bool identityLogged = false;
     uint64_t metalCaptureFrame = 0;
@@ -649,12 +663,19 @@ int main(int argc, char** argv)
             {
                 if (options.frameStats)
                 {
-                    // The frame's counters, before the device starts the next frame.
+                    // The frame's counters, before the device starts the next frame. On the main
+                    // thread they are printed after the frame's processor time is read, so that
+                    // the figure leaves out the host's own printing.
                     const DeviceFrameStats::Counters& c = GetRealGfxDevice().GetFrameStats().counters;
-                    printf("frame %llu: draw calls %llu, batches %llu, triangles %llu, vertices %llu, instances %llu\n",
-                           static_cast<unsigned long long>(frame), static_cast<unsigned long long>(c.drawCalls),
-                           static_cast<unsigned long long>(c.batches), static_cast<unsigned long long>(c.triangles),
-                           static_cast<unsigned long long>(c.vertices), static_cast<unsigned long long>(c.instances));
+                    if (pthread_equal(pthread_self(), hostThread))
+                    {
+                        if (pendingCountersFrame != 0)
+                            PrintFrameCounters(pendingCountersFrame, pendingCounters);
+                        pendingCounters = c;
+                        pendingCountersFrame = frame;
+                    }
+                    else
+                        PrintFrameCounters(frame, c);
                 }
                 hk::View* view = controller.kolviView();
                 if (want && view != nullptr && view->glLayer() != nullptr)
@@ -684,20 +705,27 @@ int main(int argc, char** argv)
                 {
                     LogTextureStreaming(frame);
                     // The main thread's own processor time for the frame beside the wall time
-                    // (the render thread's work is not in the first).
+                    // (the render thread's work is not in the first). The frame's processor
+                    // time runs from the end of the last frame's figures to here, so that the
+                    // host's printing of them is not in it.
                     const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
                     const double wall = ClockSeconds(CLOCK_MONOTONIC);
+                    if (pendingCountersFrame != 0)
+                    {
+                        PrintFrameCounters(pendingCountersFrame, pendingCounters);
+                        pendingCountersFrame = 0;
+                    }
                     if (frameClocks[0] != 0.0)
                         printf("host: frame %llu main thread cpu %.3f ms, wall %.3f ms\n",
                                static_cast<unsigned long long>(frame), (cpu - frameClocks[0]) * 1000.0,
                                (wall - frameClocks[1]) * 1000.0);
-                    frameClocks[0] = cpu;
                     frameClocks[1] = wall;
                     // The main thread's share of drawing the cameras, in its two halves.
                     const RenderFrameTimes times = TakeRenderFrameTimes();
                     printf("host: frame %llu render prepare cpu %.3f ms, submit cpu %.3f ms\n",
                            static_cast<unsigned long long>(frame), times.prepareSeconds * 1000.0,
                            times.submitSeconds * 1000.0);
+                    frameClocks[0] = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
                 }
                 for (uint64_t rssFrame : options.rssFrames)
                     if (rssFrame == frame)

@@ -23,8 +23,9 @@
 //     right after the other (order swapped every pair): /0 the Smoke bundle against a raw
 //     clear, /1000 the 1,000-quad bundle against the raw draws above, the player calling
 //     the device directly on its main thread as the reference calls GL; frames past the
-//     tenth. Medians and the median of the pairs' ratios (main_cpu_ms_x), with the load.
-//     Aim: 1.5x each.
+//     tenth (1,200 frames a side for Smoke, 120 for the quads). Medians and the median of
+//     the pairs' ratios (main_cpu_ms_x) with their quartiles (main_cpu_ms_x_q1, _q3), over
+//     15 pairs, with the load. Aim: 1.5x each.
 
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
@@ -550,7 +551,10 @@ namespace
             state.SkipWithError("no GL ES 3 context");
             return;
         }
-        const int frames = int(kolvi::bench::Size(130, 20));
+        // Smoke's frame is tens of microseconds: 120 frames were a few milliseconds of processor
+        // time a side, where one interrupt or a cold start's first frames moved the figure by a
+        // third. Its runs are ten times longer, so each side's figure is a steady state.
+        const int frames = int(count == 0 ? kolvi::bench::Size(1210, 20) : kolvi::bench::Size(130, 20));
         const auto reference = [&] { return scene.CpuMsPerFrame(frames - 10); };
         // Smoke's home is a folder of its own beside the bench's temporary files.
         const std::string home = (fs::temp_directory_path() / "kolvi-main-thread-bench.home").string();
@@ -582,6 +586,6 @@ namespace
         ->Arg(0)
         ->Arg(1000)
         ->UseManualTime()
-        ->Iterations(kolvi::bench::Iterations(7))
+        ->Iterations(kolvi::bench::Iterations(15))
         ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -22,6 +22,18 @@ namespace benchsupport
         return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
     }
 
+    // The value a `fraction` (0 to 1) of the way up the sorted values, between neighbours.
+    inline double Quantile(std::vector<double> values, double fraction)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const double at = std::clamp(fraction, 0.0, 1.0) * double(values.size() - 1);
+        const size_t below = size_t(at);
+        const size_t above = std::min(below + 1, values.size() - 1);
+        return values[below] + (at - double(below)) * (values[above] - values[below]);
+    }
+
     // The processor time of the calling thread, in milliseconds.
     inline double ThreadCpuMs()
     {
@@ -50,12 +62,15 @@ namespace benchsupport
 
         double MedianRatio() const { return Median(m_Ratios); }
 
-        // Counters NAME (ours), NAME_ref and NAME_x (the ratio).
+        // Counters NAME (ours), NAME_ref and NAME_x (the ratio), and the ratios' spread:
+        // NAME_x_q1 and NAME_x_q3, the quartiles of the pairs' ratios.
         void Report(benchmark::State& state) const
         {
             state.counters[m_Name] = Median(m_Ours);
             state.counters[m_Name + "_ref"] = Median(m_Reference);
             state.counters[m_Name + "_x"] = MedianRatio();
+            state.counters[m_Name + "_x_q1"] = Quantile(m_Ratios, 0.25);
+            state.counters[m_Name + "_x_q3"] = Quantile(m_Ratios, 0.75);
         }
 
       private:
