@@ -12,6 +12,8 @@
 #   Short     a burst of 10 living 0.5 s            10  10   0
 #   Scripted  no emission; Emit(12) at frame 5,
 #             one particle of its own at frame 7         0  13  13
+#   ScriptedRing  the same, Emit(3), into a ring buffer that pauses at
+#             2 particles: the newest overwrite the oldest       0   2   2
 #   <Type>Shape  one world-space system per shape type (sphere, hemisphere, cone, box, cone
 #             volume, circle, edge, box shell, box edge, donut, rectangle, in this order),
 #             a burst of 5, 6, ... 15 at 0 s: that count at all three frames
@@ -65,6 +67,7 @@ if run counts 0 --bundle "$APP" --home "$WORK/home" --frames 32 --list-unwired -
     counts Limited 12 25 25
     counts Short 10 10 0
     counts Scripted 0 13 13
+    counts ScriptedRing 0 2 2
     n=5
     for shape in Sphere Hemisphere Cone Box ConeVolume Circle Edge BoxShell BoxEdge Donut Rectangle; do
         counts ${shape}Shape $n $n $n
