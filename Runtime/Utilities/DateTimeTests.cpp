@@ -66,3 +66,41 @@ TEST_F(ClockFixture, RestoringTheSystemClockRestartsTheStartupBase)
     EXPECT_LT(first, 1.0);
     EXPECT_GE(GetTimeSinceStartup(), first);
 }
+
+namespace
+{
+    // A clock whose ticks are longer than a nanosecond, otherwise as the virtual clock.
+    class CoarseClock : public ProcessClock
+    {
+      public:
+        uint64_t GetTicks() override { return ticks; }
+        double GetNanosecondsPerTick() override { return 4.0; }
+        uint64_t ticks = 0;
+    };
+} // namespace
+
+// Readings are reused while the ticks stand still; an installation must still restart the base
+// and take the new clock's tick length, even when the ticks it reads are the ones last read.
+TEST(ProcessClock, AnInstallationRestartsTheBaseWhateverTheTicksLastRead)
+{
+    for (const bool sameClock : {true, false})
+    {
+        SCOPED_TRACE(sameClock ? "the same clock again" : "another clock at the same ticks");
+        VirtualProcessClock fine{1000};
+        CoarseClock coarse;
+        SetProcessClock(&fine);
+        EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+        fine.AdvanceNanoseconds(2000);
+        EXPECT_DOUBLE_EQ(GetTimeSinceStartup(), 2000.0 / 1e9);
+        EXPECT_DOUBLE_EQ(GetTimeSinceStartup(), 2000.0 / 1e9) << "read again at the same ticks";
+
+        coarse.ticks = fine.GetTicks();
+        ProcessClock& next = sameClock ? static_cast<ProcessClock&>(fine) : coarse;
+        SetProcessClock(&next);
+        EXPECT_EQ(GetTimeSinceStartup(), 0.0) << "the base is taken again";
+        fine.AdvanceNanoseconds(500);
+        coarse.ticks += 500;
+        EXPECT_DOUBLE_EQ(GetTimeSinceStartup(), 500.0 * next.GetNanosecondsPerTick() / 1e9);
+        SetProcessClock(nullptr);
+    }
+}

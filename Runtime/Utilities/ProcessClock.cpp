@@ -22,6 +22,19 @@ namespace
     std::atomic<ProcessClock*> g_Clock{nullptr};
     const uint64_t kNoStart = ~0ull;
     std::atomic<uint64_t> g_StartTicks{kNoStart};
+    // Counts installations, so that a reading kept from one clock is never taken for another's
+    // (a new clock may sit where an old one was).
+    std::atomic<uint32_t> g_Installation{0};
+
+    // The last reading of this thread: scripts ask for the time many times a frame, and a stepped
+    // clock (headless runs) gives the same ticks all frame long, so the same seconds follow.
+    struct LastReading
+    {
+        uint32_t installation = ~0u;
+        uint64_t ticks = 0;
+        double seconds = 0.0;
+    };
+    thread_local LastReading t_Last;
 
     uint64_t StartTicks(ProcessClock* clock)
     {
@@ -64,6 +77,7 @@ void SetProcessClock(ProcessClock* clock)
 {
     g_Clock.store(clock, std::memory_order_release);
     g_StartTicks.store(kNoStart, std::memory_order_release);
+    g_Installation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ProcessClock* GetProcessClock()
@@ -71,6 +85,30 @@ ProcessClock* GetProcessClock()
     ProcessClock* clock = g_Clock.load(std::memory_order_acquire);
     return clock != nullptr ? clock : &g_SystemClock;
 }
+
+namespace
+{
+    // The seconds of `now` on the installed clock, kept as this thread's last reading.
+    [[gnu::noinline]] double NewReading(uint64_t now)
+    {
+        ProcessClock* clock = GetProcessClock();
+        const uint64_t start = g_StartTicks.load(std::memory_order_acquire);
+        const double seconds = now > start ? (double)(now - start) * clock->GetNanosecondsPerTick() / 1e9 : 0.0;
+        t_Last.installation = g_Installation.load(std::memory_order_acquire);
+        t_Last.ticks = now;
+        t_Last.seconds = seconds;
+        return seconds;
+    }
+
+    // The first reading of this thread under the installed clock: the start is taken first if
+    // no thread has taken it yet.
+    [[gnu::noinline]] double FirstReading()
+    {
+        ProcessClock* clock = GetProcessClock();
+        StartTicks(clock);
+        return NewReading(clock->GetTicks());
+    }
+} // namespace
 
 uint64_t GetTicks()
 {
@@ -94,8 +132,12 @@ double TicksToMilliseconds(uint64_t ticks)
 
 double GetTimeSinceStartup()
 {
-    ProcessClock* clock = GetProcessClock();
-    const uint64_t start = StartTicks(clock);
-    const uint64_t now = clock->GetTicks();
-    return now > start ? (double)(now - start) * clock->GetNanosecondsPerTick() / 1e9 : 0.0;
+    // Nothing is kept across the clock's call: the conversions read the clock and the start
+    // again, which only an installation changes.
+    if (t_Last.installation != g_Installation.load(std::memory_order_acquire))
+        return FirstReading();
+    const uint64_t now = GetProcessClock()->GetTicks();
+    if (now == t_Last.ticks)
+        return t_Last.seconds;
+    return NewReading(now);
 }
