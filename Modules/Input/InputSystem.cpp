@@ -2,6 +2,7 @@
 
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/MainThreadId.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <algorithm>
@@ -53,11 +54,22 @@ core::string InputDeviceDescription::ToJson(bool withCapabilities) const
 
 namespace
 {
-    // An event of 20 to 1024 bytes in 16-byte moves, the last one ending at the event's end
-    // (it may go over bytes already copied): fixed-size copies the compiler writes out, where a
-    // copy of the event's own length would be a library call for every event.
+    // An event of 20 to 1024 bytes in 16-byte moves that may overlap: fixed-size copies the
+    // compiler writes out, where a copy of the event's own length would be a library call for
+    // every event. Up to 64 bytes (most events) they take no loop.
     inline void CopyEventBytes(uint8_t* to, const uint8_t* from, uint32_t size)
     {
+        if (size <= 64) [[likely]]
+        {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + size - 16, from + size - 16, 16);
+            if (size > 32)
+            {
+                std::memcpy(to + 16, from + 16, 16);
+                std::memcpy(to + size - 32, from + size - 32, 16);
+            }
+            return;
+        }
         uint32_t at = 0;
         for (; at + 16 < size; at += 16)
             std::memcpy(to + at, from + at, 16);
@@ -77,7 +89,7 @@ InputSystemState::~InputSystemState()
         m_PollingThread.WaitForExit(true);
 }
 
-// Inline: every event queued on the main thread goes through it (only this file calls it).
+// Events the update takes from the ring.
 inline void InputSystemState::AppendOnMainThread(const void* event, uint32_t size)
 {
     const int32_t start = int32_t(RoundUpTo4(uint32_t(m_UsedBytes)));
@@ -88,33 +100,79 @@ inline void InputSystemState::AppendOnMainThread(const void* event, uint32_t siz
     ++m_EventCount;
 }
 
+namespace
+{
+    // The calling thread's id, asked of the system once per thread: the queue compares it with
+    // the main thread's for every event. 0 until the thread first queues.
+    thread_local ThreadId t_QueueingThread = 0;
+} // namespace
+
+// Inline: the main thread's queue path; `start` is the copy's offset, with room and an id left.
+inline void InputSystemState::AppendWithIdOnMainThread(uint8_t* record, uint32_t size, int32_t start)
+{
+    const uint32_t eventId = uint32_t(m_MainThreadIds++);
+    uint8_t* copy = m_Data + start;
+    CopyEventBytes(copy, record, size);
+    m_UsedBytes = start + int32_t(size);
+    ++m_EventCount;
+    // The id goes into the copy and the caller's record after the copy: written first, the
+    // copy's 16-byte read over the id's 4 bytes would wait for that store to retire.
+    InputEventRecord::Write<uint32_t>(copy, InputEventRecord::kEventIdOffset, eventId);
+    InputEventRecord::Write<uint32_t>(record, InputEventRecord::kEventIdOffset, eventId);
+}
+
 bool InputSystemState::QueueEvent(void* event)
 {
+    // Every case but a main-thread event with room and an id left ends in a tail call, so the
+    // common path saves no registers.
     uint8_t* record = static_cast<uint8_t*>(event);
     const uint32_t size = InputEventRecord::Size(record);
-    if (size > InputEventRecord::kMaxEventSize)
-    {
-        if (InputEventRecord::Type(record) != uint32_t(InputEventType::kState))
-            return false;
-        return QueueStateInChunks(record, size);
-    }
-    // Below the header the id would land past the caller's record.
-    if (size < InputEventRecord::kHeaderSize)
-        return false;
+    // One compare for both limits; below the header the id would land past the caller's record.
+    if (size - InputEventRecord::kHeaderSize > InputEventRecord::kMaxEventSize - InputEventRecord::kHeaderSize)
+        [[unlikely]]
+        return QueueOutsideSizeLimits(record, size);
+    if (!IsRecordedMainThreadId(t_QueueingThread)) [[unlikely]]
+        return QueueAfterAskingTheThread(record, size);
+    const int32_t start = int32_t(RoundUpTo4(uint32_t(m_UsedBytes)));
+    if (m_MainThreadIds == m_MainThreadIdsEnd || m_Size < start + int32_t(size)) [[unlikely]]
+        return QueueOnMainThreadAfterPreparing(record, size, start);
+    AppendWithIdOnMainThread(record, size, start);
+    return true;
+}
 
-    if (Thread::CurrentThreadIsMainThread())
+bool InputSystemState::QueueAfterAskingTheThread(uint8_t* record, uint32_t size)
+{
+    if (t_QueueingThread == 0)
+        t_QueueingThread = Thread::GetCurrentThreadID();
+    if (!Thread::CurrentThreadIsMainThread())
+        return QueueFromOtherThread(record, size);
+    return QueueOnMainThreadAfterPreparing(record, size, int32_t(RoundUpTo4(uint32_t(m_UsedBytes))));
+}
+
+bool InputSystemState::QueueOnMainThreadAfterPreparing(uint8_t* record, uint32_t size, int32_t start)
+{
+    // Ids of a block taken with one atomic add: a locked add for every event was the largest
+    // cost of queuing.
+    if (m_MainThreadIds == m_MainThreadIdsEnd)
     {
-        // Ids of a block taken with one atomic add: a locked add for every event was the
-        // largest cost of queuing.
-        if (m_MainThreadIds == m_MainThreadIdsEnd)
-        {
-            m_MainThreadIds = m_NextEventId.fetch_add(kMainThreadIdBlock, std::memory_order_relaxed);
-            m_MainThreadIdsEnd = m_MainThreadIds + kMainThreadIdBlock;
-        }
-        InputEventRecord::Write<uint32_t>(record, InputEventRecord::kEventIdOffset, uint32_t(m_MainThreadIds++));
-        AppendOnMainThread(record, size);
-        return true;
+        m_MainThreadIds = m_NextEventId.fetch_add(kMainThreadIdBlock, std::memory_order_relaxed);
+        m_MainThreadIdsEnd = m_MainThreadIds + kMainThreadIdBlock;
     }
+    if (m_Size < start + int32_t(size))
+        GrowBuffer(start, size);
+    AppendWithIdOnMainThread(record, size, start);
+    return true;
+}
+
+bool InputSystemState::QueueOutsideSizeLimits(uint8_t* record, uint32_t size)
+{
+    if (size < InputEventRecord::kHeaderSize || InputEventRecord::Type(record) != uint32_t(InputEventType::kState))
+        return false;
+    return QueueStateInChunks(record, size);
+}
+
+bool InputSystemState::QueueFromOtherThread(uint8_t* record, uint32_t size)
+{
     const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1, std::memory_order_relaxed));
     InputEventRecord::Write<uint32_t>(record, InputEventRecord::kEventIdOffset, eventId);
     MultiWriterSingleReaderAtomicCircularBuffer::Reservation reservation = m_Ring.Reserve(size);

@@ -137,6 +137,13 @@ class InputSystemState
     bool IsPollingThreadRunning() const { return m_PollingThreadActive.load() != 0; }
 
   private:
+    // Out of line, so that the main thread's path keeps few registers.
+    [[gnu::noinline]] bool QueueOutsideSizeLimits(uint8_t* record, uint32_t size);
+    [[gnu::noinline]] bool QueueFromOtherThread(uint8_t* record, uint32_t size);
+    [[gnu::noinline]] bool QueueAfterAskingTheThread(uint8_t* record, uint32_t size);
+    // Takes a new block of ids and grows the buffer as far as either is needed.
+    [[gnu::noinline]] bool QueueOnMainThreadAfterPreparing(uint8_t* record, uint32_t size, int32_t start);
+    void AppendWithIdOnMainThread(uint8_t* record, uint32_t size, int32_t start);
     bool QueueStateInChunks(const uint8_t* event, uint32_t size);
     void AppendOnMainThread(const void* event, uint32_t size);
     // Room for `size` bytes at `start`: the usable length in 1024-byte steps.

@@ -196,6 +196,32 @@ TEST_F(InputSystemTest, MainThreadEventsStartAtFourByteBoundaries)
     EXPECT_EQ(managed.lastBuffer.capacityInBytes, InputSystemState::kInitialBufferSize);
 }
 
+// Every size a queue call takes, back to back in one update: each copy holds the record's
+// bytes with its id, in the caller's record too, and no copy spills into its neighbour.
+TEST_F(InputSystemTest, EveryRecordSizeArrivesByteForByteWithItsId)
+{
+    std::vector<std::vector<uint8_t>> records;
+    for (uint32_t size = InputEventRecord::kHeaderSize; size <= InputEventRecord::kMaxEventSize; ++size)
+    {
+        std::vector<uint8_t> record = MakeEvent(kText, uint16_t(size), uint16_t(size));
+        for (size_t i = InputEventRecord::kHeaderSize; i < record.size(); ++i)
+            record[i] = uint8_t(size + i * 13);
+        ASSERT_TRUE(state.QueueEvent(record.data()));
+        records.push_back(std::move(record));
+    }
+    Deliver();
+    ASSERT_EQ(managed.events.size(), records.size());
+    std::set<uint32_t> ids;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        SCOPED_TRACE(records[i].size());
+        EXPECT_EQ(managed.events[i].bytes, records[i]);
+        EXPECT_NE(InputEventRecord::EventId(records[i].data()), 0u);
+        ids.insert(InputEventRecord::EventId(records[i].data()));
+    }
+    EXPECT_EQ(ids.size(), records.size());
+}
+
 TEST_F(InputSystemTest, TheBufferGrowsAndKeepsEveryEvent)
 {
     for (int i = 0; i < 20; ++i)

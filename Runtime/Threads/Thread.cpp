@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/MainThreadId.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <cerrno>
@@ -17,6 +18,9 @@
 #endif
 
 static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "pthread_t must fit a ThreadId");
+
+// Zero until MainThreadID() first runs; constant-initialised, so readable before that.
+std::atomic<ThreadId> g_MainThreadId{0};
 
 namespace
 {
@@ -92,8 +96,9 @@ namespace
     // at the latest (below), so on the thread that starts the process.
     std::atomic<ThreadId>& MainThreadID()
     {
-        static std::atomic<ThreadId> id{Thread::GetCurrentThreadID()};
-        return id;
+        static const bool recorded = (g_MainThreadId.store(Thread::GetCurrentThreadID()), true);
+        (void)recorded;
+        return g_MainThreadId;
     }
     const bool s_MainThreadRecorded = (MainThreadID(), true);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Thread.h"
 
+#include "Runtime/Threads/MainThreadId.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
@@ -218,9 +219,19 @@ TEST(ThreadTests, MainThreadIsRecognisedOnlyOnTheMainThread)
     EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
     EXPECT_EQ(Thread::GetMainThreadID(), Thread::GetCurrentThreadID());
     EXPECT_EQ(nullptr, Thread::GetCurrentThread());
+    // The call-free check the input queue makes agrees, and no thread is named by id 0.
+    EXPECT_TRUE(IsRecordedMainThreadId(Thread::GetCurrentThreadID()));
+    EXPECT_FALSE(IsRecordedMainThreadId(0));
     std::atomic<int> onMain{-1};
-    threadtest::RunOnThreads(1, [&](int) { onMain = Thread::CurrentThreadIsMainThread() ? 1 : 0; });
+    std::atomic<int> recordedOnMain{-1};
+    threadtest::RunOnThreads(1,
+                             [&](int)
+                             {
+                                 onMain = Thread::CurrentThreadIsMainThread() ? 1 : 0;
+                                 recordedOnMain = IsRecordedMainThreadId(Thread::GetCurrentThreadID()) ? 1 : 0;
+                             });
     EXPECT_EQ(0, onMain.load());
+    EXPECT_EQ(0, recordedOnMain.load());
 }
 
 TEST(ThreadTests, ThreadSpecificValueStartsAtZeroOnEachThread)
