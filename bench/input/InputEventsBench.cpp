@@ -46,8 +46,11 @@ namespace
             using namespace KolviEngine::InputSystem::LowLevel;
             InputEventBuffer events(static_cast<InputEvent*>(buffer->eventBuffer), buffer->eventCount,
                                     buffer->sizeInBytes, buffer->capacityInBytes);
+            // Summed in a local: a member would be read and written back for every event.
+            uint64_t bytes = 0;
             for (InputEventPtr event : events)
-                bytesSeen += event.sizeInBytes();
+                bytes += event.sizeInBytes();
+            bytesSeen += bytes;
             buffer->eventCount = 0;
             buffer->sizeInBytes = 0;
         }

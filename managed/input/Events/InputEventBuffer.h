@@ -77,8 +77,17 @@ namespace KolviEngine::InputSystem::LowLevel
             {
                 if (--m_Remaining > 0)
                 {
-                    m_Event = reinterpret_cast<InputEvent*>(reinterpret_cast<uint8_t*>(m_Event) +
-                                                            AlignTo4(m_Event->sizeInBytes));
+                    // Events of one size in a row are the common case (one device's stream).
+                    // Stepping by the last step on a branch, rather than by the size just
+                    // read, lets the processor reach the next event before that read is done.
+                    const uint32_t size = m_Event->sizeInBytes;
+                    if (size != m_LastSize) [[unlikely]]
+                    {
+                        m_LastSize = size;
+                        m_LastStep = AlignTo4(size);
+                        Barrier(m_LastStep);
+                    }
+                    m_Event = reinterpret_cast<InputEvent*>(reinterpret_cast<uint8_t*>(m_Event) + m_LastStep);
                     Check();
                 }
                 return *this;
@@ -99,9 +108,14 @@ namespace KolviEngine::InputSystem::LowLevel
                     (size < InputEvent::kBaseEventSize && EventSizeEndsWalk(m_Event)))
                     m_Remaining = 0;
             }
+            // Keeps the compiler from turning the branch above into a select, which would
+            // make the step wait for the size's read again.
+            static void Barrier(uint32_t& value) { asm volatile("" : "+r"(value)); }
             InputEvent* m_Event;
             int32_t m_Remaining;
             const uint8_t* m_End;
+            uint32_t m_LastSize = 0;
+            uint32_t m_LastStep = 0;
         };
         Iterator begin() const
         {

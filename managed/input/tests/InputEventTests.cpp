@@ -195,6 +195,46 @@ namespace input_event_tests
         EXPECT_EQ(InputEventPtr(buffer.bufferPtr()).Next().deviceId(), 4);
     }
 
+    // The walk steps by the last size while sizes repeat: every change of size, up or down,
+    // in runs or alone, must still land on the next event.
+    TEST_F(InputEventTest, AWalkVisitsEveryEventWhateverTheSizesBeforeIt)
+    {
+        const std::vector<std::vector<uint32_t>> cases = {
+            {24},
+            {52, 52, 52, 52},
+            {21, 24, 24, 21, 21},
+            {52, 52, 20, 52, 52},
+            {20, 1000, 20, 20},
+            {23, 22, 21, 20, 24},
+            {28, 28, 28, 65, 28},
+        };
+        for (const std::vector<uint32_t>& sizes : cases)
+        {
+            SCOPED_TRACE(testing::PrintToString(sizes));
+            InputEventBuffer buffer;
+            std::vector<int64_t> offsets;
+            for (size_t i = 0; i < sizes.size(); ++i)
+            {
+                InputEvent* event = buffer.AllocateEvent(sizes[i]);
+                event->type = EventType::kText;
+                event->deviceId = uint16_t(i + 1);
+                offsets.push_back(reinterpret_cast<uint8_t*>(event) - reinterpret_cast<uint8_t*>(buffer.bufferPtr()));
+            }
+            std::vector<int64_t> walkedOffsets;
+            std::vector<int32_t> devices;
+            for (InputEventPtr event : buffer)
+            {
+                walkedOffsets.push_back(reinterpret_cast<uint8_t*>(event.data()) -
+                                        reinterpret_cast<uint8_t*>(buffer.bufferPtr()));
+                devices.push_back(event.deviceId());
+            }
+            EXPECT_EQ(walkedOffsets, offsets);
+            ASSERT_EQ(devices.size(), sizes.size());
+            for (size_t i = 0; i < devices.size(); ++i)
+                EXPECT_EQ(devices[i], int32_t(i + 1));
+        }
+    }
+
     std::vector<std::string> g_Logged;
 
     TEST_F(InputEventTest, AWalkEndsAtAnEventSmallerThanItsHeader)
