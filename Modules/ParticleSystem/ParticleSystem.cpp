@@ -1327,7 +1327,7 @@ bool ParticleSystem::UsesProceduralStepping() const
     const ParticleModuleSet& modules = *m_Modules;
     return state.proceduralAllowed && !state.proceduralBroken && !state.isSubEmitter &&
            m_ReadOnly->ringBufferMode == int32_t(ParticleRingBufferMode::Disabled) && !modules.trail.KeepsPoints() &&
-           !modules.customData.GetEnabled() && !(modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier());
+           !modules.customData.GetEnabled();
 }
 
 void ParticleSystem::QueueProceduralEmission(int spread, int count, float cycleTime, float span)

@@ -566,8 +566,8 @@ class ParticleSystem : public Kolvi::Component
     void OnBecameVisibleAt(double now);
 
     // The procedural test: local simulation, no stop action, no emission over distance, no
-    // sub-emitters, a constant gravity modifier, a finite start lifetime and shapes whose
-    // arc or radius is not animated.
+    // sub-emitters, a constant gravity modifier, a finite start lifetime, shapes whose arc or
+    // radius is not animated and no speed factor of the velocity module.
     bool CanUseProceduralMode() const;
     // The state's bounds from the particles (or from the settings alone when procedural
     // mode is allowed and not broken), with gravity in simulation space, widened by the
@@ -662,8 +662,7 @@ class ParticleSystem : public Kolvi::Component
     void FinishUpdateOnMainThread(float dt);
     // A restart's catch-up of this system queues its emissions instead of stepping particles
     // and places them in closed form once the steps are done: procedural, not broken, no
-    // ring buffer, per-particle trail or custom data, and no speed factor of the velocity
-    // module, which scales a particle's motion by a value the closed form does not know.
+    // ring buffer, per-particle trail or custom data.
     bool UsesProceduralStepping() const;
     // Queues `count` particles of the span ending at cycle time `cycleTime` (the first
     // `spread` spread over it), within "maxNumParticles" of those queued.

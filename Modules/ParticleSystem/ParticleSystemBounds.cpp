@@ -71,11 +71,13 @@ bool ParticleSystem::CanUseProceduralMode() const
     // Per-particle trails keep points the closed form cannot make; a ribbon joins live particles.
     if (modules.trail.KeepsPoints())
         return false;
+    // A speed factor scales every motion of a particle by a value neither the box from the
+    // settings nor the closed-form catch-up takes into account.
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&
         (!velocity.x.IsValidForPiecewise() || !velocity.y.IsValidForPiecewise() || !velocity.z.IsValidForPiecewise() ||
          velocity.orbitalX.GetScalar() != 0.0f || velocity.orbitalY.GetScalar() != 0.0f ||
-         velocity.orbitalZ.GetScalar() != 0.0f || velocity.radial.GetScalar() != 0.0f))
+         velocity.orbitalZ.GetScalar() != 0.0f || velocity.radial.GetScalar() != 0.0f || velocity.UsesSpeedModifier()))
         return false;
     const ForceModule& force = modules.force;
     if (force.GetEnabled() && (force.randomizePerFrame || !force.x.IsValidForPiecewise() ||

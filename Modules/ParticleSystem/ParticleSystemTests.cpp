@@ -3352,7 +3352,7 @@ namespace particle_system_tests
                                                      s.GetReadOnlyState().stopAction =
                                                          int32_t(ParticleSystemStopAction::Callback);
                                                  });
-            ASSERT_TRUE(procedural->GetState().proceduralAllowed) << c.name;
+            ASSERT_EQ(procedural->GetState().proceduralAllowed, !c.steps) << c.name;
             ASSERT_FALSE(stepped->GetState().proceduralAllowed) << c.name;
             procedural->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
             stepped->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
@@ -3943,6 +3943,62 @@ namespace particle_system_tests
             const ParticleSystemState& state = system->GetState();
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(state.boundsMax[axis], c.max[axis] + 0.71f, 1e-4f) << "axis " << axis;
+        }
+    }
+
+    // The velocity module's speed factor scales all of a particle's motion, which the box
+    // from the settings leaves out: such a system takes its bounds from its particles, and
+    // every particle lies within them.
+    TEST_F(ParticleSystemFixture, TheBoundsHoldParticlesASpeedFactorCarriesFurther)
+    {
+        struct Case
+        {
+            const char* name;
+            MinMaxCurveMode mode;
+            float factor;
+        };
+        const Case cases[] = {
+            {"constant factor 3", MinMaxCurveMode::Constant, 3.0f},
+            {"factor along the ramp to 4", MinMaxCurveMode::Curve, 4.0f},
+            {"factor between 0.5 and 2.5", MinMaxCurveMode::TwoConstants, 2.5f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&c](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 20);
+                                                    InitialModule& initial = s.GetModules().initial;
+                                                    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                    initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5.0f);
+                                                    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.1f);
+                                                    initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                                    s.GetModules().shape.SetEnabled(false);
+                                                    VelocityModule& v = s.GetModules().velocity;
+                                                    v.SetEnabled(true);
+                                                    v.y.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                    v.speedModifier.Reset(c.mode, c.factor);
+                                                    v.speedModifier.SetMinScalar(0.5f);
+                                                });
+            size_t checked = 0;
+            for (int frame = 0; frame < 60; ++frame)
+            {
+                Frame();
+                const ParticleSystemState& state = system->GetState();
+                const ParticleSystemParticles& p = system->GetParticles();
+                for (size_t i = 0; i < p.array_size(); ++i, ++checked)
+                {
+                    const Vector3f at(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        ASSERT_GE(at[axis], state.boundsMin[axis]) << "frame " << frame << " particle " << i;
+                        ASSERT_LE(at[axis], state.boundsMax[axis]) << "frame " << frame << " particle " << i;
+                    }
+                }
+            }
+            EXPECT_GT(checked, 500u);
         }
     }
 
@@ -5163,6 +5219,12 @@ namespace particle_system_tests
             {"trigger", [](ParticleSystem& s) { s.GetModules().trigger.SetEnabled(true); }},
             {"per-particle trails", [](ParticleSystem& s) { s.GetModules().trail.SetEnabled(true); }},
             {"external forces", [](ParticleSystem& s) { s.GetModules().externalForces.SetEnabled(true); }},
+            {"velocity speed factor",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().velocity.SetEnabled(true);
+                 s.GetModules().velocity.speedModifier.Reset(MinMaxCurveMode::Constant, 3.0f);
+             }},
             {"random gravity", [](ParticleSystem& s)
              { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
             {"endless life",
