@@ -1,7 +1,5 @@
 #include "Modules/TLS/TlsModule.h"
 
-#include "Modules/TLS/TlsInterface.h"
-
 namespace
 {
     bool g_TlsModuleInitialized = false;
@@ -14,11 +12,9 @@ namespace TlsModule
         if (g_TlsModuleInitialized)
             return;
         g_TlsModuleInitialized = true;
-        // Building the table draws nothing yet; seeding the generator here keeps the first
-        // handshake from paying for it.
-        TlsErrorState state = GetTlsInterface().CreateErrorState();
-        uint8_t warm[1];
-        GetTlsInterface().GenerateRandomBytes(warm, sizeof warm, &state);
+        // The table is a constant. The shared random generator is made and seeded when
+        // randomness is first drawn (a context or random bytes), so a start that never uses
+        // TLS gathers no entropy.
     }
 
     void Cleanup()

@@ -1,6 +1,7 @@
 #pragma once
-// The TLS module's hooks: the initialise hook builds the interface table once (and takes the
-// shared random generator up), the cleanup hook lets a later start build it again.
+// The TLS module's hooks: the initialise hook builds the interface table once, the cleanup
+// hook lets a later start build it again. The shared random generator is seeded at its first
+// use, not here.
 
 namespace TlsModule
 {
