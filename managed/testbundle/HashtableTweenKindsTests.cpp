@@ -12,6 +12,12 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RendererScriptBindings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderScriptBindings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Lighting/Light.h"
@@ -136,6 +142,12 @@ namespace hashtable_tween_kinds_tests
             RegisterTransformBindings();
             RegisterLightClass();
             RegisterLightInternalCalls();
+            RegisterMaterialClass();
+            RegisterMeshRendererClass();
+            RegisterRendererInternalCalls();
+            // The material calls come through their module's registrar, run here again.
+            RegisterShaderScriptBindings();
+            RegisterAllInternalCalls();
             // The player's gizmos draw nothing; here they are recorded.
             Scripting::RegisterInternalCall("KolviEngine.Gizmos::DrawLine_Injected", &RecordGizmoLine);
             Scripting::RegisterInternalCall("KolviEngine.Gizmos::set_color_Injected", &RecordGizmoColour);
@@ -455,6 +467,63 @@ namespace hashtable_tween_kinds_tests
         // Without children: only the parent.
         HashtableTween::TintTo(parent, Table({{"tint", Box(Color(1, 1, 1, 1))}, {"withChildren", Box(false)}}));
         EXPECT_EQ(HashtableTween::CountTweens(S("tint")), 1);
+    }
+
+    // A renderer's materials are read again at each step: when their count changed since the
+    // launch, the materials both counts know are tinted and the others left as they are.
+    TEST_F(HashtableTweenKinds, TintOfARendererWritesTheMaterialsBothItsCountsKnow)
+    {
+        const FastPropertyName colour("_Color");
+        const ColorRGBAf red(1, 0, 0, 1), green(0, 1, 0, 1);
+        struct Case
+        {
+            const char* name;
+            int before, after;
+        } cases[] = {
+            {"two materials, then one", 2, 1},
+            {"one material, then two", 1, 2},
+            {"two materials, then none", 2, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Ref<GameObject> go = Make(c.name);
+            ::GameObject* native = static_cast<::GameObject*>(Scripting::GetEngineObjectFromWrapper(go.raw()));
+            Renderer* renderer = static_cast<Renderer*>(GameObjectUtility::AddComponentByName(*native, "MeshRenderer"));
+            ASSERT_NE(renderer, nullptr);
+            // Slots kept keep what they hold (the renderer's own copies once the tween has
+            // asked for them); new slots get a red material of their own.
+            std::vector<Material*> materials;
+            auto give = [&](int count)
+            {
+                const int kept = std::min(renderer->GetMaterialCount(), count);
+                renderer->SetMaterialCount(count);
+                for (int i = kept; i < count; ++i)
+                {
+                    materials.push_back(Object::Produce<Material>());
+                    materials.back()->SetColor(colour, red);
+                    renderer->SetMaterialID(materials.back()->GetInstanceID(), i);
+                }
+            };
+            give(c.before);
+            HashtableTween::TintTo(go, Table({{"tint", Box(Color(0, 1, 0, 1))}, {"easing", Linear()}}));
+            Frames(16);
+            for (int i = 0; i < c.before; ++i)
+                EXPECT_NEAR(renderer->GetMaterial(i)->GetColor(colour).g, 0.5f, 2e-3f) << "half way, material " << i;
+            give(c.after);
+            Frames(16);
+            EXPECT_EQ(HashtableTween::CountTweens(go), 0) << "done";
+            for (int i = 0; i < c.after; ++i)
+            {
+                const ColorRGBAf got = renderer->GetMaterial(i)->GetColor(colour);
+                const ColorRGBAf want = i < c.before ? green : red;
+                EXPECT_EQ(got.r, want.r) << "material " << i;
+                EXPECT_EQ(got.g, want.g) << "material " << i;
+            }
+            for (Material* m : materials)
+                Object::DestroyAndFree(m);
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
     TEST_F(HashtableTweenKinds, DelaysRepeatsAndLocalSpaceShapeTheFrames)
