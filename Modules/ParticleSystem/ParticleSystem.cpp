@@ -2560,9 +2560,11 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
         p.velocityZ[i] *= speed;
     }
     // A script's particles inherit the emitter's velocity as those born by time do, a given
-    // velocity too; a system simulating in local space inherits none.
+    // velocity too, in the space they live in; a system simulating in local space inherits
+    // none.
     if (m_Modules->inheritVelocity.GetEnabled() && !local)
-        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, state.emitterVelocity);
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end,
+                                                state.worldToParticle.MultiplyVector3(state.emitterVelocity));
     // Particles given no life left are not emitted.
     size_t live = end;
     for (size_t i = first; i < live;)

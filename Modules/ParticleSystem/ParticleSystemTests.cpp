@@ -4830,9 +4830,13 @@ namespace particle_system_tests
     }
 
     // Particles a script emits inherit the emitter's velocity as those born by time do, on top
-    // of the velocity the script gave; a system simulating locally carries its particles along.
+    // of the velocity the script gave, in the space they live in; a system simulating locally
+    // carries its particles along.
     TEST_F(ParticleSystemFixture, ScriptEmittedParticlesInheritTheEmitterVelocity)
     {
+        // Turned a quarter about x: the world's y is its -z.
+        Transform* custom = Make("turned space");
+        custom->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
         struct Case
         {
             const char* name;
@@ -4844,16 +4848,18 @@ namespace particle_system_tests
             {"world space", ParticleSystemSimulationSpace::World, true, Vector3f(0, 3, 1)},
             {"local space", ParticleSystemSimulationSpace::Local, true, Vector3f(0, 0, 1)},
             {"no inheritance", ParticleSystemSimulationSpace::World, false, Vector3f(0, 0, 1)},
+            {"a turned custom space", ParticleSystemSimulationSpace::Custom, true, Vector3f(0, 0, -2)},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
             ParticleSystem* system = MakeSystem(c.name,
-                                                [&c](ParticleSystem& s)
+                                                [&](ParticleSystem& s)
                                                 {
                                                     NoBursts(s);
                                                     Rate(s, 0);
                                                     s.GetReadOnlyState().moveWithTransform = int32_t(c.space);
+                                                    s.GetReadOnlyState().moveWithCustomTransform = custom;
                                                     InheritVelocityModule& inherit = s.GetModules().inheritVelocity;
                                                     inherit.SetEnabled(c.inherit);
                                                     inherit.mode = InheritVelocityMode::BirthVelocity;
@@ -4869,7 +4875,7 @@ namespace particle_system_tests
             const ParticleSystemParticles& p = system->GetParticles();
             ASSERT_EQ(2u, p.array_size());
             for (size_t i = 0; i < 2; ++i)
-                EXPECT_EQ(c.velocity, Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i])) << i;
+                EXPECT_LT(Magnitude(c.velocity - Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i])), 1e-5f) << i;
         }
     }
 
