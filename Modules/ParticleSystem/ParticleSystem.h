@@ -567,7 +567,7 @@ class ParticleSystem : public Kolvi::Component
 
     // The procedural test: local simulation, no stop action, no emission over distance, no
     // sub-emitters, a constant gravity modifier, a finite start lifetime, shapes whose arc or
-    // radius is not animated and no speed factor of the velocity module.
+    // radius is not animated, and a velocity module with no orbit, radial push or speed factor.
     bool CanUseProceduralMode() const;
     // The state's bounds from the particles (or from the settings alone when procedural
     // mode is allowed and not broken), with gravity in simulation space, widened by the

@@ -71,13 +71,16 @@ bool ParticleSystem::CanUseProceduralMode() const
     // Per-particle trails keep points the closed form cannot make; a ribbon joins live particles.
     if (modules.trail.KeepsPoints())
         return false;
-    // A speed factor scales every motion of a particle by a value neither the box from the
-    // settings nor the closed-form catch-up takes into account.
+    // Neither the box from the settings nor the closed-form catch-up knows the orbit, the
+    // radial push or the speed factor, which scales every motion of a particle. Between two
+    // constants a curve moves particles unless both are 0.
     const VelocityModule& velocity = modules.velocity;
+    const auto moves = [](const MinMaxCurve& c)
+    { return c.GetScalar() != 0.0f || (c.GetMode() == MinMaxCurveMode::TwoConstants && c.GetMinScalar() != 0.0f); };
     if (velocity.GetEnabled() &&
         (!velocity.x.IsValidForPiecewise() || !velocity.y.IsValidForPiecewise() || !velocity.z.IsValidForPiecewise() ||
-         velocity.orbitalX.GetScalar() != 0.0f || velocity.orbitalY.GetScalar() != 0.0f ||
-         velocity.orbitalZ.GetScalar() != 0.0f || velocity.radial.GetScalar() != 0.0f || velocity.UsesSpeedModifier()))
+         moves(velocity.orbitalX) || moves(velocity.orbitalY) || moves(velocity.orbitalZ) || moves(velocity.radial) ||
+         velocity.UsesSpeedModifier()))
         return false;
     const ForceModule& force = modules.force;
     if (force.GetEnabled() && (force.randomizePerFrame || !force.x.IsValidForPiecewise() ||

@@ -3946,21 +3946,29 @@ namespace particle_system_tests
         }
     }
 
-    // The velocity module's speed factor scales all of a particle's motion, which the box
-    // from the settings leaves out: such a system takes its bounds from its particles, and
+    // Motion of the velocity module the box from the settings leaves out: the speed factor,
+    // which scales all of a particle's motion, and an orbit or radial push between two
+    // constants one of which is 0. Such a system takes its bounds from its particles, and
     // every particle lies within them.
-    TEST_F(ParticleSystemFixture, TheBoundsHoldParticlesASpeedFactorCarriesFurther)
+    TEST_F(ParticleSystemFixture, TheBoundsHoldParticlesTheVelocityModuleMovesBeyondTheSettingsBox)
     {
         struct Case
         {
             const char* name;
-            MinMaxCurveMode mode;
-            float factor;
+            std::function<void(VelocityModule&)> change;
+        };
+        const auto between = [](MinMaxCurve& c, float lo, float hi)
+        {
+            c.Reset(MinMaxCurveMode::TwoConstants, hi);
+            c.SetMinScalar(lo);
         };
         const Case cases[] = {
-            {"constant factor 3", MinMaxCurveMode::Constant, 3.0f},
-            {"factor along the ramp to 4", MinMaxCurveMode::Curve, 4.0f},
-            {"factor between 0.5 and 2.5", MinMaxCurveMode::TwoConstants, 2.5f},
+            {"constant factor 3", [](VelocityModule& v) { v.speedModifier.Reset(MinMaxCurveMode::Constant, 3.0f); }},
+            {"factor along the ramp to 4",
+             [](VelocityModule& v) { v.speedModifier.Reset(MinMaxCurveMode::Curve, 4.0f); }},
+            {"factor between 0.5 and 2.5", [&](VelocityModule& v) { between(v.speedModifier, 0.5f, 2.5f); }},
+            {"orbit about x between -1 and 0 a second", [&](VelocityModule& v) { between(v.orbitalX, -1.0f, 0.0f); }},
+            {"radial push between 2 and 0", [&](VelocityModule& v) { between(v.radial, 2.0f, 0.0f); }},
         };
         for (const Case& c : cases)
         {
@@ -3979,8 +3987,7 @@ namespace particle_system_tests
                                                     VelocityModule& v = s.GetModules().velocity;
                                                     v.SetEnabled(true);
                                                     v.y.Reset(MinMaxCurveMode::Constant, 2.0f);
-                                                    v.speedModifier.Reset(c.mode, c.factor);
-                                                    v.speedModifier.SetMinScalar(0.5f);
+                                                    c.change(v);
                                                 });
             size_t checked = 0;
             for (int frame = 0; frame < 60; ++frame)
@@ -5230,6 +5237,13 @@ namespace particle_system_tests
              {
                  s.GetModules().velocity.SetEnabled(true);
                  s.GetModules().velocity.speedModifier.Reset(MinMaxCurveMode::Constant, 3.0f);
+             }},
+            {"velocity orbit between two constants",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().velocity.SetEnabled(true);
+                 s.GetModules().velocity.orbitalY.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+                 s.GetModules().velocity.orbitalY.SetMinScalar(1.0f);
              }},
             {"random gravity", [](ParticleSystem& s)
              { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
