@@ -246,16 +246,21 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
     {
         GameObject* owner = GetGameObjectPtr();
         Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
-        Matrix4x4f worldToLocal;
+        Vector3f position;
+        Quaternionf rotation;
         if (transform != nullptr)
         {
-            Vector3f position;
-            Quaternionf rotation;
             transform->GetPositionAndRotation(position, rotation);
             // The same pose bit for bit gives the same matrix.
             if (m_WorldToCameraFromPose && std::memcmp(&position, &m_WorldToCameraPosition, sizeof(position)) == 0 &&
                 std::memcmp(&rotation, &m_WorldToCameraRotation, sizeof(rotation)) == 0)
                 return m_WorldToCamera;
+        }
+        // Made only when the pose moved: a matrix starts as the identity, which costs as much
+        // as the pose compare.
+        Matrix4x4f worldToLocal;
+        if (transform != nullptr)
+        {
             worldToLocal.SetTRInverse(position, rotation);
             m_WorldToCameraPosition = position;
             m_WorldToCameraRotation = rotation;

@@ -105,6 +105,8 @@ void RendererUpdateManager::RunPass(RendererScene& scene, uint32_t firstType, ui
     // A kind whose systems have no queued change would walk nothing: its job data is not
     // made (most passes of a still frame, three a frame, change nothing).
     const uint64_t dirtySystems = dispatch->GetQueuedHierarchyCount() != 0 ? dispatch->GetDirtySystems() : 0;
+    if (dirtySystems == 0)
+        return;
     for (uint32_t type = firstType; type <= lastType; ++type)
     {
         const Entry& entry = m_Entries[type];
