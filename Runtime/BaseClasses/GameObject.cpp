@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageReceivers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -466,21 +467,33 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     }
     MessageHandler& handler = GetMessageHandler();
     // Handlers may add or remove components; walk by instance ID snapshot, held on the stack
-    // for the usual few components (messages go out every frame).
+    // for the usual few components (messages go out every frame). Each component's class is
+    // asked whether it takes the message in any way before the component is looked up: most of
+    // an object's components, for most messages, do not.
     constexpr size_t kInlineIDs = 16;
     int32_t inlineIDs[kInlineIDs];
+    uint32_t inlineTypes[kInlineIDs];
     std::vector<int32_t> heapIDs;
+    std::vector<uint32_t> heapTypes;
     const size_t count = m_Component.size();
     int32_t* ids = inlineIDs;
+    uint32_t* types = inlineTypes;
     if (count > kInlineIDs)
     {
         heapIDs.resize(count);
+        heapTypes.resize(count);
         ids = heapIDs.data();
+        types = heapTypes.data();
     }
     for (size_t i = 0; i < count; ++i)
+    {
         ids[i] = m_Component[i].component.GetInstanceID();
+        types[i] = m_Component[i].typeIndex;
+    }
     for (size_t i = 0; i < count; ++i)
     {
+        if (types[i] != kUndefinedRuntimeTypeIndex && !ClassMayTakeMessage(types[i], message.messageID))
+            continue;
         const int32_t id = ids[i];
         Object* object = FindObjectByInstanceID(id);
         if (object == nullptr)

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/ScopedClassDispatch.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -459,6 +460,75 @@ TEST_F(GameObjectFixture, HandlerRegisteredAfterASendIsFound)
                                                 { g_GOTestMessageLog.push_back("late"); });
     go->SendMessage(s_LateMessage, 1, nullptr);
     EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"late"}));
+}
+
+// A sender skips the components whose class takes a message in no way: a component whose class
+// or base has a class dispatch still takes it (unless its can-handle says no or the dispatch was
+// emptied), a dispatch set after an earlier send counts, and so does a handler that an earlier
+// component's handler registers during the same send.
+TEST_F(GameObjectFixture, MessagesReachComponentsThroughTheirClassDispatchAndLateHandlers)
+{
+    struct Case
+    {
+        const char* name;
+        const Kolvi::Type* dispatchOn;
+        bool emptied;
+        bool canHandle;
+        bool sentBeforeTheDispatch;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"its own class", TypeOf<GOTestDerivedComponent>(), false, true, false, {"dispatch"}},
+        {"its base", TypeOf<GOTestComponent>(), false, true, false, {"dispatch"}},
+        {"a can-handle that says no", TypeOf<GOTestComponent>(), false, false, false, {}},
+        {"an emptied dispatch", TypeOf<GOTestDerivedComponent>(), true, true, false, {}},
+        {"set after a send", TypeOf<GOTestComponent>(), false, true, true, {"dispatch"}},
+    };
+    static bool s_CanHandle = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A fresh message per case: no native handler takes it.
+        const MessageIdentifier& message = *new MessageIdentifier("OnGOTestDispatched");
+        GameObject* go = Make("Dispatched");
+        Add<GOTestOtherComponent>(*go);
+        Add<GOTestDerivedComponent>(*go);
+        g_GOTestMessageLog.clear();
+        if (c.sentBeforeTheDispatch)
+        {
+            go->SendMessage(message, 1, nullptr);
+            EXPECT_TRUE(g_GOTestMessageLog.empty());
+        }
+        s_CanHandle = c.canHandle;
+        const ClassDispatchMessageCallback dispatch = [](void* receiver, int32_t, MessageData&)
+        {
+            if (static_cast<Object*>(receiver)->GetType() == TypeOf<GOTestDerivedComponent>())
+                g_GOTestMessageLog.push_back("dispatch");
+        };
+        ScopedClassDispatchFunctions scoped(c.dispatchOn, c.emptied ? nullptr : dispatch,
+                                            [](void*, int32_t) { return s_CanHandle; });
+        go->SendMessage(message, 1, nullptr);
+        EXPECT_EQ(g_GOTestMessageLog, c.expected);
+    }
+
+    // The first component's handler gives the second component's class a handler.
+    static const MessageIdentifier* s_Chained = nullptr;
+    s_Chained = new MessageIdentifier("OnGOTestChained");
+    GetMessageHandler().RegisterMessageCallback(TypeOf<GOTestComponent>(), *s_Chained,
+                                                [](void*, int32_t, MessageData&)
+                                                {
+                                                    g_GOTestMessageLog.push_back("first");
+                                                    GetMessageHandler().RegisterMessageCallback(
+                                                        TypeOf<GOTestOtherComponent>(), *s_Chained,
+                                                        [](void*, int32_t, MessageData&)
+                                                        { g_GOTestMessageLog.push_back("second"); });
+                                                });
+    GameObject* go = Make("Chained");
+    Add<GOTestComponent>(*go);
+    Add<GOTestOtherComponent>(*go);
+    g_GOTestMessageLog.clear();
+    go->SendMessage(*s_Chained, 1, nullptr);
+    EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"first", "second"}));
 }
 
 // A class's supported-messages mask is kept once taken, and a handler registered after that

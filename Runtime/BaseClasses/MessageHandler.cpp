@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 
+#include "Runtime/BaseClasses/MessageReceivers.h"
 #include "Runtime/BaseClasses/ScopedClassDispatch.h"
 
 #include "Runtime/Logging/LogAssert.h"
@@ -175,6 +176,20 @@ bool MessageHandler::HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messa
 {
     const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
     return type != nullptr && FindMessageRegistration(type, messageID) != nullptr;
+}
+
+bool ClassMayTakeMessage(uint32_t runtimeTypeIndex, int32_t messageID)
+{
+    const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
+    if (type == nullptr)
+        return true;
+    if (messageID < 0)
+        return false;
+    MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
+    if (FindMessageRegistration(resolved, type, messageID) != nullptr)
+        return true;
+    const MessageClassDispatch* dispatch = FindMessageClassDispatch(resolved, type);
+    return dispatch != nullptr && dispatch->dispatch != nullptr;
 }
 
 bool MessageHandler::CanHandleMessage(Object* receiver, int32_t messageID) const
