@@ -76,6 +76,9 @@ namespace kits
 
     int RunPendingCallbacks()
     {
+        // Most frames have none; an empty queue of this kind still allocates its blocks.
+        if (g_Pending.empty())
+            return 0;
         std::deque<std::function<void()>> run;
         run.swap(g_Pending);
         for (auto& f : run)
