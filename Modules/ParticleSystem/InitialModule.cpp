@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Math/FourLanes.h"
@@ -223,6 +224,102 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
             p.color[i] = TintColor(startColor.Evaluate(t, r[k]).AsUInt32(), o.colorTint);
         }
     }
+}
+
+void InitialModule::FillEmitParamsDefaults(const ParticleSystemParticles& p, const Vector3f& position,
+                                           const Vector3f& heading, const ScriptingEmitParams& params,
+                                           ScriptingParticle* records, size_t count, float t)
+{
+    const size_t end = ParticleGroupEnd(count);
+    float r[4];
+    // One draw of four values for each group of four records.
+    const auto eachGroup = [&](auto&& fill)
+    {
+        for (size_t group = 0; group < end; group += 4)
+            fill(records + group);
+    };
+    if (!params.positionSet)
+        for (size_t i = 0; i < end; ++i)
+            records[i].position = position;
+    if (!params.velocitySet)
+        for (size_t i = 0; i < end; ++i)
+            records[i].velocity = heading;
+    if (!params.axisOfRotationSet && p.usesAxisOfRotation)
+        for (size_t i = 0; i < end; ++i)
+            records[i].axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    if (!params.rotationSet)
+        eachGroup(
+            [&](ScriptingParticle* g)
+            {
+                if (p.uses3DRotation)
+                {
+                    DrawFractions(random, r);
+                    for (int k = 0; k < 4; ++k)
+                        g[k].rotation.x = startRotationX.Evaluate(t, r[k]);
+                    DrawFractions(random, r);
+                    for (int k = 0; k < 4; ++k)
+                        g[k].rotation.y = startRotationY.Evaluate(t, r[k]);
+                }
+                else
+                    for (int k = 0; k < 4; ++k)
+                        g[k].rotation.x = g[k].rotation.y = 0.0f;
+                DrawFractions(random, r);
+                for (int k = 0; k < 4; ++k)
+                    g[k].rotation.z = startRotation.Evaluate(t, r[k]);
+            });
+    if (!params.rotationalSpeedSet)
+        for (size_t i = 0; i < end; ++i)
+            records[i].angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    if (!params.startSizeSet)
+        eachGroup(
+            [&](ScriptingParticle* g)
+            {
+                DrawFractions(random, r);
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float x = std::max(0.0f, startSize.Evaluate(t, r[k]));
+                    g[k].startSize = Vector3f(x, x, x);
+                }
+                if (!p.uses3DSize)
+                    return;
+                DrawFractions(random, r);
+                for (int k = 0; k < 4; ++k)
+                    g[k].startSize.y = std::max(0.0f, startSizeY.Evaluate(t, r[k]));
+                DrawFractions(random, r);
+                for (int k = 0; k < 4; ++k)
+                    g[k].startSize.z = std::max(0.0f, startSizeZ.Evaluate(t, r[k]));
+            });
+    if (!params.startColorSet)
+        eachGroup(
+            [&](ScriptingParticle* g)
+            {
+                DrawFractions(random, r);
+                for (int k = 0; k < 4; ++k)
+                    g[k].startColor = startColor.Evaluate(t, r[k]).AsUInt32();
+            });
+    if (!params.randomSeedSet)
+        eachGroup(
+            [&](ScriptingParticle* g)
+            {
+                uint32_t seeds[4];
+                random.Get(seeds);
+                for (int k = 0; k < 4; ++k)
+                    g[k].randomSeed = seeds[k];
+            });
+    if (params.startLifetimeSet)
+        for (size_t i = 0; i < end; ++i)
+            records[i].remainingLifetime = records[i].startLifetime;
+    else
+        eachGroup(
+            [&](ScriptingParticle* g)
+            {
+                DrawFractions(random, r);
+                for (int k = 0; k < 4; ++k)
+                    g[k].remainingLifetime = g[k].startLifetime = std::max(startLifetime.Evaluate(t, r[k]), 0.00001f);
+            });
+    if (!params.meshIndexSet)
+        for (size_t i = 0; i < end; ++i)
+            records[i].meshIndex = -1;
 }
 
 void InitialModule::Update(ParticleSystemParticles& p, size_t first, size_t end, const Vector3f& gravity,

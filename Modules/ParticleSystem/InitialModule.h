@@ -20,6 +20,8 @@
 #include <limits>
 
 class ParticleSystemParticles;
+struct ScriptingEmitParams;
+struct ScriptingParticle;
 
 // What a parent particle hands the particles it emits into a sub-emitter; the neutral
 // record changes nothing.
@@ -59,6 +61,18 @@ class InitialModule : public ParticleSystemModule
     // X, [size Y, size Z], rotation Z, [rotation X, rotation Y], colour.
     void InitParticles(ParticleSystemParticles& particles, size_t first, const Vector3f& position,
                        const Vector3f& direction, float t);
+    // Start values for a script's count records: every property the params leave unset, each
+    // property in its own pass over all records (the draws of one come before those of the
+    // next). Position and velocity are the emission's position and heading (not
+    // normalised), the axis (0, 0, 1) where the particles keep axes, no angular velocity, the
+    // mesh index -1; rotation, size, colour, seed and lifetime are drawn with the curves at
+    // the normalised emission time t. The particles' arrays, not the 3D settings, decide
+    // whether rotation and size take three draws; no rotation direction and no overrides
+    // apply. A set start lifetime is the remaining one too. Writes whole groups of four:
+    // records has room for count rounded up to a multiple of four.
+    void FillEmitParamsDefaults(const ParticleSystemParticles& particles, const Vector3f& position,
+                                const Vector3f& heading, const ScriptingEmitParams& params, ScriptingParticle* records,
+                                size_t count, float t);
     // Gravity times the modifier at the normalised cycle time over one step of `dt`, added
     // to the velocities of [first, end); the animated velocities are cleared.
     void Update(ParticleSystemParticles& particles, size_t first, size_t end, const Vector3f& gravity,

@@ -1,8 +1,14 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -68,4 +74,124 @@ TEST(InitialModuleTest, SecondVersionGravityModifierBecomesAConstant)
     EXPECT_EQ(read.maxNumParticles, 0);
     // Fields the old data lacks keep their defaults.
     EXPECT_EQ(read.startLifetime.GetScalar(), 5.0f);
+}
+
+// A script's records take the settings' start values for what the params leave unset, each
+// property drawn in its own pass: the particles' arrays decide the 3D draws, the emission's
+// heading is not normalised, no rotation direction applies, and a set start lifetime is the
+// remaining one too. Every row emits 5 records (two groups of four).
+TEST(InitialModuleTest, ScriptRecordsTakeTheStartValuesOfWhatTheParamsLeaveUnset)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScriptingEmitParams&)> set;
+        bool threeD;
+        int draws;
+        std::function<void(const ScriptingParticle&)> check;
+    };
+    const auto everything = [](ScriptingEmitParams& e)
+    {
+        e.positionSet = e.velocitySet = e.axisOfRotationSet = e.rotationSet = e.rotationalSpeedSet = true;
+        e.startSizeSet = e.startColorSet = e.randomSeedSet = e.startLifetimeSet = e.meshIndexSet = true;
+    };
+    const auto given = [](const ScriptingParticle& r)
+    {
+        EXPECT_EQ(Vector3f(9, 9, 9), r.position);
+        EXPECT_EQ(Vector3f(9, 9, 9), r.velocity);
+        EXPECT_EQ(Vector3f(9, 9, 9), r.axisOfRotation);
+        EXPECT_EQ(Vector3f(9, 9, 9), r.rotation);
+        EXPECT_EQ(Vector3f(9, 9, 9), r.startSize);
+        EXPECT_EQ(9u, r.randomSeed);
+        EXPECT_EQ(7, r.meshIndex);
+    };
+    const Case cases[] = {
+        {"nothing set, with 3D arrays", [](ScriptingEmitParams&) {}, true, 2 * 3 + 2 * 3 + 2 + 2 + 2,
+         [](const ScriptingParticle& r)
+         {
+             EXPECT_EQ(Vector3f(1, 2, 3), r.position);
+             EXPECT_EQ(Vector3f(0, 0, 2), r.velocity);
+             EXPECT_EQ(Vector3f(0, 0, 1), r.axisOfRotation);
+             EXPECT_EQ(Vector3f(0.1f, 0.2f, 0.3f), r.rotation);
+             EXPECT_EQ(Vector3f(0, 0, 0), r.angularVelocity);
+             EXPECT_EQ(Vector3f(2, 3, 4), r.startSize);
+             EXPECT_EQ(0xFF00FF00u, r.startColor);
+             EXPECT_EQ(6.0f, r.startLifetime);
+             EXPECT_EQ(6.0f, r.remainingLifetime);
+             EXPECT_EQ(-1, r.meshIndex);
+         }},
+        {"nothing set, without 3D arrays", [](ScriptingEmitParams&) {}, false, 2 + 2 + 2 + 2 + 2,
+         [](const ScriptingParticle& r)
+         {
+             EXPECT_EQ(Vector3f(9, 9, 9), r.axisOfRotation);
+             EXPECT_EQ(Vector3f(0, 0, 0.3f), r.rotation);
+             EXPECT_EQ(Vector3f(2, 2, 2), r.startSize);
+         }},
+        {"everything set", everything, true, 0,
+         [&](const ScriptingParticle& r)
+         {
+             given(r);
+             EXPECT_EQ(Vector3f(9, 9, 9), r.angularVelocity);
+             EXPECT_EQ(0x09090909u, r.startColor);
+             EXPECT_EQ(8.0f, r.startLifetime);
+             EXPECT_EQ(8.0f, r.remainingLifetime);
+         }},
+        {"only the rotation unset",
+         [&](ScriptingEmitParams& e)
+         {
+             everything(e);
+             e.rotationSet = false;
+         },
+         true, 2 * 3,
+         [&](const ScriptingParticle& r)
+         {
+             EXPECT_EQ(Vector3f(0.1f, 0.2f, 0.3f), r.rotation);
+             EXPECT_EQ(Vector3f(9, 9, 9), r.startSize);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InitialModule module;
+        module.ResetRandom(77);
+        module.startRotationX.Reset(MinMaxCurveMode::Constant, 0.1f);
+        module.startRotationY.Reset(MinMaxCurveMode::Constant, 0.2f);
+        module.startRotation.Reset(MinMaxCurveMode::Constant, 0.3f);
+        // Every start rotation reversed in the system's own emission; none here.
+        module.randomizeRotationDirection = 1.0f;
+        module.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+        module.startSizeY.Reset(MinMaxCurveMode::Constant, 3.0f);
+        module.startSizeZ.Reset(MinMaxCurveMode::Constant, 4.0f);
+        module.startColor.maxColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        module.startLifetime.Reset(MinMaxCurveMode::Constant, 6.0f);
+        ParticleSystemParticles particles;
+        if (c.threeD)
+        {
+            particles.SetUses3DRotation();
+            particles.SetUses3DSize();
+            particles.SetUsesAxisOfRotation();
+        }
+        ScriptingEmitParams params{};
+        c.set(params);
+        ScriptingParticle record{};
+        record.position = record.velocity = record.axisOfRotation = Vector3f(9, 9, 9);
+        record.rotation = record.angularVelocity = record.startSize = Vector3f(9, 9, 9);
+        record.startColor = 0x09090909u;
+        record.randomSeed = 9;
+        record.startLifetime = 8.0f;
+        record.remainingLifetime = 1.0f;
+        record.meshIndex = 7;
+        std::vector<ScriptingParticle> records(8, record);
+        RandomX4 expected = module.random;
+        uint32_t ignored[4];
+        for (int d = 0; d < c.draws; ++d)
+            expected.Get(ignored);
+        module.FillEmitParamsDefaults(particles, Vector3f(1, 2, 3), Vector3f(0, 0, 2), params, records.data(), 5, 0.5f);
+        EXPECT_EQ(0, std::memcmp(&expected, &module.random, sizeof(RandomX4))) << "the draws";
+        for (size_t i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            c.check(records[i]);
+        }
+    }
 }

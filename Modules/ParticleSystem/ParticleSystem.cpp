@@ -2470,67 +2470,41 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
         local ? Vector3f(0.0f, 0.0f, 1.0f) : state.simulationMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
     const float t = std::clamp(state.cycleTime / ro.lengthInSec, 0.0f, 1.0f);
     InitialModule& initial = m_Modules->initial;
-    initial.InitParticles(p, first, emitterPosition, direction, t);
 
+    // Copies of the given particle, each born with the emitter's velocity in world space (what
+    // an inheritance curve scales) and without an animated one; a rotation it does not mark
+    // three-dimensional turns about z alone. The initial module fills in what the params
+    // leave unset.
+    const bool world = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    std::vector<ScriptingParticle> records(ParticleGroupEnd(n), given);
+    for (ScriptingParticle& record : records)
+    {
+        record.animatedVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        record.initialVelocity = world ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+        if (!rotation3D)
+        {
+            record.rotation.x = record.rotation.y = 0.0f;
+            record.angularVelocity.x = record.angularVelocity.y = 0.0f;
+        }
+    }
+    initial.FillEmitParamsDefaults(p, emitterPosition, direction, params, records.data(), n, t);
+    for (size_t k = 0; k < n; ++k)
+        records[k].remainingLifetime = std::min(records[k].remainingLifetime, records[k].startLifetime);
+    CopyScriptingRangeToParticles(p, records.data(), n, first);
+    NoteScriptWrittenParticles(records.data(), n);
     for (size_t i = first; i < end; ++i)
     {
-        if (params.positionSet)
+        if (p.usesCurrentSize)
         {
-            p.positionX[i] = given.position.x;
-            p.positionY[i] = given.position.y;
-            p.positionZ[i] = given.position.z;
-        }
-        if (params.axisOfRotationSet && p.usesAxisOfRotation)
-        {
-            p.axisOfRotationX[i] = given.axisOfRotation.x;
-            p.axisOfRotationY[i] = given.axisOfRotation.y;
-            p.axisOfRotationZ[i] = given.axisOfRotation.z;
-        }
-        if (params.rotationSet)
-        {
-            p.rotationZ[i] = given.rotation.z;
-            if (p.uses3DRotation)
-            {
-                p.rotationX[i] = rotation3D ? given.rotation.x : 0.0f;
-                p.rotationY[i] = rotation3D ? given.rotation.y : 0.0f;
-            }
-        }
-        if (params.rotationalSpeedSet && p.usesRotationalSpeed)
-        {
-            p.rotationalSpeedZ[i] = given.angularVelocity.z;
-            if (p.uses3DRotation)
-            {
-                p.rotationalSpeedX[i] = rotation3D ? given.angularVelocity.x : 0.0f;
-                p.rotationalSpeedY[i] = rotation3D ? given.angularVelocity.y : 0.0f;
-            }
-        }
-        if (params.startSizeSet)
-        {
-            p.startSizeX[i] = given.startSize.x;
+            p.sizeX[i] = p.startSizeX[i];
             if (p.uses3DSize)
             {
-                p.startSizeY[i] = given.startSize.y;
-                p.startSizeZ[i] = given.startSize.z;
+                p.sizeY[i] = p.startSizeY[i];
+                p.sizeZ[i] = p.startSizeZ[i];
             }
-            if (p.usesCurrentSize)
-                p.sizeX[i] = given.startSize.x;
         }
-        if (params.startColorSet)
-            p.color[i] = given.startColor;
-        if (params.randomSeedSet)
-            p.randomSeed[i] = given.randomSeed;
-        if (params.startLifetimeSet)
-            p.invStartLifetime[i] = 1.0f / std::max(given.startLifetime, 0.00001f);
-        if (params.meshIndexSet && p.usesMeshIndex)
-            p.meshIndex[i] = given.meshIndex;
-        // The remaining lifetime, limited to the start lifetime, gives the age.
-        const float lifetime = 1.0f / p.invStartLifetime[i];
-        const float remaining =
-            params.startLifetimeSet ? std::min(given.remainingLifetime, given.startLifetime) : lifetime;
-        p.agePercent[i] = remaining > 0.0f ? (1.0f - remaining / lifetime) * 100.0f : 100.00001f;
-        const float size =
-            p.uses3DSize ? std::max({p.startSizeX[i], p.startSizeY[i], p.startSizeZ[i]}) : p.startSizeX[i];
-        state.maxExternalSize = std::max(state.maxExternalSize, std::fabs(size));
+        if (p.usesSpeedMultiplier)
+            p.speedMultiplier[i] = 1.0f;
     }
     if (m_Modules->shape.GetEnabled() && (!params.positionSet || params.applyShapeToPosition))
     {

@@ -4826,11 +4826,13 @@ namespace particle_system_tests
             }
         }
 
-        // Nothing for no count, or for a particle without life left.
+        // Nothing for no count, or for a particle without life (a set start lifetime is the
+        // remaining one too).
         system->Clear();
         ScriptingEmitParams dead{};
         dead.startLifetimeSet = true;
-        dead.particle.startLifetime = 2.0f;
+        dead.particle.startLifetime = 0.0f;
+        dead.particle.remainingLifetime = 2.0f;
         system->EmitParticlesExternal(dead, 4);
         system->EmitParticlesExternal(ScriptingEmitParams{}, 0);
         EXPECT_EQ(0u, system->GetParticleCount());
@@ -4960,6 +4962,36 @@ namespace particle_system_tests
              {
                  EXPECT_LE(s.GetState().boundsMin.x, 10.0f);
                  EXPECT_GE(s.GetState().boundsMax.x, 10.0f);
+             }},
+            // What the params leave unset takes the settings' start values as a script's
+            // defaults: no rotation direction, and the emitter's heading as it is scaled.
+            {"every start rotation reversed",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().initial.startRotation.Reset(MinMaxCurveMode::Constant, 0.3f);
+                 s.GetModules().initial.randomizeRotationDirection = 1.0f;
+             },
+             none,
+             [](const ParticleSystem& s)
+             {
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 for (size_t i = 0; i < p.array_size(); ++i)
+                     EXPECT_EQ(0.3f, p.rotationZ[i]) << i;
+             }},
+            {"a scaled emitter in world space",
+             [](ParticleSystem& s)
+             {
+                 s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                 s.GetModules().shape.SetEnabled(false);
+                 s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 s.GetGameObject().GetComponent<Transform>().SetLocalScale(Vector3f(2, 2, 2));
+             },
+             none,
+             [](const ParticleSystem& s)
+             {
+                 const ParticleSystemParticles& p = s.GetParticles();
+                 for (size_t i = 0; i < p.array_size(); ++i)
+                     EXPECT_EQ(Vector3f(0, 0, 2), Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i])) << i;
              }},
             {"in slots a trailed particle with custom data left",
              [](ParticleSystem& s)
