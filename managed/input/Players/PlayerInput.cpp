@@ -9,6 +9,7 @@
 #include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
+#include "input/Players/CallbackListErrors.h"
 #include "input/Players/PlayerInputManager.h"
 #include "input/System/InputPackage.h"
 #include "input/UI/InputSystemUIInputModule.h"
@@ -257,7 +258,8 @@ XK_END_CLASS()
             return parts;
         }
 
-        // A handler that throws is logged under the list's name; the rest still run.
+        // A handler that throws is logged under the list's name; the rest still run. The walk is
+        // over a copy, so a handler removing itself makes none skipped.
         template <class List, class... Args> void InvokeCallbacksSafe(const List& list, const char* name, Args&... args)
         {
             const List copy = list;
@@ -266,10 +268,9 @@ XK_END_CLASS()
                 {
                     entry.second(args...);
                 }
-                catch (const std::exception& error)
+                catch (...)
                 {
-                    LogError(std::string("Exception while executing '") + name + "' callbacks: " + error.what(),
-                             nullptr);
+                    LogCallbackListError(name, nullptr);
                 }
         }
     } // namespace

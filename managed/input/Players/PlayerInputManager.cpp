@@ -6,6 +6,7 @@
 #include "input/Actions/InputActions.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
+#include "input/Players/CallbackListErrors.h"
 #include "input/Players/PlayerInput.h"
 #include "input/Users/InputUser.h"
 #include "input/Utilities/InputErrors.h"
@@ -383,11 +384,9 @@ XK_END_CLASS()
                 {
                     entry.second(player);
                 }
-                catch (const std::exception& error)
+                catch (...)
                 {
-                    LogManagerError(std::string("Exception while executing '") +
-                                        (joined ? "onPlayerJoined" : "onPlayerLeft") + "' callbacks: " + error.what(),
-                                    this);
+                    LogCallbackListError(joined ? "onPlayerJoined" : "onPlayerLeft", this);
                 }
             break;
         }

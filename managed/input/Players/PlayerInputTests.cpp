@@ -29,11 +29,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -674,6 +677,70 @@ namespace player_input_tests
         Ref<kis::ActionEvent> event = xk::New<kis::ActionEvent>(asset->FindAction("Move"));
         EXPECT_EQ(PlayerText(event->get_actionId()), asset->FindAction("Move")->id());
         EXPECT_EQ(asset->FindAction("Move")->id().size(), 36u);
+    }
+
+    TEST_F(PlayerInputTest, AThrowingHandlerIsLoggedAsAnErrorThenAsAnExceptionAndTheRestStillRun)
+    {
+        struct Row
+        {
+            const char* label;
+            const char* type;
+            void (*raise)();
+        };
+        const Row rows[] = {
+            {"package error", "InvalidOperationException",
+             [] { throw kis::InvalidOperationException("handler failed"); }},
+            {"standard error", "runtime_error", [] { throw std::runtime_error("handler failed"); }},
+            {"managed exception", "InvalidOperationException", [] { xk::ThrowInvalidOperation("handler failed"); }},
+        };
+        static const Row* s_Current = nullptr;
+        // The manager's list names the manager as context; the players' lists name none.
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        manager->AddPlayerJoined([](kis::PlayerInput&) { s_Current->raise(); });
+        manager->AddPlayerJoined([](kis::PlayerInput&) { g_Messages.push_back("after joined"); });
+        const int32_t managerId = manager->GetInstanceID();
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.label);
+            s_Current = &row;
+            const size_t firstLog = Logs().size();
+            g_Messages.clear();
+            Ref<kis::PlayerInput> player = MakePlayer(
+                "Thrower",
+                [](kis::PlayerInput& p)
+                {
+                    p.set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks);
+                    p.AddActionTriggered([](const kis::CallbackContext&) { s_Current->raise(); });
+                    p.AddActionTriggered([](const kis::CallbackContext&) { g_Messages.push_back("after triggered"); });
+                });
+            Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+
+            int32_t triggered = 0, joined = 0;
+            const std::vector<CapturedLogEntry> logs(Logs().begin() + ptrdiff_t(firstLog), Logs().end());
+            for (size_t i = 0; i < logs.size(); ++i)
+            {
+                const bool onTriggered = logs[i].message == std::string(row.type) +
+                                                                " while executing 'PlayerInput.onActionTriggered' "
+                                                                "callbacks";
+                const bool onJoined =
+                    logs[i].message == std::string(row.type) + " while executing 'onPlayerJoined' callbacks";
+                if (!onTriggered && !onJoined)
+                    continue;
+                (onTriggered ? triggered : joined) += 1;
+                // The error itself follows as an exception log of its own, with the same context.
+                ASSERT_LT(i + 1, logs.size());
+                EXPECT_EQ(logs[i + 1].mode, 0x420100) << logs[i + 1].message;
+                EXPECT_NE(logs[i + 1].message.find("handler failed"), std::string::npos) << logs[i + 1].message;
+                EXPECT_EQ(logs[i].instanceID, onJoined ? managerId : 0);
+                EXPECT_EQ(logs[i + 1].instanceID, onJoined ? managerId : 0);
+            }
+            // The space press is started, performed and canceled: three calls of each handler.
+            EXPECT_EQ(triggered, 3);
+            EXPECT_EQ(joined, 1);
+            EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "after triggered"), 3);
+            EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "after joined"), 1);
+            KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(player->get_gameObject()));
+        }
     }
 
     TEST_F(PlayerInputTest, TheJoiningManagersEngineEventsTellJoinedPlayers)
