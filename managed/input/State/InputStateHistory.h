@@ -69,6 +69,7 @@ namespace KolviEngine::InputSystem::LowLevel
 
           private:
             friend class InputStateHistory;
+            template <class TValue> friend class TypedInputStateHistory;
             void CheckValid() const;
             uint8_t* Bytes() const;
             // The record's state bytes addressed as the state pointer the control reads at its

@@ -7,9 +7,11 @@
 #include "input/Controls/InputControl.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/State/InputStateHistory.h"
 #include "input/Utilities/InputErrors.h"
 
+#include <any>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +49,22 @@ namespace KolviEngine::InputSystem::LowLevel
             const InputStateHistory::Record& untyped() const { return m_Record; }
             bool operator==(const Record& other) const { return m_Record == other.m_Record; }
             bool operator!=(const Record& other) const { return !(m_Record == other.m_Record); }
+            // Of the owner, the slot and the version, so equal handles hash alike; an overwritten
+            // record still hashes (and compares and prints) without raising. 0 for a default handle.
+            int32_t GetHashCode() const
+            {
+                const uint32_t owner = m_Record.m_Owner != nullptr ? uint32_t(IdentityHash(m_Record.m_Owner)) : 0u;
+                return int32_t(((owner * 397u) ^ uint32_t(m_Record.m_IndexPlusOne)) * 397u ^ m_Record.m_Version);
+            }
+            // "<Invalid>" for a handle whose record is gone (or that never had one).
+            std::string ToString() const
+            {
+                if (!valid())
+                    return "<Invalid>";
+                return "{ control=" + m_Record.control().path() +
+                       " value=" + ProcessorValues::Describe(std::any(ReadValue())) +
+                       " time=" + ProcessorValues::Describe(std::any(time())) + " }";
+            }
 
           private:
             InputStateHistory::Record m_Record;
@@ -68,6 +86,8 @@ namespace KolviEngine::InputSystem::LowLevel
         }
 
         InputStateHistory& untyped() { return m_History; }
+        // The history's identity hash, which its records' hashes start from.
+        int32_t GetHashCode() const { return IdentityHash(&m_History); }
         int32_t Count() const { return m_History.Count(); }
         // ArgumentOutOfRangeException outside [0, Count).
         Record operator[](int32_t index) { return Record(m_History[index]); }
@@ -115,6 +135,12 @@ namespace KolviEngine::InputSystem::LowLevel
         RecordEnumerator end() { return RecordEnumerator(this, Count()); }
 
       private:
+        // An object's identity hash: its address folded to 32 bits.
+        static int32_t IdentityHash(const void* object)
+        {
+            const auto address = uint64_t(reinterpret_cast<uintptr_t>(object));
+            return int32_t(uint32_t(address ^ (address >> 32)));
+        }
         static int32_t CheckedSize(std::optional<int32_t> size)
         {
             if (size && *size < int32_t(sizeof(TValue)))

@@ -194,4 +194,45 @@ namespace input_history_tests
         EXPECT_FALSE(history[1].next().valid());
         EXPECT_TRUE(history[1].previous() == history[0]);
     }
+
+    TEST_F(StateHistoryTest, ATypedRecordHashesByItsHistorySlotAndVersionAndPrintsWhatItHolds)
+    {
+        TypedInputStateHistory<Vector2> history(manager,
+                                                std::vector<InputControl*>{gamepad->leftStick, gamepad->rightStick});
+        history.untyped().SetHistoryDepth(2);
+        // Versions count the history's writes from 1; the third write takes the first slot again. The
+        // values are past the sticks' dead zones, so they read back as recorded.
+        const TypedInputStateHistory<Vector2>::Record overwritten =
+            history.RecordStateChange(*gamepad->leftStick, Vector2{0.25f, 0.0f}, 1.0);
+        const TypedInputStateHistory<Vector2>::Record middle =
+            history.RecordStateChange(*gamepad->leftStick, Vector2{1.0f, 0.0f}, 2.0);
+        const TypedInputStateHistory<Vector2>::Record newest =
+            history.RecordStateChange(*gamepad->rightStick, Vector2{0.0f, 1.0f}, 3.5);
+        const uint32_t owner = uint32_t(history.GetHashCode());
+        struct Row
+        {
+            const char* name;
+            TypedInputStateHistory<Vector2>::Record record;
+            uint32_t owner, slotPlusOne, version;
+            std::string text;
+        };
+        const Row rows[] = {
+            {"a default handle", {}, 0, 0, 0, "<Invalid>"},
+            {"an overwritten record", overwritten, owner, 1, 1, "<Invalid>"},
+            {"the middle record", middle, owner, 2, 2,
+             "{ control=" + gamepad->leftStick->path() + " value=(1, 0) time=2 }"},
+            {"the newest record", newest, owner, 1, 3,
+             "{ control=" + gamepad->rightStick->path() + " value=(0, 1) time=3.5 }"},
+        };
+        for (const Row& row : rows)
+        {
+            EXPECT_EQ(row.record.GetHashCode(), int32_t(((row.owner * 397u) ^ row.slotPlusOne) * 397u ^ row.version))
+                << row.name;
+            EXPECT_EQ(row.record.ToString(), row.text) << row.name;
+        }
+        // A handle taken again on the same record is equal and hashes alike.
+        EXPECT_TRUE(history[1] == newest);
+        EXPECT_EQ(history[1].GetHashCode(), newest.GetHashCode());
+        EXPECT_NE(overwritten.GetHashCode(), newest.GetHashCode());
+    }
 } // namespace input_history_tests
