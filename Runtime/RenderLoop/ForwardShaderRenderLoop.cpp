@@ -74,13 +74,14 @@ namespace
 
     // The reflection probes an object samples: the two that per-object culling found around
     // it and their blend, else the manager's defaults (the scene's default reflection).
-    ForwardReflection ObjectReflection(const ReflectionProbes* probes, const CameraRenderSnapshot* snapshot,
-                                       const RenderNode& node, uint32_t nodeIndex)
+    // `reflection` is a fresh record, which is what an object without probes takes: a pass
+    // makes one per object, and copying each into place cost as much as making it.
+    void SampleObjectReflection(ForwardReflection& reflection, const ReflectionProbes* probes,
+                                const CameraRenderSnapshot* snapshot, const RenderNode& node, uint32_t nodeIndex)
     {
-        ForwardReflection reflection;
         const int usage = int((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
         if (probes == nullptr || usage == kReflectionProbesOff)
-            return reflection;
+            return;
         int32_t keys[16];
         int keyCount = 0;
         size_t count = 0;
@@ -99,7 +100,6 @@ namespace
         renderer.usage = usage;
         SampleReflectionProbes(probes->GetDefaultSamples(), probes->GetSamplingRecords(), renderer,
                                keyCount > 0 ? keys : nullptr, keyCount, reflection.samples);
-        return reflection;
     }
 
     // kolvi_SpecCube0 and kolvi_SpecCube1 with their decode values, boxes and probe positions
@@ -319,7 +319,9 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     m_InShadowDistance.resize_initialized(m_Objects.size(), 0);
     m_ReadsProbeOcclusion.resize_initialized(m_Objects.size(), 0);
     m_ProbeOcclusion.resize_uninitialized(m_Objects.size());
-    m_Reflections.resize_initialized(m_Objects.size(), ForwardReflection());
+    // Fresh records, sampled in place by the loop below.
+    m_Reflections.clear();
+    m_Reflections.resize_uninitialized(m_Objects.size());
     const ReflectionProbes* reflectionProbes = GetReflectionProbes();
     CameraRenderSnapshot* snapshot = results != nullptr && results->HasSnapshot() && reflectionProbes != nullptr
                                          ? &results->GetOrCreateSnapshot()
@@ -374,7 +376,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     {
         RenderObjectData& object = m_Objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
-        m_Reflections[i] = ObjectReflection(reflectionProbes, snapshot, node, object.nodeIndex);
+        SampleObjectReflection(m_Reflections[i], reflectionProbes, snapshot, node, object.nodeIndex);
         const bool lightmapped = IsLightmapped(node);
         const int ambientMode = NodeAmbientMode(node, probes.flags);
         uint32_t flags =
