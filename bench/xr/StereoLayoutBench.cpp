@@ -4,16 +4,27 @@
 //     1024 x 1024 eyes in the layout of the bundle's stereo path: multi-pass into two
 //     textures ("separate", content/XRLitQuadsBundle), single-pass into one double-wide
 //     texture (XRLitQuadsDoubleWideBundle) and single-pass instancing into a two-slice array
-//     (XRLitQuadsArrayBundle, on an OpenGL ES 3.2 context), run after one another in rounds
-//     (the order turned every round). Each run's main-thread processor time per frame as the
-//     player reports it (--frame-stats), averaged over the frames after the first ten, and the
-//     whole process's processor time (every thread, the rasteriser's too) over its frames; the
-//     medians per path (separate_ms, double_wide_ms, array_ms; *_process_ms) and each against
-//     separate. The aim: single-pass at 0.75x of separate or less. Multi-pass culls and draws
-//     the scene once per eye; single-pass culls and prepares it once, the device issuing each
-//     draw for both eyes.
+//     (XRLitQuadsArrayBundle, on an OpenGL ES 3.2 context). Every bundle draws the same scene
+//     from the same camera for the same number of frames; only the stereo path differs.
+//     A round runs the three one right after the other, in an order that goes through every
+//     permutation over the rounds, so that no path always runs first, last or between the
+//     others. Each run's figure is the median over its frames after the first ten (the first
+//     frames compile the shaders) of the main-thread processor time per frame as the player
+//     reports it (--frame-stats): a median, so that a frame the machine's other work
+//     preempted or slowed does not move it. Each single-pass run is set against the separate
+//     run of its own round, and the medians of those ratios are the figures (double_wide_x,
+//     array_x), with their lowest and highest over the rounds (_lo, _hi) for the spread, the
+//     medians per path (separate_ms, double_wide_ms, array_ms), the whole process's processor
+//     time per frame (every thread, the software rasteriser's too; *_process_ms, *_process_x)
+//     and the machine's load average at the start and the end. The aim: single-pass at 0.75x
+//     of separate or less. Multi-pass culls and draws the scene once per eye; single-pass
+//     culls and prepares it once, the device issuing each draw for both eyes. The main
+//     thread's time still holds the software rasteriser's own share of each draw (it shades
+//     and bins the vertices on the calling thread): the same on every path for the same
+//     draws, so it pulls every ratio toward 1.
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
+#include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +41,7 @@ namespace
 {
     struct LayoutRun
     {
-        double mainMs = -1.0;    // per frame after the skipped ones
+        double mainMs = -1.0;    // median per frame after the skipped ones
         double processMs = -1.0; // per frame, the whole run
     };
 
@@ -53,8 +64,7 @@ namespace
         unsetenv("TESTXR_EYE_LAYOUT");
         unsetenv("TESTXR_EYE_SIZE");
         std::ifstream in(log);
-        double sum = 0;
-        int counted = 0;
+        std::vector<double> perFrame;
         for (std::string line; std::getline(in, line);)
         {
             unsigned long long frame = 0;
@@ -62,65 +72,74 @@ namespace
             if (std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &cpu,
                             &wall) == 3 &&
                 int(frame) > skip)
-            {
-                sum += cpu;
-                ++counted;
-            }
+                perFrame.push_back(cpu);
         }
         std::filesystem::remove_all(work);
         LayoutRun run;
-        if (status != 0 || counted == 0)
+        if (status != 0 || perFrame.empty())
             return run;
         const double processMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
                                  (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) * 1e-3;
-        run.mainMs = sum / counted;
+        run.mainMs = benchsupport::Median(perFrame);
         run.processMs = processMs / frames;
         return run;
     }
 
-    double Median(std::vector<double> values)
+    // Counters NAME (the median ratio), NAME_lo and NAME_hi (the lowest and the highest).
+    void ReportRatios(benchmark::State& state, const std::string& name, const std::vector<double>& ratios)
     {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
+        state.counters[name] = benchsupport::Median(ratios);
+        state.counters[name + "_lo"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters[name + "_hi"] = *std::max_element(ratios.begin(), ratios.end());
     }
 
     void BM_StereoLayouts(benchmark::State& state)
     {
-        const int rounds = int(kolvi::bench::Size(5, 1));
-        const int frames = int(kolvi::bench::Size(70, 12));
+        const int rounds = int(kolvi::bench::Size(12, 1));
+        const int frames = int(kolvi::bench::Size(150, 12));
+        const int skip = 10;
         const std::vector<std::string> layouts = {"separate", "double-wide", "array"};
         const std::vector<std::string> bundles = {"XRLitQuadsBundle", "XRLitQuadsDoubleWideBundle",
                                                   "XRLitQuadsArrayBundle"};
-        std::vector<std::vector<double>> times(layouts.size()), process(layouts.size());
+        const benchsupport::LoadWindow load;
+        std::vector<double> mainMs[3], processMs[3];
+        // Each single-pass run against the separate run of the same round.
+        std::vector<double> doubleWideX, arrayX, doubleWideProcessX, arrayProcessX;
         for (auto _ : state)
         {
+            std::vector<size_t> order = {0, 1, 2};
             for (int round = 0; round < rounds; ++round)
-                for (size_t k = 0; k < layouts.size(); ++k)
+            {
+                LayoutRun runs[3];
+                for (size_t i : order)
                 {
-                    const size_t i = round % 2 == 0 ? k : layouts.size() - 1 - k;
-                    const LayoutRun run = RunLayout(layouts[i], bundles[i], frames, 10);
-                    if (run.mainMs < 0)
+                    runs[i] = RunLayout(layouts[i], bundles[i], frames, skip);
+                    if (runs[i].mainMs <= 0)
                     {
                         state.SkipWithError(("the player failed on the " + layouts[i] + " layout").c_str());
                         return;
                     }
-                    times[i].push_back(run.mainMs);
-                    process[i].push_back(run.processMs);
+                    mainMs[i].push_back(runs[i].mainMs);
+                    processMs[i].push_back(runs[i].processMs);
                 }
+                doubleWideX.push_back(runs[1].mainMs / runs[0].mainMs);
+                arrayX.push_back(runs[2].mainMs / runs[0].mainMs);
+                doubleWideProcessX.push_back(runs[1].processMs / runs[0].processMs);
+                arrayProcessX.push_back(runs[2].processMs / runs[0].processMs);
+                std::next_permutation(order.begin(), order.end());
+            }
         }
-        const double separate = Median(times[0]), doubleWide = Median(times[1]), array = Median(times[2]);
-        state.counters["separate_ms"] = separate;
-        state.counters["double_wide_ms"] = doubleWide;
-        state.counters["array_ms"] = array;
-        state.counters["double_wide_x"] = separate > 0 ? doubleWide / separate : 0;
-        state.counters["array_x"] = separate > 0 ? array / separate : 0;
-        const double separateAll = Median(process[0]), doubleWideAll = Median(process[1]),
-                     arrayAll = Median(process[2]);
-        state.counters["separate_process_ms"] = separateAll;
-        state.counters["double_wide_process_ms"] = doubleWideAll;
-        state.counters["array_process_ms"] = arrayAll;
-        state.counters["double_wide_process_x"] = separateAll > 0 ? doubleWideAll / separateAll : 0;
-        state.counters["array_process_x"] = separateAll > 0 ? arrayAll / separateAll : 0;
+        state.counters["separate_ms"] = benchsupport::Median(mainMs[0]);
+        state.counters["double_wide_ms"] = benchsupport::Median(mainMs[1]);
+        state.counters["array_ms"] = benchsupport::Median(mainMs[2]);
+        ReportRatios(state, "double_wide_x", doubleWideX);
+        ReportRatios(state, "array_x", arrayX);
+        state.counters["separate_process_ms"] = benchsupport::Median(processMs[0]);
+        state.counters["double_wide_process_ms"] = benchsupport::Median(processMs[1]);
+        state.counters["array_process_ms"] = benchsupport::Median(processMs[2]);
+        state.counters["double_wide_process_x"] = benchsupport::Median(doubleWideProcessX);
+        state.counters["array_process_x"] = benchsupport::Median(arrayProcessX);
+        load.Report(state);
     }
     BENCHMARK(BM_StereoLayouts)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
