@@ -21,7 +21,10 @@
 //     culls and prepares it once, the device issuing each draw for both eyes. The main
 //     thread's time still holds the software rasteriser's own share of each draw (it shades
 //     and bins the vertices on the calling thread): the same on every path for the same
-//     draws, so it pulls every ratio toward 1.
+//     draws, so it pulls every ratio toward 1. Its pixel work runs on its own threads, one
+//     per processor the bench may use; on a single processor it would run on the calling
+//     thread and swamp the figure (32 ms a frame instead of 1), so the player is then given
+//     two of them (LP_NUM_THREADS).
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
 #include "bench/support/SideBySide.h"
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -45,6 +49,16 @@ namespace
         double processMs = -1.0; // per frame, the whole run
     };
 
+    // The software rasteriser's threads for the player: as many as the processors this process
+    // may run on, and never none (with none it rasterises on the thread that draws).
+    int RasteriserThreads()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+        return std::max(processors, 2);
+    }
+
     // Negative figures when the run failed or reported no frame.
     LayoutRun RunLayout(const std::string& layout, const std::string& bundle, int frames, int skip)
     {
@@ -53,6 +67,7 @@ namespace
         std::filesystem::create_directories(work);
         setenv("TESTXR_EYE_LAYOUT", layout.c_str(), 1);
         setenv("TESTXR_EYE_SIZE", "1024", 1);
+        setenv("LP_NUM_THREADS", std::to_string(RasteriserThreads()).c_str(), 1);
         unsetenv("TESTXR_EYE_FOLDER");
         const std::string log = work + "/run.log";
         const std::string app = std::string(KOLVI_BENCH_BUNDLES) + "/" + bundle + ".app";
@@ -63,6 +78,7 @@ namespace
         const int status = benchsupport::RunChild(args, log.c_str(), "/dev/null", &usage);
         unsetenv("TESTXR_EYE_LAYOUT");
         unsetenv("TESTXR_EYE_SIZE");
+        unsetenv("LP_NUM_THREADS");
         std::ifstream in(log);
         std::vector<double> perFrame;
         for (std::string line; std::getline(in, line);)
