@@ -45,8 +45,9 @@ namespace
 {
     struct LayoutRun
     {
-        double mainMs = -1.0;    // median per frame after the skipped ones
-        double processMs = -1.0; // per frame, the whole run
+        double mainMs = -1.0;      // median per frame after the skipped ones
+        double processMs = -1.0;   // per frame, the whole run
+        bool layoutLogged = false; // the player named the layout and the stereo mode asked for
     };
 
     // The software rasteriser's threads for the player: as many as the processors this process
@@ -60,7 +61,8 @@ namespace
     }
 
     // Negative figures when the run failed or reported no frame.
-    LayoutRun RunLayout(const std::string& layout, const std::string& bundle, int frames, int skip)
+    LayoutRun RunLayout(const std::string& layout, const std::string& bundle, const std::string& layoutName,
+                        const std::string& mode, int frames, int skip)
     {
         const std::string work = std::filesystem::temp_directory_path().string() + "/kolvi-xr-stereo-bench-" + layout;
         std::filesystem::remove_all(work);
@@ -81,8 +83,13 @@ namespace
         unsetenv("LP_NUM_THREADS");
         std::ifstream in(log);
         std::vector<double> perFrame;
+        const std::string created = "Created eye textures with a \"" + layoutName + "\" layout.  The \"" + mode +
+                                    "\" stereo mode will be used.";
+        LayoutRun run;
         for (std::string line; std::getline(in, line);)
         {
+            if (line.find(created) != std::string::npos)
+                run.layoutLogged = true;
             unsigned long long frame = 0;
             double cpu = 0, wall = 0;
             if (std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &cpu,
@@ -91,7 +98,6 @@ namespace
                 perFrame.push_back(cpu);
         }
         std::filesystem::remove_all(work);
-        LayoutRun run;
         if (status != 0 || perFrame.empty())
             return run;
         const double processMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
@@ -117,6 +123,10 @@ namespace
         const std::vector<std::string> layouts = {"separate", "double-wide", "array"};
         const std::vector<std::string> bundles = {"XRLitQuadsBundle", "XRLitQuadsDoubleWideBundle",
                                                   "XRLitQuadsArrayBundle"};
+        // How the player's log names each layout and its stereo mode once it made the eye
+        // textures: a path that fell back to another would compare nothing.
+        const std::vector<std::string> layoutNames = {"separate", "double wide", "texture array"};
+        const std::vector<std::string> modes = {"multi-pass", "single-pass", "single-pass instancing"};
         const benchsupport::LoadWindow load;
         std::vector<double> mainMs[3], processMs[3];
         // Each single-pass run against the separate run of the same round.
@@ -129,10 +139,16 @@ namespace
                 LayoutRun runs[3];
                 for (size_t i : order)
                 {
-                    runs[i] = RunLayout(layouts[i], bundles[i], frames, skip);
+                    runs[i] = RunLayout(layouts[i], bundles[i], layoutNames[i], modes[i], frames, skip);
                     if (runs[i].mainMs <= 0)
                     {
                         state.SkipWithError(("the player failed on the " + layouts[i] + " layout").c_str());
+                        return;
+                    }
+                    if (!runs[i].layoutLogged)
+                    {
+                        state.SkipWithError(
+                            ("the player did not draw " + layoutNames[i] + " eye textures " + modes[i]).c_str());
                         return;
                     }
                     mainMs[i].push_back(runs[i].mainMs);
