@@ -1276,7 +1276,7 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
         modules.shape.UpdateMultiModeParameters(normalizedTime, g);
     if (modules.initial.GetEnabled())
         modules.initial.Update(particles, first, end, data.gravity, normalizedTime, g);
-    UpdateModuleVelocities(particles, first, end, g, data.externalForces);
+    UpdateModuleVelocities(particles, first, end, g, data.externalForces, true);
     if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
         FireDeathSubEmitters(data, first, end, g);
 
@@ -1419,7 +1419,7 @@ void ParticleSystem::CreateProceduralParticles(ParticleSystemUpdateData& data)
 }
 
 void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,
-                                            const ExternalForceList& forces)
+                                            const ExternalForceList& forces, bool advanceNoiseScroll)
 {
     ParticleModuleSet& modules = *m_Modules;
     end = std::min(end, particles.array_size());
@@ -1445,7 +1445,7 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
         modules.velocity.Update(space, particles, first, end, g);
     if (modules.noise.GetEnabled())
     {
-        modules.noise.Update(*m_ReadOnly, particles, first, end, steps, true, m_State->cycleTime);
+        modules.noise.Update(*m_ReadOnly, particles, first, end, steps, advanceNoiseScroll, m_State->cycleTime);
     }
     if (modules.inheritVelocity.GetEnabled())
         modules.inheritVelocity.Update(space.worldSimulation,
@@ -1766,19 +1766,50 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         m_Modules->shape.Emit(p, first, count, context);
     }
 
+    // Each new particle was born a fraction h of the span before its end and lives on for
+    // span x h within it: the start speed and the inherited velocity, then the modules'
+    // velocity stage over that time, then ageing and movement over it.
     const float q = state.emission.spacing;
     const float o = state.emission.accumulator;
+    const auto birthFraction = [&](size_t k)
+    { return int(k) < spread ? std::clamp(q * (o + float(k)), 0.000001f, 1.0f) : 0.000001f; };
+    const auto emissionTime = [&](float h) { return std::clamp(tEnd + h * (tStart - tEnd), 0.0f, 1.0f); };
     for (size_t i = first; i < end; ++i)
     {
-        const size_t k = i - first;
-        const float h = int(k) < spread ? std::clamp(q * (o + float(k)), 0.000001f, 1.0f) : 0.000001f;
-        const float tau = span * h;
-        const float normalized = std::clamp(tEnd + h * (tStart - tEnd), 0.0f, 1.0f);
+        const float normalized = emissionTime(birthFraction(i - first));
         const float speed =
             initial.startSpeed.Evaluate(std::min(normalized, 0.99999f), ParticleRandom01(p.randomSeed[i], 2527743459u));
         p.velocityX[i] *= speed;
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
+    }
+    if (m_Modules->inheritVelocity.GetEnabled() && !local)
+        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, emitterVelocity);
+    // The closed-form catch-up integrates gravity and the modules over each particle's whole
+    // life itself. Particles born at one instant share one pass; those born at the span's
+    // end have no time left for the modules to act over.
+    if ((data.flags & kParticleUpdateProcedural) == 0)
+    {
+        for (size_t from = first; from < end;)
+        {
+            const float h = birthFraction(from - first);
+            size_t to = from + 1;
+            while (to < end && birthFraction(to - first) == h)
+                ++to;
+            const float tau = span * h;
+            if (tau > 0.0f)
+            {
+                if (initial.GetEnabled())
+                    initial.Update(p, from, to, data.gravity, emissionTime(h), tau);
+                UpdateModuleVelocities(p, from, to, tau, data.externalForces, false);
+            }
+            from = to;
+        }
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        const float h = birthFraction(i - first);
+        const float tau = span * h;
         p.agePercent[i] = std::min(p.agePercent[i] + tau * 100.0f * p.invStartLifetime[i], 100.00001f);
         const float back = -(span / std::max(ro.simulationSpeed, 0.0001f)) * (catchUp + h);
         const float scale = p.usesSpeedMultiplier ? tau * p.speedMultiplier[i] : tau;
@@ -1786,11 +1817,15 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         p.positionY[i] += back * emitterVelocity.y + (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
         p.positionZ[i] += back * emitterVelocity.z + (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
         if (p.usesRotationalSpeed)
+        {
             p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
+            if (p.uses3DRotation)
+            {
+                p.rotationX[i] += p.rotationalSpeedX[i] * tau;
+                p.rotationY[i] += p.rotationalSpeedY[i] * tau;
+            }
+        }
     }
-    if (m_Modules->inheritVelocity.GetEnabled() && !local)
-        m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, emitterVelocity);
-    (void)data;
     (void)savedSize;
 
     // Particles born dead (a lifetime of 0) go at once.

@@ -641,9 +641,10 @@ class ParticleSystem : public Kolvi::Component
     // are done), the bounds of its particles now.
     void FinishScriptEmission(size_t oldCount, bool wasPlaying);
     // The modules' velocity stage over [first, end) for a step of g, before ageing and
-    // integration.
+    // integration. The noise field scrolls once per step of the system: not for the part of
+    // a step its newborn particles live through.
     void UpdateModuleVelocities(ParticleSystemParticles& particles, size_t first, size_t end, float g,
-                                const ExternalForceList& forces);
+                                const ExternalForceList& forces, bool advanceNoiseScroll);
     // Where the external forces' kernels find the system (its bounds as of its last update).
     ExternalForcesSpace GetExternalForcesSpace() const;
     // The particles' bounds (as of the last update) in the world.

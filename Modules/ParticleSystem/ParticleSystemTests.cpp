@@ -3124,10 +3124,10 @@ namespace particle_system_tests
     // A restart's catch-up of a procedural system with the rotation, velocity or force
     // module gives each particle the module's effect over its age in closed form: the exact
     // integral of the module's curves (against a fine numerical integral of the curve's
-    // keys), and where a system stepping the same time puts it. The steps (0.02 s) lag the
-    // closed form: they leave out a module's share of the step each particle is born in and
-    // hold a curve's value over each step, so the two agree within kStep × (2 × the largest
-    // speed a module gives + the lifetime × the largest acceleration), the bound of each row.
+    // keys), and where a system stepping the same time puts it. The steps (0.02 s) depart
+    // from the closed form: they hold a curve's value over each step and move by the velocity
+    // a force has already raised, so the two agree within kStep × (2 × the largest speed a
+    // module gives + the lifetime × the largest acceleration), the bound of each row.
     // A speed factor on the velocity module, which the closed form cannot apply, keeps the
     // system stepping.
     TEST_F(ParticleSystemFixture, ProceduralCatchUpAppliesTheRotationVelocityAndForceModules)
@@ -3157,10 +3157,11 @@ namespace particle_system_tests
         {
             const char* name;
             std::function<void(ParticleSystem&)> setUp;
-            float largestSpeed;        // the most a module adds to a particle's speed
-            float largestAcceleration; // of the force module and gravity together
-            bool closedForm;           // deterministic: checked against the integrals too
-            bool steps;                // the catch-up must step instead
+            float largestSpeed;           // the most a module adds to a particle's speed
+            float largestAcceleration;    // of the force module and gravity together
+            bool closedForm;              // deterministic: checked against the integrals too
+            bool steps;                   // the catch-up must step instead
+            bool velocityRefused = false; // curves in mixed modes: the velocity module adds nothing
         };
         const Case cases[] = {
             {"velocity constant",
@@ -3226,6 +3227,16 @@ namespace particle_system_tests
                  v.speedModifier.Reset(MinMaxCurveMode::Constant, 2.0f);
              },
              0.0f, 0.0f, false, true},
+            {"velocity in mixed modes",
+             [](ParticleSystem& s)
+             {
+                 VelocityModule& v = s.GetModules().velocity;
+                 v.SetEnabled(true);
+                 v.x.Reset(MinMaxCurveMode::Constant, 2.0f);
+                 v.y.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
+                 v.z.Reset(MinMaxCurveMode::Constant, -1.0f);
+             },
+             0.0f, 0.0f, true, false, true},
             {"force constant",
              [](ParticleSystem& s)
              {
@@ -3378,7 +3389,7 @@ namespace particle_system_tests
                 Vector3f position(0.0f, 0.5f * gravity * tau * tau, kSpeed * tau);
                 Vector3f velocity(0.0f, gravity * tau, kSpeed);
                 float rotation = 0.0f;
-                if (m.velocity.GetEnabled())
+                if (m.velocity.GetEnabled() && !c.velocityRefused)
                 {
                     const Vector3f d(integral(m.velocity.x, tau, 0), integral(m.velocity.y, tau, 0),
                                      integral(m.velocity.z, tau, 0));
@@ -3398,6 +3409,17 @@ namespace particle_system_tests
             }
             EXPECT_LE(drift, bound) << c.name;
             EXPECT_LT(missed, 1e-3f) << c.name;
+            if (c.velocityRefused)
+            {
+                const std::vector<std::string>& errors = TransformTest::LoggedErrors();
+                EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                                       [](const std::string& e) {
+                                           return e.find("Particle Velocity curves must all be in the same mode") !=
+                                                  std::string::npos;
+                                       }),
+                          errors.end())
+                    << c.name;
+            }
         }
     }
 
@@ -3449,6 +3471,148 @@ namespace particle_system_tests
             EXPECT_NEAR(c.position.z, p.positionZ[0], 1e-4f) << c.name;
             system->Stop();
             system->Clear();
+        }
+    }
+
+    // A particle born within a step lives through the rest of it as the step's modules have
+    // it: it gets its start speed and inherited velocity, then the velocity and force modules
+    // act over its part of the step, then it moves. After one step of 0.025 s at 400 a
+    // second, each particle's age gives its time since birth tau; it stands at the emitter,
+    // less tau x the emitter's velocity (it was born back along the emitter's path), plus
+    // (v0 + M F tau + M V) tau, with the velocity v0 + M F tau. Here v0 is the start velocity
+    // with what it inherits, and M turns the modules' axes into the simulation space. The
+    // emitter stands at (3, 0, 0), a quarter turn about y taking its +z to the world's +x.
+    TEST_F(ParticleSystemFixture, ParticlesBornWithinAStepMoveByTheModulesOverTheRestOfIt)
+    {
+        constexpr float kStep = 0.025f, kLifetime = 5.0f, kSpeed = 2.0f;
+        struct Case
+        {
+            const char* name;
+            ParticleSystemSimulationSpace space;
+            bool modulesInWorld;
+            Vector3f velocity, force; // of the modules; zero leaves the module off
+            float inherit;            // the inherited share of the emitter's velocity; 0 leaves it off
+            Vector3f emitterMotion;   // world distance the emitter moves over the step
+            float gravityModifier = 0.0f;
+        };
+        const Vector3f none(0, 0, 0);
+        const ParticleSystemSimulationSpace local = ParticleSystemSimulationSpace::Local;
+        const ParticleSystemSimulationSpace world = ParticleSystemSimulationSpace::World;
+        const Case cases[] = {
+            {"velocity, local space", local, false, Vector3f(1, 0, -2), none, 0.0f, none},
+            {"force, local space", local, false, none, Vector3f(0, 30, 10), 0.0f, none},
+            {"velocity and force, local space", local, false, Vector3f(1, 0, -2), Vector3f(0, 30, 10), 0.0f, none},
+            {"velocity and force in world axes, local space", local, true, Vector3f(3, 0, 0), Vector3f(20, 0, 0), 0.0f,
+             none},
+            {"velocity, world space", world, false, Vector3f(0, 2, 3), none, 0.0f, none},
+            {"force, world space", world, false, none, Vector3f(0, 0, 40), 0.0f, none},
+            {"velocity and force in world axes, world space", world, true, Vector3f(0, 0, 3), Vector3f(-20, 0, 0), 0.0f,
+             none},
+            {"velocity, world space, moving emitter", world, false, Vector3f(0, 2, 0), none, 0.0f,
+             Vector3f(0.1f, 0, 0)},
+            {"inherited velocity, world space, moving emitter", world, false, none, Vector3f(0, 20, 0), 1.0f,
+             Vector3f(0.1f, 0, 0.05f)},
+            {"gravity and velocity, local space", local, false, Vector3f(2, 0, 0), none, 0.0f, none, 2.0f},
+            {"gravity, world space", world, false, none, none, 0.0f, none, 3.0f},
+        };
+        // Quarter turn about y: (x, y, z) to (z, y, -x), and back.
+        const auto turn = [](const Vector3f& v) { return Vector3f(v.z, v.y, -v.x); };
+        const auto unturn = [](const Vector3f& v) { return Vector3f(-v.z, v.y, v.x); };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system =
+                MakeSystem(c.name,
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               s.GetReadOnlyState().moveWithTransform = int32_t(c.space);
+                               ParticleModuleSet& m = s.GetModules();
+                               m.shape.SetEnabled(false);
+                               m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, kSpeed);
+                               m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, kLifetime);
+                               m.initial.gravityModifier.Reset(MinMaxCurveMode::Constant, c.gravityModifier);
+                               m.velocity.SetEnabled(SqrMagnitude(c.velocity) > 0.0f);
+                               m.velocity.inWorldSpace = c.modulesInWorld;
+                               m.velocity.x.Reset(MinMaxCurveMode::Constant, c.velocity.x);
+                               m.velocity.y.Reset(MinMaxCurveMode::Constant, c.velocity.y);
+                               m.velocity.z.Reset(MinMaxCurveMode::Constant, c.velocity.z);
+                               m.force.SetEnabled(SqrMagnitude(c.force) > 0.0f);
+                               m.force.inWorldSpace = c.modulesInWorld;
+                               m.force.x.Reset(MinMaxCurveMode::Constant, c.force.x);
+                               m.force.y.Reset(MinMaxCurveMode::Constant, c.force.y);
+                               m.force.z.Reset(MinMaxCurveMode::Constant, c.force.z);
+                               m.inheritVelocity.SetEnabled(c.inherit != 0.0f);
+                               m.inheritVelocity.mode = InheritVelocityMode::BirthVelocity;
+                               m.inheritVelocity.curve.Reset(MinMaxCurveMode::Constant, c.inherit);
+                               Transform& t = s.GetGameObject().GetComponent<Transform>();
+                               t.SetPosition(Vector3f(3, 0, 0));
+                               const float half = 0.25f * 3.14159265f;
+                               t.SetRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+                           });
+            // A first step that emits nothing, so the emitter's velocity is its motion over
+            // the second.
+            Frame(kStep);
+            ASSERT_EQ(0u, system->GetParticleCount());
+            Rate(*system, 400);
+            Transform& transform = system->GetGameObject().GetComponent<Transform>();
+            const Vector3f emitter = Vector3f(3, 0, 0) + c.emitterMotion;
+            transform.SetPosition(emitter);
+            Frame(kStep);
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_GE(p.array_size(), 8u);
+
+            const bool inWorld = c.space == world;
+            const auto toSimulation = [&](const Vector3f& v)
+            { return inWorld == c.modulesInWorld ? v : (inWorld ? turn(v) : unturn(v)); };
+            const Vector3f origin = inWorld ? emitter : none;
+            const Vector3f emitterVelocity = inWorld ? c.emitterMotion / kStep : none;
+            const Vector3f start =
+                (inWorld ? turn(Vector3f(0, 0, kSpeed)) : Vector3f(0, 0, kSpeed)) + emitterVelocity * c.inherit;
+            const auto expectNear = [](const Vector3f& got, const Vector3f& want, const char* what, size_t i)
+            {
+                EXPECT_NEAR(got.x, want.x, 1e-4f) << what << " of particle " << i;
+                EXPECT_NEAR(got.y, want.y, 1e-4f) << what << " of particle " << i;
+                EXPECT_NEAR(got.z, want.z, 1e-4f) << what << " of particle " << i;
+            };
+            // The world's pull is along its y, which the emitter's turn about y keeps.
+            const Vector3f gravity(0.0f, -9.81f * c.gravityModifier, 0.0f);
+            float longest = 0.0f;
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                const float tau = p.agePercent[i] * 0.01f * kLifetime;
+                longest = std::max(longest, tau);
+                const Vector3f velocity = start + (toSimulation(c.force) + gravity) * tau;
+                const Vector3f position = origin - emitterVelocity * tau + (velocity + toSimulation(c.velocity)) * tau;
+                expectNear(Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]), velocity, "velocity", i);
+                expectNear(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]), position, "position", i);
+            }
+            EXPECT_GT(longest, 0.8f * kStep) << "particles born early in the step";
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
+    // The noise field scrolls by its speed once per step of the system, however many
+    // particles are born within the steps and live through their ends.
+    TEST_F(ParticleSystemFixture, TheNoiseFieldScrollsOncePerStepWhateverIsBorn)
+    {
+        for (const float rate : {0.0f, 400.0f})
+        {
+            ParticleSystem* system = MakeSystem("Noisy",
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, rate);
+                                                    NoiseModule& noise = s.GetModules().noise;
+                                                    noise.SetEnabled(true);
+                                                    noise.scrollSpeed.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                                });
+            for (int frame = 0; frame < 4; ++frame)
+                Frame(0.025f);
+            EXPECT_EQ(rate > 0.0f, system->GetParticleCount() > 0u) << rate;
+            EXPECT_NEAR(system->GetModules().noise.scrollOffset, 4 * 0.025f * 2.0f, 1e-5f) << rate;
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
         }
     }
 

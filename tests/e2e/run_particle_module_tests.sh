@@ -52,11 +52,21 @@ lit_run() {
     "$PNG_PROBE" "$image" "${points[@]}" | grep '=' | grep -vc "=0 0 0 255"
 }
 
-# width NAME IMAGE WANT: the growing particle is WANT pixels wide and high, within 1.
+# white_run IMAGE AXIS FROM TO FIXED: as lit_run, counting only white pixels.
+white_run() {
+    local image=$1 axis=$2 from=$3 to=$4 fixed=$5 points=() i
+    for ((i = from; i <= to; ++i)); do
+        if [ "$axis" = x ]; then points+=("$i" "$fixed"); else points+=("$fixed" "$i"); fi
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | grep -c "=255 255 255 255"
+}
+
+# width NAME IMAGE WANT: the growing particle is WANT pixels wide and high, within 1. Only
+# its white counts: the noise field can carry a yellow Swirl particle across its column.
 width() {
     local name=$1 image=$2 want=$3 w h
-    w=$(lit_run "$image" x 100 176 96)
-    h=$(lit_run "$image" y 58 134 138)
+    w=$(white_run "$image" x 100 176 96)
+    h=$(white_run "$image" y 58 134 138)
     [ $((w - want)) -le 1 ] && [ $((want - w)) -le 1 ] || fail "$name: $w pixels wide, expected $want"
     [ $((h - want)) -le 1 ] && [ $((want - h)) -le 1 ] || fail "$name: $h pixels high, expected $want"
 }
