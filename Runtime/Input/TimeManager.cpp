@@ -217,13 +217,14 @@ void TimeManager::OnFrameBoundary(int phase)
 void TimeManager::OnFrameEnd()
 {
     const int k = int(unsigned(m_FrameCount) % kFrameRingSize);
+    // The shortest frame in the ring, the pair that straddles slot k (newest beside oldest)
+    // left out: two runs without a test per slot, in the same order.
     double smallest = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < kFrameRingSize - 1; ++i)
-    {
-        if (i == k - 1)
-            continue;
+    const int skipped = k - 1;
+    for (int i = 0; i < std::min(skipped, kFrameRingSize - 1); ++i)
         smallest = std::min(smallest, m_FrameStartRing[i + 1] - m_FrameStartRing[i]);
-    }
+    for (int i = std::max(skipped + 1, 0); i < kFrameRingSize - 1; ++i)
+        smallest = std::min(smallest, m_FrameStartRing[i + 1] - m_FrameStartRing[i]);
     if (!(smallest > 0))
         return;
     const double remaining = smallest - (GetTimeSinceStartup() - m_FrameStartTime);

@@ -252,6 +252,29 @@ TEST_F(TimeManagerFixture, IdleTimeGoesToTheCollectorOnlyAfterAHundredFrames)
     EXPECT_NEAR(double(g_CollectCalls.back()), 15e6, 1e3);
 }
 
+// Once the ring is full, every frame end hands the collector the shortest of the last 98 frames
+// (less the margin): one short frame sets the budget while it is among them, wherever the ring's
+// write position has got to, and no longer after.
+TEST_F(TimeManagerFixture, IdleBudgetFollowsTheShortestOfTheRecentFramesAsTheRingTurns)
+{
+    m_Time->ResetTime();
+    constexpr int kShortFrame = 150;
+    for (int frame = 1; frame <= 300; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const size_t before = g_CollectCalls.size();
+        Frame(frame == kShortFrame ? 0.006 : 0.016);
+        if (frame < 99)
+        {
+            EXPECT_EQ(g_CollectCalls.size(), before);
+            continue;
+        }
+        ASSERT_EQ(g_CollectCalls.size(), before + 1);
+        const bool shortFrameInRing = frame >= kShortFrame && frame <= kShortFrame + 98;
+        EXPECT_NEAR(double(g_CollectCalls.back()), shortFrameInRing ? 5e6 : 15e6, 1e3);
+    }
+}
+
 TEST(TimeManagerTargetFrameRate, SetTellsTheShell)
 {
     struct Shell : NullShellServices

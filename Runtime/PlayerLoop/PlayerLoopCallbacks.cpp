@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/PlayerServices.h"
 
+#include <array>
 #include <cstring>
 
 namespace
@@ -540,12 +541,23 @@ namespace PlayerLoop
     void RunPass()
     {
         CapturePlayingThisFrame();
+        // Where each phase's steps end in the fixed table, found once instead of every frame.
+        static const std::array<int, kPlayerLoopPhaseCount> s_PhaseEnds = []
+        {
+            std::array<int, kPlayerLoopPhaseCount> ends{};
+            int end = 0;
+            for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
+            {
+                while (end < kStepCount && kStepNames[end].phase == phase)
+                    ++end;
+                ends[size_t(phase)] = end;
+            }
+            return ends;
+        }();
         int begin = 0;
         for (int phase = 0; phase < kPlayerLoopPhaseCount; ++phase)
         {
-            int end = begin;
-            while (end < kStepCount && kStepNames[end].phase == phase)
-                ++end;
+            const int end = s_PhaseEnds[size_t(phase)];
             if (phase == kPlayerLoopFixedUpdate)
             {
                 while (TimeManagerFixedStepDue())
