@@ -75,13 +75,18 @@ namespace kolvi_tls
         return reinterpret_cast<TlsHandle>(p);
     }
 
-    // Process-wide: the empty default CA chain and the shared random generator.
+    // Process-wide: the empty default CA chain and the shared random generator. The generator
+    // is seeded at its first draw, and a draw while it is not seeded tries again: a failed
+    // seeding is answered as the draw's failure, never with bytes from an unseeded state.
     struct TlsModuleState
     {
         mbedtls_x509_crt emptyChain;
         mbedtls_entropy_context entropy;
         mbedtls_ctr_drbg_context drbg;
         std::mutex drbgMutex;
+        // Under drbgMutex, as everything below.
+        bool seeded = false;
+        TlsEntropySource entropySource = nullptr;
         std::string defaultKeyPassword;
 
         TlsModuleState()
@@ -89,19 +94,6 @@ namespace kolvi_tls
             mbedtls_x509_crt_init(&emptyChain);
             mbedtls_entropy_init(&entropy);
             mbedtls_ctr_drbg_init(&drbg);
-            mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
-            // The password for keys that come without one: drawn once per process, in the
-            // UUID form, so no fixed secret lives in the program.
-            unsigned char bytes[16];
-            mbedtls_ctr_drbg_random(&drbg, bytes, sizeof bytes);
-            static const char* hex = "0123456789abcdef";
-            for (int i = 0; i < 16; ++i)
-            {
-                if (i == 4 || i == 6 || i == 8 || i == 10)
-                    defaultKeyPassword += '-';
-                defaultKeyPassword += hex[bytes[i] >> 4];
-                defaultKeyPassword += hex[bytes[i] & 15];
-            }
         }
         ~TlsModuleState()
         {
@@ -109,12 +101,80 @@ namespace kolvi_tls
             mbedtls_entropy_free(&entropy);
             mbedtls_x509_crt_free(&emptyChain);
         }
+        TlsModuleState(const TlsModuleState&) = delete;
+        TlsModuleState& operator=(const TlsModuleState&) = delete;
+
+        static int Entropy(void* self, unsigned char* out, size_t n)
+        {
+            auto* m = static_cast<TlsModuleState*>(self);
+            if (m->entropySource == nullptr)
+                return mbedtls_entropy_func(&m->entropy, out, n);
+            return m->entropySource(out, n) ? 0 : MBEDTLS_ERR_ENTROPY_SOURCE_FAILED;
+        }
+
+        // 0 once the generator is seeded, else the library's code of the failed seeding (the
+        // generator is left as freshly made, so the next draw can try again).
+        int SeedLocked()
+        {
+            if (seeded)
+                return 0;
+            int r = mbedtls_ctr_drbg_seed(&drbg, &Entropy, this, nullptr, 0);
+            if (r != 0)
+            {
+                mbedtls_ctr_drbg_free(&drbg);
+                mbedtls_ctr_drbg_init(&drbg);
+                return r;
+            }
+            seeded = true;
+            return 0;
+        }
+
+        int RandomLocked(unsigned char* out, size_t n)
+        {
+            int r = SeedLocked();
+            return r != 0 ? r : mbedtls_ctr_drbg_random(&drbg, out, n);
+        }
 
         static int Random(void* self, unsigned char* out, size_t n)
         {
             auto* m = static_cast<TlsModuleState*>(self);
             std::lock_guard<std::mutex> lock(m->drbgMutex);
-            return mbedtls_ctr_drbg_random(&m->drbg, out, n);
+            return m->RandomLocked(out, n);
+        }
+
+        // The password tried on keys that come without one: drawn once, in the UUID form, so
+        // no fixed secret lives in the program. False when it cannot be drawn.
+        bool DefaultKeyPassword(std::string& password)
+        {
+            std::lock_guard<std::mutex> lock(drbgMutex);
+            if (defaultKeyPassword.empty())
+            {
+                unsigned char bytes[16];
+                if (RandomLocked(bytes, sizeof bytes) != 0)
+                    return false;
+                static const char* hex = "0123456789abcdef";
+                for (int i = 0; i < 16; ++i)
+                {
+                    if (i == 4 || i == 6 || i == 8 || i == 10)
+                        defaultKeyPassword += '-';
+                    defaultKeyPassword += hex[bytes[i] >> 4];
+                    defaultKeyPassword += hex[bytes[i] & 15];
+                }
+                mbedtls_platform_zeroize(bytes, sizeof bytes);
+            }
+            password = defaultKeyPassword;
+            return true;
+        }
+
+        // Drops the generator and the default key password; the next draw seeds from `source`.
+        void Reset(TlsEntropySource source)
+        {
+            std::lock_guard<std::mutex> lock(drbgMutex);
+            mbedtls_ctr_drbg_free(&drbg);
+            mbedtls_ctr_drbg_init(&drbg);
+            seeded = false;
+            entropySource = source;
+            defaultKeyPassword.clear();
         }
     };
 
@@ -188,14 +248,21 @@ namespace kolvi_tls
             Raise(state, TlsErrorCode::InvalidArgument);
         if (!IsClean(state))
             return nullptr;
-        auto key = std::make_unique<TlsKey>();
-        mbedtls_pk_init(&key->pk);
+        // A key without a password is read with the module's drawn one, so an encrypted key
+        // never opens with a password anyone could know; without entropy there is none to try.
+        std::string fallback;
         if (password == nullptr || passwordLength == 0)
         {
-            const std::string& fallback = ModuleState().defaultKeyPassword;
+            if (!ModuleState().DefaultKeyPassword(fallback))
+            {
+                Raise(state, TlsErrorCode::EntropySourceFailed);
+                return nullptr;
+            }
             password = fallback.c_str();
             passwordLength = fallback.size();
         }
+        auto key = std::make_unique<TlsKey>();
+        mbedtls_pk_init(&key->pk);
         int r = mbedtls_pk_parse_key(&key->pk, data, length, reinterpret_cast<const unsigned char*>(password),
                                      passwordLength);
         if (r != 0)
@@ -966,4 +1033,16 @@ TlsHandle TlsGetChainRef(TlsCertificateChain* chain, TlsErrorState* state)
 void TlsFreeChain(TlsCertificateChain* chain)
 {
     kolvi_tls::FreeChain(chain);
+}
+
+void SetTlsEntropySourceForTesting(TlsEntropySource source)
+{
+    kolvi_tls::ModuleState().Reset(source);
+}
+
+TlsEntropySource GetTlsEntropySourceForTesting()
+{
+    kolvi_tls::TlsModuleState& m = kolvi_tls::ModuleState();
+    std::lock_guard<std::mutex> lock(m.drbgMutex);
+    return m.entropySource;
 }

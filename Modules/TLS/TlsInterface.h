@@ -161,3 +161,27 @@ struct TlsChainDeleter
 {
     void operator()(TlsCertificateChain* chain) const { TlsFreeChain(chain); }
 };
+
+// Test-only: the entropy the shared random generator seeds from; false is a failed gathering.
+// Null (the program's) is the system's. Setting it drops the generator and the default key
+// password, so the next draw seeds again from the source now set.
+using TlsEntropySource = bool (*)(uint8_t* output, size_t length);
+void SetTlsEntropySourceForTesting(TlsEntropySource source);
+TlsEntropySource GetTlsEntropySourceForTesting();
+
+// Sets an entropy source for a scope and puts back the one before when the scope ends, also
+// when a failed assertion leaves it early.
+class ScopedTlsEntropySource
+{
+  public:
+    explicit ScopedTlsEntropySource(TlsEntropySource source) : m_Saved(GetTlsEntropySourceForTesting())
+    {
+        SetTlsEntropySourceForTesting(source);
+    }
+    ~ScopedTlsEntropySource() { SetTlsEntropySourceForTesting(m_Saved); }
+    ScopedTlsEntropySource(const ScopedTlsEntropySource&) = delete;
+    ScopedTlsEntropySource& operator=(const ScopedTlsEntropySource&) = delete;
+
+  private:
+    TlsEntropySource m_Saved;
+};

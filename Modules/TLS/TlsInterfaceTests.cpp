@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -101,13 +102,14 @@ namespace
             unlink(m_CaPath.c_str());
         }
 
-        void Create(loopback::CertKind kind, const std::string& host)
+        void Create(loopback::CertKind kind, const std::string& host, const char* keyPassword = nullptr)
         {
             m_Chain = ChainOf(loopback::Server::ServerCertPem(kind) +
                               (kind == loopback::CertKind::SelfSigned ? "" : loopback::Server::CaPem()));
             std::string keyPem = loopback::Server::ServerKeyPem(kind);
             TlsErrorState s = T().CreateErrorState();
-            m_Key = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), nullptr, 0, &s);
+            m_Key = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), keyPassword,
+                                    keyPassword != nullptr ? std::strlen(keyPassword) : 0, &s);
             ASSERT_NE(m_Key, nullptr);
             server = T().CreateServerContext(T().defaultProtocolRange, {&ReadPipe, &WritePipe, &m_ServerEnd},
                                              Ref(m_Chain), T().GetKeyRef(m_Key, &s), &s);
@@ -118,6 +120,18 @@ namespace
             ASSERT_NE(client, nullptr);
             // The server may free its copies' sources at once.
             m_Chain.reset();
+        }
+
+        // Frees both contexts and the key and empties the pipes, for another Create.
+        void Drop()
+        {
+            T().FreeContext(client);
+            T().FreeContext(server);
+            T().FreeKey(m_Key);
+            client = server = nullptr;
+            m_Key = nullptr;
+            m_ToClient.bytes.clear();
+            m_ToServer.bytes.clear();
         }
 
         // Steps both sides until neither makes progress; the client's last result.
@@ -382,13 +396,7 @@ TEST_F(TlsPair, ClientRefusesAServerThatFailsTheCheck)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.host);
-        T().FreeContext(client);
-        T().FreeContext(server);
-        T().FreeKey(m_Key);
-        client = server = nullptr;
-        m_Key = nullptr;
-        m_ToClient.bytes.clear();
-        m_ToServer.bytes.clear();
+        Drop();
         Create(c.kind, c.host);
         TlsErrorState cs, ss;
         TlsVerifyResult result = Handshake(cs, ss);
@@ -418,6 +426,107 @@ TEST_F(TlsPair, VerifyCallbackReplacesTheDefaultCheck)
     EXPECT_EQ(Handshake(cs, ss), kTlsVerifySuccess);
     EXPECT_EQ(cs.code, TlsErrorCode::Success);
     EXPECT_EQ(calls, 1);
+}
+
+namespace
+{
+    // An entropy source that fails its first calls, then gives counting bytes.
+    int g_EntropyFailuresLeft = 0;
+    int g_EntropyCalls = 0;
+    uint8_t g_EntropyNext = 0;
+
+    bool CountingEntropy(uint8_t* output, size_t length)
+    {
+        ++g_EntropyCalls;
+        if (g_EntropyFailuresLeft > 0)
+        {
+            --g_EntropyFailuresLeft;
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i)
+            output[i] = g_EntropyNext++;
+        return true;
+    }
+} // namespace
+
+// Every draw of the shared generator (random bytes, the default key password, a handshake's
+// randoms) seeds it first; while seeding fails, each draw tries again and reports the failure.
+TEST_F(TlsPair, DrawsFromTheGeneratorReportAFailedSeedingAndRetryIt)
+{
+    constexpr uint8_t kUntouched = 0xA5;
+    constexpr int kAlways = 1 << 30;
+    const uint64_t entropyDetail = static_cast<uint64_t>(int64_t{-0x34});
+    struct
+    {
+        const char* name;
+        TlsEntropySource source;
+        int failures;
+        TlsErrorCode first, later;
+    } cases[] = {
+        {"seeding fails, then works on the retry", &CountingEntropy, 1, TlsErrorCode::EntropySourceFailed,
+         TlsErrorCode::Success},
+        {"seeding always fails", &CountingEntropy, kAlways, TlsErrorCode::EntropySourceFailed,
+         TlsErrorCode::EntropySourceFailed},
+        {"the system's entropy", nullptr, 0, TlsErrorCode::Success, TlsErrorCode::Success},
+    };
+    std::string keyPem = loopback::Server::ServerKeyPem(loopback::CertKind::Valid);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Drop();
+        g_EntropyFailuresLeft = c.failures;
+        g_EntropyCalls = 0;
+        ScopedTlsEntropySource source(c.source);
+
+        int callsBefore = g_EntropyCalls;
+        for (TlsErrorCode expected : {c.first, c.later})
+        {
+            std::vector<uint8_t> bytes(2500, kUntouched);
+            TlsErrorState s = T().CreateErrorState();
+            T().GenerateRandomBytes(bytes.data(), bytes.size(), &s);
+            EXPECT_EQ(s.code, expected);
+            size_t untouched = std::count(bytes.begin(), bytes.end(), kUntouched);
+            if (expected == TlsErrorCode::Success)
+            {
+                EXPECT_LT(untouched, 50u);
+            }
+            else
+            {
+                EXPECT_EQ(untouched, bytes.size());
+                if (c.source != nullptr)
+                    EXPECT_GT(g_EntropyCalls, callsBefore) << "an unseeded draw seeds again";
+            }
+            callsBefore = g_EntropyCalls;
+        }
+
+        // A key without a password is read with the drawn default one, or not at all.
+        TlsErrorState k = T().CreateErrorState();
+        TlsKey* key = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), nullptr, 0, &k);
+        EXPECT_EQ(k.code, c.later);
+        EXPECT_EQ(key != nullptr, c.later == TlsErrorCode::Success);
+        T().FreeKey(key);
+
+        // A key with its own password needs no draw; the handshake's randoms do.
+        Create(loopback::CertKind::Valid, "localhost", "its own password");
+        TlsErrorState cs, ss;
+        TlsVerifyResult result = Handshake(cs, ss);
+        if (c.later == TlsErrorCode::Success)
+        {
+            EXPECT_EQ(result, kTlsVerifySuccess);
+            EXPECT_EQ(cs.code, TlsErrorCode::Success);
+            EXPECT_EQ(ss.code, TlsErrorCode::Success);
+        }
+        else
+        {
+            EXPECT_EQ(cs.code, TlsErrorCode::InternalError);
+            EXPECT_EQ(cs.detail, entropyDetail);
+            EXPECT_TRUE(m_ToServer.bytes.empty()) << "no hello leaves without its random";
+            TlsErrorState r = T().CreateErrorState();
+            uint8_t b[4];
+            EXPECT_EQ(T().Read(client, b, sizeof b, &r), 0u);
+            EXPECT_EQ(r.code, TlsErrorCode::InvalidState);
+        }
+    }
 }
 
 TEST(TlsInterface, ContextArgumentRules)

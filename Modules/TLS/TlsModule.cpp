@@ -12,9 +12,9 @@ namespace TlsModule
         if (g_TlsModuleInitialized)
             return;
         g_TlsModuleInitialized = true;
-        // The table is a constant. The shared random generator is made and seeded when
-        // randomness is first drawn (a context or random bytes), so a start that never uses
-        // TLS gathers no entropy.
+        // The table is a constant. The shared random generator is seeded when randomness is
+        // first drawn (a handshake, random bytes, a key read without a password), so a start
+        // that never uses TLS gathers no entropy.
     }
 
     void Cleanup()
