@@ -41,21 +41,34 @@ namespace loopback
             return true;
         }
 
+        // Seeded at the first draw; while seeding fails every draw fails, so keys, signatures
+        // and handshakes are never made from an unseeded generator.
         struct Rng
         {
             mbedtls_entropy_context entropy;
             mbedtls_ctr_drbg_context drbg;
             std::mutex mutex;
+            bool seeded = false;
             Rng()
             {
                 mbedtls_entropy_init(&entropy);
                 mbedtls_ctr_drbg_init(&drbg);
-                mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
             }
             static int Random(void* self, unsigned char* out, size_t n)
             {
                 auto* r = static_cast<Rng*>(self);
                 std::lock_guard<std::mutex> lock(r->mutex);
+                if (!r->seeded)
+                {
+                    int s = mbedtls_ctr_drbg_seed(&r->drbg, mbedtls_entropy_func, &r->entropy, nullptr, 0);
+                    if (s != 0)
+                    {
+                        mbedtls_ctr_drbg_free(&r->drbg);
+                        mbedtls_ctr_drbg_init(&r->drbg);
+                        return s;
+                    }
+                    r->seeded = true;
+                }
                 return mbedtls_ctr_drbg_random(&r->drbg, out, n);
             }
         };
@@ -76,12 +89,14 @@ namespace loopback
         {
             mbedtls_pk_context pk;
             mbedtls_pk_init(&pk);
-            mbedtls_pk_setup(&pk, mbedtls_pk_info_from_type(MBEDTLS_PK_ECKEY));
-            mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(pk), &Rng::Random, &SharedRng());
             std::vector<unsigned char> buf(4096);
-            mbedtls_pk_write_key_pem(&pk, buf.data(), buf.size());
+            // Empty when any step fails: the certificates made from it fail too, loudly.
+            bool made =
+                mbedtls_pk_setup(&pk, mbedtls_pk_info_from_type(MBEDTLS_PK_ECKEY)) == 0 &&
+                mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(pk), &Rng::Random, &SharedRng()) == 0 &&
+                mbedtls_pk_write_key_pem(&pk, buf.data(), buf.size()) == 0;
             mbedtls_pk_free(&pk);
-            return std::string(reinterpret_cast<char*>(buf.data()));
+            return made ? std::string(reinterpret_cast<char*>(buf.data())) : std::string();
         }
 
         bool ParseKey(mbedtls_pk_context& pk, const std::string& pem)
