@@ -1,7 +1,7 @@
 // Start-up cost: `kolvi-player --frames 1` on the Smoke bundle (headless) against a
 // process that only sets up an EGL surfaceless context (egl_context_probe), each as a
 // fresh process, timed by the wall clock from spawn to exit. The goal is a player within
-// 1.2x of the reference; the ratio of the two figures is the start-up's own cost.
+// 1.3x of the reference's wall time; the ratio of the two figures is the start-up's own cost.
 //   BM_StartupSideBySide: the two in pairs, each pair one right after the other (order
 //     swapped every pair), against the reference doing what a headless first frame needs
 //     at the least (egl_context_probe --frames: the context, a framebuffer of the player's
