@@ -10,6 +10,7 @@
 #include "input/Players/PlayerInput.h"
 #include "input/Users/InputUser.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/ObjectParts.h"
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace kis = KolviEngine::InputSystem;
@@ -50,6 +50,8 @@ XK_BEGIN_CLASS(kis::PlayerInputManager, "Kolvi.InputSystem.dll", "KolviEngine.In
     XK_FIELD(m_JoinActionHooked, xk::FA_Private)
     XK_FIELD(m_UnpairedDeviceHooked, xk::FA_Private)
     XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_playerCount, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
     XK_METHOD(get_maxPlayers, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_joiningEnabled, xk::MA_Public | xk::MA_SpecialName)
@@ -105,9 +107,10 @@ XK_END_CLASS()
 
     namespace
     {
-        std::unordered_map<const PlayerInputManager*, std::unique_ptr<PlayerInputManager::Native>>& ManagerParts()
+        using PlayerInputManagerParts = Utilities::ObjectParts<PlayerInputManager, PlayerInputManager::Native>;
+        PlayerInputManagerParts& ManagerParts()
         {
-            static std::unordered_map<const PlayerInputManager*, std::unique_ptr<PlayerInputManager::Native>> parts;
+            static PlayerInputManagerParts parts;
             return parts;
         }
     } // namespace
@@ -123,10 +126,7 @@ XK_END_CLASS()
 
     PlayerInputManager::Native& PlayerInputManager::native()
     {
-        std::unique_ptr<Native>& part = ManagerParts()[this];
-        if (part == nullptr)
-            part = std::make_unique<Native>();
-        return *part;
+        return ManagerParts().Of(this);
     }
 
     PlayerInputManager* PlayerInputManager::instance()
@@ -348,7 +348,14 @@ XK_END_CLASS()
     {
         if (ActiveManager() == this)
             ActiveManager() = nullptr;
-        ManagerParts().erase(this);
+        ManagerParts().Erase(this);
+    }
+
+    void PlayerInputManager::Finalize()
+    {
+        // One that never woke heard no OnDestroy; its record must not pass to a new one made
+        // at the same address.
+        PlayerInputManagerParts::Forget(this);
     }
 
     void PlayerInputManager::NotifyPlayerJoined(PlayerInput & player)

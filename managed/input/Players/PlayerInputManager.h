@@ -94,6 +94,7 @@ namespace KolviEngine::InputSystem
         void OnEnable();
         void OnDisable();
         void OnDestroy();
+        void Finalize() override;
         void NotifyPlayerJoined(PlayerInput& player);
         void NotifyPlayerLeft(PlayerInput& player);
         void UpdateSplitScreen();

@@ -244,6 +244,17 @@ namespace player_input_tests
             KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(go));
         }
 
+        // The same for a joining manager, its handler in its joined list.
+        [[gnu::noinline]] void LeaveAManagerThatNeverWoke(const std::shared_ptr<int>& token)
+        {
+            Ref<GameObject> go = MakePlain("NeverWokeManager");
+            go->SetActive(false);
+            Ref<kis::PlayerInputManager> manager =
+                Ref<kis::PlayerInputManager>::FromRaw(AddScriptOfClass(go, PackageClass("PlayerInputManager")));
+            manager->AddPlayerJoined([token](kis::PlayerInput&) {});
+            KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(go));
+        }
+
         // One input update with one button of the device pressed (or none).
         void Press(kis::InputDevice& device, kis::InputControl* button)
         {
@@ -466,17 +477,33 @@ namespace player_input_tests
         EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before);
     }
 
-    TEST_F(PlayerInputTest, WhatAPlayerThatNeverWokeKeptGoesWithIt)
+    TEST_F(PlayerInputTest, WhatAComponentThatNeverWokeKeptGoesWithIt)
     {
-        // It hears no OnDestroy. Were its record kept, a player made later at its address would
-        // take over its asset and handlers.
-        const auto token = std::make_shared<int>(0);
-        LeaveAPlayerThatNeverWoke(token);
-        EXPECT_EQ(token.use_count(), 2);
-        xk::test::CollectFully();
-        // The next use of the players' records drops those of players the collector took.
-        Ref<kis::PlayerInput> next = MakePlayer("Next");
-        EXPECT_EQ(token.use_count(), 1);
+        // It hears no OnDestroy. Were its record kept, one made later at its address would take
+        // over its asset and handlers.
+        struct Row
+        {
+            const char* name;
+            std::function<void(const std::shared_ptr<int>&)> leave;
+            // Uses the records of the row's class.
+            std::function<void()> use;
+        };
+        const Row rows[] = {
+            {"a player", [this](const std::shared_ptr<int>& token) { LeaveAPlayerThatNeverWoke(token); },
+             [this] { MakePlayer("Next"); }},
+            {"a joining manager", [this](const std::shared_ptr<int>& token) { LeaveAManagerThatNeverWoke(token); },
+             [this] { MakeJoinManager(); }},
+        };
+        for (const Row& row : rows)
+        {
+            const auto token = std::make_shared<int>(0);
+            row.leave(token);
+            EXPECT_EQ(token.use_count(), 2) << row.name;
+            xk::test::CollectFully();
+            // The next use of the records drops those of the objects the collector took.
+            row.use();
+            EXPECT_EQ(token.use_count(), 1) << row.name;
+        }
     }
 
     TEST_F(PlayerInputTest, TheCopyOfASharedAssetKeepsItsRebindings)

@@ -10,13 +10,13 @@
 #include "input/Traces/InputEventReplay.h"
 #include "input/Traces/InputEventTrace.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/ObjectParts.h"
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace kis = KolviEngine::InputSystem;
 
@@ -42,6 +42,8 @@ XK_BEGIN_CLASS(kis::InputRecorder, "Kolvi.InputSystem.Recorder.dll", "KolviEngin
     XK_FIELD(m_PlayButtonPath, xk::FA_Private, KOLVI_UI_SERIALIZED)
     XK_FIELD(m_ChangeEvent, xk::FA_Private, KOLVI_UI_SERIALIZED)
     XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_captureIsRunning, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_replayIsRunning, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_startRecordingWhenEnabled, xk::MA_Public | xk::MA_SpecialName)
@@ -95,9 +97,10 @@ XK_END_CLASS()
 
     namespace
     {
-        std::unordered_map<const InputRecorder*, std::unique_ptr<InputRecorder::Native>>& RecorderParts()
+        using InputRecorderParts = Utilities::ObjectParts<InputRecorder, InputRecorder::Native>;
+        InputRecorderParts& RecorderParts()
         {
-            static std::unordered_map<const InputRecorder*, std::unique_ptr<InputRecorder::Native>> parts;
+            static InputRecorderParts parts;
             return parts;
         }
 
@@ -141,10 +144,7 @@ XK_END_CLASS()
 
     InputRecorder::Native& InputRecorder::native()
     {
-        std::unique_ptr<Native>& part = RecorderParts()[this];
-        if (part == nullptr)
-            part = std::make_unique<Native>();
-        return *part;
+        return RecorderParts().Of(this);
     }
 
     InputManager& InputRecorder::Manager()
@@ -417,6 +417,13 @@ XK_END_CLASS()
         own.m_ReplayController.reset();
         own.finished.reset();
         own.m_EventTrace.reset();
-        RecorderParts().erase(this);
+        RecorderParts().Erase(this);
+    }
+
+    void InputRecorder::Finalize()
+    {
+        // One that never woke heard no OnDestroy; its record must not pass to a new one made
+        // at the same address.
+        InputRecorderParts::Forget(this);
     }
 } // namespace KolviEngine::InputSystem

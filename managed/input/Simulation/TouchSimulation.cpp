@@ -6,13 +6,13 @@
 #include "input/Devices/InputManager.h"
 #include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/ObjectParts.h"
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace ket = KolviEngine::InputSystem::EnhancedTouch;
@@ -24,6 +24,8 @@ XK_BEGIN_CLASS(ket::TouchSimulation, "Kolvi.InputSystem.dll", "KolviEngine.Input
     XK_FIELD(m_LastTouchId, xk::FA_Private)
     XK_FIELD(m_PrimaryTouchIndex, xk::FA_Private)
     XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(Enable, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Disable, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Destroy, xk::MA_Public | xk::MA_Static)
@@ -95,9 +97,10 @@ namespace KolviEngine::InputSystem::EnhancedTouch
 
     namespace
     {
-        std::unordered_map<const TouchSimulation*, std::unique_ptr<TouchSimulation::Native>>& SimulationParts()
+        using TouchSimulationParts = Utilities::ObjectParts<TouchSimulation, TouchSimulation::Native>;
+        TouchSimulationParts& SimulationParts()
         {
-            static std::unordered_map<const TouchSimulation*, std::unique_ptr<TouchSimulation::Native>> parts;
+            static TouchSimulationParts parts;
             return parts;
         }
     } // namespace
@@ -110,13 +113,11 @@ namespace KolviEngine::InputSystem::EnhancedTouch
 
     TouchSimulation::Native& TouchSimulation::native()
     {
-        std::unique_ptr<Native>& part = SimulationParts()[this];
-        if (part == nullptr)
-        {
-            part = std::make_unique<Native>();
-            part->monitor = std::make_unique<SimulationMonitor>(*this);
-        }
-        return *part;
+        Native& part = SimulationParts().Of(this);
+        // A new record watches its simulation's touches from the start.
+        if (part.monitor == nullptr)
+            part.monitor = std::make_unique<SimulationMonitor>(*this);
+        return part;
     }
 
     Touchscreen* TouchSimulation::simulatedTouchscreen()
@@ -390,6 +391,13 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     {
         if (Instance() == this)
             Instance() = nullptr;
-        SimulationParts().erase(this);
+        SimulationParts().Erase(this);
+    }
+
+    void TouchSimulation::Finalize()
+    {
+        // One that never woke heard no OnDestroy; its record must not pass to a new one made
+        // at the same address.
+        TouchSimulationParts::Forget(this);
     }
 } // namespace KolviEngine::InputSystem::EnhancedTouch

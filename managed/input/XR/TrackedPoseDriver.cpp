@@ -9,12 +9,12 @@
 #include "input/Devices/InputManager.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/System/InputPackage.h"
+#include "input/Utilities/ObjectParts.h"
 #include "ui/ClassTables.h"
 #include "xk/string.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace kxr = KolviEngine::InputSystem::XR;
 
@@ -34,6 +34,8 @@ XK_BEGIN_CLASS(kxr::TrackedPoseDriver, "Kolvi.InputSystem.dll", "KolviEngine.Inp
     XK_FIELD(m_RotationBound, xk::FA_Private)
     XK_FIELD(m_PositionBound, xk::FA_Private)
     XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_trackingType, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_trackingType, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_updateType, xk::MA_Public | xk::MA_SpecialName)
@@ -61,9 +63,10 @@ XK_END_CLASS()
 
     namespace
     {
-        std::unordered_map<const TrackedPoseDriver*, std::unique_ptr<TrackedPoseDriver::Native>>& DriverParts()
+        using TrackedPoseDriverParts = Utilities::ObjectParts<TrackedPoseDriver, TrackedPoseDriver::Native>;
+        TrackedPoseDriverParts& DriverParts()
         {
-            static std::unordered_map<const TrackedPoseDriver*, std::unique_ptr<TrackedPoseDriver::Native>> parts;
+            static TrackedPoseDriverParts parts;
             return parts;
         }
 
@@ -93,10 +96,7 @@ XK_END_CLASS()
 
     TrackedPoseDriver::Native& TrackedPoseDriver::native()
     {
-        std::unique_ptr<Native>& part = DriverParts()[this];
-        if (part == nullptr)
-            part = std::make_unique<Native>();
-        return *part;
+        return DriverParts().Of(this);
     }
 
     InputAction* TrackedPoseDriver::positionAction()
@@ -257,6 +257,13 @@ XK_END_CLASS()
     {
         if (HasStereoCamera())
             KolviEngine::XR::XRDevice::DisableAutoXRCameraTracking(GetComponent<Camera>(), false);
-        DriverParts().erase(this);
+        DriverParts().Erase(this);
+    }
+
+    void TrackedPoseDriver::Finalize()
+    {
+        // One that never woke heard no OnDestroy; its record must not pass to a new one made
+        // at the same address.
+        TrackedPoseDriverParts::Forget(this);
     }
 } // namespace KolviEngine::InputSystem::XR

@@ -66,6 +66,7 @@ namespace KolviEngine::InputSystem::XR
         void OnEnable();
         void OnDisable();
         void OnDestroy();
+        void Finalize() override;
 
         // What the component keeps outside the managed heap (its .cpp's), until destroy.
         struct Native;
