@@ -241,7 +241,9 @@ TimeManager* GetTimeManagerPtr()
 {
     // Scripts read the clocks many times a frame: the type check is made once for each object
     // the slot holds (only time managers are placed in it), per thread.
-    Object* manager = GetManagerFromContext(kTimeManager);
+    // The slot itself: its number is known here, so the range check of a look-up by number
+    // has nothing to do.
+    Object* manager = GetManagerContext().m_Managers[kTimeManager];
     thread_local Object* s_Checked = nullptr;
     thread_local TimeManager* s_TimeManager = nullptr;
     if (manager != s_Checked)
