@@ -401,28 +401,53 @@ struct JobQueue::Impl
     // readyHead, for pollers that look without the lock.
     std::atomic<JobGroup*> readyFront{nullptr};
     std::atomic<int> queuedCount{0};
-    std::vector<Thread*> workers;
+    // The workers the queue has, started or not; their threads only start when
+    // work first wants them (see Sleeper).
     std::atomic<int> workerCount{0};
     std::atomic<bool> stopNow{false};
     std::atomic<bool> stopWhenEmpty{false};
+    // What a worker's thread starts with (guarded by `mutex`; read by a waker
+    // that starts one, which the lock orders after StartWorkers).
+    size_t stackSize = 0;
+    int processorAffinity = -1;
+    // The priority SetThreadsPriority last gave, for workers that start later.
+    static constexpr int kNoPriority = -1000;
+    std::atomic<int> priority{kNoPriority};
+
     // Every worker sleeps on its own signal, so wakers never meet on a shared
     // one, and a wake always reaches a worker that sleeps.
+    //
+    // A worker's thread starts at its first wake, not with the queue: until
+    // then the worker waits in the sleeper list like any sleeping one (behind
+    // them, so a started worker is woken first). A program that never keeps
+    // every worker busy never pays for the threads it does not need, and at
+    // start-up none of them are made, named, or poll an empty queue.
     struct Sleeper
     {
         Impl* impl = nullptr;
+        int index = 0;
         std::mutex mutex;
         std::condition_variable condition;
         bool woken = false;
+        // Guarded by `mutex`: the worker's thread once started; `closed` once
+        // the queue shut down, after which no thread starts.
+        Thread* thread = nullptr;
+        bool closed = false;
 
         // Signals under the lock: once the sleeper can see `woken` the waker
-        // no longer touches it, so a worker that then exits (and whose slot
-        // goes away at shutdown) is never signalled late.
-        void Wake()
+        // no longer touches it, so a worker that then exits is never
+        // signalled late. A worker not started yet starts instead; false when
+        // its thread could not be made (the worker is then gone for good).
+        bool Wake()
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (thread == nullptr)
+                return closed || StartLocked();
             woken = true;
             condition.notify_one();
+            return true;
         }
+        bool StartLocked();
         void WaitForWake()
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -431,7 +456,12 @@ struct JobQueue::Impl
         }
     };
     std::vector<std::unique_ptr<Sleeper>> sleeperSlots;
-    // Workers asleep, the latest last (guarded by `mutex`).
+    // Slots of workers a Shutdown stopped. A waker may still hold one it took
+    // from the list before the shutdown (and finds it closed), so they live as
+    // long as the queue.
+    std::vector<std::unique_ptr<Sleeper>> retiredSlots;
+    // Workers asleep, the latest last, the workers not started yet first
+    // (guarded by `mutex`).
     std::vector<Sleeper*> sleepers;
     // Workers polling for work.
     std::atomic<int> polling{0};
@@ -451,6 +481,9 @@ struct JobQueue::Impl
         }
         return taken;
     }
+
+    // Wakes the sleepers taken (with no lock held); how many answered.
+    int WakeAll(Sleeper* const* wake, int count);
 
     // Pays up to `most` of the wakes owed; see TakeSleepersLocked.
     int TakeOwedSleepersLocked(int most, Sleeper** out)
@@ -582,7 +615,7 @@ struct JobQueue::Impl
             if (TakeSleeperToKeepSomeoneComingLocked(&wake) == 0)
                 return true;
         }
-        wake->Wake();
+        WakeAll(&wake, 1);
         return true;
     }
 };
@@ -593,15 +626,19 @@ static void* JobQueueWorkerMain(void* data)
     JobQueue::Impl* impl = self->impl;
     t_WorkerOf = impl->owner;
     JobSpinBudget poll(kWorkerPollFloor);
+    // A worker starts as a wake's answer: like a woken one it claims under the
+    // lock and passes on the wakes still owed, and when the work it came for
+    // is gone it sleeps without polling (it has seen no pause to learn from).
+    bool starting = true;
     for (;;)
     {
         if (impl->stopNow.load(std::memory_order_acquire))
             break;
         JobGroup* group = nullptr;
         unsigned index = 0;
-        bool claimed = impl->WorkerClaim(group, index);
+        bool claimed = !starting && impl->WorkerClaim(group, index);
         std::chrono::steady_clock::time_point idleSince;
-        if (!claimed)
+        if (!claimed && !starting)
         {
             // Nothing queued: poll a little before sleeping, since the next
             // group often follows within moments.
@@ -624,7 +661,8 @@ static void* JobQueueWorkerMain(void* data)
             int wakes = 0;
             {
                 std::unique_lock<SpinThenWaitMutex> lock(impl->mutex);
-                bool woken = false;
+                bool woken = starting;
+                starting = false;
                 for (;;)
                 {
                     if (impl->stopNow.load(std::memory_order_relaxed))
@@ -653,8 +691,7 @@ static void* JobQueueWorkerMain(void* data)
             }
             if (!claimed)
                 break;
-            for (int i = 0; i < wakes; ++i)
-                wake[i]->Wake();
+            impl->WakeAll(wake, wakes);
         }
         if (idleSince != std::chrono::steady_clock::time_point())
             LearnWorkerPoll(poll, std::chrono::steady_clock::now() - idleSince);
@@ -686,7 +723,7 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
     if (workerCount <= 0)
         return;
     std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
-    if (!m_Impl->workers.empty())
+    if (!m_Impl->sleeperSlots.empty())
     {
         ErrorString("JobQueue: workers are already running");
         return;
@@ -694,54 +731,105 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
     m_Impl->stopNow.store(false, std::memory_order_relaxed);
     m_Impl->stopWhenEmpty.store(false, std::memory_order_relaxed);
     m_Impl->wakesOwed = 0;
+    m_Impl->stackSize = stackSize;
+    m_Impl->processorAffinity = processorAffinity;
     m_Impl->sleepers.clear();
     m_Impl->sleepers.reserve(static_cast<size_t>(workerCount));
-    m_Impl->sleeperSlots.clear();
     for (int i = 0; i < workerCount; ++i)
     {
         m_Impl->sleeperSlots.push_back(std::make_unique<Impl::Sleeper>());
-        Impl::Sleeper* sleeper = m_Impl->sleeperSlots.back().get();
-        sleeper->impl = m_Impl;
-        char name[Thread::kMaxNameLength + 1];
-        std::snprintf(name, sizeof(name), "%s.%s %d", m_Impl->groupName.c_str(), m_Impl->workerName.c_str(), i);
-        Thread* thread = KOLVI_NEW(Thread, kMemThread)();
-        thread->SetName(name);
-        thread->Run(&JobQueueWorkerMain, sleeper, stackSize, processorAffinity);
-        if (!thread->IsRunning())
-        {
-            KOLVI_DELETE(thread, kMemThread);
-            break;
-        }
-        m_Impl->workers.push_back(thread);
+        m_Impl->sleeperSlots.back()->impl = m_Impl;
+        m_Impl->sleeperSlots.back()->index = i;
     }
-    m_Impl->workerCount.store(static_cast<int>(m_Impl->workers.size()), std::memory_order_seq_cst);
+    // The lowest-numbered worker at the back: the first wanted starts first.
+    for (int i = workerCount - 1; i >= 0; --i)
+        m_Impl->sleepers.push_back(m_Impl->sleeperSlots[static_cast<size_t>(i)].get());
+    m_Impl->workerCount.store(workerCount, std::memory_order_seq_cst);
+}
+
+bool JobQueue::Impl::Sleeper::StartLocked()
+{
+    char name[Thread::kMaxNameLength + 1];
+    std::snprintf(name, sizeof(name), "%s.%s %d", impl->groupName.c_str(), impl->workerName.c_str(), index);
+    Thread* started = KOLVI_NEW(Thread, kMemThread)();
+    started->SetName(name);
+    const int wantedPriority = impl->priority.load(std::memory_order_acquire);
+    if (wantedPriority != kNoPriority)
+        started->SetPriority(static_cast<ThreadPriority>(wantedPriority));
+    started->Run(&JobQueueWorkerMain, this, impl->stackSize, impl->processorAffinity);
+    if (started->GetThreadId() == 0)
+    {
+        // Never started (Thread::Run said why). The worker is given up: the queue counts one
+        // fewer, and the waker looks for another (see WakeAll).
+        KOLVI_DELETE(started, kMemThread);
+        closed = true;
+        impl->workerCount.fetch_sub(1, std::memory_order_seq_cst);
+        return false;
+    }
+    thread = started;
+    return true;
+}
+
+int JobQueue::Impl::WakeAll(Sleeper* const* wake, int count)
+{
+    int answered = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Sleeper* sleeper = wake[i];
+        // A worker whose thread could not start hands its wake to the next
+        // sleeper, so queued work is never left for a worker that is not
+        // coming.
+        while (sleeper != nullptr && !sleeper->Wake())
+        {
+            Sleeper* next = nullptr;
+            std::lock_guard<SpinThenWaitMutex> lock(mutex);
+            TakeSleepersLocked(1, &next);
+            sleeper = next;
+        }
+        answered += sleeper != nullptr ? 1 : 0;
+    }
+    return answered;
 }
 
 void JobQueue::Shutdown(int mode)
 {
-    std::vector<Thread*> workers;
-    std::vector<Impl::Sleeper*> sleepers;
+    std::vector<std::unique_ptr<Impl::Sleeper>> slots;
     {
         std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
-        if (m_Impl->workers.empty())
+        if (m_Impl->sleeperSlots.empty())
             return;
         if (mode == kShutdownRunQueuedJobs)
             m_Impl->stopWhenEmpty.store(true, std::memory_order_release);
         else
             m_Impl->stopNow.store(true, std::memory_order_release);
         // Workers that go to sleep from now on see the flag first.
-        sleepers.swap(m_Impl->sleepers);
-        workers.swap(m_Impl->workers);
+        m_Impl->sleepers.clear();
+        slots.swap(m_Impl->sleeperSlots);
     }
-    for (Impl::Sleeper* sleeper : sleepers)
-        sleeper->Wake();
-    for (Thread* worker : workers)
+    // Closed, a worker not started never starts; a started one is woken (one
+    // that is not asleep finds the wake when it next would sleep) and joined.
+    std::vector<Thread*> threads;
+    for (const std::unique_ptr<Impl::Sleeper>& sleeper : slots)
+    {
+        std::lock_guard<std::mutex> lock(sleeper->mutex);
+        sleeper->closed = true;
+        if (sleeper->thread == nullptr)
+            continue;
+        threads.push_back(sleeper->thread);
+        sleeper->thread = nullptr;
+        sleeper->woken = true;
+        sleeper->condition.notify_one();
+    }
+    for (Thread* worker : threads)
     {
         worker->WaitForExit(false);
         KOLVI_DELETE(worker, kMemThread);
     }
-    workers.clear();
-    m_Impl->sleeperSlots.clear();
+    {
+        std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
+        for (std::unique_ptr<Impl::Sleeper>& sleeper : slots)
+            m_Impl->retiredSlots.push_back(std::move(sleeper));
+    }
     m_Impl->workerCount.store(0, std::memory_order_seq_cst);
     // Jobs queued after the workers left run here; from now on new jobs run
     // inline on the thread that schedules them.
@@ -752,9 +840,21 @@ void JobQueue::Shutdown(int mode)
 
 void JobQueue::SetThreadsPriority(ThreadPriority priority)
 {
-    std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
-    for (Thread* worker : m_Impl->workers)
-        worker->SetPriority(priority);
+    // Stored first: a worker starting meanwhile either reads it or is already
+    // running when its slot is visited below.
+    m_Impl->priority.store(static_cast<int>(priority), std::memory_order_seq_cst);
+    std::vector<Impl::Sleeper*> slots;
+    {
+        std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
+        for (const std::unique_ptr<Impl::Sleeper>& sleeper : m_Impl->sleeperSlots)
+            slots.push_back(sleeper.get());
+    }
+    for (Impl::Sleeper* sleeper : slots)
+    {
+        std::lock_guard<std::mutex> lock(sleeper->mutex);
+        if (sleeper->thread != nullptr)
+            sleeper->thread->SetPriority(priority);
+    }
 }
 
 int JobQueue::GetThreadCount() const
@@ -842,7 +942,7 @@ void JobQueue::EnqueueReadyGroups(JobGroup* const* groups, int count)
         std::lock_guard<SpinThenWaitMutex> lock(m_Impl->mutex);
         for (int i = 0; i < count; ++i)
             m_Impl->LinkLocked(groups[i]);
-        const int workers = static_cast<int>(m_Impl->workers.size());
+        const int workers = m_Impl->workerCount.load(std::memory_order_seq_cst);
         runInline = workers == 0 || inlineScope;
         if (!runInline && !m_Impl->sleepers.empty())
         {
@@ -865,8 +965,10 @@ void JobQueue::EnqueueReadyGroups(JobGroup* const* groups, int count)
             }
         }
     }
-    for (int i = 0; i < wakes; ++i)
-        wake[i]->Wake();
+    // Every worker of the queue failed to start: it has none now, and like a
+    // queue without workers the thread that made the jobs ready runs them.
+    if (m_Impl->WakeAll(wake, wakes) < wakes && m_Impl->workerCount.load(std::memory_order_seq_cst) == 0)
+        runInline = true;
     NotifyWaiters();
 
     // Without workers the thread that made the jobs ready runs them. A job

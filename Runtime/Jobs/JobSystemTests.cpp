@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -844,8 +845,10 @@ TEST(JobQueueTests, ShutdownRunsWhatIsQueuedAndLeavesNoWorkers)
     JobFence background = GetBackgroundJobQueue().ScheduleDependsOn(&Increment, &counter);
     ShutdownJobSystem();
     Thread::RemoveThreadStartHook(hook, &started);
-    // Two main workers and the background worker went through the start hooks.
-    EXPECT_EQ(3, started.load());
+    // Workers start when work first wants them: the background worker and at
+    // least the first main worker (each queue got work), at most both main ones.
+    EXPECT_GE(started.load(), 2);
+    EXPECT_LE(started.load(), 3);
     EXPECT_EQ(101, counter.load());
     EXPECT_TRUE(background.IsDone());
     for (const JobFence& fence : fences)
@@ -858,4 +861,94 @@ TEST(JobQueueTests, ShutdownRunsWhatIsQueuedAndLeavesNoWorkers)
     ScheduleJob(inlineFence, &Increment, &counter);
     EXPECT_TRUE(inlineFence.IsDone());
     EXPECT_EQ(102, counter.load());
+}
+
+// A queue's workers start when work first wants them, never before: a queue that
+// never gets work makes no thread, and work that needs every worker at once (each
+// slot waits for all the others to have begun) gets every one of them, under the
+// names and at the priority the queue always gave its workers. The queue reports
+// the worker count it was given throughout.
+TEST(JobQueueTests, WorkersStartWhenWorkFirstWantsThem)
+{
+    struct Seen
+    {
+        Mutex mutex;
+        std::vector<std::string> names;
+        std::vector<int> priorities;
+        std::atomic<int> arrived{0};
+        std::atomic<bool> timedOut{false};
+        unsigned slots = 0;
+    };
+    static Seen* seen = nullptr;
+    auto hook = [](Thread* thread, void*)
+    {
+        if (seen == nullptr || std::strncmp(thread->GetName(), "StartTest.", 10) != 0)
+            return;
+        Mutex::AutoLock lock(seen->mutex);
+        seen->names.push_back(thread->GetName());
+    };
+    struct Case
+    {
+        int workers;
+        unsigned slots; // 0: no work at all
+        bool lowered;   // SetThreadsPriority(kBelowNormalPriority) before any work
+    };
+    const Case cases[] = {
+        {3, 0, false},
+        {1, 1, false},
+        {3, 3, false},
+        {8, 8, true},
+    };
+    Thread::AddThreadStartHook(hook, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "workers " << c.workers << ", slots " << c.slots);
+        Seen record;
+        record.slots = c.slots;
+        seen = &record;
+        {
+            JobQueue queue(c.workers, 0, -1, 0, "StartTest", "Worker");
+            if (c.lowered)
+                queue.SetThreadsPriority(kBelowNormalPriority);
+            EXPECT_EQ(c.workers, queue.GetThreadCount());
+            {
+                Mutex::AutoLock lock(record.mutex);
+                EXPECT_TRUE(record.names.empty());
+            }
+            if (c.slots > 0)
+            {
+                JobFence fence = queue.ScheduleJobForEach(
+                    [](void* data, unsigned)
+                    {
+                        Seen* s = static_cast<Seen*>(data);
+                        {
+                            Mutex::AutoLock lock(s->mutex);
+                            s->priorities.push_back(Thread::GetCurrentThread()->GetPriority());
+                        }
+                        s->arrived.fetch_add(1);
+                        // Bounded, so a worker that never comes fails the case, not the run.
+                        for (int i = 0; i < 20000 && s->arrived.load() < static_cast<int>(s->slots); ++i)
+                            Thread::Sleep(0.0005);
+                        if (s->arrived.load() < static_cast<int>(s->slots))
+                            s->timedOut = true;
+                    },
+                    &record, c.slots, nullptr);
+                fence.Complete();
+                EXPECT_FALSE(record.timedOut.load());
+            }
+            EXPECT_EQ(c.workers, queue.GetThreadCount());
+            queue.Shutdown(JobQueue::kShutdownRunQueuedJobs);
+            EXPECT_EQ(0, queue.GetThreadCount());
+        }
+        seen = nullptr;
+        std::vector<std::string> expected;
+        for (unsigned i = 0; i < c.slots; ++i)
+            expected.push_back("StartTest.Worker " + std::to_string(i));
+        std::sort(record.names.begin(), record.names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, record.names);
+        const int wantedPriority = c.lowered ? kBelowNormalPriority : kNormalPriority;
+        EXPECT_EQ(std::vector<int>(c.slots, wantedPriority), record.priorities);
+    }
+    Thread::RemoveThreadStartHook(hook, nullptr);
 }
