@@ -18,6 +18,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -2470,6 +2471,41 @@ void ParticleSystem::SwitchOnScriptArrays(const ScriptingParticle& given, bool r
         p.SetUsesAxisOfRotation();
 }
 
+namespace
+{
+    // A script call's particle records: fewer than 16 groups of four (7.5 KB) live on the
+    // caller's stack, so that a script emitting a few particles a frame allocates nothing;
+    // only a larger call takes them from the heap.
+    class ScriptRecordBuffer
+    {
+      public:
+        static constexpr size_t kLocalRecords = 15 * 4;
+
+        ScriptRecordBuffer(size_t count, const ScriptingParticle& value)
+        {
+            if (count <= kLocalRecords)
+            {
+                m_Records = m_Local.data();
+                std::fill_n(m_Records, count, value);
+            }
+            else
+            {
+                m_Heap.assign(count, value);
+                m_Records = m_Heap.data();
+            }
+        }
+        ScriptRecordBuffer(const ScriptRecordBuffer&) = delete;
+        ScriptRecordBuffer& operator=(const ScriptRecordBuffer&) = delete;
+
+        ScriptingParticle* data() const { return m_Records; }
+
+      private:
+        std::array<ScriptingParticle, kLocalRecords> m_Local;
+        std::vector<ScriptingParticle> m_Heap;
+        ScriptingParticle* m_Records = nullptr;
+    };
+} // namespace
+
 void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, int count)
 {
     if (count <= 0 || GetGameObjectPtr() == nullptr || !IsActive())
@@ -2511,9 +2547,12 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     // three-dimensional turns about z alone. The initial module fills in what the params
     // leave unset.
     const bool world = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
-    std::vector<ScriptingParticle> records(ParticleGroupEnd(n), given);
-    for (ScriptingParticle& record : records)
+    const size_t slots = ParticleGroupEnd(n);
+    const ScriptRecordBuffer buffer(slots, given);
+    ScriptingParticle* const records = buffer.data();
+    for (size_t k = 0; k < slots; ++k)
     {
+        ScriptingParticle& record = records[k];
         record.animatedVelocity = Vector3f(0.0f, 0.0f, 0.0f);
         record.initialVelocity = world ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
         if (!rotation3D)
@@ -2522,11 +2561,11 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
             record.angularVelocity.x = record.angularVelocity.y = 0.0f;
         }
     }
-    initial.FillEmitParamsDefaults(p, emitterPosition, direction, params, records.data(), n, t);
+    initial.FillEmitParamsDefaults(p, emitterPosition, direction, params, records, n, t);
     for (size_t k = 0; k < n; ++k)
         records[k].remainingLifetime = std::min(records[k].remainingLifetime, records[k].startLifetime);
-    CopyScriptingRangeToParticles(p, records.data(), n, first);
-    NoteScriptWrittenParticles(records.data(), n);
+    CopyScriptingRangeToParticles(p, records, n, first);
+    NoteScriptWrittenParticles(records, n);
     for (size_t i = first; i < end; ++i)
     {
         if (p.usesCurrentSize)

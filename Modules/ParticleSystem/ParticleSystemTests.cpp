@@ -50,6 +50,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -5000,6 +5001,97 @@ namespace particle_system_tests
         system->EmitParticlesExternal(dead, 4);
         system->EmitParticlesExternal(ScriptingEmitParams{}, 0);
         EXPECT_EQ(0u, system->GetParticleCount());
+    }
+
+    // A script call's records sit on the stack up to 15 groups of four and come from the heap
+    // above that: on either side every particle takes what was given and the settings' start
+    // values for the rest.
+    TEST_F(ParticleSystemFixture, ScriptRecordsFillEveryParticleOnEitherSideOfTheLocalBuffer)
+    {
+        ParticleSystem* system = MakeSystem("records",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                s.GetModules().shape.SetEnabled(false);
+                                                InitialModule& initial = s.GetModules().initial;
+                                                initial.maxNumParticles = 1000;
+                                                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 4.0f);
+                                                initial.startSize.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
+                                                initial.startSize.SetMinScalar(0.5f);
+                                            });
+        for (const int count : {1, 59, 60, 61, 64, 65, 250})
+        {
+            SCOPED_TRACE(count);
+            system->Clear();
+            ScriptingEmitParams params{};
+            params.particle.position = Vector3f(3, 0, 0);
+            params.particle.startColor = 0x11223344u;
+            params.positionSet = true;
+            params.startColorSet = true;
+            system->EmitParticlesExternal(params, count);
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_EQ(size_t(count), p.array_size());
+            std::set<uint32_t> seeds;
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                EXPECT_EQ(3.0f, p.positionX[i]) << i;
+                EXPECT_EQ(0x11223344u, p.color[i]) << i;
+                EXPECT_EQ(0.25f, p.invStartLifetime[i]) << i;
+                EXPECT_EQ(0.0f, p.agePercent[i]) << i;
+                EXPECT_GE(p.startSizeX[i], 0.5f) << i;
+                EXPECT_LE(p.startSizeX[i], 1.0f) << i;
+                seeds.insert(p.randomSeed[i]);
+            }
+            // Each record drew a seed of its own.
+            EXPECT_EQ(size_t(count), seeds.size());
+        }
+    }
+
+    // The shape places a script's particles with its own generator, seeded from the system's
+    // seed at each restart: each call's particles go somewhere new, and a restart with the
+    // same seed places them again where it did.
+    TEST_F(ParticleSystemFixture, TheShapePlacesEachScriptCallsParticlesAfreshAndRepeatsAfterARestart)
+    {
+        ParticleSystem* system = MakeSystem("placed",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                ShapeModule& shape = s.GetModules().shape;
+                                                shape.SetEnabled(true);
+                                                shape.type = int32_t(ParticleShapeType::Sphere);
+                                                shape.radius.value = 1.0f;
+                                                shape.radiusThickness = 0.0f;
+                                            });
+        const auto emitTwice = [&]
+        {
+            std::vector<Vector3f> at;
+            for (int call = 0; call < 2; ++call)
+            {
+                ScriptingEmitParams params{};
+                params.particle.startLifetime = params.particle.remainingLifetime = 5.0f;
+                params.startLifetimeSet = true;
+                system->EmitParticlesExternal(params, 1);
+            }
+            const ParticleSystemParticles& p = system->GetParticles();
+            for (size_t i = 0; i < p.array_size(); ++i)
+                at.emplace_back(p.positionX[i], p.positionY[i], p.positionZ[i]);
+            return at;
+        };
+        const std::vector<Vector3f> first = emitTwice();
+        ASSERT_EQ(2u, first.size());
+        for (const Vector3f& v : first)
+            EXPECT_NEAR(1.0f, Magnitude(v), 1e-4f);
+        EXPECT_GT(Magnitude(first[0] - first[1]), 1e-3f) << "two calls put their particle in one place";
+
+        system->Stop();
+        system->Clear();
+        system->Play(true);
+        const std::vector<Vector3f> again = emitTwice();
+        ASSERT_EQ(2u, again.size());
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(0.0f, Magnitude(first[i] - again[i])) << i;
     }
 
     // Particles a script emits inherit the emitter's velocity as those born by time do, on top
