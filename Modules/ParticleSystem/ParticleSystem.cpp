@@ -1985,14 +1985,46 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
         p.velocityY[i] *= speed;
         p.velocityZ[i] *= speed;
     }
+    // As at every birth, the particles start a millionth of the event's span into their
+    // lives, and one whose life is shorter than that (only over a span of more than 10 s)
+    // is born dead and goes at once, before any step could fire its death.
+    const float born = catchUp.span * 0.000001f;
+    if (born > 0.0f)
+    {
+        for (size_t i = first; i < first + n; ++i)
+        {
+            p.agePercent[i] = std::min(p.agePercent[i] + born * 100.0f * p.invStartLifetime[i], 100.00001f);
+            const float scale = p.usesSpeedMultiplier ? born * p.speedMultiplier[i] : born;
+            p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
+            p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
+            p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
+            if (p.usesRotationalSpeed)
+                p.rotationZ[i] += p.rotationalSpeedZ[i] * born;
+        }
+    }
     // As at every birth, the inherit-velocity module adds the emitter's velocity, here the
     // event's; a system simulating in local space inherits none.
     if (m_Modules->inheritVelocity.GetEnabled() &&
         ro.moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local))
         m_Modules->inheritVelocity.ApplyAtBirth(p, first, first + n, v);
+    for (size_t i = first; i < first + n;)
+    {
+        if (p.agePercent[i] > 100.0f)
+        {
+            --n;
+            if (i != first + n)
+                p.CopyParticle(i, first + n);
+        }
+        else
+            ++i;
+    }
+    p.Resize(first + n);
     // From here on the new particles follow the old ones, the buffer's last: a kill in the
     // catch-up fills its slot from among them.
     CompactNewParticles(p, first, oldCount, n);
+    state.proceduralBroken = true;
+    if (n == 0)
+        return;
     if (m_Modules->lights.GetEnabled())
         m_Modules->lights.MarkParticlesWithLights(p, oldCount, n);
 
@@ -2012,7 +2044,6 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
     }
     n = CatchUpNewParticles(*own, oldCount, n, catchUp);
     ApplyRingBuffer(*own, oldCount);
-    state.proceduralBroken = true;
 }
 
 SubEmissionCatchUp ParticleSystem::CatchUpForSubEmitters(const ParticleSystemUpdateData& data) const
@@ -2181,8 +2212,12 @@ void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, siz
             if (entry < 2)
                 p.emitAccumulator[entry][i] = random.accumulator;
             if (count > 0)
+            {
+                SubEmissionCatchUp event = catchUp;
+                event.span = tSub - tPrevious;
                 sub.EmitFromParent(record.updateData, position, velocity, count,
-                                   InheritSubEmitterProperties(record.properties, i, n), catchUp);
+                                   InheritSubEmitterProperties(record.properties, i, n), event);
+            }
         }
     }
 }

@@ -339,6 +339,8 @@ struct SubEmissionCatchUp
     float fixedDeltaTime = 0.02f;
     float fixedUnscaledDeltaTime = 0.02f;
     Vector3f worldGravity{0.0f, 0.0f, 0.0f};
+    // The parent's time the event covers (a birth's step); 0 for an event at an instant.
+    float span = 0.0f;
 };
 
 struct ParticleSystemUpdateData

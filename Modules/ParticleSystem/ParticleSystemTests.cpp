@@ -25,6 +25,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
@@ -2199,6 +2200,88 @@ namespace particle_system_tests
                 continue;
             EXPECT_NEAR(c.age, p.agePercent[0] * 0.01f / p.invStartLifetime[0], 1e-3f);
         }
+    }
+
+    // A birth sub-emitter's particles start a millionth of the parent's step into their
+    // lives, as every new particle does: with a step of 12 s (no cap on the particle step) a
+    // life of 0.00001 s is over at birth and the particle goes at once, so no death of it
+    // fires the sub-emitter's own death sub-emitter. With capped steps the same particles
+    // live and die in a step, and do fire it.
+    TEST_F(ParticleSystemFixture, ASubEmittedParticleBornDeadGoesAtBirth)
+    {
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset();
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        struct Case
+        {
+            const char* name;
+            float maximumStep;
+            bool deathsFire;
+        };
+        const Case cases[] = {
+            {"one step of 12 s", 0.0f, false},
+            {"steps of 0.03 s", 0.03f, true},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            const auto still = [](ParticleSystem& s, float lifetime)
+            {
+                NoBursts(s);
+                Rate(s, 0);
+                s.GetReadOnlyState().looping = false;
+                s.GetReadOnlyState().lengthInSec = 100.0f;
+                s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
+                InitialModule& initial = s.GetModules().initial;
+                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
+                initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
+                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                s.GetModules().shape.SetEnabled(false);
+            };
+            ParticleSystem* deaths = MakeSystem(("BornDeadDeaths" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    still(s, 100.0f);
+                                                    Burst(s, 0.0f, 1);
+                                                });
+            ParticleSystem* sub = MakeSystem(("BornDeadSub" + tag).c_str(),
+                                             [&](ParticleSystem& s)
+                                             {
+                                                 still(s, 0.00001f);
+                                                 Rate(s, 1);
+                                                 AddSubEmitter(s, *deaths, SubEmitterType::Death);
+                                             });
+            ParticleSystem* parent = MakeSystem(("BornDeadParent" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    still(s, 100.0f);
+                                                    Burst(s, 0.0f, 1);
+                                                    AddSubEmitter(s, *sub, SubEmitterType::Birth);
+                                                });
+            // Outside play: in play a sub-emission whose catch-up alone outlives the life
+            // emits nothing. The parent's particle is born in a short frame first.
+            SetIsPlaying(false);
+            time->SetMaximumParticleTimestep(0.03f);
+            Frame();
+            sub->Clear();
+            deaths->Clear();
+            time->SetMaximumParticleTimestep(c.maximumStep);
+            Frame(12.0f);
+            SetIsPlaying(true);
+            EXPECT_EQ(1u, parent->GetParticleCount());
+            EXPECT_EQ(0u, sub->GetParticleCount());
+            if (c.deathsFire)
+                EXPECT_GT(deaths->GetParticleCount(), 0u);
+            else
+                EXPECT_EQ(0u, deaths->GetParticleCount());
+        }
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
     }
 
     // A sub-emitter's particles inherit the velocity of the event that gave them (the dying
