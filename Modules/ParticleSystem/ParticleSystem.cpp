@@ -1277,7 +1277,7 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
         modules.shape.UpdateMultiModeParameters(normalizedTime, g);
     if (modules.initial.GetEnabled())
         modules.initial.Update(particles, first, end, data.gravity, normalizedTime, g);
-    UpdateModuleVelocities(particles, first, end, g, data.externalForces, true);
+    UpdateModuleVelocities(particles, first, end, g, data.externalForces, advanceShape);
     if (data.subEmitterCounts[int(SubEmitterType::Death)] > 0)
         FireDeathSubEmitters(data, first, end, g);
 

@@ -625,7 +625,8 @@ class ParticleSystem : public Kolvi::Component
     void ResetOwnSeeds();
     void StepSimulation(ParticleSystemUpdateData& data, float step);
     // One step of g over the particles [first, end), as the update's steps and a
-    // sub-emission's catch-up both take it: the shape's per-step part (with advanceShape),
+    // sub-emission's catch-up both take it: the shape's per-step part and the noise
+    // field's scroll (with advanceShape, the system's own steps),
     // the modules, ageing, movement, trails and kills (by settings' ring-buffer rules;
     // remaining, when given, is lowered by each), then collisions, sizes when needed per
     // step, lights and the sub-emitters the step fires. normalizedTime is the cycle time

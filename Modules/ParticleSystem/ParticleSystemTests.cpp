@@ -1903,9 +1903,10 @@ namespace particle_system_tests
     // would: they collide with its planes (and fire its own collision sub-emitter, caught up
     // through what is left), external forces push them, their trails take points stamped
     // back from the trail clock, lit ones get their lights, and a ring buffer at its limit
-    // overwrites its oldest; the sub-emitter's shape sweeps only with its own steps. The parent's one particle dies in
-    // a 0.1 s frame leaving 0.05 s (two 0.02 s steps), or in a 6 s Simulate leaving 5.8 s (0.2 s steps). Both
-    // sub-emitters run at speed 0, so their own updates step nothing; the new particles fly along +z at 1 m/s.
+    // overwrites its oldest; the sub-emitter's shape sweeps and its noise field scrolls only with its own steps. The
+    // parent's one particle dies in a 0.1 s frame leaving 0.05 s (two 0.02 s steps), or in a 6 s Simulate leaving 5.8 s
+    // (0.2 s steps). Both sub-emitters run at speed 0, so their own updates step nothing; the new particles fly along
+    // +z at 1 m/s.
     TEST_F(ParticleSystemFixture, SubEmissionCatchUpsStepAsTheSubEmittersUpdate)
     {
         enum class Piece
@@ -1916,6 +1917,7 @@ namespace particle_system_tests
             Trail,
             Lights,
             ShapeSweep,
+            NoiseScroll,
             RingBuffer
         };
         struct Case
@@ -1937,6 +1939,7 @@ namespace particle_system_tests
             {"trailing", Piece::Trail, false, 1, 0, 0.0f},
             {"lit", Piece::Lights, false, 1, 0, 0.0f},
             {"a sweeping shape", Piece::ShapeSweep, false, 1, 0, 0.0f},
+            {"a scrolling noise field", Piece::NoiseScroll, false, 1, 0, 0.0f},
             // Two deaths into a pausing ring of one: the second overwrites the first, whose
             // death sub-emitter fires.
             {"a ring buffer at its limit", Piece::RingBuffer, false, 1, 1, 0.0f},
@@ -2025,6 +2028,10 @@ namespace particle_system_tests
                                    m.shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
                                    m.shape.arc.speed.Reset(MinMaxCurveMode::Constant, 1.0f);
                                    break;
+                               case Piece::NoiseScroll:
+                                   m.noise.SetEnabled(true);
+                                   m.noise.scrollSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                   break;
                                case Piece::RingBuffer:
                                    s.GetReadOnlyState().ringBufferMode =
                                        int32_t(ParticleRingBufferMode::PauseUntilReplaced);
@@ -2108,6 +2115,9 @@ namespace particle_system_tests
             }
             case Piece::ShapeSweep:
                 EXPECT_EQ(0.0f, sub->GetModules().shape.arcPosition);
+                break;
+            case Piece::NoiseScroll:
+                EXPECT_EQ(0.0f, sub->GetModules().noise.scrollOffset);
                 break;
             case Piece::RingBuffer:
                 break;
