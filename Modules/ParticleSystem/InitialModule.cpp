@@ -126,6 +126,7 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
     const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
     const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
     float r[4];
+    const float times[4] = {t, t, t, t};
     for (size_t group = first; group < count; group += 4)
     {
         uint32_t seeds[4];
@@ -165,6 +166,8 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
                 rotY[k] = startRotationY.Evaluate(t, r[k]) + o.rotationOffset.y;
         }
         DrawFractions(random, r);
+        ColorRGBA32 colors[4];
+        startColor.Evaluate4(times, r, colors);
         for (size_t i = group; i < end; ++i)
         {
             const int k = int(i - group);
@@ -221,7 +224,7 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
             }
             if (p.usesMeshIndex)
                 p.meshIndex[i] = -1;
-            p.color[i] = TintColor(startColor.Evaluate(t, r[k]).AsUInt32(), o.colorTint);
+            p.color[i] = TintColor(colors[k].AsUInt32(), o.colorTint);
         }
     }
 }
@@ -294,8 +297,11 @@ void InitialModule::FillEmitParamsDefaults(const ParticleSystemParticles& p, con
             [&](ScriptingParticle* g)
             {
                 DrawFractions(random, r);
+                const float times[4] = {t, t, t, t};
+                ColorRGBA32 colors[4];
+                startColor.Evaluate4(times, r, colors);
                 for (int k = 0; k < 4; ++k)
-                    g[k].startColor = startColor.Evaluate(t, r[k]).AsUInt32();
+                    g[k].startColor = colors[k].AsUInt32();
             });
     if (!params.randomSeedSet)
         eachGroup(

@@ -351,6 +351,43 @@ TEST(MinMaxGradientTest, ModesGiveTheirColours)
     EXPECT_EQ(value.Evaluate(1.0f, 0.0f).r, 0);
 }
 
+// A group's start colours: each lane takes its own time and random in every mode, and two
+// gradients red and blue blend at r = 0.5 with f = 127.
+TEST(MinMaxGradientTest, FourLanesEachTakeTheirOwnTimeAndRandom)
+{
+    const Gradient::ColorKey red[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 0, 0, 1), 1.0f}};
+    const Gradient::ColorKey blue[2] = {{ColorRGBAf(0, 0, 1, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    const Gradient::ColorKey ramp[2] = {{ColorRGBAf(0, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}};
+    const float times[4] = {0.0f, 0.3f, 0.6f, 1.0f};
+    const float randoms[4] = {0.9f, 0.1f, 0.5f, 0.0f};
+    for (const MinMaxGradientMode mode :
+         {MinMaxGradientMode::Color, MinMaxGradientMode::OneGradient, MinMaxGradientMode::TwoColors,
+          MinMaxGradientMode::TwoGradients, MinMaxGradientMode::RandomColor})
+    {
+        SCOPED_TRACE(int(mode));
+        MinMaxGradient value;
+        value.minColor = ColorRGBAf(0, 0, 0, 1);
+        value.maxColor = ColorRGBAf(1, 0.5f, 0, 1);
+        value.SetMode(mode);
+        value.EnsureMaxGradient().SetColorKeys(ramp, 2);
+        value.EnsureMinGradient().SetColorKeys(red, 2);
+        ColorRGBA32 lanes[4];
+        value.Evaluate4(times, randoms, lanes);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(value.Evaluate(times[k], randoms[k]), lanes[k]) << k;
+    }
+
+    MinMaxGradient blend;
+    blend.SetMode(MinMaxGradientMode::TwoGradients);
+    blend.EnsureMinGradient().SetColorKeys(red, 2);
+    blend.EnsureMaxGradient().SetColorKeys(blue, 2);
+    const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    ColorRGBA32 lanes[4];
+    blend.Evaluate4(times, half, lanes);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(ColorRGBA32(128, 0, 127, 255), lanes[k]) << k;
+}
+
 TEST(MinMaxGradientTest, StoredFormRoundTripsAndFirstFormColoursUpgrade)
 {
     MinMaxGradient written;

@@ -129,6 +129,12 @@ ColorRGBA32 MinMaxGradient::Evaluate(float t, float r) const
     return ColorRGBA32(maxColor);
 }
 
+void MinMaxGradient::Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const
+{
+    for (int k = 0; k < 4; ++k)
+        out[k] = Evaluate(t[k], r[k]);
+}
+
 Lanes4u MinMaxGradient::EvaluateGradient(const Gradient& gradient, Lanes4f t)
 {
     return gradient.m_Mode != kGradientModeBlend ? gradient.EvaluateFixedPacked_x4(t)

@@ -51,6 +51,8 @@ class MinMaxGradient
 
     // The colour at normalised time t with the random r in [0, 1).
     ColorRGBA32 Evaluate(float t, float r) const;
+    // The start colours of a group of four particles: lane k at t[k] with r[k].
+    void Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const;
 
     // out[0] from the max gradient, out[1] from the min one, for the modes that use them.
     void BakeGradients(OptimizedGradient out[2]) const;
