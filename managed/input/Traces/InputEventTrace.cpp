@@ -181,18 +181,23 @@ namespace KolviEngine::InputSystem::LowLevel
 
     void InputEventTrace::OnInputEvent(InputEventPtr eventPtr, InputDevice* device)
     {
-        if (!m_Enabled || eventPtr.data()->handled())
+        const InputEvent& event = *eventPtr.data();
+        if (!m_Enabled || event.handled())
             return;
-        if (onFilterEvent && !onFilterEvent(*eventPtr.data(), device))
+        // The device filter comes before the callback: it is asked only about this device's
+        // events and frame markers.
+        if (deviceId != 0 && event.deviceId != deviceId && event.type != kFrameEvent)
+            return;
+        if (onFilterEvent && !onFilterEvent(event, device))
             return;
         if (device == nullptr)
-            return RecordEvent(*eventPtr.data());
+            return RecordEvent(event);
         DeviceInfo info = DescribeDevice(*device);
         // A generated layout goes with the trace, so a replay elsewhere can build the device.
         if (m_Manager != nullptr && FindDeviceInfo(device->deviceId()) == nullptr &&
             m_Manager->layouts().IsGeneratedLayout(device->internedLayout()))
             info.m_FullLayoutJson = m_Manager->layouts().LoadLayout(device->internedLayout());
-        RecordEvent(*eventPtr.data(), &info);
+        RecordEvent(event, &info);
     }
 
     void InputEventTrace::Disable()

@@ -87,7 +87,8 @@ namespace KolviEngine::InputSystem::LowLevel
         int64_t maxSizeInBytes() const { return m_MaxEventBufferSize; }
         int32_t deviceId = 0; // when not 0, only this device's events (and frame events) are kept
         // When set, only the events it accepts are recorded (the device is null for frame
-        // markers and events of no known device). Consulted while recording from a manager.
+        // markers and events of no known device). Consulted while recording from a manager,
+        // after the device filter: it is never asked about another device's events.
         std::function<bool(const InputEvent&, InputDevice*)> onFilterEvent;
         // Called with the stored copy of every event recorded, in the order added; adding a
         // callback returns its id for RemoveOnEvent.

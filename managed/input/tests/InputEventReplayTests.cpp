@@ -127,6 +127,48 @@ namespace input_replay_tests
         EXPECT_EQ(copy.deviceInfos()[0].layout, "Keyboard");
     }
 
+    TEST_F(ReplayTest, TheDeviceFilterComesBeforeTheFilterCallback)
+    {
+        Keyboard& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        struct Row
+        {
+            const char* name;
+            int32_t deviceFilter;
+            // The types the callback is asked about, and what the trace then holds.
+            std::vector<std::string> asked;
+            int64_t recorded;
+        } rows[] = {
+            {"no device filter", 0, {"FRME", "STAT"}, 2},
+            {"the keyboard", keyboard.deviceId(), {"FRME", "STAT"}, 2},
+            // Only the frame marker gets past the filter of another device.
+            {"another device", keyboard.deviceId() + 100, {"FRME"}, 1},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            InputEventTrace trace;
+            trace.deviceId = row.deviceFilter;
+            std::vector<std::string> asked;
+            trace.onFilterEvent = [&asked](const InputEvent& event, InputDevice*)
+            {
+                asked.push_back(event.type.ToString());
+                return true;
+            };
+            trace.Enable(manager);
+            std::vector<uint8_t> state(keyboard.stateBlock().alignedSizeInBytes(), 0);
+            InputEventBuffer events;
+            const uint32_t size = StateEvent::kStateOffset + uint32_t(state.size());
+            InputEvent* event = events.AllocateEvent(size);
+            *event = InputEvent::Make(StateEvent::Type, size, keyboard.deviceId(), 100.0);
+            reinterpret_cast<StateEvent*>(event)->stateFormat = keyboard.stateBlock().format;
+            std::memcpy(reinterpret_cast<StateEvent*>(event)->state(), state.data(), state.size());
+            manager.Update(InputUpdateType::Dynamic, events);
+            trace.Disable();
+            EXPECT_EQ(asked, row.asked);
+            EXPECT_EQ(trace.eventCount(), row.recorded);
+        }
+    }
+
     TEST_F(ReplayTest, FrameByFramePlaysEachRecordedFrameInItsOwnUpdate)
     {
         struct Case
