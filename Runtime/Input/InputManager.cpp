@@ -7,44 +7,90 @@
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <iterator>
 
 namespace
 {
     const int32_t kPersistentTypeID_InputManager = 13;
     const float kFarAway = 3.4028235e38f;
 
-    // Key names, index = key code; built once.
+    // Key names, index = key code; built once, at class initialisation. The names sit in one
+    // block and the reverse look-up is an open-addressed table of codes inside it, so the table
+    // costs one allocation instead of one or more for each of its ~600 names.
+    constexpr size_t kKeyNameCapacity = 24; // "joystick 16 button 19" and every engine name fit
+    constexpr size_t kKeyCodeSlots = 1024;  // a power of two, about two thirds full at most
+    static_assert((kKeyCodeSlots & (kKeyCodeSlots - 1)) == 0 && kKeyCodeSlots >= InputManager::kKeyCount * 3 / 2);
     struct KeyNames
     {
-        std::string names[InputManager::kKeyCount];
-        std::unordered_map<std::string, int32_t> codes;
+        char names[InputManager::kKeyCount][kKeyNameCapacity] = {};
+        // The code of each name, at the slot its hash gives or the next free one after it;
+        // -1 for none. A name given to several codes keeps the highest.
+        int16_t codes[kKeyCodeSlots];
     };
     KeyNames* g_KeyNames = nullptr;
+
+    uint32_t KeyNameHash(const char* name)
+    {
+        uint32_t hash = 0x811C9DC5u;
+        for (; *name != 0; ++name)
+        {
+            hash ^= uint8_t(*name);
+            hash *= 16777619u;
+        }
+        return hash;
+    }
+
+    // The slot that holds `name`, or the free slot where it would go.
+    size_t FindKeyCodeSlot(const KeyNames& k, const char* name)
+    {
+        size_t slot = KeyNameHash(name) & (kKeyCodeSlots - 1);
+        while (k.codes[slot] >= 0 && std::strcmp(k.names[k.codes[slot]], name) != 0)
+            slot = (slot + 1) & (kKeyCodeSlots - 1);
+        return slot;
+    }
+
+    char* WriteDecimal(char* out, int value)
+    {
+        char digits[12];
+        int count = 0;
+        do
+        {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (count > 0)
+            *out++ = digits[--count];
+        *out = 0;
+        return out;
+    }
 
     void BuildKeyNames()
     {
         if (g_KeyNames != nullptr)
             return;
         KeyNames* k = new KeyNames;
-        std::string* n = k->names;
-#define KOLVI_KEY(Name, code, engine, script, keysym) n[code] = engine;
+#define KOLVI_KEY(Name, code, engine, script, keysym)                                                                  \
+    static_assert(sizeof(engine) <= kKeyNameCapacity, "a key name outgrows the table");                                \
+    std::memcpy(k->names[code], engine, sizeof(engine));
 #include "platform/hostkit/KeyCodes.inc"
         for (int c = 160; c <= 255; ++c)
-            n[c] = "world " + std::to_string(c - 160);
+            WriteDecimal(stpcpy(k->names[c], "world "), c - 160);
         for (int c = 330; c <= 349; ++c)
-            n[c] = "joystick button " + std::to_string(c - 330);
+            WriteDecimal(stpcpy(k->names[c], "joystick button "), c - 330);
         for (int c = 350; c < InputManager::kKeyCount; ++c)
-            n[c] = "joystick " + std::to_string((c - 350) / 20 + 1) + " button " + std::to_string((c - 350) % 20);
+            WriteDecimal(stpcpy(WriteDecimal(stpcpy(k->names[c], "joystick "), (c - 350) / 20 + 1), " button "),
+                         (c - 350) % 20);
+        std::fill(std::begin(k->codes), std::end(k->codes), int16_t(-1));
         for (int c = 0; c < InputManager::kKeyCount; ++c)
         {
-            if (!n[c].empty())
-                k->codes[n[c]] = c;
+            if (k->names[c][0] != 0)
+                k->codes[FindKeyCodeSlot(*k, k->names[c])] = int16_t(c);
         }
         g_KeyNames = k;
     }
@@ -101,8 +147,8 @@ int32_t StringToKey(const char* name)
     if (name == nullptr || name[0] == 0)
         return 0;
     BuildKeyNames();
-    auto it = g_KeyNames->codes.find(name);
-    return it == g_KeyNames->codes.end() ? 0 : it->second;
+    const int16_t code = g_KeyNames->codes[FindKeyCodeSlot(*g_KeyNames, name)];
+    return code >= 0 ? code : 0;
 }
 
 const char* KeyToString(int32_t code)
@@ -110,7 +156,7 @@ const char* KeyToString(int32_t code)
     if (!InKeyRange(code))
         return "";
     BuildKeyNames();
-    return g_KeyNames->names[code].c_str();
+    return g_KeyNames->names[code];
 }
 
 // --- InputAxis ---

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -119,6 +120,38 @@ TEST(InputKeyNames, TableEntries)
     EXPECT_EQ(InputManager::JoystickButtonKeyCode(17, 0), 0);
     EXPECT_EQ(InputManager::JoystickButtonKeyCode(1, 20), 0);
     EXPECT_EQ(InputManager::JoystickButtonKeyCode(1, -1), 0);
+}
+
+// Every name in the table reads back as its code (as the highest code of that name, should
+// two codes share one), and texts near a name (one letter more, one less, the first letter
+// changed) read as the key of that exact name or as no key, as a scan of the table finds.
+TEST(InputKeyNames, EveryNameReadsBackAsItsCode)
+{
+    const auto scan = [](const std::string& text)
+    {
+        int32_t found = 0;
+        for (int32_t code = 0; code < InputManager::kKeyCount; ++code)
+            if (!text.empty() && text == KeyToString(code))
+                found = code;
+        return found;
+    };
+    int named = 0;
+    for (int32_t code = 0; code < InputManager::kKeyCount; ++code)
+    {
+        const std::string name = KeyToString(code);
+        if (name.empty())
+            continue;
+        ++named;
+        std::string changed = name;
+        changed[0] = changed[0] == 'q' ? 'z' : 'q';
+        for (const std::string& text : {name, name + "x", name.substr(0, name.size() - 1), changed})
+        {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(scan(text), StringToKey(text.c_str()));
+        }
+        EXPECT_GE(scan(name), code);
+    }
+    EXPECT_GT(named, 500);
 }
 
 TEST_F(InputManagerFixture, DefaultAxes)
