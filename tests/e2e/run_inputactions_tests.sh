@@ -114,6 +114,9 @@ if run actions 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --script "
             >"$WORK/actual.log"
     diff -u "$WORK/expected.log" "$WORK/actual.log" >"$WORK/diff.txt" || fail "the actions' log differs: $(cat "$WORK/diff.txt")"
     [ -s "$WORK/actions.ievt" ] || fail "no trace written"
+    # The file's header says which platform wrote it (bytes 12 to 15): the player's, 8.
+    platform=$(od -An -t d4 -j 12 -N 4 "$WORK/actions.ievt" | tr -d ' ')
+    [ "$platform" = 8 ] || fail "the trace's platform field reads '$platform', not 8"
     # The manager's statistics at the end: the run's updates (one a frame, about 50), and at
     # least the script's 12 key and 2 stick events, each of at least a header's 20 bytes.
     metrics=$(grep -oE '\[InputActions\] metrics devices=[0-9]+ updates=[0-9]+ events=[0-9]+ bytes=[0-9]+' "$out")

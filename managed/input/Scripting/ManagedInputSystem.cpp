@@ -7,6 +7,7 @@
 #include "Scripting/ManagedInputSettings.h"
 #include "Scripting/NativeInputRuntime.h"
 #include "input/System/InputPackage.h"
+#include "input/Traces/InputEventTrace.h"
 #include "input/Utilities/InputLog.h"
 #include "xk/register.h"
 
@@ -49,6 +50,9 @@ namespace KolviEngine::InputSystem
     {
         NativeInputRuntime& runtime = NativeInputRuntime::instance();
         LowLevel::InputRuntime::Install(&runtime);
+        // Saved traces say which platform wrote them.
+        LowLevel::InputEventTrace::InstallRuntimePlatform(
+            [] { return int32_t(KolviEngine::Application::get_platform()); });
         InputPackage::EnsureInitialized();
         InstallSettings();
         InstallOn(runtime);

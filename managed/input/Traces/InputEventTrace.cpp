@@ -18,6 +18,7 @@ namespace KolviEngine::InputSystem::LowLevel
         constexpr int64_t kDefaultGrowStep = 1024 * 1024;
         constexpr uint32_t kHeader = InputEvent::kBaseEventSize;
         constexpr FourCC kFrameEvent = FourCC(u'F', u'R', u'M', u'E');
+        int32_t (*g_RuntimePlatform)() = nullptr;
 
         // A bounded cursor over the file's bytes: every read checks what is left.
         class TraceReader
@@ -392,6 +393,16 @@ namespace KolviEngine::InputSystem::LowLevel
         return true;
     }
 
+    void InputEventTrace::InstallRuntimePlatform(int32_t (*platform)())
+    {
+        g_RuntimePlatform = platform;
+    }
+
+    int32_t InputEventTrace::runtimePlatform()
+    {
+        return g_RuntimePlatform != nullptr ? g_RuntimePlatform() : 0;
+    }
+
     std::vector<uint8_t> InputEventTrace::WriteTo() const
     {
         TraceWriter w;
@@ -399,7 +410,7 @@ namespace KolviEngine::InputSystem::LowLevel
         w.Write(kFileVersion);
         // Bit 0 tells a reader the events were processed in fixed updates.
         w.Write(int32_t(InputSettings::current().updateMode == EventProcessingMode::InFixedUpdate ? 1 : 0));
-        w.Write(int32_t(0)); // platform
+        w.Write(runtimePlatform());
         w.Write(uint64_t(m_EventCount));
         w.Write(uint64_t(m_EventSizeInBytes));
         for (const InputEvent* e = nullptr; GetNextEvent(e);)
@@ -431,7 +442,7 @@ namespace KolviEngine::InputSystem::LowLevel
             throw InputOutputError("input trace version " + std::to_string(version) + " is newer than this reader's " +
                                    std::to_string(kFileVersion));
         r.Read<int32_t>(); // flags
-        r.Read<int32_t>(); // platform
+        r.Read<int32_t>(); // the writer's platform: 0 in files of hosts without one
         const uint64_t eventCount = r.Read<uint64_t>();
         const uint64_t totalSize = r.Read<uint64_t>();
         if (eventCount == 0 || totalSize == 0)

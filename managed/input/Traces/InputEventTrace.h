@@ -4,7 +4,7 @@
 // grows up to its maximum until it first wraps; from then on a new event drops the oldest ones
 // it needs the room of. A trace keeps one description per device it recorded, and saves and
 // loads in the "IEVT" file format, version 1 (little-endian):
-//   magic, version, flags, platform (int32 each), event count, total event bytes (uint64 each),
+//   magic, version, flags, the engine's platform (int32 each), event count, total event bytes (uint64 each),
 //   the events' raw bytes, the device count (int32) and per device its id (int32), layout
 //   (text), state format and state size (int32 each) and full layout JSON (text, empty when
 //   none), then the device section's size in bytes (int64). Texts are UTF-8 with a 7-bit
@@ -134,6 +134,12 @@ namespace KolviEngine::InputSystem::LowLevel
         void ReadFrom(const std::string& path);
         // A new trace of 1 MiB (and at most that) read from the file: ReadFrom's errors.
         static std::unique_ptr<InputEventTrace> LoadFrom(const std::string& path);
+
+        // The engine's runtime platform value that WriteTo puts in a file's header, read when
+        // the file is written. The host installs where it comes from (null: none, and files
+        // say 0). Readers ignore the field, so files of either kind load alike.
+        static void InstallRuntimePlatform(int32_t (*platform)());
+        static int32_t runtimePlatform();
 
       private:
         // The manager's event listener while recording.

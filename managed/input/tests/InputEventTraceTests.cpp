@@ -234,3 +234,33 @@ TEST(InputEventTraceTest, TheFileMarksFixedUpdatesAndALoadKeepsARingBigEnough)
         EXPECT_EQ((size.after > 40 ? std::vector<int>{1, 2} : std::vector<int>{2}), Walk(trace));
     }
 }
+
+TEST(InputEventTraceTest, TheFileSaysWhichPlatformWroteItAndReadsBackWhateverItSays)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t (*platform)();
+        int32_t field;
+    } rows[] = {
+        // Files written without a host platform (and by earlier versions) say 0.
+        {"no host platform", nullptr, 0},
+        {"the player's platform", [] { return int32_t(8); }, 8},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        InputEventTrace::InstallRuntimePlatform(row.platform);
+        InputEventTrace trace(1024);
+        trace.Enable();
+        trace.RecordEvent(AsEvent(MakeEvent(24, 1, 5)));
+        const std::vector<uint8_t> file = trace.WriteTo();
+        InputEventTrace::InstallRuntimePlatform(nullptr);
+        int32_t field = -1;
+        std::memcpy(&field, file.data() + 12, sizeof(field));
+        EXPECT_EQ(row.field, field);
+        InputEventTrace loaded(1024);
+        loaded.ReadFrom(file.data(), file.size());
+        EXPECT_EQ((std::vector<int>{5}), Walk(loaded));
+    }
+}
