@@ -971,22 +971,27 @@ XK_END_CLASS()
     PlayerInput* PlayerInput::InstantiatePrefab(Ref<GameObject> prefab)
     {
         Players& players = AllPlayers();
-        // The pending fields speak to the OnEnable of this clone only, whatever happens.
-        struct ResetPending
+        // Read before the clone wakes: an instantiation its enable starts resets the flag.
+        const bool destroyIfSetupFails = players.s_DestroyIfSetupFails;
+        Ref<GameObject> clone;
         {
-            Players& players;
-            ~ResetPending()
+            // The pending fields speak to the OnEnable of this clone only, whatever happens.
+            struct ResetPending
             {
-                players.s_PendingDevices.clear();
-                players.s_PendingControlScheme.clear();
-                players.s_PendingPlayerIndex = -1;
-                players.s_PendingSplitScreenIndex = -1;
-                players.s_DestroyIfSetupFails = false;
-            }
-        };
-        const ResetPending reset{players};
-        Ref<GameObject> clone = Object::Instantiate<GameObject>(prefab);
-        clone->SetActive(true);
+                Players& players;
+                ~ResetPending()
+                {
+                    players.s_PendingDevices.clear();
+                    players.s_PendingControlScheme.clear();
+                    players.s_PendingPlayerIndex = -1;
+                    players.s_PendingSplitScreenIndex = -1;
+                    players.s_DestroyIfSetupFails = false;
+                }
+            };
+            const ResetPending reset{players};
+            clone = Object::Instantiate<GameObject>(prefab);
+            clone->SetActive(true);
+        }
         Ref<PlayerInput> player = clone->GetComponentInChildren<PlayerInput>();
         if (!player)
         {
@@ -994,7 +999,7 @@ XK_END_CLASS()
             LogError("The player prefab must have a PlayerInput component", prefab.get());
             return nullptr;
         }
-        if (!players.s_DestroyIfSetupFails)
+        if (!destroyIfSetupFails)
             return player.get();
         const InputUser user(player->m_User);
         if (user.valid() && !user.hasMissingRequiredDevices())

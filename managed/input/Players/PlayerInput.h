@@ -232,7 +232,8 @@ namespace KolviEngine::InputSystem
         // is paired with that player's user.
         void OnDeviceChanged(InputDevice& device, InputDeviceChange change);
         // Clones and enables the prefab with the pending fields `Instantiate` set, then clears
-        // them.
+        // them. The destroy-if-setup-fails flag is the one set before the clone woke, whatever
+        // an instantiation started by its enable did to it.
         static PlayerInput* InstantiatePrefab(Ref<GameObject> prefab);
         void HookActionTriggered();
         void UnhookActionTriggered();

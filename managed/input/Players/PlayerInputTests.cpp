@@ -38,6 +38,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace player_input_tests
@@ -395,6 +396,46 @@ namespace player_input_tests
         ASSERT_NE(lacking, nullptr);
         EXPECT_EQ(lacking->get_playerIndex(), 4);
         EXPECT_EQ(kis::PlayerInput::activePlayerCount(), 2);
+    }
+
+    TEST_F(PlayerInputTest, ACloneIsKeptOrDroppedByTheFlagSetBeforeItWoke)
+    {
+        // A player's enable tells the joining manager; a handler there may instantiate another
+        // player, whose end clears the pending arguments, the flag among them.
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        bool joinAnother = false;
+        manager->AddPlayerJoined(
+            [this, &joinAnother](kis::PlayerInput&)
+            {
+                if (!std::exchange(joinAnother, false))
+                    return;
+                EXPECT_NE(kis::PlayerInput::Instantiate(m_Prefab, -1, nullptr, -1, {m_Pad2}), nullptr);
+            });
+        struct Row
+        {
+            const char* name;
+            bool destroyIfSetupFails;
+            bool anotherJoinsMeanwhile;
+            bool kept;
+        } rows[] = {
+            {"the flag", true, false, false},
+            {"the flag, and another player joins meanwhile", true, true, false},
+            {"no flag, and another player joins meanwhile", false, true, true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            joinAnother = row.anotherJoinsMeanwhile;
+            // A scheme the asset lacks leaves the player without a user.
+            kis::PlayerInput* player =
+                kis::PlayerInput::Instantiate(m_Prefab, 5, xk::NewStringUtf8("Nope"), -1, {}, row.destroyIfSetupFails);
+            EXPECT_EQ(player != nullptr, row.kept);
+            EXPECT_EQ(kis::PlayerInput::FindPlayerByIndex(5) != nullptr, row.kept);
+            EXPECT_EQ(kis::PlayerInput::activePlayerCount(), int32_t(row.kept) + int32_t(row.anotherJoinsMeanwhile));
+            while (kis::PlayerInput::activePlayerCount() > 0)
+                KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(
+                    kis::PlayerInput::activePlayer(kis::PlayerInput::activePlayerCount() - 1)->get_gameObject()));
+        }
     }
 
     TEST_F(PlayerInputTest, PlayerNumbersFillTheLowestGap)
