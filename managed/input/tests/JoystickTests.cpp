@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace joystick_tests
 {
@@ -43,5 +46,34 @@ namespace joystick_tests
         EXPECT_EQ(Joystick::all(), std::vector<Joystick*>{&stick});
         manager.RemoveDevice(stick);
         EXPECT_TRUE(Joystick::all().empty());
+    }
+
+    TEST(Joystick, TheListKeepsEveryJoystickInTheOrderAddedAndARemovalKeepsTheOthersInOrder)
+    {
+        struct Row
+        {
+            size_t count;
+            size_t removed;
+        } rows[] = {
+            {2, 0},
+            // Past the list's first ten places; the third goes.
+            {11, 2},
+            {11, 10},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::to_string(row.count) + " joysticks, removing #" + std::to_string(row.removed));
+            InputManager manager;
+            std::vector<Joystick*> added;
+            for (size_t i = 0; i < row.count; ++i)
+                added.push_back(&dynamic_cast<Joystick&>(manager.AddDevice("Joystick")));
+            EXPECT_EQ(Joystick::all(), added);
+            manager.RemoveDevice(*added[row.removed]);
+            added.erase(added.begin() + std::ptrdiff_t(row.removed));
+            EXPECT_EQ(Joystick::all(), added);
+            for (Joystick* stick : added)
+                manager.RemoveDevice(*stick);
+            EXPECT_TRUE(Joystick::all().empty());
+        }
     }
 } // namespace joystick_tests
