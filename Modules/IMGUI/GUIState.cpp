@@ -1,6 +1,8 @@
 #include "Modules/IMGUI/GUIState.h"
 
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <algorithm>
 #include <array>
@@ -344,6 +346,34 @@ namespace GUIClip
             g_GUIClipDevice->SetPixelAlignmentTargetSize(Vector2f(0.0f, 0.0f));
     }
 } // namespace GUIClip
+
+namespace
+{
+    // Main thread. The table may have been destroyed, or rebuilt, since a finalizer handed
+    // the record over; a rebuilt table cannot hold it, as nothing reachable names it any more.
+    void ReleaseGUIEventOnMainThread(void* record)
+    {
+        InputEvent* event = static_cast<InputEvent*>(record);
+        if (g_GUIStateTable)
+            for (std::unique_ptr<GUIState>& state : g_GUIStateTable->displays)
+                if (state->event == event)
+                {
+                    state->event = new InputEvent(state->displayIndex);
+                    state->ownsEvent = 1;
+                }
+        delete event;
+    }
+} // namespace
+
+void ReleaseGUIEvent(InputEvent* event)
+{
+    if (event == nullptr)
+        return;
+    if (Thread::CurrentThreadIsMainThread())
+        ReleaseGUIEventOnMainThread(event);
+    else
+        GetBackgroundJobQueue().QueueCallback(&ReleaseGUIEventOnMainThread, event);
+}
 
 void CreateGUIStates()
 {

@@ -6,7 +6,7 @@
 // Repaint it also aims the device at the innermost clip, through GUIClipDevice,
 // so that drawing that follows lands clipped in the right place.
 //
-// Main thread only. Eight display states and one shared record exist between
+// Main thread only (ReleaseGUIEvent excepted). Eight display states and one shared record exist between
 // CreateGUIStates and DestroyGUIStates.
 
 #include "Runtime/Input/InputEvent.h"
@@ -154,6 +154,13 @@ namespace GUIClip
     void EndOnGUI(GUIState& state);
     void Apply(GUIState& state);
 } // namespace GUIClip
+
+// Frees the record of a managed Event the scripts let go of; a record still current in a
+// display state stops being it first, and that state goes on with a fresh one of its own.
+// Any thread: off the main thread (the collector's finalizer) the record is handed to the
+// main thread through the background queue's callbacks and freed there, since the GUI
+// states are main-thread only; until then it stays as it was, current or not.
+void ReleaseGUIEvent(InputEvent* event);
 
 // The display table. Creating twice keeps the first table.
 void CreateGUIStates();

@@ -1,10 +1,14 @@
 #include "Modules/IMGUI/GUIState.h"
 
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -338,4 +342,136 @@ TEST_F(GUIStateTest, SettingTheCurrentEventFreesOnlyAnOwnedOne)
     s.SetCurrentEvent(nullptr);
     ASSERT_NE(s.event, nullptr);
     EXPECT_EQ(s.ownsEvent, 1);
+}
+
+namespace
+{
+    enum class ReleasingThread
+    {
+        kMain,
+        kFinalizer, // any thread but the main one, as the collector's
+    };
+    enum class BeforeTheDrain
+    {
+        kNothing,
+        kStatesDestroyed,
+        kStatesRebuilt,
+    };
+
+    std::array<InputEvent*, kGUIDisplayCount> CurrentEvents()
+    {
+        std::array<InputEvent*, kGUIDisplayCount> events{};
+        for (int32_t d = 0; d < kGUIDisplayCount; ++d)
+            events[size_t(d)] = GetGUIStateForDisplay(d).event;
+        return events;
+    }
+} // namespace
+
+// The GUI states are main-thread only: a finalizer elsewhere leaves them alone and the
+// record alive until the main thread drains its callbacks, which then drops it as current.
+TEST_F(GUIStateTest, AnEventReleasedOffTheMainThreadIsFreedOnlyWhenTheMainThreadDrains)
+{
+    struct Case
+    {
+        const char* name;
+        ReleasingThread thread;
+        int32_t currentIn; // display whose current event it is, -1 for none
+        BeforeTheDrain before;
+    };
+    const Case cases[] = {
+        {"main thread, current", ReleasingThread::kMain, 3, BeforeTheDrain::kNothing},
+        {"main thread, not current", ReleasingThread::kMain, -1, BeforeTheDrain::kNothing},
+        {"finalizer, current", ReleasingThread::kFinalizer, 3, BeforeTheDrain::kNothing},
+        {"finalizer, current on display 0", ReleasingThread::kFinalizer, 0, BeforeTheDrain::kNothing},
+        {"finalizer, not current", ReleasingThread::kFinalizer, -1, BeforeTheDrain::kNothing},
+        {"finalizer, states destroyed", ReleasingThread::kFinalizer, 5, BeforeTheDrain::kStatesDestroyed},
+        {"finalizer, states rebuilt", ReleasingThread::kFinalizer, 5, BeforeTheDrain::kStatesRebuilt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetBackgroundJobQueue().RunQueuedCallbacks(); // what earlier tests left
+        DestroyGUIStates();
+        CreateGUIStates();
+        InputEvent* released = new InputEvent(c.currentIn < 0 ? 1 : c.currentIn);
+        released->type = InputEvent::kRepaint;
+        if (c.currentIn >= 0)
+            GetGUIStateForDisplay(c.currentIn).SetCurrentEvent(released);
+        const std::array<InputEvent*, kGUIDisplayCount> before = CurrentEvents();
+
+        if (c.thread == ReleasingThread::kMain)
+            ReleaseGUIEvent(released);
+        else
+        {
+            std::thread finalizer([released] { ReleaseGUIEvent(released); });
+            finalizer.join();
+            EXPECT_EQ(CurrentEvents(), before);
+            EXPECT_EQ(released->type, InputEvent::kRepaint); // still alive (the address sanitizer would see otherwise)
+            if (c.before != BeforeTheDrain::kNothing)
+                DestroyGUIStates();
+            if (c.before == BeforeTheDrain::kStatesRebuilt)
+                CreateGUIStates();
+            EXPECT_EQ(GetBackgroundJobQueue().RunQueuedCallbacks(), 1);
+            if (c.before != BeforeTheDrain::kNothing)
+                continue; // freed; nothing of the old table is left to check
+        }
+
+        for (int32_t d = 0; d < kGUIDisplayCount; ++d)
+        {
+            const GUIState& state = GetGUIStateForDisplay(d);
+            if (d != c.currentIn)
+            {
+                EXPECT_EQ(state.event, before[size_t(d)]) << "display " << d;
+                continue;
+            }
+            EXPECT_NE(state.event, released);
+            ASSERT_NE(state.event, nullptr);
+            EXPECT_EQ(state.ownsEvent, 1);
+            EXPECT_EQ(state.event->displayIndex, d);
+        }
+        EXPECT_FALSE(GetBackgroundJobQueue().HasQueuedCallbacks());
+    }
+}
+
+// A finalizer freeing current records while the main thread reads them and rebuilds the
+// table: the sanitizers report any access of the releasing thread to the states or a record
+// freed under the main thread.
+TEST_F(GUIStateTest, EventsReleasedOffTheMainThreadRaceNothingTheMainThreadUses)
+{
+    constexpr int kRounds = 50;
+    GetBackgroundJobQueue().RunQueuedCallbacks();
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::array<InputEvent*, kGUIDisplayCount> released{};
+        for (int32_t d = 0; d < kGUIDisplayCount; ++d)
+        {
+            released[size_t(d)] = new InputEvent(d);
+            GetGUIStateForDisplay(d).SetCurrentEvent(released[size_t(d)]);
+        }
+        std::atomic<bool> done{false};
+        std::thread finalizer(
+            [&]
+            {
+                for (InputEvent* e : released)
+                    ReleaseGUIEvent(e);
+                done.store(true, std::memory_order_release);
+            });
+        int64_t seen = 0;
+        do
+        {
+            for (int32_t d = 0; d < kGUIDisplayCount; ++d)
+                seen += GetGUIStateForDisplay(d).event->displayIndex;
+            DestroyGUIStates();
+            CreateGUIStates();
+        } while (!done.load(std::memory_order_acquire));
+        finalizer.join();
+        EXPECT_GE(seen, 0);
+        EXPECT_EQ(GetBackgroundJobQueue().RunQueuedCallbacks(), kGUIDisplayCount);
+        for (int32_t d = 0; d < kGUIDisplayCount; ++d)
+        {
+            ASSERT_NE(GetGUIStateForDisplay(d).event, nullptr);
+            EXPECT_EQ(GetGUIStateForDisplay(d).event->displayIndex, d);
+            EXPECT_EQ(GetGUIStateForDisplay(d).ownsEvent, 1);
+        }
+    }
 }

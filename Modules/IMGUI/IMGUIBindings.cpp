@@ -208,23 +208,10 @@ namespace
     {
         return new InputEvent(displayIndex);
     }
+    // Called by the Event's finalizer, normally on the collector's thread.
     void Event_Internal_Destroy(void* ptr)
     {
-        InputEvent* e = static_cast<InputEvent*>(ptr);
-        if (e == nullptr)
-            return;
-        // A record still current in a GUI state stops being it first.
-        if (GUIStatesExist())
-            for (int32_t d = 0; d < kGUIDisplayCount; ++d)
-            {
-                GUIState& state = GetGUIStateForDisplay(d);
-                if (state.event == e)
-                {
-                    state.event = new InputEvent(d);
-                    state.ownsEvent = 1;
-                }
-            }
-        delete e;
+        ReleaseGUIEvent(static_cast<InputEvent*>(ptr));
     }
     int32_t Event_PopEvent(ScriptingObjectPtr outEvent)
     {
