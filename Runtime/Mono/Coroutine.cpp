@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <atomic>
 #include <cmath>
@@ -308,6 +310,13 @@ void Coroutine::CleanupCoroutineGC(void* userData)
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (coroutine == nullptr)
         return;
+    // The record is counted and stepped on the main thread: the collector's finalizer hands
+    // it over, to be let go of there, in the main thread's queued callbacks.
+    if (!Thread::CurrentThreadIsMainThread())
+    {
+        GetBackgroundJobQueue().QueueCallback(&CleanupCoroutineGC, coroutine);
+        return;
+    }
     if (coroutine->refCount > 0)
     {
         coroutine->managedObject.ReleaseAndClear();

@@ -1,0 +1,65 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    enum class ReleasingThread
+    {
+        kMain,
+        kFinalizer, // any thread but the main one, as the collector's
+    };
+} // namespace
+
+// The managed wrapper's finalizer leaves a record the main thread counts and steps alone
+// until the main thread drains its callbacks; there it frees an ended record and leaves a
+// running one to its last reference.
+TEST(CoroutineRecord, AWrapperFinalizedOffTheMainThreadLetsGoOfTheRecordOnlyOnTheMainThread)
+{
+    struct Case
+    {
+        const char* name;
+        ReleasingThread thread;
+        int32_t refCount; // 0: ended, its record left to the wrapper's finalizer
+    };
+    const Case cases[] = {
+        {"main thread, ended", ReleasingThread::kMain, 0},
+        {"main thread, running", ReleasingThread::kMain, 2},
+        {"finalizer, ended", ReleasingThread::kFinalizer, 0},
+        {"finalizer, running", ReleasingThread::kFinalizer, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetBackgroundJobQueue().RunQueuedCallbacks(); // what earlier tests left
+        // Made here rather than started by a behaviour, so the live count does not include it.
+        Coroutine* record = new Coroutine();
+        record->refCount = c.refCount;
+        const int live = Coroutine::GetLiveCount();
+
+        if (c.thread == ReleasingThread::kMain)
+            Coroutine::CleanupCoroutineGC(record);
+        else
+        {
+            std::thread finalizer([record] { Coroutine::CleanupCoroutineGC(record); });
+            finalizer.join();
+            EXPECT_EQ(Coroutine::GetLiveCount(), live);
+            EXPECT_EQ(record->refCount, c.refCount);
+            EXPECT_EQ(GetBackgroundJobQueue().RunQueuedCallbacks(), 1);
+        }
+
+        if (c.refCount == 0)
+        {
+            EXPECT_EQ(Coroutine::GetLiveCount(), live - 1);
+            continue;
+        }
+        EXPECT_EQ(Coroutine::GetLiveCount(), live);
+        EXPECT_TRUE(Coroutine::Release(record));
+        EXPECT_FALSE(Coroutine::Release(record)); // the last reference frees it
+        EXPECT_EQ(Coroutine::GetLiveCount(), live - 1);
+    }
+}
