@@ -1019,6 +1019,114 @@ TEST_F(GLESDrawTest, ASecondSetOfTheSameViewGivesTheDrawWhatAFreshSetGives)
     }
 }
 
+namespace
+{
+    // Reads the projection a draw takes, alone and inside the view-projection.
+    const char* const kProjectionProgramES3 = "#ifdef VERTEX\n"
+                                              "#version 300 es\n"
+                                              "uniform highp mat4 glstate_matrix_projection;\n"
+                                              "uniform highp mat4 kolvi_MatrixVP;\n"
+                                              "in highp vec4 in_POSITION0;\n"
+                                              "void main() { gl_Position = kolvi_MatrixVP * "
+                                              "(glstate_matrix_projection * in_POSITION0); }\n"
+                                              "#endif\n"
+                                              "#ifdef FRAGMENT\n"
+                                              "#version 300 es\n"
+                                              "precision mediump float;\n"
+                                              "layout(location = 0) out vec4 fragColor;\n"
+                                              "void main() { fragColor = vec4(1.0); }\n"
+                                              "#endif\n";
+} // namespace
+
+// A camera sets the same projection more than once with nothing drawn between, and the
+// device skips a set that would change nothing. Each row sets the projection, does
+// something a reader or writer of the device might do, sets the same projection again and
+// draws: the draw must take exactly what a fresh set gives (the given projection converted
+// for the device as it now stands, and the view-projection made from it), and the device's
+// given projection and mono stereo row must hold the same, whether the second set was
+// skipped or not.
+TEST_F(GLESDrawTest, ASecondSetOfTheSameProjectionGivesTheDrawWhatAFreshSetGives)
+{
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kProjectionProgramES3, &record);
+    ASSERT_TRUE(program->IsSupported());
+    Matrix4x4f view, projection, other;
+    view.SetTranslate(Vector3f(0.25f, -0.5f, -3.0f));
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    projection.Get(0, 2) = 0.125f; // off-centre, so a flip shows in more than one row
+    projection.Get(1, 2) = -0.25f;
+    other.SetScale(Vector3f(0.25f, 0.5f, -0.2f));
+    GfxDeviceGLES& device = *m_Device;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    TestProperties none;
+    auto restoreFlipped = [&](bool flipped)
+    {
+        GfxDeviceStateSnapshot snapshot;
+        device.SaveDeviceState(snapshot);
+        snapshot.invertProjectionMatrix = flipped;
+        device.RestoreDeviceState(snapshot);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> between;
+    } const cases[] = {
+        {"nothing", [] {}},
+        {"a draw", [&] { DrawQuad(); }},
+        {"another projection", [&] { device.SetProjectionMatrix(other); }},
+        {"a view", [&] { device.SetViewMatrix(other); }},
+        // A command buffer's global matrix of a built-in name writes the value alone.
+        {"the projection written as a global", [&] { values.SetMatrixParam(kShaderMatProj, other); }},
+        {"the projection written as a global, then a draw",
+         [&]
+         {
+             values.SetMatrixParam(kShaderMatProj, other);
+             DrawQuad();
+         }},
+        {"a mono stereo projection", [&] { device.SetStereoMatrix(2, kShaderMatProj, other); }},
+        // This device never flips its projection itself; a restored state may carry the flag.
+        {"a restored state that flips the projection", [&] { restoreFlipped(true); }},
+        {"a restored older state",
+         [&]
+         {
+             GfxDeviceStateSnapshot snapshot;
+             device.SetProjectionMatrix(other);
+             device.SaveDeviceState(snapshot);
+             device.SetProjectionMatrix(projection);
+             device.RestoreDeviceState(snapshot);
+         }},
+        {"an invalidated state", [&] { device.InvalidateState(); }},
+    };
+    for (const Case& c : cases)
+    {
+        restoreFlipped(false);
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(projection);
+        device.UpdateViewProjectionMatrix();
+        UseProgram(program, record, none);
+        c.between();
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(projection);
+        device.UpdateViewProjectionMatrix();
+        UseProgram(program, record, none);
+        DrawQuad();
+        const uint32_t gl = program->GetGLProgram();
+        Matrix4x4f converted = projection;
+        device.CalculateDeviceProjectionMatrix(converted, GetGraphicsCaps().hasMinusOneToOneClipDepth,
+                                               device.GetInvertProjectionMatrix());
+        Matrix4x4f viewProjection;
+        MultiplyMatrices4x4(converted, view, viewProjection);
+        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "glstate_matrix_projection").m_Data, converted)) << c.what;
+        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixVP").m_Data, viewProjection)) << c.what;
+        EXPECT_TRUE(SameBits(device.GetProjectionMatrix().m_Data, projection)) << c.what;
+        const uint8_t* mono = device.GetStereoSupport().GetBlockByIndex(0);
+        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowProjection, converted)) << c.what;
+        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowViewProjection, viewProjection)) << c.what;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.what;
+    }
+    restoreFlipped(false);
+}
+
 TEST_F(GLESDrawTestES2, BuiltinMatricesOnLevelOne)
 {
     const GpuProgramParamRecord* record = nullptr;
