@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -319,23 +320,49 @@ namespace
         return GroupWithSphere(self, index).GetState(index) & kCullingGroupBandMask;
     }
 
+    // The three methods, looked up once per loaded domain. A bundle without scripts keeps the
+    // empty answer, so its cameras do not search the assemblies three times a frame; loading
+    // or unloading a domain drops it.
+    struct CameraCallbackMethods
+    {
+        bool lookedUp = false;
+        ScriptingMethodPtr methods[3] = {};
+    };
+    CameraCallbackMethods s_CameraCallbackMethods;
+
+    void DropCameraCallbackMethods()
+    {
+        s_CameraCallbackMethods = CameraCallbackMethods();
+    }
+    void DropCameraCallbackMethodsOnDomainLoad(int32_t)
+    {
+        DropCameraCallbackMethods();
+    }
+
     ScriptingMethodPtr CameraCallbackMethod(CameraScriptCallback callback)
     {
-        static ScriptingMethodPtr s_Methods[3] = {};
         static const char* const kNames[3] = {"FireOnPreCull", "FireOnPreRender", "FireOnPostRender"};
         const int index = int(callback);
         if (index < 0 || index > 2)
             return nullptr;
-        if (s_Methods[index] == nullptr)
+        CameraCallbackMethods& cache = s_CameraCallbackMethods;
+        if (!cache.lookedUp)
         {
+            GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+            if (!callbacks.domainLoaded.IsRegistered(&DropCameraCallbackMethodsOnDomainLoad))
+                callbacks.domainLoaded.Register(&DropCameraCallbackMethodsOnDomainLoad);
+            if (!callbacks.beforeDomainUnload.IsRegistered(&DropCameraCallbackMethods))
+                callbacks.beforeDomainUnload.Register(&DropCameraCallbackMethods);
             // Quiet when no core module is loaded (a bundle without scripts).
             ScriptingClassPtr cameraClass =
                 GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "Camera");
             if (cameraClass != nullptr)
-                s_Methods[index] =
-                    ScriptingClassFindMethod(cameraClass, kNames[index], 1, kScriptingMethodAny, nullptr);
+                for (int i = 0; i < 3; ++i)
+                    cache.methods[i] =
+                        ScriptingClassFindMethod(cameraClass, kNames[i], 1, kScriptingMethodAny, nullptr);
+            cache.lookedUp = true;
         }
-        return s_Methods[index];
+        return cache.methods[index];
     }
 } // namespace
 

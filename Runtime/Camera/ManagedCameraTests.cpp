@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Graphics/TextureScriptBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/SystemInfoGraphics.h"
 #include "xk/exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -284,4 +286,81 @@ TEST_F(ManagedCameraTest, DestroyedCameraAndUnreadableTexturesThrow)
     EXPECT_THROW(texture->Apply(), xk::Thrown<KolviEngine::KolviException>);
     EXPECT_THROW(texture->ReadPixels(KolviEngine::Rect(0, 0, 4, 4), 0, 0), xk::Thrown<KolviEngine::KolviException>);
     EXPECT_THROW(texture->GetPixels32(), xk::Thrown<KolviEngine::KolviException>);
+}
+
+namespace managed_camera_tests
+{
+    int s_Fired[3] = {};
+    Ref<KolviEngine::CameraCallback> CountInto(int slot)
+    {
+        switch (slot)
+        {
+        case 0:
+            return xk::MakeDelegate<KolviEngine::CameraCallback>([](Ref<KolviEngine::Camera>) { ++s_Fired[0]; });
+        case 1:
+            return xk::MakeDelegate<KolviEngine::CameraCallback>([](Ref<KolviEngine::Camera>) { ++s_Fired[1]; });
+        default:
+            return xk::MakeDelegate<KolviEngine::CameraCallback>([](Ref<KolviEngine::Camera>) { ++s_Fired[2]; });
+        }
+    }
+} // namespace managed_camera_tests
+
+// The engine remembers the managed callbacks it found, and that it found none while no core
+// module was loaded; a domain loaded later, with or without the core module, must be asked
+// again. Each callback reaches its own handler only, before a reload, after a reload without
+// the core module (nothing), and after the core module comes back.
+TEST_F(ManagedCameraTest, CameraCallbacksFollowTheLoadedDomain)
+{
+    if (!m_Device.Ready())
+        GTEST_SKIP() << "no device";
+    using KolviEngine::Camera;
+    Camera::onPreCull = CountInto(0);
+    Camera::onPreRender = CountInto(1);
+    Camera::onPostRender = CountInto(2);
+    MonoManager& manager = GetMonoManager();
+    const std::vector<core::string> names = manager.GetAssemblyNames();
+    const std::vector<int32_t> types = manager.GetAssemblyTypes();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        bool reaches;
+    } const steps[] = {
+        {"the loaded domain", [] {}, true},
+        {"a domain without the core module",
+         [&]
+         {
+             manager.SetAssemblies(std::vector<core::string>(), std::vector<int32_t>());
+             manager.AwakeFromLoad(kDefaultAwakeFromLoad);
+         },
+         false},
+        {"the core module loaded again",
+         [&]
+         {
+             manager.SetAssemblies(names, types);
+             manager.AwakeFromLoad(kDefaultAwakeFromLoad);
+         },
+         true},
+    };
+    const CameraScriptCallback callbacks[] = {kCameraScriptOnPreCull, kCameraScriptOnPreRender,
+                                              kCameraScriptOnPostRender};
+    for (const Step& step : steps)
+    {
+        step.before();
+        for (int i = 0; i < 3; ++i)
+        {
+            // Twice: the first call looks up, the second takes what it remembered.
+            for (int round = 0; round < 2; ++round)
+            {
+                std::fill(std::begin(s_Fired), std::end(s_Fired), 0);
+                SendCameraScriptCallback(*m_Native, callbacks[i]);
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_EQ(step.reaches && j == i ? 1 : 0, s_Fired[j])
+                        << step.what << ", callback " << i << ", handler " << j << ", round " << round;
+            }
+        }
+    }
+    Camera::onPreCull = nullptr;
+    Camera::onPreRender = nullptr;
+    Camera::onPostRender = nullptr;
 }
