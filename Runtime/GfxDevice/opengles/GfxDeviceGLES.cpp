@@ -576,42 +576,10 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
     m_LastViewSet.valid = m_SinglePassStereo == 0;
 }
 
-bool GfxDeviceGLES::ProjectionMatrixSetChangesNothing(const Matrix4x4f& matrix) const
-{
-    // The set's mark must still be standing and its conversion must come out the same.
-    const ProjectionMatrixRecord& last = m_LastProjectionSet;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!last.valid || m_SinglePassStereo != 0 || (m_TransformDirtyBits & 2) == 0 || !m_BuiltinParamValues.IsDirty() ||
-        last.clipDepthMinusOneToOne != caps.hasMinusOneToOneClipDepth || last.reversedZ != caps.usesReverseZ ||
-        last.invertY != m_InvertProjectionMatrix)
-        return false;
-    // Every value it writes must be there bit for bit, in the device's own copies.
-    if (!SameMatrixBits(matrix.m_Data, last.given) || !SameMatrixBits(m_ProjectionMatrix.m_Data, last.given) ||
-        !SameMatrixBits(m_BuiltinParamValues.GetMatrixParam(kShaderMatProj).m_Data, last.device) ||
-        !SameMatrixBits(m_Stereo.GetBlockByIndex(0) + StereoSupportExt::kRowProjection, last.device))
-        return false;
-    const ConstantBufferGLES* buffer =
-        m_StereoBuffers[0] >= 0 ? m_State.constantBuffers.Get(m_StereoBuffers[0]) : nullptr;
-    if (buffer == nullptr)
-        return true;
-    const size_t end = size_t(StereoSupportExt::kRowProjection) + sizeof(Matrix4x4f::m_Data);
-    return buffer->shadow.size() >= end &&
-           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowProjection, last.device);
-}
-
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    if (ProjectionMatrixSetChangesNothing(matrix))
-        return;
     GfxThreadableDevice::SetProjectionMatrix(matrix);
     m_Stereo.AfterSetProjectionMatrix();
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    m_LastProjectionSet.given = matrix;
-    m_LastProjectionSet.device = m_BuiltinParamValues.GetMatrixParam(kShaderMatProj);
-    m_LastProjectionSet.clipDepthMinusOneToOne = caps.hasMinusOneToOneClipDepth;
-    m_LastProjectionSet.reversedZ = caps.usesReverseZ;
-    m_LastProjectionSet.invertY = m_InvertProjectionMatrix;
-    m_LastProjectionSet.valid = m_SinglePassStereo == 0;
 }
 
 void GfxDeviceGLES::UpdateViewProjectionMatrix()

@@ -450,20 +450,6 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     };
     ViewMatrixRecord m_LastViewSet;
     bool ViewMatrixSetChangesNothing(const Matrix4x4f& matrix) const;
-    // What the last projection set was given and the device projection it made with which
-    // conversion settings. The same projection set again while the device still holds that
-    // and still owes the upload the last set marked changes nothing, so it is skipped.
-    struct ProjectionMatrixRecord
-    {
-        Matrix4x4f given;
-        Matrix4x4f device;
-        bool clipDepthMinusOneToOne = false;
-        bool reversedZ = false;
-        bool invertY = false;
-        bool valid = false;
-    };
-    ProjectionMatrixRecord m_LastProjectionSet;
-    bool ProjectionMatrixSetChangesNothing(const Matrix4x4f& matrix) const;
 
     std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     GpuWriteTrackerGLES m_Writes;

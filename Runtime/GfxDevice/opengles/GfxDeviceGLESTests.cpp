@@ -1038,13 +1038,13 @@ namespace
                                               "#endif\n";
 } // namespace
 
-// A camera sets the same projection more than once with nothing drawn between, and the
-// device skips a set that would change nothing. Each row sets the projection, does
+// A camera sets the same projection more than once with nothing drawn between (a skip of
+// the repeated set was tried and cost as much as the set). Each row sets the projection, does
 // something a reader or writer of the device might do, sets the same projection again and
 // draws: the draw must take exactly what a fresh set gives (the given projection converted
 // for the device as it now stands, and the view-projection made from it), and the device's
-// given projection and mono stereo row must hold the same, whether the second set was
-// skipped or not.
+// given projection and mono stereo row must hold the same, whatever shortcut a repeated set
+// takes.
 TEST_F(GLESDrawTest, ASecondSetOfTheSameProjectionGivesTheDrawWhatAFreshSetGives)
 {
     const GpuProgramParamRecord* record = nullptr;
