@@ -296,10 +296,9 @@ void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral inte
             BlendIntegratedForms(lo, hi, two, input + at, randoms, n, out + at);
         }
     };
-    if (curve.IsOptimized())
+    // The small and the large polynomial forms integrate alike; only how they are built differs.
+    auto integrate = [&](auto& forms)
     {
-        MinMaxPolyCurves forms;
-        forms.InitScalars(curve);
         if (twice)
         {
             forms.DoubleIntegrate();
@@ -312,22 +311,17 @@ void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral inte
             run([&](float t) { return forms.min.EvaluateIntegrated(t); },
                 [&](float t) { return forms.max.EvaluateIntegrated(t); });
         }
+    };
+    if (curve.IsOptimized())
+    {
+        MinMaxPolyCurves forms;
+        forms.InitScalars(curve);
+        integrate(forms);
         return;
     }
     MinMaxPolyCurvesLarge forms;
     forms.InitFrom(curve);
-    if (twice)
-    {
-        forms.DoubleIntegrate();
-        run([&](float t) { return forms.min.EvaluateDoubleIntegrated(t); },
-            [&](float t) { return forms.max.EvaluateDoubleIntegrated(t); });
-    }
-    else
-    {
-        forms.Integrate();
-        run([&](float t) { return forms.min.EvaluateIntegrated(t); },
-            [&](float t) { return forms.max.EvaluateIntegrated(t); });
-    }
+    integrate(forms);
 }
 
 void ComputeParticleDisplacementBox(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z,
