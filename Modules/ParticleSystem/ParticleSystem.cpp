@@ -1769,7 +1769,7 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
 
     // Each new particle was born a fraction h of the span before its end and lives on for
     // span x h within it: the start speed and the inherited velocity, then the modules'
-    // velocity stage over that time, then ageing and movement over it.
+    // velocity stage over that time, its trail's first point, then ageing and movement over it.
     const float q = state.emission.spacing;
     const float o = state.emission.accumulator;
     const auto birthFraction = [&](size_t k)
@@ -1807,16 +1807,42 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
             from = to;
         }
     }
+    // Particles born earlier in the span stood further back along the emitter's path.
+    for (size_t i = first; i < end; ++i)
+    {
+        const float back = -(span / std::max(ro.simulationSpeed, 0.0001f)) * (catchUp + birthFraction(i - first));
+        p.positionX[i] += back * emitterVelocity.x;
+        p.positionY[i] += back * emitterVelocity.y;
+        p.positionZ[i] += back * emitterVelocity.z;
+    }
+    // A trail starts with a point where and when its particle was born: the trail clock
+    // already stands at the span's end, the particle's birth was its tau before that.
+    TrailModule& trail = m_Modules->trail;
+    if (trail.KeepsPoints())
+    {
+        p.SetUsesTrails();
+        const float trailNow = trail.trailTime;
+        for (size_t from = first; from < end;)
+        {
+            const float h = birthFraction(from - first);
+            size_t to = from + 1;
+            while (to < end && birthFraction(to - first) == h)
+                ++to;
+            trail.trailTime = trailNow - span * h;
+            TrailPass(p, from, to, 0.0f);
+            from = to;
+        }
+        trail.trailTime = trailNow;
+    }
     for (size_t i = first; i < end; ++i)
     {
         const float h = birthFraction(i - first);
         const float tau = span * h;
         p.agePercent[i] = std::min(p.agePercent[i] + tau * 100.0f * p.invStartLifetime[i], 100.00001f);
-        const float back = -(span / std::max(ro.simulationSpeed, 0.0001f)) * (catchUp + h);
         const float scale = p.usesSpeedMultiplier ? tau * p.speedMultiplier[i] : tau;
-        p.positionX[i] += back * emitterVelocity.x + (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
-        p.positionY[i] += back * emitterVelocity.y + (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
-        p.positionZ[i] += back * emitterVelocity.z + (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
+        p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
+        p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
+        p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
         if (p.usesRotationalSpeed)
         {
             p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
@@ -1846,13 +1872,6 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     p.Resize(live);
     if (m_Modules->lights.GetEnabled())
         m_Modules->lights.MarkParticlesWithLights(p, first, live - first);
-    // A trail starts with a point where its particle was born.
-    if (m_Modules->trail.KeepsPoints())
-    {
-        p.SetUsesTrails();
-        for (size_t group = first; group < live; group += 4)
-            TrailPass(p, group, std::min(group + 4, live), 0.0f);
-    }
 }
 
 ParticleLightsContext ParticleSystem::LightsContext() const

@@ -3687,6 +3687,100 @@ namespace particle_system_tests
         }
     }
 
+    // A particle's trail starts where and when the particle was born: back along a moving
+    // emitter's path, its time since birth tau before the trail clock, whatever it moved
+    // within the rest of the step. The next step adds the point where it then stands. A
+    // script's emission is born at once, on the clock, where the emitter stands.
+    TEST_F(ParticleSystemFixture, ATrailStartsWhereAndWhenItsParticleWasBorn)
+    {
+        constexpr float kStep = 0.025f, kLifetime = 5.0f, kSpeed = 2.0f;
+        struct Case
+        {
+            const char* name;
+            ParticleSystemSimulationSpace space;
+            Vector3f emitterMotion; // world distance the emitter moves over the emitting step
+            bool scripted;          // born by a script's Emit instead of the rate
+        };
+        const ParticleSystemSimulationSpace local = ParticleSystemSimulationSpace::Local;
+        const ParticleSystemSimulationSpace world = ParticleSystemSimulationSpace::World;
+        const Case cases[] = {
+            {"still emitter, local space", local, Vector3f(0, 0, 0), false},
+            {"still emitter, world space", world, Vector3f(0, 0, 0), false},
+            {"moving emitter, world space", world, Vector3f(0.1f, 0.05f, 0), false},
+            {"script emission, world space", world, Vector3f(0, 0, 0), true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system =
+                MakeSystem(c.name,
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               s.GetReadOnlyState().moveWithTransform = int32_t(c.space);
+                               ParticleModuleSet& m = s.GetModules();
+                               m.shape.SetEnabled(false);
+                               m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, kSpeed);
+                               m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, kLifetime);
+                               m.trail.SetEnabled(true);
+                               m.trail.minVertexDistance = 0.0f;
+                               s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(3, 0, 0));
+                           });
+            // A first step that emits nothing, so the emitter's velocity is its motion over
+            // the second.
+            Frame(kStep);
+            ASSERT_EQ(0u, system->GetParticleCount());
+            const Vector3f emitter = Vector3f(3, 0, 0) + c.emitterMotion;
+            system->GetGameObject().GetComponent<Transform>().SetPosition(emitter);
+            if (c.scripted)
+                system->Emit(3);
+            else
+            {
+                Rate(*system, 400);
+                Frame(kStep);
+            }
+            const ParticleSystemParticles& p = system->GetParticles();
+            ASSERT_GE(p.array_size(), c.scripted ? 3u : 8u);
+            ASSERT_TRUE(p.usesTrails);
+            const float clock = system->GetModules().trail.trailTime;
+            const bool inWorld = c.space == world;
+            const Vector3f origin = inWorld ? Vector3f(3, 0, 0) + c.emitterMotion : Vector3f(0, 0, 0);
+            const Vector3f emitterVelocity = inWorld ? c.emitterMotion / kStep : Vector3f(0, 0, 0);
+            const auto expectPoint =
+                [](const ParticleTrailPosition& got, const Vector3f& where, float when, const char* which, size_t i)
+            {
+                EXPECT_NEAR(where.x, got.x, 1e-4f) << which << " point of particle " << i;
+                EXPECT_NEAR(where.y, got.y, 1e-4f) << which << " point of particle " << i;
+                EXPECT_NEAR(where.z, got.z, 1e-4f) << which << " point of particle " << i;
+                EXPECT_NEAR(when, got.time, 1e-5f) << which << " point of particle " << i;
+            };
+            float longest = 0.0f;
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                const float tau = p.agePercent[i] * 0.01f * kLifetime;
+                longest = std::max(longest, tau);
+                ASSERT_EQ(1u, p.trails.count[i]) << "particle " << i;
+                expectPoint(p.trails.Newest(i), origin - emitterVelocity * tau, clock - tau, "birth", i);
+            }
+            if (c.scripted)
+                EXPECT_LT(longest, 1e-6f);
+            else
+                EXPECT_GT(longest, 0.8f * kStep) << "particles born early in the step";
+
+            Rate(*system, 0);
+            Frame(kStep);
+            const float later = system->GetModules().trail.trailTime;
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                ASSERT_EQ(2u, p.trails.count[i]) << "particle " << i;
+                expectPoint(p.trails.Newest(i), Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]), later,
+                            "second", i);
+            }
+            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+        }
+    }
+
     // The noise field scrolls by its speed once per step of the system, however many
     // particles are born within the steps and live through their ends.
     TEST_F(ParticleSystemFixture, TheNoiseFieldScrollsOncePerStepWhateverIsBorn)
