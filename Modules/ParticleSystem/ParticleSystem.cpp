@@ -1854,6 +1854,23 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         }
     }
     (void)savedSize;
+    if ((data.flags & kParticleUpdateProcedural) == 0)
+    {
+        if (NeedsPerStepSizes())
+            UpdateSizes(p, first, end);
+        // A birth sub-emitter emits over the whole of its parent's life: the part of it
+        // within this step too, which the next step's pass would start after.
+        if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
+            for (size_t from = first; from < end;)
+            {
+                const float h = birthFraction(from - first);
+                size_t to = from + 1;
+                while (to < end && birthFraction(to - first) == h)
+                    ++to;
+                ProcessBirthSubEmitters(data, from, to, span * h);
+                from = to;
+            }
+    }
 
     // Particles born dead (a lifetime of 0) go at once.
     size_t i = first;

@@ -1810,8 +1810,10 @@ namespace particle_system_tests
              0.0f, 0.0f},
             // The drop meets the floor in the second 0.025 s step: 0.075 s left.
             {"collision, a 0.1 s frame", SubEmitterType::Collision, 0.1f, 0, true, 10.0f, 100.0f, 1, 0.06f, 0.06f},
-            // Births in steps two to four (24 or 25 each) leave 0.075, 0.05 and 0.025 s.
-            {"birth, a 0.1 s frame", SubEmitterType::Birth, 0.1f, 0, true, 10.0f, 100.0f, 74, 0.06f, 0.02f},
+            // Births from the parent's own, at the end of step one, through step four: its
+            // 0.075 s of life at 1000 a second; those of steps two to four leave 0.075, 0.05
+            // and 0.025 s.
+            {"birth, a 0.1 s frame", SubEmitterType::Birth, 0.1f, 0, true, 10.0f, 100.0f, 75, 0.06f, 0.02f},
             {"birth, 0.01 s frames", SubEmitterType::Birth, 0.01f, 0, true, 10.0f, 100.0f, 10, 0.0f, 0.0f},
         };
         Transform* floor = Make("CatchUpFloor");
@@ -1896,6 +1898,75 @@ namespace particle_system_tests
             }
             EXPECT_NEAR(c.oldest, oldest, 1e-3f);
             EXPECT_NEAR(c.newest, newest, 1e-3f);
+        }
+    }
+
+    // A birth sub-emitter emits over its parent's whole life, from the parent's birth within
+    // a step on: a burst at the start of that life fires once for every parent, in the step
+    // that made it, and a rate counts the parent's time since birth as well.
+    TEST_F(ParticleSystemFixture, BirthSubEmittersStartWithTheirParentsWithinTheStep)
+    {
+        constexpr float kStep = 0.025f;
+        struct Case
+        {
+            const char* name;
+            bool burst; // one at the start of each parent's life; else a rate of 1000
+        };
+        const Case cases[] = {{"a burst at the parent's birth", true}, {"a rate", false}};
+        // At the rate each parent emits its life so far x 1000, less a fraction it keeps.
+        const auto expectRate = [](const ParticleSystem& parent, const ParticleSystem& sub, const char* when)
+        {
+            const ParticleSystemParticles& p = parent.GetParticles();
+            float lived = 0.0f;
+            for (size_t i = 0; i < p.array_size(); ++i)
+                lived += p.agePercent[i] * 0.01f / p.invStartLifetime[i];
+            const float count = float(sub.GetParticleCount());
+            EXPECT_LE(count, lived * 1000.0f + 0.01f) << when;
+            EXPECT_GT(count, lived * 1000.0f - float(p.array_size())) << when;
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            ParticleSystem* sub =
+                MakeSystem(("BirthSub" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, c.burst ? 0.0f : 1000.0f);
+                               if (c.burst)
+                                   Burst(s, 0.0f, 1);
+                               s.GetReadOnlyState().simulationSpeed = 0.0f;
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                               s.GetModules().shape.SetEnabled(false);
+                           });
+            ParticleSystem* parent =
+                MakeSystem(("BirthParent" + tag).c_str(),
+                           [&](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 400);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                               s.GetModules().shape.SetEnabled(false);
+                               AddSubEmitter(s, *sub, SubEmitterType::Birth);
+                           });
+            sub->Clear();
+            Frame(kStep);
+            ASSERT_EQ(10u, parent->GetParticleCount());
+            if (c.burst)
+                EXPECT_EQ(10u, sub->GetParticleCount());
+            else
+                expectRate(*parent, *sub, "after the emitting step");
+            Rate(*parent, 0);
+            Frame(kStep);
+            // Another 0.025 s of each parent's life, and no burst again.
+            if (c.burst)
+                EXPECT_EQ(10u, sub->GetParticleCount());
+            else
+                expectRate(*parent, *sub, "after the next step");
+            GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
         }
     }
 
