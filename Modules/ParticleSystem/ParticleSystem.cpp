@@ -1854,34 +1854,53 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         }
     }
     (void)savedSize;
+    // Particles born dead (a lifetime of 0) go at once; one a plane kills in its birth step
+    // dies at the next step as any other it kills, firing its death sub-emitters there.
+    std::vector<uint8_t> bornDead(count);
+    for (size_t k = first; k < end; ++k)
+        bornDead[k - first] = p.agePercent[k] > 100.0f;
     if ((data.flags & kParticleUpdateProcedural) == 0)
     {
         if (NeedsPerStepSizes())
             UpdateSizes(p, first, end);
-        // A birth sub-emitter emits over the whole of its parent's life: the part of it
-        // within this step too, which the next step's pass would start after.
-        if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
-            for (size_t from = first; from < end;)
+        const bool planes = m_Modules->collision.GetEnabled();
+        const bool births = data.subEmitterCounts[int(SubEmitterType::Birth)] > 0;
+        for (size_t from = first; (planes || births) && from < end;)
+        {
+            const float h = birthFraction(from - first);
+            size_t to = from + 1;
+            while (to < end && birthFraction(to - first) == h)
+                ++to;
+            // A particle that crossed a plane within its part of the step meets it there.
+            if (planes)
             {
-                const float h = birthFraction(from - first);
-                size_t to = from + 1;
-                while (to < end && birthFraction(to - first) == h)
-                    ++to;
-                ProcessBirthSubEmitters(data, from, to, span * h);
-                from = to;
+                std::vector<ParticleCollisionEvent> hits;
+                m_Modules->collision.ProcessCollisions(
+                    data.collisionPlanes, p, from, to, span * h,
+                    data.subEmitterCounts[int(SubEmitterType::Collision)] > 0 ? &hits : nullptr);
+                if (!hits.empty())
+                    FireCollisionSubEmitters(data, hits);
             }
+            // A birth sub-emitter emits over the whole of its parent's life: the part of it
+            // within this step too, which the next step's pass would start after.
+            if (births)
+                ProcessBirthSubEmitters(data, from, to, span * h);
+            from = to;
+        }
     }
 
-    // Particles born dead (a lifetime of 0) go at once.
     size_t i = first;
     size_t live = end;
     while (i < live)
     {
-        if (p.agePercent[i] > 100.0f)
+        if (bornDead[i - first] != 0)
         {
             --live;
             if (i != live)
+            {
                 p.CopyParticle(i, live);
+                bornDead[i - first] = bornDead[live - first];
+            }
         }
         else
             ++i;

@@ -1970,6 +1970,92 @@ namespace particle_system_tests
         }
     }
 
+    // A particle that crosses a plane within its part of its birth step meets the plane in
+    // that step: its collision sub-emitter fires then. One the plane kills dies at the next
+    // step, as any other the plane kills, and fires its death sub-emitter there. The drops
+    // fall at 10 m/s from y = 0 onto a floor at y = -0.06, born 0.0025 s apart over a step.
+    TEST_F(ParticleSystemFixture, ParticlesMeetPlanesWithinTheirBirthStep)
+    {
+        constexpr float kStep = 0.025f, kSpeed = 10.0f, kFloor = -0.06f;
+        struct Case
+        {
+            const char* name;
+            bool kills;
+        };
+        const Case cases[] = {{"a bouncing floor", false}, {"a killing floor", true}};
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string tag = std::to_string(n++);
+            Transform* floor = Make(("BirthFloor" + tag).c_str());
+            floor->SetPosition(Vector3f(0.0f, kFloor, 0.0f));
+            const auto still = [](ParticleSystem& s)
+            {
+                NoBursts(s);
+                Rate(s, 0);
+                Burst(s, 0.0f, 1);
+                s.GetReadOnlyState().simulationSpeed = 0.0f;
+                s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                s.GetModules().shape.SetEnabled(false);
+            };
+            ParticleSystem* hit = MakeSystem(("BirthHit" + tag).c_str(), still);
+            ParticleSystem* death = MakeSystem(("BirthDeath" + tag).c_str(), still);
+            ParticleSystem* parent = MakeSystem(("BirthDrop" + tag).c_str(),
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 400);
+                                                    s.GetReadOnlyState().moveWithTransform =
+                                                        int32_t(ParticleSystemSimulationSpace::World);
+                                                    InitialModule& initial = s.GetModules().initial;
+                                                    initial.startSpeed.Reset(MinMaxCurveMode::Constant, kSpeed);
+                                                    initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                                                    initial.startSize.Reset(MinMaxCurveMode::Constant, 0.001f);
+                                                    initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                    s.GetModules().shape.SetEnabled(false);
+                                                    CollisionModule& collision = s.GetModules().collision;
+                                                    collision.enabled = true;
+                                                    collision.planes[0] = floor;
+                                                    if (c.kills)
+                                                        collision.minKillSpeed = 1000.0f;
+                                                    AddSubEmitter(s, *hit, SubEmitterType::Collision);
+                                                    AddSubEmitter(s, *death, SubEmitterType::Death);
+                                                });
+            // The emitter's z turned to -y.
+            parent->GetGameObject().GetComponent<Transform>().SetRotation(
+                AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707964f));
+            hit->Clear();
+            death->Clear();
+            Frame(kStep);
+            const ParticleSystemParticles& p = parent->GetParticles();
+            ASSERT_EQ(10u, p.array_size());
+            size_t crossed = 0;
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                const float fell = kSpeed * p.agePercent[i] * 0.01f * 10.0f;
+                ASSERT_GT(std::fabs(fell + kFloor), 0.002f) << "particle " << i << " too near the floor to tell";
+                crossed += fell > -kFloor ? 1 : 0;
+            }
+            ASSERT_GT(crossed, 0u);
+            ASSERT_LT(crossed, 10u);
+            EXPECT_EQ(crossed, hit->GetParticleCount());
+            EXPECT_EQ(0u, death->GetParticleCount());
+            Rate(*parent, 0);
+            Frame(kStep);
+            if (c.kills)
+            {
+                EXPECT_EQ(10u - crossed, parent->GetParticleCount());
+                EXPECT_EQ(crossed, death->GetParticleCount());
+            }
+            else
+                EXPECT_EQ(10u, parent->GetParticleCount());
+            GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(hit->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(death->GetGameObjectPtr());
+        }
+    }
+
     // A sub-emission's catch-up steps its new particles as the sub-emitter's own update
     // would: they collide with its planes (and fire its own collision sub-emitter, caught up
     // through what is left), external forces push them, their trails take points stamped
