@@ -1728,6 +1728,30 @@ void ParticleSystem::ApplyRingBuffer(ParticleSystemUpdateData& data, size_t oldC
     particles.Resize(total);
 }
 
+namespace
+{
+    // Every birth puts its particle tau seconds into its life: aged, moved by its velocity
+    // and turned by its rotational speed over that time, so births from an emitter's step
+    // and from a parent's event start alike.
+    void LiveBirthPartStep(ParticleSystemParticles& p, size_t i, float tau)
+    {
+        p.agePercent[i] = std::min(p.agePercent[i] + tau * 100.0f * p.invStartLifetime[i], 100.00001f);
+        const float scale = p.usesSpeedMultiplier ? tau * p.speedMultiplier[i] : tau;
+        p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
+        p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
+        p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
+        if (p.usesRotationalSpeed)
+        {
+            p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
+            if (p.uses3DRotation)
+            {
+                p.rotationX[i] += p.rotationalSpeedX[i] * tau;
+                p.rotationY[i] += p.rotationalSpeedY[i] * tau;
+            }
+        }
+    }
+} // namespace
+
 void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span,
                                     int spread, float catchUp)
 {
@@ -1835,24 +1859,7 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
         trail.trailTime = trailNow;
     }
     for (size_t i = first; i < end; ++i)
-    {
-        const float h = birthFraction(i - first);
-        const float tau = span * h;
-        p.agePercent[i] = std::min(p.agePercent[i] + tau * 100.0f * p.invStartLifetime[i], 100.00001f);
-        const float scale = p.usesSpeedMultiplier ? tau * p.speedMultiplier[i] : tau;
-        p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
-        p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
-        p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
-        if (p.usesRotationalSpeed)
-        {
-            p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
-            if (p.uses3DRotation)
-            {
-                p.rotationX[i] += p.rotationalSpeedX[i] * tau;
-                p.rotationY[i] += p.rotationalSpeedY[i] * tau;
-            }
-        }
-    }
+        LiveBirthPartStep(p, i, span * birthFraction(i - first));
     (void)savedSize;
     // Particles born dead (a lifetime of 0) go at once; one a plane kills in its birth step
     // dies at the next step as any other it kills, firing its death sub-emitters there.
@@ -2047,15 +2054,7 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
     if (born > 0.0f)
     {
         for (size_t i = first; i < first + n; ++i)
-        {
-            p.agePercent[i] = std::min(p.agePercent[i] + born * 100.0f * p.invStartLifetime[i], 100.00001f);
-            const float scale = p.usesSpeedMultiplier ? born * p.speedMultiplier[i] : born;
-            p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
-            p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
-            p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
-            if (p.usesRotationalSpeed)
-                p.rotationZ[i] += p.rotationalSpeedZ[i] * born;
-        }
+            LiveBirthPartStep(p, i, born);
     }
     // As at every birth, the inherit-velocity module adds the emitter's velocity, here the
     // event's; a system simulating in local space inherits none.
