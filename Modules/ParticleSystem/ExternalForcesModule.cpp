@@ -82,7 +82,7 @@ namespace
     }
 } // namespace
 
-void ExternalForceList::ReleaseExternalForces()
+void ExternalForceList::ReleaseJobRecordArray()
 {
     for (ExternalForceEntry& entry : entries)
         if (entry.kind != ExternalForceEntry::kWindZone && entry.parameters != nullptr)

@@ -49,10 +49,10 @@ class ExternalForceList
     ExternalForceList() = default;
     ExternalForceList(const ExternalForceList&) = delete;
     ExternalForceList& operator=(const ExternalForceList&) = delete;
-    ~ExternalForceList() { ReleaseExternalForces(); }
+    ~ExternalForceList() { ReleaseJobRecordArray(); }
 
     // Drops every force field's reference and empties the list.
-    void ReleaseExternalForces();
+    void ReleaseJobRecordArray();
 
     std::vector<ExternalForceEntry> entries;
     // Seconds since the last scene load at the gathering.

@@ -62,13 +62,13 @@ void InheritVelocityModule::ApplyAtBirth(ParticleSystemParticles& p, size_t firs
         }
         return;
     }
-    if (!p.usesInitialVelocity)
+    if (!p.usesEmitterVelocityAtBirth)
         return;
     for (size_t i = first; i < end; ++i)
     {
-        p.initialVelocityX[i] = e.x;
-        p.initialVelocityY[i] = e.y;
-        p.initialVelocityZ[i] = e.z;
+        p.emitterVelocityAtBirth[0][i] = e.x;
+        p.emitterVelocityAtBirth[1][i] = e.y;
+        p.emitterVelocityAtBirth[2][i] = e.z;
     }
 }
 
@@ -78,7 +78,7 @@ void InheritVelocityModule::Update(bool worldSimulation, const Vector3f& emitter
     if (!worldSimulation)
         return;
     const bool birth = mode == InheritVelocityMode::BirthVelocity;
-    if (birth && (IsConstantMultiplier(curve) || !p.usesInitialVelocity))
+    if (birth && (IsConstantMultiplier(curve) || !p.usesEmitterVelocityAtBirth))
         return;
     end = std::min(end, p.array_size());
     p.animatedVelocityCleared = false;
@@ -91,8 +91,9 @@ void InheritVelocityModule::Update(bool worldSimulation, const Vector3f& emitter
         for (size_t j = 0; j < n; ++j)
         {
             const size_t i = at + j;
-            const Vector3f s =
-                birth ? Vector3f(p.initialVelocityX[i], p.initialVelocityY[i], p.initialVelocityZ[i]) : emitterVelocity;
+            const Vector3f s = birth ? Vector3f(p.emitterVelocityAtBirth[0][i], p.emitterVelocityAtBirth[1][i],
+                                                p.emitterVelocityAtBirth[2][i])
+                                     : emitterVelocity;
             p.animatedVelocityX[i] += s.x * k[j];
             p.animatedVelocityY[i] += s.y * k[j];
             p.animatedVelocityZ[i] += s.z * k[j];

@@ -205,14 +205,14 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
                 p.rotationX[i] = rotX[k] * sign;
                 p.rotationY[i] = rotY[k] * sign;
             }
-            if (p.usesRotationalSpeed)
+            if (p.usesAngularVelocity)
             {
-                p.rotationalSpeedZ[i] = 0.0f;
+                p.angularVelocityZ[i] = 0.0f;
                 if (p.uses3DRotation)
-                    p.rotationalSpeedX[i] = p.rotationalSpeedY[i] = 0.0f;
+                    p.angularVelocityX[i] = p.angularVelocityY[i] = 0.0f;
             }
-            if (p.usesInitialVelocity)
-                p.initialVelocityX[i] = p.initialVelocityY[i] = p.initialVelocityZ[i] = 0.0f;
+            if (p.usesEmitterVelocityAtBirth)
+                p.emitterVelocityAtBirth[0][i] = p.emitterVelocityAtBirth[1][i] = p.emitterVelocityAtBirth[2][i] = 0.0f;
             if (p.usesSpeedMultiplier)
                 p.speedMultiplier[i] = 1.0f;
             if (p.usesAxisOfRotation)

@@ -469,27 +469,27 @@ namespace
     TEST(ParticleModuleKernelsTest, RotationModulesSpinEachParticleOneWay)
     {
         ParticleSystemParticles p = ModuleParticles({0, 10, 20, 30, 40, 50, 60, 70}, {2, 2, 2, 2, 8, 8, 8, 8});
-        p.SetUsesRotationalSpeed();
+        p.SetUsesAngularVelocity();
         RotationModule rotation;
         // The reset module turns about z at pi/4; threshold 0 spins positively.
         rotation.Update(p, 0.0f, 0, p.array_size());
         for (size_t i = 0; i < p.array_size(); ++i)
-            EXPECT_FLOAT_EQ(p.rotationalSpeedZ[i], 0.7853982f) << i;
+            EXPECT_FLOAT_EQ(p.angularVelocityZ[i], 0.7853982f) << i;
         // Threshold 1: no random value exceeds it, all spin negatively.
-        std::fill(p.rotationalSpeedZ.begin(), p.rotationalSpeedZ.end(), 0.0f);
+        std::fill(p.angularVelocityZ.begin(), p.angularVelocityZ.end(), 0.0f);
         rotation.Update(p, 1.0f, 0, p.array_size());
         for (size_t i = 0; i < p.array_size(); ++i)
-            EXPECT_FLOAT_EQ(p.rotationalSpeedZ[i], -0.7853982f) << i;
+            EXPECT_FLOAT_EQ(p.angularVelocityZ[i], -0.7853982f) << i;
 
         // Both modules (1 and 2) agree on each particle's direction: +-3, never +-1.
         rotation.curve.Reset(MinMaxCurveMode::Constant, 1.0f);
         RotationBySpeedModule bySpeed;
         bySpeed.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
-        std::fill(p.rotationalSpeedZ.begin(), p.rotationalSpeedZ.end(), 0.0f);
+        std::fill(p.angularVelocityZ.begin(), p.angularVelocityZ.end(), 0.0f);
         rotation.Update(p, 0.5f, 0, p.array_size());
         bySpeed.Update(p, 0.5f, 0, p.array_size());
         for (size_t i = 0; i < p.array_size(); ++i)
-            EXPECT_FLOAT_EQ(std::fabs(p.rotationalSpeedZ[i]), 3.0f) << i;
+            EXPECT_FLOAT_EQ(std::fabs(p.angularVelocityZ[i]), 3.0f) << i;
 
         // By speed over (0, 4): speed 2 at 0.5, speed 8 at 1; x and y stay without separate axes.
         bySpeed.range = Vector2f(0.0f, 4.0f);
@@ -497,14 +497,14 @@ namespace
         SetRamp(bySpeed.curve, false, 0.0f, 1.0f);
         bySpeed.x.Reset(MinMaxCurveMode::Constant, 9.0f);
         p.SetUses3DRotation();
-        std::fill(p.rotationalSpeedZ.begin(), p.rotationalSpeedZ.end(), 0.0f);
+        std::fill(p.angularVelocityZ.begin(), p.angularVelocityZ.end(), 0.0f);
         bySpeed.Update(p, 0.0f, 0, p.array_size());
-        EXPECT_NEAR(p.rotationalSpeedZ[0], 1.0f, 1e-4f);
-        EXPECT_NEAR(p.rotationalSpeedZ[4], 2.0f, 1e-4f);
-        EXPECT_EQ(p.rotationalSpeedX[0], 0.0f);
+        EXPECT_NEAR(p.angularVelocityZ[0], 1.0f, 1e-4f);
+        EXPECT_NEAR(p.angularVelocityZ[4], 2.0f, 1e-4f);
+        EXPECT_EQ(p.angularVelocityX[0], 0.0f);
         bySpeed.separateAxes = true;
         bySpeed.Update(p, 0.0f, 0, p.array_size());
-        EXPECT_FLOAT_EQ(p.rotationalSpeedX[0], 9.0f);
+        EXPECT_FLOAT_EQ(p.angularVelocityX[0], 9.0f);
     }
 
     TEST(ParticleModuleKernelsTest, RotationWithoutAngularVelocityArraysDoesNothing)
@@ -512,7 +512,7 @@ namespace
         ParticleSystemParticles p = ModuleParticles({10});
         RotationModule rotation;
         rotation.Update(p, 0.0f, 0, 1);
-        EXPECT_FALSE(p.usesRotationalSpeed);
+        EXPECT_FALSE(p.usesAngularVelocity);
     }
 
     // Every by-speed range reads back with its negative components raised to 0.

@@ -240,8 +240,19 @@ void ParticleSystemUpdateData::Reset()
     std::fill(std::begin(subEmitterCounts), std::end(subEmitterCounts), 0);
     std::fill(std::begin(subEmitterStart), std::end(subEmitterStart), 0);
     collisionPlanes.clear();
-    externalForces.ReleaseExternalForces();
+    externalForces.ReleaseJobRecordArray();
     externalForces.windTime = 0.0f;
+}
+
+void ParticleSystemUpdateData::GatherSubEmitters(const SubModule& sub)
+{
+    sub.CollectSubEmitters(subEmitters, subEmitterCounts);
+    int32_t start = 0;
+    for (int t = 0; t < int(SubEmitterType::Count); ++t)
+    {
+        subEmitterStart[t] = start;
+        start += subEmitterCounts[t];
+    }
 }
 
 ParticleSystemUpdateData* ParticleSystem::TakeUpdateData()
@@ -258,7 +269,7 @@ void ParticleSystem::RecycleUpdateData(ParticleSystemUpdateData* data)
     if (data == nullptr)
         return;
     // The forces' references go now, as with a record that is deleted.
-    data->externalForces.ReleaseExternalForces();
+    data->externalForces.ReleaseJobRecordArray();
     delete m_SpareUpdateData.exchange(data, std::memory_order_acq_rel);
 }
 
@@ -1317,7 +1328,7 @@ void ParticleSystem::StepParticleRange(ParticleSystemUpdateData& data, const Par
     if (modules.lights.GetEnabled())
         modules.lights.Update(particles, 0, end, LightsContext());
     if (data.subEmitterCounts[int(SubEmitterType::Birth)] > 0)
-        ProcessBirthSubEmitters(data, first, end, g);
+        ProcessSubEmitters(data, first, end, g);
 }
 
 // --- Procedural catch-up ---
@@ -1389,8 +1400,8 @@ void ParticleSystem::CreateProceduralParticles(ParticleSystemUpdateData& data)
             p.velocityX[i] += gravity.x * tau;
             p.velocityY[i] += gravity.y * tau;
             p.velocityZ[i] += gravity.z * tau;
-            if (p.usesRotationalSpeed)
-                p.rotationZ[i] += p.rotationalSpeedZ[i] * e.elapsed;
+            if (p.usesAngularVelocity)
+                p.rotationZ[i] += p.angularVelocityZ[i] * e.elapsed;
             p.agePercent[i] += e.elapsed * 100.0f * p.invStartLifetime[i];
         }
         size_t live = end;
@@ -1426,13 +1437,13 @@ void ParticleSystem::UpdateModuleVelocities(ParticleSystemParticles& particles, 
     end = std::min(end, particles.array_size());
     const bool rotation = modules.rotation.GetEnabled(), rotationBySpeed = modules.rotationBySpeed.GetEnabled();
     // The rotation modules add to a fresh angular velocity every step.
-    if ((rotation || rotationBySpeed) && particles.usesRotationalSpeed)
+    if ((rotation || rotationBySpeed) && particles.usesAngularVelocity)
     {
-        std::fill(particles.rotationalSpeedZ.begin() + first, particles.rotationalSpeedZ.begin() + end, 0.0f);
+        std::fill(particles.angularVelocityZ.begin() + first, particles.angularVelocityZ.begin() + end, 0.0f);
         if (particles.uses3DRotation)
         {
-            std::fill(particles.rotationalSpeedX.begin() + first, particles.rotationalSpeedX.begin() + end, 0.0f);
-            std::fill(particles.rotationalSpeedY.begin() + first, particles.rotationalSpeedY.begin() + end, 0.0f);
+            std::fill(particles.angularVelocityX.begin() + first, particles.angularVelocityX.begin() + end, 0.0f);
+            std::fill(particles.angularVelocityY.begin() + first, particles.angularVelocityY.begin() + end, 0.0f);
         }
     }
     const ParticleModuleSpace space = GetModuleSpace();
@@ -1615,16 +1626,16 @@ void ParticleSystem::UpdateParticleLayout()
     if ((modules.size.GetEnabled() && modules.size.separateAxes) ||
         (modules.sizeBySpeed.GetEnabled() && modules.sizeBySpeed.separateAxes))
         wants3DSize = true;
-    // Rotational speed after the 3D rotation it may carry, so its x and y start at 0 too.
+    // Angular velocity after the 3D rotation it may carry, so its x and y start at 0 too.
     if (wants3DRotation)
         p.SetUses3DRotation();
     if (wants3DSize)
         p.SetUses3DSize();
     if (rotation || rotationBySpeed)
-        p.SetUsesRotationalSpeed();
+        p.SetUsesAngularVelocity();
     // A constant inheritance is added once at birth; only a curve reads the birth velocity later.
     if (modules.inheritVelocity.GetEnabled() && modules.inheritVelocity.RecordsBirthVelocity())
-        p.SetUsesInitialVelocity();
+        p.SetUsesEmitterVelocityAtBirth();
     if (modules.noise.GetEnabled() && modules.noise.NeedsNoiseImpulse())
     {
         p.SetUsesNoiseImpulse();
@@ -1731,7 +1742,7 @@ void ParticleSystem::ApplyRingBuffer(ParticleSystemUpdateData& data, size_t oldC
 namespace
 {
     // Every birth puts its particle tau seconds into its life: aged, moved by its velocity
-    // and turned by its rotational speed over that time, so births from an emitter's step
+    // and turned by its angular velocity over that time, so births from an emitter's step
     // and from a parent's event start alike.
     void LiveBirthPartStep(ParticleSystemParticles& p, size_t i, float tau)
     {
@@ -1740,13 +1751,13 @@ namespace
         p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
         p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
         p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
-        if (p.usesRotationalSpeed)
+        if (p.usesAngularVelocity)
         {
-            p.rotationZ[i] += p.rotationalSpeedZ[i] * tau;
+            p.rotationZ[i] += p.angularVelocityZ[i] * tau;
             if (p.uses3DRotation)
             {
-                p.rotationX[i] += p.rotationalSpeedX[i] * tau;
-                p.rotationY[i] += p.rotationalSpeedY[i] * tau;
+                p.rotationX[i] += p.angularVelocityX[i] * tau;
+                p.rotationY[i] += p.angularVelocityY[i] * tau;
             }
         }
     }
@@ -1891,7 +1902,7 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
             // A birth sub-emitter emits over the whole of its parent's life: the part of it
             // within this step too, which the next step's pass would start after.
             if (births)
-                ProcessBirthSubEmitters(data, from, to, span * h);
+                ProcessSubEmitters(data, from, to, span * h);
             from = to;
         }
     }
@@ -2209,7 +2220,7 @@ void ParticleSystem::ParticleInWorld(size_t i, Vector3f& position, Vector3f& vel
     velocity = m_State->particleToWorld.MultiplyVector3(velocity);
 }
 
-void ParticleSystem::ProcessBirthSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g)
+void ParticleSystem::ProcessSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g)
 {
     ParticleSystemParticles& p = *m_Particles;
     const int32_t start = data.subEmitterStart[int(SubEmitterType::Birth)];
@@ -2382,18 +2393,12 @@ void ParticleSystem::CollectMainThreadSubEmitters(ParticleSystemUpdateData& data
 {
     if (!m_Modules->sub.GetEnabled())
         return;
-    m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);
+    data.GatherSubEmitters(m_Modules->sub);
     data.worldPlaying = ::IsPlaying();
     if (const TimeManager* time = GetTimeManagerPtr())
     {
         data.fixedDeltaTime = time->GetFixedDeltaTime();
         data.fixedUnscaledDeltaTime = time->GetFixedUnscaledDeltaTime();
-    }
-    int32_t start = 0;
-    for (int t = 0; t < int(SubEmitterType::Count); ++t)
-    {
-        data.subEmitterStart[t] = start;
-        start += data.subEmitterCounts[t];
     }
     // A sub-emitter's update may still run after this system's: it takes the new particles
     // once it is done.
@@ -2542,7 +2547,7 @@ void ParticleSystem::SwitchOnScriptArrays(const ScriptingParticle& given, bool r
     ParticleSystemParticles& p = *m_Particles;
     if (rotationalSpeed &&
         (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f))
-        p.SetUsesRotationalSpeed();
+        p.SetUsesAngularVelocity();
     if (rotation && (given.flags & kScriptingParticle3DRotation) != 0)
     {
         state.keep3DRotation = true;

@@ -367,6 +367,10 @@ struct ParticleSystemUpdateData
 
     // Back to what a new record holds, its arrays keeping their storage for the next update.
     void Reset();
+    // The sub-emitter table from the system's sub-emitter module, rebuilt for every update
+    // (sub-emitters may have gone or been deactivated since the last): the usable ones
+    // grouped by type, and where each type's group starts.
+    void GatherSubEmitters(const SubModule& sub);
 };
 
 class ParticleSystem : public Kolvi::Component
@@ -738,7 +742,7 @@ class ParticleSystem : public Kolvi::Component
     // progress: its normalised age, 1 for its death) fires every sub-emitter of `type` in the
     // update's table: each entry whose probability the particle passes emits the count of its
     // system's first burst, that burst's count curve taken at `progress`. Birth entries take
-    // their counts from the sub-emitter's rates instead (ProcessBirthSubEmitters), and nothing
+    // their counts from the sub-emitter's rates instead (ProcessSubEmitters), and nothing
     // fires the Manual list. Runs in the system's update.
     void TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitterType type, size_t i, const Vector3f& position,
                            const Vector3f& velocity, float progress);
@@ -749,7 +753,7 @@ class ParticleSystem : public Kolvi::Component
     // The birth sub-emitters of the live particles [first, end) over the step of g that
     // just aged them: each emits what its own emission gives over the parent particle's
     // age past the sub-emitter's start delay, fractions kept per particle.
-    void ProcessBirthSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
+    void ProcessSubEmitters(ParticleSystemUpdateData& data, size_t first, size_t end, float g);
     // A particle's position and velocity (plus its animated velocity) in the world.
     void ParticleInWorld(size_t i, Vector3f& position, Vector3f& velocity) const;
     // The longest start lifetime along the sub-emitter chain, each system counted once.

@@ -1213,10 +1213,10 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t
     take(out.agePercent, particles.agePercent, true);
     take(out.randomSeed, particles.randomSeed, (needs & kParticleDrawRandomSeed) != 0);
     take(out.invStartLifetime, particles.invStartLifetime, (needs & kParticleDrawInverseLifetime) != 0);
-    const bool spin = (needs & kParticleDrawSpin) != 0 && particles.usesRotationalSpeed;
-    take(out.spinZ, particles.rotationalSpeedZ, spin);
-    take(out.spinX, particles.rotationalSpeedX, spin && particles.uses3DRotation);
-    take(out.spinY, particles.rotationalSpeedY, spin && particles.uses3DRotation);
+    const bool spin = (needs & kParticleDrawSpin) != 0 && particles.usesAngularVelocity;
+    take(out.spinZ, particles.angularVelocityZ, spin);
+    take(out.spinX, particles.angularVelocityX, spin && particles.uses3DRotation);
+    take(out.spinY, particles.angularVelocityY, spin && particles.uses3DRotation);
     const bool axis = (needs & kParticleDrawAxisOfRotation) != 0 && particles.usesAxisOfRotation;
     take(out.axisX, particles.axisOfRotationX, axis);
     take(out.axisY, particles.axisOfRotationY, axis);

@@ -1261,7 +1261,7 @@ namespace
         p.SetUses3DRotation();
         p.SetUses3DSize();
         p.SetUsesCurrentSize();
-        p.SetUsesRotationalSpeed();
+        p.SetUsesAngularVelocity();
         p.SetUsesAxisOfRotation();
         p.SetUsesMeshIndex();
         p.SetUsesSpeedMultiplier();
@@ -1275,7 +1275,7 @@ namespace
             p.animatedVelocityX[i] = 0.1f, p.animatedVelocityY[i] = 0.2f, p.animatedVelocityZ[i] = f;
             p.speedMultiplier[i] = 1.5f;
             p.rotationX[i] = 0.1f * f, p.rotationY[i] = 0.2f * f, p.rotationZ[i] = 0.3f * f;
-            p.rotationalSpeedX[i] = f, p.rotationalSpeedY[i] = 2.0f * f, p.rotationalSpeedZ[i] = 3.0f * f;
+            p.angularVelocityX[i] = f, p.angularVelocityY[i] = 2.0f * f, p.angularVelocityZ[i] = 3.0f * f;
             p.sizeX[i] = 0.5f * f, p.sizeY[i] = 0.25f * f, p.sizeZ[i] = 0.75f * f;
             p.axisOfRotationX[i] = 0.0f, p.axisOfRotationY[i] = 1.0f, p.axisOfRotationZ[i] = f;
             p.meshIndex[i] = int32_t(i % 2);

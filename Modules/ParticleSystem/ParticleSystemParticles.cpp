@@ -32,20 +32,20 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
         f(*a);
     f(color);
     f(randomSeed);
-    if (everyArray || usesInitialVelocity)
-        for (auto* a : {&initialVelocityX, &initialVelocityY, &initialVelocityZ})
-            f(*a);
+    if (everyArray || usesEmitterVelocityAtBirth)
+        for (auto& a : emitterVelocityAtBirth)
+            f(a);
     if (everyArray || usesAxisOfRotation)
         for (auto* a : {&axisOfRotationX, &axisOfRotationY, &axisOfRotationZ})
             f(*a);
     if (everyArray || uses3DRotation)
         for (auto* a : {&rotationX, &rotationY})
             f(*a);
-    if (everyArray || usesRotationalSpeed)
+    if (everyArray || usesAngularVelocity)
     {
-        f(rotationalSpeedZ);
+        f(angularVelocityZ);
         if (everyArray || uses3DRotation)
-            for (auto* a : {&rotationalSpeedX, &rotationalSpeedY})
+            for (auto* a : {&angularVelocityX, &angularVelocityY})
                 f(*a);
     }
     if (everyArray || uses3DSize)
@@ -81,7 +81,7 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
         for (auto& a : noiseImpulse)
             f(a);
     for (int i = 0; i < 2; ++i)
-        if (everyArray || i < accumulatorCount)
+        if (everyArray || i < emitAccumulatorCount)
             f(emitAccumulator[i]);
 }
 
@@ -117,7 +117,7 @@ void ParticleSystemParticles::Resize(size_t n)
     if (usesCustomData2)
         for (auto& a : customData2)
             std::fill(a.begin() + old, a.end(), 0.0f);
-    for (int i = 0; i < accumulatorCount; ++i)
+    for (int i = 0; i < emitAccumulatorCount; ++i)
         std::fill(emitAccumulator[i].begin() + old, emitAccumulator[i].end(), 0.0f);
     // A particle carries a light only when the lights module marked it at its birth.
     if (usesLightBits)
@@ -145,9 +145,9 @@ void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
 
 void ParticleSystemParticles::SetAccumulatorCount(int n)
 {
-    for (int i = accumulatorCount; i < std::min(n, 2); ++i)
+    for (int i = emitAccumulatorCount; i < std::min(n, 2); ++i)
         FillParticleArray(emitAccumulator[i], *this, 0.0f);
-    accumulatorCount = std::max(accumulatorCount, std::min(n, 2));
+    emitAccumulatorCount = std::max(emitAccumulatorCount, std::min(n, 2));
 }
 
 void ParticleSystemParticles::SetUsesTrails()
@@ -198,17 +198,17 @@ void ParticleSystemParticles::SetUsesAxisOfRotation()
     usesAxisOfRotation = true;
 }
 
-void ParticleSystemParticles::SetUsesRotationalSpeed()
+void ParticleSystemParticles::SetUsesAngularVelocity()
 {
-    if (usesRotationalSpeed)
+    if (usesAngularVelocity)
         return;
-    FillParticleArray(rotationalSpeedZ, *this, 0.0f);
+    FillParticleArray(angularVelocityZ, *this, 0.0f);
     if (uses3DRotation)
     {
-        FillParticleArray(rotationalSpeedX, *this, 0.0f);
-        FillParticleArray(rotationalSpeedY, *this, 0.0f);
+        FillParticleArray(angularVelocityX, *this, 0.0f);
+        FillParticleArray(angularVelocityY, *this, 0.0f);
     }
-    usesRotationalSpeed = true;
+    usesAngularVelocity = true;
 }
 
 void ParticleSystemParticles::SetUses3DRotation()
@@ -217,10 +217,10 @@ void ParticleSystemParticles::SetUses3DRotation()
         return;
     FillParticleArray(rotationX, *this, 0.0f);
     FillParticleArray(rotationY, *this, 0.0f);
-    if (usesRotationalSpeed)
+    if (usesAngularVelocity)
     {
-        FillParticleArray(rotationalSpeedX, *this, 0.0f);
-        FillParticleArray(rotationalSpeedY, *this, 0.0f);
+        FillParticleArray(angularVelocityX, *this, 0.0f);
+        FillParticleArray(angularVelocityY, *this, 0.0f);
     }
     uses3DRotation = true;
 }
@@ -252,13 +252,13 @@ void ParticleSystemParticles::SetUsesCurrentSize()
     usesCurrentSize = true;
 }
 
-void ParticleSystemParticles::SetUsesInitialVelocity()
+void ParticleSystemParticles::SetUsesEmitterVelocityAtBirth()
 {
-    if (usesInitialVelocity)
+    if (usesEmitterVelocityAtBirth)
         return;
-    for (auto* a : {&initialVelocityX, &initialVelocityY, &initialVelocityZ})
-        FillParticleArray(*a, *this, 0.0f);
-    usesInitialVelocity = true;
+    for (auto& a : emitterVelocityAtBirth)
+        FillParticleArray(a, *this, 0.0f);
+    usesEmitterVelocityAtBirth = true;
 }
 
 void ParticleSystemParticles::SetUsesSpeedMultiplier()

@@ -30,11 +30,11 @@ class ParticleSystemParticles
 
     // Optional-array switches: each fills the arrays for the existing particles.
     void SetUsesAxisOfRotation();
-    void SetUsesRotationalSpeed();
+    void SetUsesAngularVelocity();
     void SetUses3DRotation();
     void SetUses3DSize();
     void SetUsesCurrentSize();
-    void SetUsesInitialVelocity();
+    void SetUsesEmitterVelocityAtBirth();
     void SetUsesSpeedMultiplier();
     void SetUsesCustomData(int stream);
     void SetUsesMeshIndex();
@@ -56,11 +56,11 @@ class ParticleSystemParticles
     // own emission and for the existing particles); ribbons split where it changes.
     void SetUsesRibbonGroup();
 
-    bool usesAxisOfRotation = false, usesRotationalSpeed = false, usesCurrentSize = false, uses3DRotation = false,
-         uses3DSize = false, usesInitialVelocity = false, usesSpeedMultiplier = false, usesCustomData1 = false,
+    bool usesAxisOfRotation = false, usesAngularVelocity = false, usesCurrentSize = false, uses3DRotation = false,
+         uses3DSize = false, usesEmitterVelocityAtBirth = false, usesSpeedMultiplier = false, usesCustomData1 = false,
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
          usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false, usesRibbonGroup = false;
-    int accumulatorCount = 0;
+    int emitAccumulatorCount = 0;
     // Every animated velocity of the particles is 0. A step clears the animated velocities
     // before the modules add theirs; most systems have no module that adds any, and the
     // clearing was a tenth of their step. Whatever writes an animated velocity, or adds
@@ -70,10 +70,11 @@ class ParticleSystemParticles
     dynamic_array<float> positionX, positionY, positionZ;
     dynamic_array<float> velocityX, velocityY, velocityZ;
     dynamic_array<float> animatedVelocityX, animatedVelocityY, animatedVelocityZ;
-    dynamic_array<float> initialVelocityX, initialVelocityY, initialVelocityZ;
+    // x, y, z: the emitter's velocity when the particle was born, for an inheritance curve.
+    dynamic_array<float> emitterVelocityAtBirth[3];
     dynamic_array<float> axisOfRotationX, axisOfRotationY, axisOfRotationZ;
     dynamic_array<float> rotationX, rotationY, rotationZ;
-    dynamic_array<float> rotationalSpeedX, rotationalSpeedY, rotationalSpeedZ;
+    dynamic_array<float> angularVelocityX, angularVelocityY, angularVelocityZ;
     dynamic_array<float> startSizeX, startSizeY, startSizeZ;
     dynamic_array<float> sizeX, sizeY, sizeZ;
     dynamic_array<uint32_t> color;

@@ -274,15 +274,15 @@ void StepParticles(ParticleSystemParticles& p, const ParticleStepSettings& setti
     }
 
     end = std::min(end, p.array_size());
-    if (p.usesRotationalSpeed)
+    if (p.usesAngularVelocity)
     {
         for (size_t i = first; i < end; ++i)
-            p.rotationZ[i] += p.rotationalSpeedZ[i] * g;
+            p.rotationZ[i] += p.angularVelocityZ[i] * g;
         if (p.uses3DRotation)
             for (size_t i = first; i < end; ++i)
             {
-                p.rotationX[i] += p.rotationalSpeedX[i] * g;
-                p.rotationY[i] += p.rotationalSpeedY[i] * g;
+                p.rotationX[i] += p.angularVelocityX[i] * g;
+                p.rotationY[i] += p.angularVelocityY[i] * g;
             }
     }
 }

@@ -420,7 +420,7 @@ namespace particle_system_tests
             Frame();
         const ParticleSystemParticles& p = system->GetParticles();
         ASSERT_EQ(4u, p.array_size());
-        ASSERT_TRUE(p.usesCurrentSize && p.usesRotationalSpeed);
+        ASSERT_TRUE(p.usesCurrentSize && p.usesAngularVelocity);
         std::vector<uint32_t> colors(p.array_size());
         system->ComputeRenderColors(colors.data(), colors.size(), false);
         std::vector<uint32_t> linear(p.array_size());
@@ -430,7 +430,7 @@ namespace particle_system_tests
             const float age = p.agePercent[i] * 0.01f;
             EXPECT_GT(age, 0.2f);
             EXPECT_NEAR(p.sizeX[i], 3.0f * system->GetModules().size.curve.Evaluate(age, 0.0f), 1e-4f);
-            EXPECT_NEAR(std::fabs(p.rotationalSpeedZ[i]), 2.0f, 1e-6f);
+            EXPECT_NEAR(std::fabs(p.angularVelocityZ[i]), 2.0f, 1e-6f);
             EXPECT_NEAR(std::fabs(p.rotationZ[i]), 2.0f * age * 2.0f, 1e-3f);
             EXPECT_EQ(p.color[i], 0xFFFFFFFFu);
             EXPECT_EQ(colors[i], 0xFF00FF80u);
@@ -605,7 +605,7 @@ namespace particle_system_tests
                                                 });
             Frame();
             ASSERT_GT(system->GetParticleCount(), 0u);
-            EXPECT_EQ(c.kept, system->GetParticles().usesInitialVelocity);
+            EXPECT_EQ(c.kept, system->GetParticles().usesEmitterVelocityAtBirth);
             GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
         }
     }
@@ -2558,9 +2558,9 @@ namespace particle_system_tests
              },
              [](const ParticleSystemParticles& p)
              {
-                 ASSERT_TRUE(p.usesInitialVelocity);
-                 EXPECT_EQ(Vector3f(0, 0, 2),
-                           Vector3f(p.initialVelocityX[0], p.initialVelocityY[0], p.initialVelocityZ[0]));
+                 ASSERT_TRUE(p.usesEmitterVelocityAtBirth);
+                 EXPECT_EQ(Vector3f(0, 0, 2), Vector3f(p.emitterVelocityAtBirth[0][0], p.emitterVelocityAtBirth[1][0],
+                                                       p.emitterVelocityAtBirth[2][0]));
              }},
             {"three start sizes", 2.0f,
              [](ParticleSystem& s)
@@ -3571,7 +3571,7 @@ namespace particle_system_tests
             for (size_t i = 0; i < p.array_size(); ++i)
                 out.push_back({p.agePercent[i], Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
                                Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]),
-                               p.usesRotationalSpeed ? p.rotationZ[i] : 0.0f});
+                               p.usesAngularVelocity ? p.rotationZ[i] : 0.0f});
             std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) { return a.age < b.age; });
             return out;
         };
@@ -5681,8 +5681,9 @@ namespace particle_system_tests
             {
                 const ParticleSystemParticles& p = s.GetParticles();
                 ASSERT_EQ(1u, p.array_size());
-                ASSERT_TRUE(p.usesInitialVelocity);
-                EXPECT_EQ(velocity, Vector3f(p.initialVelocityX[0], p.initialVelocityY[0], p.initialVelocityZ[0]));
+                ASSERT_TRUE(p.usesEmitterVelocityAtBirth);
+                EXPECT_EQ(velocity, Vector3f(p.emitterVelocityAtBirth[0][0], p.emitterVelocityAtBirth[1][0],
+                                             p.emitterVelocityAtBirth[2][0]));
             };
         };
         const Case cases[] = {

@@ -50,15 +50,16 @@ void ParticleSystem::CopyParticleRangeToScripting(const ParticleSystemParticles&
         r.axisOfRotation = p.usesAxisOfRotation
                                ? Vector3f(p.axisOfRotationX[i], p.axisOfRotationY[i], p.axisOfRotationZ[i])
                                : Vector3f(0.0f, 0.0f, 1.0f);
-        r.initialVelocity = p.usesInitialVelocity
-                                ? Vector3f(p.initialVelocityX[i], p.initialVelocityY[i], p.initialVelocityZ[i])
+        r.initialVelocity = p.usesEmitterVelocityAtBirth
+                                ? Vector3f(p.emitterVelocityAtBirth[0][i], p.emitterVelocityAtBirth[1][i],
+                                           p.emitterVelocityAtBirth[2][i])
                                 : Vector3f(0.0f, 0.0f, 0.0f);
         r.rotation = p.uses3DRotation ? Vector3f(p.rotationX[i], p.rotationY[i], p.rotationZ[i])
                                       : Vector3f(0.0f, 0.0f, p.rotationZ[i]);
-        if (p.usesRotationalSpeed)
+        if (p.usesAngularVelocity)
             r.angularVelocity = p.uses3DRotation
-                                    ? Vector3f(p.rotationalSpeedX[i], p.rotationalSpeedY[i], p.rotationalSpeedZ[i])
-                                    : Vector3f(0.0f, 0.0f, p.rotationalSpeedZ[i]);
+                                    ? Vector3f(p.angularVelocityX[i], p.angularVelocityY[i], p.angularVelocityZ[i])
+                                    : Vector3f(0.0f, 0.0f, p.angularVelocityZ[i]);
         const float x = p.startSizeX[i];
         r.startSize = p.uses3DSize ? Vector3f(x, p.startSizeY[i], p.startSizeZ[i]) : Vector3f(x, x, x);
         r.startColor = p.color[i];
@@ -66,8 +67,8 @@ void ParticleSystem::CopyParticleRangeToScripting(const ParticleSystemParticles&
         r.startLifetime = 1.0f / p.invStartLifetime[i];
         r.remainingLifetime = std::max(r.startLifetime * (1.0f - p.agePercent[i] * 0.01f), 0.0f);
         r.meshIndex = p.usesMeshIndex ? p.meshIndex[i] : -1;
-        r.emitAccumulator0 = p.accumulatorCount > 0 ? p.emitAccumulator[0][i] : 0.0f;
-        r.emitAccumulator1 = p.accumulatorCount > 1 ? p.emitAccumulator[1][i] : 0.0f;
+        r.emitAccumulator0 = p.emitAccumulatorCount > 0 ? p.emitAccumulator[0][i] : 0.0f;
+        r.emitAccumulator1 = p.emitAccumulatorCount > 1 ? p.emitAccumulator[1][i] : 0.0f;
         r.flags =
             (p.uses3DSize ? kScriptingParticle3DSize : 0u) | (p.uses3DRotation ? kScriptingParticle3DRotation : 0u);
     }
@@ -96,11 +97,11 @@ void ParticleSystem::CopyScriptingRangeToParticles(ParticleSystemParticles& p, c
             p.axisOfRotationY[i] = r.axisOfRotation.y;
             p.axisOfRotationZ[i] = r.axisOfRotation.z;
         }
-        if (p.usesInitialVelocity)
+        if (p.usesEmitterVelocityAtBirth)
         {
-            p.initialVelocityX[i] = r.initialVelocity.x;
-            p.initialVelocityY[i] = r.initialVelocity.y;
-            p.initialVelocityZ[i] = r.initialVelocity.z;
+            p.emitterVelocityAtBirth[0][i] = r.initialVelocity.x;
+            p.emitterVelocityAtBirth[1][i] = r.initialVelocity.y;
+            p.emitterVelocityAtBirth[2][i] = r.initialVelocity.z;
         }
         p.rotationZ[i] = r.rotation.z;
         if (p.uses3DRotation)
@@ -108,13 +109,13 @@ void ParticleSystem::CopyScriptingRangeToParticles(ParticleSystemParticles& p, c
             p.rotationX[i] = r.rotation.x;
             p.rotationY[i] = r.rotation.y;
         }
-        if (p.usesRotationalSpeed)
+        if (p.usesAngularVelocity)
         {
-            p.rotationalSpeedZ[i] = r.angularVelocity.z;
+            p.angularVelocityZ[i] = r.angularVelocity.z;
             if (p.uses3DRotation)
             {
-                p.rotationalSpeedX[i] = r.angularVelocity.x;
-                p.rotationalSpeedY[i] = r.angularVelocity.y;
+                p.angularVelocityX[i] = r.angularVelocity.x;
+                p.angularVelocityY[i] = r.angularVelocity.y;
             }
         }
         p.startSizeX[i] = r.startSize.x;
@@ -148,7 +149,7 @@ void ParticleSystem::CopyScriptingRangeToParticles(ParticleSystemParticles& p, c
             p.agePercent[i] = (start - remaining) / start * 100.0f;
             p.invStartLifetime[i] = 1.0f / start;
         }
-        for (int a = 0; a < p.accumulatorCount; ++a)
+        for (int a = 0; a < p.emitAccumulatorCount; ++a)
             p.emitAccumulator[a][i] = a == 0 ? r.emitAccumulator0 : r.emitAccumulator1;
         if (p.usesInsideTriggerBits)
             p.insideTriggerBits[i] = 0;

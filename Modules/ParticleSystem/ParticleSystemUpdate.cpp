@@ -172,13 +172,7 @@ struct ParticleSystemPipeline
         }
         if (!system.m_Modules->sub.GetEnabled())
             return;
-        system.m_Modules->sub.CollectSubEmitters(data.subEmitters, data.subEmitterCounts);
-        int32_t start = 0;
-        for (int t = 0; t < int(SubEmitterType::Count); ++t)
-        {
-            data.subEmitterStart[t] = start;
-            start += data.subEmitterCounts[t];
-        }
+        data.GatherSubEmitters(system.m_Modules->sub);
     }
 
     // The emitter transforms the scheduling pass owes the systems it updates: those of the

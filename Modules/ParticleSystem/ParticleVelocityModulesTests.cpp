@@ -413,7 +413,7 @@ namespace
         RampCurve(birth.curve, 2.0f);
         EXPECT_TRUE(birth.RecordsBirthVelocity());
         ParticleSystemParticles c = VelocityParticles(5);
-        c.SetUsesInitialVelocity();
+        c.SetUsesEmitterVelocityAtBirth();
         birth.ApplyAtBirth(c, 0, 5, emitter);
         ExpectNear(Velocity(c, 3), Vector3f(0, 0, 0), 0.0f, "a curve leaves the velocity");
         birth.Update(true, Vector3f(100, 100, 100), c, 0, 5);

@@ -19,11 +19,11 @@ namespace
     void AddAngularVelocity(const Module& m, ParticleSystemParticles& p, float threshold, size_t first, size_t end,
                             uint32_t randomOffset, InputFunction&& input)
     {
-        if (!p.usesRotationalSpeed)
+        if (!p.usesAngularVelocity)
             return;
         end = std::min(end, p.array_size());
         const bool threeAxes = m.separateAxes && p.uses3DRotation;
-        dynamic_array<float>* speed[3] = {&p.rotationalSpeedX, &p.rotationalSpeedY, &p.rotationalSpeedZ};
+        dynamic_array<float>* speed[3] = {&p.angularVelocityX, &p.angularVelocityY, &p.angularVelocityZ};
         float in[kParticleModuleChunk], value[kParticleModuleChunk], sign[kParticleModuleChunk];
         for (size_t at = first; at < end; at += kParticleModuleChunk)
         {
@@ -88,12 +88,12 @@ void RotationModule::Update(ParticleSystemParticles& p, float threshold, size_t 
 
 void RotationModule::ApplyProcedural(ParticleSystemParticles& p, float threshold, size_t first, size_t end) const
 {
-    if (!p.usesRotationalSpeed)
+    if (!p.usesAngularVelocity)
         return;
     end = std::min(end, p.array_size());
     const bool threeAxes = separateAxes && p.uses3DRotation;
     dynamic_array<float>* rotation[3] = {&p.rotationX, &p.rotationY, &p.rotationZ};
-    dynamic_array<float>* speed[3] = {&p.rotationalSpeedX, &p.rotationalSpeedY, &p.rotationalSpeedZ};
+    dynamic_array<float>* speed[3] = {&p.angularVelocityX, &p.angularVelocityY, &p.angularVelocityZ};
     float t[kParticleModuleChunk], lifetime[kParticleModuleChunk], sign[kParticleModuleChunk];
     float turned[kParticleModuleChunk], value[kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
