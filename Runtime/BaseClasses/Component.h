@@ -48,6 +48,8 @@ namespace Kolvi
         GameObject* GetGameObjectPtr() const;
         GameObject& GetGameObject() const { return *GetGameObjectPtr(); }
         int32_t GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
+        // The game object when its pointer is already resolved, else null; never looks it up.
+        GameObject* GetResolvedGameObjectPtr() const { return m_GameObject.GetResolvedPtr(); }
         // The game object is active in the hierarchy.
         bool IsActive() const;
 

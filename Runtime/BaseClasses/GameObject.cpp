@@ -283,13 +283,10 @@ uint64_t GameObject::GetSceneHandle() const
     return GameObjectHierarchyService::Get().SceneHandle(*this);
 }
 
-bool GameObject::IsActive() const
+bool GameObject::ComputeIsActive() const
 {
-    if (m_IsActiveCached == kActiveCacheUnknown)
-    {
-        GameObject* parent = GetParent();
-        m_IsActiveCached = (m_IsActive && !IsPersistent() && (parent == nullptr || parent->IsActive())) ? 1 : 0;
-    }
+    GameObject* parent = GetParent();
+    m_IsActiveCached = (m_IsActive && !IsPersistent() && (parent == nullptr || parent->IsActive())) ? 1 : 0;
     return m_IsActiveCached != 0;
 }
 

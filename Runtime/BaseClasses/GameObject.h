@@ -113,8 +113,11 @@ class GameObject : public Object
     void SwapComponents(int a, int b);
 
     // --- Activation ---
-    // Active in the hierarchy (cached).
-    bool IsActive() const;
+    // Active in the hierarchy (cached). Inline: every behaviour's per-frame call asks it.
+    bool IsActive() const
+    {
+        return m_IsActiveCached != kActiveCacheUnknown ? m_IsActiveCached != 0 : ComputeIsActive();
+    }
     bool IsSelfActive() const { return m_IsActive; }
     void SetActive(bool state);
     void SetActiveState(bool state) { SetActive(state); }
@@ -184,6 +187,8 @@ class GameObject : public Object
     void ActivateAwakeRecursively();
     void DeactivateRecursively(DeactivateOperation operation);
     void UpdateActiveListMembership();
+    // Works the activity out from the own flag and the parent and caches it.
+    bool ComputeIsActive() const;
 
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_Layer = 0;

@@ -39,6 +39,9 @@ template <class T> class ImmediatePtr
         }
         return m_Object;
     }
+    // The object when it has already been resolved, else null; never looks the ID up, so it
+    // suits a prefetch or a per-frame test that must not load anything.
+    T* GetResolvedPtr() const { return m_Object; }
     T* operator->() const { return Get(); }
     operator T*() const { return Get(); }
     int32_t GetInstanceID() const { return m_InstanceID; }

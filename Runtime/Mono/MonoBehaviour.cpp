@@ -309,6 +309,26 @@ void MonoBehaviour::CallUpdateMethod(int message)
     InvokeMessageMethod(*this, method);
 }
 
+template <int message> inline __attribute__((always_inline)) void MonoBehaviour::CallUpdateMethodFor()
+{
+    CallUpdateMethod(message);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethodFor<kMessageUpdate>();
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethodFor<kMessageLateUpdate>();
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethodFor<kMessageFixedUpdate>();
+}
+
 Coroutine* MonoBehaviour::CallMethodInferringParameters(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
     ScriptingExceptionPtr exception = nullptr;

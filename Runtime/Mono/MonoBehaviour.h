@@ -46,9 +46,10 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     void WillDestroyComponent() override;
     void Deactivate(DeactivateOperation operation) override;
 
-    void Update() override { CallUpdateMethod(0); }
-    void LateUpdate() override { CallUpdateMethod(1); }
-    void FixedUpdate() override { CallUpdateMethod(2); }
+    // Each pass's call, with CallUpdateMethod's work made in place for its message.
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -149,6 +150,8 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     ~MonoBehaviour() override;
 
   private:
+    // CallUpdateMethod for one message, made in place by the pass's call.
+    template <int message> void CallUpdateMethodFor();
     void AddToUpdateLists();
     void RemoveFromUpdateLists();
     void ReleaseScript();
