@@ -16,6 +16,7 @@
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,7 @@ namespace android_bridge_tests
 
     std::string Utf8(Ref<System::String> text)
     {
-        if (!text)
-            return "(null)";
-        std::string out(size_t(text->get_Length()) * 3 + 1, '\0');
-        out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-        return out;
+        return text ? xk::Utf8Of(text) : "(null)";
     }
     Ref<System::String> S(const char* text)
     {

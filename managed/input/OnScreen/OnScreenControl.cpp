@@ -14,6 +14,7 @@
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,15 +87,6 @@ namespace KolviEngine::InputSystem::OnScreen
             return InputManager::current() != nullptr ? *InputManager::current() : InputPackage::manager();
         }
 
-        std::string ScreenText(const Ref<System::String>& text)
-        {
-            if (text.raw() == nullptr)
-                return {};
-            std::string out(size_t(text->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-            return out;
-        }
-
         void LogScreenError(const std::string& message, Object* context)
         {
             Debug::LogError(Ref<System::Object>(xk::NewStringUtf8(message.c_str())), Ref<Object>(context));
@@ -140,7 +132,7 @@ namespace KolviEngine::InputSystem::OnScreen
 
     void OnScreenControl::SetupInputControl()
     {
-        const std::string path = ScreenText(get_controlPathInternal());
+        const std::string path = xk::Utf8Of(get_controlPathInternal());
         if (path.empty())
             return;
         const std::optional<std::string> layout = InputControlPath::TryGetDeviceLayout(path);
@@ -265,7 +257,7 @@ namespace KolviEngine::InputSystem::OnScreen
     {
         if (control() == nullptr)
             return;
-        throw ArgumentException("The control path " + ScreenText(get_controlPathInternal()) +
+        throw ArgumentException("The control path " + xk::Utf8Of(get_controlPathInternal()) +
                                 " yields a control of type " + control()->layout() + " which is not an InputControl<" +
                                 typeName + ">");
     }

@@ -4,6 +4,7 @@
 #include "xk/exception.h"
 #include "xk/string.h"
 #include "xk/type.h"
+#include "xk/utf8.h"
 
 #include <cxxabi.h>
 
@@ -17,15 +18,6 @@ namespace KolviEngine::InputSystem
 {
     namespace
     {
-        std::string ListErrorText(const Ref<System::String>& text)
-        {
-            if (text.raw() == nullptr)
-                return {};
-            std::string out(size_t(text->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-            return out;
-        }
-
         // The class's own name, without its namespaces ("InvalidOperationException").
         std::string ListErrorTypeName(const std::type_info& type)
         {
@@ -55,7 +47,7 @@ namespace KolviEngine::InputSystem
         catch (xk::Thrown<System::Exception>& thrown)
         {
             const Ref<System::Exception> exception(thrown.get());
-            LogListError(ListErrorText(exception->GetType()->get_Name()), listName, exception, context);
+            LogListError(xk::Utf8Of(exception->GetType()->get_Name()), listName, exception, context);
         }
         catch (const std::exception& error)
         {

@@ -20,6 +20,7 @@
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -131,15 +132,6 @@ XK_END_CLASS()
             kControlsChanged = 2,
         };
         const char* const kNotificationMessages[] = {"OnDeviceLost", "OnDeviceRegained", "OnControlsChanged"};
-
-        std::string PlayerText(const Ref<System::String>& text)
-        {
-            if (text.raw() == nullptr)
-                return {};
-            std::string out(size_t(text->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-            return out;
-        }
 
         void LogError(const std::string& message, Object* context)
         {
@@ -628,13 +620,13 @@ XK_END_CLASS()
             Ref<ActionEvent> event = m_ActionEvents->at_unchecked(i);
             if (!event)
                 continue;
-            const std::string id = PlayerText(event->m_ActionId);
+            const std::string id = xk::Utf8Of(event->m_ActionId);
             if (id.empty())
                 continue;
             InputAction* action = own.asset->FindAction(id);
             if (action == nullptr)
             {
-                const std::string name = PlayerText(event->m_ActionName);
+                const std::string name = xk::Utf8Of(event->m_ActionName);
                 LogError(name.empty()
                              ? "Cannot find action with ID '" + id + "' in '" + own.asset->name() + "'"
                              : "Cannot find action '" + name + "' with ID '" + id + "' in '" + own.asset->name() + "'",
@@ -722,7 +714,7 @@ XK_END_CLASS()
         Native& own = native();
         if (own.m_CurrentActionMap != nullptr)
             own.m_CurrentActionMap->Enable();
-        else if (own.asset != nullptr && m_DefaultActionMap.raw() != nullptr && !PlayerText(m_DefaultActionMap).empty())
+        else if (own.asset != nullptr && m_DefaultActionMap.raw() != nullptr && !xk::Utf8Of(m_DefaultActionMap).empty())
             SwitchActionMap(m_DefaultActionMap);
     }
 
@@ -735,7 +727,7 @@ XK_END_CLASS()
 
     void PlayerInput::SwitchActionMap(Ref<System::String> mapNameOrId)
     {
-        const std::string name = PlayerText(mapNameOrId);
+        const std::string name = xk::Utf8Of(mapNameOrId);
         if (!m_Enabled)
         {
             LogError("Cannot switch to actions '" + name + "'; input is not enabled", this);
@@ -962,7 +954,7 @@ XK_END_CLASS()
         Players& players = AllPlayers();
         players.s_PendingPlayerIndex = playerIndex;
         players.s_PendingSplitScreenIndex = splitScreenIndex;
-        players.s_PendingControlScheme = PlayerText(controlScheme);
+        players.s_PendingControlScheme = xk::Utf8Of(controlScheme);
         players.s_PendingDevices = pairWithDevices;
         players.s_DestroyIfSetupFails = destroyIfSetupFails;
         return InstantiatePrefab(prefab);
@@ -1030,7 +1022,7 @@ XK_END_CLASS()
             bool requestedFailed = false;
             for (const std::string& requested :
                  {players.s_PendingControlScheme,
-                  players.s_PendingControlScheme.empty() ? PlayerText(m_DefaultControlScheme) : std::string()})
+                  players.s_PendingControlScheme.empty() ? xk::Utf8Of(m_DefaultControlScheme) : std::string()})
             {
                 if (requested.empty())
                     continue;
@@ -1132,7 +1124,7 @@ XK_END_CLASS()
 
     void PlayerInput::SwitchControlScheme(Ref<System::String> controlScheme, const std::vector<InputDevice*>& devices)
     {
-        const std::string name = PlayerText(controlScheme);
+        const std::string name = xk::Utf8Of(controlScheme);
         if (name.empty())
             throw ArgumentNullException("controlScheme");
         const InputActionMap::BindingResolutionDeferral deferral = InputActionMap::BeginDeferredBindingResolution();

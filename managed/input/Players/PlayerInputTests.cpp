@@ -26,6 +26,7 @@
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,7 @@ namespace player_input_tests
 
     std::string PlayerText(const Ref<System::String>& text)
     {
-        if (text.raw() == nullptr)
-            return "none";
-        std::string out(size_t(text->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-        return out;
+        return text.raw() != nullptr ? xk::Utf8Of(text) : "none";
     }
 
     // Logs the player messages that reach its game object.

@@ -14,6 +14,7 @@
 #include "ui/ClassTables.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <memory>
 #include <string>
@@ -102,15 +103,6 @@ XK_END_CLASS()
         {
             static InputRecorderParts parts;
             return parts;
-        }
-
-        std::string RecorderText(const Ref<System::String>& text)
-        {
-            if (text.raw() == nullptr)
-                return {};
-            std::string out(size_t(text->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-            return out;
         }
 
         bool IsStateEvent(const LowLevel::InputEvent& event)
@@ -250,7 +242,7 @@ XK_END_CLASS()
     {
         if (m_RecordStateEventsOnly && !IsStateEvent(event))
             return false;
-        const std::string devicePath = RecorderText(m_DevicePath);
+        const std::string devicePath = xk::Utf8Of(m_DevicePath);
         if (devicePath.empty() || device == nullptr)
             return true;
         return InputControlPath::MatchesPrefix(devicePath, *device);
@@ -333,7 +325,7 @@ XK_END_CLASS()
 
     void InputRecorder::LoadCaptureFromFile(Ref<System::String> filePath)
     {
-        const std::string path = RecorderText(filePath);
+        const std::string path = xk::Utf8Of(filePath);
         if (path.empty())
             throw ArgumentNullException("filePath");
         CreateEventTrace();
@@ -342,7 +334,7 @@ XK_END_CLASS()
 
     void InputRecorder::SaveCaptureToFile(Ref<System::String> filePath)
     {
-        const std::string path = RecorderText(filePath);
+        const std::string path = xk::Utf8Of(filePath);
         if (path.empty())
             throw ArgumentNullException("filePath");
         if (capture() != nullptr)
@@ -351,7 +343,7 @@ XK_END_CLASS()
 
     void InputRecorder::HookOnInputEvent()
     {
-        if (RecorderText(m_PlayButtonPath).empty() && RecorderText(m_RecordButtonPath).empty())
+        if (xk::Utf8Of(m_PlayButtonPath).empty() && xk::Utf8Of(m_RecordButtonPath).empty())
             return UnhookOnInputEvent();
         Native& own = native();
         if (own.m_OnInputEventDelegate != 0)
@@ -375,7 +367,7 @@ XK_END_CLASS()
     {
         if (device == nullptr || !eventPtr.valid() || !IsStateEvent(*eventPtr.data()))
             return;
-        const std::string playPath = RecorderText(m_PlayButtonPath);
+        const std::string playPath = xk::Utf8Of(m_PlayButtonPath);
         if (!playPath.empty() && PressesButton(*device, playPath, eventPtr))
         {
             if (replay() == nullptr || replay()->isFinished())
@@ -384,7 +376,7 @@ XK_END_CLASS()
                 StopReplay();
             eventPtr.SetHandled(true);
         }
-        const std::string recordPath = RecorderText(m_RecordButtonPath);
+        const std::string recordPath = xk::Utf8Of(m_RecordButtonPath);
         if (!recordPath.empty() && PressesButton(*device, recordPath, eventPtr))
         {
             if (get_captureIsRunning())

@@ -3,6 +3,7 @@
 #include "input/Actions/InputActions.h"
 #include "input/Utilities/InputErrors.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <algorithm>
 
@@ -17,18 +18,6 @@ XK_END_CLASS()
 
 namespace KolviEngine::InputSystem
 {
-    namespace
-    {
-        std::string Utf8(const xk::Ref<System::String>& text)
-        {
-            if (text.raw() == nullptr)
-                return {};
-            std::string out(size_t(text->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-            return out;
-        }
-    } // namespace
-
     xk::Ref<InputActionReference> InputActionReference::Create(InputAction* action)
     {
         if (action == nullptr)
@@ -44,7 +33,7 @@ namespace KolviEngine::InputSystem
             return static_cast<InputAction*>(m_CachedAction);
         if (m_Asset == nullptr)
             return nullptr;
-        const std::string id = Utf8(m_ActionId);
+        const std::string id = xk::Utf8Of(m_ActionId);
         if (!ActionText::NormalizeId(id))
             throw FormatException("'" + id + "' is no action id");
         m_CachedAction = asset()->FindAction(id);
@@ -108,6 +97,6 @@ namespace KolviEngine::InputSystem
         }
         if (found != nullptr && found->actionMap() != nullptr)
             return asset()->name() + "::" + found->actionMap()->name() + "/" + found->name();
-        return asset()->name() + "::" + Utf8(m_ActionId);
+        return asset()->name() + "::" + xk::Utf8Of(m_ActionId);
     }
 } // namespace KolviEngine::InputSystem

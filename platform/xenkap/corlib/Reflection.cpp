@@ -6,6 +6,7 @@
 #include "xk/reflection.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <cstring>
 #include <string>
@@ -13,13 +14,6 @@
 namespace
 {
     using xk::ClassInfo;
-
-    std::string Utf8Of(const xk::Ref<System::String>& s)
-    {
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
 
     std::string Trimmed(const std::string& text)
     {

@@ -6,6 +6,7 @@
 #include "xk/exception.h"
 #include "xk/string.h"
 #include "xk/unicode.h"
+#include "xk/utf8.h"
 
 #include <cstring>
 
@@ -51,6 +52,15 @@ namespace xk
             }
         }
         return o;
+    }
+
+    std::string Utf8Of(const Ref<String>& text)
+    {
+        if (text.raw() == nullptr)
+            return {};
+        std::string out(size_t(text->get_Length()) * 3, '\0');
+        out.resize(Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
+        return out;
     }
 
     // Decodes UTF-8; with out == null only counts. Invalid or truncated sequences,

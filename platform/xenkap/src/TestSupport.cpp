@@ -7,6 +7,7 @@
 #include "xk/metadata.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <cstring>
 #include <string>
@@ -116,9 +117,6 @@ namespace xk::test
     {
         if (!managedString)
             return "<null>";
-        const auto* text = static_cast<const System::String*>(ToObject(managedString));
-        std::string out(size_t(text->get_Length()) * 3, '\0');
-        out.resize(Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-        return out;
+        return Utf8Of(Ref<String>::FromRaw(managedString));
     }
 } // namespace xk::test

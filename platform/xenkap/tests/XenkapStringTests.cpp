@@ -3,6 +3,7 @@
 #include "xk/exception.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,35 @@ namespace xk_string_tests
         // A lone surrogate from managed code converts to U+FFFD.
         char16_t lone[] = {u'a', 0xD800};
         EXPECT_EQ(RoundTrip(xk_string_new_utf16(lone, 2)), "a\xEF\xBF\xBD");
+    }
+
+    TEST(XenkapString, Utf8OfManagedStrings)
+    {
+        test::EnsureRuntime();
+        const std::string replacement = "\xEF\xBF\xBD";
+        struct Case
+        {
+            const char* what;
+            bool null;
+            std::u16string units;
+            std::string utf8;
+        } cases[] = {
+            {"null", true, u"", ""},
+            {"empty", false, u"", ""},
+            {"ascii", false, u"Frame 1", "Frame 1"},
+            {"two-byte", false, u"caf\u00E9", "caf\xC3\xA9"},
+            {"three-byte", false, u"\u20AC", "\xE2\x82\xAC"},
+            {"four-byte from a pair", false, u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+            {"lone high surrogate at the end", false, u"a\xD800", "a" + replacement},
+            {"lone low surrogate", false, {0xDC00, u'b'}, replacement + "b"},
+            {"high surrogate before a plain unit", false, {0xD83D, u'b'}, replacement + "b"},
+            {"low before high", false, u"\xDE00\xD83D", replacement + replacement},
+        };
+        for (const Case& c : cases)
+        {
+            const Ref<String> text = c.null ? Ref<String>() : NewString(c.units.data(), int32_t(c.units.size()));
+            EXPECT_EQ(Utf8Of(text), c.utf8) << c.what;
+        }
     }
 
     TEST(XenkapString, OperationsAndLiterals)

@@ -4,6 +4,7 @@
 
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::JavaCallException, "KolviEngine.AndroidJNIModule.dll", "KolviEngine", "JavaCallException", xk::TA_Public)
@@ -81,12 +82,7 @@ namespace KolviEngine
 
     std::string javabridge_text::TextOf(Ref<System::Object> value)
     {
-        Ref<System::String> text = value ? value->ToString() : nullptr;
-        if (!text)
-            return "";
-        std::string out(size_t(text->get_Length()) * 3 + 1, '\0');
-        out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-        return out;
+        return xk::Utf8Of(value ? value->ToString() : nullptr);
     }
 
     void javabridge_text::ThrowBridgeError(const std::string& message)
