@@ -57,6 +57,14 @@ namespace kolvi_tls
         return static_cast<uint64_t>(static_cast<int64_t>(libraryCode));
     }
 
+    // The generator's codes for entropy it could not gather and for a request it refused.
+    // A draw reports them as EntropySourceFailed, whether it fills bytes or runs inside a
+    // handshake step.
+    bool IsEntropyFailure(int libraryCode)
+    {
+        return libraryCode == kEntropySourceFailed || libraryCode == kRequestTooBig;
+    }
+
     TlsErrorState CleanState()
     {
         return TlsErrorState{kTlsErrorStateMagic, TlsErrorCode::Success, 0};
@@ -490,8 +498,7 @@ namespace kolvi_tls
             int r = TlsModuleState::Random(&m, buffer, n);
             if (r != 0)
             {
-                Raise(state, r == kEntropySourceFailed || r == kRequestTooBig ? TlsErrorCode::EntropySourceFailed
-                                                                              : TlsErrorCode::InternalError);
+                Raise(state, IsEntropyFailure(r) ? TlsErrorCode::EntropySourceFailed : TlsErrorCode::InternalError);
                 return;
             }
             buffer += n;
@@ -845,10 +852,12 @@ namespace kolvi_tls
             int r = mbedtls_ssl_handshake_step(&context->ssl);
             if (r != 0)
             {
-                Raise(state,
-                      r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE ? TlsErrorCode::UserWouldBlock
-                                                                                        : TlsErrorCode::InternalError,
-                      Detail(r));
+                TlsErrorCode code = TlsErrorCode::InternalError;
+                if (r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE)
+                    code = TlsErrorCode::UserWouldBlock;
+                else if (IsEntropyFailure(r))
+                    code = TlsErrorCode::EntropySourceFailed;
+                Raise(state, code, Detail(r));
                 break;
             }
             if (!context->isServer && context->certificateCallback != nullptr &&

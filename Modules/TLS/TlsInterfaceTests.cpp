@@ -462,12 +462,15 @@ TEST_F(TlsPair, DrawsFromTheGeneratorReportAFailedSeedingAndRetryIt)
         TlsEntropySource source;
         int failures;
         TlsErrorCode first, later;
+        // The client's handshake, and the library's code in its detail.
+        TlsErrorCode handshake;
+        uint64_t handshakeDetail;
     } cases[] = {
         {"seeding fails, then works on the retry", &CountingEntropy, 1, TlsErrorCode::EntropySourceFailed,
-         TlsErrorCode::Success},
+         TlsErrorCode::Success, TlsErrorCode::Success, 0},
         {"seeding always fails", &CountingEntropy, kAlways, TlsErrorCode::EntropySourceFailed,
-         TlsErrorCode::EntropySourceFailed},
-        {"the system's entropy", nullptr, 0, TlsErrorCode::Success, TlsErrorCode::Success},
+         TlsErrorCode::EntropySourceFailed, TlsErrorCode::EntropySourceFailed, entropyDetail},
+        {"the system's entropy", nullptr, 0, TlsErrorCode::Success, TlsErrorCode::Success, TlsErrorCode::Success, 0},
     };
     std::string keyPem = loopback::Server::ServerKeyPem(loopback::CertKind::Valid);
     for (const auto& c : cases)
@@ -510,16 +513,15 @@ TEST_F(TlsPair, DrawsFromTheGeneratorReportAFailedSeedingAndRetryIt)
         Create(loopback::CertKind::Valid, "localhost", "its own password");
         TlsErrorState cs, ss;
         TlsVerifyResult result = Handshake(cs, ss);
-        if (c.later == TlsErrorCode::Success)
+        EXPECT_EQ(cs.code, c.handshake);
+        EXPECT_EQ(cs.detail, c.handshakeDetail);
+        if (c.handshake == TlsErrorCode::Success)
         {
             EXPECT_EQ(result, kTlsVerifySuccess);
-            EXPECT_EQ(cs.code, TlsErrorCode::Success);
             EXPECT_EQ(ss.code, TlsErrorCode::Success);
         }
         else
         {
-            EXPECT_EQ(cs.code, TlsErrorCode::InternalError);
-            EXPECT_EQ(cs.detail, entropyDetail);
             EXPECT_TRUE(m_ToServer.bytes.empty()) << "no hello leaves without its random";
             TlsErrorState r = T().CreateErrorState();
             uint8_t b[4];
