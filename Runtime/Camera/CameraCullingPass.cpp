@@ -66,14 +66,15 @@ namespace
         scene.SetPreventAddRemoveRenderer(false);
     }
 
-    // The culling camera as light culling, shadows and the will-render callbacks read it.
-    void FillCullingCameraData(Camera& camera, const CullingParameters& parameters, LightCullingCameraData& data)
+    // The culling camera as light culling, shadows and the will-render callbacks read it;
+    // `info` is the pass's description of the camera, made by the cull for the same matrix.
+    void FillCullingCameraData(Camera& camera, const CullingParameters& parameters,
+                               const CullingCallbackCameraInfo& info, LightCullingCameraData& data)
     {
         SetupLightCullingCameraData(data, parameters.cullingMatrix, camera.GetCameraToWorldMatrix(),
                                     parameters.nearPlane, parameters.farPlane);
         data.projection = camera.GetProjectionMatrix();
         data.orthographic = camera.GetOrthographic();
-        const CullingCallbackCameraInfo info = MakeCullingCallbackCameraInfo(camera, parameters.cullingMatrix);
         data.rotation = info.rotation;
         data.viewSize = info.viewSize;
         const QualitySettings* quality = GetQualitySettingsPtr();
@@ -182,7 +183,7 @@ void CullScene(Camera& camera, CullResults& cullResults)
     SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources.data(),
                             cullResults.sourceCount, output);
     cullResults.ScheduleWillRenderGathering(cullResults.sceneCullingFence);
-    FillCullingCameraData(camera, cullResults.parameters, cullResults.cullingCameraData);
+    FillCullingCameraData(camera, cullResults.parameters, cullResults.cameraInfo, cullResults.cullingCameraData);
     // The lights are culled beside the scene; the render loop reads them once the render
     // nodes exist (the per-node light lists are scheduled then).
     if (cullResults.parameters.cullLights)

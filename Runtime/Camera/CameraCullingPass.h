@@ -7,7 +7,8 @@
 // probe manager publishes; it waits on the main thread for scene culling, hands the
 // visible lists to the after-scene-culling callbacks (became-visible), sends
 // "OnWillRenderObject" to the visible renderers that handle it and brings renderer bounds
-// up to date again. Called by Camera::Cull once the culling parameters are filled.
+// up to date again. Called by Camera::Cull once the culling parameters and the pass's camera
+// description (cullResults.cameraInfo) are filled.
 //
 // Threading: main thread; the jobs run on the job workers and only read the sources, which
 // do not change until the pass has waited for them.

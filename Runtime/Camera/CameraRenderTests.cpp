@@ -254,6 +254,69 @@ TEST_F(CameraRenderTest, StacksGroupAdjacentCamerasOfOneTarget)
     (void)c;
 }
 
+// The render manager keeps its stacks from frame to frame: a search into a vector that holds
+// the last frame's stacks gives what a search into an empty one gives, as the cameras change.
+TEST_F(CameraRenderTest, StacksFoundIntoAKeptVectorMatchAFreshSearch)
+{
+    RenderManager& manager = GetRenderManager();
+    manager.RemoveCamera(m_Camera);
+    Camera* a = MakeCamera("A", 0);
+    Camera* b = MakeCamera("B", 1);
+    Camera* c = MakeCamera("C", 2);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        size_t stacks;
+    } steps[] = {
+        {"one target", [] {}, 1},
+        {"a split viewport", [&] { b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1)); }, 3},
+        {"the viewport back", [&] { b->SetNormalizedViewportRect(Rectf(0, 0, 1, 1)); }, 1},
+        {"the last camera forced into a texture", [&] { c->SetForceIntoRenderTexture(true); }, 1},
+        {"no longer forced", [&] { c->SetForceIntoRenderTexture(false); }, 1},
+        {"the first camera off", [&] { a->SetEnabled(false); }, 1},
+        {"every camera off",
+         [&]
+         {
+             b->SetEnabled(false);
+             c->SetEnabled(false);
+         },
+         0},
+        {"two cameras on again, split",
+         [&]
+         {
+             a->SetEnabled(true);
+             c->SetEnabled(true);
+             c->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+         },
+         2},
+    };
+    std::vector<CameraStack> kept;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        manager.ProcessPendingCameraChanges();
+        std::vector<CameraStack> fresh;
+        CameraStack::FindStacks(manager.GetOnScreenCameras(), fresh);
+        CameraStack::FindStacks(manager.GetOnScreenCameras(), kept);
+        EXPECT_EQ(step.stacks, fresh.size());
+        ASSERT_EQ(fresh.size(), kept.size());
+        for (size_t i = 0; i < fresh.size(); ++i)
+        {
+            EXPECT_EQ(fresh[i].cameras, kept[i].cameras) << "stack " << i;
+            EXPECT_TRUE(fresh[i].target == kept[i].target) << "stack " << i;
+            const CameraStackFlags& f = fresh[i].flags;
+            const CameraStackFlags& k = kept[i].flags;
+            EXPECT_EQ(f.forceIntermediate, k.forceIntermediate) << "stack " << i;
+            EXPECT_EQ(f.countedImageFilter, k.countedImageFilter) << "stack " << i;
+            EXPECT_EQ(f.hdr, k.hdr) << "stack " << i;
+            EXPECT_EQ(f.deferred, k.deferred) << "stack " << i;
+            EXPECT_EQ(f.msaa, k.msaa) << "stack " << i;
+        }
+    }
+}
+
 TEST_F(CameraRenderTest, ImageEffectsKeepOneEntryInComponentOrder)
 {
     ImageFilterLists lists = m_Camera->GetImageFilterLists();

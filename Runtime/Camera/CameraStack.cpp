@@ -132,8 +132,9 @@ void CameraStackFlags::Finish()
 
 void CameraStack::FindStacks(const std::list<int32_t>& cameraIDs, std::vector<CameraStack>& outStacks)
 {
-    outStacks.clear();
-    bool haveTarget = false;
+    // The stacks already in the vector are refilled in place: a caller that keeps the vector
+    // from frame to frame keeps their camera lists' storage too.
+    size_t count = 0;
     CameraStackTargetInfo previous;
     for (int32_t id : cameraIDs)
     {
@@ -141,16 +142,21 @@ void CameraStack::FindStacks(const std::list<int32_t>& cameraIDs, std::vector<Ca
         if (camera == nullptr || !camera->GetEnabled())
             continue;
         CameraStackTargetInfo info = CameraStackTargetInfo::FromCamera(*camera);
-        if (!haveTarget || info != previous)
+        if (count == 0 || info != previous)
         {
-            outStacks.emplace_back();
-            outStacks.back().target = info;
+            if (count == outStacks.size())
+                outStacks.emplace_back();
+            CameraStack& stack = outStacks[count++];
+            stack.cameras.clear();
+            stack.target = info;
+            stack.flags = CameraStackFlags();
         }
-        haveTarget = true;
         previous = info;
-        outStacks.back().cameras.push_back(id);
-        outStacks.back().flags.Add(*camera);
+        CameraStack& stack = outStacks[count - 1];
+        stack.cameras.push_back(id);
+        stack.flags.Add(*camera);
     }
+    outStacks.resize(count);
     for (CameraStack& stack : outStacks)
         stack.flags.Finish();
 }

@@ -140,9 +140,9 @@ CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Ma
     info.cullingMatrix = cullingMatrix;
     info.worldToCamera = camera.GetWorldToCameraMatrix();
     info.projection = camera.GetProjectionMatrix();
+    // One visit of the hierarchy gives both (the same values as the separate getters).
     if (Transform* transform = camera.QueryComponent<Transform>())
-        info.rotation = transform->GetRotation();
-    info.position = camera.GetPosition();
+        transform->GetPositionAndRotation(info.position, info.rotation);
     info.viewSize = ViewSizeAtFarClip(camera);
     info.nearClip = camera.GetNear();
     info.farClip = camera.GetFar();

@@ -30,6 +30,15 @@ namespace
     RuntimeStatic<RenderManager> s_RenderManager(kMemRenderer);
 } // namespace
 
+struct RenderManager::ListWalkStorage
+{
+    std::vector<CameraStack> stacks;
+};
+
+RenderManager::RenderManager() : m_ListWalkStorage(std::make_unique<ListWalkStorage>()) {}
+
+RenderManager::~RenderManager() = default;
+
 RenderManager& GetRenderManager()
 {
     return *s_RenderManager.Get();
@@ -199,7 +208,22 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
     const JobQueue::ScopedInline inlineJobs(GetJobQueue(), CameraJobsRunInline(scene));
     m_Iterating = true;
     bool stereoRendered = false;
-    std::vector<CameraStack> stacks;
+    // The kept storage, unless a walk that is still going through it started this one.
+    struct StorageClaim
+    {
+        bool& inUse;
+        const bool claimed = !inUse;
+        explicit StorageClaim(bool& flag) : inUse(flag) { inUse = true; }
+        ~StorageClaim()
+        {
+            if (claimed)
+                inUse = false;
+        }
+    } claim(m_ListWalkStorageInUse);
+    ListWalkStorage nestedStorage;
+    ListWalkStorage& storage = claim.claimed ? *m_ListWalkStorage : nestedStorage;
+    // The stacks copy the list's IDs: the list itself is not read again in the walk.
+    std::vector<CameraStack>& stacks = storage.stacks;
     CameraStack::FindStacks(list, stacks);
     for (size_t s = 0; s < stacks.size(); ++s)
     {
@@ -259,9 +283,9 @@ void RenderManager::RenderOffscreenCameras()
     // before any camera copies it.
     if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
         volumes->Update();
-    // A copy: the walk may not see changes made while it runs.
-    std::list<int32_t> list = m_OffScreen;
-    RenderList(list, false, 0);
+    // Changes made while the walk runs are queued (m_Iterating), and the walk reads the list
+    // only to find its stacks before any camera renders.
+    RenderList(m_OffScreen, false, 0);
 }
 
 void RenderManager::RenderCameras(int displayIndex)
@@ -280,8 +304,7 @@ void RenderManager::RenderCameras(int displayIndex)
         ScriptableRenderContext::ExecuteScriptableRenderLoop(context, cameras);
         return;
     }
-    std::list<int32_t> list = m_OnScreen;
-    RenderList(list, true, displayIndex);
+    RenderList(m_OnScreen, true, displayIndex);
 }
 
 bool RenderManager::HasMotionVectorCamera() const

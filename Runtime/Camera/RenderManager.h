@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 class Camera;
@@ -23,6 +24,11 @@ class RenderNodeProjector;
 class RenderManager
 {
   public:
+    RenderManager();
+    ~RenderManager();
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
     // Applies queued removals, then queued additions.
@@ -69,6 +75,10 @@ class RenderManager
     const std::vector<ProjectorEntry>& GetProjectors() const { return m_Projectors; }
 
   private:
+    // What a walk of a camera list fills for each frame (its stacks), kept so that the next
+    // walk reuses the storage; a walk started inside another makes its own.
+    struct ListWalkStorage;
+
     void RemoveCameraID(int32_t id);
     void RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex);
 
@@ -81,6 +91,8 @@ class RenderManager
     bool m_Iterating = false;
     BehaviourList m_OnRenderObjects;
     std::vector<ProjectorEntry> m_Projectors;
+    std::unique_ptr<ListWalkStorage> m_ListWalkStorage;
+    bool m_ListWalkStorageInUse = false;
 };
 
 // The render manager, made on first use when the graphics settings' class initialisation
