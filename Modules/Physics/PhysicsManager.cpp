@@ -112,7 +112,9 @@ namespace
         return p3::PairAction::Collide;
     }
 
-    std::unique_ptr<PhysicsScene> MakePhysicsScene(int handle)
+    // A scene's world takes the settings of the physics manager loaded when the world is
+    // made, not of the one (if any) loaded when its handle was.
+    p3::SceneDesc CurrentSceneDesc()
     {
         p3::SceneDesc desc;
         if (const PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -126,7 +128,12 @@ namespace
         }
         desc.dispatcher = &PhysicsModuleStatics().dispatcher;
         desc.filter = &PhysicsFilterPair;
-        return std::make_unique<PhysicsScene>(handle, desc);
+        return desc;
+    }
+
+    std::unique_ptr<PhysicsScene> MakePhysicsScene(int handle)
+    {
+        return std::make_unique<PhysicsScene>(handle, &CurrentSceneDesc);
     }
 
     // The change systems' bits that the write-back's own transform writes raise.
@@ -345,8 +352,11 @@ void PhysicsManager::ApplyToScenes()
 {
     // Scenes made before the settings were loaded (the default one among them) take the
     // pairs they ask for too.
+    // A world not made yet takes them when it is made.
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
     {
+        if (!scene->HasKitScene())
+            continue;
         scene->GetKitScene().setGravity(p3::Vec3{m_Gravity.x, m_Gravity.y, m_Gravity.z});
         scene->GetKitScene().setStillPairs((m_ContactPairsMode & kKinematicKinematicPairs) != 0,
                                            (m_ContactPairsMode & kKinematicStaticPairs) != 0);
@@ -393,7 +403,8 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
     }
     LayerCollisionMatrix::SetIgnore(m_LayerCollisionMatrix, layerA, layerB, ignore);
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
-        scene->GetKitScene().setFilterShader(&PhysicsFilterPair);
+        if (scene->HasKitScene())
+            scene->GetKitScene().setFilterShader(&PhysicsFilterPair);
 }
 
 // --- Module-wide ---
@@ -463,14 +474,12 @@ int PhysicsManager::CreatePhysicsScene()
 void PhysicsManager::RecreateEmptyScenes()
 {
     // Nothing points at a scene without actors (bodies and colliders forget theirs when their
-    // actors go), so the whole record is made anew under its handle.
+    // actors go), so the whole record is made anew under its handle; its world is made when
+    // something first uses it, from the settings then. A record whose world was never made
+    // has nothing to renew.
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
-    {
-        const p3::Scene& kit = scene->GetKitScene();
-        if (kit.getNbActors(p3::ActorKind::Static) == 0 && kit.getNbActors(p3::ActorKind::Dynamic) == 0 &&
-            kit.getNbActors(p3::ActorKind::Kinematic) == 0 && !scene->IsSimulating())
+        if (scene->HasKitScene() && scene->HasNoActors() && !scene->IsSimulating())
             scene = MakePhysicsScene(handle);
-    }
 }
 
 void PhysicsManager::DestroyPhysicsScene(int handle)
@@ -546,12 +555,11 @@ void PhysicsManager::Simulate(int handle, float step)
     }
     PendingColliderReport::LogAndUnlinkAll();
     SyncTransforms();
-    p3::Scene& kit = scene->GetKitScene();
     // Kinematic bodies count as the dynamic ones they are: a scene of them alone still steps,
     // so bodies moved by MovePosition get their transforms written back.
-    if (kit.getNbActors(p3::ActorKind::Static) == 0 && kit.getNbActors(p3::ActorKind::Dynamic) == 0 &&
-        kit.getNbActors(p3::ActorKind::Kinematic) == 0)
+    if (scene->HasNoActors())
         return;
+    p3::Scene& kit = scene->GetKitScene();
     scene->SetSimulating(true);
     const TimeManager* time = GetTimeManagerPtr();
     scene->SetLastStep(time != nullptr ? time->GetFixedTime() : 0.0, step);

@@ -623,23 +623,65 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
-    // After an unload a scene left without actors gets a fresh world under the same handle;
-    // one that still holds actors keeps its world, and the fresh one steps bodies as before.
+    // After an unload a scene left without actors gets a fresh record under the same handle,
+    // whose world is made when next used; one that still holds actors keeps its world, and the
+    // fresh one steps bodies as before.
     TEST_F(PhysicsModuleTest, EmptiedScenesGetAFreshWorldAfterAnUnload)
     {
         const int handle = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const PhysicsScene* record = PhysicsManager::GetPhysicsScene(handle);
         const p3::Scene* first = &PhysicsManager::GetPhysicsScene(handle)->GetKitScene();
         Transform* cube = Box("Cube", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
         GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
+        EXPECT_EQ(record, PhysicsManager::GetPhysicsScene(handle));
         EXPECT_EQ(first, &PhysicsManager::GetPhysicsScene(handle)->GetKitScene()) << "actors keep their world";
         GameObjectUtility::DestroyObjectHighLevel(&cube->GetGameObject());
         GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
         ASSERT_NE(nullptr, PhysicsManager::GetPhysicsScene(handle));
-        EXPECT_NE(first, &PhysicsManager::GetPhysicsScene(handle)->GetKitScene());
+        EXPECT_NE(record, PhysicsManager::GetPhysicsScene(handle));
+        EXPECT_FALSE(PhysicsManager::GetPhysicsScene(handle)->HasKitScene());
         EXPECT_EQ(handle, PhysicsManager::GetDefaultPhysicsSceneHandle());
         Transform* again = Box("Again", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
         Step(10);
         EXPECT_LT(again->GetPosition().y, 5.0f);
+    }
+
+    // A start that never touches physics makes no world: the module's start, steps, settings
+    // changes and unloads leave the default scene's world unmade. The first collider or body
+    // makes it, with the settings of then, and it steps that body as before.
+    TEST_F(PhysicsModuleTest, TheDefaultWorldIsMadeAtItsFirstUseWithTheSettingsOfThen)
+    {
+        const int handle = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        const auto made = [&] { return PhysicsManager::GetPhysicsScene(handle)->HasKitScene(); };
+        EXPECT_FALSE(made()) << "the module's start";
+        Step(3);
+        EXPECT_FALSE(made()) << "steps of an empty scene";
+        manager->SetGravity(Vector3f(0, -2, 0));
+        manager->IgnoreLayerCollision(1, 2, true);
+        EXPECT_FALSE(made()) << "settings changes";
+        GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
+        EXPECT_FALSE(made()) << "an unload";
+
+        struct FirstUse
+        {
+            const char* name;
+            bool body;
+            float gravity;
+        };
+        for (FirstUse c : {FirstUse{"a collider", false, -3.0f}, FirstUse{"a body", true, -4.0f}})
+        {
+            manager->SetGravity(Vector3f(0, c.gravity, 0));
+            Transform* t = Box(c.name, Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, c.body);
+            ASSERT_TRUE(made()) << c.name;
+            EXPECT_EQ(c.gravity, PhysicsManager::GetPhysicsScene(handle)->GetKitScene().gravity().y) << c.name;
+            Step(10);
+            if (c.body)
+                EXPECT_LT(t->GetPosition().y, 5.0f) << c.name;
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+            GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
+            EXPECT_FALSE(made()) << c.name << ": emptied and unloaded";
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
     }
 
     // Older data may carry fewer layers: the missing ones collide with everything.

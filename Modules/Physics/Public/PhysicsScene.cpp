@@ -187,11 +187,26 @@ class PhysicsScene::SimulationCallbackReceiver final : public p3::SimulationEven
     PhysicsScene& m_Scene;
 };
 
-PhysicsScene::PhysicsScene(int handle, const p3::SceneDesc& desc)
-    : m_Handle(handle), m_Scene(std::make_unique<p3::Scene>(desc)),
-      m_Receiver(std::make_unique<SimulationCallbackReceiver>(*this))
+PhysicsScene::PhysicsScene(int handle, std::function<p3::SceneDesc()> makeDesc)
+    : m_Handle(handle), m_MakeDesc(std::move(makeDesc)), m_Receiver(std::make_unique<SimulationCallbackReceiver>(*this))
 {
-    m_Scene->setSimulationEventCallback(m_Receiver.get());
+}
+
+p3::Scene& PhysicsScene::GetKitScene()
+{
+    if (m_Scene == nullptr)
+    {
+        m_Scene = std::make_unique<p3::Scene>(m_MakeDesc != nullptr ? m_MakeDesc() : p3::SceneDesc{});
+        m_Scene->setSimulationEventCallback(m_Receiver.get());
+    }
+    return *m_Scene;
+}
+
+bool PhysicsScene::HasNoActors() const
+{
+    return m_Scene == nullptr ||
+           (m_Scene->getNbActors(p3::ActorKind::Static) == 0 && m_Scene->getNbActors(p3::ActorKind::Dynamic) == 0 &&
+            m_Scene->getNbActors(p3::ActorKind::Kinematic) == 0);
 }
 
 void ReadJointForce(const p3::Joint* joint, Vector3f& linear, Vector3f& torque)
@@ -205,7 +220,8 @@ void ReadJointForce(const p3::Joint* joint, Vector3f& linear, Vector3f& torque)
 
 PhysicsScene::~PhysicsScene()
 {
-    m_Scene->setSimulationEventCallback(nullptr);
+    if (m_Scene != nullptr)
+        m_Scene->setSimulationEventCallback(nullptr);
 }
 
 void PhysicsScene::AddBody(Rigidbody& body, int depth)

@@ -5,6 +5,10 @@
 // destroys scenes; rigid bodies and colliders put their actors into the scene of their game
 // object.
 //
+// The layer's scene is made at its first use, from the settings `makeDesc` gives then: a
+// start that never touches physics builds no world. A scene not made yet has no actors, no
+// pairs and nothing to step.
+//
 // Reports: while a step's results are fetched, its receiver turns the layer's touch and
 // trigger reports into the trigger and collision event lists; ProcessSimulationEvents then
 // sends them as script messages (OnTrigger*, OnCollision*) with immediate destruction
@@ -18,6 +22,7 @@
 #include "platform/physics3d/Scene.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -40,14 +45,18 @@ class PhysicsScene
   public:
     static constexpr int kDepthLists = 64;
 
-    PhysicsScene(int handle, const p3::SceneDesc& desc);
+    PhysicsScene(int handle, std::function<p3::SceneDesc()> makeDesc);
     ~PhysicsScene();
     PhysicsScene(const PhysicsScene&) = delete;
     PhysicsScene& operator=(const PhysicsScene&) = delete;
 
     int GetHandle() const { return m_Handle; }
-    p3::Scene& GetKitScene() { return *m_Scene; }
-    const p3::Scene& GetKitScene() const { return *m_Scene; }
+    // Makes the layer's scene when it does not exist yet.
+    p3::Scene& GetKitScene();
+    // Whether the layer's scene was made; asking does not make it.
+    bool HasKitScene() const { return m_Scene != nullptr; }
+    // No static, dynamic or kinematic actor (true for a scene not made yet).
+    bool HasNoActors() const;
 
     // A body joins the list of its depth (everything from 63 ancestors down in the last).
     void AddBody(Rigidbody& body, int depth);
@@ -118,6 +127,7 @@ class PhysicsScene
     void ProcessBrokenJoints();
 
     int m_Handle;
+    std::function<p3::SceneDesc()> m_MakeDesc;
     std::unique_ptr<p3::Scene> m_Scene;
     std::array<std::vector<Rigidbody*>, kDepthLists> m_Depths;
     bool m_Simulating = false;
