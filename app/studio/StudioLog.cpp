@@ -7,10 +7,10 @@
 #include "textmesh/GLR_Text.h"
 #include "ui/Text.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace Studio
 {
@@ -26,11 +26,7 @@ namespace Studio
 
     std::string Utf8(const xk::Ref<System::String>& text)
     {
-        if (!text || text->get_Length() == 0)
-            return {};
-        std::vector<char> out(size_t(text->get_Length()) * 3 + 1);
-        const size_t n = xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data());
-        return std::string(out.data(), n);
+        return xk::Utf8Of(text);
     }
 
     xk::Ref<System::String> Managed(const std::string& text)

@@ -29,6 +29,7 @@
 #include "xk/array.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,15 +99,6 @@ namespace Studio
     namespace
     {
         constexpr int kExportSampleRate = 48000;
-
-        std::string Native(const Ref<System::String>& s)
-        {
-            if (!s || s->get_Length() == 0)
-                return std::string();
-            std::string out(size_t(s->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
 
         // The finish of the recording, told from the recorder's thread.
         struct Finish
@@ -200,7 +192,7 @@ namespace Studio
 
     void VideoExporter::OnExportAnswer(Ref<System::String> answer)
     {
-        const std::string text = Native(answer);
+        const std::string text = xk::Utf8Of(answer);
         if (text.empty())
         {
             ShowPanel(exportOverlay, false);
@@ -420,7 +412,7 @@ namespace Studio
         const int32_t w = exportWidth, h = exportHeight;
         Ref<KolviEngine::Camera> camera = recordCamera ? recordCamera : screen->drawingCamera;
         const int32_t frames = editor->document().frameCount();
-        const std::string path = Native(KolviEngine::Application::get_temporaryCachePath()) + "/Export-" +
+        const std::string path = xk::Utf8Of(KolviEngine::Application::get_temporaryCachePath()) + "/Export-" +
                                  std::to_string(w) + "x" + std::to_string(h) + ".mp4";
 
         int channels = 0;

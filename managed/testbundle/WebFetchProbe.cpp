@@ -7,6 +7,7 @@
 #include "TestLogText.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <string>
 
@@ -37,11 +38,7 @@ namespace TestBundle
         // The whole text (the log's string field keeps only the first 64 characters).
         std::string WholeUtf8(const Ref<System::String>& s)
         {
-            if (!s.raw())
-                return "null";
-            std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
+            return s.raw() != nullptr ? xk::Utf8Of(s) : "null";
         }
     } // namespace
 

@@ -6,6 +6,7 @@
 #include "xk/exception.h"
 #include "xk/object.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <functional>
 #include <string>
@@ -15,11 +16,7 @@ namespace managed_call_test_helpers
     // "<null>" for a null string.
     inline std::string Text(xk::Ref<System::String> s)
     {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return s.raw() != nullptr ? xk::Utf8Of(s) : "<null>";
     }
 
     // A null text gives a null string.

@@ -8,6 +8,7 @@
 #include "KolviEngine/SystemInfo.h"
 #include "KolviEngine/Vector4.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <string>
 
@@ -58,11 +59,7 @@ namespace Auxiliary
         std::string TextOf(Ref<KolviEngine::Object> object)
         {
             Ref<System::String> text = object ? object->ToString() : nullptr;
-            if (!text)
-                return "null";
-            std::string out(size_t(text->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-            return out;
+            return text ? xk::Utf8Of(text) : "null";
         }
 
         constexpr int32_t kDontSave = 52;

@@ -5,6 +5,7 @@
 #include "KolviEngine/Events/KolviEvent.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace EventsTest
 
     std::string Text(Ref<System::String> s)
     {
-        if (!s.raw())
-            return "null";
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return s.raw() != nullptr ? xk::Utf8Of(s) : "null";
     }
 
     class EventTarget : public KolviEngine::Object

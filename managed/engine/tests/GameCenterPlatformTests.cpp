@@ -7,6 +7,7 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -100,11 +101,7 @@ namespace game_center_platform_tests
 
     std::string Text(const Ref<System::String>& s)
     {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return s.raw() != nullptr ? xk::Utf8Of(s) : "<null>";
     }
 
     // An object without its managed constructor (a texture's needs the engine).

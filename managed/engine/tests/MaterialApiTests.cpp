@@ -15,6 +15,7 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -43,18 +44,11 @@ namespace MaterialApiTest
     };
     FakeMaterial g_Fake;
 
-    std::string Utf8(Ref<System::String> s)
-    {
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
-
     int32_t FakePropertyToID(Ref<System::String> name)
     {
         if (!name.raw())
             return -1;
-        return g_Fake.ids.emplace(Utf8(name), int32_t(g_Fake.ids.size()) + 100).first->second;
+        return g_Fake.ids.emplace(xk::Utf8Of(name), int32_t(g_Fake.ids.size()) + 100).first->second;
     }
     void FakeCreate(Ref<Material>, Ref<Shader>) {}
     void FakeSetFloat(Ref<Material>, int32_t id, float value)
@@ -276,12 +270,12 @@ namespace MaterialApiTest
             catch (const xk::Thrown<System::ArgumentNullException>& e)
             {
                 EXPECT_TRUE(c.nullException) << c.length;
-                EXPECT_EQ("planes", Utf8(e.get()->get_ParamName()));
+                EXPECT_EQ("planes", xk::Utf8Of(e.get()->get_ParamName()));
             }
             catch (const xk::Thrown<System::ArgumentException>& e)
             {
                 EXPECT_FALSE(c.nullException) << c.length;
-                EXPECT_EQ("planes", Utf8(e.get()->get_ParamName()));
+                EXPECT_EQ("planes", xk::Utf8Of(e.get()->get_ParamName()));
             }
             if (c.length == 5)
             {
@@ -337,7 +331,7 @@ namespace MaterialApiTest
             }
             catch (const xk::Thrown<System::ArgumentException>& e)
             {
-                EXPECT_EQ("format", Utf8(e.get()->get_ParamName())) << c.value;
+                EXPECT_EQ("format", xk::Utf8Of(e.get()->get_ParamName())) << c.value;
             }
             EXPECT_TRUE(g_Fake.renderFormatQueries.empty()) << c.value;
         }
@@ -358,12 +352,12 @@ namespace MaterialApiTest
         EXPECT_EQ(3, xk::New<MultiLineTextAttribute>()->lines);
         Ref<ComponentMenuAttribute> menu =
             xk::New<ComponentMenuAttribute>(xk::NewStringUtf8("Event/Graphic Raycaster"));
-        EXPECT_EQ("Event/Graphic Raycaster", Utf8(menu->get_componentMenu()));
+        EXPECT_EQ("Event/Graphic Raycaster", xk::Utf8Of(menu->get_componentMenu()));
         EXPECT_EQ(0, menu->get_componentOrder());
         // The rule's text is the enumeration value's name.
         Ref<Bindings::ResultTypeRuleAttribute> rule = xk::New<Bindings::ResultTypeRuleAttribute>(
             Bindings::TypeInferenceRules::ArrayOfTypeReferencedByFirstArgument);
-        EXPECT_EQ("ArrayOfTypeReferencedByFirstArgument", Utf8(rule->ToString()));
+        EXPECT_EQ("ArrayOfTypeReferencedByFirstArgument", xk::Utf8Of(rule->ToString()));
     }
 } // namespace MaterialApiTest
 

@@ -7,6 +7,7 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,9 @@ namespace xr_module_tests
 
     std::vector<std::string> g_Native;
 
-    std::string XRText(Ref<System::String> s)
-    {
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
-
     void FakeReportAnalytics(void* id)
     {
-        g_Native.push_back("report " + (id != nullptr ? XRText(Ref<System::String>::FromRaw(id)) : "null"));
+        g_Native.push_back("report " + (id != nullptr ? xk::Utf8Of(Ref<System::String>::FromRaw(id)) : "null"));
     }
     void FakeSetHandle(void*, void*)
     {
@@ -149,7 +143,7 @@ namespace xr_module_tests
         EXPECT_TRUE(a.Equals(TrackableId{1, 2}));
         EXPECT_FALSE(a.Equals(Ref<System::Object>()));
         EXPECT_TRUE(TrackableId::get_InvalidId().Equals(TrackableId{0, 0}));
-        EXPECT_EQ(XRText(TrackableId{0xAB, 1}.ToString()), "00000000000000AB-0000000000000001");
+        EXPECT_EQ(xk::Utf8Of(TrackableId{0xAB, 1}.ToString()), "00000000000000AB-0000000000000001");
 
         InputFeatureUsage trigger{xk::NewStringUtf8("Trigger"), 2};
         EXPECT_TRUE(trigger.Equals(InputFeatureUsage{xk::NewStringUtf8("Trigger"), 2}));

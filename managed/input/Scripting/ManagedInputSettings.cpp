@@ -4,6 +4,7 @@
 #include "KolviEngine/SerializationAttributes.h"
 #include "input/Utilities/InputErrors.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <string>
 #include <utility>
@@ -150,11 +151,7 @@ XK_END_CLASS()
         const xk::Ref<xk::Array<xk::Ref<System::String>>> names = get_supportedDevices();
         for (int32_t i = 0; i < names->get_Length(); ++i)
             if (const xk::Ref<System::String> name = (*names)[i]; name.raw() != nullptr)
-            {
-                std::string text(size_t(name->get_Length()) * 3, '\0');
-                text.resize(xk::Utf16ToUtf8(name->data(), name->get_Length(), text.data()));
-                settings.supportedDevices.push_back(std::move(text));
-            }
+                settings.supportedDevices.push_back(xk::Utf8Of(name));
         settings.updateMode = m_UpdateMode;
         settings.compensateForScreenOrientation = m_CompensateForScreenOrientation;
         settings.noiseFilterEnabled = m_NoiseFilterEnabled;

@@ -7,6 +7,7 @@
 #include "input/Layouts/InputControlLayout.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
+#include "xk/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,20 +199,14 @@ namespace KolviEngine::InputSystem
     {
         m_OnDeviceDiscovered = std::move(callback);
         NativeInputSystem::set_onDeviceDiscovered(
-            m_OnDeviceDiscovered
-                ? xk::MakeDelegate<NativeInputSystem::DeviceDiscoveredCallback>(
-                      [this](int32_t deviceId, xk::Ref<System::String> description)
-                      {
-                          std::string json;
-                          if (description.raw() != nullptr)
-                          {
-                              json.resize(size_t(description->get_Length()) * 3);
-                              json.resize(xk::Utf16ToUtf8(description->data(), description->get_Length(), json.data()));
-                          }
-                          if (m_OnDeviceDiscovered)
-                              m_OnDeviceDiscovered(deviceId, json);
-                      })
-                : nullptr);
+            m_OnDeviceDiscovered ? xk::MakeDelegate<NativeInputSystem::DeviceDiscoveredCallback>(
+                                       [this](int32_t deviceId, xk::Ref<System::String> description)
+                                       {
+                                           const std::string json = xk::Utf8Of(description);
+                                           if (m_OnDeviceDiscovered)
+                                               m_OnDeviceDiscovered(deviceId, json);
+                                       })
+                                 : nullptr);
     }
 
     void NativeInputRuntime::set_onShutdown(ShutdownCallback callback)

@@ -12,6 +12,7 @@
 #include "input/Utilities/ObjectParts.h"
 #include "ui/ClassTables.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <memory>
 #include <string>
@@ -79,12 +80,7 @@ XK_END_CLASS()
         {
             if (object.raw() == nullptr)
                 return {};
-            const Ref<System::String> name = object->get_name();
-            if (name.raw() == nullptr)
-                return {};
-            std::string out(size_t(name->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(name->data(), name->get_Length(), out.data()));
-            return out;
+            return xk::Utf8Of(object->get_name());
         }
     } // namespace
 

@@ -51,6 +51,7 @@
 #include "xk/string.h"
 #include "xk/text.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <cmath>
 #include <ft2build.h>
@@ -2112,11 +2113,7 @@ namespace textmesh_tests
 {
     std::string Utf8(Ref<System::String> s)
     {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return s.raw() != nullptr ? xk::Utf8Of(s) : "<null>";
     }
 
     TEST_F(TextMeshTest, ThePackagesFactoryBuildsItsWidgetsWithPackageTexts)

@@ -15,6 +15,7 @@
 #include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
+#include "xk/utf8.h"
 
 #include <functional>
 #include <optional>
@@ -94,14 +95,7 @@ namespace default_controls_tests
             }
         }
 
-        static std::string Str(Ref<System::String> s)
-        {
-            if (!s.raw())
-                return "<null>";
-            std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
+        static std::string Str(Ref<System::String> s) { return s.raw() != nullptr ? xk::Utf8Of(s) : "<null>"; }
     };
 
     TEST_F(DefaultControlsTest, EveryBuildMakesItsHierarchyWithItsRectangles)

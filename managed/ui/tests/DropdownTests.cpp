@@ -20,6 +20,7 @@
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 #include "xk/delegate.h"
+#include "xk/utf8.h"
 
 #include <string>
 #include <vector>
@@ -114,14 +115,7 @@ namespace dropdown_tests
             return dropdown;
         }
 
-        static std::string Str(Ref<System::String> s)
-        {
-            if (!s.raw())
-                return "<null>";
-            std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
+        static std::string Str(Ref<System::String> s) { return s.raw() != nullptr ? xk::Utf8Of(s) : "<null>"; }
 
         Ref<GameObject> m_Canvas;
         Ref<EventSystem> m_Events;

@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputEventQueue.h"
 #include "WidgetEnvironment.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 namespace input_field_fixture
 {
@@ -11,11 +12,7 @@ namespace input_field_fixture
 
     std::string Utf8(Ref<System::String> s)
     {
-        if (s.raw() == nullptr)
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return s.raw() != nullptr ? xk::Utf8Of(s) : "<null>";
     }
 
     Ref<System::String> Str(const char16_t* text)

@@ -2,9 +2,9 @@
 #include "xk/exception.h"
 #include "xk/io.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <cstdio>
-#include <vector>
 
 using namespace xk::literals;
 
@@ -85,9 +85,8 @@ namespace System::IO
     {
         if (!value.raw() || value->get_Length() == 0)
             return;
-        std::vector<char> utf8(size_t(value->get_Length()) * 3);
-        const size_t n = xk::Utf16ToUtf8(value->data(), value->get_Length(), utf8.data());
-        std::fwrite(utf8.data(), 1, n, stdout);
+        const std::string utf8 = xk::Utf8Of(value);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
         std::fflush(stdout);
     }
 } // namespace System::IO

@@ -6,6 +6,7 @@
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/type.h"
+#include "xk/utf8.h"
 
 #include <vector>
 
@@ -231,8 +232,7 @@ XK_END_CLASS()
             ThrowNullReference();
         if (!name.raw())
             ThrowArgumentNull("methodName");
-        std::string text(size_t(name->get_Length()) * 3, '\0');
-        text.resize(Utf16ToUtf8(name->data(), name->get_Length(), text.data()));
+        const std::string text = Utf8Of(name);
         const char* utf8 = text.c_str();
         int32_t count = arg.raw() ? 1 : 0;
         const MethodInfo* m = FindMethod(target->klass_, utf8, count, 1, nullptr);

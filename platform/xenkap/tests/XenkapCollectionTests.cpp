@@ -7,6 +7,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -183,10 +184,7 @@ namespace xk_collection_tests
     {
         if (!o)
             return "null";
-        Ref<System::String> s = o->ToString();
-        std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-        out.resize(Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return Utf8Of(o->ToString());
     }
     // A table allocated without running its constructor.
     Ref<System::Collections::Hashtable> RawHashtable()

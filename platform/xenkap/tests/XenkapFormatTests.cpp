@@ -3,6 +3,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/format.h"
 #include "xk/test/collect.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,7 @@ namespace xk_format_tests
 
     std::string Utf8(Ref<String> s)
     {
-        if (!s.raw())
-            return "<null>";
-        std::string out(std::size_t(s->get_Length()) * 3, '\0');
-        out.resize(Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
+        return s.raw() != nullptr ? Utf8Of(s) : "<null>";
     }
 
     // The text, or "FormatException" when formatting refused the format.

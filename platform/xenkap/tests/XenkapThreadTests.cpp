@@ -7,6 +7,7 @@
 #include "xk/string.h"
 #include "xk/test/collect.h"
 #include "xk/threading.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,7 @@ namespace XkThreadTest
     {
         if (!e.raw())
             return "null";
-        Ref<System::String> name = xk::ClassNameString(xk::ToObject(e.raw())->klass_);
-        std::string out(size_t(name->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(name->data(), name->get_Length(), out.data()));
-        return out;
+        return xk::Utf8Of(xk::ClassNameString(xk::ToObject(e.raw())->klass_));
     }
 
     void RecordUnhandled(Ref<System::Object>, Ref<System::UnhandledExceptionEventArgs> args)

@@ -5,6 +5,7 @@
 
 #include "xk/exception.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 // clang-format off
 XK_BEGIN_CLASS(KolviTests::GUIModule::Event, "KolviEngine.IMGUIModule.dll", "KolviEngine", "Event", xk::TA_Public)
@@ -55,11 +56,7 @@ namespace KolviTests::GUIModule
 
         std::string Utf8(Ref<System::String> value)
         {
-            if (!value.raw())
-                return "null";
-            std::string utf8(size_t(value->get_Length()) * 3, '\0');
-            utf8.resize(xk::Utf16ToUtf8(value->data(), value->get_Length(), utf8.data()));
-            return utf8;
+            return value.raw() != nullptr ? xk::Utf8Of(value) : "null";
         }
     } // namespace
 

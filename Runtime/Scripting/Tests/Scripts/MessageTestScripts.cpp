@@ -6,6 +6,7 @@
 #include "KolviEngine/ImageEffectAttributes.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 // clang-format off
 XK_BEGIN_CLASS(KolviTests::MessageReceiver, "KolviTestScripts.dll", "KolviTests", "MessageReceiver", xk::TA_Public)
@@ -34,14 +35,7 @@ namespace KolviTests
         void RecordWith(const char* prefix, Ref<System::String> value)
         {
             std::string text(prefix);
-            if (value.raw())
-            {
-                std::string utf8(size_t(value->get_Length()) * 3, '\0');
-                utf8.resize(xk::Utf16ToUtf8(value->data(), value->get_Length(), utf8.data()));
-                text += utf8;
-            }
-            else
-                text += "null";
+            text += value.raw() != nullptr ? xk::Utf8Of(value) : "null";
             TestScriptEvents().push_back(text);
         }
     } // namespace

@@ -5,6 +5,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 // clang-format off
 XK_BEGIN_CLASS(KolviTests::CallsMissing, "KolviTestScripts.dll", "KolviTests", "CallsMissing", xk::TA_Public)
@@ -148,10 +149,7 @@ namespace KolviTests
         {
             if (!behaviour.raw() || !behaviour->label.raw())
                 return std::string("null");
-            Ref<System::String> name = behaviour->label;
-            std::string utf8(size_t(name->get_Length()) * 3, '\0');
-            utf8.resize(xk::Utf16ToUtf8(name->data(), name->get_Length(), utf8.data()));
-            return utf8;
+            return xk::Utf8Of(behaviour->label);
         };
         std::string text = "Partner.Awake " + nameOf(this) + " partner=" + nameOf(partner) + " partners=";
         for (int32_t i = 0; partners.raw() && i < partners->get_Length(); ++i)

@@ -17,6 +17,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/exception.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <cstdio>
 #include <ctime>
@@ -148,11 +149,7 @@ namespace Auxiliary
 
     std::string ViewerUtf8(const Ref<System::String>& text)
     {
-        if (text.raw() == nullptr || text->get_Length() == 0)
-            return {};
-        std::string out(size_t(text->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
-        return out;
+        return xk::Utf8Of(text);
     }
 
     Ref<System::String> ViewerText(const std::string& text)

@@ -3,6 +3,7 @@
 #include "KolviEngine/Debug.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <string>
 
@@ -80,15 +81,6 @@ namespace KolviEngine
         Ref<System::String> Utf8(const std::string& s)
         {
             return xk::NewStringUtf8(s.c_str(), s.size());
-        }
-
-        std::string Narrow(Ref<System::String> s)
-        {
-            if (s.raw() == nullptr)
-                return std::string();
-            std::string out(size_t(s->get_Length()) * 3, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
         }
 
         // Lower-case key names by row; rows 14/15, 24/27 and 25/26 name one key twice.
@@ -374,7 +366,7 @@ namespace KolviEngine
         if (m_Ptr == nullptr)
             return u"Destroyed"_s;
         const EventType type = get_type();
-        std::string text = Narrow(EventTypeName(type));
+        std::string text = xk::Utf8Of(EventTypeName(type));
         if (IsKeyType(type))
         {
             if (get_character() != 0)
@@ -389,7 +381,7 @@ namespace KolviEngine
                     ") modifiers:" + std::to_string(int32_t(get_modifiers()));
         }
         else if (type == EventType::ValidateCommand || type == EventType::ExecuteCommand)
-            text += " \"" + Narrow(get_commandName()) + "\"";
+            text += " \"" + xk::Utf8Of(get_commandName()) + "\"";
         return Utf8(text);
     }
 

@@ -8,6 +8,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <string>
 
@@ -124,8 +125,7 @@ namespace KolviEngine
         xk::ClassInfo* klass = xk::ClassOfTypeObject(type);
         if (klass == nullptr || methodName.raw() == nullptr)
             return -1;
-        std::string name(size_t(methodName->get_Length()) * 3, '\0');
-        name.resize(xk::Utf16ToUtf8(methodName->data(), methodName->get_Length(), name.data()));
+        const std::string name = xk::Utf8Of(methodName);
         xk::MethodInfo* method = xk_class_find_method(klass, name.c_str(), -1, 1, nullptr);
         if (method == nullptr)
             return -1;

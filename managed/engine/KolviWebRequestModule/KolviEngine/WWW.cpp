@@ -6,6 +6,7 @@
 #include "xk/register.h"
 #include "xk/io.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <cstring>
 #include <string>
@@ -68,14 +69,6 @@ namespace KolviEngine
             return c;
         }
 
-        std::string Utf8Of(Ref<System::String> s)
-        {
-            if (!s.raw())
-                return {};
-            std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
     } // namespace
 
     Ref<xk::Array<uint8_t>> UrlTranscoder::UrlEncode(Ref<xk::Array<uint8_t>> bytes)
@@ -146,7 +139,7 @@ namespace KolviEngine
             return nullptr;
         if (text->get_Length() == 0)
             return System::String::Empty;
-        std::string encoded = FromArray(UrlTranscoder::UrlEncode(ToArray(Utf8Of(text))));
+        std::string encoded = FromArray(UrlTranscoder::UrlEncode(ToArray(xk::Utf8Of(text))));
         return xk::NewStringUtf8(encoded.data(), encoded.size());
     }
 
@@ -166,7 +159,7 @@ namespace KolviEngine
             xk::Throw(xk::New<System::NullReferenceException>());
         if (m_Request->get_isDone())
             return true;
-        std::string url = Utf8Of(m_Request->get_url());
+        std::string url = xk::Utf8Of(m_Request->get_url());
         if (url.size() >= 7 && (url.compare(0, 7, "file://") == 0 || url.compare(0, 7, "FILE://") == 0))
         {
             // The file transport finishes on its own jobs; the main thread only waits.

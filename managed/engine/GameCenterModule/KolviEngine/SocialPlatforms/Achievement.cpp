@@ -4,6 +4,7 @@
 #include "KolviEngine/SocialPlatforms/SocialText.h"
 #include "KolviEngine/Texture.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <chrono>
 #include <cstdio>
@@ -143,8 +144,8 @@ namespace KolviEngine::SocialPlatforms
     {
         char percent[32];
         std::snprintf(percent, sizeof percent, "%g", m_PercentCompleted);
-        return SocialString(SocialUtf8(m_ID) + " - " + percent + " - " + (m_Completed ? "True" : "False") + " - " +
-                            (m_Hidden ? "True" : "False") + " - " + SocialUtf8(DateText(m_LastReportedDate)));
+        return SocialString(xk::Utf8Of(m_ID) + " - " + percent + " - " + (m_Completed ? "True" : "False") + " - " +
+                            (m_Hidden ? "True" : "False") + " - " + xk::Utf8Of(DateText(m_LastReportedDate)));
     }
 
     void AchievementDescription::ctor(Ref<System::String> id, Ref<System::String> title,
@@ -162,8 +163,8 @@ namespace KolviEngine::SocialPlatforms
 
     Ref<System::String> AchievementDescription::ToString()
     {
-        return SocialString(SocialUtf8(m_ID) + " - " + SocialUtf8(m_Title) + " - " + SocialUtf8(m_AchievedDescription) +
-                            " - " + SocialUtf8(m_UnachievedDescription) + " - " + std::to_string(m_Points) + " - " +
+        return SocialString(xk::Utf8Of(m_ID) + " - " + xk::Utf8Of(m_Title) + " - " + xk::Utf8Of(m_AchievedDescription) +
+                            " - " + xk::Utf8Of(m_UnachievedDescription) + " - " + std::to_string(m_Points) + " - " +
                             (m_Hidden ? "True" : "False"));
     }
 } // namespace KolviEngine::SocialPlatforms

@@ -5,6 +5,7 @@
 #include "KolviEngine/SocialPlatforms/SocialText.h"
 #include "KolviEngine/SocialPlatforms/UserProfile.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 // clang-format off
 XK_BEGIN_ENUM(KolviEngine::SocialPlatforms::UserScope, "KolviEngine.GameCenterModule.dll", "KolviEngine.SocialPlatforms", "UserScope", xk::TA_Public)
@@ -135,8 +136,8 @@ XK_END_CLASS()
     Ref<System::String> Score::ToString()
     {
         return SocialString(std::to_string(m_Rank) + " - " + std::to_string(m_Value) + " - " +
-                            SocialUtf8(m_LeaderboardID) + " - " + SocialUtf8(m_UserID) + " - " +
-                            SocialUtf8(DateText(m_Date)));
+                            xk::Utf8Of(m_LeaderboardID) + " - " + xk::Utf8Of(m_UserID) + " - " +
+                            xk::Utf8Of(DateText(m_Date)));
     }
 
     void Leaderboard::ctor()
@@ -165,7 +166,7 @@ XK_END_CLASS()
 
     Ref<System::String> Leaderboard::ToString()
     {
-        return SocialString(SocialUtf8(m_ID) + " - " + SocialUtf8(m_Title) + " - " + (m_Loading ? "True" : "False") +
+        return SocialString(xk::Utf8Of(m_ID) + " - " + xk::Utf8Of(m_Title) + " - " + (m_Loading ? "True" : "False") +
                             " - " + std::to_string(m_Range.from) + "," + std::to_string(m_Range.count) + " - " +
                             std::to_string(m_MaxRange) + " - " +
                             std::to_string(m_Scores.raw() ? m_Scores->get_Length() : 0) + " - " +

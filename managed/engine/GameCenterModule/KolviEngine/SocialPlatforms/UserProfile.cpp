@@ -4,6 +4,7 @@
 #include "KolviEngine/SocialPlatforms/SocialText.h"
 #include "KolviEngine/Texture.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <string>
 
@@ -97,7 +98,7 @@ XK_END_CLASS()
 
     Ref<System::String> UserProfile::ToString()
     {
-        std::string text = SocialUtf8(m_ID) + " - " + SocialUtf8(m_UserName) + " - " + (m_IsFriend ? "True" : "False") +
+        std::string text = xk::Utf8Of(m_ID) + " - " + xk::Utf8Of(m_UserName) + " - " + (m_IsFriend ? "True" : "False") +
                            " - " + std::to_string(int32_t(m_State));
         return SocialString(text);
     }

@@ -5,6 +5,7 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 #include "KolviEngine/Debug.h"
 
 #include <string>
@@ -83,8 +84,7 @@ namespace KolviEngine::Networking
         Ref<System::String> type = GetContentType();
         if (!type.raw() || type->get_Length() == 0)
             return TextEncoding::Utf8;
-        std::string text(size_t(type->get_Length()) * 3 + 1, '\0');
-        text.resize(xk::Utf16ToUtf8(type->data(), type->get_Length(), text.data()));
+        const std::string text = xk::Utf8Of(type);
         std::string lower;
         for (char c : text)
             lower += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;

@@ -2,6 +2,7 @@
 
 #include "KolviEngine/WWW.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 #include <cctype>
 #include <cstring>
@@ -27,15 +28,6 @@ namespace KolviEngineInternal
         constexpr const char* kFileUrlPrefix = "file://";
         constexpr const char* kFullFileUrlPrefix = "file:///";
         constexpr const char* kShortFilePrefix = "file:/";
-
-        std::string Utf8(const Ref<System::String>& s)
-        {
-            if (!s.raw())
-                return {};
-            std::string out(size_t(s->get_Length()) * 3 + 1, '\0');
-            out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-            return out;
-        }
 
         Ref<System::String> Managed(const std::string& s)
         {
@@ -341,7 +333,7 @@ namespace KolviEngineInternal
 
     Ref<System::String> WebRequestUtils::NormalizeInitialUrl(Ref<System::String> target, Ref<System::String> local)
     {
-        std::optional<std::string> url = Normalize(Utf8(target), Utf8(local));
+        std::optional<std::string> url = Normalize(xk::Utf8Of(target), xk::Utf8Of(local));
         if (!url)
             xk::Throw(
                 xk::New<System::FormatException>(u"Invalid URI: the format of the URI could not be determined"_s));
@@ -350,7 +342,7 @@ namespace KolviEngineInternal
 
     Ref<System::String> WebRequestUtils::RedirectTo(Ref<System::String> baseUrl, Ref<System::String> redirect)
     {
-        std::optional<std::string> url = Redirect(Utf8(baseUrl), Utf8(redirect));
+        std::optional<std::string> url = Redirect(xk::Utf8Of(baseUrl), xk::Utf8Of(redirect));
         if (!url)
             xk::Throw(xk::New<System::FormatException>(u"Invalid URI: the redirect has no absolute base"_s));
         return Managed(*url);
@@ -358,6 +350,6 @@ namespace KolviEngineInternal
 
     Ref<System::String> WebRequestUtils::DecodeUrlText(Ref<System::String> text)
     {
-        return Managed(KolviEngine::UrlTranscoder::DecodeBytes(Utf8(text)));
+        return Managed(KolviEngine::UrlTranscoder::DecodeBytes(xk::Utf8Of(text)));
     }
 } // namespace KolviEngineInternal

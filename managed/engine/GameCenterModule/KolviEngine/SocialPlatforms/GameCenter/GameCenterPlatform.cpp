@@ -6,6 +6,7 @@
 
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 
 using Self = KolviEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 
@@ -273,7 +274,7 @@ namespace KolviEngine::SocialPlatforms::GameCenter
         EnsureState();
         if (!m_LocalUser.raw())
             m_LocalUser = xk::New<LocalUser>();
-        if (XK_CALL(GetAuthenticated)() != 0 && SocialUtf8(m_LocalUser->get_id()) == kPlaceholderID)
+        if (XK_CALL(GetAuthenticated)() != 0 && xk::Utf8Of(m_LocalUser->get_id()) == kPlaceholderID)
             PopulateLocalUser();
         return Ref<ILocalUser>(m_LocalUser);
     }
