@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -125,6 +126,13 @@ namespace
         KOLVI_DELETE(job, kMemTempJobAlloc);
     }
 
+    // A new value made in place: assigning a made one would build it and then copy it.
+    template <class T> void MakeFresh(T& value)
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "the old value is not destroyed");
+        new (&value) T();
+    }
+
     void ReleaseSnapshotReference(CameraRenderSnapshot*& snapshot)
     {
         if (snapshot != nullptr)
@@ -191,9 +199,11 @@ void CopyVisibleLightSet(const VisibleLightSet& from, VisibleLightSet& to)
     to.localMixedMode2 = from.localMixedMode2;
 }
 
-CameraRenderSnapshot::CameraRenderSnapshot() : renderNodes(kMemTempJobAlloc), lights(kMemTempJobAlloc)
+CameraRenderSnapshot::CameraRenderSnapshot(MemLabelId label)
+    : renderNodes(label), lights(label), perObjectRenderers(label), reflectionProbes(label), activeProbes(label),
+      m_Label(label)
 {
-    ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
+    ProxyVolumeTable::Init(proxyVolumes, label);
 }
 
 CameraRenderSnapshot::~CameraRenderSnapshot()
@@ -209,8 +219,25 @@ void CameraRenderSnapshot::Release()
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
         CameraRenderSnapshot* self = this;
-        KOLVI_DELETE(self, kMemTempJobAlloc);
+        const MemLabelId label = m_Label;
+        KOLVI_DELETE(self, label);
     }
+}
+
+void CameraRenderSnapshot::ClearForReuse()
+{
+    perObjectLights.fence.Complete();
+    perObjectProbes.fence.Complete();
+    renderNodes.CompleteFences();
+    renderNodes.Clear(true);
+    lights.Clear();
+    perObjectLights = PerObjectCullingOutput();
+    perObjectProbes = PerObjectCullingOutput();
+    perObjectRenderers.clear();
+    reflectionProbes.clear();
+    activeProbes.clear();
+    proxyVolumes.records.clear();
+    proxyVolumes.enabled = false;
 }
 
 const LightScore* CameraRenderSnapshot::GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const
@@ -228,22 +255,71 @@ const int32_t* CameraRenderSnapshot::GetNodeReflectionProbes(uint32_t nodeIndex,
     return perObjectProbes.GetProbes(nodeIndex, count);
 }
 
-CullResults::CullResults()
+CullResults::CullResults(MemLabelId label)
+    : willRenderNodes(label), sortingGroups(label), sources(label), visibleLights(label),
+      fullStrengthShadowFlags(label), visibleReflectionProbes(label), reflectionProbeCandidates(label),
+      extensions(label), m_Label(label)
 {
     sources.resize_initialized(kCullingListFixedCount, RendererCullingSource());
-    ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
+    ProxyVolumeTable::Init(proxyVolumes, label);
     for (dynamic_array<uint64_t>& list : rendererTypeNodes)
-        list.set_memory_label(kMemTempJobAlloc);
+        list.set_memory_label(label);
+    sceneCullingOutput.lists.set_memory_label(label);
 }
 
 CullResults::~CullResults()
 {
+    ReleasePass();
+    ReleaseSnapshotReference(m_SpareSnapshot);
+}
+
+void CullResults::ReleasePass()
+{
     CompleteAllJobs();
-    ReleaseSnapshotReference(m_Snapshot);
+    ReleaseSnapshot();
     for (CullResultsExtension& extension : extensions)
         if (extension.release != nullptr)
             extension.release(extension.nodes.userData);
     extensions.clear();
+}
+
+void CullResults::Reset()
+{
+    ReleasePass();
+    // Every member as a new record has it (the declaration's order).
+    willRenderNodes.clear();
+    for (dynamic_array<uint64_t>& list : rendererTypeNodes)
+        list.clear();
+    MakeFresh(parameters);
+    MakeFresh(lodSelection);
+    MakeFresh(lodMasks);
+    sortingGroups.clear();
+    MakeFresh(cullingCameraData);
+    MakeFresh(cameraInfo);
+    isCulled = false;
+    renderingPath = 1;
+    replacementShader = 0;
+    replacementTagID = 0;
+    sceneCullingFence.Clear();
+    willRenderFence.Clear();
+    sources.resize_uninitialized(kCullingListFixedCount);
+    for (RendererCullingSource& source : sources)
+        source = RendererCullingSource();
+    sourceCount = 0;
+    sceneCullingOutput.Release();
+    sceneCullingOutput.usesExtension = false;
+    visibleLights.Clear();
+    fullStrengthShadowFlags.clear();
+    lightCullingFence.Clear();
+    visibleReflectionProbes.clear();
+    reflectionProbeCullingFence.Clear();
+    MakeFresh(reflectionProbeData);
+    reflectionProbeCandidates.clear();
+    reflectionProbeCulling = ReflectionProbeCullingOutput();
+    proxyVolumes.records.clear();
+    proxyVolumes.enabled = false;
+    needsPerObjectLights = true;
+    m_WillRenderGathered = false;
 }
 
 void CullResults::CompleteAllJobs()
@@ -346,7 +422,10 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
 {
     if (m_Snapshot != nullptr)
         return *m_Snapshot;
-    CameraRenderSnapshot* snapshot = KOLVI_NEW(CameraRenderSnapshot, kMemTempJobAlloc)();
+    CameraRenderSnapshot* snapshot = m_SpareSnapshot;
+    m_SpareSnapshot = nullptr;
+    if (snapshot == nullptr)
+        snapshot = KOLVI_NEW(CameraRenderSnapshot, m_Label)(m_Label);
     m_Snapshot = snapshot;
 
     sceneCullingFence.Complete();
@@ -431,6 +510,15 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
 
 void CullResults::ReleaseSnapshot()
 {
+    // A record of one pass frees its snapshot; a kept one keeps a snapshot nobody else holds.
+    if (m_Snapshot != nullptr && m_Label != kMemTempJobAlloc && m_SpareSnapshot == nullptr &&
+        m_Snapshot->GetRefCount() == 1)
+    {
+        m_Snapshot->ClearForReuse();
+        m_SpareSnapshot = m_Snapshot;
+        m_Snapshot = nullptr;
+        return;
+    }
     ReleaseSnapshotReference(m_Snapshot);
 }
 

@@ -146,15 +146,18 @@ struct CullResultsExtension
 // worked out on those copies, the visible reflection probes and the pass's light-probe proxy
 // volumes.
 //
-// Storage: one block from the temporary job allocator, reference counted (atomic); the cull
+// Storage: one block under the label of the cull results that made it (the temporary job
+// allocator unless they are kept from frame to frame), reference counted (atomic); the cull
 // results hold one reference from GetOrCreateSnapshot until they go. The last Release waits
 // for the per-node jobs, clears the nodes (releasing their references) and frees the block.
+// Cull results kept from frame to frame clear a snapshot nobody else holds in place instead
+// (ClearForReuse) and fill it again for their next pass.
 // Threading: built and released on the main thread; the per-node jobs write the light lists
 // until their fence completes.
 class CameraRenderSnapshot
 {
   public:
-    CameraRenderSnapshot();
+    explicit CameraRenderSnapshot(MemLabelId label = kMemTempJobAlloc);
     ~CameraRenderSnapshot();
     CameraRenderSnapshot(const CameraRenderSnapshot&) = delete;
     CameraRenderSnapshot& operator=(const CameraRenderSnapshot&) = delete;
@@ -162,6 +165,12 @@ class CameraRenderSnapshot
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // What the last Release does short of freeing the block: waits for the per-node jobs,
+    // clears the nodes (releasing their references) and the light copy, and empties the
+    // lists, which keep their storage under the snapshot's label (the per-node light and
+    // probe lists, made under the temporary job allocator, are freed). Only while the caller
+    // holds the one reference.
+    void ClearForReuse();
 
     // The ranked lights of node i (after the per-node fence); none without lists.
     const LightScore* GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const;
@@ -183,15 +192,26 @@ class CameraRenderSnapshot
 
   private:
     std::atomic<int> m_RefCount{1};
+    MemLabelId m_Label;
 };
 
 class CullResults
 {
   public:
-    CullResults();
+    // `label` holds the record's own lists and its snapshot: the temporary job allocator for
+    // the record of one pass; a lasting label for a record kept from frame to frame and made
+    // fresh with Reset after each pass (blocks of the temporary job allocator must go within a
+    // few frames).
+    explicit CullResults(MemLabelId label = kMemTempJobAlloc);
     ~CullResults();
     CullResults(const CullResults&) = delete;
     CullResults& operator=(const CullResults&) = delete;
+
+    // Does what destruction does (waits for every job, drops the snapshot, releases the
+    // extensions) and gives every member the value of a new record's. Under a lasting label
+    // the lists keep their storage and a snapshot nobody else holds is kept, cleared, for the
+    // next pass.
+    void Reset();
 
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
@@ -286,6 +306,12 @@ class CullResults
     dynamic_array<CullResultsExtension> extensions{kMemTempJobAlloc};
 
   private:
+    // The destructor's part of Reset.
+    void ReleasePass();
+
     CameraRenderSnapshot* m_Snapshot = nullptr;
+    // A cleared snapshot kept for the next pass (a record under a lasting label only).
+    CameraRenderSnapshot* m_SpareSnapshot = nullptr;
     bool m_WillRenderGathered = false;
+    MemLabelId m_Label;
 };

@@ -3,11 +3,14 @@
 #include "Runtime/Camera/Culling/CasterTestScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Lighting/SharedLightData.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -341,4 +344,264 @@ TEST(CullResults, PreparingTheSceneCullingOutputStartsTheLightCountsAtZero)
                      results.visibleLights.offScreenPointCount);
     EXPECT_FALSE(results.sceneCullingOutput.usesExtension);
     EXPECT_EQ(kCullingListFixedCount, int(results.sources.size()));
+}
+
+namespace
+{
+    // Every member of a record as a new record under `label` has it.
+    void ExpectLikeANewRecord(const CullResults& r, MemLabelId label)
+    {
+        EXPECT_TRUE(r.willRenderNodes.empty());
+        for (const dynamic_array<uint64_t>& list : r.rendererTypeNodes)
+            EXPECT_TRUE(list.empty());
+        const CullingParameters fresh;
+        const CullingParameters& p = r.parameters;
+        EXPECT_EQ(nullptr, p.cullingCallback);
+        EXPECT_EQ(nullptr, p.cullingCallbackUserData);
+        EXPECT_EQ(nullptr, p.sceneMasks);
+        EXPECT_EQ(0, p.sceneMaskArrayCount);
+        EXPECT_EQ(nullptr, p.cameraData);
+        EXPECT_EQ(0, p.cullingPlaneCount);
+        EXPECT_EQ(0, p.shadowCasterPlaneCount);
+        EXPECT_EQ(fresh.cullingMask, p.cullingMask);
+        EXPECT_EQ(fresh.sceneCullingMask, p.sceneCullingMask);
+        EXPECT_EQ(int(CullingParameters::kLayerCullNone), p.layerCull);
+        for (float distance : p.layerCullDistances)
+            EXPECT_EQ(0.0f, distance);
+        EXPECT_EQ(fresh.cullLights, p.cullLights);
+        EXPECT_EQ(fresh.cullReflectionProbes, p.cullReflectionProbes);
+        EXPECT_EQ(fresh.stereo, p.stereo);
+        EXPECT_EQ(fresh.buildShadowRecords, p.buildShadowRecords);
+        EXPECT_EQ(fresh.renderingPath, p.renderingPath);
+        EXPECT_EQ(fresh.maximumLightIndices, p.maximumLightIndices);
+        EXPECT_EQ(nullptr, r.lodSelection.masks);
+        EXPECT_EQ(0u, r.lodSelection.count);
+        EXPECT_EQ(0u, r.lodMasks.count);
+        EXPECT_TRUE(r.sortingGroups.empty());
+        EXPECT_EQ(0, r.cullingCameraData.planeCount);
+        EXPECT_EQ(0, r.cullingCameraData.shadowCullingPlaneCount);
+        EXPECT_FALSE(r.cullingCameraData.hasShadowCullingSphere);
+        EXPECT_FALSE(r.cullingCameraData.stereo);
+        EXPECT_FALSE(r.cameraInfo.fromCullingData);
+        EXPECT_FALSE(r.cameraInfo.shadowCasterPass);
+        EXPECT_EQ(0.0f, r.cameraInfo.viewSize);
+        EXPECT_FALSE(r.isCulled);
+        EXPECT_EQ(1, r.renderingPath);
+        EXPECT_EQ(0, r.replacementShader);
+        EXPECT_EQ(0, r.replacementTagID);
+        EXPECT_TRUE(r.sceneCullingFence.IsNull());
+        EXPECT_TRUE(r.willRenderFence.IsNull());
+        EXPECT_TRUE(r.lightCullingFence.IsNull());
+        EXPECT_TRUE(r.reflectionProbeCullingFence.IsNull());
+        ASSERT_EQ(size_t(kCullingListFixedCount), r.sources.size());
+        for (const RendererCullingSource& source : r.sources)
+            EXPECT_TRUE(source.nodes == nullptr && source.bounds == nullptr && source.count == 0);
+        EXPECT_EQ(0, r.sourceCount);
+        EXPECT_EQ(0, r.sceneCullingOutput.listCount);
+        EXPECT_TRUE(r.sceneCullingOutput.lists.empty());
+        EXPECT_EQ(nullptr, r.sceneCullingOutput.groupCulling);
+        EXPECT_FALSE(r.sceneCullingOutput.usesExtension);
+        EXPECT_TRUE(r.visibleLights.lights.empty());
+        EXPECT_FALSE(r.visibleLights.hasMainLight);
+        EXPECT_EQ(0u, r.visibleLights.GetLocalCount() + size_t(r.visibleLights.directionalCount));
+        EXPECT_FALSE(r.visibleLights.directionalShadows);
+        EXPECT_TRUE(r.fullStrengthShadowFlags.empty());
+        EXPECT_TRUE(r.visibleReflectionProbes.empty());
+        EXPECT_EQ(0u, r.reflectionProbeData.probeCount);
+        EXPECT_EQ(nullptr, r.reflectionProbeData.records);
+        EXPECT_TRUE(r.reflectionProbeCandidates.empty());
+        EXPECT_TRUE(r.reflectionProbeCulling.visibleIndices.empty());
+        EXPECT_EQ(0u, r.reflectionProbeCulling.visibleCount);
+        EXPECT_TRUE(r.reflectionProbeCulling.fence.IsNull());
+        EXPECT_TRUE(r.proxyVolumes.records.empty());
+        EXPECT_FALSE(r.proxyVolumes.enabled);
+        EXPECT_TRUE(r.needsPerObjectLights);
+        EXPECT_TRUE(r.extensions.empty());
+        EXPECT_FALSE(r.HasSnapshot());
+        // The lists a kept record fills again stay under its label.
+        EXPECT_EQ(label, r.willRenderNodes.get_memory_label());
+        EXPECT_EQ(label, r.rendererTypeNodes[kRendererMesh].get_memory_label());
+        EXPECT_EQ(label, r.sortingGroups.get_memory_label());
+        EXPECT_EQ(label, r.sources.get_memory_label());
+        EXPECT_EQ(label, r.sceneCullingOutput.lists.get_memory_label());
+        EXPECT_EQ(label, r.visibleLights.lights.get_memory_label());
+        EXPECT_EQ(label, r.fullStrengthShadowFlags.get_memory_label());
+        EXPECT_EQ(label, r.visibleReflectionProbes.get_memory_label());
+        EXPECT_EQ(label, r.reflectionProbeCandidates.get_memory_label());
+        EXPECT_EQ(label, r.proxyVolumes.records.get_memory_label());
+        EXPECT_EQ(label, r.extensions.get_memory_label());
+    }
+
+    int KeepAllCulled(const SceneNode*, const AABB*, int32_t*, int count, void*)
+    {
+        return count;
+    }
+} // namespace
+
+// The render manager keeps one record for every camera's pass and makes it fresh after each:
+// whatever a pass left in it, the record is then as a new one, holds nothing of the frame-aged
+// job allocator (its blocks must go within a few frames), has waited for the pass's jobs and
+// released its extensions once.
+TEST(CullResults, AResetRecordIsAsANewOneWhateverThePassLeftInIt)
+{
+    const bool ownJobSystem = !IsJobSystemCreated();
+    if (ownJobSystem)
+        CreateJobSystem(2);
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    CasterScene scene;
+    for (int i = 0; i < 8; ++i)
+        scene.Add(Vector3f(float(i), 0, 0), Vector3f(1, 1, 1));
+    const uint8_t lodMask[1] = {1};
+    const SceneMaskArray lodMasks{lodMask, 1};
+    CullResultsTwoNodeExtension extension;
+    CullResultsSlowJob slowJob;
+    struct Row
+    {
+        const char* name;
+        std::function<void(CullResults&)> pass;
+    } const rows[] = {
+        {"a culling callback and level-of-detail masks",
+         [&](CullResults& r)
+         {
+             r.parameters.cullingCallback = &KeepAllCulled;
+             r.parameters.cullingCallbackUserData = &scene;
+             r.parameters.sceneMasks = &lodMasks;
+             r.parameters.sceneMaskArrayCount = 1;
+             r.parameters.layerCull = CullingParameters::kLayerCullPlanar;
+             r.parameters.layerCullDistances[3] = 20.0f;
+             r.parameters.cullLights = r.parameters.stereo = true;
+             r.lodSelection = LODSelection{lodMask, nullptr, 1};
+             r.lodMasks = lodMasks;
+         }},
+        {"culled with a replacement shader on another path",
+         [&](CullResults& r)
+         {
+             r.isCulled = true;
+             r.renderingPath = 3;
+             r.replacementShader = 42;
+             r.replacementTagID = 7;
+             r.cameraInfo.fromCullingData = true;
+             r.cameraInfo.viewSize = 9.0f;
+             r.cullingCameraData.planeCount = 6;
+             r.cullingCameraData.hasShadowCullingSphere = true;
+         }},
+        {"scene culling lists, a batch group's source and will-render finds",
+         [&](CullResults& r)
+         {
+             AllVisible(r, 1, scene);
+             r.sources.push_back(RendererCullingSource());
+             r.sourceCount = int(r.sources.size());
+             r.AllocateSourceListsFromParameters(r.sourceCount);
+             for (int i = 0; i < 8; ++i)
+                 r.sceneCullingOutput.lists[1].indices[r.sceneCullingOutput.lists[1].size++] = i;
+             r.sceneCullingOutput.usesExtension = true;
+             r.willRenderNodes.push_back(CullResults::PackVisibleNode(1, 2));
+             r.rendererTypeNodes[kRendererMesh].push_back(CullResults::PackVisibleNode(1, 3));
+             r.sortingGroups.push_back(SortingGroupData{Vector3f(1, 2, 3), Vector3f(1, 1, 1), 5});
+         }},
+        {"lights with shadow flags, probes and proxy volumes",
+         [&](CullResults& r)
+         {
+             r.visibleLights.Add(*light);
+             r.visibleLights.hasMainLight = true;
+             r.visibleLights.directionalCount = 1;
+             r.visibleLights.directionalShadows = true;
+             r.fullStrengthShadowFlags.push_back(1);
+             r.visibleReflectionProbes.push_back(CullResultsTestProbe(Vector3f(0, 0, 0), 7, true));
+             r.reflectionProbeCandidates.push_back(7);
+             r.reflectionProbeData.probeCount = 1;
+             r.reflectionProbeCulling.visibleIndices.push_back(0);
+             r.reflectionProbeCulling.visibleCount = 1;
+             r.proxyVolumes.records.resize_initialized(2, LightProbeProxyVolumeRenderData());
+             r.proxyVolumes.enabled = true;
+             r.needsPerObjectLights = false;
+         }},
+        {"a snapshot with an extension's nodes, their probes and the lights' copy",
+         [&](CullResults& r)
+         {
+             CullResultsExtension entry;
+             entry.nodes.function = &CullResultsTwoNodeExtension::AddNodes;
+             entry.nodes.userData = &extension;
+             entry.nodes.nodeCount = 2;
+             entry.release = &CullResultsTwoNodeExtension::Release;
+             r.extensions.push_back(entry);
+             r.visibleLights.Add(*light);
+             r.visibleReflectionProbes.push_back(CullResultsTestProbe(Vector3f(0, 0, 0), 7, true));
+             CameraRenderSnapshot& snapshot = r.GetOrCreateSnapshot();
+             ASSERT_EQ(2u, snapshot.renderNodes.GetNodeCount());
+             ASSERT_EQ(1u, snapshot.activeProbes.size());
+         }},
+        {"a job still writing into the record",
+         [&](CullResults& r) { ScheduleJob(r.lightCullingFence, &CullResultsSlowJob::Run, &slowJob); }},
+    };
+    ThreadsafeLinearAllocator& jobMemory = MemoryManager::GetTempJobAllocator();
+    CullResults kept(kMemCulling);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const size_t jobBlocksBefore = jobMemory.GetLiveAllocationCount();
+        row.pass(kept);
+        kept.Reset();
+        ExpectLikeANewRecord(kept, kMemCulling);
+        EXPECT_EQ(jobBlocksBefore, jobMemory.GetLiveAllocationCount()) << "blocks of the frame-aged allocator kept";
+        EXPECT_EQ(1, light->GetRefCount()) << "the record and its snapshot let the light go";
+    }
+    EXPECT_EQ(1, extension.released) << "released once, by the reset after its pass";
+    EXPECT_TRUE(slowJob.finished.load());
+    kept.Reset();
+    EXPECT_EQ(1, extension.released);
+    // The record of one pass is as new too when reset, under its own label.
+    CullResults once;
+    rows[3].pass(once);
+    once.Reset();
+    ExpectLikeANewRecord(once, kMemTempJobAlloc);
+    light->Release();
+    if (ownJobSystem)
+        ShutdownJobSystem();
+}
+
+// A kept record clears the snapshot it alone holds and fills it again in its next pass; one
+// that somebody else still holds stays theirs, whole, and the next pass gets a new one.
+TEST(CullResults, AKeptRecordReusesTheSnapshotOnlyWhenNobodyElseHoldsIt)
+{
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    CullResultsTwoNodeExtension extension;
+    auto addExtension = [&](CullResults& r)
+    {
+        CullResultsExtension entry;
+        entry.nodes.function = &CullResultsTwoNodeExtension::AddNodes;
+        entry.nodes.userData = &extension;
+        entry.nodes.nodeCount = 2;
+        r.extensions.push_back(entry);
+    };
+    CullResults kept(kMemCulling);
+    addExtension(kept);
+    kept.visibleLights.Add(*light);
+    CameraRenderSnapshot* first = &kept.GetOrCreateSnapshot();
+    kept.Reset();
+    EXPECT_EQ(1, light->GetRefCount());
+
+    CameraRenderSnapshot& second = kept.GetOrCreateSnapshot();
+    EXPECT_EQ(first, &second) << "the cleared snapshot is filled again";
+    EXPECT_EQ(0u, second.renderNodes.GetNodeCount()) << "nothing of the last pass is left";
+    EXPECT_TRUE(second.lights.lights.empty());
+    EXPECT_EQ(1, second.GetRefCount());
+
+    addExtension(kept);
+    kept.visibleLights.Add(*light);
+    kept.ReleaseSnapshot();
+    CameraRenderSnapshot& held = kept.GetOrCreateSnapshot();
+    ASSERT_EQ(2u, held.renderNodes.GetNodeCount());
+    held.AddRef();
+    kept.Reset();
+    EXPECT_EQ(2u, held.renderNodes.GetNodeCount()) << "the holder's snapshot is left whole";
+    EXPECT_EQ(1u, held.lights.lights.size());
+    EXPECT_EQ(2, light->GetRefCount()) << "only the holder's copy holds the light";
+    EXPECT_NE(&held, &kept.GetOrCreateSnapshot()) << "the next pass gets a snapshot of its own";
+    held.Release();
+    EXPECT_EQ(1, light->GetRefCount());
+    kept.Reset();
+    light->Release();
 }

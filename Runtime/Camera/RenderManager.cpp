@@ -32,10 +32,15 @@ namespace
 
 struct RenderManager::ListWalkStorage
 {
+    explicit ListWalkStorage(MemLabelId label) : cullResults(label) {}
+
     std::vector<CameraStack> stacks;
+    // Each camera's pass in turn: made fresh (Reset) after each camera's render.
+    CullResults cullResults;
 };
 
-RenderManager::RenderManager() : m_ListWalkStorage(std::make_unique<ListWalkStorage>()) {}
+// The kept storage lives as long as the manager: its cull results take a lasting label.
+RenderManager::RenderManager() : m_ListWalkStorage(std::make_unique<ListWalkStorage>(kMemCulling)) {}
 
 RenderManager::~RenderManager() = default;
 
@@ -220,8 +225,10 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
                 inUse = false;
         }
     } claim(m_ListWalkStorageInUse);
-    ListWalkStorage nestedStorage;
-    ListWalkStorage& storage = claim.claimed ? *m_ListWalkStorage : nestedStorage;
+    std::unique_ptr<ListWalkStorage> nestedStorage;
+    if (!claim.claimed)
+        nestedStorage = std::make_unique<ListWalkStorage>(kMemTempJobAlloc);
+    ListWalkStorage& storage = claim.claimed ? *m_ListWalkStorage : *nestedStorage;
     // The stacks copy the list's IDs: the list itself is not read again in the walk.
     std::vector<CameraStack>& stacks = storage.stacks;
     CameraStack::FindStacks(list, stacks);
@@ -244,7 +251,14 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
                 stereoRendered = true;
                 continue;
             }
-            CullResults cullResults;
+            // The pass ends (its jobs waited for, its snapshot and extensions let go) where a
+            // record of its own would be destroyed.
+            struct PassEnd
+            {
+                CullResults& results;
+                ~PassEnd() { results.Reset(); }
+            } passEnd{storage.cullResults};
+            CullResults& cullResults = storage.cullResults;
             Camera::StandaloneCull(camera, cullResults, 0);
             // OnPreCull may disable or destroy the camera.
             camera = CameraFromInstanceID(id);

@@ -75,8 +75,9 @@ class RenderManager
     const std::vector<ProjectorEntry>& GetProjectors() const { return m_Projectors; }
 
   private:
-    // What a walk of a camera list fills for each frame (its stacks), kept so that the next
-    // walk reuses the storage; a walk started inside another makes its own.
+    // What a walk of a camera list fills for each frame (its stacks, each camera's cull
+    // results), kept so that the next walk reuses the storage; a walk started inside another
+    // makes its own.
     struct ListWalkStorage;
 
     void RemoveCameraID(int32_t id);

@@ -105,7 +105,8 @@ void SceneCullingOutput::FreeLists()
             KOLVI_FREE(kMemTempJobAlloc, list.indices);
         list = IndexList();
     }
-    lists.clear_dealloc();
+    // The array of lists keeps its storage (under its own label) for the next pass.
+    lists.clear();
     listCount = 0;
 }
 

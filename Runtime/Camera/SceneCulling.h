@@ -33,6 +33,7 @@ struct SceneCullingOutput
     // Sizes list k for the count of source k (its capacity never grows afterwards); the
     // lists held before are freed, the group culling block is kept.
     void Allocate(const RendererCullingSource* sources, int count);
+    // Frees every list's indices and empties the array of lists, which keeps its storage.
     void FreeLists();
     // Frees the lists and releases the group culling block (after its jobs).
     void Release();
