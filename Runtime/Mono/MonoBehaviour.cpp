@@ -311,7 +311,26 @@ void MonoBehaviour::CallUpdateMethod(int message)
 
 template <int message> inline __attribute__((always_inline)) void MonoBehaviour::CallUpdateMethodFor()
 {
-    CallUpdateMethod(message);
+    // Before the first update Start runs, which may change anything checked here: that call
+    // takes the whole way, once.
+    if (__builtin_expect(m_DidStart == 0, 0))
+    {
+        CallUpdateMethod(message);
+        return;
+    }
+    // CallUpdateMethod's checks, with the message known and the game object's activity read
+    // from its cache when its pointer is already resolved (it is for a behaviour that joined
+    // a manager, as joining asked for it).
+    MonoScriptCache* cache = m_ScriptCache;
+    if (cache == nullptr || cache->IsStateMachineBehaviour())
+        return;
+    ScriptingMethodPtr method = cache->GetMethod(message);
+    if (method == nullptr || ScriptingObjectGetCachedPtr(GetInstance()) == nullptr)
+        return;
+    GameObject* gameObject = GetResolvedGameObjectPtr();
+    if (gameObject != nullptr ? !gameObject->IsActive() : !IsActive())
+        return;
+    InvokeMessageMethod(*this, method);
 }
 
 void MonoBehaviour::Update()

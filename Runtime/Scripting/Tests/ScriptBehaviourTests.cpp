@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -33,6 +34,41 @@ TEST_F(ScriptingTest, Behaviours_ReceiveLifeCycleThenPerFrameMessagesInExecution
     a->SetEnabled(false);
     RunFrame();
     EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable B.Update B.LateUpdate");
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+// A behaviour that joins after the frame's startup step meets an update pass before its queued
+// Start: the pass runs Start first, once, whichever pass it is.
+TEST_F(ScriptingTest, Behaviours_AFirstPassBeforeTheQueuedStartRunsStartFirstAndOnlyOnce)
+{
+    struct Row
+    {
+        const char* pass;
+        void (*run)();
+        const char* first;
+        const char* second;
+    };
+    const Row rows[] = {
+        {"update", [] { GetBehaviourManager().Update(); }, "A.Start A.Update", "A.Update"},
+        {"late update", [] { GetLateBehaviourManager().Update(); }, "A.Start A.LateUpdate", "A.LateUpdate"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pass);
+        GameObject* go = GameObjectUtility::CreateGameObject("JoinsLate", nullptr);
+        AddScriptComponent(*go, TestClass("LifecycleA"));
+        TestScriptEvents().clear();
+        row.run();
+        EXPECT_EQ(TestScriptEventsJoined(), row.first);
+        TestScriptEvents().clear();
+        row.run();
+        EXPECT_EQ(TestScriptEventsJoined(), row.second);
+        // The queued Start finds it done.
+        TestScriptEvents().clear();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "A.Update A.LateUpdate");
+        GameObjectUtility::DestroyObjectHighLevel(go);
+    }
     EXPECT_EQ(Logs().size(), 0u);
 }
 
