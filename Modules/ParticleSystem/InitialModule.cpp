@@ -229,6 +229,141 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
     }
 }
 
+void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& count, const Vector3f& position,
+                                            const Vector3f& direction, const Vector3f& inheritedVelocity,
+                                            const ProceduralEmission& e, float lengthInSec, float* timeSinceBirth)
+{
+    if (e.count <= 0)
+        return;
+    const size_t total = size_t(e.count);
+    const size_t first = count;
+    p.Resize(first + total);
+    const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const float t = e.time / lengthInSec;
+    const float times[4] = {t, t, t, t};
+    float r[4];
+    size_t n = first;
+    for (size_t group = 0; group < total; group += 4)
+    {
+        float lifetime[4], remaining[4], lived[4];
+        DrawFractions(random, r);
+        bool alive = false;
+        for (int k = 0; k < 4; ++k)
+        {
+            const uint64_t index = group + size_t(k);
+            lived[k] = e.elapsed + (index < e.spreadCount ? (e.firstIndex + float(index)) * e.interval : 0.0f);
+            lifetime[k] = std::max(startLifetime.Evaluate(t, r[k]), 0.000001f);
+            remaining[k] = lifetime[k] - lived[k];
+            alive |= remaining[k] > 0.0f;
+        }
+        if (!alive)
+            continue;
+        uint32_t seeds[4];
+        random.Get(seeds);
+        float sizeX[4], sizeY[4], sizeZ[4], rotZ[4], rotX[4] = {}, rotY[4] = {};
+        DrawFractions(random, r);
+        for (int k = 0; k < 4; ++k)
+            sizeX[k] = sizeY[k] = sizeZ[k] = std::max(0.0f, startSize.Evaluate(t, r[k]));
+        if (p.uses3DSize && size3D)
+        {
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                sizeY[k] = std::max(0.0f, startSizeY.Evaluate(t, r[k]));
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                sizeZ[k] = std::max(0.0f, startSizeZ.Evaluate(t, r[k]));
+        }
+        DrawFractions(random, r);
+        for (int k = 0; k < 4; ++k)
+            rotZ[k] = startRotation.Evaluate(t, r[k]);
+        if (p.uses3DRotation && rotation3D)
+        {
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                rotX[k] = startRotationX.Evaluate(t, r[k]);
+            DrawFractions(random, r);
+            for (int k = 0; k < 4; ++k)
+                rotY[k] = startRotationY.Evaluate(t, r[k]);
+        }
+        DrawFractions(random, r);
+        ColorRGBA32 colors[4];
+        startColor.Evaluate4(times, r, colors);
+        const size_t kept = std::min<size_t>(total - group, 4);
+        for (size_t k = 0; k < kept; ++k)
+        {
+            const size_t i = n + k;
+            if (timeSinceBirth != nullptr)
+                timeSinceBirth[i - first] = lived[k];
+            p.randomSeed[i] = seeds[k];
+            const float sign =
+                ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+            p.positionX[i] = position.x;
+            p.positionY[i] = position.y;
+            p.positionZ[i] = position.z;
+            p.velocityX[i] = dir.x;
+            p.velocityY[i] = dir.y;
+            p.velocityZ[i] = dir.z;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            const float inverse = 1.0f / lifetime[k];
+            p.agePercent[i] = std::max(0.0f, 1.0f - remaining[k] * inverse) * 100.0f;
+            p.invStartLifetime[i] = inverse;
+            p.startSizeX[i] = sizeX[k];
+            if (p.uses3DSize)
+            {
+                p.startSizeY[i] = sizeY[k];
+                p.startSizeZ[i] = sizeZ[k];
+            }
+            if (p.usesCurrentSize)
+            {
+                p.sizeX[i] = sizeX[k];
+                if (p.uses3DSize)
+                {
+                    p.sizeY[i] = sizeY[k];
+                    p.sizeZ[i] = sizeZ[k];
+                }
+            }
+            p.rotationZ[i] = rotZ[k] * sign;
+            if (p.uses3DRotation)
+            {
+                p.rotationX[i] = rotX[k] * sign;
+                p.rotationY[i] = rotY[k] * sign;
+            }
+            if (p.usesAngularVelocity)
+            {
+                p.angularVelocityZ[i] = 0.0f;
+                if (p.uses3DRotation)
+                    p.angularVelocityX[i] = p.angularVelocityY[i] = 0.0f;
+            }
+            if (p.usesEmitterVelocityAtBirth)
+            {
+                p.emitterVelocityAtBirth[0][i] = inheritedVelocity.x;
+                p.emitterVelocityAtBirth[1][i] = inheritedVelocity.y;
+                p.emitterVelocityAtBirth[2][i] = inheritedVelocity.z;
+            }
+            if (p.usesSpeedMultiplier)
+                p.speedMultiplier[i] = 1.0f;
+            // The axis InitParticles gives a particle that inherits none, so a caught-up mesh
+            // particle turns about the axis a stepped one does.
+            if (p.usesAxisOfRotation)
+            {
+                p.axisOfRotationX[i] = p.axisOfRotationZ[i] = 0.0f;
+                p.axisOfRotationY[i] = 1.0f;
+            }
+            // The new slots hold whatever their last owner left: a stale index would pick
+            // that particle's mesh.
+            if (p.usesMeshIndex)
+                p.meshIndex[i] = -1;
+            p.color[i] = colors[k].AsUInt32();
+        }
+        n += kept;
+    }
+    // Light and trigger bits, trail rings, ribbon groups, noise, custom data and the
+    // sub-emitters' accumulators start cleared: the buffer clears them in every new slot.
+    p.Resize(n);
+    count = n;
+}
+
 void InitialModule::FillEmitParamsDefaults(const ParticleSystemParticles& p, const Vector3f& position,
                                            const Vector3f& heading, const ScriptingEmitParams& params,
                                            ScriptingParticle* records, size_t count, float t)

@@ -20,6 +20,7 @@
 #include <limits>
 
 class ParticleSystemParticles;
+struct ProceduralEmission;
 struct ScriptingEmitParams;
 struct ScriptingParticle;
 
@@ -61,6 +62,20 @@ class InitialModule : public ParticleSystemModule
     // X, [size Y, size Z], rotation Z, [rotation X, rotation Y], colour.
     void InitParticles(ParticleSystemParticles& particles, size_t first, const Vector3f& position,
                        const Vector3f& direction, float t);
+    // The particles of one past emission as they stand `record.elapsed` after it, appended
+    // at `count`, which advances past them. Curves are read at the record's normalised time
+    // (record.time / lengthInSec). Each group of four of the record first draws its lifetime
+    // (floored at 0.000001 s); a group whose four lanes have no life left (lanes past the
+    // record's count stand at its time) draws nothing more and is left out. A kept group
+    // then draws, in order: seed, size X, [size Y, size Z], rotation Z, [rotation X,
+    // rotation Y], colour, and adds its particles that belong to the record, those with no
+    // life left aged past 100 for the caller to remove. Particles start at `position`
+    // heading along `direction` (normalised) with `inheritedVelocity` as their emitter
+    // velocity at birth; no overrides apply. `timeSinceBirth`, when given, receives each
+    // added particle's time since its birth; it has room for record.count values.
+    void InitParticlesProcedural(ParticleSystemParticles& particles, size_t& count, const Vector3f& position,
+                                 const Vector3f& direction, const Vector3f& inheritedVelocity,
+                                 const ProceduralEmission& record, float lengthInSec, float* timeSinceBirth);
     // Start values for a script's count records: every property the params leave unset, each
     // property in its own pass over all records (the draws of one come before those of the
     // next). Position and velocity are the emission's position and heading (not

@@ -195,3 +195,124 @@ TEST(InitialModuleTest, ScriptRecordsTakeTheStartValuesOfWhatTheParamsLeaveUnset
         }
     }
 }
+
+// A procedural catch-up recreates one past emission's particles at their ages: each group of
+// four draws its lifetime first and is left out (drawing nothing more) when none of its lanes
+// has life left, lanes past the record's count standing at the record's time; a kept group
+// adds the record's particles of it, the dead ones aged past 100 for the caller to remove.
+TEST(InitialModuleTest, ProceduralRecordsKeepTheGroupsWithLifeLeftAtTheirAges)
+{
+    struct Case
+    {
+        const char* name;
+        ProceduralEmission record;
+        float lifetime;
+        bool threeD;
+        int draws;
+        // The draw whose values are the first kept group's seeds (-1: nothing kept).
+        int seedDraw;
+        std::vector<float> lived;
+    };
+    const auto record = [](int32_t count, uint64_t spread, float interval, float firstIndex, float elapsed)
+    {
+        ProceduralEmission e;
+        e.time = 0.5f;
+        e.count = count;
+        e.spreadCount = spread;
+        e.interval = interval;
+        e.firstIndex = firstIndex;
+        e.elapsed = elapsed;
+        return e;
+    };
+    const Case cases[] = {
+        {"six spread a second apart", record(6, 6, 1.0f, 0.0f, 0.0f), 3.0f, false, 10, 1, {0, 1, 2, 3, 4, 5}},
+        {"the first group dead, the second alive", record(6, 4, 1.0f, 3.0f, 0.0f), 3.0f, false, 6, 2, {0, 0}},
+        {"every lane dead", record(3, 0, 0.0f, 0.0f, 5.0f), 3.0f, false, 1, -1, {}},
+        {"spread from an offset after some time", record(2, 2, 0.5f, 1.0f, 1.0f), 4.0f, false, 5, 1, {1.5f, 2.0f}},
+        {"a lifetime of 0 floored at a millionth", record(1, 0, 0.0f, 0.0f, 0.0f), 0.0f, false, 5, 1, {0}},
+        {"3D size and rotation draw two more each", record(1, 0, 0.0f, 0.0f, 0.0f), 3.0f, true, 9, 1, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InitialModule module;
+        module.ResetRandom(77);
+        module.startLifetime.Reset(MinMaxCurveMode::Constant, c.lifetime);
+        module.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+        module.startSizeY.Reset(MinMaxCurveMode::Constant, 3.0f);
+        module.startSizeZ.Reset(MinMaxCurveMode::Constant, 4.0f);
+        module.startRotationX.Reset(MinMaxCurveMode::Constant, 0.1f);
+        module.startRotationY.Reset(MinMaxCurveMode::Constant, 0.2f);
+        module.startRotation.Reset(MinMaxCurveMode::Constant, 0.3f);
+        module.startColor.maxColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        module.size3D = module.rotation3D = c.threeD;
+        // Overrides are for sub-emissions: the catch-up applies none.
+        module.overrides.colorTint = 0x80808080u;
+        module.overrides.sizeScale = Vector3f(5, 5, 5);
+        module.overrides.lifetimeMultiplier = 0.5f;
+
+        ParticleSystemParticles particles;
+        particles.SetUses3DSize();
+        particles.SetUses3DRotation();
+        particles.SetUsesCurrentSize();
+        particles.SetUsesAngularVelocity();
+        particles.SetUsesAxisOfRotation();
+        particles.SetUsesEmitterVelocityAtBirth();
+        particles.SetUsesMeshIndex();
+        // Slots a former particle left behind, then one live particle before the new ones.
+        particles.Resize(8);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            particles.meshIndex[i] = 7;
+            particles.axisOfRotationX[i] = particles.angularVelocityZ[i] = 9.0f;
+        }
+        particles.Resize(1);
+        particles.positionX[0] = 42.0f;
+
+        RandomX4 expected = module.random;
+        uint32_t seeds[4] = {};
+        for (int d = 0; d < c.draws; ++d)
+        {
+            uint32_t values[4];
+            expected.Get(values);
+            if (d == c.seedDraw)
+                std::memcpy(seeds, values, sizeof(seeds));
+        }
+        size_t count = 1;
+        float lived[8] = {};
+        module.InitParticlesProcedural(particles, count, Vector3f(1, 2, 3), Vector3f(0, 0, 2), Vector3f(5, 6, 7),
+                                       c.record, 2.0f, lived);
+        EXPECT_EQ(0, std::memcmp(&expected, &module.random, sizeof(RandomX4))) << "the draws";
+        ASSERT_EQ(1 + c.lived.size(), count);
+        ASSERT_EQ(count, particles.array_size());
+        EXPECT_EQ(42.0f, particles.positionX[0]);
+        const float L = std::max(c.lifetime, 0.000001f);
+        for (size_t k = 0; k < c.lived.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            const size_t i = 1 + k;
+            EXPECT_FLOAT_EQ(c.lived[k], lived[k]);
+            EXPECT_NEAR(std::max(c.lived[k] / L, 0.0f) * 100.0f, particles.agePercent[i], 1e-3f);
+            EXPECT_FLOAT_EQ(1.0f / L, particles.invStartLifetime[i]);
+            if (k < 4)
+                EXPECT_EQ(seeds[k], particles.randomSeed[i]);
+            EXPECT_EQ(Vector3f(1, 2, 3),
+                      Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]));
+            EXPECT_EQ(Vector3f(0, 0, 1),
+                      Vector3f(particles.velocityX[i], particles.velocityY[i], particles.velocityZ[i]));
+            const Vector3f size = c.threeD ? Vector3f(2, 3, 4) : Vector3f(2, 2, 2);
+            EXPECT_EQ(size, Vector3f(particles.startSizeX[i], particles.startSizeY[i], particles.startSizeZ[i]));
+            EXPECT_EQ(size, Vector3f(particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i]));
+            const Vector3f rotation = c.threeD ? Vector3f(0.1f, 0.2f, 0.3f) : Vector3f(0, 0, 0.3f);
+            EXPECT_EQ(rotation, Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i]));
+            EXPECT_EQ(0.0f, particles.angularVelocityZ[i]);
+            EXPECT_EQ(Vector3f(0, 1, 0), Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i],
+                                                  particles.axisOfRotationZ[i]));
+            EXPECT_EQ(Vector3f(5, 6, 7),
+                      Vector3f(particles.emitterVelocityAtBirth[0][i], particles.emitterVelocityAtBirth[1][i],
+                               particles.emitterVelocityAtBirth[2][i]));
+            EXPECT_EQ(-1, particles.meshIndex[i]);
+            EXPECT_EQ(0xFF00FF00u, particles.color[i]);
+        }
+    }
+}

@@ -1371,40 +1371,58 @@ void ParticleSystem::CreateProceduralParticles(ParticleSystemUpdateData& data)
     pending.swap(state.pendingEmissions);
     if (pending.empty())
         return;
-    const InitialModule& initial = m_Modules->initial;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    InitialModule& initial = m_Modules->initial;
     const Vector3f gravity =
         initial.GetEnabled() ? data.gravity * initial.gravityModifier.GetScalar() : Vector3f(0.0f, 0.0f, 0.0f);
+    const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
+    const bool world = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+    const Vector3f emitterPosition = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.simulationMatrix.GetPosition();
+    const Vector3f direction =
+        local ? Vector3f(0.0f, 0.0f, 1.0f) : state.simulationMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const Vector3f inherited = world ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
     ParticleSystemParticles& p = *m_Particles;
-    // Each emission is made with the spacing it was queued with.
-    const ParticleSystemEmissionState emission = state.emission;
+    size_t total = p.array_size();
+    for (const ProceduralEmission& e : pending)
+        total += size_t(std::max(e.count, 0));
+    p.Reserve(ParticleGroupEnd(total));
+    std::vector<float> lived;
+    const float d = ro.lengthInSec;
     for (const ProceduralEmission& e : pending)
     {
         const size_t first = p.array_size();
-        const float spacing = e.span > 0.0f ? e.interval / e.span : 0.0f;
-        state.emission.spacing = spacing;
-        state.emission.accumulator = e.firstIndex;
-        EmitParticles(data, int(e.spreadCount), e.count, e.time, e.span, 0.0f);
-        // EmitParticles moved each by its time within the span; the time since the span's
-        // end moves it on, and gravity acts over the whole time since its birth.
-        const size_t end = p.array_size();
-        for (size_t i = first; i < end; ++i)
+        size_t count = first;
+        lived.resize(size_t(std::max(e.count, 0)));
+        initial.InitParticlesProcedural(p, count, emitterPosition, direction, inherited, e, d, lived.data());
+        if (count == first)
+            continue;
+        // Each record is placed with the spacing it was queued with; the axes stay as the
+        // initial module made them.
+        if (m_Modules->shape.GetEnabled())
+            m_Modules->shape.Emit(
+                p, first, count - first,
+                EmissionShapeContext(e.span > 0.0f ? e.interval / e.span : 0.0f, e.firstIndex, false));
+        if (m_Modules->lights.GetEnabled())
+            m_Modules->lights.MarkParticlesWithLights(p, first, count - first);
+        // The start speed at each particle's birth within its record's span, as stepping
+        // reads it; then the motion and gravity over its whole time since birth.
+        for (size_t i = first; i < count; ++i)
         {
-            const size_t k = i - first;
-            const float h =
-                k < e.spreadCount ? std::clamp(spacing * (e.firstIndex + float(k)), 0.000001f, 1.0f) : 0.000001f;
-            const float tau = e.elapsed + e.span * h;
-            const float m = p.usesSpeedMultiplier ? p.speedMultiplier[i] : 1.0f;
-            p.positionX[i] += (p.velocityX[i] * e.elapsed + 0.5f * gravity.x * tau * tau) * m;
-            p.positionY[i] += (p.velocityY[i] * e.elapsed + 0.5f * gravity.y * tau * tau) * m;
-            p.positionZ[i] += (p.velocityZ[i] * e.elapsed + 0.5f * gravity.z * tau * tau) * m;
+            const float tau = lived[i - first];
+            const float born = std::clamp((e.time - (tau - e.elapsed)) / d, 0.0f, 1.0f);
+            const float speed =
+                initial.startSpeed.Evaluate(std::min(born, 0.99999f), ParticleRandom01(p.randomSeed[i], 2527743459u));
+            p.velocityX[i] *= speed;
+            p.velocityY[i] *= speed;
+            p.velocityZ[i] *= speed;
+            p.positionX[i] += p.velocityX[i] * tau + 0.5f * gravity.x * tau * tau;
+            p.positionY[i] += p.velocityY[i] * tau + 0.5f * gravity.y * tau * tau;
+            p.positionZ[i] += p.velocityZ[i] * tau + 0.5f * gravity.z * tau * tau;
             p.velocityX[i] += gravity.x * tau;
             p.velocityY[i] += gravity.y * tau;
             p.velocityZ[i] += gravity.z * tau;
-            if (p.usesAngularVelocity)
-                p.rotationZ[i] += p.angularVelocityZ[i] * e.elapsed;
-            p.agePercent[i] += e.elapsed * 100.0f * p.invStartLifetime[i];
         }
-        size_t live = end;
+        size_t live = count;
         for (size_t i = first; i < live;)
         {
             if (p.agePercent[i] > 100.0f)
@@ -1426,7 +1444,6 @@ void ParticleSystem::CreateProceduralParticles(ParticleSystemUpdateData& data)
         if (m_Modules->force.GetEnabled())
             m_Modules->force.ApplyProcedural(space, p, first, live);
     }
-    state.emission = emission;
     UpdateSizes(p, 0, p.array_size());
 }
 
@@ -1763,6 +1780,24 @@ namespace
     }
 } // namespace
 
+ShapeEmitContext ParticleSystem::EmissionShapeContext(float spacing, float offset, bool deriveAxes) const
+{
+    const ParticleSystemState& state = *m_State;
+    ShapeEmitContext context;
+    context.spacingScale = spacing;
+    context.spacingOffset = offset;
+    context.deriveAxes = deriveAxes;
+    // The shape follows the emitter's scale: in simulation space's parent the simulation
+    // matrix carries it, in local space only the shape scale does.
+    context.emitterScale = state.shapeScale;
+    if (m_ReadOnly->moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local))
+    {
+        context.emitterRotation = EmitterRotation(state.simulationMatrix);
+        context.emitterScale = Scale(context.emitterScale, state.simulationMatrix.GetLossyScale());
+    }
+    return context;
+}
+
 void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span,
                                     int spread, float catchUp)
 {
@@ -1785,22 +1820,8 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     InitialModule& initial = m_Modules->initial;
     initial.InitParticles(p, first, emitterPosition, direction, tEnd);
     if (m_Modules->shape.GetEnabled())
-    {
-        ShapeEmitContext context;
-        context.spacingScale = state.emission.spacing;
-        context.spacingOffset = state.emission.accumulator;
-        // The closed-form catch-up leaves the axes as the initial module made them.
-        context.deriveAxes = (data.flags & kParticleUpdateProcedural) == 0;
-        // The shape follows the emitter's scale: in simulation space's parent the simulation
-        // matrix carries it, in local space only the shape scale does.
-        context.emitterScale = state.shapeScale;
-        if (!local)
-        {
-            context.emitterRotation = EmitterRotation(state.simulationMatrix);
-            context.emitterScale = Scale(context.emitterScale, state.simulationMatrix.GetLossyScale());
-        }
-        m_Modules->shape.Emit(p, first, count, context);
-    }
+        m_Modules->shape.Emit(p, first, count,
+                              EmissionShapeContext(state.emission.spacing, state.emission.accumulator, true));
 
     // Each new particle was born a fraction h of the span before its end and lives on for
     // span x h within it: the start speed and the inherited velocity, then the modules'
@@ -1821,26 +1842,22 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     }
     if (m_Modules->inheritVelocity.GetEnabled() && !local)
         m_Modules->inheritVelocity.ApplyAtBirth(p, first, end, emitterVelocity);
-    // The closed-form catch-up integrates gravity and the modules over each particle's whole
-    // life itself. Particles born at one instant share one pass; those born at the span's
-    // end have no time left for the modules to act over.
-    if ((data.flags & kParticleUpdateProcedural) == 0)
+    // Particles born at one instant share one pass; those born at the span's end have no
+    // time left for the modules to act over.
+    for (size_t from = first; from < end;)
     {
-        for (size_t from = first; from < end;)
+        const float h = birthFraction(from - first);
+        size_t to = from + 1;
+        while (to < end && birthFraction(to - first) == h)
+            ++to;
+        const float tau = span * h;
+        if (tau > 0.0f)
         {
-            const float h = birthFraction(from - first);
-            size_t to = from + 1;
-            while (to < end && birthFraction(to - first) == h)
-                ++to;
-            const float tau = span * h;
-            if (tau > 0.0f)
-            {
-                if (initial.GetEnabled())
-                    initial.Update(p, from, to, data.gravity, emissionTime(h), tau);
-                UpdateModuleVelocities(p, from, to, tau, data.externalForces, false);
-            }
-            from = to;
+            if (initial.GetEnabled())
+                initial.Update(p, from, to, data.gravity, emissionTime(h), tau);
+            UpdateModuleVelocities(p, from, to, tau, data.externalForces, false);
         }
+        from = to;
     }
     // Particles born earlier in the span stood further back along the emitter's path.
     for (size_t i = first; i < end; ++i)
@@ -1877,34 +1894,31 @@ void ParticleSystem::StartParticles(ParticleSystemUpdateData& data, size_t first
     std::vector<uint8_t> bornDead(count);
     for (size_t k = first; k < end; ++k)
         bornDead[k - first] = p.agePercent[k] > 100.0f;
-    if ((data.flags & kParticleUpdateProcedural) == 0)
+    if (NeedsPerStepSizes())
+        UpdateSizes(p, first, end);
+    const bool planes = m_Modules->collision.GetEnabled();
+    const bool births = data.subEmitterCounts[int(SubEmitterType::Birth)] > 0;
+    for (size_t from = first; (planes || births) && from < end;)
     {
-        if (NeedsPerStepSizes())
-            UpdateSizes(p, first, end);
-        const bool planes = m_Modules->collision.GetEnabled();
-        const bool births = data.subEmitterCounts[int(SubEmitterType::Birth)] > 0;
-        for (size_t from = first; (planes || births) && from < end;)
+        const float h = birthFraction(from - first);
+        size_t to = from + 1;
+        while (to < end && birthFraction(to - first) == h)
+            ++to;
+        // A particle that crossed a plane within its part of the step meets it there.
+        if (planes)
         {
-            const float h = birthFraction(from - first);
-            size_t to = from + 1;
-            while (to < end && birthFraction(to - first) == h)
-                ++to;
-            // A particle that crossed a plane within its part of the step meets it there.
-            if (planes)
-            {
-                std::vector<ParticleCollisionEvent> hits;
-                m_Modules->collision.ProcessCollisions(
-                    data.collisionPlanes, p, from, to, span * h,
-                    data.subEmitterCounts[int(SubEmitterType::Collision)] > 0 ? &hits : nullptr);
-                if (!hits.empty())
-                    FireCollisionSubEmitters(data, hits);
-            }
-            // A birth sub-emitter emits over the whole of its parent's life: the part of it
-            // within this step too, which the next step's pass would start after.
-            if (births)
-                ProcessSubEmitters(data, from, to, span * h);
-            from = to;
+            std::vector<ParticleCollisionEvent> hits;
+            m_Modules->collision.ProcessCollisions(data.collisionPlanes, p, from, to, span * h,
+                                                   data.subEmitterCounts[int(SubEmitterType::Collision)] > 0 ? &hits
+                                                                                                             : nullptr);
+            if (!hits.empty())
+                FireCollisionSubEmitters(data, hits);
         }
+        // A birth sub-emitter emits over the whole of its parent's life: the part of it
+        // within this step too, which the next step's pass would start after.
+        if (births)
+            ProcessSubEmitters(data, from, to, span * h);
+        from = to;
     }
 
     size_t i = first;

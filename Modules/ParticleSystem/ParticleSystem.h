@@ -663,6 +663,10 @@ class ParticleSystem : public Kolvi::Component
     bool NeedsPerStepSizes() const;
     void EmitParticles(ParticleSystemUpdateData& data, int spread, int count, float cycleTimeAtEnd, float span,
                        float catchUp);
+    // Where the shape places new particles: the emission spacing (particle k of the call at
+    // spacing x (offset + k) of the step), the emitter's turn and scale outside local space,
+    // and whether rotation axes follow from the start directions.
+    ShapeEmitContext EmissionShapeContext(float spacing, float offset, bool deriveAxes) const;
     void StartParticles(ParticleSystemUpdateData& data, size_t first, size_t count, float t1, float span, int spread,
                         float catchUp);
     // After an update of dt: the emitter's position for the next travel, and the trigger
@@ -675,9 +679,10 @@ class ParticleSystem : public Kolvi::Component
     // Queues `count` particles of the span ending at cycle time `cycleTime` (the first
     // `spread` spread over it), within "maxNumParticles" of those queued.
     void QueueProceduralEmission(int spread, int count, float cycleTime, float span);
-    // Makes the queued particles, oldest emission first: born as EmitParticles makes them,
-    // then moved by their time since birth (speed and gravity), the dead left out, and the
-    // rotation, velocity and force modules' effect over each one's age added.
+    // Makes the queued particles, oldest emission first: the initial module recreates each
+    // emission's survivors at their age (InitialModule::InitParticlesProcedural), the shape
+    // places them, they move by their time since birth (start speed and gravity), the dead
+    // go, and the rotation, velocity and force modules' effect over each one's age is added.
     void CreateProceduralParticles(ParticleSystemUpdateData& data);
     // The trigger module's test of the particles as the update of dt left them, the trigger
     // sub-emitters of the particles it reports, then "OnParticleTrigger" to the game object

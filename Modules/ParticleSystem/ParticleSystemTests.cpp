@@ -3564,6 +3564,7 @@ namespace particle_system_tests
             float age;
             Vector3f position, velocity;
             float rotation;
+            uint32_t seed;
         };
         const auto records = [](const ParticleSystemParticles& p)
         {
@@ -3571,7 +3572,7 @@ namespace particle_system_tests
             for (size_t i = 0; i < p.array_size(); ++i)
                 out.push_back({p.agePercent[i], Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
                                Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]),
-                               p.usesAngularVelocity ? p.rotationZ[i] : 0.0f});
+                               p.usesAngularVelocity ? p.rotationZ[i] : 0.0f, p.randomSeed[i]});
             std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) { return a.age < b.age; });
             return out;
         };
@@ -3616,12 +3617,30 @@ namespace particle_system_tests
                                                  });
             ASSERT_EQ(procedural->GetState().proceduralAllowed, !c.steps) << c.name;
             ASSERT_FALSE(stepped->GetState().proceduralAllowed) << c.name;
-            procedural->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
-            stepped->Simulate(3.0f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
+            // The catch-up draws each group's lifetime before its seed, stepping its seed
+            // first: a twin whose generator is one draw ahead gives every particle the seed the
+            // catch-up gives it (the other start values are constants), so the modules' random
+            // values agree too. The twin steps one lifetime from its start, the time a
+            // restart's catch-up covers, so both draw for the same emissions.
+            if (!c.steps)
+            {
+                uint32_t ahead[4];
+                stepped->GetModules().initial.random.Get(ahead);
+            }
+            procedural->Simulate(kLifetime, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
+            stepped->Simulate(kLifetime, kParticleSimulateFixedTimeStep);
             const std::vector<Record> made = records(procedural->GetParticles());
-            const std::vector<Record> steps = records(stepped->GetParticles());
+            std::vector<Record> steps = records(stepped->GetParticles());
             ASSERT_EQ(made.size(), steps.size()) << c.name;
             ASSERT_GT(made.size(), 30u) << c.name;
+            // Each particle against the twin's particle of the same seed.
+            for (size_t i = 0; i < made.size(); ++i)
+            {
+                const auto twin = std::find_if(steps.begin() + std::ptrdiff_t(i), steps.end(),
+                                               [&](const Record& r) { return r.seed == made[i].seed; });
+                ASSERT_NE(twin, steps.end()) << c.name << " particle " << i;
+                std::iter_swap(steps.begin() + std::ptrdiff_t(i), twin);
+            }
             const float bound =
                 c.steps ? 1e-4f : kStep * (2.0f * c.largestSpeed + kLifetime * c.largestAcceleration) + 1e-3f;
             const ParticleModuleSet& m = procedural->GetModules();
