@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -171,4 +172,43 @@ TEST(PageAllocator, BuffersTakePagesAndReleaseTogether)
     EXPECT_EQ(pages.GetPageCount(), 4u);
     pages.ReleaseAll();
     EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before);
+}
+
+// Job workers take pages of one allocator at once: every page is kept, each is its own, and
+// one release frees them all.
+TEST(PageAllocator, PagesTakenOnSeveralThreadsAtOnceAreAllKeptAndFreed)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPagesEach = 300;
+    const int64_t before = MemoryManager::GetAllocationCount(kAllocatorTestLabel);
+    PageAllocator pages("test", kAllocatorTestLabel);
+    std::vector<std::vector<unsigned char*>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&pages, &taken, t]
+            {
+                for (int i = 0; i < kPagesEach; ++i)
+                {
+                    auto* page = static_cast<unsigned char*>(pages.AllocatePage(64));
+                    std::memset(page, t + 1, 64);
+                    taken[size_t(t)].push_back(page);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(pages.GetPageCount(), size_t(kThreads * kPagesEach));
+    std::set<unsigned char*> distinct;
+    for (int t = 0; t < kThreads; ++t)
+        for (unsigned char* page : taken[size_t(t)])
+        {
+            distinct.insert(page);
+            EXPECT_EQ(page[0], t + 1);
+            EXPECT_EQ(page[63], t + 1);
+        }
+    EXPECT_EQ(distinct.size(), size_t(kThreads * kPagesEach));
+    pages.ReleaseAll();
+    EXPECT_EQ(pages.GetPageCount(), 0u);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before);
+    pages.ReleaseAll();
 }

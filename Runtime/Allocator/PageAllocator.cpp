@@ -1,6 +1,6 @@
 #include "Runtime/Allocator/PageAllocator.h"
 
-#include <mutex>
+#include <atomic>
 
 struct PageAllocator::Page
 {
@@ -8,44 +8,49 @@ struct PageAllocator::Page
     uint64_t padding; // keeps the page data 16-byte aligned
 };
 
+// The page list is pushed to without a lock (a page is taken by one thread and only linked
+// here), and taken whole by ReleaseAll, which no page user runs alongside.
 PageAllocator::PageAllocator(const char* name, MemLabelId label)
-    : m_name(name), m_label(label), m_pages(nullptr), m_pageCount(0), m_mutex(new std::mutex)
+    : m_name(name), m_label(label), m_pages(nullptr), m_pageCount(0)
 {
 }
 
 PageAllocator::~PageAllocator()
 {
     ReleaseAll();
-    delete static_cast<std::mutex*>(m_mutex);
 }
 
 void* PageAllocator::AllocatePage(size_t size)
 {
     Page* page =
         static_cast<Page*>(MemAlloc(sizeof(Page) + size, 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
-    std::lock_guard<std::mutex> lock(*static_cast<std::mutex*>(m_mutex));
-    page->next = m_pages;
-    m_pages = page;
-    ++m_pageCount;
+    std::atomic_ref<Page*> head(m_pages);
+    page->next = head.load(std::memory_order_relaxed);
+    while (!head.compare_exchange_weak(page->next, page, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+    std::atomic_ref<size_t>(m_pageCount).fetch_add(1, std::memory_order_relaxed);
     return page + 1;
 }
 
 void PageAllocator::ReleaseAll()
 {
-    std::lock_guard<std::mutex> lock(*static_cast<std::mutex*>(m_mutex));
-    while (m_pages != nullptr)
+    // An allocator that never took a page (most of a frame's queues) has nothing to free.
+    std::atomic_ref<Page*> head(m_pages);
+    Page* page =
+        head.load(std::memory_order_relaxed) != nullptr ? head.exchange(nullptr, std::memory_order_acquire) : nullptr;
+    while (page != nullptr)
     {
-        Page* next = m_pages->next;
-        MemFree(m_pages, m_label);
-        m_pages = next;
+        Page* next = page->next;
+        MemFree(page, m_label);
+        page = next;
     }
-    m_pageCount = 0;
+    std::atomic_ref<size_t>(m_pageCount).store(0, std::memory_order_relaxed);
 }
 
 size_t PageAllocator::GetPageCount() const
 {
-    std::lock_guard<std::mutex> lock(*static_cast<std::mutex*>(m_mutex));
-    return m_pageCount;
+    return std::atomic_ref<size_t>(const_cast<size_t&>(m_pageCount)).load(std::memory_order_relaxed);
 }
 
 void PageAllocatorBuffer::Init(PageAllocator& pageAllocator)

@@ -6,8 +6,8 @@
 // PerThreadPageAllocator bump-allocates from such a buffer and starts a new page of
 // max(size, 32 KB) when a request does not fit.
 //
-// Threading: AllocatePage may be called from any thread (each thread keeps its own
-// buffer); ReleaseAll only when no thread is using its pages.
+// Threading: AllocatePage may be called from any thread at once (each thread keeps its own
+// buffer; pages are linked without a lock); ReleaseAll only when no thread is using its pages.
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
@@ -32,7 +32,6 @@ class PageAllocator
     MemLabelId m_label;
     Page* m_pages;
     size_t m_pageCount;
-    void* m_mutex;
 };
 
 struct PageAllocatorBuffer

@@ -186,12 +186,27 @@ void RenderNodeQueue::CompleteFences()
     m_Fences.clear();
 }
 
+RenderNodeQueue::CleanupSlot* RenderNodeQueue::CleanupSlotsOf(uint32_t rendererType)
+{
+    CleanupSlot* slots = m_Cleanups[rendererType];
+    const uint16_t bit = uint16_t(1u << rendererType);
+    if ((m_CleanupTypes & bit) == 0)
+    {
+        for (int i = 0; i < kCleanupSlots; ++i)
+            slots[i] = CleanupSlot{nullptr, nullptr};
+        m_CleanupTypes = uint16_t(m_CleanupTypes | bit);
+    }
+    return slots;
+}
+
 bool RenderNodeQueue::AddCleanup(uint32_t rendererType, RenderNodeTypeCleanupFunction function, void* userData)
 {
     if (rendererType >= kRendererTypeCount)
         return false;
-    for (CleanupSlot& slot : m_Cleanups[rendererType])
+    CleanupSlot* slots = CleanupSlotsOf(rendererType);
+    for (int i = 0; i < kCleanupSlots; ++i)
     {
+        CleanupSlot& slot = slots[i];
         if (slot.function == nullptr)
         {
             slot.function = function;
@@ -207,7 +222,7 @@ bool RenderNodeQueue::SetCleanup(uint32_t rendererType, int index, RenderNodeTyp
 {
     if (rendererType >= kRendererTypeCount || index < 0 || index >= kCleanupSlots)
         return false;
-    CleanupSlot& slot = m_Cleanups[rendererType][index];
+    CleanupSlot& slot = CleanupSlotsOf(rendererType)[index];
     if (slot.function != nullptr)
         return false;
     slot.function = function;
@@ -228,20 +243,25 @@ void RenderNodeQueue::Clear(bool keepMemory)
     m_Pages.ReleaseAll();
     m_PreparedCount = 0;
     m_ProjectorCount = 0;
-    // Most queues never take a cleanup slot: one compare of the whole table (empty slots are
-    // all zero bytes) spares the walk of its 112 slots.
-    static const CleanupSlot kNoCleanups[kRendererTypeCount][kCleanupSlots] = {};
-    if (std::memcmp(m_Cleanups, kNoCleanups, sizeof(m_Cleanups)) != 0)
+    // Types in order, each type's slots in order. The mask is read again for every type: a
+    // cleanup may take a slot of a later type, which then runs in this walk; one it takes of
+    // a type already walked stays for the next Clear.
+    for (uint32_t type = 0; type < kRendererTypeCount && (m_CleanupTypes >> type) != 0; ++type)
     {
-        for (auto& slots : m_Cleanups)
+        if ((m_CleanupTypes & (1u << type)) == 0)
+            continue;
+        bool kept = false;
+        for (int i = 0; i < kCleanupSlots; ++i)
         {
-            for (CleanupSlot& slot : slots)
-            {
-                if (slot.function != nullptr)
-                    slot.function(slot.userData);
-                slot = CleanupSlot();
-            }
+            CleanupSlot& slot = m_Cleanups[type][i];
+            if (slot.function != nullptr)
+                slot.function(slot.userData);
+            slot = CleanupSlot{nullptr, nullptr};
         }
+        for (int i = 0; i < kCleanupSlots; ++i)
+            kept = kept || m_Cleanups[type][i].function != nullptr;
+        if (!kept)
+            m_CleanupTypes = uint16_t(m_CleanupTypes & ~(1u << type));
     }
     if (keepMemory)
         m_Nodes.resize_uninitialized(0);

@@ -195,17 +195,25 @@ class RenderNodeQueue
     friend void RenderNodeCombineRanges(void* data);
 
     static constexpr int kCleanupSlots = 7;
+    // Left unset until its type's bit in m_CleanupTypes is set (the type's slots are cleared
+    // then): most queues live a frame and never take one.
     struct CleanupSlot
     {
-        RenderNodeTypeCleanupFunction function = nullptr;
-        void* userData = nullptr;
+        RenderNodeTypeCleanupFunction function;
+        void* userData;
     };
+    static_assert(kRendererTypeCount <= 16, "one bit of m_CleanupTypes per renderer type");
+    // The type's slots, cleared on first use.
+    CleanupSlot* CleanupSlotsOf(uint32_t rendererType);
 
     dynamic_array<RenderNode> m_Nodes;
     PageAllocator m_Pages;
     uint32_t m_PreparedCount = 0;
     uint32_t m_ProjectorCount = 0;
     dynamic_array<JobFence> m_Fences;
+    // Bit t: the slots of renderer type t hold what was set there (or nothing); other types'
+    // slots are not read.
+    uint16_t m_CleanupTypes = 0;
     CleanupSlot m_Cleanups[kRendererTypeCount][kCleanupSlots];
 };
 

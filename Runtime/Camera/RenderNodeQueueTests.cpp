@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -466,4 +467,53 @@ TEST(RenderNodeQueueCleanupTest, AClearRunsEveryTakenSlotOnceAndFreesIt)
                 EXPECT_TRUE(queue.SetCleanup(slot.type, slot.index, &CountCleanup, &runs[0])) << c.what << ": freed";
         queue.Clear(false);
     }
+}
+
+namespace
+{
+    struct ChainedCleanup
+    {
+        RenderNodeQueue* queue;
+        uint32_t type;
+        int* runs;
+    };
+
+    // Takes a slot of another type from inside a clear.
+    void TakeAnotherSlot(void* userData)
+    {
+        ChainedCleanup& chained = *static_cast<ChainedCleanup*>(userData);
+        chained.queue->AddCleanup(chained.type, &CountCleanup, chained.runs);
+    }
+} // namespace
+
+// The slot table is not cleared when a queue is made: a queue made over stale bytes takes
+// and runs its slots as a fresh one does. A cleanup that takes a slot of a later type runs it
+// in the same clear; one it takes of an earlier type waits for the next clear.
+TEST(RenderNodeQueueCleanupTest, SlotsStartFreeOverStaleMemoryAndCleanupsMayTakeMore)
+{
+    alignas(RenderNodeQueue) unsigned char storage[sizeof(RenderNodeQueue)];
+    std::memset(storage, 0xA5, sizeof(storage));
+    RenderNodeQueue& queue = *new (storage) RenderNodeQueue(kMemTempAlloc);
+    int runs = 0;
+    for (int index = 0; index < 7; ++index)
+        EXPECT_TRUE(queue.SetCleanup(5, index, &CountCleanup, &runs)) << "slot " << index;
+    EXPECT_FALSE(queue.AddCleanup(5, &CountCleanup, &runs)) << "every slot of the type taken";
+    EXPECT_TRUE(queue.AddCleanup(9, &CountCleanup, &runs));
+    queue.Clear(true);
+    EXPECT_EQ(8, runs);
+
+    int later = 0, earlier = 0;
+    ChainedCleanup toLater{&queue, 12, &later};
+    ChainedCleanup toEarlier{&queue, 1, &earlier};
+    ASSERT_TRUE(queue.AddCleanup(3, &TakeAnotherSlot, &toLater));
+    ASSERT_TRUE(queue.AddCleanup(3, &TakeAnotherSlot, &toEarlier));
+    queue.Clear(true);
+    EXPECT_EQ(1, later) << "a later type's slot taken during the clear runs in it";
+    EXPECT_EQ(0, earlier) << "an earlier type's slot taken during the clear waits";
+    queue.Clear(true);
+    EXPECT_EQ(1, earlier);
+    EXPECT_EQ(1, later);
+    queue.Clear(false);
+    EXPECT_EQ(8, runs);
+    queue.~RenderNodeQueue();
 }
