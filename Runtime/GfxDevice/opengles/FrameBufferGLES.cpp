@@ -43,6 +43,18 @@ namespace
     {
         return s ? std::max<int>(s->depth, 1) : 1;
     }
+
+    uint32_t SurfaceTextureName(const RenderSurfaceBase* s)
+    {
+        return s ? s->textureID.m_ID : 0;
+    }
+
+    // The colour targets a key names: one placeholder alone is none.
+    int32_t KeyColorCount(const RenderTargetSetup& setup)
+    {
+        const int32_t count = std::clamp<int32_t>(setup.colorCount, 0, kMaxSupportedRenderTargets);
+        return count == 1 && IsPlaceholderSurfaceGLES(setup.color[0].object) ? 0 : count;
+    }
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -50,15 +62,14 @@ namespace
 
 RenderTargetKeyGLES::RenderTargetKeyGLES(const RenderTargetSetup& setup)
 {
-    colorCount = std::clamp<int32_t>(setup.colorCount, 0, kMaxSupportedRenderTargets);
-    for (int i = 0; i < colorCount; ++i)
+    const int32_t named = std::clamp<int32_t>(setup.colorCount, 0, kMaxSupportedRenderTargets);
+    for (int i = 0; i < named; ++i)
     {
         const RenderSurfaceBase* s = setup.color[i].object;
-        colorTexture[i] = s ? s->textureID.m_ID : 0;
+        colorTexture[i] = SurfaceTextureName(s);
         colorRenderbuffer[i] = SurfaceRenderbuffer(s);
     }
-    if (colorCount == 1 && IsPlaceholderSurfaceGLES(setup.color[0].object))
-        colorCount = 0;
+    colorCount = KeyColorCount(setup);
     const RenderSurfaceBase* d = setup.depth.object;
     hasDepth = d != nullptr && !IsPlaceholderSurfaceGLES(d);
     if (hasDepth)
@@ -95,6 +106,32 @@ bool RenderTargetKeyGLES::operator<(const RenderTargetKeyGLES& o) const
             return stencilRenderbuffer < o.stencilRenderbuffer;
     }
     return std::tie(mipLevel, depthSlice, cubemapFace) < std::tie(o.mipLevel, o.depthSlice, o.cubemapFace);
+}
+
+bool RenderTargetKeyGLES::SameKey(const RenderTargetSetup& a, const RenderTargetSetup& b)
+{
+    if (a.mipLevel != b.mipLevel || a.depthSlice != b.depthSlice || a.cubemapFace != b.cubemapFace)
+        return false;
+    const int32_t count = KeyColorCount(a);
+    if (count != KeyColorCount(b))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const RenderSurfaceBase* sa = a.color[i].object;
+        const RenderSurfaceBase* sb = b.color[i].object;
+        if (sa != sb &&
+            (SurfaceTextureName(sa) != SurfaceTextureName(sb) || SurfaceRenderbuffer(sa) != SurfaceRenderbuffer(sb)))
+            return false;
+    }
+    const RenderSurfaceBase* da = a.depth.object;
+    const RenderSurfaceBase* db = b.depth.object;
+    const bool depth = !IsPlaceholderSurfaceGLES(da);
+    if (depth != !IsPlaceholderSurfaceGLES(db))
+        return false;
+    if (!depth || da == db)
+        return true;
+    return da->textureID.m_ID == db->textureID.m_ID && SurfaceRenderbuffer(da) == SurfaceRenderbuffer(db) &&
+           AsGLES(da)->stencilBuffer == AsGLES(db)->stencilBuffer;
 }
 
 bool RenderTargetKeyGLES::References(uint32_t texture, uint32_t renderbuffer) const

@@ -63,6 +63,10 @@ struct RenderTargetKeyGLES
     explicit RenderTargetKeyGLES(const RenderTargetSetup& setup);
     bool operator<(const RenderTargetKeyGLES& o) const;
     bool operator==(const RenderTargetKeyGLES& o) const { return !(*this < o) && !(o < *this); }
+    // Whether the keys of two setups are equal, read straight from the setups (a frame sets
+    // the target it already has several times, through other surface records of the same
+    // storage).
+    static bool SameKey(const RenderTargetSetup& a, const RenderTargetSetup& b);
     bool References(uint32_t texture, uint32_t renderbuffer) const;
 };
 

@@ -300,7 +300,7 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 {
     FrameBufferGLES& fb = GetCurrentFrameBuffer();
     const bool force = (setup.flags & 0x10) != 0;
-    if (!force && RenderTargetKeyGLES(setup) == RenderTargetKeyGLES(fb.GetPendingSetup()))
+    if (!force && RenderTargetKeyGLES::SameKey(setup, fb.GetPendingSetup()))
         return;
     ++m_Stats.counters.renderTargetChanges;
     ProcessPendingMipSurfaces();
