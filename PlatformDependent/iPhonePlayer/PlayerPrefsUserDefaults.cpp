@@ -61,6 +61,11 @@ void UserDefaultsPlayerPrefsStore::Synchronize()
     m_Defaults.synchronize();
 }
 
+void UserDefaultsPlayerPrefsStore::SynchronizeInBackground()
+{
+    m_Defaults.synchronizeInBackground();
+}
+
 namespace
 {
     void CollectPreferenceDefaults(const std::string& path, hk::Value::DictionaryType& out, const hk::Bundle& settings,

@@ -27,6 +27,7 @@ class UserDefaultsPlayerPrefsStore : public PlayerPrefsStore
     void SetString(const char* key, const char* value) override;
     void DeleteAll() override;
     void Synchronize() override;
+    void SynchronizeInBackground() override;
 
   private:
     hk::UserDefaults& m_Defaults;

@@ -127,6 +127,11 @@ void PlayerPrefsSynchronize()
     GetPlayerPrefsStore().Synchronize();
 }
 
+void PlayerPrefsSynchronizeInBackground()
+{
+    GetPlayerPrefsStore().SynchronizeInBackground();
+}
+
 CallbackArrayWithArg<bool>& PlayerPrefsDeleteAllCallbacks()
 {
     static CallbackArrayWithArg<bool> s_Callbacks;

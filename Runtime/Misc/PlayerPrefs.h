@@ -9,7 +9,7 @@
 // The values live in a PlayerPrefsStore. The platform installs its persistent store
 // at start-up (SetPlayerPrefsStore); until then, and in tests, a memory-only store
 // with the same rules is used. Nothing is written to disk except by
-// PlayerPrefsSynchronize.
+// PlayerPrefsSynchronize and PlayerPrefsSynchronizeInBackground.
 //
 // Threading: main thread only.
 
@@ -46,6 +46,9 @@ class PlayerPrefsStore
     // Removes every stored key (registered defaults answer again).
     virtual void DeleteAll() = 0;
     virtual void Synchronize() = 0;
+    // The same write, where the store can make it without the caller waiting for the disk;
+    // the next Synchronize waits for it. Stores that cannot write as Synchronize does.
+    virtual void SynchronizeInBackground() { Synchronize(); }
 };
 
 // Null restores the memory-only store. Not owned; must outlive its installation.
@@ -64,6 +67,9 @@ core::string PlayerPrefsGetString(const core::string& key, const core::string& d
 bool PlayerPrefsHasKey(const core::string& key);
 void PlayerPrefsDeleteAll();
 void PlayerPrefsSynchronize();
+// For bookkeeping writes nobody waits on (the analytics session state): the store writes
+// without holding up the caller, and the next PlayerPrefsSynchronize finds it written.
+void PlayerPrefsSynchronizeInBackground();
 
 // Callbacks around the managed DeleteAll: invoked with false before the store is
 // cleared and with true after it (so their owners can keep their values).

@@ -5,10 +5,23 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace hk
 {
     UserDefaults::UserDefaults(std::string filePath) : m_Path(std::move(filePath)) {}
+
+    UserDefaults::~UserDefaults()
+    {
+        std::lock_guard<std::mutex> write(m_WriteMutex);
+        waitForWriterLocked();
+    }
+
+    void UserDefaults::waitForWriterLocked()
+    {
+        if (m_Writer.joinable())
+            m_Writer.join();
+    }
 
     UserDefaults& UserDefaults::Standard()
     {
@@ -24,6 +37,8 @@ namespace hk
 
     void UserDefaults::setPath(std::string filePath)
     {
+        std::lock_guard<std::mutex> write(m_WriteMutex);
+        waitForWriterLocked();
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Path = std::move(filePath);
         m_Dirty = true;
@@ -31,6 +46,8 @@ namespace hk
 
     bool UserDefaults::load()
     {
+        std::lock_guard<std::mutex> write(m_WriteMutex);
+        waitForWriterLocked();
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Values.clear();
         m_Dirty = false;
@@ -60,19 +77,59 @@ namespace hk
         return true;
     }
 
+    namespace
+    {
+        bool WritePreferencesFile(const std::string& path, const std::string& text)
+        {
+            const size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos && slash > 0)
+                CreateDirectories(path.substr(0, slash));
+            return WriteFileAtomically(path, text.data(), text.size());
+        }
+    } // namespace
+
     bool UserDefaults::synchronize()
     {
+        std::lock_guard<std::mutex> write(m_WriteMutex);
+        waitForWriterLocked();
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (!m_Dirty || m_Path.empty())
             return true;
-        size_t slash = m_Path.find_last_of('/');
-        if (slash != std::string::npos && slash > 0)
-            CreateDirectories(m_Path.substr(0, slash));
-        std::string text = WritePropertyFile(Value::Dictionary(m_Values));
-        if (!WriteFileAtomically(m_Path, text.data(), text.size()))
+        if (!WritePreferencesFile(m_Path, WritePropertyFile(Value::Dictionary(m_Values))))
             return false;
         m_Dirty = false;
         return true;
+    }
+
+    void UserDefaults::synchronizeInBackground()
+    {
+        std::lock_guard<std::mutex> write(m_WriteMutex);
+        waitForWriterLocked();
+        std::string path, text;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Dirty || m_Path.empty())
+                return;
+            path = m_Path;
+            text = WritePropertyFile(Value::Dictionary(m_Values));
+            m_Dirty = false;
+        }
+        const auto writeOrMarkChanged = [this](const std::string& file, const std::string& bytes)
+        {
+            if (WritePreferencesFile(file, bytes))
+                return;
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Dirty = true;
+        };
+        try
+        {
+            m_Writer = std::thread(writeOrMarkChanged, path, text);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the caller waits for the write instead.
+            writeOrMarkChanged(path, text);
+        }
     }
 
     void UserDefaults::registerDefaults(const Value::DictionaryType& defaults)

@@ -8,6 +8,8 @@
 // when something changed, replacing the file atomically (AtomicFile.h). A torn,
 // unreadable or non-dictionary file is treated as empty and reported with one log line
 // (Log.h); it is never fatal, and the first synchronize() after a change replaces it.
+// synchronizeInBackground() makes the same write on a thread of its own, so the caller does
+// not wait for the disk; writes of one store reach the file in the order they were asked for.
 //
 // Thread: every member locks internally, so any thread may call; the shell uses the
 // main thread. Returned pointers are valid until the next change of that key.
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hk
@@ -25,6 +28,10 @@ namespace hk
       public:
         // An empty path keeps values in memory only.
         explicit UserDefaults(std::string filePath = {});
+        // Waits for a write still under way.
+        ~UserDefaults();
+        UserDefaults(const UserDefaults&) = delete;
+        UserDefaults& operator=(const UserDefaults&) = delete;
 
         // The application's domain. Memory-only until ConfigureStandard names its file.
         static UserDefaults& Standard();
@@ -40,8 +47,13 @@ namespace hk
         // (SweepStaleTemporaries).
         bool load();
         // Writes the stored values if they changed since the last load/write. True when
-        // the file is up to date afterwards (also for a memory-only store).
+        // the file is up to date afterwards (also for a memory-only store). Waits for a
+        // background write first.
         bool synchronize();
+        // The same write, started on a thread of its own: returns at once. The next
+        // synchronize, load, path change or the store's end waits for it. A write that fails
+        // (one log line) leaves the store changed, so the next synchronize writes again.
+        void synchronizeInBackground();
 
         // Merges `defaults` into the registration layer (later registrations win).
         void registerDefaults(const Value::DictionaryType& defaults);
@@ -67,6 +79,12 @@ namespace hk
         Value::DictionaryType persistentValues() const;
 
       private:
+        // Joins the background writer; the caller holds m_WriteMutex.
+        void waitForWriterLocked();
+
+        // One write of the file at a time, taken before m_Mutex.
+        std::mutex m_WriteMutex;
+        std::thread m_Writer;
         mutable std::mutex m_Mutex;
         std::string m_Path;
         Value::DictionaryType m_Values;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -391,6 +392,98 @@ namespace hk
         EXPECT_TRUE(g_Lines.empty());
         EXPECT_TRUE(d.synchronize()); // nothing changed: nothing written
         EXPECT_FALSE(std::filesystem::exists(m_File));
+    }
+
+    namespace
+    {
+        // Holds every replacement at its first step until released.
+        std::mutex g_HoldMutex;
+        std::condition_variable g_HoldChanged;
+        bool g_Held = false, g_Released = true;
+        void HoldAtOpen(AtomicWriteStep step)
+        {
+            if (step != AtomicWriteStep::TemporaryOpened)
+                return;
+            std::unique_lock<std::mutex> lock(g_HoldMutex);
+            g_Held = true;
+            g_HoldChanged.notify_all();
+            g_HoldChanged.wait(lock, [] { return g_Released; });
+        }
+    } // namespace
+
+    // A background write leaves the caller free while the disk works, and whatever comes next
+    // (the store's end, a write, another background write, a load) finds it done, in order.
+    TEST_F(UserDefaultsTest, BackgroundWritesReturnAtOnceAndLandBeforeWhatFollows)
+    {
+        {
+            UserDefaults d(m_File);
+            d.setInteger("n", 1);
+            {
+                std::lock_guard<std::mutex> lock(g_HoldMutex);
+                g_Held = false;
+                g_Released = false;
+            }
+            SetAtomicWriteHookForTesting(&HoldAtOpen);
+            d.synchronizeInBackground(); // would never return if it waited for the held write
+            {
+                std::unique_lock<std::mutex> lock(g_HoldMutex);
+                g_HoldChanged.wait(lock, [] { return g_Held; });
+                EXPECT_FALSE(std::filesystem::exists(m_File)) << "the write is still held";
+                g_Released = true;
+                g_HoldChanged.notify_all();
+            }
+        }
+        SetAtomicWriteHookForTesting(nullptr);
+        {
+            UserDefaults reread(m_File);
+            ASSERT_TRUE(reread.load());
+            EXPECT_EQ(1, reread.valueForKey("n").asInteger()) << "the store's end waited for the write";
+        }
+
+        struct Case
+        {
+            const char* name;
+            void (*next)(UserDefaults& d);
+        };
+        const Case cases[] = {
+            {"a write", [](UserDefaults& d) { EXPECT_TRUE(d.synchronize()); }},
+            {"a background write", [](UserDefaults& d) { d.synchronizeInBackground(); }},
+            {"a load", [](UserDefaults& d) { EXPECT_TRUE(d.load()); }},
+        };
+        int64_t value = 10;
+        for (const Case& c : cases)
+        {
+            {
+                UserDefaults d(m_File);
+                ASSERT_TRUE(d.load());
+                d.setInteger("n", value);
+                d.synchronizeInBackground();
+                d.setInteger("n", value + 1);
+                c.next(d);
+                const int64_t expected = std::string(c.name) == "a load" ? value : value + 1;
+                EXPECT_EQ(expected, d.valueForKey("n").asInteger()) << c.name;
+            }
+            UserDefaults reread(m_File);
+            ASSERT_TRUE(reread.load());
+            const int64_t expected = std::string(c.name) == "a load" ? value : value + 1;
+            EXPECT_EQ(expected, reread.valueForKey("n").asInteger()) << c.name;
+            EXPECT_EQ(OtherEntries(m_File), std::vector<std::string>()) << c.name;
+            value += 10;
+        }
+        EXPECT_EQ(g_Lines, std::vector<std::string>());
+    }
+
+    // A background write that fails says so once and leaves the store changed: the next write
+    // tries again.
+    TEST_F(UserDefaultsTest, AFailedBackgroundWriteIsTriedAgainByTheNextWrite)
+    {
+        WriteRaw(m_Dir.Path() + "/plain", "a file, not a folder");
+        UserDefaults d(m_Dir.Path() + "/plain/prefs.json");
+        d.setInteger("n", 1);
+        d.synchronizeInBackground();
+        EXPECT_FALSE(d.synchronize()) << "the failed write left the store changed";
+        std::lock_guard<std::mutex> lock(g_LinesMutex);
+        EXPECT_EQ(2u, g_Lines.size()) << "one line for each failed write";
     }
 
     TEST(PropertyFile, Base64RejectsMalformedText)

@@ -171,7 +171,8 @@ namespace KolviEngine::Analytics
                 m_SessionCount = GetUInt64Pref(kSessionCountKey, m_SessionCount) + 1;
                 SetUInt64Pref(kSessionCountKey, m_SessionCount);
                 SetUInt64Pref(kSessionIdKey, m_SessionId);
-                PlayerPrefsSynchronize();
+                // The first scene's load would otherwise wait for the disk's flushes.
+                PlayerPrefsSynchronizeInBackground();
             }
         }
         else
