@@ -133,22 +133,28 @@ namespace
     // The loops below work four particles to a block of straight-line code over unaliased
     // arrays, which the compiler turns into vector operations; the rest go one at a time.
 
-    // position += (velocity + animated velocity) × scale, one axis.
-    template <bool kMultiplied>
+    // position += (velocity + animated velocity) × scale, one axis. While every animated
+    // velocity is 0 the sum is the velocity itself and those arrays are not read: they were a
+    // quarter of the bytes a step moves through, and on a worker other than the one that
+    // stepped the system last, each of those bytes comes from another core's cache.
+    template <bool kMultiplied, bool kAnimated>
     void MoveAxis(float* __restrict position, const float* __restrict velocity, const float* __restrict animated,
                   const float* __restrict multiplier, float g, size_t first, size_t end)
     {
+        const auto speed = [&](size_t i) { return kAnimated ? velocity[i] + animated[i] : velocity[i]; };
         size_t i = first;
         for (; i + 4 <= end; i += 4)
             for (size_t k = 0; k < 4; ++k)
-                position[i + k] += (velocity[i + k] + animated[i + k]) * (kMultiplied ? g * multiplier[i + k] : g);
+                position[i + k] += speed(i + k) * (kMultiplied ? g * multiplier[i + k] : g);
         for (; i < end; ++i)
-            position[i] += (velocity[i] + animated[i]) * (kMultiplied ? g * multiplier[i] : g);
+            position[i] += speed(i) * (kMultiplied ? g * multiplier[i] : g);
     }
 
     void MoveParticles(ParticleSystemParticles& p, size_t first, size_t end, float g)
     {
-        const auto move = p.usesSpeedMultiplier ? &MoveAxis<true> : &MoveAxis<false>;
+        const bool animated = !p.animatedVelocityCleared;
+        const auto move = p.usesSpeedMultiplier ? (animated ? &MoveAxis<true, true> : &MoveAxis<true, false>)
+                                                : (animated ? &MoveAxis<false, true> : &MoveAxis<false, false>);
         const float* multiplier = p.usesSpeedMultiplier ? p.speedMultiplier.data() : nullptr;
         move(p.positionX.data(), p.velocityX.data(), p.animatedVelocityX.data(), multiplier, g, first, end);
         move(p.positionY.data(), p.velocityY.data(), p.animatedVelocityY.data(), multiplier, g, first, end);

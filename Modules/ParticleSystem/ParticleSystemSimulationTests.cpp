@@ -218,3 +218,52 @@ TEST(ParticleSimulationTest, TheEndingParticleDiesInEveryLaneAndTheTail)
             }
         }
 }
+
+// The move adds the animated velocities only while some may be non-zero; with or without
+// them, and with or without a speed factor, every particle of the blocks of lanes and of the
+// tail moves by its whole velocity.
+TEST(ParticleSimulationTest, ParticlesMoveByTheirVelocityAndAnyAnimatedVelocity)
+{
+    struct Case
+    {
+        const char* name;
+        float animated;
+        bool cleared;
+        bool speedFactor;
+    };
+    const Case cases[] = {
+        {"animated velocities all 0", 0.0f, true, false},
+        {"animated velocities set", 1.5f, false, false},
+        {"animated velocities all 0, a speed factor", 0.0f, true, true},
+        {"animated velocities set, a speed factor", -2.0f, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        constexpr size_t kCount = 11;
+        ParticleSystemParticles p;
+        if (c.speedFactor)
+            p.SetUsesSpeedMultiplier();
+        AddParticles(p, std::vector<float>(kCount, 10.0f), std::vector<float>(kCount, 0.0f));
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            p.positionX[i] = float(i);
+            p.velocityX[i] = 1.0f + float(i);
+            p.velocityY[i] = -0.5f * float(i);
+            p.velocityZ[i] = 3.0f;
+            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = c.animated;
+            if (c.speedFactor)
+                p.speedMultiplier[i] = 0.5f + 0.25f * float(i);
+        }
+        p.animatedVelocityCleared = c.cleared;
+        StepParticles(p, ParticleStepSettings(), 0, kCount, nullptr, 0.1f);
+        ASSERT_EQ(p.array_size(), kCount);
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const float scale = 0.1f * (c.speedFactor ? 0.5f + 0.25f * float(i) : 1.0f);
+            EXPECT_FLOAT_EQ(p.positionX[i], float(i) + (1.0f + float(i) + c.animated) * scale) << i;
+            EXPECT_FLOAT_EQ(p.positionY[i], (-0.5f * float(i) + c.animated) * scale) << i;
+            EXPECT_FLOAT_EQ(p.positionZ[i], (3.0f + c.animated) * scale) << i;
+        }
+    }
+}
