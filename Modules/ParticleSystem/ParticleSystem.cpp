@@ -917,9 +917,10 @@ void ParticleSystem::SampleRigidbodyVelocity()
     if (!m_ReadOnly->useRigidbodyForVelocity || go == nullptr || !::IsPlaying())
         return;
     ParticleEmitterBody body;
+    Transform* const own = go->QueryComponent<Transform>();
     const auto find = [&](bool in3D)
     {
-        for (Transform* t = go->QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+        for (Transform* t = own; t != nullptr; t = t->GetParent())
             if (in3D ? PhysicsService::Get().FindParticleEmitterBody(&t->GetGameObject(), body)
                      : Physics2DService::Get().FindParticleEmitterBody2D(&t->GetGameObject(), body))
                 return true;

@@ -82,6 +82,9 @@ void ParticleSystem::RunWorldCollisions(float dt)
 void ParticleSystem::SendCollisionMessages()
 {
     CollisionModule& collision = m_Modules->collision;
+    // Every system's update ends here, and most have no events to send.
+    if (collision.GetCollisionEvents().empty())
+        return;
     const std::vector<ParticleCollisionEvent> events = collision.TakeCollisionEvents(GetModuleSpace());
     GameObject* self = GetGameObjectPtr();
     if (events.empty() || self == nullptr || !collision.GetEnabled() || !collision.collisionMessages)
