@@ -241,7 +241,8 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     if (!camera->IsValidToRender())
         return;
     RenderManager& manager = GetRenderManager();
-    Camera* previousCurrent = manager.GetCurrentCamera();
+    // By ID: OnPreCull may destroy the camera that was current.
+    const int32_t previousCurrent = manager.GetCurrentCameraID();
     CameraStackRenderingState* previousStack = manager.GetCurrentCameraStack();
     const int32_t cameraID = camera->GetInstanceID();
     SendCameraMessage(*camera, kPreCull, kCameraScriptOnPreCull);
@@ -254,8 +255,8 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
         if (owner == nullptr || !owner->IsActive() || !camera->GetEnabled())
             return;
     }
-    if (manager.GetCurrentCamera() != previousCurrent)
-        manager.SetCurrentCameraAndStack(previousCurrent, previousStack);
+    if (manager.GetCurrentCameraID() != previousCurrent)
+        manager.SetCurrentCameraAndStack(CameraFromInstanceID(previousCurrent), previousStack);
 
     camera->m_IsCulling = true;
     CullingParameters& parameters = cullResults.parameters;

@@ -31,12 +31,19 @@
 
 namespace
 {
-    // What the cameras' OnPreRender and OnPostRender do in a test (null: nothing).
+    // What the cameras' OnPreCull, OnPreRender and OnPostRender do in a test (null: nothing).
+    std::function<void(Camera&)> s_OnPreCull;
     std::function<void(Camera&)> s_OnPreRender;
     std::function<void(Camera&)> s_OnPostRender;
 
     void RegisterCameraTestHandlers()
     {
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Camera>(), kPreCull,
+                                                    [](void* receiver, int32_t, MessageData&)
+                                                    {
+                                                        if (s_OnPreCull)
+                                                            s_OnPreCull(*static_cast<Camera*>(receiver));
+                                                    });
         GetMessageHandler().RegisterMessageCallback(TypeOf<Camera>(), kPreRender,
                                                     [](void* receiver, int32_t, MessageData&)
                                                     {
@@ -69,6 +76,7 @@ namespace
         }
         void TearDown() override
         {
+            s_OnPreCull = nullptr;
             s_OnPreRender = nullptr;
             s_OnPostRender = nullptr;
             for (GameObject* object : m_Extra)
@@ -214,6 +222,47 @@ TEST_F(CameraRenderTest, CustomRenderRestoresTheDeviceAndDropsNestedRenders)
     EXPECT_EQ(RectInt(3, 4, 5, 6), m_Recorder.GetViewport());
     ExpectMatrix(view, m_Recorder.GetViewMatrix(), "view restored");
     EXPECT_FALSE(m_Camera->IsCustomRendering());
+}
+
+// A camera's cull puts back the current camera its OnPreCull changed; when OnPreCull destroyed
+// the camera that was current, none is current afterwards and the cull goes on.
+TEST_F(CameraRenderTest, CullingPutsBackTheCurrentCameraItsPreCullChanged)
+{
+    Camera* other = MakeCamera("Other", 1);
+    Camera* third = MakeCamera("Third", 2);
+    struct Case
+    {
+        const char* name;
+        bool destroyCurrent;
+    } const cases[] = {{"another camera made current", false}, {"the current camera destroyed", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetRenderManager().SetCurrentCamera(other);
+        s_OnPreCull = [&](Camera& camera)
+        {
+            if (&camera != m_Camera)
+                return;
+            if (c.destroyCurrent)
+            {
+                m_Extra.erase(std::find(m_Extra.begin(), m_Extra.end(), other->GetGameObjectPtr()));
+                GameObjectUtility::DestroyObjectHighLevel(other->GetGameObjectPtr());
+            }
+            else
+                GetRenderManager().SetCurrentCamera(third);
+        };
+        const int32_t otherID = other->GetInstanceID();
+        CullResults cullResults;
+        Camera::StandaloneCull(m_Camera, cullResults, 0);
+        EXPECT_TRUE(cullResults.isCulled);
+        if (c.destroyCurrent)
+        {
+            EXPECT_EQ(nullptr, Object::IDToPointer(otherID));
+            EXPECT_EQ(nullptr, GetRenderManager().GetCurrentCamera());
+        }
+        else
+            EXPECT_EQ(other, GetRenderManager().GetCurrentCamera());
+    }
 }
 
 TEST_F(CameraRenderTest, StacksGroupAdjacentCamerasOfOneTarget)

@@ -40,7 +40,11 @@ struct RenderManager::ListWalkStorage
 };
 
 // The kept storage lives as long as the manager: its cull results take a lasting label.
-RenderManager::RenderManager() : m_ListWalkStorage(std::make_unique<ListWalkStorage>(kMemCulling)) {}
+RenderManager::RenderManager()
+{
+    for (std::unique_ptr<ListWalkStorage>& storage : m_ListWalkStorage)
+        storage = std::make_unique<ListWalkStorage>(kMemCulling);
+}
 
 RenderManager::~RenderManager() = default;
 
@@ -224,11 +228,11 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
             if (claimed)
                 inUse = false;
         }
-    } claim(m_ListWalkStorageInUse);
+    } claim(m_ListWalkStorageInUse[onScreen ? 1 : 0]);
     std::unique_ptr<ListWalkStorage> nestedStorage;
     if (!claim.claimed)
         nestedStorage = std::make_unique<ListWalkStorage>(kMemTempJobAlloc);
-    ListWalkStorage& storage = claim.claimed ? *m_ListWalkStorage : *nestedStorage;
+    ListWalkStorage& storage = claim.claimed ? *m_ListWalkStorage[onScreen ? 1 : 0] : *nestedStorage;
     // The stacks copy the list's IDs: the list itself is not read again in the walk.
     std::vector<CameraStack>& stacks = storage.stacks;
     CameraStack::FindStacks(list, stacks);

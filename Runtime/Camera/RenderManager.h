@@ -43,6 +43,8 @@ class RenderManager
     const std::list<int32_t>& GetOnScreenCameras() const { return m_OnScreen; }
     const std::list<int32_t>& GetOffScreenCameras() const { return m_OffScreen; }
     Camera* GetCurrentCamera() const;
+    // The instance ID of the current camera (0 none); it may name a camera destroyed since.
+    int32_t GetCurrentCameraID() const { return m_CurrentCamera; }
     void SetCurrentCamera(Camera* camera);
     CameraStackRenderingState* GetCurrentCameraStack() const { return m_CurrentStack; }
     void SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack);
@@ -76,8 +78,8 @@ class RenderManager
 
   private:
     // What a walk of a camera list fills for each frame (its stacks, each camera's cull
-    // results), kept so that the next walk reuses the storage; a walk started inside another
-    // makes its own.
+    // results), kept for each of the two lists so that the next walk of the list reuses the
+    // storage; a walk started inside another walk of the same list makes its own.
     struct ListWalkStorage;
 
     void RemoveCameraID(int32_t id);
@@ -92,8 +94,9 @@ class RenderManager
     bool m_Iterating = false;
     BehaviourList m_OnRenderObjects;
     std::vector<ProjectorEntry> m_Projectors;
-    std::unique_ptr<ListWalkStorage> m_ListWalkStorage;
-    bool m_ListWalkStorageInUse = false;
+    // Off-screen cameras' walk, then on-screen cameras'.
+    std::unique_ptr<ListWalkStorage> m_ListWalkStorage[2];
+    bool m_ListWalkStorageInUse[2] = {false, false};
 };
 
 // The render manager, made on first use when the graphics settings' class initialisation

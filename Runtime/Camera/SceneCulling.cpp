@@ -134,6 +134,15 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
 {
     outFence.Clear();
     const int lists = std::max(std::min(sourceCount, output.listCount), 0);
+    // Every list starts empty; a pass with no nodes to cull schedules nothing.
+    bool anyWork = false;
+    for (int i = 0; i < lists; ++i)
+    {
+        output.lists[i].size = 0;
+        anyWork = anyWork || (sources[i].count > 0 && output.lists[i].indices != nullptr);
+    }
+    if (!anyWork)
+        return;
     // One allocation: the header, the per-source records, then the task table.
     const size_t sourceBytes = sizeof(SceneCullingSourceJob) * size_t(lists);
     const size_t taskBytes = sizeof(SceneCullingTask) * size_t(lists) * kMaxBlockRangeJobs;
@@ -146,7 +155,6 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
     int tasks = 0;
     for (int i = 0; i < lists; ++i)
     {
-        output.lists[i].size = 0;
         if (sources[i].count == 0 || output.lists[i].indices == nullptr)
             continue;
         SceneCullingSourceJob& source = job->sources[job->sourceCount++];
