@@ -29,7 +29,7 @@ namespace
     {
         Vector3f v(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                    p.velocityZ[i] + p.animatedVelocityZ[i]);
-        return p.usesSpeedMultiplier ? v * p.speedMultiplier[i] : v;
+        return p.usesSpeedModifier ? v * p.speedModifier[i] : v;
     }
 
     void NormalizePlane(ParticleCollisionPlane& plane)
@@ -504,9 +504,9 @@ void CollisionModule::ResolveCollisions(const CollisionParameters& parameters,
         p.positionZ[i] = placed.z;
         Vector3f out = (v - n * (2.0f * Dot(v, n))) * keep[h];
         out = out - n * (normalLoss[h] * Dot(n, out));
-        if (p.usesSpeedMultiplier)
+        if (p.usesSpeedModifier)
         {
-            const float m = p.speedMultiplier[i];
+            const float m = p.speedModifier[i];
             out = std::fabs(m) > 1e-9f ? out / m : Vector3f(0.0f, 0.0f, 0.0f);
         }
         p.velocityX[i] = out.x - p.animatedVelocityX[i];

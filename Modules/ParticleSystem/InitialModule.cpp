@@ -213,8 +213,8 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
             }
             if (p.usesEmitterVelocityAtBirth)
                 p.emitterVelocityAtBirth[0][i] = p.emitterVelocityAtBirth[1][i] = p.emitterVelocityAtBirth[2][i] = 0.0f;
-            if (p.usesSpeedMultiplier)
-                p.speedMultiplier[i] = 1.0f;
+            if (p.usesSpeedModifier)
+                p.speedModifier[i] = 1.0f;
             if (p.usesAxisOfRotation)
             {
                 const Vector3f axis = o.axisSet ? o.axisOfRotation : Vector3f(0.0f, 1.0f, 0.0f);
@@ -237,6 +237,9 @@ void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& 
         return;
     const size_t total = size_t(e.count);
     const size_t first = count;
+    // Whole groups of four fit, as the buffer keeps for every particle loop.
+    if (p.array_capacity() < ParticleGroupEnd(first + total))
+        p.Reserve(ParticleGroupEnd(first + total));
     p.Resize(first + total);
     const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
     const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
@@ -341,8 +344,8 @@ void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& 
                 p.emitterVelocityAtBirth[1][i] = inheritedVelocity.y;
                 p.emitterVelocityAtBirth[2][i] = inheritedVelocity.z;
             }
-            if (p.usesSpeedMultiplier)
-                p.speedMultiplier[i] = 1.0f;
+            if (p.usesSpeedModifier)
+                p.speedModifier[i] = 1.0f;
             // The axis InitParticles gives a particle that inherits none, so a caught-up mesh
             // particle turns about the axis a stepped one does.
             if (p.usesAxisOfRotation)

@@ -1660,7 +1660,7 @@ void ParticleSystem::UpdateParticleLayout()
         p.SetUsesCurrentSize();
     }
     if (modules.velocity.GetEnabled() && modules.velocity.UsesSpeedModifier())
-        p.SetUsesSpeedMultiplier();
+        p.SetUsesSpeedModifier();
     if (modules.customData.GetEnabled())
         for (int stream = 0; stream < 2; ++stream)
             if (modules.customData.mode[stream] != CustomDataMode::Off)
@@ -1765,7 +1765,7 @@ namespace
     void LiveBirthPartStep(ParticleSystemParticles& p, size_t i, float tau)
     {
         p.agePercent[i] = std::min(p.agePercent[i] + tau * 100.0f * p.invStartLifetime[i], 100.00001f);
-        const float scale = p.usesSpeedMultiplier ? tau * p.speedMultiplier[i] : tau;
+        const float scale = p.usesSpeedModifier ? tau * p.speedModifier[i] : tau;
         p.positionX[i] += (p.velocityX[i] + p.animatedVelocityX[i]) * scale;
         p.positionY[i] += (p.velocityY[i] + p.animatedVelocityY[i]) * scale;
         p.positionZ[i] += (p.velocityZ[i] + p.animatedVelocityZ[i]) * scale;
@@ -2319,7 +2319,7 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                                             (i >= maxParticles || ParticleEndedBeforeStep(p.agePercent[i]))));
         if (!dies)
             continue;
-        const float scale = p.usesSpeedMultiplier ? g * p.speedMultiplier[i] : g;
+        const float scale = p.usesSpeedModifier ? g * p.speedModifier[i] : g;
         Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                           p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
@@ -2686,8 +2686,8 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
                 p.sizeZ[i] = p.startSizeZ[i];
             }
         }
-        if (p.usesSpeedMultiplier)
-            p.speedMultiplier[i] = 1.0f;
+        if (p.usesSpeedModifier)
+            p.speedModifier[i] = 1.0f;
     }
     if (m_Modules->shape.GetEnabled() && (!params.positionSet || params.applyShapeToPosition))
     {
@@ -2792,8 +2792,8 @@ void ParticleSystem::EmitParticleExternal(const ScriptingParticle& particle)
     NoteScriptWrittenParticles(&record, 1);
     if (p.usesCurrentSize)
         p.sizeX[i] = particle.startSize.x;
-    if (p.usesSpeedMultiplier)
-        p.speedMultiplier[i] = 1.0f;
+    if (p.usesSpeedModifier)
+        p.speedModifier[i] = 1.0f;
     UpdateSizes(p, i, i + 1);
     CompactNewParticles(p, first, oldCount, 1);
     FinishScriptEmission(oldCount, wasPlaying);

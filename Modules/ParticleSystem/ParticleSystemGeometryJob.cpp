@@ -1250,7 +1250,7 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t
     out.velocityZ.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
-        const float m = particles.usesSpeedMultiplier ? particles.speedMultiplier[i] : 1.0f;
+        const float m = particles.usesSpeedModifier ? particles.speedModifier[i] : 1.0f;
         out.velocityX[i] = (particles.velocityX[i] + particles.animatedVelocityX[i]) * m;
         out.velocityY[i] = (particles.velocityY[i] + particles.animatedVelocityY[i]) * m;
         out.velocityZ[i] = (particles.velocityZ[i] + particles.animatedVelocityZ[i]) * m;

@@ -228,7 +228,7 @@ struct ParticleGeometryParameters
 struct ParticleDrawInput
 {
     Vector3f position;
-    // (velocity + animated velocity) × speed multiplier.
+    // (velocity + animated velocity) × speed modifier.
     Vector3f velocity;
     Vector3f rotation;
     Vector3f spin;

@@ -1264,7 +1264,7 @@ namespace
         p.SetUsesAngularVelocity();
         p.SetUsesAxisOfRotation();
         p.SetUsesMeshIndex();
-        p.SetUsesSpeedMultiplier();
+        p.SetUsesSpeedModifier();
         p.SetUsesCustomData(0);
         p.SetUsesCustomData(1);
         for (size_t i = 0; i < 6; ++i)
@@ -1273,7 +1273,7 @@ namespace
             p.positionX[i] = f, p.positionY[i] = 2.0f * f, p.positionZ[i] = -f;
             p.velocityX[i] = 0.5f * f, p.velocityY[i] = -f, p.velocityZ[i] = 0.25f;
             p.animatedVelocityX[i] = 0.1f, p.animatedVelocityY[i] = 0.2f, p.animatedVelocityZ[i] = f;
-            p.speedMultiplier[i] = 1.5f;
+            p.speedModifier[i] = 1.5f;
             p.rotationX[i] = 0.1f * f, p.rotationY[i] = 0.2f * f, p.rotationZ[i] = 0.3f * f;
             p.angularVelocityX[i] = f, p.angularVelocityY[i] = 2.0f * f, p.angularVelocityZ[i] = 3.0f * f;
             p.sizeX[i] = 0.5f * f, p.sizeY[i] = 0.25f * f, p.sizeZ[i] = 0.75f * f;

@@ -58,8 +58,8 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
             for (auto* a : {&sizeY, &sizeZ})
                 f(*a);
     }
-    if (everyArray || usesSpeedMultiplier)
-        f(speedMultiplier);
+    if (everyArray || usesSpeedModifier)
+        f(speedModifier);
     if (everyArray || usesCustomData1)
         for (auto& a : customData1)
             f(a);
@@ -261,12 +261,12 @@ void ParticleSystemParticles::SetUsesEmitterVelocityAtBirth()
     usesEmitterVelocityAtBirth = true;
 }
 
-void ParticleSystemParticles::SetUsesSpeedMultiplier()
+void ParticleSystemParticles::SetUsesSpeedModifier()
 {
-    if (usesSpeedMultiplier)
+    if (usesSpeedModifier)
         return;
-    FillParticleArray(speedMultiplier, *this, 1.0f);
-    usesSpeedMultiplier = true;
+    FillParticleArray(speedModifier, *this, 1.0f);
+    usesSpeedModifier = true;
 }
 
 void ParticleSystemParticles::SetUsesCustomData(int stream)

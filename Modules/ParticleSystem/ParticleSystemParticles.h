@@ -35,7 +35,7 @@ class ParticleSystemParticles
     void SetUses3DSize();
     void SetUsesCurrentSize();
     void SetUsesEmitterVelocityAtBirth();
-    void SetUsesSpeedMultiplier();
+    void SetUsesSpeedModifier();
     void SetUsesCustomData(int stream);
     void SetUsesMeshIndex();
     // Trail history rings that follow the arrays' capacity; a particle's ring moves with it.
@@ -57,7 +57,7 @@ class ParticleSystemParticles
     void SetUsesRibbonGroup();
 
     bool usesAxisOfRotation = false, usesAngularVelocity = false, usesCurrentSize = false, uses3DRotation = false,
-         uses3DSize = false, usesEmitterVelocityAtBirth = false, usesSpeedMultiplier = false, usesCustomData1 = false,
+         uses3DSize = false, usesEmitterVelocityAtBirth = false, usesSpeedModifier = false, usesCustomData1 = false,
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
          usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false, usesRibbonGroup = false;
     int emitAccumulatorCount = 0;
@@ -82,7 +82,7 @@ class ParticleSystemParticles
     dynamic_array<uint32_t> ribbonGroup;
     dynamic_array<float> agePercent;
     dynamic_array<float> invStartLifetime;
-    dynamic_array<float> speedMultiplier;
+    dynamic_array<float> speedModifier;
     dynamic_array<float> customData1[4], customData2[4];
     dynamic_array<int32_t> meshIndex;
     dynamic_array<uint8_t> lightBits;

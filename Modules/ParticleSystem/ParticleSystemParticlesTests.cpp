@@ -74,7 +74,7 @@ TEST(ParticleSystemParticlesTest, SwitchedOnArraysStartWithTheirDefaultsAndStayI
     p.SetUses3DSize();
     p.SetUsesMeshIndex();
     p.SetUsesAxisOfRotation();
-    p.SetUsesSpeedMultiplier();
+    p.SetUsesSpeedModifier();
     p.SetUsesCustomData(1);
     for (size_t i = 0; i < 6; ++i)
     {
@@ -82,12 +82,12 @@ TEST(ParticleSystemParticlesTest, SwitchedOnArraysStartWithTheirDefaultsAndStayI
         EXPECT_EQ(p.startSizeZ[i], p.startSizeX[i]);
         EXPECT_EQ(p.meshIndex[i], -1);
         EXPECT_EQ(p.axisOfRotationY[i], 1.0f);
-        EXPECT_EQ(p.speedMultiplier[i], 1.0f);
+        EXPECT_EQ(p.speedModifier[i], 1.0f);
         EXPECT_EQ(p.customData2[3][i], 0.0f);
     }
 
     p.Resize(9);
-    for (auto* a : {&p.startSizeY, &p.speedMultiplier, &p.customData2[0]})
+    for (auto* a : {&p.startSizeY, &p.speedModifier, &p.customData2[0]})
         EXPECT_EQ(a->size(), 9u);
     EXPECT_EQ(p.meshIndex.size(), 9u);
     EXPECT_EQ(p.customData2[0][8], 0.0f);

@@ -153,9 +153,9 @@ namespace
     void MoveParticles(ParticleSystemParticles& p, size_t first, size_t end, float g)
     {
         const bool animated = !p.animatedVelocityCleared;
-        const auto move = p.usesSpeedMultiplier ? (animated ? &MoveAxis<true, true> : &MoveAxis<true, false>)
-                                                : (animated ? &MoveAxis<false, true> : &MoveAxis<false, false>);
-        const float* multiplier = p.usesSpeedMultiplier ? p.speedMultiplier.data() : nullptr;
+        const auto move = p.usesSpeedModifier ? (animated ? &MoveAxis<true, true> : &MoveAxis<true, false>)
+                                              : (animated ? &MoveAxis<false, true> : &MoveAxis<false, false>);
+        const float* multiplier = p.usesSpeedModifier ? p.speedModifier.data() : nullptr;
         move(p.positionX.data(), p.velocityX.data(), p.animatedVelocityX.data(), multiplier, g, first, end);
         move(p.positionY.data(), p.velocityY.data(), p.animatedVelocityY.data(), multiplier, g, first, end);
         move(p.positionZ.data(), p.velocityZ.data(), p.animatedVelocityZ.data(), multiplier, g, first, end);

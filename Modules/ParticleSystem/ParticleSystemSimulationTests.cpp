@@ -243,7 +243,7 @@ TEST(ParticleSimulationTest, ParticlesMoveByTheirVelocityAndAnyAnimatedVelocity)
         constexpr size_t kCount = 11;
         ParticleSystemParticles p;
         if (c.speedFactor)
-            p.SetUsesSpeedMultiplier();
+            p.SetUsesSpeedModifier();
         AddParticles(p, std::vector<float>(kCount, 10.0f), std::vector<float>(kCount, 0.0f));
         for (size_t i = 0; i < kCount; ++i)
         {
@@ -253,7 +253,7 @@ TEST(ParticleSimulationTest, ParticlesMoveByTheirVelocityAndAnyAnimatedVelocity)
             p.velocityZ[i] = 3.0f;
             p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = c.animated;
             if (c.speedFactor)
-                p.speedMultiplier[i] = 0.5f + 0.25f * float(i);
+                p.speedModifier[i] = 0.5f + 0.25f * float(i);
         }
         p.animatedVelocityCleared = c.cleared;
         StepParticles(p, ParticleStepSettings(), 0, kCount, nullptr, 0.1f);

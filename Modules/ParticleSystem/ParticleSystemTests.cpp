@@ -789,10 +789,10 @@ namespace particle_system_tests
             Frame();
         const ParticleSystemParticles& p = system->GetParticles();
         ASSERT_EQ(4u, p.array_size());
-        ASSERT_TRUE(p.usesSpeedMultiplier);
+        ASSERT_TRUE(p.usesSpeedModifier);
         for (size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(p.speedMultiplier[i], 2.0f);
+            EXPECT_EQ(p.speedModifier[i], 2.0f);
             EXPECT_EQ(p.animatedVelocityX[i], 1.0f);
             // The force would reach 3 a second; the limit holds y at 0.5.
             EXPECT_NEAR(p.velocityY[i], 0.5f, 1e-5f);

@@ -171,7 +171,7 @@ namespace
         ParticleSystemParticles p = VelocityParticles(1, from);
         if (speedModifier != 1.0f)
         {
-            p.SetUsesSpeedMultiplier();
+            p.SetUsesSpeedModifier();
             module.speedModifier.Reset(MinMaxCurveMode::Constant, speedModifier);
         }
         module.Update(world ? TurnedSpace(true) : ParticleModuleSpace(), p, 0, 1, 0.1f);
@@ -251,10 +251,10 @@ namespace
         RampCurve(module.speedModifier, 4.0f);
         EXPECT_TRUE(module.UsesSpeedModifier());
         ParticleSystemParticles p = VelocityParticles(5);
-        p.SetUsesSpeedMultiplier();
+        p.SetUsesSpeedModifier();
         module.Update(ParticleModuleSpace(), p, 0, 5, 0.1f);
         for (size_t i = 0; i < 5; ++i)
-            EXPECT_NEAR(p.speedMultiplier[i], 4.0f * kVelocityAges[i] * 0.01f, 1e-4f);
+            EXPECT_NEAR(p.speedModifier[i], 4.0f * kVelocityAges[i] * 0.01f, 1e-4f);
         VelocityModule plain;
         EXPECT_FALSE(plain.UsesSpeedModifier());
     }

@@ -139,9 +139,8 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
         const size_t n = std::min(kParticleModuleChunk, end - at);
         const uint32_t* seeds = p.randomSeed.data() + at;
         ComputeNormalizedAges(p, at, n, t);
-        if (p.usesSpeedMultiplier)
-            EvaluateParticleCurve(speedModifier, t, seeds, kSpeedModifierRandomOffset, n,
-                                  p.speedMultiplier.data() + at);
+        if (p.usesSpeedModifier)
+            EvaluateParticleCurve(speedModifier, t, seeds, kSpeedModifierRandomOffset, n, p.speedModifier.data() + at);
         if (linear)
         {
             EvaluateParticleCurve(x, t, seeds, kLinearVelocityRandomOffset, n, v[0], 0);
@@ -163,8 +162,8 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
         for (size_t k = 0; k < n; ++k)
         {
             const size_t i = at + k;
-            const float modifier = p.usesSpeedMultiplier ? p.speedMultiplier[i] : 1.0f;
-            if (p.usesSpeedMultiplier && !(std::fabs(modifier) > 1e-9f))
+            const float modifier = p.usesSpeedModifier ? p.speedModifier[i] : 1.0f;
+            if (p.usesSpeedModifier && !(std::fabs(modifier) > 1e-9f))
                 continue;
             const Vector3f m = OrbitalDisplacement(space, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
                                                    Vector3f(v[0][k], v[1][k], v[2][k]),
