@@ -318,6 +318,48 @@ namespace
         EXPECT_EQ(other->release(), kErrInvalidHandle);
     }
 
+    // Voices' handles are the slots of their system's pool: every slot answers, each system for
+    // its own; an address inside a voice is no handle; a close ends only that system's voices.
+    TEST_F(AudioKit, VoiceHandlesAreTheSlotsOfTheirSystemsPool)
+    {
+        Start(8, 8);
+        System* second = nullptr;
+        ASSERT_EQ(System_Create(&second), kOK);
+        ASSERT_EQ(second->init(4, 0, nullptr), kOK);
+        std::swap(system, second);
+        Sound* theirs = ConstantSample(0.25f, 48000);
+        std::swap(system, second);
+        Channel* other = nullptr;
+        ASSERT_EQ(second->playSound(-1, theirs, false, &other), kOK);
+
+        Sound* sound = ConstantSample(0.25f, 48000);
+        std::vector<Channel*> voices;
+        for (int i = 0; i < 8; ++i)
+        {
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK) << i;
+            voices.push_back(channel);
+        }
+        const auto playing = [](Channel* channel)
+        {
+            bool on = false;
+            return channel->isPlaying(&on) == kOK && on;
+        };
+        for (size_t i = 0; i < voices.size(); ++i)
+            EXPECT_TRUE(playing(voices[i])) << "slot " << i;
+        EXPECT_TRUE(playing(other)) << "the second system's voice";
+        bool on = false;
+        EXPECT_EQ(reinterpret_cast<Channel*>(reinterpret_cast<char*>(voices[0]) + sizeof(void*))->isPlaying(&on),
+                  kErrInvalidHandle)
+            << "an address inside a voice";
+
+        ASSERT_EQ(second->close(), kOK);
+        EXPECT_EQ(other->isPlaying(&on), kErrInvalidHandle) << "the closed system's voice";
+        for (size_t i = 0; i < voices.size(); ++i)
+            EXPECT_TRUE(playing(voices[i])) << "slot " << i << " after the other system's close";
+        ASSERT_EQ(second->release(), kOK);
+    }
+
     TEST_F(AudioKit, VoicesMixAtTheirGainsAndGroupsScaleThem)
     {
         Start();

@@ -17,7 +17,7 @@ namespace ak
             for (std::unique_ptr<GroupState>& group : system.groups)
                 if (group->head == &unit)
                     group->head = in != nullptr ? in : group->mixer;
-            for (std::unique_ptr<ChannelState>& voice : system.channelPool)
+            for (ChannelState* voice : system.channelPool)
                 if (voice->inUse && voice->head == &unit)
                     voice->head = in != nullptr ? in : voice->unit;
             std::vector<ConnectionState*> outs = unit.outputs;
@@ -55,10 +55,10 @@ namespace ak
         if (self.internal)
             return kErrInvalidParam;
         RemoveFromChain(system, self);
-        for (std::unique_ptr<ChannelState>& voice : system.channelPool)
+        for (ChannelState* voice : system.channelPool)
             if (voice->inUse && voice->sourceUnit == &self)
             {
-                system.EndVoice(voice.get());
+                system.EndVoice(voice);
                 voice->sourceUnit = nullptr;
             }
         if (self.description.release != nullptr)

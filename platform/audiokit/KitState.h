@@ -57,12 +57,33 @@ namespace ak
         // With the owner's lock held.
         void insert(const void* object);
         void erase(const void* object);
-        size_t count(const void* object) const { return m_Mine.count(object); }
+        // `count` objects `stride` bytes apart from `first`, live together (the voice pool):
+        // one entry instead of one per object. A table holds one block; a new one replaces it.
+        void insertBlock(const void* first, size_t count, size_t stride);
+        void eraseBlock();
+        size_t count(const void* object) const { return m_Mine.count(object) + (m_Block.Holds(object) ? 1 : 0); }
         void clear();
+
+        struct Block
+        {
+            const char* first = nullptr;
+            size_t count = 0;
+            size_t stride = 0;
+            // `object` is the start of one of the block's objects.
+            bool Holds(const void* object) const
+            {
+                const char* at = static_cast<const char*>(object);
+                if (count == 0 || at < first)
+                    return false;
+                const size_t offset = size_t(at - first);
+                return offset / stride < count && offset % stride == 0;
+            }
+        };
 
       private:
         SystemState* m_Owner;
         std::unordered_set<const void*> m_Mine;
+        Block m_Block;
     };
     // The system that made `object` while it lives, else null (any thread, any lock held; it
     // reads nothing of the object). Guards lock the system, then ask its own table again: the
@@ -383,8 +404,10 @@ namespace ak
         LiveObjects liveObjects{this};
         std::vector<std::unique_ptr<ReverbState>> reverbs;
         std::vector<std::unique_ptr<OutputInstanceState>> outputInstances;
-        // Voices: a fixed pool; freed slots are reused oldest first.
-        std::vector<std::unique_ptr<ChannelState>> channelPool;
+        // Voices: a fixed pool in one block (live as one block, LiveObjects::insertBlock);
+        // freed slots are reused oldest first.
+        std::unique_ptr<ChannelState[]> channelBlock;
+        std::vector<ChannelState*> channelPool;
         std::deque<ChannelState*> freeChannels;
         std::vector<ChannelState*> endedChannels;
 

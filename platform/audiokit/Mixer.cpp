@@ -797,9 +797,9 @@ namespace ak
             reverbSend.assign(size_t(frames) * size_t(outputChannels), 0.0f);
         // Voices beyond the real-voice count play virtually: the least important first.
         std::vector<ChannelState*> audible;
-        for (const std::unique_ptr<ChannelState>& voice : channelPool)
+        for (ChannelState* voice : channelPool)
         {
-            ChannelState* v = voice.get();
+            ChannelState* v = voice;
             v->isVirtual = false;
             if (v->inUse && !v->ended && !v->paused)
                 audible.push_back(v);
@@ -823,10 +823,10 @@ namespace ak
         AddChannels(mixBuffer.data(), outputChannels, mixed, channels, frames, 1.0f);
         dspClock += frames;
         bool streamsPlaying = false;
-        for (const std::unique_ptr<ChannelState>& voice : channelPool)
+        for (ChannelState* voice : channelPool)
         {
             if (voice->inUse && voice->finishAfterPass)
-                EndVoice(voice.get());
+                EndVoice(voice);
             if (voice->inUse && !voice->ended && voice->sound != nullptr && voice->sound->stream != nullptr)
                 streamsPlaying = true;
         }

@@ -30,6 +30,8 @@ namespace ak
         {
             std::mutex lock;
             std::unordered_map<const void*, SystemState*> owners;
+            // Each system's block of objects, if it has one.
+            std::vector<std::pair<LiveObjects::Block, SystemState*>> blocks;
         };
         KitLiveTable& KitLiveTableInstance()
         {
@@ -57,8 +59,36 @@ namespace ak
             table.owners.erase(found);
     }
 
+    void LiveObjects::insertBlock(const void* first, size_t count, size_t stride)
+    {
+        eraseBlock();
+        if (count == 0 || stride == 0)
+            return;
+        m_Block = Block{static_cast<const char*>(first), count, stride};
+        KitLiveTable& table = KitLiveTableInstance();
+        std::lock_guard<std::mutex> guard(table.lock);
+        table.blocks.emplace_back(m_Block, m_Owner);
+    }
+
+    void LiveObjects::eraseBlock()
+    {
+        if (m_Block.count == 0)
+            return;
+        {
+            KitLiveTable& table = KitLiveTableInstance();
+            std::lock_guard<std::mutex> guard(table.lock);
+            auto& blocks = table.blocks;
+            blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                        [&](const auto& entry)
+                                        { return entry.second == m_Owner && entry.first.first == m_Block.first; }),
+                         blocks.end());
+        }
+        m_Block = Block{};
+    }
+
     void LiveObjects::clear()
     {
+        eraseBlock();
         if (m_Mine.empty())
             return;
         KitLiveTable& table = KitLiveTableInstance();
@@ -79,7 +109,12 @@ namespace ak
         KitLiveTable& table = KitLiveTableInstance();
         std::lock_guard<std::mutex> guard(table.lock);
         auto found = table.owners.find(object);
-        return found != table.owners.end() ? found->second : nullptr;
+        if (found != table.owners.end())
+            return found->second;
+        for (const auto& [block, owner] : table.blocks)
+            if (block.Holds(object))
+                return owner;
+        return nullptr;
     }
 
     SystemState* StateOf(System* system)
@@ -313,7 +348,7 @@ namespace ak
     {
         const ChannelState* voice = static_cast<const ChannelState*>(channel);
         if (voice == nullptr || !Owns(channel) || voice->system != this || voice->slot >= channelPool.size() ||
-            channelPool[voice->slot].get() != voice || !voice->inUse)
+            channelPool[voice->slot] != voice || !voice->inUse)
             return nullptr;
         return const_cast<ChannelState*>(voice);
     }
@@ -335,10 +370,10 @@ namespace ak
         for (SoundState* sub : sound->subSounds)
             FreeSound(sub);
         sound->subSounds.clear();
-        for (std::unique_ptr<ChannelState>& voice : channelPool)
+        for (ChannelState* voice : channelPool)
             if (voice->inUse && !voice->ended && voice->sound == sound)
             {
-                EndVoice(voice.get());
+                EndVoice(voice);
                 voice->sound = nullptr;
             }
         for (ChannelState* voice : endedChannels)
@@ -791,18 +826,21 @@ namespace ak
             return kErrOutputInit;
         self.outputChannels = channels;
         self.maxVoices = maxChannels;
-        for (std::unique_ptr<ChannelState>& voice : self.channelPool)
-            self.liveObjects.erase(static_cast<const Channel*>(voice.get()));
+        self.liveObjects.eraseBlock();
         self.channelPool.clear();
         self.freeChannels.clear();
+        self.channelBlock = std::make_unique<ChannelState[]>(size_t(maxChannels));
         for (int i = 0; i < maxChannels; ++i)
         {
-            self.channelPool.push_back(std::make_unique<ChannelState>());
-            self.channelPool.back()->system = &self;
-            self.channelPool.back()->slot = size_t(i);
-            self.liveObjects.insert(static_cast<const Channel*>(self.channelPool.back().get()));
-            self.freeChannels.push_back(self.channelPool.back().get());
+            ChannelState* voice = &self.channelBlock[size_t(i)];
+            voice->system = &self;
+            voice->slot = size_t(i);
+            self.channelPool.push_back(voice);
+            self.freeChannels.push_back(voice);
         }
+        // The voices' handles are the block's Channel addresses.
+        self.liveObjects.insertBlock(static_cast<const Channel*>(&self.channelBlock[0]), size_t(maxChannels),
+                                     sizeof(ChannelState));
         self.root = self.NewUnit(UnitKind::Output, "Output");
         self.root->internal = true;
         self.masterGroup = self.NewGroup("master");
@@ -867,6 +905,7 @@ namespace ak
         self.endedChannels.clear();
         self.freeChannels.clear();
         self.channelPool.clear();
+        self.channelBlock.reset();
         self.connections.clear();
         self.units.clear();
         self.groups.clear();
@@ -1054,9 +1093,9 @@ namespace ak
         if (playable->stream != nullptr)
         {
             // A stream plays on one voice at a time: the newest play takes it.
-            for (std::unique_ptr<ChannelState>& other : self.channelPool)
+            for (ChannelState* other : self.channelPool)
                 if (other->inUse && !other->ended && other->sound == playable)
-                    self.EndVoice(other.get());
+                    self.EndVoice(other);
         }
         ChannelState* voice = self.AllocateVoice();
         if (voice == nullptr)
@@ -1126,7 +1165,7 @@ namespace ak
         if (count == nullptr)
             return kErrInvalidParam;
         int n = 0;
-        for (const std::unique_ptr<ChannelState>& voice : self.channelPool)
+        for (ChannelState* voice : self.channelPool)
             if (voice->inUse && !voice->ended)
                 ++n;
         *count = n;
