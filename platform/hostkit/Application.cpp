@@ -355,8 +355,7 @@ namespace hk
 
     void Application::layoutWindows()
     {
-        for (Window* w : Window::AllWindows())
-            w->layoutIfNeeded();
+        Window::LayoutAllIfNeeded();
     }
     void Application::injectScroll(float dx, float dy)
     {

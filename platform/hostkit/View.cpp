@@ -215,9 +215,23 @@ namespace hk
             if (vc && vc == m_Controller)
                 vc->viewDidLayoutSubviews();
         }
-        std::vector<View*> subs = m_Subviews;
-        for (View* v : subs)
+        // A layout may add or remove subviews: the ones there now are visited if they are still
+        // there. The list is copied on the stack when short (this runs for every view each turn).
+        constexpr size_t kInline = 16;
+        View* inlineSubs[kInline];
+        std::vector<View*> heapSubs;
+        const size_t count = m_Subviews.size();
+        View* const* subs = inlineSubs;
+        if (count <= kInline)
+            std::copy(m_Subviews.begin(), m_Subviews.end(), inlineSubs);
+        else
         {
+            heapSubs = m_Subviews;
+            subs = heapSubs.data();
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            View* v = subs[i];
             if (std::find(m_Subviews.begin(), m_Subviews.end(), v) != m_Subviews.end())
                 v->layoutIfNeeded();
         }

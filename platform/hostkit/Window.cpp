@@ -108,4 +108,25 @@ namespace hk
     {
         return All();
     }
+
+    void Window::LayoutAllIfNeeded()
+    {
+        // The windows as they were when the turn's layout began, copied on the stack when
+        // there are few (nearly always one), as AllWindows() would give them.
+        constexpr size_t kInline = 8;
+        Window* inlineWindows[kInline];
+        std::vector<Window*> heapWindows;
+        const std::vector<Window*>& all = All();
+        const size_t count = all.size();
+        Window* const* windows = inlineWindows;
+        if (count <= kInline)
+            std::copy(all.begin(), all.end(), inlineWindows);
+        else
+        {
+            heapWindows = all;
+            windows = heapWindows.data();
+        }
+        for (size_t i = 0; i < count; ++i)
+            windows[i]->layoutIfNeeded();
+    }
 } // namespace hk

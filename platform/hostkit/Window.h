@@ -39,6 +39,8 @@ namespace hk
 
         static Window* KeyWindow();
         static std::vector<Window*> AllWindows();
+        // layoutIfNeeded on every window there is now (the host's once-a-turn layout).
+        static void LayoutAllIfNeeded();
 
       private:
         Screen* m_Screen = nullptr;
