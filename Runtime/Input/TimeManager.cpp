@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 IMPLEMENT_REGISTER_CLASS(TimeManager, "TimeManager", kPersistentTypeID_TimeManager)
 IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
@@ -30,6 +33,28 @@ namespace
         if (x > kMaxFixedStep)
             return kMaxFixedStep;
         return x;
+    }
+
+    // The smallest of ring[i + 1] - ring[i] for i in [begin, end), or infinity. Each step keeps
+    // the running value unless the difference is below it, two lanes at a time where the
+    // processor has them: frame start times are finite, so no difference is NaN or -0 and the
+    // lanes' order cannot change the result.
+    double SmallestStep(const double* ring, int begin, int end)
+    {
+        double smallest = std::numeric_limits<double>::infinity();
+        int i = begin;
+#if defined(__SSE2__)
+        if (end - begin >= 2)
+        {
+            __m128d lanes = _mm_set1_pd(smallest);
+            for (; i + 2 <= end; i += 2)
+                lanes = _mm_min_pd(_mm_sub_pd(_mm_loadu_pd(ring + i + 1), _mm_loadu_pd(ring + i)), lanes);
+            smallest = std::min(_mm_cvtsd_f64(lanes), _mm_cvtsd_f64(_mm_unpackhi_pd(lanes, lanes)));
+        }
+#endif
+        for (; i < end; ++i)
+            smallest = std::min(smallest, ring[i + 1] - ring[i]);
+        return smallest;
     }
 } // namespace
 
@@ -219,12 +244,9 @@ void TimeManager::OnFrameEnd()
     const int k = int(unsigned(m_FrameCount) % kFrameRingSize);
     // The shortest frame in the ring, the pair that straddles slot k (newest beside oldest)
     // left out: two runs without a test per slot, in the same order.
-    double smallest = std::numeric_limits<double>::infinity();
     const int skipped = k - 1;
-    for (int i = 0; i < std::min(skipped, kFrameRingSize - 1); ++i)
-        smallest = std::min(smallest, m_FrameStartRing[i + 1] - m_FrameStartRing[i]);
-    for (int i = std::max(skipped + 1, 0); i < kFrameRingSize - 1; ++i)
-        smallest = std::min(smallest, m_FrameStartRing[i + 1] - m_FrameStartRing[i]);
+    const double smallest = std::min(SmallestStep(m_FrameStartRing, 0, std::min(skipped, kFrameRingSize - 1)),
+                                     SmallestStep(m_FrameStartRing, std::max(skipped + 1, 0), kFrameRingSize - 1));
     if (!(smallest > 0))
         return;
     const double remaining = smallest - (GetTimeSinceStartup() - m_FrameStartTime);
