@@ -96,8 +96,9 @@ void StereoSupportExt::Initialize(ISinglePassStereoImpl* implementation)
 
 void StereoSupportExt::UploadMatrix(int block, uint32_t row, int eye)
 {
-    Matrix4x4f matrix;
-    ReadStereoMatrix(m_Blocks[block], row + 64 * eye, matrix);
+    // Made from the row's bytes: a default matrix would be set to identity only to be
+    // overwritten.
+    const Matrix4x4f matrix(reinterpret_cast<const float*>(m_Blocks[block] + row + 64 * eye));
     m_Impl->UpdateStereoMatrix(block, row + 64 * eye, matrix);
 }
 
