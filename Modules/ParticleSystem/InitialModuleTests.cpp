@@ -316,3 +316,136 @@ TEST(InitialModuleTest, ProceduralRecordsKeepTheGroupsWithLifeLeftAtTheirAges)
         }
     }
 }
+
+// The regular start of new particles: each group of four draws, in order, its seeds, lifetime,
+// size X, [size Y, size Z], rotation Z, [rotation X, rotation Y] and colour, the bracketed
+// draws only where both the array and the setting are on; the overrides of a sub-emission
+// scale, offset and tint what is drawn.
+TEST(InitialModuleTest, NewParticlesTakeTheirStartValuesInTheirDrawOrder)
+{
+    struct Expected
+    {
+        Vector3f velocity{0, 0, 1};
+        float invStartLifetime = 0.5f;
+        Vector3f size{2, 2, 2};
+        Vector3f rotation{0, 0, 0.3f};
+        uint32_t color = 0xFFFFFFFFu;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(InitialModule&, ParticleSystemParticles&)> setUp;
+        Vector3f direction;
+        int drawsPerGroup;
+        Expected expected;
+    };
+    const auto with = [](auto change)
+    {
+        Expected e;
+        change(e);
+        return e;
+    };
+    const Case cases[] = {
+        {"plain, the direction normalised", [](InitialModule&, ParticleSystemParticles&) {}, Vector3f(0, 0, 2), 5, {}},
+        {"a zero direction gives no velocity", [](InitialModule&, ParticleSystemParticles&) {}, Vector3f(0, 0, 0), 5,
+         with([](Expected& e) { e.velocity = Vector3f(0, 0, 0); })},
+        {"the shortest stored lifetime",
+         [](InitialModule& m, ParticleSystemParticles&) { m.startLifetime.Reset(MinMaxCurveMode::Constant, 0.0001f); },
+         Vector3f(0, 0, 1), 5, with([](Expected& e) { e.invStartLifetime = 10000.0f; })},
+        {"a lifetime multiplier of 0 floored at 0.00001",
+         [](InitialModule& m, ParticleSystemParticles&) { m.overrides.lifetimeMultiplier = 0.0f; }, Vector3f(0, 0, 1),
+         5, with([](Expected& e) { e.invStartLifetime = 100000.0f; })},
+        {"3D size arrays without the setting copy X, scaled, and draw nothing for them",
+         [](InitialModule& m, ParticleSystemParticles& p)
+         {
+             p.SetUses3DSize();
+             m.overrides.sizeScale = Vector3f(1, 2, 3);
+         },
+         Vector3f(0, 0, 1), 5, with([](Expected& e) { e.size = Vector3f(2, 4, 6); })},
+        {"3D size and rotation with their settings draw two more each",
+         [](InitialModule& m, ParticleSystemParticles& p)
+         {
+             p.SetUses3DSize();
+             p.SetUses3DRotation();
+             m.size3D = m.rotation3D = true;
+         },
+         Vector3f(0, 0, 1), 9,
+         with(
+             [](Expected& e)
+             {
+                 e.size = Vector3f(2, 3, 4);
+                 e.rotation = Vector3f(0.1f, 0.2f, 0.3f);
+             })},
+        {"the settings without 3D arrays draw nothing for them",
+         [](InitialModule& m, ParticleSystemParticles&) { m.size3D = m.rotation3D = true; },
+         Vector3f(0, 0, 1),
+         5,
+         {}},
+        {"every rotation reversed, its offset with it",
+         [](InitialModule& m, ParticleSystemParticles&)
+         {
+             m.randomizeRotationDirection = 1.0f;
+             m.overrides.rotationOffset = Vector3f(0, 0, 0.2f);
+         },
+         Vector3f(0, 0, 1), 5, with([](Expected& e) { e.rotation = Vector3f(0, 0, -0.5f); })},
+        {"a tint on white",
+         [](InitialModule& m, ParticleSystemParticles&)
+         { m.overrides.colorTint = ColorRGBA32(128, 128, 128, 255).AsUInt32(); },
+         Vector3f(0, 0, 1), 5, with([](Expected& e) { e.color = ColorRGBA32(128, 128, 128, 255).AsUInt32(); })},
+        {"an evaluation time overrides the emission's",
+         [](InitialModule& m, ParticleSystemParticles&)
+         {
+             const Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 8.0f)};
+             m.startLifetime.Reset(MinMaxCurveMode::Curve, 1.0f);
+             m.startLifetime.SetMaxCurveKeys(keys, 2);
+             m.overrides.evaluationTime = 0.5f;
+         },
+         Vector3f(0, 0, 1), 5, with([](Expected& e) { e.invStartLifetime = 0.25f; })},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InitialModule module;
+        module.ResetRandom(77);
+        module.startLifetime.Reset(MinMaxCurveMode::Constant, 2.0f);
+        module.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+        module.startSizeY.Reset(MinMaxCurveMode::Constant, 3.0f);
+        module.startSizeZ.Reset(MinMaxCurveMode::Constant, 4.0f);
+        module.startRotationX.Reset(MinMaxCurveMode::Constant, 0.1f);
+        module.startRotationY.Reset(MinMaxCurveMode::Constant, 0.2f);
+        module.startRotation.Reset(MinMaxCurveMode::Constant, 0.3f);
+        ParticleSystemParticles particles;
+        c.setUp(module, particles);
+        particles.Resize(5);
+
+        RandomX4 expected = module.random;
+        uint32_t seeds[8];
+        for (int group = 0; group < 2; ++group)
+        {
+            expected.Get(seeds + 4 * group);
+            uint32_t ignored[4];
+            for (int d = 1; d < c.drawsPerGroup; ++d)
+                expected.Get(ignored);
+        }
+        module.InitParticles(particles, 0, Vector3f(1, 2, 3), c.direction, 0.1f);
+        EXPECT_EQ(0, std::memcmp(&expected, &module.random, sizeof(RandomX4))) << "the draws";
+        const Expected& e = c.expected;
+        for (size_t i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seeds[i], particles.randomSeed[i]);
+            EXPECT_EQ(Vector3f(1, 2, 3),
+                      Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]));
+            EXPECT_EQ(e.velocity, Vector3f(particles.velocityX[i], particles.velocityY[i], particles.velocityZ[i]));
+            EXPECT_EQ(0.0f, particles.agePercent[i]);
+            EXPECT_FLOAT_EQ(e.invStartLifetime, particles.invStartLifetime[i]);
+            EXPECT_EQ(e.size.x, particles.startSizeX[i]);
+            if (particles.uses3DSize)
+                EXPECT_EQ(e.size, Vector3f(particles.startSizeX[i], particles.startSizeY[i], particles.startSizeZ[i]));
+            EXPECT_FLOAT_EQ(e.rotation.z, particles.rotationZ[i]);
+            if (particles.uses3DRotation)
+                EXPECT_EQ(e.rotation, Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i]));
+            EXPECT_EQ(e.color, particles.color[i]);
+        }
+    }
+}
