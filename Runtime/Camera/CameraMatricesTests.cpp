@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -308,12 +309,17 @@ TEST_F(CameraTestFixture, TheViewAndItsInverseFollowEveryChangeOfThePoseOrTheExp
         kReset,
         kRestoreExplicit,
         kMoveAndBack,
+        kSetCulling,
+        kResetCulling,
     };
+    Matrix4x4f cullingMatrix;
+    cullingMatrix.SetScale(Vector3f(0.5f, 0.25f, -0.125f));
     struct Case
     {
         Step step;
         bool implicit;
-        const Matrix4x4f* view; // the explicit view, or null for the pose's
+        const Matrix4x4f* view;              // the explicit view, or null for the pose's
+        const Matrix4x4f* culling = nullptr; // a set culling matrix, or null for view-projection
     };
     const Case cases[] = {
         {Step::kNone, true, nullptr},
@@ -329,6 +335,10 @@ TEST_F(CameraTestFixture, TheViewAndItsInverseFollowEveryChangeOfThePoseOrTheExp
         {Step::kRestoreExplicit, false, &explicitView},
         {Step::kReset, true, nullptr},
         {Step::kMoveAndBack, true, nullptr},
+        {Step::kSetCulling, true, nullptr, &cullingMatrix},
+        {Step::kTurn, true, nullptr, &cullingMatrix},
+        {Step::kResetCulling, true, nullptr},
+        {Step::kMove, true, nullptr},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     {
@@ -371,6 +381,12 @@ TEST_F(CameraTestFixture, TheViewAndItsInverseFollowEveryChangeOfThePoseOrTheExp
             m_Transform->SetLocalPosition(start);
             break;
         }
+        case Step::kSetCulling:
+            m_Camera->SetCullingMatrix(cullingMatrix);
+            break;
+        case Step::kResetCulling:
+            m_Camera->ResetCullingMatrix();
+            break;
         }
         EXPECT_EQ(c.implicit, m_Camera->IsImplicitWorldToCameraMatrix());
         Matrix4x4f expected;
@@ -384,6 +400,21 @@ TEST_F(CameraTestFixture, TheViewAndItsInverseFollowEveryChangeOfThePoseOrTheExp
         }
         Matrix4x4f expectedInverse;
         Matrix4x4f::Invert_Full(expected, expectedInverse);
+        // What a pass takes from the view first, before anything else asks for it.
+        CullingParameters culling;
+        m_Camera->CalculateCullingParameters(culling);
+        ExpectMatrix(expected, culling.worldToCamera, "culling view");
+        ExpectMatrix(c.culling != nullptr ? *c.culling : m_Camera->GetProjectionMatrix() * expected,
+                     culling.cullingMatrix, "culling matrix");
+        const Vector3f forward = -expectedInverse.GetAxisZ();
+        const Vector3f eye = expectedInverse.GetPosition();
+        EXPECT_NEAR(Dot(forward, eye) + m_Camera->GetFar(), culling.layerFarCullPlanes[0].distance, 1e-4f);
+        EXPECT_NEAR(-forward.z, culling.layerFarCullPlanes[0].normal.z, 1e-5f);
+        const CameraRenderingParams params = m_Camera->GetRenderingParams();
+        ExpectMatrix(expected, params.worldToCamera, "rendering view");
+        EXPECT_NEAR(eye.x, params.worldPosition.x, 1e-4f);
+        EXPECT_NEAR(eye.y, params.worldPosition.y, 1e-4f);
+        EXPECT_NEAR(eye.z, params.worldPosition.z, 1e-4f);
         ExpectMatrix(expected, m_Camera->GetWorldToCameraMatrix(), "view");
         ExpectMatrix(expectedInverse, m_Camera->GetCameraToWorldMatrix(), "camera to world");
     }

@@ -143,7 +143,14 @@ CameraRenderingParams Camera::GetRenderingParams()
     CameraRenderingParams params;
     params.worldToCamera = GetWorldToCameraMatrix();
     params.projection = GetProjectionMatrix();
-    params.worldPosition = GetCameraToWorldMatrix().GetPosition();
+    // The inverse of the view just brought up to date (GetCameraToWorldMatrix without a
+    // second look at the transform).
+    if (!m_CameraToWorldValid)
+    {
+        Matrix4x4f::Invert_Full(m_WorldToCamera, m_CameraToWorld);
+        m_CameraToWorldValid = true;
+    }
+    params.worldPosition = m_CameraToWorld.GetPosition();
     params.stereoSeparation = m_StereoSeparation;
     return params;
 }
@@ -191,8 +198,16 @@ int Camera::GetResolvedRenderingPath()
 
 void Camera::CalculateCullingParameters(CullingParameters& parameters)
 {
-    parameters.cullingMatrix = GetCullingMatrix();
+    // One look at the transform for the view, the culling matrix (GetCullingMatrix) and the
+    // inverse (GetCameraToWorldMatrix) below.
     parameters.worldToCamera = GetWorldToCameraMatrix();
+    if (m_ImplicitCullingMatrix)
+    {
+        parameters.cullingMatrix = GetProjectionMatrix();
+        parameters.cullingMatrix *= parameters.worldToCamera;
+    }
+    else
+        parameters.cullingMatrix = m_CullingMatrix;
     Plane planes[6];
     ExtractProjectionPlanes(parameters.cullingMatrix, planes);
     SetCullingPlanes(parameters, nullptr, m_CullingMask, GetSceneCullingMask(), planes, 6);
@@ -201,7 +216,12 @@ void Camera::CalculateCullingParameters(CullingParameters& parameters)
     parameters.orthographicSize = m_OrthographicSize;
     parameters.fieldOfView = m_FieldOfView;
     parameters.pixelRectHeight = GetPixelRect().height;
-    Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    if (!m_CameraToWorldValid)
+    {
+        Matrix4x4f::Invert_Full(m_WorldToCamera, m_CameraToWorld);
+        m_CameraToWorldValid = true;
+    }
+    const Matrix4x4f& cameraToWorld = m_CameraToWorld;
     Vector3f forward = -cameraToWorld.GetAxisZ();
     parameters.nearPlane = m_NearClip;
     parameters.farPlane = m_FarClip;

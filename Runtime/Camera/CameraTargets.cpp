@@ -51,6 +51,9 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 
 void Camera::FireRenderEvent(int event) const
 {
+    // Most events of most cameras have no buffer: nothing to look up for them.
+    if (event < 0 || event >= m_RenderEvents->GetEventCount() || m_RenderEvents->GetCommandBuffers(event).empty())
+        return;
     m_RenderEvents->ExecuteCommandBuffers(event, 0xFFFFFFFFu, GetDefaultPassContext(), nullptr,
                                           GetCameraEventMarkers());
 }

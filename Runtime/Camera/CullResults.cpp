@@ -133,6 +133,14 @@ namespace
         new (&value) T();
     }
 
+    bool AnyWillRenderCallback(const GlobalCallbacks& callbacks)
+    {
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+            if (!callbacks.willRender[type].IsEmpty())
+                return true;
+        return false;
+    }
+
     void ReleaseSnapshotReference(CameraRenderSnapshot*& snapshot)
     {
         if (snapshot != nullptr)
@@ -524,16 +532,13 @@ void CullResults::ReleaseSnapshot()
 
 void CullResults::InvokeRendererCullingCallbacks()
 {
-    bool any = false;
-    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-        any = any || !GlobalCallbacks::Get().willRender[type].IsEmpty();
-    if (!any)
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!AnyWillRenderCallback(callbacks))
         return;
     sceneCullingFence.Complete();
     if (!m_WillRenderGathered)
         ScheduleWillRenderGathering(JobFence());
     willRenderFence.Complete();
-    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
     std::vector<const BaseRenderer*> renderers;
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
