@@ -29,6 +29,55 @@ namespace
             out[i] = Rand::GetFloatFromInt(values[i]);
     }
 
+    // A new particle's place, unit direction and resting animated velocity. InitParticles and
+    // InitParticlesProcedural both start their particles through this and StartShape, so a
+    // stream the buffer gains starts alike in both.
+    [[gnu::always_inline]] inline void StartMotion(ParticleSystemParticles& p, size_t i, const Vector3f& position,
+                                                   const Vector3f& dir)
+    {
+        p.positionX[i] = position.x;
+        p.positionY[i] = position.y;
+        p.positionZ[i] = position.z;
+        p.velocityX[i] = dir.x;
+        p.velocityY[i] = dir.y;
+        p.velocityZ[i] = dir.z;
+        p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+    }
+
+    // A new particle's start size (its current size too, where the buffer keeps one), its
+    // start rotation and, where the buffer keeps it, a resting angular velocity.
+    [[gnu::always_inline]] inline void StartShape(ParticleSystemParticles& p, size_t i, const Vector3f& size,
+                                                  const Vector3f& rotation)
+    {
+        p.startSizeX[i] = size.x;
+        if (p.uses3DSize)
+        {
+            p.startSizeY[i] = size.y;
+            p.startSizeZ[i] = size.z;
+        }
+        if (p.usesCurrentSize)
+        {
+            p.sizeX[i] = size.x;
+            if (p.uses3DSize)
+            {
+                p.sizeY[i] = size.y;
+                p.sizeZ[i] = size.z;
+            }
+        }
+        p.rotationZ[i] = rotation.z;
+        if (p.uses3DRotation)
+        {
+            p.rotationX[i] = rotation.x;
+            p.rotationY[i] = rotation.y;
+        }
+        if (p.usesAngularVelocity)
+        {
+            p.angularVelocityZ[i] = 0.0f;
+            if (p.uses3DRotation)
+                p.angularVelocityX[i] = p.angularVelocityY[i] = 0.0f;
+        }
+    }
+
     // Each byte times the tint's byte over 255, rounded: ((x + (x >> 8)) >> 8), x = c k + 128.
     uint32_t TintColor(uint32_t color, uint32_t tint)
     {
@@ -174,43 +223,11 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
             p.randomSeed[i] = seeds[k];
             const float sign =
                 ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
-            p.positionX[i] = position.x;
-            p.positionY[i] = position.y;
-            p.positionZ[i] = position.z;
-            p.velocityX[i] = dir.x;
-            p.velocityY[i] = dir.y;
-            p.velocityZ[i] = dir.z;
-            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            StartMotion(p, i, position, dir);
             p.agePercent[i] = 0.0f;
             p.invStartLifetime[i] = 1.0f / std::max(lifetime[k], 0.00001f);
             sizeX[k] *= o.sizeScale.x;
-            p.startSizeX[i] = sizeX[k];
-            if (p.uses3DSize)
-            {
-                p.startSizeY[i] = sizeY[k];
-                p.startSizeZ[i] = sizeZ[k];
-            }
-            if (p.usesCurrentSize)
-            {
-                p.sizeX[i] = sizeX[k];
-                if (p.uses3DSize)
-                {
-                    p.sizeY[i] = sizeY[k];
-                    p.sizeZ[i] = sizeZ[k];
-                }
-            }
-            p.rotationZ[i] = rotZ[k] * sign;
-            if (p.uses3DRotation)
-            {
-                p.rotationX[i] = rotX[k] * sign;
-                p.rotationY[i] = rotY[k] * sign;
-            }
-            if (p.usesAngularVelocity)
-            {
-                p.angularVelocityZ[i] = 0.0f;
-                if (p.uses3DRotation)
-                    p.angularVelocityX[i] = p.angularVelocityY[i] = 0.0f;
-            }
+            StartShape(p, i, Vector3f(sizeX[k], sizeY[k], sizeZ[k]), Vector3f(rotX[k], rotY[k], rotZ[k]) * sign);
             if (p.usesEmitterVelocityAtBirth)
                 p.emitterVelocityAtBirth[0][i] = p.emitterVelocityAtBirth[1][i] = p.emitterVelocityAtBirth[2][i] = 0.0f;
             if (p.usesSpeedModifier)
@@ -301,43 +318,11 @@ void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& 
             p.randomSeed[i] = seeds[k];
             const float sign =
                 ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
-            p.positionX[i] = position.x;
-            p.positionY[i] = position.y;
-            p.positionZ[i] = position.z;
-            p.velocityX[i] = dir.x;
-            p.velocityY[i] = dir.y;
-            p.velocityZ[i] = dir.z;
-            p.animatedVelocityX[i] = p.animatedVelocityY[i] = p.animatedVelocityZ[i] = 0.0f;
+            StartMotion(p, i, position, dir);
             const float inverse = 1.0f / lifetime[k];
             p.agePercent[i] = std::max(0.0f, 1.0f - remaining[k] * inverse) * 100.0f;
             p.invStartLifetime[i] = inverse;
-            p.startSizeX[i] = sizeX[k];
-            if (p.uses3DSize)
-            {
-                p.startSizeY[i] = sizeY[k];
-                p.startSizeZ[i] = sizeZ[k];
-            }
-            if (p.usesCurrentSize)
-            {
-                p.sizeX[i] = sizeX[k];
-                if (p.uses3DSize)
-                {
-                    p.sizeY[i] = sizeY[k];
-                    p.sizeZ[i] = sizeZ[k];
-                }
-            }
-            p.rotationZ[i] = rotZ[k] * sign;
-            if (p.uses3DRotation)
-            {
-                p.rotationX[i] = rotX[k] * sign;
-                p.rotationY[i] = rotY[k] * sign;
-            }
-            if (p.usesAngularVelocity)
-            {
-                p.angularVelocityZ[i] = 0.0f;
-                if (p.uses3DRotation)
-                    p.angularVelocityX[i] = p.angularVelocityY[i] = 0.0f;
-            }
+            StartShape(p, i, Vector3f(sizeX[k], sizeY[k], sizeZ[k]), Vector3f(rotX[k], rotY[k], rotZ[k]) * sign);
             if (p.usesEmitterVelocityAtBirth)
             {
                 p.emitterVelocityAtBirth[0][i] = inheritedVelocity.x;
