@@ -19,6 +19,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -521,10 +524,51 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 
 namespace
 {
-    bool SameMatrixBits(const void* a, const Matrix4x4f& b)
+    // Bitwise differences of 64-byte matrices, gathered without a branch: the view-set check
+    // below compares thirteen of them each time, and all are equal when it pays.
+    class MatrixBitsDiff
     {
-        return std::memcmp(a, b.m_Data, sizeof(b.m_Data)) == 0;
-    }
+      public:
+        void Add(const void* a, const Matrix4x4f& b)
+        {
+            const auto* x = static_cast<const unsigned char*>(a);
+            const auto* y = reinterpret_cast<const unsigned char*>(b.m_Data);
+#if defined(__SSE2__)
+            const __m128i d0 = _mm_xor_si128(Load(x), Load(y));
+            const __m128i d1 = _mm_xor_si128(Load(x + 16), Load(y + 16));
+            const __m128i d2 = _mm_xor_si128(Load(x + 32), Load(y + 32));
+            const __m128i d3 = _mm_xor_si128(Load(x + 48), Load(y + 48));
+            m_Bits = _mm_or_si128(m_Bits, _mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3)));
+#else
+            for (int i = 0; i < 64; i += 8)
+            {
+                uint64_t p, q;
+                std::memcpy(&p, x + i, 8);
+                std::memcpy(&q, y + i, 8);
+                m_Bits |= p ^ q;
+            }
+#endif
+        }
+        bool None() const
+        {
+#if defined(__SSE2__)
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(m_Bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+            return m_Bits == 0;
+#endif
+        }
+
+      private:
+#if defined(__SSE2__)
+        static __m128i Load(const unsigned char* p)
+        {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        }
+        __m128i m_Bits = _mm_setzero_si128();
+#else
+        uint64_t m_Bits = 0;
+#endif
+    };
 } // namespace
 
 bool GfxDeviceGLES::ViewMatrixSetChangesNothing(const Matrix4x4f& matrix) const
@@ -538,27 +582,30 @@ bool GfxDeviceGLES::ViewMatrixSetChangesNothing(const Matrix4x4f& matrix) const
     // the device's own copies are compared because anyone may have written them since.
     const ViewMatrixRecord& last = m_LastViewSet;
     const BuiltinShaderParamValues& values = m_BuiltinParamValues;
-    if (!SameMatrixBits(matrix.m_Data, last.view) || !SameMatrixBits(m_WorldMatrix.m_Data, Matrix4x4f::identity) ||
-        !SameMatrixBits(values.GetMatrixParam(kShaderMatView).m_Data, last.view) ||
-        !SameMatrixBits(values.GetMatrixParam(kShaderMatInvView).m_Data, last.inverse) ||
-        !SameMatrixBits(values.GetMatrixParam(kShaderMatProj).m_Data, last.projection) ||
-        !SameMatrixBits(values.GetMatrixParam(kShaderMatViewProj).m_Data, last.viewProjection))
-        return false;
+    MatrixBitsDiff diff;
+    diff.Add(matrix.m_Data, last.view);
+    diff.Add(m_WorldMatrix.m_Data, Matrix4x4f::identity);
+    diff.Add(values.GetMatrixParam(kShaderMatView).m_Data, last.view);
+    diff.Add(values.GetMatrixParam(kShaderMatInvView).m_Data, last.inverse);
+    diff.Add(values.GetMatrixParam(kShaderMatProj).m_Data, last.projection);
+    diff.Add(values.GetMatrixParam(kShaderMatViewProj).m_Data, last.viewProjection);
     // The mono stereo rows and the constant buffer they are uploaded to.
     const uint8_t* block = m_Stereo.GetBlockByIndex(0);
-    if (!SameMatrixBits(block + StereoSupportExt::kRowView, last.view) ||
-        !SameMatrixBits(block + StereoSupportExt::kRowInvView, last.inverse) ||
-        !SameMatrixBits(block + StereoSupportExt::kRowViewProjection, last.viewProjection))
-        return false;
+    diff.Add(block + StereoSupportExt::kRowView, last.view);
+    diff.Add(block + StereoSupportExt::kRowInvView, last.inverse);
+    diff.Add(block + StereoSupportExt::kRowViewProjection, last.viewProjection);
     const ConstantBufferGLES* buffer =
         m_StereoBuffers[0] >= 0 ? m_State.constantBuffers.Get(m_StereoBuffers[0]) : nullptr;
-    if (buffer == nullptr)
-        return true;
-    const size_t end = size_t(StereoSupportExt::kRowViewProjection) + sizeof(Matrix4x4f::m_Data);
-    return buffer->shadow.size() >= end &&
-           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowView, last.view) &&
-           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowInvView, last.inverse) &&
-           SameMatrixBits(buffer->shadow.data() + StereoSupportExt::kRowViewProjection, last.viewProjection);
+    if (buffer != nullptr)
+    {
+        const size_t end = size_t(StereoSupportExt::kRowViewProjection) + sizeof(Matrix4x4f::m_Data);
+        if (buffer->shadow.size() < end)
+            return false;
+        diff.Add(buffer->shadow.data() + StereoSupportExt::kRowView, last.view);
+        diff.Add(buffer->shadow.data() + StereoSupportExt::kRowInvView, last.inverse);
+        diff.Add(buffer->shadow.data() + StereoSupportExt::kRowViewProjection, last.viewProjection);
+    }
+    return diff.None();
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
