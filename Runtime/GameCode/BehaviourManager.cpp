@@ -5,10 +5,23 @@
 
 #include <map>
 
+// A pass under way: the node it calls next.
+struct BaseBehaviourManager::Walk
+{
+    BehaviourListNode* next;
+    Walk* outer;
+};
+
+BaseBehaviourManager::Walk* BaseBehaviourManager::s_Walks = nullptr;
+
 void BehaviourListNode::RemoveFromList()
 {
     if (m_Prev == nullptr)
         return;
+    // A pass about to reach this node goes on with the one after it.
+    for (BaseBehaviourManager::Walk* walk = BaseBehaviourManager::s_Walks; walk != nullptr; walk = walk->outer)
+        if (walk->next == this)
+            walk->next = m_Next;
     m_Prev->m_Next = m_Next;
     m_Next->m_Prev = m_Prev;
     m_Prev = m_Next = nullptr;
@@ -126,28 +139,38 @@ namespace
 template <class Call> void BaseBehaviourManager::UpdateEach(Call call)
 {
     IntegrateLists();
+    // The walk stays on the registered lists. It reads its next node before each call and
+    // keeps it up to date through RemoveFromList, so a call may remove, re-add or destroy any
+    // node, itself included; one added goes to a pending list and waits for the next pass.
+    Walk walk{nullptr, s_Walks};
+    s_Walks = &walk;
+    struct Leave
+    {
+        Walk& walk;
+        ~Leave() { s_Walks = walk.outer; }
+    } leave{walk};
     for (auto& entry : m_Buckets->byOrder)
     {
-        // The walk moves each node back onto the
-        // registered list before the call, so removals and re-adds of any
-        // node during a call leave both lists consistent.
-        BehaviourList remaining;
-        remaining.append(entry.second.registered);
-        while (BehaviourListNode* node = remaining.MoveFrontTo(entry.second.registered))
+        BehaviourListNode* const end = &entry.second.registered.m_Root;
+        BehaviourListNode* node = end->m_Next;
+        while (node != end)
         {
+            walk.next = node->m_Next;
             // The behaviours after this one are on their way in while it runs: a pass walks
             // thousands of them, each one a cache miss away from the last. The one after next
             // is asked for now; the next one, asked for a call ago, gives its script object,
             // whose fields its call reads first (the runtime's header sits just before it).
-            if (const Behaviour* upcoming = remaining.FrontOwner())
+            // The list's root has no owner.
+            if (const Behaviour* upcoming = walk.next->GetData())
             {
                 if (const char* instance = static_cast<const char*>(upcoming->GetCachedScriptingObject()))
                     PrefetchLines(instance - 8);
-                if (const Behaviour* later = remaining.SecondOwner())
+                if (const Behaviour* later = walk.next->m_Next->GetData())
                     PrefetchLines(later);
             }
             if (Behaviour* behaviour = node->GetData())
                 call(*behaviour);
+            node = walk.next;
         }
     }
 }

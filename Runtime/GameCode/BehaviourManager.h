@@ -32,6 +32,8 @@ class BehaviourListNode
 
   private:
     friend class BehaviourList;
+    // A pass walks the nodes in place and keeps its place when a call unlinks one.
+    friend class BaseBehaviourManager;
     BehaviourListNode* m_Prev = nullptr;
     BehaviourListNode* m_Next = nullptr;
     Behaviour* m_Owner;
@@ -66,6 +68,7 @@ class BehaviourList
     }
 
   private:
+    friend class BaseBehaviourManager;
     BehaviourListNode m_Root;
 };
 
@@ -94,7 +97,11 @@ class BaseBehaviourManager
     template <class Call> void UpdateEach(Call call);
 
   private:
+    friend class BehaviourListNode;
     struct Buckets;
+    struct Walk;
+    // The passes under way, innermost first (a call may run another manager's pass).
+    static Walk* s_Walks;
     Buckets* m_Buckets;
 };
 

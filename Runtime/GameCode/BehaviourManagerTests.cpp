@@ -209,6 +209,13 @@ namespace
             if (onFirstCall)
                 std::exchange(onFirstCall, nullptr)();
         }
+        // Run by a late pass that an update call starts.
+        std::function<void()> onLateCall;
+        void LateUpdate() override
+        {
+            if (onLateCall)
+                std::exchange(onLateCall, nullptr)();
+        }
     };
 
     struct PassCase
@@ -285,6 +292,22 @@ TEST(BehaviourManager, APassKeepsOrderAndTheListsWholeWhateverACallDoesToThem)
          },
          {0, 2},
          {0, 2, 1}},
+        {"destroying the next one skips it",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[0].onFirstCall = [&] { n[1].reset(); }; },
+         {0, 2},
+         {0, 2}},
+        {"a pass run inside a call may take out the next one",
+         {0, 0, 0},
+         [](Probes& p, Nodes& n, BaseBehaviourManager&)
+         {
+             n.push_back(std::make_unique<BehaviourListNode>(&p[2]));
+             GetLateBehaviourManager().AddBehaviour(*n.back(), 0);
+             p[2].onLateCall = [&] { n[1]->RemoveFromList(); };
+             p[0].onFirstCall = [] { GetLateBehaviourManager().Update(); };
+         },
+         {0, 2},
+         {0, 2}},
         {"the last one removing itself leaves the order's list empty and whole",
          {0, 7},
          [](Probes& p, Nodes& n, BaseBehaviourManager&) { p[1].onFirstCall = [&] { n[1]->RemoveFromList(); }; },
@@ -315,7 +338,8 @@ TEST(BehaviourManager, APassKeepsOrderAndTheListsWholeWhateverACallDoesToThem)
         EXPECT_EQ(calls, c.secondPass);
         EXPECT_EQ(manager.GetBehaviourCount(), before + c.secondPass.size());
         for (auto& node : nodes)
-            manager.RemoveBehaviour(*node);
+            if (node)
+                manager.RemoveBehaviour(*node);
         EXPECT_EQ(manager.GetBehaviourCount(), before);
     }
 }
