@@ -1,6 +1,7 @@
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/HostWindow.h"
+#include "platform/hostkit/PointerSnapshot.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/TouchDispatcher.h"
 #include "platform/hostkit/ViewController.h"
@@ -216,25 +217,10 @@ namespace hk
                 vc->viewDidLayoutSubviews();
         }
         // A layout may add or remove subviews: the ones there now are visited if they are still
-        // there. The list is copied on the stack when short (this runs for every view each turn).
-        constexpr size_t kInline = 16;
-        View* inlineSubs[kInline];
-        std::vector<View*> heapSubs;
-        const size_t count = m_Subviews.size();
-        View* const* subs = inlineSubs;
-        if (count <= kInline)
-            std::copy(m_Subviews.begin(), m_Subviews.end(), inlineSubs);
-        else
-        {
-            heapSubs = m_Subviews;
-            subs = heapSubs.data();
-        }
-        for (size_t i = 0; i < count; ++i)
-        {
-            View* v = subs[i];
+        // there. This runs for every view each turn, so a short list is copied on the stack.
+        for (View* v : PointerSnapshot<View, 16>(m_Subviews))
             if (std::find(m_Subviews.begin(), m_Subviews.end(), v) != m_Subviews.end())
                 v->layoutIfNeeded();
-        }
     }
 
     void View::setSafeAreaInsets(const EdgeInsets& insets)

@@ -1,5 +1,6 @@
 #include "platform/hostkit/Window.h"
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/PointerSnapshot.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/ViewController.h"
 
@@ -113,20 +114,7 @@ namespace hk
     {
         // The windows as they were when the turn's layout began, copied on the stack when
         // there are few (nearly always one), as AllWindows() would give them.
-        constexpr size_t kInline = 8;
-        Window* inlineWindows[kInline];
-        std::vector<Window*> heapWindows;
-        const std::vector<Window*>& all = All();
-        const size_t count = all.size();
-        Window* const* windows = inlineWindows;
-        if (count <= kInline)
-            std::copy(all.begin(), all.end(), inlineWindows);
-        else
-        {
-            heapWindows = all;
-            windows = heapWindows.data();
-        }
-        for (size_t i = 0; i < count; ++i)
-            windows[i]->layoutIfNeeded();
+        for (Window* window : PointerSnapshot<Window, 8>(All()))
+            window->layoutIfNeeded();
     }
 } // namespace hk
