@@ -6568,6 +6568,51 @@ namespace particle_system_tests
         }
     }
 
+    // Systems without sub-emitters are updated a group of jobs at a time, each job taking a
+    // system its thread updated before if it can: more of them than fit one group, each
+    // stepped once a frame on four workers, end with the particles of the same updates run
+    // one by one on the main thread.
+    TEST_F(ParticleSystemFixture, GroupedJobsGiveTheSameParticlesAsImmediateUpdates)
+    {
+        ShutdownJobSystem();
+        CreateJobSystem(4);
+        struct StopWorkers
+        {
+            ~StopWorkers() { ShutdownJobSystem(); }
+        } stopWorkers;
+        const auto setUp = [](ParticleSystem& s)
+        {
+            NoBursts(s);
+            Rate(s, 300);
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::TwoConstants, 0.3f);
+            s.GetModules().initial.startLifetime.SetMinScalar(0.1f);
+        };
+        std::vector<ParticleSystem*> jobbed;
+        for (int i = 0; i < 70; ++i)
+            jobbed.push_back(MakeSystem(("Grouped" + std::to_string(i)).c_str(), setUp));
+        ParticleSystem* reference = MakeSystem("Reference", setUp);
+        GetParticleSystemManagerPtr()->Remove(*reference);
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            ParticleSystem::ScheduleUpdates(kFrame, kFrame);
+            for (ParticleSystem* s : jobbed)
+                EXPECT_TRUE(s->IsUpdatePending());
+            ParticleSystem::EndUpdateAll();
+            ParticleSystem::UpdateImmediate(*reference, 0, kFrame);
+        }
+        ASSERT_GT(reference->GetParticleCount(), 0u);
+        for (ParticleSystem* s : jobbed)
+        {
+            EXPECT_FALSE(s->IsUpdatePending());
+            ASSERT_EQ(reference->GetParticleCount(), s->GetParticleCount());
+            for (size_t i = 0; i < s->GetParticleCount(); ++i)
+            {
+                EXPECT_EQ(reference->GetParticles().agePercent[i], s->GetParticles().agePercent[i]);
+                EXPECT_EQ(reference->GetParticles().positionY[i], s->GetParticles().positionY[i]);
+            }
+        }
+    }
+
     // Emitters that move every frame, each feeding a birth sub-emitter of its own in local
     // space, which takes its parent's particles into its own space: every system's transform
     // is this frame's when its job runs (computed while the workers already run other

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -30,37 +31,29 @@ namespace
     // The work assumed for a system whose update was not measured yet.
     constexpr uint64_t kUnmeasuredUpdateCost = 5000; // nanoseconds
 
-    // Update jobs, kicked by their measured work: the first at once, so the workers are awake
-    // by the time the next ones come; then whenever the queued ones add up to kUpdateKickCost.
-    // Given a held batch, every job goes there and nothing is kicked.
-    class CostBatch
-    {
-      public:
-        explicit CostBatch(BatchedJobs* held) : m_Batch(0, -1), m_Held(held) {}
-        BatchedJobs& Jobs() { return m_Held != nullptr ? *m_Held : m_Batch; }
-        void Added(uint64_t cost)
-        {
-            if (m_Held != nullptr)
-                return;
-            m_Queued += cost;
-            if (m_Kicks == 0 || m_Queued >= kUpdateKickCost)
-            {
-                m_Batch.KickJobs();
-                m_Queued = 0;
-                ++m_Kicks;
-            }
-        }
-        void KickJobs()
-        {
-            if (m_Held == nullptr)
-                m_Batch.KickJobs();
-        }
+    // A number for each thread that runs update jobs, given at its first one.
+    std::atomic<int32_t> s_NextUpdateThread{0};
+    thread_local int32_t t_UpdateThread = -1;
 
-      private:
-        BatchedJobs m_Batch;
-        BatchedJobs* m_Held;
-        uint64_t m_Queued = 0;
-        int m_Kicks = 0;
+    int32_t UpdateThreadId()
+    {
+        if (t_UpdateThread < 0)
+            t_UpdateThread = s_NextUpdateThread.fetch_add(1, std::memory_order_relaxed);
+        return t_UpdateThread;
+    }
+
+    // The updates of systems without sub-emitters, kicked together as one job group of a slot
+    // per system. A slot takes the system its thread updated last if that one is still
+    // unclaimed (its particles are still in that thread's caches: a system updated on another
+    // thread than last frame took a third longer), else the first unclaimed one; every slot
+    // claims one system, so each runs once.
+    struct UpdateChunk
+    {
+        static constexpr unsigned kCapacity = 16;
+        ParticleSystemUpdateData* data[kCapacity];
+        int32_t home[kCapacity];
+        std::atomic<uint8_t> claimed[kCapacity];
+        unsigned count = 0;
     };
 
     ParticleSystemUpdateData* MakeUpdateData(ParticleSystem& system, float dt, int32_t flags)
@@ -140,8 +133,97 @@ struct ParticleSystemPipeline
         ParticleSystem& system = *data->system;
         system.m_LastUpdateCost =
             uint64_t(std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), 1));
+        system.m_LastUpdateThread = UpdateThreadId();
         system.RecycleUpdateData(data);
     }
+
+    static void UpdateChunkSlot(void* userData, unsigned)
+    {
+        UpdateChunk& chunk = *static_cast<UpdateChunk*>(userData);
+        const int32_t self = UpdateThreadId();
+        for (int pass = 0; pass < 2; ++pass)
+            for (unsigned i = 0; i < chunk.count; ++i)
+                if ((pass == 1 || chunk.home[i] == self) && chunk.claimed[i].load(std::memory_order_relaxed) == 0 &&
+                    chunk.claimed[i].exchange(1, std::memory_order_acq_rel) == 0)
+                {
+                    UpdateJob(chunk.data[i]);
+                    return;
+                }
+    }
+
+    static void FreeUpdateChunk(void* userData) { delete static_cast<UpdateChunk*>(userData); }
+
+    // Update jobs, kicked by their measured work: the first at once, so the workers are awake
+    // by the time the next ones come; then whenever the queued ones add up to kUpdateKickCost.
+    // The systems without sub-emitters queue in a chunk, which becomes one job group at each
+    // kick (or once full). Given a held batch, every job goes there and nothing is kicked.
+    class UpdateBatch
+    {
+      public:
+        explicit UpdateBatch(BatchedJobs* held) : m_Batch(0, -1), m_Held(held) {}
+        ~UpdateBatch() { delete m_Chunk; }
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+        BatchedJobs& Jobs() { return m_Held != nullptr ? *m_Held : m_Batch; }
+
+        // A system without sub-emitters: its fence is set when its chunk is scheduled.
+        void AddToChunk(ParticleSystem& system, ParticleSystemUpdateData* data, uint64_t cost)
+        {
+            if (m_Chunk == nullptr)
+            {
+                m_Chunk = new UpdateChunk();
+                m_ChunkSystems.clear();
+            }
+            const unsigned at = m_Chunk->count++;
+            m_Chunk->data[at] = data;
+            m_Chunk->home[at] = system.m_LastUpdateThread;
+            m_Chunk->claimed[at].store(0, std::memory_order_relaxed);
+            m_ChunkSystems.push_back(&system);
+            if (m_Chunk->count == UpdateChunk::kCapacity)
+                ScheduleChunk();
+            Added(cost);
+        }
+        // Gives every system of the open chunk its job group; its fence is valid from here.
+        void ScheduleChunk()
+        {
+            if (m_Chunk == nullptr)
+                return;
+            UpdateChunk* chunk = m_Chunk;
+            m_Chunk = nullptr;
+            JobFence fence;
+            Jobs().ScheduleJobForEach(fence, &UpdateChunkSlot, chunk, chunk->count, &FreeUpdateChunk);
+            for (ParticleSystem* system : m_ChunkSystems)
+                system->m_UpdateFence = fence;
+        }
+        void Added(uint64_t cost)
+        {
+            if (m_Held != nullptr)
+                return;
+            m_Queued += cost;
+            if (m_Kicks == 0 || m_Queued >= kUpdateKickCost)
+            {
+                ScheduleChunk();
+                m_Batch.KickJobs();
+                m_Queued = 0;
+                ++m_Kicks;
+            }
+        }
+        void KickJobs()
+        {
+            ScheduleChunk();
+            if (m_Held == nullptr)
+                m_Batch.KickJobs();
+        }
+
+      private:
+        BatchedJobs m_Batch;
+        BatchedJobs* m_Held;
+        UpdateChunk* m_Chunk = nullptr;
+        std::vector<ParticleSystem*> m_ChunkSystems;
+        uint64_t m_Queued = 0;
+        int m_Kicks = 0;
+    };
 
     // The work a system's update job is expected to take: its last one. Only the system's own
     // field is read: a parent's job may be running into its buffers already.
@@ -350,7 +432,9 @@ struct ParticleSystemPipeline
         path.pop_back();
     }
 
-    static void ScheduleEntry(CostBatch& batch, Entry& entry, double now, const JobFence& depends)
+    // A lone entry (a system without sub-emitters that is no sub-emitter) joins the batch's
+    // chunk; the others get a job of their own after the given dependency.
+    static void ScheduleEntry(UpdateBatch& batch, Entry& entry, double now, const JobFence& depends, bool lone = false)
     {
         ParticleSystem& system = *entry.system;
         if (entry.parent != nullptr)
@@ -377,11 +461,16 @@ struct ParticleSystemPipeline
         system.m_PendingDelta = entry.data->deltaTime;
         // Read before the job may run and write it.
         const uint64_t cost = UpdateCost(system);
+        if (lone)
+        {
+            batch.AddToChunk(system, entry.data, cost);
+            return;
+        }
         batch.Jobs().ScheduleJob(system.m_UpdateFence, &UpdateJob, entry.data, depends);
         batch.Added(cost);
     }
 
-    static void ScheduleTree(CostBatch& batch, DueTransforms& transforms, ParticleSystem& root, float scaled,
+    static void ScheduleTree(UpdateBatch& batch, DueTransforms& transforms, ParticleSystem& root, float scaled,
                              float unscaled)
     {
         transforms.Refresh(root);
@@ -391,9 +480,11 @@ struct ParticleSystemPipeline
         // Most systems have no sub-emitters: their tree is the system alone.
         if (rootData->subEmitters.empty())
         {
-            ScheduleEntry(batch, rootEntry, 0.0, JobFence());
+            ScheduleEntry(batch, rootEntry, 0.0, JobFence(), true);
             return;
         }
+        // The tree's jobs may wait on or complete any system's fence.
+        batch.ScheduleChunk();
         std::vector<Entry> tree;
         tree.push_back(rootEntry);
         std::vector<ParticleSystem*> path;
@@ -408,7 +499,7 @@ struct ParticleSystemPipeline
     // buffer and its record. A system is scheduled once all its parents are, in tree order
     // otherwise (a sub-emitter's depth exceeds each of its parents', so every round
     // schedules one at least).
-    static void ScheduleInOrder(CostBatch& batch, std::vector<Entry>& tree, double now)
+    static void ScheduleInOrder(UpdateBatch& batch, std::vector<Entry>& tree, double now)
     {
         // For each entry, the entries it emits into and those emitting into it.
         std::vector<std::vector<size_t>> subs(tree.size());
@@ -504,10 +595,11 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled, BatchedJobs* 
             ParticleSystemPipeline::FlagSubEmitters(*system, flaggers);
     // No geometry job of the last passes still runs when the updates start.
     manager->SyncGeometryJobs();
-    CostBatch batch(held);
+    ParticleSystemPipeline::UpdateBatch batch(held);
     for (ParticleSystem* system : systems)
         if (!system->m_State->isSubEmitter)
             ParticleSystemPipeline::ScheduleTree(batch, transforms, *system, scaled, unscaled);
+    batch.ScheduleChunk();
     transforms.RefreshTheRest();
     batch.KickJobs();
 }
