@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/Mutex.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,9 +13,81 @@ static_assert(kMemLabelCount < (1 << Object::kMemLabelBits), "memory labels must
 
 namespace
 {
+    // The map's lock, taken by every instance-ID look-up: recursive, as the holders of
+    // LockObjectCreation expect (they create and look up objects under it), and one atomic
+    // exchange each way when nobody else holds it. The holding thread is known by an owner
+    // word; others wait on the state word (0 free, 1 held, 2 held with waiters), woken by the
+    // unlock that finds waiters.
+    class InstanceIDMapLock
+    {
+      public:
+        void Lock()
+        {
+            const void* self = ThisThread();
+            // Only this thread ever stores its own mark: a relaxed read tells whether it holds
+            // the lock.
+            if (m_Owner.load(std::memory_order_relaxed) == self)
+            {
+                ++m_Depth;
+                return;
+            }
+            int expected = kFree;
+            if (!m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+                LockContended();
+            m_Owner.store(self, std::memory_order_relaxed);
+            m_Depth = 1;
+        }
+        void Unlock()
+        {
+            if (--m_Depth != 0)
+                return;
+            m_Owner.store(nullptr, std::memory_order_relaxed);
+            if (m_State.exchange(kFree, std::memory_order_release) == kHeldWithWaiters)
+                m_State.notify_one();
+        }
+
+        class AutoLock
+        {
+          public:
+            explicit AutoLock(InstanceIDMapLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
+            ~AutoLock() { m_Lock.Unlock(); }
+            AutoLock(const AutoLock&) = delete;
+            AutoLock& operator=(const AutoLock&) = delete;
+
+          private:
+            InstanceIDMapLock& m_Lock;
+        };
+
+      private:
+        enum State : int
+        {
+            kFree = 0,
+            kHeld = 1,
+            kHeldWithWaiters = 2,
+        };
+
+        // A waiter marks the lock as waited for each time it tries, so that the unlock that
+        // lets it in wakes the next one too.
+        void LockContended()
+        {
+            while (m_State.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
+                m_State.wait(kHeldWithWaiters, std::memory_order_relaxed);
+        }
+
+        static const void* ThisThread()
+        {
+            static thread_local char t_Mark;
+            return &t_Mark;
+        }
+
+        std::atomic<const void*> m_Owner{nullptr};
+        uint32_t m_Depth = 0;
+        std::atomic<int> m_State{kFree};
+    };
+
     struct InstanceIDMap
     {
-        Mutex mutex;
+        InstanceIDMapLock mutex;
         std::unordered_map<int32_t, Object*> objects;
     };
 
@@ -286,7 +357,7 @@ Object* FindObjectByInstanceID(int32_t instanceID)
     if (instanceID == 0)
         return nullptr;
     InstanceIDMap& map = GetInstanceIDMap();
-    Mutex::AutoLock lock(map.mutex);
+    InstanceIDMapLock::AutoLock lock(map.mutex);
     auto it = map.objects.find(instanceID);
     return it == map.objects.end() ? nullptr : it->second;
 }
@@ -294,7 +365,7 @@ Object* FindObjectByInstanceID(int32_t instanceID)
 void FilterLiveInstanceIDs(std::vector<int32_t>& ids)
 {
     InstanceIDMap& map = GetInstanceIDMap();
-    Mutex::AutoLock lock(map.mutex);
+    InstanceIDMapLock::AutoLock lock(map.mutex);
     for (int32_t& id : ids)
     {
         if (id != 0 && map.objects.count(id) != 0)
@@ -307,7 +378,7 @@ void Object::FindAllDerivedObjects(const Kolvi::Type* type, std::vector<Object*>
     size_t first = out.size();
     InstanceIDMap& map = GetInstanceIDMap();
     {
-        Mutex::AutoLock lock(map.mutex);
+        InstanceIDMapLock::AutoLock lock(map.mutex);
         for (const auto& entry : map.objects)
         {
             Object* object = entry.second;
@@ -337,7 +408,7 @@ void Object::FindAllDerivedObjectIDs(const Kolvi::Type* type, std::vector<int32_
 size_t Object::GetLiveObjectCount()
 {
     InstanceIDMap& map = GetInstanceIDMap();
-    Mutex::AutoLock lock(map.mutex);
+    InstanceIDMapLock::AutoLock lock(map.mutex);
     return map.objects.size();
 }
 

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <cstring>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -101,6 +103,65 @@ TEST_F(ObjectModel, RuntimeObjectGetsNegativeEvenSteppedIDAndIsFoundUntilDestroy
     EXPECT_EQ(PPtr<TestTexture>(id).Dereference(), nullptr);
     Object::DestroyAndFree(b);
     Object::DestroyAndFree(nullptr);
+}
+
+// Every instance-ID look-up takes the map's lock. The holder of the creation lock looks
+// objects up under it (the lock is recursive); look-ups on other threads, while a thread makes
+// and destroys objects in batches that grow the map, find the live object every time and
+// nothing under an ID no object has.
+TEST_F(ObjectModel, LookUpsUnderTheCreationLockAndFromOtherThreadsWhileObjectsComeAndGo)
+{
+    Object* stable = Object::Produce<TestTexture>();
+    ASSERT_NE(nullptr, stable);
+    const int32_t stableID = stable->GetInstanceID();
+    LockObjectCreation();
+    LockObjectCreation();
+    EXPECT_EQ(stable, Object::IDToPointer(stableID)) << "looked up under the caller's own lock, twice taken";
+    UnlockObjectCreation();
+    EXPECT_EQ(stable, Object::IDToPointer(stableID));
+    UnlockObjectCreation();
+
+    // An ID of the file range that nothing loads in this test.
+    const int32_t unusedID = 2000000002;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> lookUps{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    if (Object::IDToPointer(stableID) != stable || Object::IDToPointer(unusedID) != nullptr)
+                        wrong.fetch_add(1);
+                    lookUps.fetch_add(1);
+                }
+            });
+    std::thread maker(
+        [&]
+        {
+            std::vector<Object*> batch;
+            for (int round = 0; round < 4; ++round)
+            {
+                for (int i = 0; i < 500; ++i)
+                    batch.push_back(Object::Produce<TestTexture>());
+                // The readers run on while the map grows and shrinks.
+                while (lookUps.load() < (round + 1) * 50)
+                    std::this_thread::yield();
+                for (Object* object : batch)
+                    Object::DestroyAndFree(object);
+                batch.clear();
+            }
+        });
+    maker.join();
+    stop.store(true);
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(stable, Object::IDToPointer(stableID));
+    Object::DestroyAndFree(stable);
+    EXPECT_EQ(nullptr, Object::IDToPointer(stableID));
 }
 
 TEST_F(ObjectModel, AllocateRuntimeInstanceIDStepsByMinusTwo)
