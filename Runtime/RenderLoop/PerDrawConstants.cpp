@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -36,12 +39,24 @@ namespace
         batcher.GetPerDrawProperties().SetVectorPending(FastPropertyName::FromIndex(id), value);
     }
 
+    // Bit for bit, as memcmp; the differences of all the vectors are gathered first and tested
+    // once (the SH cache compares seven vectors for every draw, nearly always equal).
     bool SameVectors(const Vector4f* a, const Vector4f* b, int count)
     {
+        static_assert(sizeof(Vector4f) == 16, "a vector is one 16-byte lane");
+#if defined(__SSE2__)
+        __m128i bits = _mm_setzero_si128();
+        for (int i = 0; i < count; ++i)
+            bits = _mm_or_si128(bits, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
         return std::memcmp(a, b, sizeof(Vector4f) * size_t(count)) == 0;
+#endif
     }
 
     const Vector4f kZero(0, 0, 0, 0);
+    const Vector4f kZeroBlock[7] = {};
     const Vector4f kDefaultST(1, 1, 0, 0);
 } // namespace
 
@@ -138,9 +153,7 @@ void ReservePropertiesAndWriteSh(DynamicPropertySheet& writer, BuiltinShaderPara
 bool ShConstantsCache::Set(const Vector4f sh[7], bool useSh)
 {
     // Only the zero block written with the bit clear counts as the default.
-    bool isDefault = !useSh;
-    for (int i = 0; i < 7 && isDefault; ++i)
-        isDefault = SameVectors(&sh[i], &kZero, 1);
+    const bool isDefault = !useSh && SameVectors(sh, kZeroBlock, 7);
     if (isDefault == m_HoldsDefault && SameVectors(sh, m_Current, 7))
         return false;
     m_Batcher->Flush();
