@@ -372,6 +372,10 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     // allocator, where each growth copies everything written so far.
     m_LightBlocks.reserve(m_Objects.size() * ForwardLightList::GetRecordSize(0));
     m_Passes.clear();
+    // An object's probe SH and explicit SH vectors, made once for the loop: each object that
+    // uses them writes them whole first, and the others point to neither.
+    SphericalHarmonicsL2 probeSH;
+    Vector4f customSH[7];
     for (size_t i = 0; i < m_Objects.size(); ++i)
     {
         RenderObjectData& object = m_Objects[i];
@@ -421,7 +425,6 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         rendererData.worldBounds = node.worldAABB;
         // Probe-lit objects take the blend of the probes around their centre; the walk starts
         // from the cell the previous object ended in.
-        SphericalHarmonicsL2 probeSH;
         if (probes.lightProbes != nullptr && ambientMode >= 2 && ambientMode <= 4)
         {
             probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
@@ -439,7 +442,6 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
             rendererData.probeOcclusion = &m_ProbeOcclusion[i];
         }
         const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
-        Vector4f customSH[7];
         if (ambientMode == kNodeLightingExplicit)
         {
             GetCustomShConstants(sheet, customSH);
@@ -494,21 +496,32 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
 
         const bool hasAdditional = block.pixelLightCount > 0;
         const SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+        // Which passes are usable, asked once each (the first 64 remembered; later ones asked
+        // again below).
+        const int passCount = sub->GetPassCount();
+        uint64_t usableMask = 0;
         int usable = 0;
-        for (int p = 0; p < sub->GetPassCount() && usable < 2; ++p)
+        for (int p = 0; p < passCount; ++p)
         {
             const ShaderPass& pass = *sub->GetPass(p);
             if (IsForwardPassUsable(m_Settings.softVegetation, pass.passFlags, pass.state.lightMode, lightmapped,
                                     vertexLitSelection, hasAdditional, material))
+            {
+                if (p < 64)
+                    usableMask |= uint64_t(1) << p;
                 ++usable;
+            }
         }
         bool first = true;
-        for (int p = 0; p < sub->GetPassCount(); ++p)
+        for (int p = 0; p < passCount; ++p)
         {
             ShaderPass* pass = sub->GetPass(p);
             const int type = pass->state.lightMode;
-            if (!IsForwardPassUsable(m_Settings.softVegetation, pass->passFlags, type, lightmapped, vertexLitSelection,
-                                     hasAdditional, material))
+            const bool passUsable = p < 64
+                                        ? ((usableMask >> p) & 1u) != 0
+                                        : IsForwardPassUsable(m_Settings.softVegetation, pass->passFlags, type,
+                                                              lightmapped, vertexLitSelection, hasAdditional, material);
+            if (!passUsable)
                 continue;
             uint32_t entryFlags = uint32_t(p & 0xFF) | (uint32_t(type & 0xFF) << kForwardEntryPassTypeShift);
             if (first)
