@@ -81,6 +81,9 @@ namespace
         float lastPixelFade = 1.0f;
         float lastVertexFade = 1.0f;
         SphericalHarmonicsL2 sh;
+        // sh is the settings' ambient SH as copied, nothing added since: its bytes are the
+        // ambient's without comparing them.
+        bool shIsAmbient = false;
 
         void AddPixel(const VisibleLight* light)
         {
@@ -136,7 +139,10 @@ namespace
             if (flags & kForwardLightmapped)
                 continue;
             if (light.type == kLightDirectional || choice.vertexCount == kMaxVertexLights)
+            {
                 AddLightToSH(renderer.worldBounds, *light.light, choice.sh, 1.0f);
+                choice.shIsAmbient = false;
+            }
             else
                 choice.vertexLights[choice.vertexCount++] = &light;
         }
@@ -155,7 +161,10 @@ namespace
         {
             const VisibleLight& faded = active.lights[list[boundaryPixel].index];
             if (faded.type == kLightDirectional)
+            {
                 AddLightToSH(renderer.worldBounds, *faded.light, choice.sh, 1.0f - choice.lastPixelFade);
+                choice.shIsAmbient = false;
+            }
             else
             {
                 vertexFellOff = choice.vertexCount == kMaxVertexLights;
@@ -184,7 +193,10 @@ namespace
             !active.lights[0].hasCookie)
             choice.mainLight = &active.lights[0];
         if ((mode & 6u) == 0)
+        {
             choice.sh = settings.ambientSH;
+            choice.shIsAmbient = true;
+        }
         if ((settings.flags & kForwardNoAdditionalLights) != 0)
             return;
         const int boundaryPixel = ClassifyForwardLights(list, count, active, renderer, settings, choice);
@@ -205,7 +217,8 @@ namespace
                     renderer.instanceSHConstants != nullptr ? renderer.instanceSHConstants[i] : Vector4f(0, 0, 0, 0);
         }
         else if (settings.ambientSHConstants != nullptr &&
-                 std::memcmp(&choice.sh, &settings.ambientSH, sizeof(SphericalHarmonicsL2)) == 0)
+                 (choice.shIsAmbient ||
+                  std::memcmp(&choice.sh, &settings.ambientSH, sizeof(SphericalHarmonicsL2)) == 0))
             std::memcpy(out.shConstants, settings.ambientSHConstants, sizeof(out.shConstants));
         else
             SHGetShaderConstants(choice.sh, out.shConstants);
@@ -276,7 +289,10 @@ size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* s
         ChooseForwardLights(list, count, active, renderer, settings, mode, choice);
     // Probe lighting of modes 2-4.
     if (!vertexLit && mode >= 2 && mode <= 4 && renderer.probeSH != nullptr)
+    {
         SHAdd(choice.sh, *renderer.probeSH);
+        choice.shIsAmbient = false;
+    }
 
     const uint32_t lightCount = uint32_t(choice.pixelCount + choice.vertexCount);
     const size_t offset = buffer.size();
