@@ -82,7 +82,8 @@ class CameraStackRenderingState
   public:
     static const int kBuiltinTextureCount = 20;
 
-    CameraStackRenderingState() { Init(); }
+    // The members' initial values are Init's: a new state has nothing to release.
+    CameraStackRenderingState() = default;
     ~CameraStackRenderingState() { Release(); }
     CameraStackRenderingState(const CameraStackRenderingState&) = delete;
     CameraStackRenderingState& operator=(const CameraStackRenderingState&) = delete;
