@@ -127,13 +127,19 @@ size_t BaseBehaviourManager::GetBehaviourCount() const
 
 namespace
 {
-    // The first four cache lines from `at`: a behaviour's fields a call reads, or a script's.
-    inline void PrefetchLines(const void* at)
+    // The first `lines` cache lines from `at`.
+    inline void PrefetchLines(const void* at, int lines)
     {
         const char* bytes = static_cast<const char*>(at);
-        for (int line = 0; line < 4; ++line)
+        for (int line = 0; line < lines; ++line)
             __builtin_prefetch(bytes + 64 * line);
     }
+    // A script object's fields that a call reads first, from the runtime's header on.
+    constexpr int kScriptObjectLines = 4;
+    // A behaviour's fields that a pass and its call read end with the late-update node, within
+    // a script behaviour's first 144 bytes: three lines from any 16-byte start. A fourth line
+    // would be fetched for nothing, once per behaviour and pass.
+    constexpr int kBehaviourLines = 3;
 } // namespace
 
 template <class Call> void BaseBehaviourManager::UpdateEach(Call call)
@@ -164,9 +170,9 @@ template <class Call> void BaseBehaviourManager::UpdateEach(Call call)
             if (const Behaviour* upcoming = walk.next->GetData())
             {
                 if (const char* instance = static_cast<const char*>(upcoming->GetCachedScriptingObject()))
-                    PrefetchLines(instance - 8);
+                    PrefetchLines(instance - 8, kScriptObjectLines);
                 if (const Behaviour* later = walk.next->m_Next->GetData())
-                    PrefetchLines(later);
+                    PrefetchLines(later, kBehaviourLines);
             }
             if (Behaviour* behaviour = node->GetData())
                 call(*behaviour);
