@@ -228,7 +228,7 @@ DSPConfiguration& GetDSPConfiguration()
 
 AudioManager* GetAudioManagerPtr()
 {
-    return dynamic_kolvi_object_cast<AudioManager>(GetManagerFromContext(kAudioManager));
+    return static_cast<AudioManager*>(GetManagerFromContextOfType(kAudioManager, TypeOf<AudioManager>()));
 }
 
 AudioManager& GetAudioManager()

@@ -207,7 +207,7 @@ namespace
 
 PhysicsManager* GetPhysicsManagerPtr()
 {
-    return dynamic_kolvi_object_cast<PhysicsManager>(GetManagerFromContext(kPhysicsManager));
+    return static_cast<PhysicsManager*>(GetManagerFromContextOfType(kPhysicsManager, TypeOf<PhysicsManager>()));
 }
 
 PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -301,6 +302,67 @@ TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
     EXPECT_TRUE(texture->IsDerivedFrom<TestTexture>());
     EXPECT_FALSE(texture->IsDerivedFrom(&s_LateType));
     Object::DestroyAndFree(texture);
+}
+
+// The typed manager look-up answers from the class it recorded at its first look-up: it
+// must follow every change of the slot, and keep answering after a late registration
+// renumbers the classes.
+TEST_F(ObjectModel, TypedManagerLookUpFollowsTheSlotsContents)
+{
+    constexpr int kSlot = kVFXManager;
+    Object* const saved = GetManagerFromContext(kSlot);
+    Object* texture2D = Object::Produce<TestTexture2D>();
+    Object* texture = Object::Produce<TestTexture>();
+    Object* audio = Object::Produce<TestAudio>();
+    ASSERT_TRUE(texture2D != nullptr && texture != nullptr && audio != nullptr);
+
+    struct Case
+    {
+        const char* what;
+        Object* held;
+        const Kolvi::Type* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"its own class", texture, TypeOf<TestTexture>(), true},
+        {"a base of its class", texture2D, TypeOf<TestTexture>(), true},
+        {"the root class", audio, TypeOf<Object>(), true},
+        {"a class derived from its own", texture, TypeOf<TestTexture2D>(), false},
+        {"a sibling class", audio, TypeOf<TestTexture>(), false},
+        {"a class never registered", texture, TypeOf<TestUnregistered>(), false},
+        {"an empty slot", nullptr, TypeOf<Object>(), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetManagerInContext(kSlot, c.held);
+        EXPECT_EQ(GetManagerFromContextOfType(kSlot, TypeOf<Object>()), c.held) << "the first look-up";
+        EXPECT_EQ(GetManagerFromContextOfType(kSlot, c.asked), c.found ? c.held : nullptr);
+    }
+
+    SetManagerInContext(kSlot, texture2D);
+    RemoveManagerFromContext(texture2D);
+    EXPECT_EQ(GetManagerFromContextOfType(kSlot, TypeOf<Object>()), nullptr) << "a removed manager is gone";
+    EXPECT_EQ(GetManagerFromContextOfType(-1, TypeOf<Object>()), nullptr);
+    EXPECT_EQ(GetManagerFromContextOfType(kManagerCount, TypeOf<Object>()), nullptr);
+
+    SetManagerInContext(kSlot, texture2D);
+    static Kolvi::Type s_LateType;
+    TypeRegistrationDesc desc;
+    desc.type = &s_LateType;
+    desc.base = TypeOf<Object>();
+    desc.className = "AaaLateManagerTest";
+    desc.persistentTypeID = 91040;
+    desc.isAbstract = true;
+    if (!s_LateType.IsRegistered())
+        ASSERT_TRUE(RegisterObjectType(desc));
+    EXPECT_EQ(GetManagerFromContextOfType(kSlot, TypeOf<TestTexture>()), texture2D) << "after renumbering";
+    EXPECT_EQ(GetManagerFromContextOfType(kSlot, TypeOf<TestAudio>()), nullptr) << "after renumbering";
+
+    SetManagerInContext(kSlot, saved);
+    Object::DestroyAndFree(texture2D);
+    Object::DestroyAndFree(texture);
+    Object::DestroyAndFree(audio);
 }
 
 // The numbering is depth first with siblings in name order, whatever order the classes

@@ -31,6 +31,16 @@ namespace
         "LightmapSettings",
         "NavMeshSettings",
     };
+
+    // The class of each slot's manager, recorded at its first typed look-up once the object
+    // is numbered. Not when it is put in: a manager may put itself in from a base class's
+    // constructor, when its class is not yet its own.
+    struct CheckedManager
+    {
+        const Object* object = nullptr;
+        const Kolvi::Type* type = nullptr;
+    };
+    CheckedManager g_CheckedManagers[kManagerCount];
 } // namespace
 
 ManagerContext& GetManagerContext()
@@ -85,6 +95,37 @@ void SetManagerInContext(int slot, Object* manager)
         return;
     }
     GetManagerContext().m_Managers[slot] = manager;
+    g_CheckedManagers[slot] = CheckedManager();
+}
+
+namespace
+{
+    // A slot's first look-up since it changed (and every look-up of a manager not yet
+    // numbered): out of line, so the usual look-up saves no registers.
+    [[gnu::noinline]] Object* CheckManagerClass(int slot, Object* manager, const Kolvi::Type* type)
+    {
+        const uint32_t index = manager->GetRuntimeTypeIndex();
+        const Kolvi::Type* held =
+            index != Object::kNoRuntimeTypeIndexInFlags ? Kolvi::Type::FindTypeByRuntimeTypeIndex(index) : nullptr;
+        // Not numbered yet (still being made, or its class is not registered): asked each time.
+        if (held == nullptr)
+            return manager->IsDerivedFrom(type) ? manager : nullptr;
+        g_CheckedManagers[slot] = CheckedManager{manager, held};
+        return held->IsDerivedFrom(type) ? manager : nullptr;
+    }
+} // namespace
+
+Object* GetManagerFromContextOfType(int slot, const Kolvi::Type* type)
+{
+    if (slot < 0 || slot >= kManagerCount)
+        return nullptr;
+    Object* manager = GetManagerContext().m_Managers[slot];
+    if (manager == nullptr)
+        return nullptr;
+    const CheckedManager& checked = g_CheckedManagers[slot];
+    if (checked.object != manager)
+        return CheckManagerClass(slot, manager, type);
+    return checked.type->IsDerivedFrom(type) ? manager : nullptr;
 }
 
 bool RegisterManagerInContext(Object* manager)
@@ -101,10 +142,13 @@ bool RegisterManagerInContext(Object* manager)
 void RemoveManagerFromContext(const Object* manager)
 {
     ManagerContext& context = GetManagerContext();
-    for (Object*& slot : context.m_Managers)
+    for (int i = 0; i < kManagerCount; ++i)
     {
-        if (slot == manager)
-            slot = nullptr;
+        if (context.m_Managers[i] == manager)
+        {
+            context.m_Managers[i] = nullptr;
+            g_CheckedManagers[i] = CheckedManager();
+        }
     }
 }
 

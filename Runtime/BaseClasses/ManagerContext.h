@@ -57,6 +57,10 @@ ManagerContext& GetManagerContext();
 Object* GetManagerFromContext(int slot);
 // As above; logs an error when the slot is empty.
 Object* GetManagerFromContextChecked(int slot);
+// The slot's manager when its class is `type` or derives from it, else null. The manager's
+// class is recorded at the first look-up and kept until the slot changes, so later look-ups
+// ask the object nothing: the accessors that run many times a frame use it.
+Object* GetManagerFromContextOfType(int slot, const Kolvi::Type* type);
 void SetManagerInContext(int slot, Object* manager);
 // Puts a manager into the slot its class belongs to; false when none.
 bool RegisterManagerInContext(Object* manager);

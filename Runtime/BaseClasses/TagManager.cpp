@@ -198,7 +198,7 @@ void TagManager::AddSortingLayer(const char* name, uint32_t uniqueID)
 
 TagManager* GetTagManagerPtr()
 {
-    return dynamic_kolvi_object_cast<TagManager>(GetManagerFromContext(kTagManager));
+    return static_cast<TagManager*>(GetManagerFromContextOfType(kTagManager, TypeOf<TagManager>()));
 }
 
 TagManager& GetTagManager()

@@ -223,8 +223,8 @@ void DelayedCallManager::Update(int32_t mask)
 
 DelayedCallManager& GetDelayedCallManager()
 {
-    Object* manager = GetManagerFromContext(kDelayedCallManager);
-    if (manager == nullptr || !manager->IsDerivedFrom<DelayedCallManager>())
+    Object* manager = GetManagerFromContextOfType(kDelayedCallManager, TypeOf<DelayedCallManager>());
+    if (manager == nullptr)
     {
         RegisterObjectModelClasses();
         manager = Object::Produce<DelayedCallManager>();

@@ -726,7 +726,7 @@ void InputManager::SetDeltaTimeSource(DeltaTimeSource source)
 
 InputManager* GetInputManagerPtr()
 {
-    return dynamic_kolvi_object_cast<InputManager>(GetManagerFromContext(kInputManager));
+    return static_cast<InputManager*>(GetManagerFromContextOfType(kInputManager, TypeOf<InputManager>()));
 }
 
 InputManager& GetInputManager()

@@ -392,10 +392,7 @@ void SetRealtimeLightmapsAreHDR(bool hdr)
 
 LightmapSettings* GetLightmapSettingsPtr()
 {
-    Object* object = GetManagerFromContext(kLightmapSettings);
-    return object != nullptr && object->IsDerivedFrom(TypeOf<LightmapSettings>())
-               ? static_cast<LightmapSettings*>(object)
-               : nullptr;
+    return static_cast<LightmapSettings*>(GetManagerFromContextOfType(kLightmapSettings, TypeOf<LightmapSettings>()));
 }
 
 LightmapSettings* GetLightmapSettingsChecked()

@@ -142,7 +142,7 @@ core::string BuildSettings::MakeFullScenePath(const char* name)
 
 BuildSettings* GetBuildSettingsOrNull()
 {
-    return dynamic_kolvi_object_cast<BuildSettings>(GetManagerFromContext(kBuildSettings));
+    return static_cast<BuildSettings*>(GetManagerFromContextOfType(kBuildSettings, TypeOf<BuildSettings>()));
 }
 
 BuildSettings& GetBuildSettings()

@@ -430,8 +430,8 @@ core::string GameObjectUtility::GetHierarchyPathText(Object* object)
 bool GameObjectUtility::IsDestroyPending(const Object& object)
 {
     // Without a manager nothing can be queued (and none is made for asking).
-    const DelayedCallManager* manager =
-        dynamic_kolvi_object_cast<DelayedCallManager>(GetManagerFromContext(kDelayedCallManager));
+    const DelayedCallManager* manager = static_cast<DelayedCallManager*>(
+        GetManagerFromContextOfType(kDelayedCallManager, TypeOf<DelayedCallManager>()));
     return manager != nullptr &&
            manager->HasDelayedCall(object.GetInstanceID(), DestroyDelayedCallback, nullptr, nullptr);
 }

@@ -289,10 +289,7 @@ template <class TransferFunction> void GraphicsSettings::Transfer(TransferFuncti
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
-    Object* object = GetManagerFromContext(kGraphicsSettings);
-    return object != nullptr && object->IsDerivedFrom(TypeOf<GraphicsSettings>())
-               ? static_cast<GraphicsSettings*>(object)
-               : nullptr;
+    return static_cast<GraphicsSettings*>(GetManagerFromContextOfType(kGraphicsSettings, TypeOf<GraphicsSettings>()));
 }
 
 GraphicsSettings& GetGraphicsSettings()

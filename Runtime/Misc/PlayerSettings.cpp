@@ -39,7 +39,7 @@ void PlayerSettings::SetDeepLinkNotifier(DeepLinkNotifier notifier)
 
 PlayerSettings* GetPlayerSettingsOrNull()
 {
-    return dynamic_kolvi_object_cast<PlayerSettings>(GetManagerFromContext(kPlayerSettings));
+    return static_cast<PlayerSettings*>(GetManagerFromContextOfType(kPlayerSettings, TypeOf<PlayerSettings>()));
 }
 
 PlayerSettings& GetPlayerSettings()

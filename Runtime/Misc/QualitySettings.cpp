@@ -309,7 +309,7 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return dynamic_kolvi_object_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
+    return static_cast<QualitySettings*>(GetManagerFromContextOfType(kQualitySettings, TypeOf<QualitySettings>()));
 }
 
 namespace

@@ -513,9 +513,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
 
 RenderSettings* GetRenderSettingsPtr()
 {
-    Object* object = GetManagerFromContext(kRenderSettings);
-    return object != nullptr && object->IsDerivedFrom(TypeOf<RenderSettings>()) ? static_cast<RenderSettings*>(object)
-                                                                                : nullptr;
+    return static_cast<RenderSettings*>(GetManagerFromContextOfType(kRenderSettings, TypeOf<RenderSettings>()));
 }
 
 RenderSettings& GetRenderSettings()

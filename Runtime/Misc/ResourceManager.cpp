@@ -138,7 +138,7 @@ void ResourceManager::PreloadDependencies(int32_t instanceID) const
 
 ResourceManager* GetResourceManagerPtr()
 {
-    return dynamic_kolvi_object_cast<ResourceManager>(GetManagerFromContext(kResourceManager));
+    return static_cast<ResourceManager*>(GetManagerFromContextOfType(kResourceManager, TypeOf<ResourceManager>()));
 }
 
 ResourceManager& GetResourceManager()

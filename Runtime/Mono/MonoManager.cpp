@@ -89,8 +89,7 @@ MonoManager::~MonoManager() = default;
 
 MonoManager* GetMonoManagerPtr()
 {
-    Object* manager = GetManagerFromContext(kMonoManager);
-    return manager != nullptr && manager->IsDerivedFrom<MonoManager>() ? static_cast<MonoManager*>(manager) : nullptr;
+    return static_cast<MonoManager*>(GetManagerFromContextOfType(kMonoManager, TypeOf<MonoManager>()));
 }
 
 MonoManager& GetMonoManager()

@@ -207,8 +207,7 @@ template <class TransferFunction> void ScriptMapper::Transfer(TransferFunction& 
 
 ScriptMapper* GetScriptMapper()
 {
-    Object* manager = GetManagerFromContext(kScriptMapper);
-    return manager != nullptr && manager->IsDerivedFrom<ScriptMapper>() ? static_cast<ScriptMapper*>(manager) : nullptr;
+    return static_cast<ScriptMapper*>(GetManagerFromContextOfType(kScriptMapper, TypeOf<ScriptMapper>()));
 }
 
 const char* FindLegacyShaderName(const std::string& name)

@@ -63,7 +63,8 @@ template <class TransferFunction> void PhysicsJobOptions2D::Transfer(TransferFun
 
 Physics2DSettings* GetPhysics2DSettings()
 {
-    return dynamic_kolvi_object_cast<Physics2DSettings>(GetManagerFromContext(kPhysics2DSettings));
+    return static_cast<Physics2DSettings*>(
+        GetManagerFromContextOfType(kPhysics2DSettings, TypeOf<Physics2DSettings>()));
 }
 
 Physics2DSettings::Physics2DSettings(MemLabelId label, ObjectCreationMode mode)
