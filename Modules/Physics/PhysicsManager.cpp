@@ -689,6 +689,8 @@ namespace
 {
     template <class F> void ForEachInterpolatedRigidbody(PhysicsScene& scene, F&& f)
     {
+        if (!scene.HasBodies())
+            return;
         for (const std::vector<Rigidbody*>& list : scene.GetBodiesByDepth())
             for (Rigidbody* body : list)
                 if (body->GetInterpolation() != 0 && body->GetActor() != nullptr && !body->IsSleeping())

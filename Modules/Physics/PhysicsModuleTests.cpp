@@ -421,6 +421,35 @@ namespace physics_module_tests
         EXPECT_NEAR(20.0f, smooth->GetPosition().y, 1e-4f) << "interpolating again, from the teleported pose";
     }
 
+    // The scene knows whether it holds bodies without walking its depth lists, so the passes
+    // between steps skip a scene without: the count must follow bodies made, listed again at
+    // a new depth (a re-parenting), and destroyed, and the passes still reach the last body.
+    TEST_F(PhysicsModuleTest, SceneCountsItsBodiesThroughRelistingAndDestruction)
+    {
+        PhysicsScene* scene = PhysicsManager::GetDefaultPhysicsScene();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_FALSE(scene->HasBodies());
+        Transform* first = Box("First", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* second = Box("Second", Vector3f(3, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Box("Fixed", Vector3f(6, 5, 0), Vector3f(1, 1, 1));
+        EXPECT_TRUE(scene->HasBodies());
+        BodyOf(first)->UpdateDepthListMembership();
+        BodyOf(first)->UpdateDepthListMembership();
+        BodyOf(second)->SetInterpolation(1);
+
+        GameObjectUtility::DestroyObjectHighLevel(&first->GetGameObject());
+        EXPECT_TRUE(scene->HasBodies()) << "one body is left";
+        Step(5);
+        const float before = BodyOf(second)->GetPosition().y;
+        Step();
+        PhysicsManager::InterpolateBodies();
+        EXPECT_NEAR(before, second->GetPosition().y, 1e-5f) << "the pass still reaches the last body";
+
+        GameObjectUtility::DestroyObjectHighLevel(&second->GetGameObject());
+        EXPECT_FALSE(scene->HasBodies()) << "a body listed twice is counted once";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A sleeping body is left alone by both passes between steps: the interpolation does not
     // pull its transform back towards the last step's start, and the reset does not put it
     // back on the world's pose; the same body awake is moved by both.

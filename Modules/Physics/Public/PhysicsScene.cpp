@@ -228,6 +228,7 @@ void PhysicsScene::AddBody(Rigidbody& body, int depth)
 {
     RemoveBody(body);
     m_Depths[std::clamp(depth, 0, kDepthLists - 1)].push_back(&body);
+    ++m_BodyCount;
 }
 
 void PhysicsScene::RemoveBody(Rigidbody& body)
@@ -238,6 +239,7 @@ void PhysicsScene::RemoveBody(Rigidbody& body)
         if (found != list.end())
         {
             list.erase(found);
+            --m_BodyCount;
             return;
         }
     }
@@ -245,7 +247,7 @@ void PhysicsScene::RemoveBody(Rigidbody& body)
 
 bool PhysicsScene::HasBodies() const
 {
-    return std::any_of(m_Depths.begin(), m_Depths.end(), [](const auto& list) { return !list.empty(); });
+    return m_BodyCount != 0;
 }
 
 // --- Reports ---

@@ -130,6 +130,8 @@ class PhysicsScene
     std::function<p3::SceneDesc()> m_MakeDesc;
     std::unique_ptr<p3::Scene> m_Scene;
     std::array<std::vector<Rigidbody*>, kDepthLists> m_Depths;
+    // Bodies in all the depth lists: the per-frame passes skip the 64 lists of a scene without.
+    size_t m_BodyCount = 0;
     bool m_Simulating = false;
     double m_LastSimulationTime = 0.0;
     float m_LastStepLength = 0.0f;
