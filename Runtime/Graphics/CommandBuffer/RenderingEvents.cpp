@@ -172,18 +172,33 @@ size_t RenderingEvents::GetCommandBufferCount() const
     return count;
 }
 
+namespace
+{
+    // Kept out of line: a camera reaches about a dozen events a frame, nearly all without a
+    // buffer, and the test before it then costs no more than itself.
+    [[gnu::noinline]] void RunEventBuffers(const std::vector<RenderingCommandBuffer*>& attached,
+                                           const std::vector<uint32_t>& attachedMasks, uint32_t mask,
+                                           ShaderPassContext& passContext, RenderNodeQueue* nodeQueue,
+                                           const ProfilerMarker* marker)
+    {
+        ScopedProfileEvent scope(marker);
+        // A buffer may be attached twice: it runs once per entry. The lists are copied, as a
+        // buffer may change them while it runs.
+        const std::vector<RenderingCommandBuffer*> buffers = attached;
+        const std::vector<uint32_t> masks = attachedMasks;
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if ((masks[i] & mask) != 0 && buffers[i] != nullptr)
+                buffers[i]->Execute(passContext, nodeQueue);
+    }
+} // namespace
+
 void RenderingEvents::ExecuteCommandBuffers(int event, uint32_t mask, ShaderPassContext& passContext,
                                             RenderNodeQueue* nodeQueue, const ProfilerMarker* const* markers) const
 {
     if (event < 0 || event >= GetEventCount() || m_Buffers[size_t(event)].empty())
         return;
-    ScopedProfileEvent scope(markers != nullptr ? markers[event] : nullptr);
-    // A buffer may be attached twice: it runs once per entry.
-    const std::vector<RenderingCommandBuffer*> buffers = m_Buffers[size_t(event)];
-    const std::vector<uint32_t> masks = m_Masks[size_t(event)];
-    for (size_t i = 0; i < buffers.size(); ++i)
-        if ((masks[i] & mask) != 0 && buffers[i] != nullptr)
-            buffers[i]->Execute(passContext, nodeQueue);
+    RunEventBuffers(m_Buffers[size_t(event)], m_Masks[size_t(event)], mask, passContext, nodeQueue,
+                    markers != nullptr ? markers[event] : nullptr);
 }
 
 void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext)
