@@ -59,6 +59,20 @@ namespace particle_system_tests
 {
     constexpr float kFrame = 1.0f / 30.0f;
 
+    // Workers of a test's own on the job system, shut down when the test ends.
+    class TestWorkers
+    {
+      public:
+        explicit TestWorkers(int count)
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(count);
+        }
+        ~TestWorkers() { ShutdownJobSystem(); }
+        TestWorkers(const TestWorkers&) = delete;
+        TestWorkers& operator=(const TestWorkers&) = delete;
+    };
+
     class ParticleSystemFixture : public TransformTest::Fixture
     {
       protected:
@@ -101,6 +115,22 @@ namespace particle_system_tests
         {
             ParticleSystem::ScheduleUpdates(dt, dt);
             ParticleSystem::EndUpdateAll();
+        }
+
+        // Frames in which the systems the manager holds are updated in jobs (each of `jobbed`
+        // pending until the updates end) and `alone`, taken out of the manager, is updated by
+        // itself on the main thread.
+        static void StepInJobsAndAlone(const std::vector<ParticleSystem*>& jobbed, ParticleSystem& alone, int frames)
+        {
+            GetParticleSystemManagerPtr()->Remove(alone);
+            for (int frame = 0; frame < frames; ++frame)
+            {
+                ParticleSystem::ScheduleUpdates(kFrame, kFrame);
+                for (ParticleSystem* s : jobbed)
+                    EXPECT_TRUE(s->IsUpdatePending());
+                ParticleSystem::EndUpdateAll();
+                ParticleSystem::UpdateImmediate(alone, 0, kFrame);
+            }
         }
 
         static void NoBursts(ParticleSystem& s) { s.GetModules().emission.GetData().m_BurstCount = 0; }
@@ -1319,12 +1349,7 @@ namespace particle_system_tests
     {
         FloorWorldPhysics physics;
         ScopedService<PhysicsService> installed{&physics};
-        ShutdownJobSystem();
-        CreateJobSystem(2);
-        struct StopWorkers
-        {
-            ~StopWorkers() { ShutdownJobSystem(); }
-        } stopWorkers;
+        TestWorkers workers(2);
         ParticleSystem* child = MakeSystem("Splash",
                                            [](ParticleSystem& s)
                                            {
@@ -5228,12 +5253,7 @@ namespace particle_system_tests
     // sanitizer runs this).
     TEST_F(ParticleSystemFixture, ClipWritesWaitForTheSystemsJobs)
     {
-        ShutdownJobSystem();
-        CreateJobSystem(4);
-        struct StopWorkers
-        {
-            ~StopWorkers() { ShutdownJobSystem(); }
-        } stopWorkers;
+        TestWorkers workers(4);
         std::vector<ParticleSystem*> systems;
         for (int i = 0; i < 100; ++i)
             systems.push_back(MakeSystem(("many" + std::to_string(i)).c_str(),
@@ -6510,12 +6530,7 @@ namespace particle_system_tests
     // the particles of the same updates run one by one on the main thread.
     TEST_F(ParticleSystemFixture, JobsGiveTheSameParticlesAsImmediateUpdates)
     {
-        ShutdownJobSystem();
-        CreateJobSystem(4);
-        struct StopWorkers
-        {
-            ~StopWorkers() { ShutdownJobSystem(); }
-        } stopWorkers;
+        TestWorkers workers(4);
         const auto setUp = [](ParticleSystem& s)
         {
             NoBursts(s);
@@ -6543,15 +6558,7 @@ namespace particle_system_tests
             AddSubEmitter(*jobbed[size_t(i)], *births.back(), SubEmitterType::Birth);
         }
         ParticleSystem* reference = MakeSystem("Reference", setUp);
-        GetParticleSystemManagerPtr()->Remove(*reference);
-        for (int frame = 0; frame < 20; ++frame)
-        {
-            ParticleSystem::ScheduleUpdates(kFrame, kFrame);
-            for (ParticleSystem* s : jobbed)
-                EXPECT_TRUE(s->IsUpdatePending());
-            ParticleSystem::EndUpdateAll();
-            ParticleSystem::UpdateImmediate(*reference, 0, kFrame);
-        }
+        StepInJobsAndAlone(jobbed, *reference, 20);
         ASSERT_GT(reference->GetParticleCount(), 0u);
         for (ParticleSystem* s : subs)
             EXPECT_EQ(subs[0]->GetParticleCount(), s->GetParticleCount());
@@ -6574,12 +6581,7 @@ namespace particle_system_tests
     // one by one on the main thread.
     TEST_F(ParticleSystemFixture, GroupedJobsGiveTheSameParticlesAsImmediateUpdates)
     {
-        ShutdownJobSystem();
-        CreateJobSystem(4);
-        struct StopWorkers
-        {
-            ~StopWorkers() { ShutdownJobSystem(); }
-        } stopWorkers;
+        TestWorkers workers(4);
         const auto setUp = [](ParticleSystem& s)
         {
             NoBursts(s);
@@ -6591,15 +6593,7 @@ namespace particle_system_tests
         for (int i = 0; i < 70; ++i)
             jobbed.push_back(MakeSystem(("Grouped" + std::to_string(i)).c_str(), setUp));
         ParticleSystem* reference = MakeSystem("Reference", setUp);
-        GetParticleSystemManagerPtr()->Remove(*reference);
-        for (int frame = 0; frame < 20; ++frame)
-        {
-            ParticleSystem::ScheduleUpdates(kFrame, kFrame);
-            for (ParticleSystem* s : jobbed)
-                EXPECT_TRUE(s->IsUpdatePending());
-            ParticleSystem::EndUpdateAll();
-            ParticleSystem::UpdateImmediate(*reference, 0, kFrame);
-        }
+        StepInJobsAndAlone(jobbed, *reference, 20);
         ASSERT_GT(reference->GetParticleCount(), 0u);
         for (ParticleSystem* s : jobbed)
         {
