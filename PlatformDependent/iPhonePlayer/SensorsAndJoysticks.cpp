@@ -290,6 +290,10 @@ void KolviUpdateJoysticks()
         ReleaseJoystick(j);
     s_LastJoystickCount = count;
     InputManager* input = GetInputManagerPtr();
+    // Without a controller no button went down, so the reports below could only let go of
+    // held keys: with no key held they would all do nothing.
+    if (count == 0 && (input == nullptr || !input->AnyKeyHeld()))
+        return;
     for (const AnyJoystickButton& entry : s_AnyJoystick)
         ReportKey(input, entry.keyCode, entry.pressed);
 }

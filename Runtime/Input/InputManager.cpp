@@ -397,6 +397,14 @@ bool InputManager::IsHeld(int32_t code) const
     return InKeyRange(code) && (TestBit(m_CurrentKeys, code) || TestBit(m_KeysDownThisFrame, code));
 }
 
+bool InputManager::AnyKeyHeld() const
+{
+    uint32_t any = 0;
+    for (int i = 0; i < kKeyWords; ++i)
+        any |= m_CurrentKeys[i] | m_KeysDownThisFrame[i];
+    return any != 0;
+}
+
 bool InputManager::GetKey(int32_t code) const
 {
     return IsHeld(code);
@@ -579,8 +587,16 @@ void InputManager::NewInputFrame()
         }
     }
     const float dt = g_DeltaTimeSource != nullptr ? g_DeltaTimeSource() : 0.0f;
+    // With no key held, a key axis at rest stays at rest: only its raw value is written, as the
+    // full update writes it (an inverted axis's raw zero is negative).
+    const bool anyKeyHeld = AnyKeyHeld();
     for (InputAxis& a : m_Axes)
-        a.Update(*this, dt);
+    {
+        if (!anyKeyHeld && a.type == InputAxis::kKeyOrButton && a.value == 0.0f)
+            a.rawValue = a.invert ? -0.0f : 0.0f;
+        else
+            a.Update(*this, dt);
+    }
 }
 
 void InputManager::EndFrame()

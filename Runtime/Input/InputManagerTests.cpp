@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,71 @@ TEST_F(InputManagerFixture, MergedJoystickRowTakesTheLargestMagnitude)
     Frame();
     EXPECT_FLOAT_EQ(m_Input->GetJoystickPosition(0, 27), -0.25f);
     EXPECT_EQ(m_Input->GetJoystickPosition(0, 3), 0.0f);
+}
+
+// With no key held, a key axis at rest is not updated: what every axis is left with, down to
+// the sign of each zero, must be what the full update leaves.
+TEST_F(InputManagerFixture, AxesEndTheFrameAsTheFullUpdateLeavesThemWithOrWithoutAKeyHeld)
+{
+    const int32_t left = StringToKey("a"), right = StringToKey("d"), space = StringToKey("space");
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        float value;
+        float rawValue;
+        bool invert;
+        float gravity;
+        int32_t held;
+    };
+    const Case cases[] = {
+        {"at rest", InputAxis::kKeyOrButton, 0.0f, 0.0f, false, 3.0f, 0},
+        {"at rest, inverted", InputAxis::kKeyOrButton, 0.0f, 0.0f, true, 3.0f, 0},
+        {"at minus zero", InputAxis::kKeyOrButton, -0.0f, 0.0f, false, 3.0f, 0},
+        {"at minus zero, inverted", InputAxis::kKeyOrButton, -0.0f, -0.0f, true, 3.0f, 0},
+        {"a raw value left from a press", InputAxis::kKeyOrButton, 0.0f, 1.0f, false, 3.0f, 0},
+        {"falling back", InputAxis::kKeyOrButton, 0.5f, 1.0f, false, 3.0f, 0},
+        {"falling back, inverted", InputAxis::kKeyOrButton, -0.5f, -1.0f, true, 3.0f, 0},
+        {"held where it is without gravity", InputAxis::kKeyOrButton, 0.5f, 0.0f, false, 0.0f, 0},
+        {"its key held", InputAxis::kKeyOrButton, 0.0f, 0.0f, false, 3.0f, right},
+        {"its negative key held, inverted", InputAxis::kKeyOrButton, 0.0f, 0.0f, true, 3.0f, left},
+        {"another key held", InputAxis::kKeyOrButton, 0.0f, 0.0f, true, 3.0f, space},
+        {"a mouse axis", InputAxis::kMouseMovement, 0.0f, 0.0f, true, 0.0f, 0},
+        {"a joystick axis", InputAxis::kJoystickAxis, 0.0f, 0.0f, true, 0.0f, 0},
+    };
+    const auto bits = [](float f)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof(u));
+        return u;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        InputAxis axis("Test");
+        axis.type = c.type;
+        axis.positiveButton = right;
+        axis.negativeButton = left;
+        axis.value = c.value;
+        axis.rawValue = c.rawValue;
+        axis.invert = c.invert;
+        axis.gravity = c.gravity;
+        axis.sensitivity = 3.0f;
+        m_Input->GetAxes().clear();
+        m_Input->GetAxes().push_back(axis);
+        if (c.held != 0)
+            m_Input->SetKeyState(c.held, true);
+        InputAxis expected = axis;
+        expected.Update(*m_Input, g_DeltaTime);
+        m_Input->NewInputFrame();
+        const InputAxis& got = m_Input->GetAxes()[0];
+        EXPECT_EQ(bits(got.value), bits(expected.value)) << got.value << " against " << expected.value;
+        EXPECT_EQ(bits(got.rawValue), bits(expected.rawValue)) << got.rawValue << " against " << expected.rawValue;
+        if (c.held != 0)
+            m_Input->SetKeyState(c.held, false);
+        m_Input->EndFrame();
+        EXPECT_FALSE(m_Input->AnyKeyHeld());
+    }
 }
 
 TEST_F(InputManagerFixture, GetAxisCombinesAxesOfOneName)
