@@ -501,7 +501,9 @@ bool DirectorManager::ApplyCommand(int32_t kind, PlayableGraph& graph)
 
 void DirectorManager::FlushCommands()
 {
-    if (m_Flushing)
+    // Most frames queue no command: nothing to batch. A command pushed after this look waits
+    // for the next flush, as one pushed after the last round's pop does.
+    if (m_Flushing || m_Commands->IsEmpty())
         return;
     m_Flushing = true;
     bool changed = false;
@@ -697,6 +699,8 @@ void DirectorManager::EvaluateStage(int32_t stage)
     const Clock& clock = stage <= kDirectorStageFixedUpdatePostPhysics ? m_FixedClock : m_FrameClock;
     dynamic_array<RowEntry>& jobRow = m_JobRows[stage];
     dynamic_array<RowEntry>& mainRow = m_MainRows[stage];
+    if (jobRow.empty() && mainRow.empty())
+        return;
     if (!jobRow.empty())
     {
         const unsigned count = unsigned(jobRow.size());
