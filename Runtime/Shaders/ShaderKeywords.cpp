@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,6 +26,15 @@ struct ShaderKeywordMapData
 namespace
 {
     ShaderGlobalKeywordMap* s_GlobalMap = nullptr;
+    // Moves on whenever s_GlobalMap is made, freed or resized (see CachedGlobalKeyword).
+    std::atomic<uint32_t> s_GlobalMapGeneration{0};
+
+    void NextGlobalMapGeneration()
+    {
+        // 0 stays reserved for "nothing cached", also after a wrap.
+        if (s_GlobalMapGeneration.fetch_add(1, std::memory_order_acq_rel) + 1 == 0)
+            s_GlobalMapGeneration.fetch_add(1, std::memory_order_acq_rel);
+    }
     ShaderLocalKeywordMap* s_DefaultLocalMap = nullptr;
 
     struct BuiltinKeyword
@@ -222,6 +232,7 @@ void ShaderGlobalKeywordMap::SetCapacity(int count)
 {
     ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
     ShaderKeywordMap::SetCapacity(count);
+    NextGlobalMapGeneration();
 }
 
 ShaderLocalKeywordMap::ShaderLocalKeywordMap() : ShaderKeywordMap(256, 64) {}
@@ -244,6 +255,22 @@ ShaderGlobalKeywordMap* GetShaderGlobalKeywordMap()
     return s_GlobalMap;
 }
 
+int CachedGlobalKeyword::Get() const
+{
+    // The generation is read before the map: if the map changes meanwhile, the entry stored
+    // below names the older generation and the next call asks again.
+    const uint32_t generation = s_GlobalMapGeneration.load(std::memory_order_acquire);
+    const uint64_t cached = m_Cache.load(std::memory_order_relaxed);
+    if (generation != 0 && uint32_t(cached >> 32) == generation)
+        return int32_t(uint32_t(cached));
+    ShaderGlobalKeywordMap* map = s_GlobalMap;
+    if (map == nullptr)
+        return -1;
+    const int index = map->Create(m_Name);
+    m_Cache.store((uint64_t(generation) << 32) | uint32_t(index), std::memory_order_relaxed);
+    return index;
+}
+
 ShaderLocalKeywordMap* GetDefaultLocalKeywordMap()
 {
     return s_DefaultLocalMap;
@@ -254,6 +281,7 @@ void InitializeShaderKeywords()
     if (s_GlobalMap != nullptr)
         return;
     s_GlobalMap = new ShaderGlobalKeywordMap();
+    NextGlobalMapGeneration();
     s_DefaultLocalMap = new ShaderLocalKeywordMap();
     s_DefaultLocalMap->SetCapacity(0);
     for (const BuiltinKeyword& keyword : kBuiltinKeywords)
@@ -266,6 +294,7 @@ void CleanupShaderKeywords()
     s_DefaultLocalMap = nullptr;
     delete s_GlobalMap;
     s_GlobalMap = nullptr;
+    NextGlobalMapGeneration();
 }
 
 int LookupKeyword(const ShaderLocalKeywordMap& localMap, const char* name)

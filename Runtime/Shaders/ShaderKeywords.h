@@ -12,6 +12,7 @@
 
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,6 +139,25 @@ class ShaderLocalKeywordMap : public ShaderKeywordMap
 };
 
 ShaderGlobalKeywordMap* GetShaderGlobalKeywordMap();
+
+// A global keyword's index, asked of the global map by name only once per life of that map.
+// A map never renumbers a name it holds, so the index stays right until the map is freed,
+// made again or given another capacity (which can change what a full map answers); each of
+// those starts a new generation, and a cached index of an older one is asked again.
+class CachedGlobalKeyword
+{
+  public:
+    explicit CachedGlobalKeyword(const char* name) : m_Name(name) {}
+    CachedGlobalKeyword(const CachedGlobalKeyword&) = delete;
+    CachedGlobalKeyword& operator=(const CachedGlobalKeyword&) = delete;
+    // What GetShaderGlobalKeywordMap()->Create(name) gives; -1 while no global map exists.
+    int Get() const;
+
+  private:
+    const char* m_Name;
+    // The generation in the high half, the index in the low; generation 0 is never current.
+    mutable std::atomic<uint64_t> m_Cache{0};
+};
 // The process-wide local map without local keywords.
 ShaderLocalKeywordMap* GetDefaultLocalKeywordMap();
 void InitializeShaderKeywords();

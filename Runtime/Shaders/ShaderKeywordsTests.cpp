@@ -92,6 +92,46 @@ TEST_F(ShaderKeywordsTest, AFullLocalMapSharesItsLastIndexAndReportsOnce)
     EXPECT_EQ(1u, log.Count("Maximum number (64) of shader local keywords exceeded, keyword " + overflow + " "));
 }
 
+// A cached index must follow everything that changes what the global map answers for a
+// name: no map, a restarted map that numbers names in another order, and a capacity change
+// that makes the map full or gives it room again.
+TEST_F(ShaderKeywordsTest, ACachedGlobalKeywordFollowsTheMapThroughRestartsAndCapacityChanges)
+{
+    const std::string name = Fresh("_KW_CACHED");
+    const CachedGlobalKeyword cached(name.c_str());
+    const int first = cached.Get();
+    EXPECT_EQ(GetShaderGlobalKeywordMap()->Find(name.c_str()), first);
+    EXPECT_EQ(first, cached.Get());
+
+    CleanupShaderKeywords();
+    EXPECT_EQ(-1, cached.Get());
+    InitializeShaderKeywords();
+    // The new map learns other names first, so ours comes after the old index.
+    while (GetShaderGlobalKeywordMap()->Create(Fresh("_KW_CACHED_EARLIER").c_str()) < first)
+    {
+    }
+    const int restarted = cached.Get();
+    EXPECT_GT(restarted, first);
+    EXPECT_EQ(GetShaderGlobalKeywordMap()->Find(name.c_str()), restarted);
+
+    // A full map answers its last index for a new name; given room, it registers the name.
+    ShaderGlobalKeywordMap& map = *GetShaderGlobalKeywordMap();
+    const std::string late = Fresh("_KW_CACHED_LATE");
+    const CachedGlobalKeyword lateCached(late.c_str());
+    const int count = map.Count();
+    map.SetCapacity(count);
+    {
+        ShaderLogCapture log;
+        EXPECT_EQ(count - 1, lateCached.Get());
+        EXPECT_EQ(restarted, cached.Get());
+    }
+    EXPECT_LT(map.Find(late.c_str()), 0);
+    map.SetCapacity(256);
+    EXPECT_EQ(count, lateCached.Get());
+    EXPECT_EQ(count, map.Find(late.c_str()));
+    EXPECT_EQ(restarted, cached.Get());
+}
+
 TEST_F(ShaderKeywordsTest, IteratorYieldsBitsInOrder)
 {
     ShaderKeywordSet set;

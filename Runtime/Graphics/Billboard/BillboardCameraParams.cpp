@@ -39,8 +39,8 @@ BillboardProperties CalculateBillboardProperties(const Matrix4x4f& view)
 
 int GetBillboardFaceCameraPositionKeyword()
 {
-    ShaderGlobalKeywordMap* map = GetShaderGlobalKeywordMap();
-    return map != nullptr ? map->Create("BILLBOARD_FACE_CAMERA_POS") : -1;
+    static const CachedGlobalKeyword s_Keyword("BILLBOARD_FACE_CAMERA_POS");
+    return s_Keyword.Get();
 }
 
 void SetBillboardCameraParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& builtins, bool faceCameraPosition,
