@@ -1,8 +1,12 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using shadertest::ShaderLogCapture;
@@ -393,4 +397,69 @@ TEST_F(ShaderPropertySheetTest, DynamicVectorsAppendOrReuseAndConvertColours)
         EXPECT_EQ(0.5f, value[3]);
         EXPECT_EQ(c.regularGamma, sheet.GetPending().empty());
     }
+}
+
+// "_PiTime" must stay bit for bit the library's remainder: shaders animate from it and
+// screenshots are compared. The cases that could go wrong are the arguments next to a
+// multiple of pi (where the division may round the quotient the wrong way), the ends of
+// the fast range, and everything outside it.
+TEST(ShaderTimeValues, TheRemainderOfPiIsTheLibrarysBitForBit)
+{
+    const float pi = 3.1415927f;
+    const float inf = std::numeric_limits<float>::infinity();
+    auto bits = [](float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        return u;
+    };
+    auto check = [&](float x)
+    {
+        const float want = std::fmod(x, pi);
+        const float got = RemainderOfPi(x);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << x;
+        else
+            EXPECT_EQ(bits(want), bits(got)) << x;
+        return bits(want) == bits(got) || (std::isnan(want) && std::isnan(got));
+    };
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           1.0f,
+                           pi,
+                           std::nextafter(pi, 0.0f),
+                           std::nextafter(pi, inf),
+                           2 * pi,
+                           2097152.0f,
+                           std::nextafter(2097152.0f, 0.0f),
+                           3.0e9f,
+                           std::numeric_limits<float>::max(),
+                           inf,
+                           -inf,
+                           -1.0f,
+                           -pi,
+                           -1000.25f,
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float x : edges)
+        check(x);
+    // Every multiple of pi in the fast range is reached with its neighbours; the low ones
+    // all, the others at a stride.
+    int failures = 0;
+    for (int64_t k = 1; double(k) * double(pi) < 2097152.0 && failures < 5; k += k < 8192 ? 1 : 61)
+    {
+        float x = float(double(k) * double(pi));
+        for (int step = 0; step < 3; ++step)
+            x = std::nextafter(x, 0.0f);
+        for (int step = 0; step < 7; ++step, x = std::nextafter(x, inf))
+            failures += check(x) ? 0 : 1;
+    }
+    // And arguments spread over the range as times are, from a fixed sequence.
+    uint32_t state = 12345u;
+    for (int i = 0; i < 200000 && failures < 5; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        failures += check(float(state >> 8) * (2097152.0f / 16777216.0f)) ? 0 : 1;
+    }
+    EXPECT_EQ(0, failures);
 }

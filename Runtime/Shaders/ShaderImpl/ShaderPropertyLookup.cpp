@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -373,6 +374,25 @@ void ResolveTextureForBinding(const ShaderTextureProperty& property, int texture
         property.textureID != 0 ? TextureID(uint32_t(property.textureID)) : GetDefaultTextureID(property.dimension);
 }
 
+float RemainderOfPi(float x)
+{
+    const float pi = 3.1415927f;
+    if (!(x >= 0.0f && x < 2097152.0f))
+        return std::fmod(x, pi);
+    // In double every step is exact: pi's last bit is 2^-22 and any x of at least pi is on
+    // that grid too, so q * pi and x - q * pi need at most 44 bits. Rounding in the division
+    // can leave q one off near a multiple, which the one correction puts right; the true
+    // remainder is then what std::fmod returns, exactly representable as a float.
+    const double dx = x, dpi = pi;
+    const double q = double(int64_t(dx / dpi));
+    double r = dx - q * dpi;
+    if (r < 0.0)
+        r += dpi;
+    else if (r >= dpi)
+        r -= dpi;
+    return float(r);
+}
+
 void SetShaderTimeValues(float time)
 {
     if (!HasGfxDevice())
@@ -391,7 +411,6 @@ void SetShaderTimeValues(float time)
     float lt = t - dt;
     auto clampDelta = [](float d) { return d < 0.005f ? 0.005f : std::min(d, 0.2f); };
     float cd = clampDelta(dt), csd = clampDelta(sdt);
-    const float pi = 3.1415927f;
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     auto set = [&values](int index, const Vector4f& v) { values.SetVectorParam(BuiltinShaderVectorParam(index), v); };
     set(kShaderVecTime, Vector4f(t * 0.05f, t, 2 * t, 3 * t));
@@ -399,7 +418,7 @@ void SetShaderTimeValues(float time)
     set(kShaderVecTime + 2, Vector4f(std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t)));
     set(kShaderVecTime + 3, Vector4f(std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t)));
     set(kShaderVecTime + 4,
-        Vector4f(std::fmod(t, pi), std::fmod(2 * t, pi), std::fmod(3 * t, pi), std::fmod(4 * t, pi)));
+        Vector4f(RemainderOfPi(t), RemainderOfPi(2 * t), RemainderOfPi(3 * t), RemainderOfPi(4 * t)));
     set(kShaderVecTime + 5, Vector4f(cd, 1.0f / cd, csd, 1.0f / csd));
     values.SetDirty();
 }

@@ -52,6 +52,9 @@ void ResolveTextureForBinding(const ShaderTextureProperty& property, int texture
 // Writes "_Time", "_LastTime", "_SinTime", "_CosTime", "_PiTime" and "kolvi_DeltaTime"
 // into the device's built-in values; a negative time means the time manager's.
 void SetShaderTimeValues(float time);
+// std::fmod(x, 3.1415927f), bit for bit, without the library's bit-by-bit loop for the
+// times a frame sees (0 to 2^21); other arguments go to std::fmod.
+float RemainderOfPi(float x);
 
 // The device layer's view of the sheets (installed / removed by the shader module).
 void InstallShaderPropertyLookup();
