@@ -778,9 +778,9 @@ class ParticleSystem : public Kolvi::Component
     // How long the last update job ran, in nanoseconds (0: none ran yet): the job writes it,
     // the main thread reads it once the job is synced, to spread the next frame's kicks.
     uint64_t m_LastUpdateCost = 0;
-    // The number of the thread that ran the last update job, -1 for none: the job writes it,
-    // the next frame offers the system to that thread first, whose caches still hold its
-    // particles.
+    // The main job queue's index of the worker that ran the last update job, -1 for none or
+    // another thread: the job writes it, the next frame offers the system to that worker
+    // first, whose caches still hold its particles.
     int32_t m_LastUpdateThread = -1;
     // The record of the last finished update, kept for the next one so that a frame makes
     // none anew: the job that ends puts its record here, the main thread takes it when it

@@ -11,10 +11,13 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <utility>
@@ -27,26 +30,23 @@ namespace
     // The update jobs queued since the last kick start once they hold about this much work,
     // measured by each system's last update: enough to be worth a kick, little enough that
     // the workers run while the main thread prepares the rest.
-    constexpr uint64_t kUpdateKickCost = 20000; // nanoseconds
+    constexpr uint64_t kUpdateKickCost = 40000; // nanoseconds
     // The work assumed for a system whose update was not measured yet.
     constexpr uint64_t kUnmeasuredUpdateCost = 5000; // nanoseconds
 
-    // A number for each thread that runs update jobs, given at its first one.
-    std::atomic<int32_t> s_NextUpdateThread{0};
-    thread_local int32_t t_UpdateThread = -1;
-
+    // The main job queue's index of the worker running an update job, -1 on any other thread.
     int32_t UpdateThreadId()
     {
-        if (t_UpdateThread < 0)
-            t_UpdateThread = s_NextUpdateThread.fetch_add(1, std::memory_order_relaxed);
-        return t_UpdateThread;
+        return GetJobQueue().GetCurrentWorkerIndex();
     }
 
     // The updates of systems without sub-emitters, kicked together as one job group of a slot
-    // per system. A slot takes the system its thread updated last if that one is still
-    // unclaimed (its particles are still in that thread's caches: a system updated on another
-    // thread than last frame took a third longer), else the first unclaimed one; every slot
-    // claims one system, so each runs once.
+    // per system. The systems a worker updated last frame queue in a group that worker claims
+    // first (their particles are still in its caches: a system updated on another thread than
+    // last frame took a third longer); one that has finished its own takes the others' in
+    // turn, so none waits for its worker. In a group of systems of no one worker, a slot takes
+    // the system its thread updated last if that one is still unclaimed, else the first
+    // unclaimed one; every slot claims one system, so each runs once.
     struct UpdateChunk
     {
         static constexpr unsigned kCapacity = 16;
@@ -54,7 +54,39 @@ namespace
         int32_t home[kCapacity];
         std::atomic<uint8_t> claimed[kCapacity];
         unsigned count = 0;
+        UpdateChunk* next = nullptr;
     };
+
+    // Chunks whose group finished, for the next ones: a frame makes some dozens, and the
+    // heap's lock taken for each by the main thread and the workers that free them held up
+    // the scheduling pass. Any thread returns a chunk; only the scheduling thread takes the
+    // whole list at once, so no taker ever reads a chunk another one is taking.
+    std::atomic<UpdateChunk*> s_ReturnedChunks{nullptr};
+
+    void ReturnChunk(UpdateChunk* chunk)
+    {
+        UpdateChunk* head = s_ReturnedChunks.load(std::memory_order_relaxed);
+        do
+            chunk->next = head;
+        while (
+            !s_ReturnedChunks.compare_exchange_weak(head, chunk, std::memory_order_release, std::memory_order_relaxed));
+    }
+
+    // The scheduling thread's own chunks, taken from the returned ones.
+    UpdateChunk* s_SpareChunks = nullptr;
+
+    UpdateChunk* TakeChunk()
+    {
+        if (s_SpareChunks == nullptr)
+            s_SpareChunks = s_ReturnedChunks.exchange(nullptr, std::memory_order_acquire);
+        UpdateChunk* chunk = s_SpareChunks;
+        if (chunk == nullptr)
+            return new UpdateChunk();
+        s_SpareChunks = chunk->next;
+        chunk->next = nullptr;
+        chunk->count = 0;
+        return chunk;
+    }
 
     ParticleSystemUpdateData* MakeUpdateData(ParticleSystem& system, float dt, int32_t flags)
     {
@@ -151,7 +183,7 @@ struct ParticleSystemPipeline
                 }
     }
 
-    static void FreeUpdateChunk(void* userData) { delete static_cast<UpdateChunk*>(userData); }
+    static void FreeUpdateChunk(void* userData) { ReturnChunk(static_cast<UpdateChunk*>(userData)); }
 
     // Update jobs, kicked by their measured work: the first at once, so the workers are awake
     // by the time the next ones come; then whenever the queued ones add up to kUpdateKickCost.
@@ -161,7 +193,12 @@ struct ParticleSystemPipeline
     {
       public:
         explicit UpdateBatch(BatchedJobs* held) : m_Batch(0, -1), m_Held(held) {}
-        ~UpdateBatch() { delete m_Chunk; }
+        ~UpdateBatch()
+        {
+            for (OpenChunk& open : m_Open)
+                if (open.chunk != nullptr)
+                    ReturnChunk(open.chunk);
+        }
         UpdateBatch(const UpdateBatch&) = delete;
         UpdateBatch& operator=(const UpdateBatch&) = delete;
 
@@ -170,31 +207,28 @@ struct ParticleSystemPipeline
         // A system without sub-emitters: its fence is set when its chunk is scheduled.
         void AddToChunk(ParticleSystem& system, ParticleSystemUpdateData* data, uint64_t cost)
         {
-            if (m_Chunk == nullptr)
+            const int32_t home = system.m_LastUpdateThread;
+            const size_t at = home >= 0 && home < kWorkerChunks ? size_t(home) + 1 : 0;
+            OpenChunk& open = m_Open[at];
+            if (open.chunk == nullptr)
             {
-                m_Chunk = new UpdateChunk();
-                m_ChunkSystems.clear();
+                open.chunk = TakeChunk();
             }
-            const unsigned at = m_Chunk->count++;
-            m_Chunk->data[at] = data;
-            m_Chunk->home[at] = system.m_LastUpdateThread;
-            m_Chunk->claimed[at].store(0, std::memory_order_relaxed);
-            m_ChunkSystems.push_back(&system);
-            if (m_Chunk->count == UpdateChunk::kCapacity)
-                ScheduleChunk();
+            UpdateChunk& chunk = *open.chunk;
+            const unsigned slot = chunk.count++;
+            chunk.data[slot] = data;
+            chunk.home[slot] = home;
+            chunk.claimed[slot].store(0, std::memory_order_relaxed);
+            open.systems[slot] = &system;
+            if (chunk.count == UpdateChunk::kCapacity)
+                ScheduleChunk(at);
             Added(cost);
         }
-        // Gives every system of the open chunk its job group; its fence is valid from here.
-        void ScheduleChunk()
+        // Gives every system of the open chunks its job group; their fences are valid from here.
+        void ScheduleChunks()
         {
-            if (m_Chunk == nullptr)
-                return;
-            UpdateChunk* chunk = m_Chunk;
-            m_Chunk = nullptr;
-            JobFence fence;
-            Jobs().ScheduleJobForEach(fence, &UpdateChunkSlot, chunk, chunk->count, &FreeUpdateChunk);
-            for (ParticleSystem* system : m_ChunkSystems)
-                system->m_UpdateFence = fence;
+            for (size_t at = 0; at < m_Open.size(); ++at)
+                ScheduleChunk(at);
         }
         void Added(uint64_t cost)
         {
@@ -203,7 +237,7 @@ struct ParticleSystemPipeline
             m_Queued += cost;
             if (m_Kicks == 0 || m_Queued >= kUpdateKickCost)
             {
-                ScheduleChunk();
+                ScheduleChunks();
                 m_Batch.KickJobs();
                 m_Queued = 0;
                 ++m_Kicks;
@@ -211,16 +245,39 @@ struct ParticleSystemPipeline
         }
         void KickJobs()
         {
-            ScheduleChunk();
+            ScheduleChunks();
             if (m_Held == nullptr)
                 m_Batch.KickJobs();
         }
 
       private:
+        // The workers whose last-frame systems get chunks of their own; the systems of any
+        // other thread (or none) share one.
+        static constexpr int32_t kWorkerChunks = 16;
+        struct OpenChunk
+        {
+            UpdateChunk* chunk = nullptr;
+            ParticleSystem* systems[UpdateChunk::kCapacity];
+        };
+
+        void ScheduleChunk(size_t at)
+        {
+            OpenChunk& open = m_Open[at];
+            if (open.chunk == nullptr)
+                return;
+            UpdateChunk* chunk = open.chunk;
+            const unsigned count = chunk->count;
+            open.chunk = nullptr;
+            JobFence fence;
+            Jobs().ScheduleJobForEach(fence, &UpdateChunkSlot, chunk, count, &FreeUpdateChunk, JobFence(), int(at) - 1);
+            for (unsigned i = 0; i < count; ++i)
+                open.systems[i]->m_UpdateFence = fence;
+        }
+
         BatchedJobs m_Batch;
         BatchedJobs* m_Held;
-        UpdateChunk* m_Chunk = nullptr;
-        std::vector<ParticleSystem*> m_ChunkSystems;
+        // Index 0 for the shared chunk, 1 + a worker's index for that worker's.
+        std::array<OpenChunk, kWorkerChunks + 1> m_Open;
         uint64_t m_Queued = 0;
         int m_Kicks = 0;
     };
@@ -484,7 +541,7 @@ struct ParticleSystemPipeline
             return;
         }
         // The tree's jobs may wait on or complete any system's fence.
-        batch.ScheduleChunk();
+        batch.ScheduleChunks();
         std::vector<Entry> tree;
         tree.push_back(rootEntry);
         std::vector<ParticleSystem*> path;
@@ -599,7 +656,7 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled, BatchedJobs* 
     for (ParticleSystem* system : systems)
         if (!system->m_State->isSubEmitter)
             ParticleSystemPipeline::ScheduleTree(batch, transforms, *system, scaled, unscaled);
-    batch.ScheduleChunk();
+    batch.ScheduleChunks();
     transforms.RefreshTheRest();
     batch.KickJobs();
 }

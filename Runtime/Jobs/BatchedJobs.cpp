@@ -49,7 +49,7 @@ void BatchedJobs::ScheduleJob(JobFence& fence, JobFunc func, void* data, const J
 }
 
 void BatchedJobs::ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count,
-                                     JobFunc completion, const JobFence& depends)
+                                     JobFunc completion, const JobFence& depends, int preferredWorker)
 {
     JobFence dependency = jobs::PrepareOutputFence(fence, depends);
     if (func == nullptr)
@@ -62,6 +62,7 @@ void BatchedJobs::ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void*
     group->data = data;
     group->count = count;
     group->completion = completion;
+    group->preferredWorker = preferredWorker;
     fence = jobs::FenceOf(group);
     jobs::AddDependency(group, dependency);
     AddPending(fence);

@@ -28,8 +28,11 @@ class BatchedJobs
     // Both first complete the job `fence` still holds (unless it is also the
     // dependency) and store the new job's fence in it.
     void ScheduleJob(JobFence& fence, JobFunc func, void* data, const JobFence& depends = JobFence());
+    // A preferred worker (an index as JobQueue::GetCurrentWorkerIndex gives) claims the
+    // group before older ready ones; any other thread still takes it in its turn.
     void ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count,
-                            JobFunc completion = nullptr, const JobFence& depends = JobFence());
+                            JobFunc completion = nullptr, const JobFence& depends = JobFence(),
+                            int preferredWorker = -1);
 
     // One fence that is done when all given fences are: null when none is
     // pending, a copy when they all name the same group.

@@ -40,6 +40,9 @@ struct JobGroup
     void* data = nullptr;
     unsigned count = 0;
     std::vector<JobBatchEntry> entries;
+    // The worker of the queue that claims this group before older ones (-1: none). Any
+    // thread may still claim it as the oldest, so it never waits for that worker.
+    int preferredWorker = -1;
 
     // Work is handed out in slots: one per iteration (a for-each or batch, at
     // least one even for zero iterations, so the completion still runs), one for

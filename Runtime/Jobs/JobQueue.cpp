@@ -135,6 +135,8 @@ namespace
     // The queue whose ready groups this thread runs itself (JobQueue::ScopedInline).
     thread_local JobQueue* t_InlineQueue = nullptr;
     thread_local JobQueue* t_WorkerOf = nullptr;
+    // This thread's index among t_WorkerOf's workers.
+    thread_local int t_WorkerIndex = -1;
 
     void FreeGroup(JobGroup* group)
     {
@@ -239,6 +241,7 @@ JobGroup* jobs::AllocateGroup(JobQueue* queue, JobGroup::Kind kind)
     group->readyNext = nullptr;
     group->pendingDependencies.store(1, std::memory_order_relaxed);
     group->heldVersion.store(0, std::memory_order_relaxed);
+    group->preferredWorker = -1;
     return group;
 }
 
@@ -401,6 +404,9 @@ struct JobQueue::Impl
     // readyHead, for pollers that look without the lock.
     std::atomic<JobGroup*> readyFront{nullptr};
     std::atomic<int> queuedCount{0};
+    // Ready groups that prefer a worker (guarded by `mutex`): while there are none, every
+    // claim takes the oldest group without looking further.
+    int preferringCount = 0;
     // The workers the queue has, started or not; their threads only start when
     // work first wants them (see Sleeper).
     std::atomic<int> workerCount{0};
@@ -525,6 +531,8 @@ struct JobQueue::Impl
             SetHeadLocked(group);
         readyTail = group;
         group->inReadyList.store(true, std::memory_order_release);
+        if (group->preferredWorker >= 0)
+            ++preferringCount;
         queuedCount.fetch_add(1, std::memory_order_seq_cst);
     }
 
@@ -540,30 +548,52 @@ struct JobQueue::Impl
             readyTail = group->readyPrev;
         group->readyPrev = nullptr;
         group->readyNext = nullptr;
+        // Read before the group is seen out of the list: from then on it may finish and
+        // serve another job.
+        if (group->preferredWorker >= 0)
+            --preferringCount;
         group->inReadyList.store(false, std::memory_order_release);
         queuedCount.fetch_sub(1, std::memory_order_seq_cst);
     }
 
-    // Claims the first free slot of the oldest ready group. Claiming under the
+    // Claims a free slot of `candidate`, which leaves the list with its last
+    // slot claimed (slots may also be claimed outside the lock, by a thread
+    // running the group's earlier ones). False when none was left.
+    bool ClaimFromLocked(JobGroup* candidate, JobGroup*& group, unsigned& index)
+    {
+        const unsigned slots = candidate->slots.load(std::memory_order_relaxed);
+        unsigned claimed = candidate->nextIndex.load(std::memory_order_relaxed);
+        if (claimed < slots)
+            claimed = candidate->nextIndex.fetch_add(1, std::memory_order_relaxed);
+        if (claimed + 1 >= slots)
+            UnlinkLocked(candidate);
+        if (claimed >= slots)
+            return false;
+        group = candidate;
+        index = claimed;
+        return true;
+    }
+
+    // Claims the first free slot of the oldest ready group the calling worker
+    // of this queue prefers, else of the oldest ready group. Claiming under the
     // lock keeps the group from finishing (and moving on) meanwhile; groups
     // whose slots are all claimed leave the list.
     bool ClaimLocked(JobGroup*& group, unsigned& index)
     {
-        while (JobGroup* front = readyHead)
+        if (preferringCount > 0 && t_WorkerOf == owner)
         {
-            const unsigned slots = front->slots.load(std::memory_order_relaxed);
-            unsigned claimed = front->nextIndex.load(std::memory_order_relaxed);
-            if (claimed < slots)
-                claimed = front->nextIndex.fetch_add(1, std::memory_order_relaxed);
-            if (claimed + 1 >= slots)
-                UnlinkLocked(front);
-            if (claimed < slots)
+            JobGroup* candidate = readyHead;
+            while (candidate != nullptr && preferringCount > 0)
             {
-                group = front;
-                index = claimed;
-                return true;
+                JobGroup* next = candidate->readyNext;
+                if (candidate->preferredWorker == t_WorkerIndex && ClaimFromLocked(candidate, group, index))
+                    return true;
+                candidate = next;
             }
         }
+        while (JobGroup* front = readyHead)
+            if (ClaimFromLocked(front, group, index))
+                return true;
         return false;
     }
 
@@ -625,6 +655,7 @@ static void* JobQueueWorkerMain(void* data)
     JobQueue::Impl::Sleeper* self = static_cast<JobQueue::Impl::Sleeper*>(data);
     JobQueue::Impl* impl = self->impl;
     t_WorkerOf = impl->owner;
+    t_WorkerIndex = self->index;
     JobSpinBudget poll(kWorkerPollFloor);
     // A worker starts as a wake's answer: like a woken one it claims under the
     // lock and passes on the wakes still owed, and when the work it came for
@@ -698,6 +729,7 @@ static void* JobQueueWorkerMain(void* data)
         RunClaimedSlots(group, index);
     }
     t_WorkerOf = nullptr;
+    t_WorkerIndex = -1;
     return nullptr;
 }
 
@@ -860,6 +892,11 @@ void JobQueue::SetThreadsPriority(ThreadPriority priority)
 int JobQueue::GetThreadCount() const
 {
     return m_Impl->workerCount.load(std::memory_order_seq_cst);
+}
+
+int JobQueue::GetCurrentWorkerIndex() const
+{
+    return t_WorkerOf == this ? t_WorkerIndex : -1;
 }
 
 int JobQueue::GetWorkerThreadCount()

@@ -11,7 +11,8 @@
 // The process has one main job queue (GetJobQueue, JobSystem.h); other queues
 // (the background queue, one-worker service queues) are created by their owners.
 // On a one-worker queue jobs without dependencies run one at a time in the order
-// they were scheduled.
+// they were scheduled. A group may prefer one worker (BatchedJobs::ScheduleJobForEach):
+// that worker claims it before older groups; any other thread takes it in its turn.
 //
 // Thread safety: all functions may be called from any thread, except Shutdown
 // and the destructor, which are for the owner (and never from a worker of the
@@ -65,6 +66,9 @@ class JobQueue
     bool ExecuteOneJob();
     bool HasQueuedJobs() const;
     int GetThreadCount() const;
+    // The calling thread's index among this queue's workers (0 .. GetThreadCount() - 1),
+    // -1 on any other thread.
+    int GetCurrentWorkerIndex() const;
 
     // Number of worker threads of the main job queue (0 when there are none).
     static int GetWorkerThreadCount();

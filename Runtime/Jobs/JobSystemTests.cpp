@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -951,4 +952,93 @@ TEST(JobQueueTests, WorkersStartWhenWorkFirstWantsThem)
         EXPECT_EQ(std::vector<int>(c.slots, wantedPriority), record.priorities);
     }
     Thread::RemoveThreadStartHook(hook, nullptr);
+}
+
+// A group that prefers a worker: that worker claims it before older groups, while any other
+// thread takes it in its turn, so it never waits for a busy or missing worker. Both workers
+// are held in a gate job; one is let go, and the two groups queued meanwhile (the older one
+// preferring nobody) show whom it served first.
+TEST(JobQueueTests, AGroupPreferringAWorkerIsClaimedByItFirstAndByAnyoneInTurn)
+{
+    struct Gates
+    {
+        std::atomic<int> worker[2] = {{-2}, {-2}};
+        std::atomic<bool> release[2] = {{false}, {false}};
+    };
+    struct Log
+    {
+        Mutex mutex;
+        std::vector<std::pair<char, int>> ran; // group, worker index
+    };
+    struct Tagged
+    {
+        Log* log;
+        char tag;
+    };
+    struct Case
+    {
+        const char* name;
+        int letGo;     // the worker let out of its gate first
+        int preferred; // the later group's worker
+        std::vector<std::pair<char, int>> expected;
+    };
+    const Case cases[] = {
+        {"the free worker is the one preferred", 1, 1, {{'B', 1}, {'A', 1}}},
+        {"the preferred worker is busy", 0, 1, {{'A', 0}, {'B', 0}}},
+        {"the preferred worker does not exist", 1, 7, {{'A', 1}, {'B', 1}}},
+    };
+    ShutdownJobSystem();
+    CreateJobSystem(2);
+    EXPECT_EQ(-1, GetJobQueue().GetCurrentWorkerIndex());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Gates gates;
+        JobFence gate;
+        ScheduleJobForEach(
+            gate,
+            [](void* data, unsigned slot)
+            {
+                Gates* g = static_cast<Gates*>(data);
+                g->worker[slot] = GetJobQueue().GetCurrentWorkerIndex();
+                while (!g->release[slot].load())
+                    Thread::YieldThread();
+            },
+            &gates, 2);
+        // The second slot is only claimed by the other worker: the first one's is held.
+        while (gates.worker[0].load() == -2 || gates.worker[1].load() == -2)
+            Thread::YieldThread();
+        ASSERT_NE(gates.worker[0].load(), gates.worker[1].load());
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            EXPECT_GE(gates.worker[slot].load(), 0);
+            EXPECT_LT(gates.worker[slot].load(), 2);
+        }
+        const int letGoSlot = gates.worker[0].load() == c.letGo ? 0 : 1;
+
+        Log log;
+        Tagged a{&log, 'A'};
+        Tagged b{&log, 'B'};
+        const auto record = [](void* data, unsigned)
+        {
+            Tagged* t = static_cast<Tagged*>(data);
+            Mutex::AutoLock lock(t->log->mutex);
+            t->log->ran.emplace_back(t->tag, GetJobQueue().GetCurrentWorkerIndex());
+        };
+        JobFence fenceA, fenceB;
+        {
+            BatchedJobs batch;
+            batch.ScheduleJobForEach(fenceA, record, &a, 1);
+            batch.ScheduleJobForEach(fenceB, record, &b, 1, nullptr, JobFence(), c.preferred);
+            batch.KickJobs();
+        }
+        gates.release[letGoSlot] = true;
+        // Waiting idle: this thread must not take either group itself.
+        fenceA.Complete(kJobFenceWaitIdle);
+        fenceB.Complete(kJobFenceWaitIdle);
+        gates.release[1 - letGoSlot] = true;
+        gate.Complete();
+        EXPECT_EQ(c.expected, log.ran);
+    }
+    ShutdownJobSystem();
 }
