@@ -64,6 +64,15 @@ namespace
         out[4] = centre - right * side + up * side;
     }
 
+    // The camera's local lights, each with a reference taken, its culling sphere and whether
+    // it casts full-strength shadows.
+    struct GatheredLocalLights
+    {
+        dynamic_array<SharedLightData*> local{kMemTempJobAlloc};
+        dynamic_array<Vector4f> spheres{kMemTempJobAlloc};
+        dynamic_array<uint8_t> fullStrengthShadows{kMemTempJobAlloc};
+    };
+
     struct LightCullingJob
     {
         LightCullingCameraData camera;
@@ -448,7 +457,7 @@ namespace
 {
     // The lights the camera may see, in light-list order: directional lights apart, local
     // lights with their bounding spheres into the job (each with a reference).
-    void GatherCameraLights(LightManager& manager, const LightCullingCameraData& camera, LightCullingJob* job,
+    void GatherCameraLights(LightManager& manager, const LightCullingCameraData& camera, GatheredLocalLights* gathered,
                             dynamic_array<SharedLightData*>& directional)
     {
         for (const LightListNode* node = manager.GetListHead().next; node != &manager.GetListHead(); node = node->next)
@@ -486,9 +495,9 @@ namespace
                     sphere = Vector4f(c.x, c.y, c.z, radius);
                 }
                 light->AddRef();
-                job->local.push_back(light);
-                job->spheres.push_back(sphere);
-                job->fullStrengthShadows.push_back(
+                gathered->local.push_back(light);
+                gathered->spheres.push_back(sphere);
+                gathered->fullStrengthShadows.push_back(
                     uint8_t(light->m_Shadows.m_Type != kShadowNone && light->m_Shadows.m_Strength >= 1.0f));
                 break;
             }
@@ -497,9 +506,9 @@ namespace
                 SharedLightData* light = owner.GetSharedLightData();
                 const Vector3f c = light->GetWorldPosition();
                 light->AddRef();
-                job->local.push_back(light);
-                job->spheres.push_back(Vector4f(c.x, c.y, c.z, light->m_AreaBoundingRange));
-                job->fullStrengthShadows.push_back(0);
+                gathered->local.push_back(light);
+                gathered->spheres.push_back(Vector4f(c.x, c.y, c.z, light->m_AreaBoundingRange));
+                gathered->fullStrengthShadows.push_back(0);
                 break;
             }
             default:
@@ -511,10 +520,10 @@ namespace
 
     // The main light first, then the other directional lights, all visible everywhere.
     void AddDirectionalLights(const LightCullingCameraData& camera, const dynamic_array<SharedLightData*>& directional,
-                              LightCullingJob* job, VisibleLightSet& out,
+                              const GatheredLocalLights* gathered, VisibleLightSet& out,
                               dynamic_array<uint8_t>* fullStrengthShadowFlags)
     {
-        out.lights.reserve(directional.size() + job->local.size());
+        out.lights.reserve(directional.size() + gathered->local.size());
         const int main = FindMainLightIndex(directional.data(), int(directional.size()));
         auto addDirectional = [&](SharedLightData& light)
         {
@@ -548,7 +557,7 @@ namespace
         }
         out.directionalCount = int64_t(out.lights.size());
         if (fullStrengthShadowFlags != nullptr)
-            fullStrengthShadowFlags->assign(job->fullStrengthShadows.begin(), job->fullStrengthShadows.end());
+            fullStrengthShadowFlags->assign(gathered->fullStrengthShadows.begin(), gathered->fullStrengthShadows.end());
     }
 
     // The distance tests of the local lights as range jobs, then the visible set.
@@ -583,19 +592,30 @@ JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out,
     LightManager& manager = GetLightManager();
     manager.HandleTransformChanges();
 
+    GatheredLocalLights gathered;
+    dynamic_array<SharedLightData*> directional(kMemTempAlloc);
+    GatherCameraLights(manager, camera, &gathered, directional);
+    AddDirectionalLights(camera, directional, &gathered, out, fullStrengthShadowFlags);
+
+    // Lights that other systems add (particle lights), spot lights first, then point lights.
+    CallbackArrayT<const void*, const void*, void*, int32_t>& callbacks = GlobalCallbacks::Get().lightCulling;
+    // With nothing local to test and nobody to add lights, the set is complete: its local
+    // counts are the zeros Clear left, as the visible-set step would make them. A null
+    // fence is complete.
+    if (gathered.local.empty() && callbacks.IsEmpty())
+        return JobFence();
+
     LightCullingJob* job = KOLVI_NEW(LightCullingJob, kMemTempJobAlloc)();
     job->camera = camera;
     job->out = &out;
     job->depthPlane =
         Vector4f(camera.forward.x, camera.forward.y, camera.forward.z, -Dot(camera.forward, camera.position));
     job->shadowsBeyondNear = camera.shadowDistance > camera.nearDistance;
+    // The job releases the references the gathering took.
+    job->local.swap(gathered.local);
+    job->spheres.swap(gathered.spheres);
+    job->fullStrengthShadows.swap(gathered.fullStrengthShadows);
 
-    dynamic_array<SharedLightData*> directional(kMemTempAlloc);
-    GatherCameraLights(manager, camera, job, directional);
-    AddDirectionalLights(camera, directional, job, out, fullStrengthShadowFlags);
-
-    // Lights that other systems add (particle lights), spot lights first, then point lights.
-    CallbackArrayT<const void*, const void*, void*, int32_t>& callbacks = GlobalCallbacks::Get().lightCulling;
     if (!callbacks.IsEmpty())
     {
         LightCullingCallbackRecord& record = job->callbackLights;

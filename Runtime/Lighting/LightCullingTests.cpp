@@ -315,3 +315,45 @@ TEST_F(LightCullingTest, CallbackLightsFollowTheOnScreenLightsOfTheirType)
     callback.spot->Release();
     callback.point->Release();
 }
+
+// A pass that gathers no local light is finished without a job; it must still take the
+// directional lights and other systems' lights, and leave no count of the last pass's.
+TEST_F(LightCullingTest, APassWithoutLocalLightsKeepsTheOtherLightsAndNoCountOfTheLastPass)
+{
+    Light* sun = MakeLight("Sun", kLightDirectional);
+    Light* spot = MakeLight("Spot", kLightSpot, Vector3f(-5, 0, -10));
+    dynamic_array<uint8_t> fullStrength(kMemTempAlloc);
+    JobFence fence = CullLights(camera, visible, &fullStrength);
+    fence.Complete();
+    ASSERT_EQ(2u, visible.lights.size());
+    EXPECT_EQ(1, visible.visibleSpotCount);
+    EXPECT_EQ(1u, fullStrength.size());
+
+    spot->SetEnabled(false);
+    fence = CullLights(camera, visible, &fullStrength);
+    fence.Complete();
+    ASSERT_EQ(1u, visible.lights.size());
+    EXPECT_EQ(0, Find(sun));
+    EXPECT_EQ(1, visible.directionalCount);
+    EXPECT_EQ(0u, visible.GetLocalCount());
+    EXPECT_TRUE(fullStrength.empty());
+
+    CallbackLights callback;
+    callback.spot = SharedLightData::Create(kMemRenderer);
+    callback.point = SharedLightData::Create(kMemRenderer);
+    GlobalCallbacks::Get().lightCulling.Register(&CallbackLights::Add, &callback);
+    fence = CullLights(camera, visible, &fullStrength);
+    fence.Complete();
+    GlobalCallbacks::Get().lightCulling.Unregister(&CallbackLights::Add, &callback);
+    EXPECT_EQ(2, callback.calls);
+    ASSERT_EQ(3u, visible.lights.size());
+    EXPECT_EQ(0, Find(sun));
+    EXPECT_EQ(callback.spot, visible.lights[1].light);
+    EXPECT_EQ(callback.point, visible.lights[2].light);
+    EXPECT_EQ(1, visible.visibleSpotCount);
+    EXPECT_EQ(1, visible.visiblePointCount);
+    EXPECT_TRUE(fullStrength.empty());
+    visible.Clear();
+    callback.spot->Release();
+    callback.point->Release();
+}
