@@ -1034,6 +1034,8 @@ namespace particle_renderer_tests
             UpdateOnly,
             AlsoGeometry,
             NextUpdates,
+            // The next updates when the system left the list after the pass: they still wait.
+            NextUpdatesNoneListed,
             Deactivation,
         };
         struct Case
@@ -1053,6 +1055,8 @@ namespace particle_renderer_tests
             {"render thread, SyncJobs", JobPath::RenderThread, Sync::UpdateOnly, false},
             {"render thread, SyncJobs(true)", JobPath::RenderThread, Sync::AlsoGeometry, true},
             {"render thread, the next updates", JobPath::RenderThread, Sync::NextUpdates, true},
+            {"own table, the next updates, none listed", JobPath::OwnTable, Sync::NextUpdatesNoneListed, true},
+            {"render thread, the next updates, none listed", JobPath::RenderThread, Sync::NextUpdatesNoneListed, true},
             {"render thread, deactivation", JobPath::RenderThread, Sync::Deactivation, true},
         };
         ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
@@ -1098,6 +1102,11 @@ namespace particle_renderer_tests
             case Sync::NextUpdates:
                 ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
                 ParticleSystem::EndUpdateAll();
+                break;
+            case Sync::NextUpdatesNoneListed:
+                manager.Remove(*system);
+                ASSERT_TRUE(manager.GetActive().empty());
+                ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
                 break;
             case Sync::Deactivation:
                 gameObject.SetActive(false);

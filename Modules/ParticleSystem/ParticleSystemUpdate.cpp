@@ -628,6 +628,12 @@ void ParticleSystem::ScheduleUpdates(float scaled, float unscaled, BatchedJobs* 
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     if (manager == nullptr)
         return;
+    // With nothing listed and no geometry job left to wait for there is nothing to update.
+    // The transform changes stay recorded until a system is listed again, which reads them
+    // before anything asks whether its emitter transform is current.
+    if (manager->GetActive().empty() && manager->GetQueuedGeometryJobCount() == 0 &&
+        manager->GetGeometryCPUFence() == 0)
+        return;
     const std::vector<ParticleSystem*> systems(manager->GetActive());
     ParticleSystemPipeline::DueTransforms transforms(systems);
     // An update still pending completes here, with its collision and trigger messages, whose
