@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 TEST(AABB, TransformAABBIncludesRotationAndTranslation)
 {
     AABB box(Vector3f(1, 0, 0), Vector3f(1, 1, 1));
@@ -120,4 +123,57 @@ TEST(Rect, IntersectAndRounding)
 
     RectInt ri = RoundRectToRectInt(Rectf(0.4f, 0.6f, 1.2f, 1.2f));
     EXPECT_EQ(ri, RectInt(0, 1, 2, 1)); // right edge 1.6 -> 2, top edge 1.8 -> 2
+}
+
+// The frustum planes are built four at a time; each must be bit for bit the plane the
+// one-at-a-time steps give (the culling results and the shaders' clip planes depend on it),
+// also for the planes of zero length Normalize leaves alone and for values out of range.
+TEST(AABB, FrustumPlanesAreBitForBitThePlanesNormalizedOneByOne)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Matrix4x4f view;
+    view.SetTRS(Vector3f(3.5f, -2.25f, 17.0f), AxisAngleToQuaternion(Normalize(Vector3f(1, 2, 3)), 0.7f),
+                Vector3f(1, 1, 1));
+    Matrix4x4f perspective, ortho, offAxis, zeroRows, tiny, huge, odd;
+    perspective.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 1000.0f);
+    ortho.SetOrtho(-8.0f, 8.0f, -4.5f, 4.5f, -1.0f, 50.0f);
+    offAxis.SetFrustum(-0.1f, 0.3f, -0.2f, 0.05f, 0.1f, 1e6f);
+    // Rows 3 and 0 equal: the left plane has zero length.
+    zeroRows.SetIdentity();
+    zeroRows.Get(3, 0) = 1.0f;
+    zeroRows.Get(3, 3) = 0.0f;
+    tiny.SetIdentity();
+    huge.SetIdentity();
+    odd.SetIdentity();
+    for (int i = 0; i < 16; ++i)
+    {
+        tiny.m_Data[i] = 1e-30f * float(i + 1);
+        huge.m_Data[i] = 3e19f * float(16 - i);
+    }
+    odd.Get(0, 0) = inf;
+    odd.Get(1, 2) = nan;
+    odd.Get(2, 1) = -0.0f;
+    const struct
+    {
+        const char* name;
+        Matrix4x4f m;
+    } cases[] = {{"perspective", perspective},      {"perspective x view", perspective * view},
+                 {"ortho x view", ortho * view},    {"off-axis, far away", offAxis * view},
+                 {"a zero-length plane", zeroRows}, {"denormal lengths", tiny},
+                 {"lengths that overflow", huge},   {"infinity, NaN, -0", odd}};
+    for (const auto& c : cases)
+    {
+        Plane planes[6];
+        ExtractProjectionPlanes(c.m, planes);
+        const Vector4f r0 = c.m.GetRow(0), r1 = c.m.GetRow(1), r2 = c.m.GetRow(2), r3 = c.m.GetRow(3);
+        const Vector4f rows[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+        for (int i = 0; i < 6; ++i)
+        {
+            Plane expected;
+            expected.SetABCD(rows[i].x, rows[i].y, rows[i].z, rows[i].w);
+            expected.Normalize();
+            EXPECT_EQ(0, std::memcmp(&expected, &planes[i], sizeof(Plane))) << c.name << ", plane " << i;
+        }
+    }
 }
