@@ -163,9 +163,12 @@ namespace
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
         if (dispatch == nullptr)
             return;
+        const uint64_t mask = PhysicsWatchMask();
+        if (!dispatch->MayHaveChanges(mask))
+            return;
         dynamic_array<TransformAccess> accesses;
         dynamic_array<uint64_t> masks;
-        dispatch->GetChangedTransformsWithIndices(PhysicsWatchMask(), accesses, masks);
+        dispatch->GetChangedTransformsWithIndices(mask, accesses, masks);
     }
 
     void SetPhysicsWatchInterest(Transform& transform, int32_t index, bool on)
@@ -587,9 +590,13 @@ void PhysicsManager::SyncTransforms()
     TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     if (!s.initialized || dispatch == nullptr)
         return;
+    const uint64_t bodyMask = BodyWatchMask();
+    const uint64_t colliderMask = PhysicsSystemBit(s.colliderS) | PhysicsSystemBit(s.colliderTR);
+    if (!dispatch->MayHaveChanges(bodyMask | colliderMask))
+        return;
     dynamic_array<TransformAccess> accesses;
     dynamic_array<uint64_t> masks;
-    dispatch->GetChangedTransformsWithIndices(BodyWatchMask(), accesses, masks);
+    dispatch->GetChangedTransformsWithIndices(bodyMask, accesses, masks);
     for (size_t i = 0; i < accesses.size(); ++i)
     {
         Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
@@ -614,8 +621,6 @@ void PhysicsManager::SyncTransforms()
     }
     accesses.clear();
     masks.clear();
-    const uint64_t colliderMask =
-        (s.colliderS >= 0 ? uint64_t(1) << s.colliderS : 0) | (s.colliderTR >= 0 ? uint64_t(1) << s.colliderTR : 0);
     dispatch->GetChangedTransformsWithIndices(colliderMask, accesses, masks);
     for (size_t i = 0; i < accesses.size(); ++i)
     {

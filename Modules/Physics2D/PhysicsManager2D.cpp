@@ -337,9 +337,12 @@ namespace PhysicsManager2D
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
         if (!s.initialized || dispatch == nullptr)
             return;
+        const uint64_t bodyMask = Physics2DBodyMask();
+        if (!dispatch->MayHaveChanges(bodyMask | Physics2DBit(s.colliderTRS)))
+            return;
         dynamic_array<TransformAccess> accesses(kMemTempAlloc);
         dynamic_array<uint64_t> masks(kMemTempAlloc);
-        dispatch->GetChangedTransformsWithIndices(Physics2DBodyMask(), accesses, masks);
+        dispatch->GetChangedTransformsWithIndices(bodyMask, accesses, masks);
         for (size_t i = 0; i < accesses.size(); ++i)
         {
             Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
@@ -522,10 +525,12 @@ namespace PhysicsManager2D
         TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
         if (dispatch == nullptr)
             return;
+        const uint64_t mask = Physics2DBodyMask() | Physics2DBit(Physics2DModuleStatics().colliderTRS);
+        if (!dispatch->MayHaveChanges(mask))
+            return;
         dynamic_array<TransformAccess> accesses(kMemTempAlloc);
         dynamic_array<uint64_t> masks(kMemTempAlloc);
-        dispatch->GetChangedTransformsWithIndices(
-            Physics2DBodyMask() | Physics2DBit(Physics2DModuleStatics().colliderTRS), accesses, masks);
+        dispatch->GetChangedTransformsWithIndices(mask, accesses, masks);
     }
 
     void ApplyParticleForces(const dynamic_array<ParticleCollisionForce>& forces)

@@ -276,7 +276,7 @@ void TransformChangeDispatch::DequeueHierarchy(TransformHierarchy& record)
 
 size_t TransformChangeDispatch::ChangedUpperBound(uint64_t systemMask)
 {
-    if ((systemMask & m_DirtySystems) == 0 || m_Queue.empty())
+    if (!MayHaveChanges(systemMask))
         return 0;
     size_t bound = 0;
     for (TransformHierarchy* record : m_Queue)
@@ -340,7 +340,7 @@ bool TransformChangeDispatch::AnyTransformChanged(uint64_t systemMask)
 
 void TransformChangeDispatch::ForEachChangedTransform(uint64_t systemMask, ChangedCallback callback, void* userData)
 {
-    if ((systemMask & m_DirtySystems) == 0 || m_Queue.empty())
+    if (!MayHaveChanges(systemMask))
         return;
     int count = int(m_Queue.size());
 

@@ -88,6 +88,9 @@ class TransformChangeDispatch
     void DequeueHierarchy(TransformHierarchy& record);
     size_t GetQueuedHierarchyCount() const { return m_Queue.size(); }
     uint64_t GetDirtySystems() const { return m_DirtySystems; }
+    // False when no transform can be changed for any system of the mask: the queries below
+    // then find and clear nothing, so a caller may skip them and what it builds for them.
+    bool MayHaveChanges(uint64_t systemMask) const { return (systemMask & m_DirtySystems) != 0 && !m_Queue.empty(); }
 
     // The transforms changed for one system; clears its bits on them.
     size_t GetChangedTransforms(int32_t index, dynamic_array<TransformAccess>& out);

@@ -145,6 +145,26 @@ TEST_F(TransformChangeDispatchTest, TwoSystemsEachReceiveTheChange)
     EXPECT_FALSE(dispatch->AnyTransformChanged(both));
 }
 
+// Callers skip their queries on MayHaveChanges: it must hold for every system with an unread
+// change, and may turn false only once that change is read.
+TEST_F(TransformChangeDispatchTest, MayHaveChangesHoldsUntilTheChangeIsRead)
+{
+    Transform* t = Make("T");
+    const int32_t watching = Register("test.watching", kPositionKind);
+    const int32_t elsewhere = Register("test.elsewhere", kPositionKind);
+    Watch(t, watching);
+    const uint64_t watchingBit = uint64_t(1) << watching;
+    const uint64_t elsewhereBit = uint64_t(1) << elsewhere;
+    EXPECT_FALSE(dispatch->MayHaveChanges(watchingBit | elsewhereBit));
+
+    t->SetLocalPosition(Vector3f(0, 0, 3));
+    EXPECT_TRUE(dispatch->MayHaveChanges(watchingBit));
+    EXPECT_TRUE(dispatch->MayHaveChanges(watchingBit | elsewhereBit));
+    EXPECT_FALSE(dispatch->MayHaveChanges(elsewhereBit)) << "not watched there";
+    EXPECT_EQ(Changed(watching), (std::vector<Transform*>{t}));
+    EXPECT_FALSE(dispatch->MayHaveChanges(watchingBit));
+}
+
 TEST_F(TransformChangeDispatchTest, UnchangedValueFlagsNothingAndHasChangedAloneDoesNotQueue)
 {
     Transform* t = Make("T");
