@@ -104,9 +104,11 @@ namespace
     }
 
     typedef std::function<void(uint8_t* pixel, int x, int y, int width, int height)> FillFunction;
+    // Fills a whole image: its first byte, its size and the bytes of one texel.
+    typedef std::function<void(uint8_t* data, int width, int height, size_t bpp)> ImageFillFunction;
 
-    Texture2D* Build2D(const char* name, int width, int height, GraphicsFormat format, bool mips, bool clamp,
-                       const FillFunction& fill)
+    Texture2D* Build2DImage(const char* name, int width, int height, GraphicsFormat format, bool mips, bool clamp,
+                            const ImageFillFunction& fill)
     {
         Texture2D* texture = Object::Produce<Texture2D>();
         texture->SetHideFlags(kHiddenFilled);
@@ -119,16 +121,24 @@ namespace
         }
         texture->GetSettings().m_Aniso = 0;
         SharedTextureData* data = texture->GetWritableImageData();
-        const size_t bpp = GetBytesFromTextureFormat(data->GetFormat());
-        uint8_t* p = data->GetData();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x, p += bpp)
-                fill(p, x, y, width, height);
+        fill(data->GetData(), width, height, GetBytesFromTextureFormat(data->GetFormat()));
         texture->Apply(mips, false);
         if (clamp)
             ClampWrap(*texture);
         Remember(name, texture);
         return texture;
+    }
+
+    Texture2D* Build2D(const char* name, int width, int height, GraphicsFormat format, bool mips, bool clamp,
+                       const FillFunction& fill)
+    {
+        return Build2DImage(name, width, height, format, mips, clamp,
+                            [&fill](uint8_t* p, int w, int h, size_t bpp)
+                            {
+                                for (int y = 0; y < h; ++y)
+                                    for (int x = 0; x < w; ++x, p += bpp)
+                                        fill(p, x, y, w, h);
+                            });
     }
 
     FillFunction Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -289,6 +299,37 @@ namespace
         return e;
     }
 
+    // One lookup texel in the format's own encoding; returns whether it quantized to 0.
+    bool WriteSpecular(uint8_t* p, GraphicsFormat format, float v)
+    {
+        if (format == kFormatR16_UNorm)
+        {
+            const uint16_t word = uint16_t(v * 65535.0f + 0.5f);
+            std::memcpy(p, &word, 2);
+            return word == 0;
+        }
+        p[0] = uint8_t(v * 255.0f + 0.5f);
+        return p[0] == 0;
+    }
+
+    // Left of the last column (the only one faded) a row's value grows with the column, as N.H
+    // does, so once a texel quantizes to 0 every texel left of it is 0 too: the dark end of
+    // the smooth rows (over a third of the texels) is cleared without being worked out.
+    void FillSpecularLookup(uint8_t* data, int width, int height, size_t bpp, GraphicsFormat format,
+                            const SpecularTerms& terms)
+    {
+        for (int y = 0; y < height; ++y)
+        {
+            uint8_t* row = data + size_t(y) * size_t(width) * bpp;
+            WriteSpecular(row + size_t(width - 1) * bpp, format, SpecularLookup(terms, width - 1, y));
+            int x = width - 2;
+            while (x >= 0 && !WriteSpecular(row + size_t(x) * bpp, format, SpecularLookup(terms, x, y)))
+                --x;
+            if (x > 0)
+                std::memset(row, 0, size_t(x) * bpp);
+        }
+    }
+
     void PublishBuiltins()
     {
         if (!HasGfxDevice())
@@ -417,18 +458,9 @@ void InitializeGeneratedTextures()
     const GraphicsFormat specular = caps.IsFormatSupported(kFormatR16_UNorm, 0) ? kFormatR16_UNorm : kFormatR8_UNorm;
     SpecularTerms terms;
     MakeSpecularTerms(terms);
-    Build2D("KolviNHxRoughness", 256, 64, specular, false, true,
-            [specular, &terms](uint8_t* p, int x, int y, int, int)
-            {
-                const float v = SpecularLookup(terms, x, y);
-                if (specular == kFormatR16_UNorm)
-                {
-                    const uint16_t word = uint16_t(v * 65535.0f + 0.5f);
-                    std::memcpy(p, &word, 2);
-                }
-                else
-                    p[0] = uint8_t(v * 255.0f + 0.5f);
-            });
+    Build2DImage("KolviNHxRoughness", 256, 64, specular, false, true,
+                 [specular, &terms](uint8_t* data, int width, int height, size_t bpp)
+                 { FillSpecularLookup(data, width, height, bpp, specular, terms); });
     s.defaults[kTexDimAny] = s.defaults[kTexDim2D];
     PublishBuiltins();
     s.initialized = true;

@@ -202,29 +202,47 @@ TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
 }
 
-// The specular lookup is filled from per-column and per-row terms; its texels must stay
-// the ones the per-texel formula gave (the checksum was taken from it).
+// The specular lookup is filled from per-column and per-row terms, and each row's dark end
+// is cleared without being worked out; its texels must stay the ones the per-texel formula
+// gave (the checksums were taken from it), in the 16-bit format and in the 8-bit fallback.
 TEST_F(TextureKindsTest, TheSpecularLookupKeepsItsTexels)
 {
-    InitializeGeneratedTextures();
-    Texture2D* lookup = static_cast<Texture2D*>(FindGeneratedTexture("KolviNHxRoughness"));
-    ASSERT_NE(nullptr, lookup);
-    ASSERT_EQ(256, lookup->GetDataWidth());
-    ASSERT_EQ(64, lookup->GetDataHeight());
-    // The test device samples 16-bit red, so the lookup takes its finer format.
-    ASSERT_EQ(kFormatR16_UNorm, lookup->GetGraphicsFormat());
-    const size_t texel = 2;
-    ASSERT_NE(nullptr, lookup->GetSharedTextureData());
-    const uint8_t* data = lookup->GetSharedTextureData()->GetData();
-    ASSERT_NE(nullptr, data);
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < 256 * 64 * texel; ++i)
-        hash = (hash ^ data[i]) * 1099511628211ull;
-    EXPECT_EQ(0xddaf95f2ae61a302ull, hash);
-    // No light at a grazing normal; at the smoothest row the brightest column fades to 0.
-    for (int y = 0; y < 64; ++y)
-        EXPECT_EQ(0, data[size_t(y) * 256 * texel]) << y;
-    EXPECT_EQ(0, data[255 * texel]);
+    const struct
+    {
+        bool sixteenBit;
+        GraphicsFormat made;
+        size_t texel;
+        uint64_t hash;
+    } kCases[] = {
+        {true, kFormatR16_UNorm, 2, 0xddaf95f2ae61a302ull},
+        {false, kFormatR8_UNorm, 1, 0x86cfd7578dcb88e6ull},
+    };
+    for (const auto& c : kCases)
+    {
+        if (!c.sixteenBit)
+            GetGraphicsCaps().formatUsage[kFormatR16_UNorm] = 0;
+        InitializeGeneratedTextures();
+        Texture2D* lookup = static_cast<Texture2D*>(FindGeneratedTexture("KolviNHxRoughness"));
+        ASSERT_NE(nullptr, lookup);
+        ASSERT_EQ(256, lookup->GetDataWidth());
+        ASSERT_EQ(64, lookup->GetDataHeight());
+        ASSERT_EQ(c.made, lookup->GetGraphicsFormat());
+        ASSERT_NE(nullptr, lookup->GetSharedTextureData());
+        const uint8_t* data = lookup->GetSharedTextureData()->GetData();
+        ASSERT_NE(nullptr, data);
+        uint64_t hash = 1469598103934665603ull;
+        for (size_t i = 0; i < 256 * 64 * c.texel; ++i)
+            hash = (hash ^ data[i]) * 1099511628211ull;
+        EXPECT_EQ(c.hash, hash) << std::hex << hash << " texel size " << c.texel;
+        // No light at a grazing normal; at the smoothest row the brightest column fades to 0.
+        for (int y = 0; y < 64; ++y)
+            EXPECT_EQ(0, data[size_t(y) * 256 * c.texel]) << y;
+        EXPECT_EQ(0, data[255 * c.texel]);
+        // Light at the brightest column of every other row.
+        for (int y = 1; y < 64; ++y)
+            EXPECT_NE(0, data[(size_t(y) * 256 + 255) * c.texel + c.texel - 1]) << y;
+        CleanupGeneratedTextures();
+    }
 }
 
 TEST_F(TextureKindsTest, AttenuationLookupTakesTheDevicesFormatOrFallsBackToAlpha8)
