@@ -7,15 +7,28 @@
 #include "xk/string.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace xk
 {
     namespace
     {
+        // Looked up by the caller's text as it stands: a registration that replaces an
+        // earlier one (a third of the engine's do) and every search copy no name.
+        struct NameHash
+        {
+            using is_transparent = void;
+            size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        };
+        // Room for the engine's own table, so its registrations at start do not rehash it.
+        constexpr size_t kExpectedCalls = 1536;
         struct ICallTable
         {
+            ICallTable() { map.reserve(kExpectedCalls); }
             std::mutex mutex;
-            std::unordered_map<std::string, InternalCallFound> map;
+            std::unordered_map<std::string, InternalCallFound, NameHash, std::equal_to<>> map;
         };
         ICallTable& Table()
         {
@@ -32,8 +45,13 @@ namespace xk
         if (!name)
             return;
         ICallTable& t = Table();
+        const std::string_view key(name);
         std::lock_guard<std::mutex> lock(t.mutex);
-        t.map[name] = InternalCallFound{function, signature};
+        auto it = t.map.find(key);
+        if (it != t.map.end())
+            it->second = InternalCallFound{function, signature};
+        else
+            t.map.emplace(std::string(key), InternalCallFound{function, signature});
     }
 
     InternalCallFound FindInternalCall(const char* name)
@@ -42,13 +60,13 @@ namespace xk
             return {};
         ICallTable& t = Table();
         std::lock_guard<std::mutex> lock(t.mutex);
-        auto it = t.map.find(name);
+        auto it = t.map.find(std::string_view(name));
         if (it != t.map.end())
             return it->second;
         const char* paren = std::strchr(name, '(');
         if (!paren)
             return {};
-        it = t.map.find(std::string(name, paren));
+        it = t.map.find(std::string_view(name, size_t(paren - name)));
         return it != t.map.end() ? it->second : InternalCallFound{};
     }
 

@@ -123,6 +123,24 @@ namespace xk_runtime_tests
         EXPECT_EQ(Native::Late(9), 10);
     }
 
+    // The engine registers a third of its calls twice (a module's binding over a shared one):
+    // the last registration wins, and the table keeps its own copy of a name given from a
+    // buffer that is gone by the time the call is looked up.
+    TEST_F(XenkapRuntime, ARepeatedRegistrationReplacesTheFirstAndKeepsItsOwnName)
+    {
+        {
+            std::string name = "XkTest.Native::Replaced";
+            xk_add_internal_call(name.c_str(), reinterpret_cast<const void*>(&NativeTwice), "i(i)");
+            xk_add_internal_call(name.c_str(), reinterpret_cast<const void*>(&NativeExact), "l(l)");
+            name.assign(name.size(), 'x');
+        }
+        EXPECT_EQ(xk_resolve_internal_call("XkTest.Native::Replaced"), reinterpret_cast<const void*>(&NativeExact));
+        EXPECT_EQ(xk_resolve_internal_call("XkTest.Native::Replaced(System.Int64)"),
+                  reinterpret_cast<const void*>(&NativeExact));
+        EXPECT_STREQ(xk_internal_call_signature("XkTest.Native::Replaced"), "l(l)");
+        EXPECT_EQ(xk_resolve_internal_call("XkTest.Native::Replace"), nullptr);
+    }
+
     TEST_F(XenkapRuntime, AnInternalCallRegisteredWithAnotherSignatureIsRefusedAtTheCall)
     {
         xk_add_internal_call("XkTest.Native::Mismatched", reinterpret_cast<const void*>(&NativeMismatched), "d(pi)");
