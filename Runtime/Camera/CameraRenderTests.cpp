@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
@@ -22,8 +24,10 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -824,6 +828,81 @@ TEST_F(CameraRenderTest, TheShaderValuesTakeTheInverseOfTheCurrentProjection)
                                  m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraProjection).m_Data,
                                  sizeof(set.m_Data)))
             << c.what;
+    }
+}
+
+// The shader's view matrices and world clip planes are what a fresh product of the pass's
+// view and projection gives, bit for bit, through every change of pose, view or projection
+// and back, including a view holding -0, infinity and NaN.
+TEST_F(CameraRenderTest, TheShaderViewValuesAreTheFreshProductsOfTheCurrentViewAndProjection)
+{
+    Matrix4x4f signedZeros;
+    signedZeros.SetIdentity();
+    signedZeros.Get(0, 1) = -0.0f;
+    signedZeros.Get(2, 3) = -0.0f;
+    Matrix4x4f unsignedZeros;
+    unsignedZeros.SetIdentity();
+    Matrix4x4f nonFinite;
+    nonFinite.SetIdentity();
+    nonFinite.Get(0, 3) = INFINITY;
+    nonFinite.Get(1, 2) = NAN;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    } const cases[] = {
+        {"at rest", [] {}},
+        {"the same again", [] {}},
+        {"moved", [&] { m_Transform->SetPosition(Vector3f(1, 2, 3)); }},
+        {"turned", [&] { m_Transform->SetRotation(Quaternionf(0.2f, 0.3f, 0.1f, 0.927f)); }},
+        {"a wider view", [&] { m_Camera->SetFieldOfView(90); }},
+        {"orthographic", [&] { m_Camera->SetOrthographic(true); }},
+        {"an explicit view with -0", [&] { m_Camera->SetWorldToCameraMatrix(signedZeros); }},
+        {"the same view with +0", [&] { m_Camera->SetWorldToCameraMatrix(unsignedZeros); }},
+        {"a view with infinity and NaN", [&] { m_Camera->SetWorldToCameraMatrix(nonFinite); }},
+        {"back to the pose and the first projection",
+         [&]
+         {
+             m_Camera->ResetWorldToCameraMatrix();
+             m_Camera->SetOrthographic(false);
+             m_Camera->SetFieldOfView(60);
+             m_Transform->SetPosition(Vector3f(0, 0, 0));
+             m_Transform->SetRotation(Quaternionf(0, 0, 0, 1));
+         }},
+    };
+    const auto sameBits = [](const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; };
+    const BuiltinShaderParamValues& values = m_Recorder.GetBuiltinParamValues();
+    for (const Case& c : cases)
+    {
+        c.change();
+        const CameraRenderingParams params = m_Camera->GetRenderingParams();
+        m_Camera->SetupRender(params, 0);
+
+        Matrix4x4f flipZ, flipY;
+        flipZ.SetScale(Vector3f(1, 1, -1));
+        flipY.SetScale(Vector3f(1, -1, 1));
+        const Matrix4x4f worldToCamera = flipZ * params.worldToCamera;
+        Matrix4x4f cameraToWorld;
+        Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
+        const Matrix4x4f reflection = worldToCamera * flipY;
+        EXPECT_TRUE(sameBits(worldToCamera.m_Data, values.GetMatrixParam(BuiltinShaderMatrixParam(4)).m_Data, 64))
+            << c.what;
+        EXPECT_TRUE(sameBits(cameraToWorld.m_Data, values.GetMatrixParam(BuiltinShaderMatrixParam(5)).m_Data, 64))
+            << c.what;
+        dynamic_array<Matrix4x4f> set =
+            GetDefaultPassContext().properties.GetMatrixArray(FastPropertyName("_Reflection"));
+        ASSERT_EQ(1u, set.size()) << c.what;
+        EXPECT_TRUE(sameBits(reflection.m_Data, set[0].m_Data, 64)) << c.what;
+
+        Plane planes[6];
+        ExtractProjectionPlanes(m_Recorder.GetProjectionMatrix() * m_Recorder.GetViewMatrix(), planes);
+        for (int i = 0; i < 6; ++i)
+        {
+            const Vector4f expected(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+            const Vector4f& plane =
+                values.GetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i));
+            EXPECT_TRUE(sameBits(&expected, &plane, sizeof(plane))) << c.what << ", plane " << i;
+        }
     }
 }
 

@@ -70,6 +70,38 @@ namespace
         }
         return kept.inverse;
     }
+
+    // The shader's view matrices (the view with z turned toward the camera, its inverse and
+    // the reflection's y flip of it), kept for the last view asked: a camera that does not
+    // move gives the same view every frame. Bit for bit the products made afresh: the same
+    // view bits go through the same steps.
+    struct ShaderViewMatrices
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f cameraToWorld;
+        Matrix4x4f reflection;
+    };
+
+    const ShaderViewMatrices& ShaderViewMatricesOf(const Matrix4x4f& view)
+    {
+        struct Kept
+        {
+            Matrix4x4f view;
+            ShaderViewMatrices matrices;
+            bool valid = false;
+        };
+        static thread_local Kept kept;
+        if (!kept.valid || std::memcmp(kept.view.m_Data, view.m_Data, sizeof(view.m_Data)) != 0)
+        {
+            kept.view = view;
+            ShaderViewMatrices& m = kept.matrices;
+            m.worldToCamera = CameraScaleZ(-1) * view;
+            Matrix4x4f::InvertAffine(m.worldToCamera, m.cameraToWorld);
+            m.reflection = m.worldToCamera * CameraScaleY(-1);
+            kept.valid = true;
+        }
+        return kept.matrices;
+    }
 } // namespace
 
 // ---- render manager registration ----
@@ -613,14 +645,12 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     const Vector3f& position = params.worldPosition;
     values.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 0));
-    Matrix4x4f shaderWorldToCamera = CameraScaleZ(-1) * params.worldToCamera;
-    Matrix4x4f shaderCameraToWorld;
-    Matrix4x4f::InvertAffine(shaderWorldToCamera, shaderCameraToWorld);
-    values.SetMatrixParam(BuiltinShaderMatrixParam(4), shaderWorldToCamera);
-    values.SetMatrixParam(BuiltinShaderMatrixParam(5), shaderCameraToWorld);
+    const ShaderViewMatrices& shaderView = ShaderViewMatricesOf(params.worldToCamera);
+    values.SetMatrixParam(BuiltinShaderMatrixParam(4), shaderView.worldToCamera);
+    values.SetMatrixParam(BuiltinShaderMatrixParam(5), shaderView.cameraToWorld);
     ShaderPassContext& passContext = GetDefaultPassContext();
     static const FastPropertyName s_Reflection("_Reflection");
-    passContext.properties.SetMatrix(s_Reflection, shaderWorldToCamera * CameraScaleY(-1));
+    passContext.properties.SetMatrix(s_Reflection, shaderView.reflection);
     SetDeviceCameraClipPlanes(device);
     float n = GetProjectionNear();
     float f = GetProjectionFar();

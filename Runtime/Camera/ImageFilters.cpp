@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -618,12 +619,32 @@ ScopedDeviceMatrices::~ScopedDeviceMatrices()
 
 void SetDeviceCameraClipPlanes(GfxDevice& device)
 {
-    Plane planes[6];
-    ExtractProjectionPlanes(device.GetProjectionMatrix() * device.GetViewMatrix(), planes);
+    // The planes of the last projection and view asked are kept: a camera that does not move
+    // sets the same pair every frame, and the same bits give the same planes.
+    struct Kept
+    {
+        Matrix4x4f projection;
+        Matrix4x4f view;
+        Vector4f planes[6];
+        bool valid = false;
+    };
+    static thread_local Kept kept;
+    const Matrix4x4f& projection = device.GetProjectionMatrix();
+    const Matrix4x4f& view = device.GetViewMatrix();
+    if (!kept.valid || std::memcmp(kept.projection.m_Data, projection.m_Data, sizeof(projection.m_Data)) != 0 ||
+        std::memcmp(kept.view.m_Data, view.m_Data, sizeof(view.m_Data)) != 0)
+    {
+        Plane planes[6];
+        ExtractProjectionPlanes(projection * view, planes);
+        kept.projection = projection;
+        kept.view = view;
+        for (int i = 0; i < 6; ++i)
+            kept.planes[i] = Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+        kept.valid = true;
+    }
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     for (int i = 0; i < 6; ++i)
-        values.SetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i),
-                              Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+        values.SetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i), kept.planes[i]);
 }
 
 void SetupPixelCorrectViewport(int display)
