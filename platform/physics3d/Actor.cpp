@@ -221,13 +221,18 @@ namespace p3
         return std::unique_ptr<Actor>(new Actor(kind, pose));
     }
 
-    Actor::Actor(ActorKind kind, const Pose& pose) : m_Kind(kind), m_Backend(std::make_unique<ActorBackend>())
+    void ActorBackendDelete::operator()(ActorBackend* backend) const
+    {
+        delete backend;
+    }
+
+    Actor::Actor(ActorKind kind, const Pose& pose) : m_Kind(kind), m_Backend(new ActorBackend)
     {
         m_Backend->pose = pose;
         rebuild();
     }
 
-    Actor::~Actor()
+    void Actor::release()
     {
         if (m_Scene)
             m_Scene->removeActor(*this);

@@ -20,12 +20,18 @@ namespace p3
     class Scene;
     class Shape;
     struct ActorBackend;
+    // Frees a backend where the layer is built: the program may run the layer from a module
+    // of its own (Module.h), and the kit's types are known only there.
+    struct ActorBackendDelete
+    {
+        void operator()(ActorBackend* backend) const;
+    };
 
     class Actor
     {
       public:
         static std::unique_ptr<Actor> create(ActorKind kind, const Pose& pose);
-        ~Actor();
+        ~Actor() { release(); }
         Actor(const Actor&) = delete;
         Actor& operator=(const Actor&) = delete;
 
@@ -132,7 +138,11 @@ namespace p3
         friend class Shape;
         friend class Joint;
         friend struct SceneBackend;
+        friend struct ModuleFunctions;
         Actor(ActorKind kind, const Pose& pose);
+        // What the destructor does before the members go: out of the scene, off the joints
+        // and the shapes.
+        void release();
         void rebuild();
         bool canCarry(const Shape& shape, ActorKind kind) const;
         // Mass, inertia, locks and sweeps into the kit's body.
@@ -159,6 +169,6 @@ namespace p3
         uint32_t m_VelocityIterations = 0;
         uint8_t m_RigidBodyFlags = 0;
         std::vector<Joint*> m_Joints;
-        std::unique_ptr<ActorBackend> m_Backend;
+        std::unique_ptr<ActorBackend, ActorBackendDelete> m_Backend;
     };
 } // namespace p3

@@ -448,8 +448,14 @@ namespace p3
         Task* m_Completion;
     };
 
-    Scene::Scene(const SceneDesc& desc) : m_Backend(std::make_unique<SceneBackend>())
+    void SceneBackendDelete::operator()(SceneBackend* backend) const
     {
+        delete backend;
+    }
+
+    void Scene::init(const SceneDesc& desc)
+    {
+        m_Backend.reset(new SceneBackend);
         // One function for every world of the process: it reads only the shapes' materials.
         gContactAddedCallback = &CombineMaterials;
         SceneBackend& b = *m_Backend;
@@ -477,7 +483,7 @@ namespace p3
         b.cpu = desc.dispatcher ? desc.dispatcher : &b.inlineCpu;
     }
 
-    Scene::~Scene()
+    void Scene::release()
     {
         if (m_Simulating)
             fetchResults();

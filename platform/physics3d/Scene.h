@@ -176,12 +176,17 @@ namespace p3
     };
 
     struct SceneBackend;
+    // Frees a backend where the layer is built (see ActorBackendDelete).
+    struct SceneBackendDelete
+    {
+        void operator()(SceneBackend* backend) const;
+    };
 
     class Scene
     {
       public:
-        explicit Scene(const SceneDesc& desc);
-        ~Scene();
+        explicit Scene(const SceneDesc& desc) { init(desc); }
+        ~Scene() { release(); }
         Scene(const Scene&) = delete;
         Scene& operator=(const Scene&) = delete;
 
@@ -230,10 +235,15 @@ namespace p3
 
       private:
         friend class Actor;
+        friend struct ModuleFunctions;
         class StepTask;
+        // The constructor's and the destructor's work (the world; the step, the actors and
+        // the joints let go).
+        void init(const SceneDesc& desc);
+        void release();
         void deliverReports();
 
-        std::unique_ptr<SceneBackend> m_Backend;
+        std::unique_ptr<SceneBackend, SceneBackendDelete> m_Backend;
         SimulationEventCallback* m_Callback = nullptr;
         bool m_Simulating = false;
     };

@@ -67,7 +67,7 @@ namespace p3
 
     Shape::Shape(const Geometry& geometry, const Material& material) : m_Geometry(geometry), m_Material(material) {}
 
-    Shape::~Shape()
+    void Shape::release()
     {
         if (m_Actor)
             m_Actor->detachShape(*this);

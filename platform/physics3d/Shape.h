@@ -46,7 +46,7 @@ namespace p3
       public:
         // None for an invalid geometry.
         static std::unique_ptr<Shape> create(const Geometry& geometry, const Material& material);
-        ~Shape();
+        ~Shape() { release(); }
         Shape(const Shape&) = delete;
         Shape& operator=(const Shape&) = delete;
 
@@ -77,7 +77,10 @@ namespace p3
 
       private:
         friend class Actor;
+        friend struct ModuleFunctions;
         Shape(const Geometry& geometry, const Material& material);
+        // What the destructor does: off its actor.
+        void release();
         void changed();
 
         Geometry m_Geometry;

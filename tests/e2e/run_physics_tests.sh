@@ -105,4 +105,48 @@ rest.png 80 28 0 0 0
 CASES
 fi
 
+# What a start maps, in the loader's own report of the files it opens: the player opens
+# kolvi-physics3d.so, and with it Bullet's three libraries, at its first physics call. The
+# smoke bundle's one frame makes none; the physics bundle's first frame makes its colliders.
+while read -r name bundle mapped; do
+    if LD_DEBUG=files run "maps-$name" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/home-maps-$name" --frames 1 \
+        --screen 160x160@1; then
+        expect_line "host: frames=1 errors=0 exit=0"
+        for file in kolvi-physics3d.so libBulletDynamics.so libBulletCollision.so libLinearMath.so; do
+            if [ "$mapped" = yes ]; then
+                grep -q "file=[^ ]*$file" "$out" || fail "the loader opened no $file"
+            else
+                expect_no_line "$file"
+            fi
+        done
+    fi
+done <<'CASES'
+smoke Smoke.app no
+physics PhysicsBundle.app yes
+CASES
+
+# A copy of the player without its module beside it, or beside a file of the module's name
+# that is no library: the start is as ever, the first physics call logs the one reason, and
+# the physics calls then refuse (the colliders and bodies say they were not made, the cube
+# never lands), nothing more.
+while read -r name module reason; do
+    dir="$WORK/player-$name"
+    mkdir -p "$dir"
+    ln "$PLAYER" "$dir/kolvi-player" 2>/dev/null || cp "$PLAYER" "$dir/kolvi-player"
+    [ "$module" = none ] || echo "$module" >"$dir/kolvi-physics3d.so"
+    saved=$PLAYER
+    PLAYER=$dir/kolvi-player
+    if run "module-$name" 0 --bundle "$BUNDLE" --home "$WORK/home-module-$name" --frames 100 --screen 160x160@1; then
+        expect_line "host: frames=100 "
+        expect_count "physics3d: the 3D physics module could not be loaded: $dir/kolvi-physics3d.so: $reason" 1
+        expect_count "physics3d: " 1
+        expect_line "Could not create shape for collider."
+        expect_no_line "[Physics] OnCollisionEnter"
+    fi
+    PLAYER=$saved
+done <<'CASES'
+missing none cannot open shared object file
+broken not-a-library file too short
+CASES
+
 finish_cases "physics tests passed"
