@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -352,6 +353,101 @@ TEST(TypeTreeBuilder, EmptyNodeAndAlignWithoutChildren)
     EXPECT_EQ(tree.Root().GetNode().m_MetaFlag, 0u);
     builder.EndTransfer();
     EXPECT_EQ(tree.Root().GetNode().m_ByteSize, 0);
+}
+
+namespace
+{
+    // A class whose transfer runs a hook between its fields, with aligned fields after it.
+    struct InterruptedSample
+    {
+        int32_t first = 0;
+        TransferSample inner;
+        bool flag = false;
+        std::vector<std::string> words;
+        std::function<void()> hook;
+
+        DECLARE_SERIALIZE(InterruptedSample)
+    };
+
+    template <class TransferFunction> void InterruptedSample::Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(first);
+        TRANSFER(inner);
+        if (hook)
+            hook();
+        TRANSFER(flag);
+        transfer.Align();
+        TRANSFER(words);
+        transfer.Align();
+    }
+
+    void ExpectSameNodes(const TypeTree& expected, const TypeTree& actual, const char* label)
+    {
+        ASSERT_EQ(expected.NodeCount(), actual.NodeCount()) << label;
+        for (size_t i = 0; i < expected.NodeCount(); ++i)
+        {
+            const TypeTreeEntry& e = expected.GetData().nodes[i];
+            const TypeTreeEntry& a = actual.GetData().nodes[i];
+            EXPECT_EQ(e.m_Level, a.m_Level) << label << " node " << i;
+            EXPECT_EQ(e.m_ByteSize, a.m_ByteSize) << label << " node " << i;
+            EXPECT_EQ(e.m_MetaFlag, a.m_MetaFlag) << label << " node " << i;
+            EXPECT_EQ(e.m_Index, a.m_Index) << label << " node " << i;
+            EXPECT_STREQ(expected.At(uint32_t(i)).Name(), actual.At(uint32_t(i)).Name()) << label << " node " << i;
+        }
+    }
+} // namespace
+
+// A builder finds a node's parent and last child from what it has begun on this thread; a
+// builder run inside another's transfer, or left mid-way there, must leave the outer tree's
+// sizes, aligned fields and alignment marks as a build on its own gives them.
+TEST(TypeTreeBuilder, BuildersRunOrLeftInsideAnotherGiveTheTreeOfABuildAlone)
+{
+    InterruptedSample plain;
+    TypeTree alone;
+    GenerateTypeTree(plain, alone, 0, "InterruptedSample");
+    ASSERT_TRUE(alone.Root().Children().Next().Next().GetNode().m_MetaFlag & kAlignBytesFlag);
+
+    TypeTree left;
+    // The inner build is checked where it runs, against the same build alone.
+    const auto innerBuild = [&]
+    {
+        TypeTree inner;
+        GenerateTypeTree(plain, inner, 0, "InterruptedSample");
+        ExpectSameNodes(alone, inner, "the inner build");
+    };
+    const struct
+    {
+        const char* label;
+        std::function<void()> hook;
+    } kCases[] = {
+        {"a whole build inside", innerBuild},
+        {"a build left after two nodes",
+         [&]
+         {
+             TypeTreeBuilder builder(left, 0);
+             builder.BeginTransfer("Base", "Left", nullptr, kNoTransferFlags);
+             builder.BeginTransfer("open", "int", nullptr, kNoTransferFlags);
+         }},
+        {"a build left, then a whole one",
+         [&]
+         {
+             TypeTreeBuilder builder(left, 0);
+             builder.BeginTransfer("Base", "Left", nullptr, kNoTransferFlags);
+             innerBuild();
+         }},
+    };
+    for (const auto& c : kCases)
+    {
+        InterruptedSample sample;
+        sample.hook = c.hook;
+        TypeTree tree;
+        GenerateTypeTree(sample, tree, 0, "InterruptedSample");
+        ExpectSameNodes(alone, tree, c.label);
+    }
+    // A builder after them all starts clean.
+    TypeTree after;
+    GenerateTypeTree(plain, after, 0, "InterruptedSample");
+    ExpectSameNodes(alone, after, "a build afterwards");
 }
 
 TEST(SafeBinaryRead, MatchingLayoutReadsLikeThePlainReader)

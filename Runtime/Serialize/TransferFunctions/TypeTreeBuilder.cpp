@@ -1,5 +1,39 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
 
+#include <vector>
+
+namespace
+{
+    // The nodes a builder of this thread has begun and not yet ended, each with its parent
+    // and its last child so far, so ending a node or aligning after its last child needs no
+    // search through the nodes before it (the tree is a flat list in depth-first order,
+    // where a parent or a last child is otherwise found by scanning). Nodes are added only
+    // here, so a frame is exact; it answers only for the builder and node it was made for,
+    // and anything else (a builder of this thread left mid-way, say by an exception) takes
+    // the scan, which stays the truth.
+    struct OpenNode
+    {
+        const TypeTreeBuilder* builder;
+        int node;
+        int parent;
+        int lastChild;
+    };
+
+    std::vector<OpenNode>& OpenNodes()
+    {
+        thread_local std::vector<OpenNode> open;
+        return open;
+    }
+
+    OpenNode* OpenFrameOf(const TypeTreeBuilder* builder, int node)
+    {
+        std::vector<OpenNode>& open = OpenNodes();
+        if (open.empty() || open.back().builder != builder || open.back().node != node)
+            return nullptr;
+        return &open.back();
+    }
+} // namespace
+
 TypeTreeBuilder::TypeTreeBuilder(TypeTree& tree, uint32_t flags) : m_Tree(tree)
 {
     m_Flags = flags;
@@ -21,7 +55,10 @@ void TypeTreeBuilder::BeginTransfer(const char* name, const char* typeName, cons
     {
         node = m_Tree.AddChildNode(m_Current);
         flags = (uint32_t(metaFlags) | data.nodes[m_Current].m_MetaFlag) & ~uint32_t(kAnyChildUsesAlignBytesFlag);
+        if (OpenNode* parent = OpenFrameOf(this, m_Current))
+            parent->lastChild = node;
     }
+    OpenNodes().push_back(OpenNode{this, node, m_Current, -1});
     data.nodes[node].m_MetaFlag = flags;
     m_Tree.SetType(node, typeName);
     m_Tree.SetName(node, name);
@@ -51,13 +88,22 @@ void TypeTreeBuilder::EndTransfer()
 {
     TypeTreeData& data = m_Tree.GetData();
     int child = m_Current;
-    TypeTreeIterator parent = m_Tree.At(uint32_t(child)).Parent();
-    if (parent.IsNull())
+    int p;
+    if (const OpenNode* frame = OpenFrameOf(this, child))
+    {
+        p = frame->parent;
+        OpenNodes().pop_back();
+    }
+    else
+    {
+        TypeTreeIterator parent = m_Tree.At(uint32_t(child)).Parent();
+        p = parent.IsNull() ? -1 : int(parent.GetIndex());
+    }
+    if (p < 0)
     {
         m_Current = -1;
         return;
     }
-    int p = int(parent.GetIndex());
     TypeTreeEntry& c = data.nodes[child];
     TypeTreeEntry& pe = data.nodes[p];
     if (c.m_ByteSize == -1 || pe.m_ByteSize == -1)
@@ -95,11 +141,19 @@ void TypeTreeBuilder::Align()
 {
     if (m_Current < 0)
         return;
-    TypeTreeIterator children = m_Tree.At(uint32_t(m_Current)).Children();
-    if (children.IsNull())
-        return;
     TypeTreeData& data = m_Tree.GetData();
-    data.nodes[children.LastSibling().GetIndex()].m_MetaFlag |= kAlignBytesFlag;
+    const OpenNode* frame = OpenFrameOf(this, m_Current);
+    int last;
+    if (frame != nullptr && frame->lastChild >= 0)
+        last = frame->lastChild;
+    else
+    {
+        TypeTreeIterator children = m_Tree.At(uint32_t(m_Current)).Children();
+        if (children.IsNull())
+            return;
+        last = int(children.LastSibling().GetIndex());
+    }
+    data.nodes[size_t(last)].m_MetaFlag |= kAlignBytesFlag;
     data.nodes[m_Current].m_MetaFlag |= kAnyChildUsesAlignBytesFlag;
 }
 
