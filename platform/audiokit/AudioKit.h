@@ -21,13 +21,14 @@
 //       connections with mix levels, active, bypass, reset
 //   [x] Reverb: positioned rooms heard by the listener (weight by distance), the voices'
 //       reverb sends, 27 presets of the kit's own
-//   [x] Outputs: null and WAV (paced by the host clock in System::update), ALSA (mixer
-//       thread on the device's time; fallback to null)
+//   [x] Outputs: null and WAV (paced by the host clock, mixed in System::update), ALSA
+//       (mixer thread on the device's time; fallback to null)
 //   [ ] Doppler, HRTF, tracker
 //       modules (kErrFormat), the other built-in unit types (kErrUnsupported)
 //
-// Threads: "FMOD mixer thread" mixes (and runs unit callbacks), "FMOD stream thread" fills
-// streams and makes non-blocking sounds; both start through the host's thread launcher.
+// Threads: System::update's caller mixes a paced output, "FMOD mixer thread" a device output
+// (either runs the unit callbacks); "FMOD stream thread" fills streams and makes non-blocking
+// sounds. The kit's threads start through the host's thread launcher.
 #include "platform/audiokit/Channel.h"
 #include "platform/audiokit/ChannelGroup.h"
 #include "platform/audiokit/ClipContainer.h"

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -176,6 +178,112 @@ namespace
             ASSERT_EQ((uint64_t(hi) << 32 | lo), frame * 1600) << "frame " << frame;
         }
         EXPECT_EQ(Left().size(), 96000u);
+    }
+
+    // A unit callback that updates the kit (as a script filter reaching code that updates it
+    // would) is inside the block being mixed. That update mixes nothing and delivers no end:
+    // the block in progress is mixed once, and ends reach the thread that updates. A paced
+    // output mixes on that thread itself (so such an update must not mix a block inside the
+    // block); a device output mixes on the mixer thread.
+    TEST_F(AudioKit, AnUpdateFromInsideTheMixLeavesTheBlockAndTheEndsToTheOuterUpdate)
+    {
+        struct Reentry
+        {
+            System* system = nullptr;
+            std::mutex lock;
+            std::vector<Result> results;
+            std::vector<std::thread::id> threads;
+        };
+        struct Case
+        {
+            const char* name;
+            HostOutput output;
+            bool mixesOnTheCaller;
+        };
+        const Case cases[] = {
+            {"null output", HostOutput{HostOutputKind::Null, ""}, true},
+            {"ALSA null device", HostOutput{HostOutputKind::Alsa, "null"}, false},
+        };
+        static std::atomic<int> s_Ends{0};
+        static std::thread::id s_EndThread;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            system->release();
+            ASSERT_EQ(System_Create(&system), kOK);
+            g_TestSeconds = 0.0;
+            SetHostOutput(c.output);
+            Start();
+            Reentry reentry;
+            reentry.system = system;
+            DSPDescription d;
+            std::snprintf(d.name, sizeof(d.name), "Reentry");
+            d.read = [](DSPState* state, float* in, float* out, unsigned int length, int, int outChannels)
+            {
+                void* user = nullptr;
+                state->instance->getUserData(&user);
+                Reentry& r = *static_cast<Reentry*>(user);
+                const Result nested = r.system->update();
+                std::lock_guard<std::mutex> guard(r.lock);
+                r.results.push_back(nested);
+                r.threads.push_back(std::this_thread::get_id());
+                std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(outChannels));
+                return kOK;
+            };
+            d.userData = &reentry;
+            DSP* unit = nullptr;
+            ASSERT_EQ(system->createDSP(&d, &unit), kOK);
+            ChannelGroup* master = nullptr;
+            ASSERT_EQ(system->getMasterChannelGroup(&master), kOK);
+            ASSERT_EQ(master->addDSP(unit, nullptr), kOK);
+
+            s_Ends = 0;
+            Sound* sound = ConstantSample(0.5f, 3000);
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+            ASSERT_EQ(channel->setCallback(
+                          [](Channel*, ChannelCallbackType type, void*, void*)
+                          {
+                              if (type == ChannelCallbackType::End)
+                              {
+                                  s_EndThread = std::this_thread::get_id();
+                                  ++s_Ends;
+                              }
+                              return kOK;
+                          }),
+                      kOK);
+            if (c.mixesOnTheCaller)
+            {
+                for (uint64_t frames : {1600u, 3200u, 4800u})
+                    MixTo(frames);
+                unsigned hi = 0, lo = 0;
+                ASSERT_EQ(system->getDSPClock(&hi, &lo), kOK);
+                EXPECT_EQ((uint64_t(hi) << 32 | lo), 4800u);
+                const std::vector<float> left = Left();
+                ASSERT_EQ(left.size(), 4800u);
+                EXPECT_EQ(std::count(left.begin(), left.begin() + 3000, 0.5f), 3000);
+                EXPECT_EQ(std::count(left.begin() + 3000, left.end(), 0.0f), 1800);
+            }
+            else
+            {
+                // Until the end arrives (the mixer thread mixes on its own).
+                for (int i = 0; i < 100000 && s_Ends == 0; ++i)
+                {
+                    ASSERT_EQ(system->update(), kOK);
+                    if (s_Ends == 0)
+                        usleep(100);
+                }
+            }
+            EXPECT_EQ(s_Ends, 1);
+            EXPECT_EQ(s_EndThread, std::this_thread::get_id());
+            ASSERT_EQ(system->close(), kOK);
+            std::lock_guard<std::mutex> guard(reentry.lock);
+            ASSERT_FALSE(reentry.results.empty());
+            EXPECT_EQ(std::count(reentry.results.begin(), reentry.results.end(), kOK), long(reentry.results.size()));
+            const bool onCaller = std::all_of(reentry.threads.begin(), reentry.threads.end(),
+                                              [](std::thread::id t) { return t == std::this_thread::get_id(); });
+            EXPECT_EQ(onCaller, c.mixesOnTheCaller);
+        }
     }
 
     TEST_F(AudioKit, DelayedStartsAreSampleExact)

@@ -3,7 +3,8 @@
 // struct here; public calls cast down). Internal to the kit.
 //
 // Locking: SystemState::lock (recursive) guards every field below except where a field says
-// otherwise; the mixer thread holds it while it mixes a block. SoundState::sampleLock guards
+// otherwise; the mixing thread (the caller of System::update with a paced output, else the
+// mixer thread) holds it while it mixes a block. SoundState::sampleLock guards
 // a sample's bytes between Sound::lock and Sound::unlock. StreamState has its own lock, so the
 // stream thread fills rings without the system's.
 #include "platform/audiokit/Channel.h"
@@ -423,17 +424,20 @@ namespace ak
         std::vector<float> voiceScratch;
         uint64_t dspClock = 0;
         uint64_t pass = 0;
+        // Set while MixBlock runs (only ever seen by the thread that holds `lock` for it): an
+        // update called from one of the block's unit callbacks leaves the frame to the update
+        // or mixer thread already mixing it.
+        bool mixing = false;
         std::vector<float> mixBuffer;
         std::unique_ptr<Output> output;
         double pacingStart = 0.0;
 
-        // The mixer thread and, for paced outputs, its work requests (under `lock`'s
-        // companion below, never under `lock`).
-        void* mixerThread = nullptr;
-        std::mutex workLock;
-        std::condition_variable workChanged;
+        // Frames a paced output was asked for and has mixed (System::update, under `lock`).
         uint64_t framesRequested = 0;
         uint64_t framesDone = 0;
+        // The mixer thread of a device output (paced outputs have none); `quit` ends it.
+        void* mixerThread = nullptr;
+        std::mutex workLock;
         bool quit = false;
 
         // The stream thread: non-blocking creations and stream refills.

@@ -790,6 +790,14 @@ namespace ak
 
     void SystemState::MixBlock(unsigned frames)
     {
+        struct MixingScope
+        {
+            bool& flag;
+            explicit MixingScope(bool& f) : flag(f) { flag = true; }
+            ~MixingScope() { flag = false; }
+            MixingScope(const MixingScope&) = delete;
+            MixingScope& operator=(const MixingScope&) = delete;
+        } scope(mixing);
         frames = std::min(frames, blockFrames);
         ++pass;
         PrepareReverbs();

@@ -501,37 +501,8 @@ namespace ak
 
     void MixerThreadMain(void* argument)
     {
+        // A device output only: paced outputs are mixed by System::update's caller.
         SystemState& system = *static_cast<SystemState*>(argument);
-        if (system.output->Paced())
-        {
-            for (;;)
-            {
-                uint64_t todo = 0;
-                {
-                    std::unique_lock<std::mutex> guard(system.workLock);
-                    system.workChanged.wait(guard,
-                                            [&] { return system.quit || system.framesRequested > system.framesDone; });
-                    if (system.quit)
-                        return;
-                    todo = system.framesRequested - system.framesDone;
-                }
-                while (todo > 0)
-                {
-                    const unsigned n = unsigned(std::min<uint64_t>(todo, system.blockFrames));
-                    {
-                        std::lock_guard<std::recursive_mutex> guard(system.lock);
-                        system.MixBlock(n);
-                    }
-                    system.output->Write(system.mixBuffer.data(), n);
-                    todo -= n;
-                }
-                {
-                    std::lock_guard<std::mutex> guard(system.workLock);
-                    system.framesDone = system.framesRequested;
-                }
-                system.workChanged.notify_all();
-            }
-        }
         for (;;)
         {
             {
@@ -858,8 +829,10 @@ namespace ak
         self.framesRequested = self.framesDone = 0;
         self.initialized = true;
         self.streamThread = StartKitThread("FMOD stream thread", &StreamThreadMain, &self, 0);
-        self.mixerThread = StartKitThread("FMOD mixer thread", &MixerThreadMain, &self, 0);
-        if (self.streamThread == nullptr || self.mixerThread == nullptr)
+        const bool paced = self.output->Paced();
+        if (!paced)
+            self.mixerThread = StartKitThread("FMOD mixer thread", &MixerThreadMain, &self, 0);
+        if (self.streamThread == nullptr || (!paced && self.mixerThread == nullptr))
         {
             self.initialized = false;
             return kErrInternal;
@@ -884,7 +857,6 @@ namespace ak
             std::lock_guard<std::mutex> guard(self.workLock);
             self.quit = true;
         }
-        self.workChanged.notify_all();
         {
             std::lock_guard<std::mutex> guard(self.streamLock);
             self.streamQuit = true;
@@ -929,38 +901,39 @@ namespace ak
     Result System::update()
     {
         SystemState& self = *StateOf(this);
-        bool paced = false;
         uint64_t request = 0;
         {
             std::lock_guard<std::recursive_mutex> guard(self.lock);
             if (!self.initialized)
                 return kErrUninitialized;
-            paced = self.output->Paced();
-            if (paced)
+            // Called from a unit callback of the block being mixed: the mix in progress
+            // finishes the frame, and a block mixed inside it would overwrite the buffers
+            // it is reading.
+            if (self.mixing)
+                return kOK;
+            if (self.output->Paced())
             {
                 const double elapsed = std::max(0.0, PacingClockSeconds() - self.pacingStart);
                 // Nearest frame: clock readings in whole nanoseconds fall just short of a
                 // frame boundary (60 × 33333333 ns is 2 s less 20 ns).
                 const uint64_t target = uint64_t(std::floor(elapsed * double(self.sampleRate) + 0.5));
-                std::lock_guard<std::mutex> work(self.workLock);
                 if (target > self.framesRequested)
                     request = target - self.framesRequested;
             }
         }
-        // Paced outputs mix here, block by block, with the streams buffered first; nothing
-        // of the system's lock is held while waiting.
+        // Paced outputs mix here, on the caller's thread, block by block, with the streams
+        // buffered first (without the system's lock: the stream thread takes it).
         while (request > 0)
         {
-            const uint64_t chunk = std::min<uint64_t>(request, self.blockFrames);
+            const unsigned chunk = unsigned(std::min<uint64_t>(request, self.blockFrames));
             self.PrefillStreams(chunk);
-            {
-                std::lock_guard<std::mutex> work(self.workLock);
-                self.framesRequested += chunk;
-            }
-            // Woken outside the lock: the mixer would otherwise wake only to block on it.
-            self.workChanged.notify_all();
-            std::unique_lock<std::mutex> work(self.workLock);
-            self.workChanged.wait(work, [&] { return self.quit || self.framesDone >= self.framesRequested; });
+            std::lock_guard<std::recursive_mutex> guard(self.lock);
+            if (!self.initialized)
+                return kErrUninitialized;
+            self.framesRequested += chunk;
+            self.MixBlock(chunk);
+            self.output->Write(self.mixBuffer.data(), chunk);
+            self.framesDone = self.framesRequested;
             request -= chunk;
         }
         std::lock_guard<std::recursive_mutex> guard(self.lock);

@@ -1,17 +1,19 @@
 #pragma once
 // ak::System: one software mixer and everything it plays. Created by System_Create, set up
-// before init (output, format, buffer size, callbacks), then init starts the mixer thread
-// ("FMOD mixer thread") and the stream thread. close stops both; release frees the system
-// and every object it made.
+// before init (output, format, buffer size, callbacks), then init starts the stream thread
+// and, for a device output, the mixer thread ("FMOD mixer thread"). close stops them;
+// release frees the system and every object it made.
 //
 // Threads: every call may come from any thread; calls are serialised by the system's lock,
-// which the mixer thread also holds while it mixes a block, so a call may wait up to one
-// block. Unit callbacks run on the mixer thread inside that lock and may call the kit.
-// Channel end callbacks run inside update, on its caller's thread.
+// which the mixing thread also holds while it mixes a block, so a call may wait up to one
+// block. Unit callbacks run on the mixing thread inside that lock and may call the kit; an
+// update they call does nothing (the block in progress is the frame's). Channel end
+// callbacks run inside update, on its caller's thread.
 //
 // The DSP clock counts the frames mixed since init. With a paced output (no sound, WAV
-// writer) frames are mixed only inside update, up to the host clock's time since init
-// (Host.h); with a device output the mixer thread runs on the device's time.
+// writer) frames are mixed only inside update, on its caller's thread, up to the host
+// clock's time since init (Host.h): nothing is handed to another thread and waited for.
+// With a device output the mixer thread runs on the device's time.
 #include "platform/audiokit/Common.h"
 
 namespace ak
