@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -940,6 +942,9 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
 void AddMultisampleUsage(ApiGLES& api, GraphicsCaps& caps)
 {
     const GraphicsCapsGLES& g = GetGraphicsCapsGLES();
+    // Formats that share an internal format (a layout and its swizzled twin) share its
+    // answer: the driver is asked once for each, each query costing tens of microseconds.
+    std::vector<std::pair<uint32_t, GLint>> asked;
     for (uint32_t r = 0; r < kGraphicsFormatCount; ++r)
     {
         if ((caps.formatUsage[r] & (1u << kUsageRender)) == 0)
@@ -953,11 +958,20 @@ void AddMultisampleUsage(ApiGLES& api, GraphicsCaps& caps)
             const uint32_t internalFormat = api.translate().GetFormatDesc(r).internalFormat;
             if (api.gl.glGetInternalformativ && internalFormat != 0)
             {
-                api.gl.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, 1, &value);
-                // A format the driver cannot render to (sRGB without alpha on OpenGL ES)
-                // is refused with an error: no samples, and no error left behind.
-                if (api.gl.glGetError && api.gl.glGetError() != GL_NO_ERROR)
-                    value = 0;
+                auto known = std::find_if(asked.begin(), asked.end(),
+                                          [internalFormat](const std::pair<uint32_t, GLint>& entry)
+                                          { return entry.first == internalFormat; });
+                if (known != asked.end())
+                    value = known->second;
+                else
+                {
+                    api.gl.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, 1, &value);
+                    // A format the driver cannot render to (sRGB without alpha on OpenGL ES)
+                    // is refused with an error: no samples, and no error left behind.
+                    if (api.gl.glGetError && api.gl.glGetError() != GL_NO_ERROR)
+                        value = 0;
+                    asked.emplace_back(internalFormat, value);
+                }
             }
             n = std::min(int(value), g.maxSamples);
         }

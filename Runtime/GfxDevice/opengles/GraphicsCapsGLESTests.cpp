@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include <algorithm>
+#include <map>
+
 using namespace glestest;
 
 namespace
@@ -281,6 +284,89 @@ namespace
         return t;
     }
 } // namespace
+
+namespace
+{
+    // A driver whose sample counts are set per internal format, counting the questions.
+    struct SampleCountDriver
+    {
+        static std::map<uint32_t, int>& Asked()
+        {
+            static std::map<uint32_t, int> asked;
+            return asked;
+        }
+        static GLenum& PendingError()
+        {
+            static GLenum error = GL_NO_ERROR;
+            return error;
+        }
+        // 2, 4, 8 or 16 samples by the internal format; every seventh one is refused.
+        static bool Refused(uint32_t internalFormat) { return internalFormat % 7 == 0; }
+        static GLint Samples(uint32_t internalFormat) { return GLint(2) << (internalFormat % 4); }
+        static void GetInternalformativ(GLenum, GLenum internalFormat, GLenum, GLsizei, GLint* out)
+        {
+            ++Asked()[internalFormat];
+            if (Refused(internalFormat))
+                PendingError() = GL_INVALID_ENUM;
+            else
+                *out = Samples(internalFormat);
+        }
+        static GLenum GetError()
+        {
+            const GLenum error = PendingError();
+            PendingError() = GL_NO_ERROR;
+            return error;
+        }
+    };
+} // namespace
+
+// Formats sharing an internal format are asked about once, and each render format gets the
+// sample bits of its own internal format's answer; a refused one gets none.
+TEST_F(GraphicsCapsGLESTest, MultisampleUsageAsksEachInternalFormatOnceWithEachFormatsOwnAnswer)
+{
+    if (m_Level == kGfxLevelES20)
+        GTEST_SKIP() << "the level asks no internal format";
+    GraphicsCaps& caps = GetGraphicsCaps();
+    GraphicsCapsGLES& g = GetGraphicsCapsGLES();
+    const int32_t maxSamples = g.maxSamples;
+    g.maxSamples = 8;
+    for (uint32_t& usage : caps.formatUsage)
+        usage &= ~0x7800u;
+    ApiGLES& api = *m_Api;
+    const auto realQuery = api.gl.glGetInternalformativ;
+    const auto realGetError = api.gl.glGetError;
+    api.gl.glGetInternalformativ = &SampleCountDriver::GetInternalformativ;
+    api.gl.glGetError = &SampleCountDriver::GetError;
+    SampleCountDriver::Asked().clear();
+    AddMultisampleUsage(api, caps);
+    api.gl.glGetInternalformativ = realQuery;
+    api.gl.glGetError = realGetError;
+    g.maxSamples = maxSamples;
+
+    int renderFormats = 0, sharing = 0;
+    std::map<uint32_t, int> formatsOf;
+    for (uint32_t r = 0; r < kGraphicsFormatCount; ++r)
+    {
+        if ((caps.formatUsage[r] & (1u << kUsageRender)) == 0)
+            continue;
+        const uint32_t internalFormat = api.translate().GetFormatDesc(r).internalFormat;
+        if (internalFormat == 0)
+            continue;
+        ++renderFormats;
+        if (++formatsOf[internalFormat] == 2)
+            ++sharing;
+        const int n = SampleCountDriver::Refused(internalFormat)
+                          ? 0
+                          : std::min(int(SampleCountDriver::Samples(internalFormat)), 8);
+        const uint32_t expected = n >= 8 ? 0x3800u : n >= 4 ? 0x1800u : n >= 2 ? 0x800u : 0u;
+        EXPECT_EQ(expected, caps.formatUsage[r] & 0x7800u) << "format " << r;
+    }
+    EXPECT_GT(renderFormats, 0);
+    EXPECT_GT(sharing, 0) << "no two render formats share an internal format here";
+    EXPECT_EQ(formatsOf.size(), SampleCountDriver::Asked().size());
+    for (const auto& entry : SampleCountDriver::Asked())
+        EXPECT_EQ(1, entry.second) << "internal format " << entry.first;
+}
 
 TEST(TranslateGLES, FormatRowsAndTheirVariants)
 {
