@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageReceivers.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/ScopedClassDispatch.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -554,4 +555,48 @@ TEST_F(GameObjectFixture, AHandlerRegisteredAfterTheMaskWasTakenJoinsIt)
     GameObject* after = Make("AfterTheHandler");
     Add<GOTestOtherComponent>(*after);
     EXPECT_TRUE(after->WillHandleMessage(kGOTestLateMask));
+}
+
+// Whether a class may take a message is answered by runtime type index, and a late
+// registration renumbers the classes: each index then answers for the class now holding it.
+TEST_F(GameObjectFixture, ClassesAskedByIndexAnswerForTheClassHoldingTheIndexAfterARenumbering)
+{
+    const MessageIdentifier& message = *new MessageIdentifier("OnGOTestAskedByIndex");
+    GetMessageHandler().RegisterMessageCallback(TypeOf<GOTestComponent>(), message,
+                                                [](void*, int32_t, MessageData&)
+                                                { g_GOTestMessageLog.push_back("asked"); });
+    std::map<const Kolvi::Type*, bool> answers;
+    for (uint32_t i = 0; i < Kolvi::Type::GetTypeCount(); ++i)
+        answers[Kolvi::Type::FindTypeByRuntimeTypeIndex(i)] = ClassMayTakeMessage(i, message.messageID);
+    EXPECT_TRUE(answers[TypeOf<GOTestComponent>()]);
+    EXPECT_TRUE(answers[TypeOf<GOTestDerivedComponent>()]) << "through its base";
+    EXPECT_FALSE(answers[TypeOf<GOTestOtherComponent>()]);
+
+    // A class named to sort first moves every other class one index on.
+    static Kolvi::Type s_LateType;
+    const uint32_t before = TypeOf<GOTestComponent>()->GetRuntimeTypeIndex();
+    if (!s_LateType.IsRegistered())
+    {
+        TypeRegistrationDesc desc;
+        desc.type = &s_LateType;
+        desc.base = TypeOf<Object>();
+        desc.className = "AaaMessageIndexTest";
+        desc.persistentTypeID = 91050;
+        desc.isAbstract = true;
+        ASSERT_TRUE(RegisterObjectType(desc));
+        EXPECT_EQ(TypeOf<GOTestComponent>()->GetRuntimeTypeIndex(), before + 1);
+        answers[&s_LateType] = false;
+    }
+    for (uint32_t i = 0; i < Kolvi::Type::GetTypeCount(); ++i)
+    {
+        const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(i);
+        ASSERT_TRUE(answers.count(type) != 0) << i;
+        EXPECT_EQ(ClassMayTakeMessage(i, message.messageID), answers[type]) << type->GetName();
+    }
+
+    GameObject* go = Make("AskedByIndex");
+    Add<GOTestOtherComponent>(*go);
+    Add<GOTestComponent>(*go);
+    go->SendMessage(message, 1, nullptr);
+    EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"asked"}));
 }

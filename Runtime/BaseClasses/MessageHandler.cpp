@@ -5,6 +5,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -44,6 +45,23 @@ namespace
             bool dispatchKnown = false;
         };
         std::unordered_map<const Kolvi::Type*, Resolved> resolved;
+        // Whether a class may take a message, by runtime type index: a message sent to an
+        // object asks this for each of its components, every frame. An entry holds the class
+        // its index had when it was made (a late registration renumbers the classes) and, per
+        // message ID, -1 (not asked yet), 0 or 1.
+        struct MayTake
+        {
+            const Kolvi::Type* type = nullptr;
+            std::vector<int8_t> byMessage;
+        };
+        std::vector<MayTake> mayTakeByIndex;
+
+        // Every registration change drops what was resolved from the old tables.
+        void DropResolved()
+        {
+            resolved.clear();
+            mayTakeByIndex.clear();
+        }
     };
 
     MessageTables& GetMessageTables()
@@ -129,7 +147,7 @@ void MessageHandler::RegisterMessageCallback(const Kolvi::Type* type, const Mess
         return;
     MessageTables& tables = GetMessageTables();
     tables.callbacks[std::make_pair(type, message.messageID)] = NativeMessageRegistration{callback, parameterType};
-    tables.resolved.clear();
+    tables.DropResolved();
 }
 
 void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDispatchMessageCallback dispatch,
@@ -139,7 +157,7 @@ void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDis
         return;
     MessageTables& tables = GetMessageTables();
     tables.dispatch[type] = MessageClassDispatch{dispatch, canHandle};
-    tables.resolved.clear();
+    tables.DropResolved();
 }
 
 ScopedClassDispatchFunctions::ScopedClassDispatchFunctions(const Kolvi::Type* type,
@@ -169,7 +187,7 @@ ScopedClassDispatchFunctions::~ScopedClassDispatchFunctions()
         tables.dispatch[m_Type] = MessageClassDispatch{m_Dispatch, m_CanHandle};
     else
         tables.dispatch.erase(m_Type);
-    tables.resolved.clear();
+    tables.DropResolved();
 }
 
 bool MessageHandler::HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messageID) const
@@ -178,6 +196,18 @@ bool MessageHandler::HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messa
     return type != nullptr && FindMessageRegistration(type, messageID) != nullptr;
 }
 
+namespace
+{
+    bool ResolveClassMayTakeMessage(MessageTables& tables, const Kolvi::Type* type, int32_t messageID)
+    {
+        MessageTables::Resolved& resolved = tables.resolved[type];
+        if (FindMessageRegistration(resolved, type, messageID) != nullptr)
+            return true;
+        const MessageClassDispatch* dispatch = FindMessageClassDispatch(resolved, type);
+        return dispatch != nullptr && dispatch->dispatch != nullptr;
+    }
+} // namespace
+
 bool ClassMayTakeMessage(uint32_t runtimeTypeIndex, int32_t messageID)
 {
     const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
@@ -185,11 +215,21 @@ bool ClassMayTakeMessage(uint32_t runtimeTypeIndex, int32_t messageID)
         return true;
     if (messageID < 0)
         return false;
-    MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
-    if (FindMessageRegistration(resolved, type, messageID) != nullptr)
-        return true;
-    const MessageClassDispatch* dispatch = FindMessageClassDispatch(resolved, type);
-    return dispatch != nullptr && dispatch->dispatch != nullptr;
+    MessageTables& tables = GetMessageTables();
+    if (runtimeTypeIndex >= tables.mayTakeByIndex.size())
+        tables.mayTakeByIndex.resize(runtimeTypeIndex + 1);
+    MessageTables::MayTake& entry = tables.mayTakeByIndex[runtimeTypeIndex];
+    if (entry.type != type)
+    {
+        entry.type = type;
+        entry.byMessage.clear();
+    }
+    if (static_cast<size_t>(messageID) >= entry.byMessage.size())
+        entry.byMessage.resize(messageID + 1, int8_t(-1));
+    int8_t& answer = entry.byMessage[messageID];
+    if (answer < 0)
+        answer = ResolveClassMayTakeMessage(tables, type, messageID) ? 1 : 0;
+    return answer != 0;
 }
 
 bool MessageHandler::CanHandleMessage(Object* receiver, int32_t messageID) const
