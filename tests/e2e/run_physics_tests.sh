@@ -105,18 +105,21 @@ rest.png 80 28 0 0 0
 CASES
 fi
 
-# What a start maps, in the loader's own report of the files it opens: the player opens
-# kolvi-physics3d.so, and with it Bullet's three libraries, at its first physics call. The
-# smoke bundle's one frame makes none; the physics bundle's first frame makes its colliders.
+# What a start maps, in the loader's own report of the files it opens (one file per process
+# of the run, the player's among them): the player opens kolvi-physics3d.so, and with it
+# Bullet's three libraries, at its first physics call. The smoke bundle's one frame makes
+# none; the physics bundle's first frame makes its colliders.
 while read -r name bundle mapped; do
-    if LD_DEBUG=files run "maps-$name" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/home-maps-$name" --frames 1 \
-        --screen 160x160@1; then
+    opened="$WORK/opened-$name"
+    if LD_DEBUG=files LD_DEBUG_OUTPUT=$opened run "maps-$name" 0 --bundle "$BUNDLES/$bundle" \
+        --home "$WORK/home-maps-$name" --frames 1 --screen 160x160@1; then
         expect_line "host: frames=1 errors=0 exit=0"
+        cat "$opened".* | grep -q "needed by [^ ]*kolvi-player " || fail "the loader reported nothing of the player"
         for file in kolvi-physics3d.so libBulletDynamics.so libBulletCollision.so libLinearMath.so; do
             if [ "$mapped" = yes ]; then
-                grep -q "file=[^ ]*$file" "$out" || fail "the loader opened no $file"
+                cat "$opened".* | grep -q "file=[^ ]*$file" || fail "the loader opened no $file"
             else
-                expect_no_line "$file"
+                ! cat "$opened".* | grep -qF "$file" || fail "the loader opened $file"
             fi
         done
     fi
