@@ -1,6 +1,7 @@
 // The mixer seen from outside: a paced system is driven by a test clock, and a capture unit
 // at the head of the master group records every mixed frame (before the output).
 #include "platform/audiokit/AudioKit.h"
+#include "platform/audiokit/KitState.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -283,6 +285,58 @@ namespace
             const bool onCaller = std::all_of(reentry.threads.begin(), reentry.threads.end(),
                                               [](std::thread::id t) { return t == std::this_thread::get_id(); });
             EXPECT_EQ(onCaller, c.mixesOnTheCaller);
+        }
+    }
+
+    // Same-width mixing runs four samples at a time: every sample must come out with the bits
+    // of the one-at-a-time sum, the tail after the last whole four and overlapping ranges
+    // included (signed zeros, subnormals, infinities and NaNs among the values).
+    TEST(AudioKitMixing, AddingSameWidthChannelsKeepsTheBitsOfTheSampleBySampleSum)
+    {
+        const float values[] = {0.0f,    -0.0f,           1.0f,      -1.0f,  0.5f,     1e-40f,
+                                -1e-40f, 1e38f,           -3e38f,    0.333f, INFINITY, -INFINITY,
+                                NAN,     1.17549435e-38f, -2.5e-39f, 7.0f,   -0.25f};
+        const size_t kinds = sizeof(values) / sizeof(values[0]);
+        auto bitsOf = [](float f)
+        {
+            uint32_t b = 0;
+            std::memcpy(&b, &f, sizeof(b));
+            return b;
+        };
+        struct Case
+        {
+            unsigned frames;
+            int channels;
+            float gain;
+            // Where the source starts in the destination's storage (-1: a storage of its own).
+            int overlap;
+        };
+        const Case cases[] = {
+            {1, 1, 1.0f, -1},      {3, 1, 0.5f, -1},       {4, 1, -1.0f, -1}, {5, 1, 1e-40f, -1}, {1024, 2, 1.0f, -1},
+            {1027, 2, -0.75f, -1}, {576, 2, INFINITY, -1}, {33, 2, NAN, -1},  {17, 1, 3e38f, -1}, {64, 2, 0.5f, 0},
+            {64, 2, 0.5f, 1},      {64, 2, -2.0f, 3},      {40, 1, 1.0f, 5},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << c.frames << " frames x" << c.channels << " gain " << c.gain << " overlap " << c.overlap);
+            const size_t n = size_t(c.frames) * size_t(c.channels);
+            const size_t extra = c.overlap > 0 ? size_t(c.overlap) : 0;
+            std::vector<float> storage(n + extra), source(n);
+            for (size_t i = 0; i < storage.size(); ++i)
+                storage[i] = values[(i * 7 + 3) % kinds];
+            for (size_t i = 0; i < n; ++i)
+                source[i] = values[(i * 5 + 1) % kinds];
+            std::vector<float> expected = storage;
+            float* dst = storage.data() + extra;
+            const float* src = c.overlap >= 0 ? storage.data() + (extra - size_t(c.overlap)) : source.data();
+            float* expectedDst = expected.data() + extra;
+            const float* expectedSrc = c.overlap >= 0 ? expected.data() + (extra - size_t(c.overlap)) : source.data();
+            for (size_t i = 0; i < n; ++i)
+                expectedDst[i] += expectedSrc[i] * c.gain;
+            AddChannels(dst, c.channels, src, c.channels, c.frames, c.gain);
+            for (size_t i = 0; i < storage.size(); ++i)
+                ASSERT_EQ(bitsOf(storage[i]), bitsOf(expected[i])) << "sample " << i;
         }
     }
 

@@ -514,6 +514,10 @@ namespace ak
         CreateSoundExInfo info;
     };
 
+    // Adds `frames` frames of `src` times `gain` into `dst` (interleaved; a mono source goes to
+    // every channel, a wider one is folded down, a narrower one fills the first channels).
+    void AddChannels(float* dst, int dstChannels, const float* src, int srcChannels, unsigned frames, float gain);
+
     SystemState* StateOf(System* system);
     // Writes what every recording's input gave since the last call (System::update).
     void AdvanceRecordings(SystemState& self);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace ak
 {
@@ -399,42 +400,42 @@ namespace ak
                     v *= scale;
         }
 
-        void AddChannels(float* dst, int dstChannels, const float* src, int srcChannels, unsigned frames, float gain)
+        // A list that lives on the stack up to N items (the graph walk's copies of a unit's
+        // inputs: a few each, for every unit of every block).
+        template <class T, size_t N> class InlineList
         {
-            if (gain == 0.0f)
-                return;
-            if (dstChannels == srcChannels)
+          public:
+            InlineList() = default;
+            explicit InlineList(const std::vector<T>& items)
             {
-                const size_t n = size_t(frames) * size_t(dstChannels);
-                for (size_t i = 0; i < n; ++i)
-                    dst[i] += src[i] * gain;
-                return;
+                for (const T& item : items)
+                    push_back(item);
             }
-            for (unsigned f = 0; f < frames; ++f)
+            InlineList(const InlineList&) = delete;
+            InlineList& operator=(const InlineList&) = delete;
+            void push_back(const T& item)
             {
-                float* d = dst + size_t(f) * size_t(dstChannels);
-                const float* s = src + size_t(f) * size_t(srcChannels);
-                if (srcChannels == 1)
-                    for (int c = 0; c < dstChannels; ++c)
-                        d[c] += s[0] * gain;
-                else if (dstChannels == 1)
-                {
-                    float sum = 0.0f;
-                    for (int c = 0; c < srcChannels; ++c)
-                        sum += s[c];
-                    d[0] += sum * gain / float(srcChannels);
-                }
-                else if (srcChannels < dstChannels)
-                    for (int c = 0; c < srcChannels; ++c)
-                        d[c] += s[c] * gain;
+                if (m_Count < N)
+                    m_Inline[m_Count] = item;
                 else
                 {
-                    const float share = gain * float(dstChannels) / float(srcChannels);
-                    for (int c = 0; c < srcChannels; ++c)
-                        d[c % dstChannels] += s[c] * share;
+                    if (m_Count == N)
+                        m_Spilled.assign(m_Inline, m_Inline + N);
+                    m_Spilled.push_back(item);
                 }
+                ++m_Count;
             }
-        }
+            size_t size() const { return m_Count; }
+            bool empty() const { return m_Count == 0; }
+            const T* begin() const { return m_Count <= N ? m_Inline : m_Spilled.data(); }
+            const T* end() const { return begin() + m_Count; }
+            const T& operator[](size_t i) const { return begin()[i]; }
+
+          private:
+            T m_Inline[N];
+            std::vector<T> m_Spilled;
+            size_t m_Count = 0;
+        };
 
         void Lowpass(UnitState& unit, const float* in, float* out, int channels, unsigned frames, int rate)
         {
@@ -462,6 +463,52 @@ namespace ak
             }
         }
     } // namespace
+
+    void AddChannels(float* dst, int dstChannels, const float* src, int srcChannels, unsigned frames, float gain)
+    {
+        if (gain == 0.0f)
+            return;
+        if (dstChannels == srcChannels)
+        {
+            const size_t n = size_t(frames) * size_t(dstChannels);
+            size_t i = 0;
+            // Four lanes at a time where the two ranges are one or apart: each sample is the
+            // same product and sum as one at a time (no fused multiply-add on this target).
+            if (src == dst || src + n <= dst || dst + n <= src)
+            {
+                const __m128 g = _mm_set1_ps(gain);
+                for (; i + 4 <= n; i += 4)
+                    _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_mul_ps(_mm_loadu_ps(src + i), g)));
+            }
+            for (; i < n; ++i)
+                dst[i] += src[i] * gain;
+            return;
+        }
+        for (unsigned f = 0; f < frames; ++f)
+        {
+            float* d = dst + size_t(f) * size_t(dstChannels);
+            const float* s = src + size_t(f) * size_t(srcChannels);
+            if (srcChannels == 1)
+                for (int c = 0; c < dstChannels; ++c)
+                    d[c] += s[0] * gain;
+            else if (dstChannels == 1)
+            {
+                float sum = 0.0f;
+                for (int c = 0; c < srcChannels; ++c)
+                    sum += s[c];
+                d[0] += sum * gain / float(srcChannels);
+            }
+            else if (srcChannels < dstChannels)
+                for (int c = 0; c < srcChannels; ++c)
+                    d[c] += s[c] * gain;
+            else
+            {
+                const float share = gain * float(dstChannels) / float(srcChannels);
+                for (int c = 0; c < srcChannels; ++c)
+                    d[c % dstChannels] += s[c] * share;
+            }
+        }
+    }
 
     void SystemState::RenderVoice(ChannelState& voice, float* out, unsigned frames, float scale)
     {
@@ -644,17 +691,15 @@ namespace ak
             return unit.buffer.data();
         }
         // Pull the inputs first (a custom callback may change the graph: walk a copy).
-        std::vector<ConnectionState*> inputs = unit.inputs;
+        const InlineList<ConnectionState*, 16> inputs(unit.inputs);
         struct Pulled
         {
             const float* data;
             int channels;
             float mix;
         };
-        Pulled pulled[16];
-        std::vector<Pulled> more;
+        InlineList<Pulled, 16> pulled;
         int inChannels = 0;
-        size_t count = 0;
         // Voices with no units of their own that feed only this unit are mixed straight into
         // its input (their frames are needed nowhere else): one pass over each voice's frames.
         const bool mixesAtOutputWidth =
@@ -664,7 +709,7 @@ namespace ak
         direct.clear();
         // Reverb units are pulled after every other input (and the voices mixed in here):
         // the voices' sends of this block are complete by then.
-        std::vector<ConnectionState*> reverbInputs;
+        InlineList<ConnectionState*, 16> reverbInputs;
         for (ConnectionState* c : inputs)
         {
             if (unit.kind == UnitKind::Voice && c->input == unit.voice->sourceUnit)
@@ -681,12 +726,7 @@ namespace ak
             }
             int ch = 0;
             const float* data = Pull(*c->input, frames, ch);
-            const Pulled p{data, ch, c->mix};
-            if (count < 16)
-                pulled[count] = p;
-            else
-                more.push_back(p);
-            ++count;
+            pulled.push_back(Pulled{data, ch, c->mix});
             inChannels = std::max(inChannels, ch);
         }
         if (inChannels == 0 || !reverbInputs.empty())
@@ -702,11 +742,8 @@ namespace ak
             if (d.mix != 0.0f)
                 RenderVoice(*voiceUnit.voice, unit.inputBuffer.data(), frames, d.mix);
         }
-        for (size_t i = 0; i < count; ++i)
-        {
-            const Pulled& p = i < 16 ? pulled[i] : more[i - 16];
+        for (const Pulled& p : pulled)
             AddChannels(unit.inputBuffer.data(), inChannels, p.data, p.channels, frames, p.mix);
-        }
         for (ConnectionState* c : reverbInputs)
         {
             int ch = 0;
