@@ -8,7 +8,9 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -31,6 +33,8 @@ namespace
         // a renumbering is one walk and not a rebuild of the tree for every registration.
         std::vector<Kolvi::Type*> roots;
         std::unordered_map<const Kolvi::Type*, std::vector<Kolvi::Type*>> children;
+        // The registered class names, for the duplicate check.
+        std::unordered_set<std::string_view> names;
     };
 
     TypeRegistry& GetTypeRegistry()
@@ -68,39 +72,43 @@ namespace
         siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), type, NameBefore), type);
     }
 
-    void NumberTypeSubtree(TypeRegistry& registry, Kolvi::Type* type, uint32_t& next)
+    // Numbers a newly registered class (a leaf: its base registers first) into the
+    // depth-first numbering, siblings in name order, that a walk of the whole class tree
+    // gives: it takes the place after its previous sibling's subtree, or after its base,
+    // and every class from there on moves up by one. Rewrites the runtime type index of live
+    // objects and the script-backed bits. Caller holds the registry lock.
+    void NumberNewTypeLocked(TypeRegistry& registry, Kolvi::Type* type)
     {
-        uint32_t first = next++;
+        const std::vector<Kolvi::Type*>& siblings =
+            type->m_Base == nullptr ? registry.roots : registry.children[type->m_Base];
+        const auto at = std::find(siblings.begin(), siblings.end(), type);
+        uint32_t first = 0;
+        if (at != siblings.begin())
+            first = (*(at - 1))->m_RuntimeTypeIndex + (*(at - 1))->m_DescendantCount;
+        else if (type->m_Base != nullptr)
+            first = type->m_Base->m_RuntimeTypeIndex + 1;
+        const uint32_t oldCount = uint32_t(registry.byIndex.size());
+        for (Kolvi::Type* other : registry.byIndex)
+            if (other->m_RuntimeTypeIndex >= first)
+                ++other->m_RuntimeTypeIndex;
+        registry.byIndex.insert(registry.byIndex.begin() + first, type);
         type->m_RuntimeTypeIndex = first;
-        registry.byIndex[first] = type;
-        auto found = registry.children.find(type);
-        if (found != registry.children.end())
-        {
-            for (Kolvi::Type* child : found->second)
-                NumberTypeSubtree(registry, child, next);
-        }
-        type->m_DescendantCount = next - first;
-    }
+        type->m_DescendantCount = 1;
+        // The bases come before the new class, so their places did not move.
+        for (const Kolvi::Type* base = type->m_Base; base != nullptr; base = base->m_Base)
+            ++registry.byIndex[base->m_RuntimeTypeIndex]->m_DescendantCount;
 
-    // Renumbers every registered class depth first, siblings in name order, and rewrites
-    // the runtime type index of live objects. Caller holds the registry lock.
-    void RenumberTypesLocked(TypeRegistry& registry)
-    {
-        std::vector<Kolvi::Type*> oldByIndex = registry.byIndex;
-        registry.byIndex.assign(registry.registered.size(), nullptr);
-        uint32_t next = 0;
-        for (Kolvi::Type* root : registry.roots)
-            NumberTypeSubtree(registry, root, next);
-
-        const Kolvi::Type* scriptBase = nullptr;
-        auto found = registry.byPersistentID.find(kPersistentTypeID_MonoBehaviour);
-        if (found != registry.byPersistentID.end())
-            scriptBase = found->second;
         registry.scriptBackedBits.assign(registry.byIndex.size(), false);
-        for (size_t i = 0; i < registry.byIndex.size(); ++i)
-            registry.scriptBackedBits[i] = scriptBase != nullptr && registry.byIndex[i]->IsDerivedFrom(scriptBase);
+        auto found = registry.byPersistentID.find(kPersistentTypeID_MonoBehaviour);
+        if (found != registry.byPersistentID.end() && found->second->IsRegistered())
+        {
+            const Kolvi::Type* scriptBase = found->second;
+            const uint32_t end = scriptBase->m_RuntimeTypeIndex + scriptBase->m_DescendantCount;
+            for (uint32_t i = scriptBase->m_RuntimeTypeIndex; i < end && i < registry.byIndex.size(); ++i)
+                registry.scriptBackedBits[i] = true;
+        }
 
-        if (oldByIndex.empty())
+        if (oldCount == 0)
             return;
         // Live objects carry the old numbering in their flags word.
         LockObjectCreation();
@@ -108,9 +116,9 @@ namespace
         Object::FindAllDerivedObjects(nullptr, live, false);
         for (Object* object : live)
         {
-            uint32_t oldIndex = object->GetRuntimeTypeIndex();
-            if (oldIndex < oldByIndex.size() && oldByIndex[oldIndex] != nullptr)
-                object->SetRuntimeTypeIndex(oldByIndex[oldIndex]->m_RuntimeTypeIndex);
+            const uint32_t oldIndex = object->GetRuntimeTypeIndex();
+            if (oldIndex >= first && oldIndex < oldCount)
+                object->SetRuntimeTypeIndex(oldIndex + 1);
         }
         UnlockObjectCreation();
     }
@@ -232,13 +240,10 @@ bool RegisterObjectType(const TypeRegistrationDesc& desc)
             ErrorStringFormat("RegisterObjectType: base class of '%s' is not registered", desc.className);
             return false;
         }
-        for (const Kolvi::Type* other : registry.registered)
+        if (registry.names.count(std::string_view(desc.className)) != 0)
         {
-            if (std::strcmp(other->m_Name, desc.className) == 0)
-            {
-                ErrorStringFormat("RegisterObjectType: class name '%s' is already registered", desc.className);
-                return false;
-            }
+            ErrorStringFormat("RegisterObjectType: class name '%s' is already registered", desc.className);
+            return false;
         }
         if (desc.persistentTypeID != kUndefinedPersistentTypeID &&
             registry.byPersistentID.count(desc.persistentTypeID) != 0)
@@ -267,10 +272,11 @@ bool RegisterObjectType(const TypeRegistrationDesc& desc)
         type->m_PostInitCallback = desc.postInitCallback;
         type->m_CleanupCallback = desc.cleanupCallback;
         registry.registered.push_back(type);
+        registry.names.insert(std::string_view(type->m_Name));
         AddToClassTree(registry, type);
         if (desc.persistentTypeID != kUndefinedPersistentTypeID)
             registry.byPersistentID[desc.persistentTypeID] = type;
-        RenumberTypesLocked(registry);
+        NumberNewTypeLocked(registry, type);
         callbacks = registry.renumberCallbacks;
     }
     for (TypeManager::RenumberCallback callback : callbacks)

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -249,6 +250,56 @@ TEST_F(ScriptingTest, ScriptRecord_SharedPerClassAndLeavesTheRegistryWithItsLast
     EXPECT_EQ(manager.FindScriptCache(klass), first);
     first->Release();
     EXPECT_EQ(manager.FindScriptCache(klass), nullptr);
+}
+
+// The loaders ask by runtime type index whether a class is script-backed; the answer must
+// follow the behaviour class's subtree as later registrations move it: a class sorting
+// before every other, one under the behaviour class and one beside it.
+TEST(ScriptBackedTypes, TheBitsFollowTheBehaviourSubtreeThroughLateRegistrations)
+{
+    RegisterObjectModelClasses();
+    RegisterScriptingClasses();
+    const Kolvi::Type* behaviour = TypeOf<MonoBehaviour>();
+    ASSERT_TRUE(behaviour->IsRegistered());
+    static Kolvi::Type s_First, s_Script, s_Beside;
+    const struct
+    {
+        Kolvi::Type* type;
+        const Kolvi::Type* base;
+        const char* name;
+        int32_t id;
+    } kLates[] = {
+        {&s_First, TypeOf<Object>(), "AaaScriptBitsFirst", 91050},
+        {&s_Script, behaviour, "ScriptBitsBehaviour", 91051},
+        {&s_Beside, behaviour->GetBaseClass(), "AaaScriptBitsBeside", 91052},
+    };
+    const auto expectBitsOfTheSubtree = [behaviour](const char* after)
+    {
+        for (uint32_t i = 0; i < Kolvi::Type::GetTypeCount(); ++i)
+        {
+            const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(i);
+            EXPECT_EQ(type->IsDerivedFrom(behaviour), TypeManager::IsScriptBackedRuntimeTypeIndex(i))
+                << type->GetName() << " after " << after;
+        }
+        EXPECT_FALSE(TypeManager::IsScriptBackedRuntimeTypeIndex(Kolvi::Type::GetTypeCount()));
+    };
+    expectBitsOfTheSubtree("the start");
+    for (const auto& late : kLates)
+    {
+        if (!late.type->IsRegistered())
+        {
+            TypeRegistrationDesc desc;
+            desc.type = late.type;
+            desc.base = late.base;
+            desc.className = late.name;
+            desc.persistentTypeID = late.id;
+            desc.isAbstract = true;
+            ASSERT_TRUE(RegisterObjectType(desc));
+        }
+        expectBitsOfTheSubtree(late.name);
+    }
+    EXPECT_TRUE(TypeManager::IsScriptBackedRuntimeTypeIndex(s_Script.GetRuntimeTypeIndex()));
+    EXPECT_FALSE(TypeManager::IsScriptBackedRuntimeTypeIndex(s_Beside.GetRuntimeTypeIndex()));
 }
 
 TEST(TextAssetForm, PayloadIsLengthBytesAndPaddingToFour)
