@@ -27,7 +27,8 @@ const char* HostOptionsUsage()
 {
     return "usage: kolvi-player --bundle DIR [--home DIR] [--device MODEL] [--screen WxH@SCALE] [--window] "
            "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [--frame-stats] "
-           "[--rss-at N]... [--audio alsa[:DEVICE]|null|wav:PATH] [--keyboard presses|commands] [engine options]";
+           "[--render-times] [--rss-at N]... [--audio alsa[:DEVICE]|null|wav:PATH] [--keyboard presses|commands] "
+           "[engine options]";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
@@ -59,8 +60,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             name = name.substr(0, eq);
             hasInlineValue = true;
         }
-        bool isFlag =
-            name == "window" || name == "realtime" || name == "help" || name == "list-unwired" || name == "frame-stats";
+        bool isFlag = name == "window" || name == "realtime" || name == "help" || name == "list-unwired" ||
+                      name == "frame-stats" || name == "render-times";
         bool known = isFlag || name == "bundle" || name == "home" || name == "device" || name == "screen" ||
                      name == "frames" || name == "script" || name == "screenshot" || name == "rss-at" ||
                      name == "audio" || name == "keyboard";
@@ -84,6 +85,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
                 out.listUnwired = true;
             else if (name == "frame-stats")
                 out.frameStats = true;
+            else if (name == "render-times")
+                out.renderTimes = true;
             else
                 out.help = true;
             continue;

@@ -2,7 +2,7 @@
 // The host options of kolvi-player, removed from argv before the engine sees it:
 //   --bundle DIR, --home DIR, --device MODEL, --screen WxH@SCALE, --window, --realtime,
 //   --frames N, --script FILE, --screenshot N:PATH (repeatable), --list-unwired,
-//   --frame-stats, --rss-at N (repeatable), --audio alsa[:DEVICE]|null|wav:PATH,
+//   --frame-stats, --render-times, --rss-at N (repeatable), --audio alsa[:DEVICE]|null|wav:PATH,
 //   --keyboard presses|commands.
 // Each takes its value as the next argument or after '='. Arguments that do not begin
 // with "--" go to the engine unchanged ("-key value" boot options); "--" ends the host
@@ -30,6 +30,10 @@ struct HostOptions
     bool listUnwired = false;
     // At each present, print the frame's draw statistics from the graphics device.
     bool frameStats = false;
+    // Each frame, print the main thread's processor time of preparing and submitting the
+    // cameras' draws. Its own option: the split costs the frame six reads of the thread's
+    // clock, each a system call, which the frame's own figure should not carry.
+    bool renderTimes = false;
     // After the present of each of these frames, print the process's resident memory.
     std::vector<uint64_t> rssFrames;
     // Where the mixed sound goes (alsa[:DEVICE], null or wav:PATH); empty: ALSA with

@@ -27,6 +27,7 @@ namespace hostoptionstests
                            "--screenshot=5:b.png",
                            "--list-unwired",
                            "--frame-stats",
+                           "--render-times",
                            "--rss-at",
                            "100",
                            "--rss-at=600",
@@ -43,6 +44,7 @@ namespace hostoptionstests
         EXPECT_TRUE(o.window);
         EXPECT_TRUE(o.listUnwired);
         EXPECT_TRUE(o.frameStats);
+        EXPECT_TRUE(o.renderTimes);
         EXPECT_EQ(o.rssFrames, (std::vector<uint64_t>{100, 600}));
         EXPECT_EQ(o.audio, "wav:/tmp/o.wav");
         EXPECT_TRUE(o.keyCommands);

@@ -96,6 +96,14 @@ namespace
                static_cast<unsigned long long>(c.vertices), static_cast<unsigned long long>(c.instances));
     }
 
+    // The main thread's share of drawing the frame's cameras, in its two halves (--render-times).
+    void PrintRenderFrameTimes(uint64_t frame)
+    {
+        const RenderFrameTimes times = TakeRenderFrameTimes();
+        printf("host: frame %llu render prepare cpu %.3f ms, submit cpu %.3f ms\n",
+               static_cast<unsigned long long>(frame), times.prepareSeconds * 1000.0, times.submitSeconds * 1000.0);
+    }
+
     // Frame statistics follow mip streaming: each streamed texture's level when its loaded
     // level or the level the budget gives it changes, with the textures' memory against the
     // budget. A script's `wait log` sees these lines too: a level arrives when the reads and
@@ -450,7 +458,7 @@ int main(int argc, char** argv)
     }
     if (options.bundle.empty())
         return Fail(3, std::string("no bundle given (") + HostOptionsUsage() + ")");
-    SetRenderFrameTimesEnabled(options.frameStats);
+    SetRenderFrameTimesEnabled(options.renderTimes);
 
     hk::ApplicationConfig config;
     if (!options.device.empty())
@@ -720,13 +728,12 @@ int main(int argc, char** argv)
                                static_cast<unsigned long long>(frame), (cpu - frameClocks[0]) * 1000.0,
                                (wall - frameClocks[1]) * 1000.0);
                     frameClocks[1] = wall;
-                    // The main thread's share of drawing the cameras, in its two halves.
-                    const RenderFrameTimes times = TakeRenderFrameTimes();
-                    printf("host: frame %llu render prepare cpu %.3f ms, submit cpu %.3f ms\n",
-                           static_cast<unsigned long long>(frame), times.prepareSeconds * 1000.0,
-                           times.submitSeconds * 1000.0);
+                    if (options.renderTimes)
+                        PrintRenderFrameTimes(frame);
                     frameClocks[0] = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
                 }
+                else if (options.renderTimes)
+                    PrintRenderFrameTimes(frame);
                 for (uint64_t rssFrame : options.rssFrames)
                     if (rssFrame == frame)
                     {

@@ -18,7 +18,7 @@
 //     time and wall time per frame as the player reports them (--frame-stats).
 //   BM_BatchingFrame/sprites and /strokes: 1,000 sprites and 1,000 strokes drawn node by
 //     node (/0) and batched (/1), side by side: the main thread's preparation and
-//     submission time per frame and the device's draw calls.
+//     submission time per frame (--render-times) and the device's draw calls.
 //   BM_MainThreadSideBySide/0 and /1000: main-thread processor time per frame, in pairs one
 //     right after the other (order swapped every pair): /0 the Smoke bundle against a raw
 //     clear, /1000 the 1,000-quad bundle against the raw draws above, the player calling
@@ -238,14 +238,26 @@ namespace
         double instances = 0.0;
     };
 
+    // Whether a run also times the two halves of drawing its cameras (--render-times): those
+    // timers read the thread's clock six times a frame, which the frame's own figure would
+    // then carry, so only the runs that read the halves ask for them.
+    enum class RenderTimes
+    {
+        kNotRead,
+        kRead
+    };
+
     // False when the run failed or reported no frames.
     bool PlayerFrameFigures(const std::string& app, int frames, const char* option, const std::string& screen,
-                            FrameFigures& out, const std::string& homeFolder = std::string())
+                            FrameFigures& out, const std::string& homeFolder = std::string(),
+                            RenderTimes renderTimes = RenderTimes::kNotRead)
     {
         const std::string home = homeFolder.empty() ? app + ".home" : homeFolder;
         const std::string log = home + std::string(option) + ".log";
         std::vector<std::string> args = {KOLVI_BENCH_PLAYER,     "--bundle", app,    "--home",        home,  "--frames",
                                          std::to_string(frames), "--screen", screen, "--frame-stats", option};
+        if (renderTimes == RenderTimes::kRead)
+            args.push_back("--render-times");
         if (benchsupport::RunChild(args, log.c_str(), "/dev/null") != 0)
             return false;
         std::ifstream in(log);
@@ -289,12 +301,12 @@ namespace
                 }
             }
         }
-        if (timed == 0 || split == 0 || counted == 0)
+        if (timed == 0 || counted == 0 || (renderTimes == RenderTimes::kRead && split == 0))
             return false;
         out.cpuMs = sum.cpuMs / timed;
         out.wallMs = sum.wallMs / timed;
-        out.prepareMs = sum.prepareMs / split;
-        out.submitMs = sum.submitMs / split;
+        out.prepareMs = split > 0 ? sum.prepareMs / split : 0.0;
+        out.submitMs = split > 0 ? sum.submitMs / split : 0.0;
         out.drawCalls = sum.drawCalls / counted;
         out.batches = sum.batches / counted;
         out.instances = sum.instances / counted;
@@ -436,7 +448,8 @@ namespace
         for (auto _ : state)
         {
             FrameFigures figures;
-            if (!PlayerFrameFigures(app, int(kolvi::bench::Size(70, 20)), "-force-gfx-direct", "1280x720@1", figures))
+            if (!PlayerFrameFigures(app, int(kolvi::bench::Size(70, 20)), "-force-gfx-direct", "1280x720@1", figures,
+                                    std::string(), RenderTimes::kRead))
             {
                 state.SkipWithError("kolvi-player failed");
                 return;

@@ -196,6 +196,13 @@ fi
 if run two-quads-gles-stats 0 --bundle "$QUADS" --home "$WORK/home5f" --frames 3 --screen 160x90@2 --frame-stats; then
     grep '^frame [0-9]*: ' "$out" >"$WORK/quads-gles-stats.txt"
     expect_line "frame 1: draw calls 2, batches 2, triangles 4, vertices 8"
+    expect_line "host: frame 3 main thread cpu "
+    # The split of drawing into preparing and submitting is timed only when asked for.
+    expect_no_line "render prepare cpu"
+fi
+if run two-quads-render-times 0 --bundle "$QUADS" --home "$WORK/home5f" --frames 3 --screen 160x90@2 --render-times; then
+    expect_line "host: frame 3 render prepare cpu "
+    expect_no_line "main thread cpu"
 fi
 if run two-quads-metal 0 --bundle "$QUADS" --home "$WORK/home5g" --frames 3 --screen 160x90@2 --frame-stats \
     --screenshot "1:$WORK/quads-metal.png" -force-metal; then
