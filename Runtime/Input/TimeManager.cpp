@@ -254,26 +254,13 @@ void TimeManager::OnFrameEnd()
     IdleCollectService::Get().CollectFor(uint64_t(budget * 1000000000.0));
 }
 
-double TimeManager::GetRealtimeSinceStartup() const
+TimeManager* time_manager_detail::CheckSlot()
 {
-    return GetTimeSinceStartup() - m_RealZeroTime;
-}
-
-TimeManager* GetTimeManagerPtr()
-{
-    // Scripts read the clocks many times a frame: the type check is made once for each object
-    // the slot holds (only time managers are placed in it), per thread.
-    // The slot itself: its number is known here, so the range check of a look-up by number
-    // has nothing to do.
-    Object* manager = GetManagerContext().m_Managers[kTimeManager];
-    thread_local Object* s_Checked = nullptr;
-    thread_local TimeManager* s_TimeManager = nullptr;
-    if (manager != s_Checked)
-    {
-        s_TimeManager = dynamic_kolvi_object_cast<TimeManager>(manager);
-        s_Checked = manager;
-    }
-    return s_TimeManager;
+    CheckedSlot& checked = t_CheckedSlot;
+    checked.slot = &GetManagerContext().m_Managers[kTimeManager];
+    checked.object = *checked.slot;
+    checked.manager = dynamic_kolvi_object_cast<TimeManager>(checked.object);
+    return checked.manager;
 }
 
 TimeManager& GetTimeManager()

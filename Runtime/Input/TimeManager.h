@@ -17,6 +17,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Services/Service.h"
+#include "Runtime/Utilities/ProcessClock.h"
 
 #include <cstdint>
 
@@ -56,7 +57,7 @@ class TimeManager : public GlobalGameManager
     void OnSceneLoaded();
     // 0 frame start, 1 frame end (idle time to the collector); others nothing.
     void OnFrameBoundary(int phase);
-    double GetRealtimeSinceStartup() const;
+    double GetRealtimeSinceStartup() const { return GetTimeSinceStartup() - m_RealZeroTime; }
 
     // Active clock.
     double GetCurTime() const { return m_ActiveTime.time; }
@@ -111,8 +112,31 @@ class TimeManager : public GlobalGameManager
     double m_FrameStartRing[100] = {};
 };
 
-// Slot 7 of the manager context; null before it exists.
-TimeManager* GetTimeManagerPtr();
+namespace time_manager_detail
+{
+    // This thread's last look at slot 7: where the slot is (the context never moves), the object
+    // it held and that object as a time manager (null when it is something else).
+    struct CheckedSlot
+    {
+        Object* const* slot = nullptr;
+        Object* object = nullptr;
+        TimeManager* manager = nullptr;
+    };
+    inline thread_local CheckedSlot t_CheckedSlot;
+    // Looks at the slot again and keeps what it holds in t_CheckedSlot.
+    TimeManager* CheckSlot();
+} // namespace time_manager_detail
+
+// Slot 7 of the manager context; null before it exists. Inline, as scripts read the clocks
+// many times a frame: the object's class is checked once for each object the slot holds, per
+// thread (only time managers are placed in it).
+inline TimeManager* GetTimeManagerPtr()
+{
+    const time_manager_detail::CheckedSlot& checked = time_manager_detail::t_CheckedSlot;
+    if (checked.slot != nullptr && *checked.slot == checked.object)
+        return checked.manager;
+    return time_manager_detail::CheckSlot();
+}
 // As above; the caller knows it exists.
 TimeManager& GetTimeManager();
 

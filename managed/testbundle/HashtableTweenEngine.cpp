@@ -861,9 +861,11 @@ namespace TestBundle
         write(now);
         if (progress == 1.0f)
             write(end);
+        // The hand-over does nothing without physics: the call is left out then.
         if (usesPhysics)
             positionAfter = cachedTransform->get_position();
-        HandOverPosition();
+        if (usesPhysics)
+            HandOverPosition();
     }
 
     void HashtableTween::PrepareTravelRelative()
