@@ -72,6 +72,7 @@ XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "Hashtable
     XK_FIELD(elapsed, xk::FA_Public)
     XK_FIELD(duration, xk::FA_Public)
     XK_FIELD(stepKeysVersion, xk::FA_Private)
+    XK_FIELD(stepKeysWrites, xk::FA_Private)
     XK_FIELD(arguments, xk::FA_Public)
     XK_FIELD(stepKeysTable, xk::FA_Private)
     XK_FIELD(stepKeysEntries, xk::FA_Private)

@@ -21,6 +21,7 @@
 #include "xk/iterator.h"
 #include "xk/corlib.h"
 #include "xk/delegate.h"
+#include "xk/tablewrites.h"
 
 #include <array>
 #include <cstdint>
@@ -167,6 +168,10 @@ namespace TestBundle
         float elapsed;
         float duration;
         int32_t stepKeysVersion;
+        // The count of every table's changes (xk::HashtableWrites) when the step keys were last
+        // found to hold: while it has not moved, neither has the table, and the check reads no
+        // line of the table's.
+        int64_t stepKeysWrites;
         Ref<System::Collections::Hashtable> arguments;
         // What the per-frame steps ask of the table, answered again only once the table has
         // changed (a face target written while travelling changes it every step): a table
@@ -239,8 +244,17 @@ namespace TestBundle
         // Inline, as it runs twice a frame for a travelling tween: the check is a few loads.
         void RefreshStepKeys()
         {
-            if (arguments && stepKeysTable.get() == arguments.get() && stepKeysVersion == stepKeysEntries->_version)
-                return;
+            if (arguments && stepKeysTable.get() == arguments.get())
+            {
+                const int64_t writes = xk::HashtableWrites();
+                if (stepKeysWrites == writes)
+                    return;
+                if (stepKeysVersion == stepKeysEntries->_version)
+                {
+                    stepKeysWrites = writes;
+                    return;
+                }
+            }
             ReadStepKeys();
         }
         // RefreshStepKeys's answer read again from the table, kept apart so that the check

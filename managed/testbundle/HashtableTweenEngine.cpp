@@ -552,6 +552,8 @@ namespace TestBundle
             hasStepCallback = hasFaceTarget = false;
             return;
         }
+        // Counted before the table is read: a change while it is read moves the count past it.
+        stepKeysWrites = xk::HashtableWrites();
         stepKeysTable = arguments;
         stepKeysVersion = arguments->Version();
         // Version makes the entries of a table that had none.
@@ -571,8 +573,6 @@ namespace TestBundle
             __builtin_prefetch(values + 64);
         }
         __builtin_prefetch(cachedTransform.raw());
-        if (stepKeysEntries)
-            __builtin_prefetch(&stepKeysEntries->_version);
         RunApplyStep(*this);
         RefreshStepKeys();
         if (hasStepCallback)

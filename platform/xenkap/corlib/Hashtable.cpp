@@ -2,6 +2,12 @@
 #include "xk/corlib.h"
 #include "xk/exception.h"
 #include "xk/register.h"
+#include "xk/tablewrites.h"
+
+namespace xk::tablewrites_detail
+{
+    std::atomic<int64_t> g_HashtableWrites{0};
+} // namespace xk::tablewrites_detail
 
 namespace System::Collections
 {
@@ -41,11 +47,13 @@ namespace System::Collections
 
     void Hashtable::set_Item(Ref<Object> key, Ref<Object> value)
     {
+        xk::CountHashtableWrite();
         Entries()->set_Item(key, value);
     }
 
     void Hashtable::Add(Ref<Object> key, Ref<Object> value)
     {
+        xk::CountHashtableWrite();
         Entries()->Add(key, value);
     }
 
@@ -63,11 +71,13 @@ namespace System::Collections
 
     void Hashtable::Remove(Ref<Object> key)
     {
+        xk::CountHashtableWrite();
         Entries()->Remove(key);
     }
 
     void Hashtable::Clear()
     {
+        xk::CountHashtableWrite();
         Entries()->Clear();
     }
 

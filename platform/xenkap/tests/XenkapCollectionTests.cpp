@@ -6,6 +6,7 @@
 #include "xk/format.h"
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
+#include "xk/tablewrites.h"
 #include "xk/test/collect.h"
 #include "xk/utf8.h"
 
@@ -255,6 +256,47 @@ namespace xk_collection_tests
         EXPECT_EQ(raw->get_Count(), 0);
         raw->Add(u"a"_s, nullptr);
         EXPECT_TRUE(raw->ContainsKey(u"a"_s));
+    }
+
+    // Readers skip their table's version while the count of every table's changes stands still,
+    // so every changing method must move it, and no reading one need.
+    TEST_F(XenkapCollections, EveryHashtableChangeMovesTheCountOfChangesAndNoReadDoes)
+    {
+        using System::Collections::Hashtable;
+        struct Row
+        {
+            const char* what;
+            void (*run)(Hashtable& t);
+            bool moves;
+        };
+        const Row rows[] = {
+            {"add", [](Hashtable& t) { t.Add(u"b"_s, nullptr); }, true},
+            {"set of a new key", [](Hashtable& t) { t.set_Item(u"b"_s, nullptr); }, true},
+            {"set of a key already there", [](Hashtable& t) { t.set_Item(u"a"_s, u"again"_s); }, true},
+            {"remove", [](Hashtable& t) { t.Remove(u"a"_s); }, true},
+            {"clear", [](Hashtable& t) { t.Clear(); }, true},
+            {"count, item, keys, values, contains, version",
+             [](Hashtable& t)
+             {
+                 t.get_Count();
+                 t.get_Item(u"a"_s);
+                 t.get_Keys();
+                 t.get_Values();
+                 t.ContainsKey(u"a"_s);
+                 t.ContainsValue(nullptr);
+                 t.Version();
+             },
+             false},
+            {"enumeration", [](Hashtable& t) { t.GetEnumerator()->MoveNext(); }, false},
+        };
+        for (const Row& row : rows)
+        {
+            Ref<Hashtable> t = New<Hashtable>();
+            t->Add(u"a"_s, u"one"_s);
+            const int64_t before = HashtableWrites();
+            row.run(*t);
+            EXPECT_EQ(HashtableWrites() != before, row.moves) << row.what;
+        }
     }
 
     TEST_F(XenkapCollections, AHashtablesCapacityIsRoomMadeOnceAndChangesNothingElse)
