@@ -738,20 +738,28 @@ namespace
     }
 } // namespace
 
-ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() = default;
+
+const std::vector<ParticlePropertyEntry>& ParticleSystemPropertyBinding::GetEntries() const
 {
-    // The modules in their binding order: emission, initial, shape, then the per-particle
-    // modules.
-    for (const ModulePropertyTable* table : Tables().InOrder())
-        table->AppendPropertyNames(m_Entries);
-    std::stable_sort(m_Entries.begin(), m_Entries.end(), HashBefore);
+    std::call_once(m_EntriesMade,
+                   [this]
+                   {
+                       // The modules in their binding order: emission, initial, shape, then
+                       // the per-particle modules.
+                       for (const ModulePropertyTable* table : Tables().InOrder())
+                           table->AppendPropertyNames(m_Entries);
+                       std::stable_sort(m_Entries.begin(), m_Entries.end(), HashBefore);
+                   });
+    return m_Entries;
 }
 
 const ParticlePropertyEntry* ParticleSystemPropertyBinding::Find(uint32_t hash) const
 {
+    const std::vector<ParticlePropertyEntry>& entries = GetEntries();
     const ParticlePropertyEntry key{hash, nullptr, false, 0};
-    const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, HashBefore);
-    return it != m_Entries.end() && it->hash == hash ? &*it : nullptr;
+    const auto it = std::lower_bound(entries.begin(), entries.end(), key, HashBefore);
+    return it != entries.end() && it->hash == hash ? &*it : nullptr;
 }
 
 float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bound) const
@@ -790,6 +798,7 @@ const Kolvi::Type* ParticleSystemPropertyBinding::BindValue(Object& target, cons
 
 ParticleSystemPropertyBinding& GetParticleSystemPropertyBinding()
 {
+    // Cheap to make: its entries wait for the first look-up.
     static ParticleSystemPropertyBinding binding;
     return binding;
 }

@@ -13,6 +13,7 @@
 #include "Modules/Animation/Public/AnimationBinding.h"
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class ParticleSystem;
@@ -58,10 +59,13 @@ class ParticleSystemPropertyBinding final : public IAnimationBinding
 
     // The entry of a hash, or null.
     const ParticlePropertyEntry* Find(uint32_t hash) const;
-    const std::vector<ParticlePropertyEntry>& GetEntries() const { return m_Entries; }
+    const std::vector<ParticlePropertyEntry>& GetEntries() const;
 
   private:
-    std::vector<ParticlePropertyEntry> m_Entries;
+    // The entries (and the module tables behind them) are made at the first look-up, so a
+    // start that animates no particle system builds none of them.
+    mutable std::once_flag m_EntriesMade;
+    mutable std::vector<ParticlePropertyEntry> m_Entries;
 };
 
 // The binding object (built on first use).
