@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -475,4 +476,54 @@ TEST_F(CameraTestFixture, ACameraLeavingDropsItsOneFrameRendererList)
     EXPECT_FALSE(manager.HasList(id)) << "destroyed";
     if (ownManager)
         DestroyIntermediateRendererManager();
+}
+
+// A camera takes its pose from the transform of its own game object, whichever camera was
+// asked before, and follows that object's components as they are taken off and put back.
+TEST_F(CameraTestFixture, EachCameraTakesItsPoseFromItsOwnObjectsTransformThroughComponentChanges)
+{
+    GameObject* otherObject = GameObjectUtility::CreateGameObject("OtherEye", "Transform", "Camera", nullptr);
+    ASSERT_NE(nullptr, otherObject);
+    Camera* other = otherObject->QueryComponent<Camera>();
+    Transform* otherTransform = otherObject->QueryComponent<Transform>();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        Vector3f eye, otherEye;
+    };
+    const Case cases[] = {
+        {"each at its place",
+         [&]
+         {
+             m_Transform->SetPosition(Vector3f(1, 0, 0));
+             otherTransform->SetPosition(Vector3f(0, 2, 0));
+         },
+         Vector3f(1, 0, 0), Vector3f(0, 2, 0)},
+        {"asked again", [] {}, Vector3f(1, 0, 0), Vector3f(0, 2, 0)},
+        {"one moved", [&] { m_Transform->SetPosition(Vector3f(3, 0, 0)); }, Vector3f(3, 0, 0), Vector3f(0, 2, 0)},
+        {"its transform taken off", [&] { m_Object->RemoveComponentInternal(m_Transform); }, Vector3f(0, 0, 0),
+         Vector3f(0, 2, 0)},
+        {"its transform put back first",
+         [&]
+         {
+             m_Object->AddComponentInternal(m_Transform);
+             m_Object->SwapComponents(0, m_Object->GetComponentCount() - 1);
+         },
+         Vector3f(3, 0, 0), Vector3f(0, 2, 0)},
+    };
+    const auto expectPose = [](Camera& camera, const Vector3f& eye, const char* what)
+    {
+        EXPECT_EQ(eye, camera.GetPosition()) << what;
+        EXPECT_EQ(Vector3f(0, 0, 0), camera.GetWorldToCameraMatrix().MultiplyPoint3(eye)) << what;
+    };
+    for (const Case& c : cases)
+    {
+        // The change comes right after the first camera was asked; then each is asked in turn.
+        c.change();
+        expectPose(*m_Camera, c.eye, c.what);
+        expectPose(*other, c.otherEye, c.what);
+        expectPose(*m_Camera, c.eye, c.what);
+    }
+    GameObjectUtility::DestroyObjectHighLevel(otherObject);
 }

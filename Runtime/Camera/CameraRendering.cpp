@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/Graphics/Billboard/BillboardCameraParams.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -69,6 +70,29 @@ namespace
             kept.valid = true;
         }
         return kept.inverse;
+    }
+
+    // The transform a camera's pose comes from, kept for the camera asked last while the
+    // structure version holds: linking, unlinking or reordering any component raises it, and
+    // a camera asks for its pose many times a frame.
+    Transform* PoseTransformOf(const Camera& camera)
+    {
+        struct Kept
+        {
+            const Camera* camera = nullptr;
+            Transform* transform = nullptr;
+            uint64_t version = 0;
+        };
+        static thread_local Kept kept;
+        const uint64_t version = GetHierarchyStructureVersion();
+        if (kept.camera == &camera && kept.version == version)
+            return kept.transform;
+        GameObject* owner = camera.GetGameObjectPtr();
+        Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+        kept.camera = &camera;
+        kept.transform = transform;
+        kept.version = version;
+        return transform;
     }
 
     // The shader's view matrices (the view with z turned toward the camera, its inverse and
@@ -276,8 +300,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
 {
     if (m_ImplicitWorldToCamera)
     {
-        GameObject* owner = GetGameObjectPtr();
-        Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+        Transform* transform = PoseTransformOf(*this);
         Vector3f position;
         Quaternionf rotation;
         if (transform != nullptr)
@@ -537,8 +560,7 @@ void Camera::UpdatePreviousViewProjectionMatrix()
 
 Vector3f Camera::GetPosition() const
 {
-    GameObject* owner = GetGameObjectPtr();
-    Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+    Transform* transform = PoseTransformOf(*this);
     return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
 }
 
