@@ -102,10 +102,7 @@ namespace eagl
 
     Context::~Context()
     {
-        for (int i = 0; i < m_FrameCount; ++i)
-            eglDestroySync(static_cast<EGLDisplay>(m_Display), static_cast<EGLSync>(m_FramesInFlight[i]));
-        if (m_RetiredFence != nullptr)
-            eglDestroySync(static_cast<EGLDisplay>(m_Display), static_cast<EGLSync>(m_RetiredFence));
+        releaseFences();
         if (t_Current == this)
             SetCurrent(nullptr);
         std::lock_guard<std::mutex> lock(m_ShareGroup->mutex);
@@ -240,9 +237,13 @@ namespace eagl
 
     void Context::throttleFrames()
     {
-        EGLDisplay display = static_cast<EGLDisplay>(m_Display);
-        EGLSync fence = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
-        if (fence == EGL_NO_SYNC)
+        // GL ES 3 fences rather than EGL's: a GL call goes straight to the driver, while each
+        // EGL call passes the dispatch library's display look-up and fork check (a system
+        // call), and a present makes three. Making the fence hands the frame to the software
+        // rasteriser; the flush after it (nothing left to hand over there) makes sure of that
+        // on any driver.
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (fence == nullptr)
         {
             // Without fences the frame itself is waited for.
             glFinish();
@@ -252,16 +253,50 @@ namespace eagl
         m_FramesInFlight[m_FrameCount++] = fence;
         if (m_FrameCount <= kMaxFramesInFlight)
             return;
-        EGLSync oldest = static_cast<EGLSync>(m_FramesInFlight[0]);
-        eglClientWaitSync(display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+        GLsync oldest = static_cast<GLsync>(m_FramesInFlight[0]);
+        // A GL wait has no endless timeout: it is repeated, flushing only the first time.
+        GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+        GLenum waited = GL_TIMEOUT_EXPIRED;
+        while ((waited = glClientWaitSync(oldest, flags, kFenceWaitStepNs)) == GL_TIMEOUT_EXPIRED)
+            flags = 0;
+        if (waited == GL_WAIT_FAILED)
+            glFinish();
         // A fence is freed one present after its wait returned: the software rasteriser's
         // worker that signalled it may still be inside the fence's own unlock when the wait
         // returns, and freeing it then lets that worker write into freed heap memory.
         if (m_RetiredFence != nullptr)
-            eglDestroySync(display, static_cast<EGLSync>(m_RetiredFence));
+            glDeleteSync(static_cast<GLsync>(m_RetiredFence));
         m_RetiredFence = oldest;
         for (int i = 1; i < m_FrameCount; ++i)
             m_FramesInFlight[i - 1] = m_FramesInFlight[i];
         --m_FrameCount;
+    }
+
+    void Context::releaseFences()
+    {
+        if (m_FrameCount == 0 && m_RetiredFence == nullptr)
+            return;
+        EGLDisplay display = static_cast<EGLDisplay>(m_Display);
+        Context* const previous = t_Current;
+        const bool borrowed = previous != this;
+        // GL fences are objects of the share group, deleted with one of its contexts current:
+        // this one, made current for it on the destroying thread when no thread has it.
+        // Current on another thread, its fences stay with the group's objects and go with
+        // them.
+        const bool usable =
+            !borrowed || (!m_CurrentSomewhere.load() && m_Context != nullptr &&
+                          eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(m_Context)));
+        if (usable)
+        {
+            for (int i = 0; i < m_FrameCount; ++i)
+                glDeleteSync(static_cast<GLsync>(m_FramesInFlight[i]));
+            if (m_RetiredFence != nullptr)
+                glDeleteSync(static_cast<GLsync>(m_RetiredFence));
+        }
+        m_FrameCount = 0;
+        m_RetiredFence = nullptr;
+        if (usable && borrowed)
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                           previous != nullptr ? static_cast<EGLContext>(previous->m_Context) : EGL_NO_CONTEXT);
     }
 } // namespace eagl

@@ -68,6 +68,10 @@ namespace eagl
       private:
         Context() = default;
         void throttleFrames();
+        // Deletes the fences of presented frames (at the context's end).
+        void releaseFences();
+        // How long one wait of a throttling present may block before it is repeated.
+        static constexpr unsigned long long kFenceWaitStepNs = 1000000000ull;
         // Gives this context an EGL context of its group's, shared with a member holding one.
         // The group's mutex is held.
         bool makeOwnEglContextLocked();
@@ -80,7 +84,7 @@ namespace eagl
         std::atomic<bool> m_BeenCurrent{false};
         // Whether some thread has it current now.
         std::atomic<bool> m_CurrentSomewhere{false};
-        // EGL fences of presented frames the GPU may still work on, oldest first.
+        // GL fences (GLsync) of presented frames the GPU may still work on, oldest first.
         void* m_FramesInFlight[kMaxFramesInFlight + 1] = {};
         int m_FrameCount = 0;
         void* m_RetiredFence = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
@@ -255,6 +256,43 @@ namespace eagl
         ASSERT_TRUE(Context::SetCurrent(master.get()));
         EXPECT_TRUE(glIsTexture(texture));
         Context::SetCurrent(nullptr);
+    }
+
+    // A context is destroyed on a thread where it is not current: it deletes the fences of
+    // its presented frames through itself, and the thread has the context it had before
+    // (another, or none) current again.
+    TEST_F(EaglTest, AContextDestroyedWhereItIsNotCurrentGivesTheThreadItsContextBack)
+    {
+        const GLuint texture = MakeTexture();
+        for (const bool anotherCurrent : {true, false})
+        {
+            auto drawing = Context::Create(API::GLES3);
+            ASSERT_NE(drawing, nullptr);
+            ASSERT_TRUE(Context::SetCurrent(drawing.get()));
+            Layer layer;
+            layer.setBoundsSize(64, 64);
+            GLuint rb = ClearLayer(*drawing, layer, 1, 0, 0, 1);
+            glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            for (int frame = 0; frame <= Context::kMaxFramesInFlight; ++frame)
+                ASSERT_TRUE(drawing->presentRenderbuffer(GL_RENDERBUFFER));
+            ASSERT_TRUE(drawing->holdsRetiredFence());
+            ASSERT_TRUE(Context::SetCurrent(anotherCurrent ? m_Context.get() : nullptr));
+            drawing.reset();
+            if (anotherCurrent)
+            {
+                EXPECT_EQ(Context::Current(), m_Context.get());
+                EXPECT_EQ(eglGetCurrentContext(), static_cast<EGLContext>(m_Context->eglContext()));
+                EXPECT_TRUE(glIsTexture(texture));
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            }
+            else
+            {
+                EXPECT_EQ(Context::Current(), nullptr);
+                EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+            }
+        }
+        ASSERT_TRUE(Context::SetCurrent(m_Context.get()));
+        glDeleteTextures(1, &texture);
     }
 
     TEST_F(EaglTest, PresentWithoutLayerStorageFailsAndDetachingForgetsTheLayer)
