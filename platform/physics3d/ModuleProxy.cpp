@@ -60,10 +60,12 @@ namespace p3
             std::string file = ModuleFile();
         };
 
+        // Never destroyed: a physics call during the program's exit (a scene let go by a static
+        // owner) still finds the outcome of the load.
         LoadedModule& Loaded()
         {
-            static LoadedModule loaded;
-            return loaded;
+            static LoadedModule* s_Loaded = new LoadedModule();
+            return *s_Loaded;
         }
 
         // Set once the module's table is there: the calls after the first read only this.
