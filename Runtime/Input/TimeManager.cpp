@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 IMPLEMENT_REGISTER_CLASS(TimeManager, "TimeManager", kPersistentTypeID_TimeManager)
 IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
@@ -35,25 +32,28 @@ namespace
         return x;
     }
 
-    // The smallest of ring[i + 1] - ring[i] for i in [begin, end), or infinity. Each step keeps
-    // the running value unless the difference is below it, two lanes at a time where the
-    // processor has them: frame start times are finite, so no difference is NaN or -0 and the
-    // lanes' order cannot change the result.
-    double SmallestStep(const double* ring, int begin, int end)
+    const int kFrameStepLeaves = 128;
+
+    // Puts the step after ring slot i (one of kFrameRingSize - 1) into its leaf and each node
+    // above it. The smallest of a set of finite steps is one of them whatever order they are
+    // compared in: frame start times are finite, so no step is NaN or -0.
+    void SetFrameStep(double* tree, const double* ring, int i)
     {
+        int node = kFrameStepLeaves + i;
+        tree[node] = ring[i + 1] - ring[i];
+        for (node >>= 1; node >= 1; node >>= 1)
+            tree[node] = std::min(tree[2 * node], tree[2 * node + 1]);
+    }
+
+    // The smallest step but the one after slot `skipped` (none left out when it is no step):
+    // the other children on the way from that leaf to the root together hold all the others.
+    double SmallestStepLeavingOut(const double* tree, int skipped)
+    {
+        if (skipped < 0 || skipped >= kFrameRingSize - 1)
+            return tree[1];
         double smallest = std::numeric_limits<double>::infinity();
-        int i = begin;
-#if defined(__SSE2__)
-        if (end - begin >= 2)
-        {
-            __m128d lanes = _mm_set1_pd(smallest);
-            for (; i + 2 <= end; i += 2)
-                lanes = _mm_min_pd(_mm_sub_pd(_mm_loadu_pd(ring + i + 1), _mm_loadu_pd(ring + i)), lanes);
-            smallest = std::min(_mm_cvtsd_f64(lanes), _mm_cvtsd_f64(_mm_unpackhi_pd(lanes, lanes)));
-        }
-#endif
-        for (; i < end; ++i)
-            smallest = std::min(smallest, ring[i + 1] - ring[i]);
+        for (int node = kFrameStepLeaves + skipped; node > 1; node >>= 1)
+            smallest = std::min(smallest, tree[node ^ 1]);
         return smallest;
     }
 } // namespace
@@ -72,6 +72,16 @@ template <class TransferFunction> void TimeManager::Transfer(TransferFunction& t
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_FixedTime.deltaTime = kDefaultFixedStep;
+    static_assert(sizeof(m_FrameStartRing) / sizeof(double) == kFrameRingSize, "one leaf per step of the ring");
+    static_assert(sizeof(m_FrameStepTree) / sizeof(double) == 2 * kFrameStepLeaves, "a whole tree");
+    for (int node = kFrameStepLeaves; node < 2 * kFrameStepLeaves; ++node)
+    {
+        const int i = node - kFrameStepLeaves;
+        m_FrameStepTree[node] = i < kFrameRingSize - 1 ? m_FrameStartRing[i + 1] - m_FrameStartRing[i]
+                                                       : std::numeric_limits<double>::infinity();
+    }
+    for (int node = kFrameStepLeaves - 1; node >= 1; --node)
+        m_FrameStepTree[node] = std::min(m_FrameStepTree[2 * node], m_FrameStepTree[2 * node + 1]);
     ResetTime();
 }
 
@@ -231,7 +241,12 @@ void TimeManager::OnFrameBoundary(int phase)
     if (phase == 0)
     {
         m_FrameStartTime = GetTimeSinceStartup();
-        m_FrameStartRing[unsigned(m_FrameCount) % kFrameRingSize] = m_FrameStartTime;
+        const int slot = int(unsigned(m_FrameCount) % kFrameRingSize);
+        m_FrameStartRing[slot] = m_FrameStartTime;
+        if (slot > 0)
+            SetFrameStep(m_FrameStepTree, m_FrameStartRing, slot - 1);
+        if (slot < kFrameRingSize - 1)
+            SetFrameStep(m_FrameStepTree, m_FrameStartRing, slot);
     }
     else if (phase == 1)
     {
@@ -243,10 +258,8 @@ void TimeManager::OnFrameEnd()
 {
     const int k = int(unsigned(m_FrameCount) % kFrameRingSize);
     // The shortest frame in the ring, the pair that straddles slot k (newest beside oldest)
-    // left out: two runs without a test per slot, in the same order.
-    const int skipped = k - 1;
-    const double smallest = std::min(SmallestStep(m_FrameStartRing, 0, std::min(skipped, kFrameRingSize - 1)),
-                                     SmallestStep(m_FrameStartRing, std::max(skipped + 1, 0), kFrameRingSize - 1));
+    // left out.
+    const double smallest = SmallestStepLeavingOut(m_FrameStepTree, k - 1);
     if (!(smallest > 0))
         return;
     const double remaining = smallest - (GetTimeSinceStartup() - m_FrameStartTime);

@@ -110,6 +110,10 @@ class TimeManager : public GlobalGameManager
     float m_MaximumParticleTimestep = 0.03f;
     double m_FrameStartTime = 0;
     double m_FrameStartRing[100] = {};
+    // The steps between neighbouring ring slots (slot i + 1 minus slot i) as the leaves of a
+    // min tree of 128 leaves (node 1 the root, node n's children 2n and 2n + 1; spare leaves
+    // infinite): a frame changes one slot, and the shortest step is asked every frame.
+    double m_FrameStepTree[256];
 };
 
 namespace time_manager_detail

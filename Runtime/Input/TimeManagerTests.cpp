@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -272,6 +275,39 @@ TEST_F(TimeManagerFixture, IdleBudgetFollowsTheShortestOfTheRecentFramesAsTheRin
         ASSERT_EQ(g_CollectCalls.size(), before + 1);
         const bool shortFrameInRing = frame >= kShortFrame && frame <= kShortFrame + 98;
         EXPECT_NEAR(double(g_CollectCalls.back()), shortFrameInRing ? 5e6 : 15e6, 1e3);
+    }
+}
+
+// The idle budget is the shortest step of the whole ring but the one it leaves out, to the
+// bit, as a search of the ring gives it: over four turns of frames of many lengths, ties, a
+// short frame entering and leaving and frames longer than every other.
+TEST_F(TimeManagerFixture, IdleBudgetIsTheRingsShortestStepToTheBit)
+{
+    m_Time->ResetTime();
+    const double lengths[] = {0.016, 0.0166, 0.016, 0.033, 0.004, 0.016, 0.25, 0.0161, 0.004, 0.05, 0.0125};
+    double ring[100] = {};
+    uint32_t seed = 12345;
+    for (int frame = 1; frame <= 400; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        seed = seed * 1664525u + 1013904223u;
+        const double length = lengths[(seed >> 16) % (sizeof(lengths) / sizeof(lengths[0]))];
+        const unsigned slot = unsigned(m_Time->GetFrameCount()) % 100;
+        const size_t before = g_CollectCalls.size();
+        Frame(length);
+        ring[slot] = GetTimeSinceStartup();
+        const int skipped = int(unsigned(m_Time->GetFrameCount()) % 100) - 1;
+        double smallest = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < 99; ++i)
+            if (i != skipped && ring[i + 1] - ring[i] < smallest)
+                smallest = ring[i + 1] - ring[i];
+        if (!(smallest > 0))
+        {
+            EXPECT_EQ(g_CollectCalls.size(), before);
+            continue;
+        }
+        ASSERT_EQ(g_CollectCalls.size(), before + 1);
+        EXPECT_EQ(g_CollectCalls.back(), uint64_t(std::max(smallest - 0.0 - 0.001, 0.001) * 1000000000.0));
     }
 }
 
