@@ -269,9 +269,9 @@ TEST(ScriptBackedTypes, TheBitsFollowTheBehaviourSubtreeThroughLateRegistrations
         const char* name;
         int32_t id;
     } kLates[] = {
-        {&s_First, TypeOf<Object>(), "AaaScriptBitsFirst", 91050},
-        {&s_Script, behaviour, "ScriptBitsBehaviour", 91051},
-        {&s_Beside, behaviour->GetBaseClass(), "AaaScriptBitsBeside", 91052},
+        {&s_First, TypeOf<Object>(), "AaaScriptBitsFirst", 91070},
+        {&s_Script, behaviour, "ScriptBitsBehaviour", 91071},
+        {&s_Beside, behaviour->GetBaseClass(), "AaaScriptBitsBeside", 91072},
     };
     const auto expectBitsOfTheSubtree = [behaviour](const char* after)
     {
