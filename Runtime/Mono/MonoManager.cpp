@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/LateInternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -256,7 +257,7 @@ void RegisterScriptingClasses()
     Scripting::RegisterGUIModulesManagedProxies();
     // Registrars added above after the runtime started.
     if (g_RuntimeRunning)
-        RegisterAllInternalCalls();
+        RegisterInternalCallsAddedSinceLastPass();
 }
 
 bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc, const char* const* argv)

@@ -1,5 +1,7 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
+#include "Runtime/ScriptingBackend/LateInternalCallRegistration.h"
+
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -28,6 +30,12 @@ namespace
     {
         static std::vector<InternalCallRegistrar> s_Registrars;
         return s_Registrars;
+    }
+    // How many registrars (from the front: they are only ever appended) a pass has called.
+    size_t& RegistrarsCalled()
+    {
+        static size_t s_Called = 0;
+        return s_Called;
     }
 } // namespace
 
@@ -90,6 +98,17 @@ void AddInternalCallRegistrar(InternalCallRegistrar registrar)
 void RegisterAllInternalCalls()
 {
     const std::vector<InternalCallRegistrar> registrars = Registrars();
+    RegistrarsCalled() = std::max(RegistrarsCalled(), registrars.size());
     for (InternalCallRegistrar registrar : registrars)
         registrar();
+}
+
+void RegisterInternalCallsAddedSinceLastPass()
+{
+    // A registrar may add another; it waits for the next pass, as it would in a whole one.
+    const std::vector<InternalCallRegistrar> registrars = Registrars();
+    const size_t first = std::min(RegistrarsCalled(), registrars.size());
+    RegistrarsCalled() = registrars.size();
+    for (size_t i = first; i < registrars.size(); ++i)
+        registrars[i]();
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/LateInternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <algorithm>
@@ -305,6 +306,75 @@ TEST_F(ScriptingTest, InternalCallObservers_SeeLaterRegistrations)
     EXPECT_EQ(ScriptingRuntime::ResolveInternalCall("KolviTests.Observed::Call(System.Int32)"),
               (const void*)&ObservedCall);
     Scripting::ClearInternalCallObservers();
+}
+
+namespace
+{
+    struct LateRegistrars
+    {
+        static int32_t First() { return 1; }
+        static int32_t Second() { return 2; }
+        static int& Calls(int which)
+        {
+            static int calls[4] = {};
+            return calls[which];
+        }
+        static void RegisterFirst()
+        {
+            ++Calls(0);
+            Scripting::RegisterInternalCall("KolviTests.LatePass::Shared", &First);
+        }
+        static void RegisterSecond()
+        {
+            ++Calls(1);
+            Scripting::RegisterInternalCall("KolviTests.LatePass::Shared", &Second);
+        }
+        static void RegisterFourth() { ++Calls(3); }
+        static void RegisterThird()
+        {
+            ++Calls(2);
+            AddInternalCallRegistrar(&RegisterFourth);
+        }
+    };
+} // namespace
+
+// The script classes add registrars after the runtime started: the late pass calls only
+// those, in the order added, and a call two registrars name keeps the later one's
+// function, as a whole pass would leave it. A registrar added by a registrar waits for
+// the next pass.
+TEST_F(ScriptingTest, ALatePassCallsOnlyTheRegistrarsAddedSinceTheLastPass)
+{
+    static bool s_Added = false;
+    const bool fresh = !s_Added;
+    s_Added = true;
+    const void* const second = reinterpret_cast<const void*>(&LateRegistrars::Second);
+    AddInternalCallRegistrar(&LateRegistrars::RegisterFirst);
+    RegisterAllInternalCalls();
+    int before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = LateRegistrars::Calls(i);
+    AddInternalCallRegistrar(&LateRegistrars::RegisterSecond);
+    AddInternalCallRegistrar(&LateRegistrars::RegisterThird);
+    RegisterInternalCallsAddedSinceLastPass();
+    EXPECT_EQ(before[0], LateRegistrars::Calls(0)) << "a registrar of the last pass runs again";
+    if (fresh)
+    {
+        EXPECT_EQ(before[1] + 1, LateRegistrars::Calls(1));
+        EXPECT_EQ(before[2] + 1, LateRegistrars::Calls(2));
+        EXPECT_EQ(before[3], LateRegistrars::Calls(3)) << "added during the pass";
+        RegisterInternalCallsAddedSinceLastPass();
+        EXPECT_EQ(before[3] + 1, LateRegistrars::Calls(3));
+    }
+    EXPECT_EQ(second, ScriptingRuntime::ResolveInternalCall("KolviTests.LatePass::Shared"));
+    for (int i = 0; i < 4; ++i)
+        before[i] = LateRegistrars::Calls(i);
+    RegisterInternalCallsAddedSinceLastPass();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(before[i], LateRegistrars::Calls(i)) << "nothing new: registrar " << i;
+    RegisterAllInternalCalls();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(before[i] + 1, LateRegistrars::Calls(i)) << "a whole pass: registrar " << i;
+    EXPECT_EQ(second, ScriptingRuntime::ResolveInternalCall("KolviTests.LatePass::Shared"));
 }
 
 namespace
