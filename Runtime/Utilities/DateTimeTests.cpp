@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST(DateTime, PosixConversions)
 {
     struct Case
@@ -103,4 +105,30 @@ TEST(ProcessClock, AnInstallationRestartsTheBaseWhateverTheTicksLastRead)
         EXPECT_DOUBLE_EQ(GetTimeSinceStartup(), 500.0 * next.GetNanosecondsPerTick() / 1e9);
         SetProcessClock(nullptr);
     }
+}
+
+// Each thread keeps a reading of its own: a thread's first reading takes the start another
+// thread took, and the reading it keeps follows a clock installed after it last read.
+TEST_F(ClockFixture, AnotherThreadsReadingsShareTheStartAndFollowANewClock)
+{
+    EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+    clock.AdvanceSeconds(0.5);
+    VirtualProcessClock next{9000};
+    double first = -1.0, afterAdvance = -1.0, underNext = -1.0;
+    std::thread reader(
+        [&]
+        {
+            first = GetTimeSinceStartup();
+            clock.AdvanceSeconds(0.25);
+            afterAdvance = GetTimeSinceStartup();
+            SetProcessClock(&next);
+            next.AdvanceSeconds(2.0);
+            underNext = GetTimeSinceStartup();
+        });
+    reader.join();
+    EXPECT_DOUBLE_EQ(first, 0.5);
+    EXPECT_DOUBLE_EQ(afterAdvance, 0.75);
+    EXPECT_EQ(underNext, 0.0) << "the new clock's base is its first reading";
+    next.AdvanceSeconds(1.0);
+    EXPECT_DOUBLE_EQ(GetTimeSinceStartup(), 1.0) << "this thread left the old clock's reading behind";
 }

@@ -22,20 +22,6 @@ namespace
     std::atomic<ProcessClock*> g_Clock{nullptr};
     const uint64_t kNoStart = ~0ull;
     std::atomic<uint64_t> g_StartTicks{kNoStart};
-    // Counts installations, so that a reading kept from one clock is never taken for another's
-    // (a new clock may sit where an old one was).
-    std::atomic<uint32_t> g_Installation{0};
-
-    // The last reading of this thread: scripts ask for the time many times a frame, and a stepped
-    // clock (headless runs) gives the same ticks all frame long, so the same seconds follow.
-    struct LastReading
-    {
-        uint32_t installation = ~0u;
-        uint64_t ticks = 0;
-        double seconds = 0.0;
-    };
-    thread_local LastReading t_Last;
-
     uint64_t StartTicks(ProcessClock* clock)
     {
         uint64_t start = g_StartTicks.load(std::memory_order_acquire);
@@ -77,7 +63,7 @@ void SetProcessClock(ProcessClock* clock)
 {
     g_Clock.store(clock, std::memory_order_release);
     g_StartTicks.store(kNoStart, std::memory_order_release);
-    g_Installation.fetch_add(1, std::memory_order_acq_rel);
+    process_clock_detail::g_Installation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ProcessClock* GetProcessClock()
@@ -86,29 +72,30 @@ ProcessClock* GetProcessClock()
     return clock != nullptr ? clock : &g_SystemClock;
 }
 
-namespace
+namespace process_clock_detail
 {
-    // The seconds of `now` on the installed clock, kept as this thread's last reading.
-    [[gnu::noinline]] double NewReading(uint64_t now)
+    std::atomic<uint32_t> g_Installation{0};
+
+    double NewReading(uint64_t now)
     {
-        ProcessClock* clock = GetProcessClock();
+        ProcessClock* clock = t_Last.clock;
         const uint64_t start = g_StartTicks.load(std::memory_order_acquire);
         const double seconds = now > start ? (double)(now - start) * clock->GetNanosecondsPerTick() / 1e9 : 0.0;
-        t_Last.installation = g_Installation.load(std::memory_order_acquire);
         t_Last.ticks = now;
         t_Last.seconds = seconds;
         return seconds;
     }
 
-    // The first reading of this thread under the installed clock: the start is taken first if
-    // no thread has taken it yet.
-    [[gnu::noinline]] double FirstReading()
+    // The start is taken first if no thread has taken it yet. The installation is read before
+    // the clock: a clock installed between the two is read again at the next reading.
+    double FirstReading()
     {
-        ProcessClock* clock = GetProcessClock();
-        StartTicks(clock);
-        return NewReading(clock->GetTicks());
+        t_Last.installation = g_Installation.load(std::memory_order_acquire);
+        t_Last.clock = GetProcessClock();
+        StartTicks(t_Last.clock);
+        return NewReading(t_Last.clock->GetTicks());
     }
-} // namespace
+} // namespace process_clock_detail
 
 uint64_t GetTicks()
 {
@@ -128,16 +115,4 @@ double TicksToSeconds(uint64_t ticks)
 double TicksToMilliseconds(uint64_t ticks)
 {
     return (double)ticks * GetNanosecondsPerTick() / 1e6;
-}
-
-double GetTimeSinceStartup()
-{
-    // Nothing is kept across the clock's call: the conversions read the clock and the start
-    // again, which only an installation changes.
-    if (t_Last.installation != g_Installation.load(std::memory_order_acquire))
-        return FirstReading();
-    const uint64_t now = GetProcessClock()->GetTicks();
-    if (now == t_Last.ticks)
-        return t_Last.seconds;
-    return NewReading(now);
 }
