@@ -411,6 +411,8 @@ namespace ak
         std::vector<ChannelState*> channelPool;
         std::deque<ChannelState*> freeChannels;
         std::vector<ChannelState*> endedChannels;
+        // Voices allocated and not yet given back (ended ones until their end is delivered).
+        size_t voicesInUse = 0;
 
         // Recordings (at most one per device).
         std::vector<RecordingState> recordings;

@@ -840,15 +840,18 @@ namespace ak
         PrepareReverbs();
         if (reverbSendsWanted)
             reverbSend.assign(size_t(frames) * size_t(outputChannels), 0.0f);
-        // Voices beyond the real-voice count play virtually: the least important first.
+        // Voices beyond the real-voice count play virtually: the least important first. With
+        // no voice in use the pool is not walked (a free voice's flags are set anew when it is
+        // taken, and no call reads them before).
         std::vector<ChannelState*> audible;
-        for (ChannelState* voice : channelPool)
-        {
-            ChannelState* v = voice;
-            v->isVirtual = false;
-            if (v->inUse && !v->ended && !v->paused)
-                audible.push_back(v);
-        }
+        if (voicesInUse != 0)
+            for (ChannelState* voice : channelPool)
+            {
+                ChannelState* v = voice;
+                v->isVirtual = false;
+                if (v->inUse && !v->ended && !v->paused)
+                    audible.push_back(v);
+            }
         if (int(audible.size()) > softwareChannels)
         {
             auto weight = [&](const ChannelState* v) { return v->mute ? 0.0f : v->volume * GroupGain(v->group); };
@@ -868,13 +871,14 @@ namespace ak
         AddChannels(mixBuffer.data(), outputChannels, mixed, channels, frames, 1.0f);
         dspClock += frames;
         bool streamsPlaying = false;
-        for (ChannelState* voice : channelPool)
-        {
-            if (voice->inUse && voice->finishAfterPass)
-                EndVoice(voice);
-            if (voice->inUse && !voice->ended && voice->sound != nullptr && voice->sound->stream != nullptr)
-                streamsPlaying = true;
-        }
+        if (voicesInUse != 0)
+            for (ChannelState* voice : channelPool)
+            {
+                if (voice->inUse && voice->finishAfterPass)
+                    EndVoice(voice);
+                if (voice->inUse && !voice->ended && voice->sound != nullptr && voice->sound->stream != nullptr)
+                    streamsPlaying = true;
+            }
         if (streamsPlaying)
             KickStreamThread();
     }

@@ -288,6 +288,7 @@ namespace ak
         voice->system = this;
         voice->slot = slot;
         voice->inUse = true;
+        ++voicesInUse;
         voice->frequency = float(sampleRate);
         voice->unit = NewUnit(UnitKind::Voice, "Channel");
         voice->unit->internal = true;
@@ -339,6 +340,7 @@ namespace ak
         if (callback != nullptr)
             callback(voice, ChannelCallbackType::End, nullptr, nullptr);
         voice->inUse = false;
+        --voicesInUse;
         voice->sound = nullptr;
         voice->userData = nullptr;
         freeChannels.push_back(voice);
@@ -800,6 +802,7 @@ namespace ak
         self.liveObjects.eraseBlock();
         self.channelPool.clear();
         self.freeChannels.clear();
+        self.voicesInUse = 0;
         self.channelBlock = std::make_unique<ChannelState[]>(size_t(maxChannels));
         for (int i = 0; i < maxChannels; ++i)
         {
@@ -877,6 +880,7 @@ namespace ak
         self.endedChannels.clear();
         self.freeChannels.clear();
         self.channelPool.clear();
+        self.voicesInUse = 0;
         self.channelBlock.reset();
         self.connections.clear();
         self.units.clear();
