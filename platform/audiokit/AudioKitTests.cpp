@@ -290,7 +290,8 @@ namespace
 
     // Same-width mixing runs four samples at a time: every sample must come out with the bits
     // of the one-at-a-time sum, the tail after the last whole four and overlapping ranges
-    // included (signed zeros, subnormals, infinities and NaNs among the values).
+    // included (signed zeros, subnormals and infinities among the values). A NaN stays a NaN;
+    // which of two NaNs a sum keeps is the compiler's choice of operand order, in either form.
     TEST(AudioKitMixing, AddingSameWidthChannelsKeepsTheBitsOfTheSampleBySampleSum)
     {
         const float values[] = {0.0f,    -0.0f,           1.0f,      -1.0f,  0.5f,     1e-40f,
@@ -336,7 +337,16 @@ namespace
                 expectedDst[i] += expectedSrc[i] * c.gain;
             AddChannels(dst, c.channels, src, c.channels, c.frames, c.gain);
             for (size_t i = 0; i < storage.size(); ++i)
-                ASSERT_EQ(bitsOf(storage[i]), bitsOf(expected[i])) << "sample " << i;
+            {
+                if (std::isnan(expected[i]))
+                {
+                    ASSERT_TRUE(std::isnan(storage[i])) << "sample " << i;
+                }
+                else
+                {
+                    ASSERT_EQ(bitsOf(storage[i]), bitsOf(expected[i])) << "sample " << i;
+                }
+            }
         }
     }
 
