@@ -571,24 +571,62 @@ uint32_t TypeTreeIterator::GetByteOffset() const
     return m_Tree->GetByteOffset(int(m_Index));
 }
 
+namespace
+{
+    bool SameNode(const TypeTree& ta, const TypeTreeEntry& x, const TypeTree& tb, const TypeTreeEntry& y)
+    {
+        if (x.m_ByteSize != y.m_ByteSize || x.m_Version != y.m_Version)
+            return false;
+        if ((x.m_MetaFlag & 0x4000) != (y.m_MetaFlag & 0x4000))
+            return false;
+        return strcmp(ta.GetString(x.m_TypeStrOffset), tb.GetString(y.m_TypeStrOffset)) == 0 &&
+               strcmp(ta.GetString(x.m_NameStrOffset), tb.GetString(y.m_NameStrOffset)) == 0;
+    }
+
+    // The node by node form: a node, then its children in order, each with its children.
+    bool CompareTypeTreesByChildren(TypeTreeIterator a, TypeTreeIterator b)
+    {
+        if (!SameNode(*a.GetTree(), a.GetNode(), *b.GetTree(), b.GetNode()))
+            return false;
+        TypeTreeIterator ca = a.Children();
+        TypeTreeIterator cb = b.Children();
+        while (!ca.IsNull() && !cb.IsNull())
+        {
+            if (!CompareTypeTreesByChildren(ca, cb))
+                return false;
+            ca = ca.Next();
+            cb = cb.Next();
+        }
+        return ca.IsNull() && cb.IsNull();
+    }
+} // namespace
+
+// The trees are flat lists in depth-first order, so two subtrees whose levels never rise by
+// more than one a node are alike exactly when they run node for node with the same levels
+// below their roots: one pass, with no search for each node's next sibling. A level that
+// rises by more (a stored tree can hold one; its node is nobody's child) hands the pair to
+// the node by node form, which skips such nodes.
 bool CompareTypeTrees(TypeTreeIterator a, TypeTreeIterator b)
 {
-    const TypeTreeEntry& x = a.GetNode();
-    const TypeTreeEntry& y = b.GetNode();
-    if (x.m_ByteSize != y.m_ByteSize || x.m_Version != y.m_Version)
-        return false;
-    if ((x.m_MetaFlag & 0x4000) != (y.m_MetaFlag & 0x4000))
-        return false;
-    if (strcmp(a.Type(), b.Type()) != 0 || strcmp(a.Name(), b.Name()) != 0)
-        return false;
-    TypeTreeIterator ca = a.Children();
-    TypeTreeIterator cb = b.Children();
-    while (!ca.IsNull() && !cb.IsNull())
+    const TypeTree& ta = *a.GetTree();
+    const TypeTree& tb = *b.GetTree();
+    const dynamic_array<TypeTreeEntry>& na = ta.GetData().nodes;
+    const dynamic_array<TypeTreeEntry>& nb = tb.GetData().nodes;
+    size_t i = a.GetIndex(), j = b.GetIndex();
+    const int rootA = na[i].m_Level, rootB = nb[j].m_Level;
+    for (;;)
     {
-        if (!CompareTypeTrees(ca, cb))
+        if (!SameNode(ta, na[i], tb, nb[j]))
             return false;
-        ca = ca.Next();
-        cb = cb.Next();
+        ++i;
+        ++j;
+        const bool endA = i >= na.size() || na[i].m_Level <= rootA;
+        const bool endB = j >= nb.size() || nb[j].m_Level <= rootB;
+        if ((!endA && na[i].m_Level > na[i - 1].m_Level + 1) || (!endB && nb[j].m_Level > nb[j - 1].m_Level + 1))
+            return CompareTypeTreesByChildren(a, b);
+        if (endA || endB)
+            return endA && endB;
+        if (na[i].m_Level - rootA != nb[j].m_Level - rootB)
+            return false;
     }
-    return ca.IsNull() && cb.IsNull();
 }

@@ -253,6 +253,97 @@ TEST(TypeTreeBuilder, DescribesFieldsInTransferOrder)
 // A tree stores each of its own strings once and names it by its first entry, also when
 // strings go to two trees in turn and when a tree's pool is replaced or copied between
 // two additions (the case the thread's index of the last pool must notice).
+namespace
+{
+    struct NodeSpec
+    {
+        int level;
+        const char* type;
+        const char* name;
+        int32_t byteSize;
+        int16_t version;
+        uint32_t metaFlag;
+    };
+
+    // A tree of the given nodes in depth-first order, levels as given (a stored tree may
+    // hold a node whose level rises by more than one).
+    void MakeTree(TypeTree& tree, const std::vector<NodeSpec>& nodes)
+    {
+        for (size_t k = 0; k < nodes.size(); ++k)
+        {
+            const int index = k == 0 ? 0 : tree.AddChildNode(0);
+            TypeTreeEntry& entry = tree.GetData().nodes[size_t(index)];
+            entry.m_Level = uint8_t(nodes[k].level);
+            entry.m_ByteSize = nodes[k].byteSize;
+            entry.m_Version = nodes[k].version;
+            entry.m_MetaFlag = nodes[k].metaFlag;
+            tree.SetType(index, nodes[k].type);
+            tree.SetName(index, nodes[k].name);
+        }
+    }
+} // namespace
+
+// Two (sub)trees are alike when their nodes and shapes are: sizes, versions, the align
+// flag, type and name strings, and children in order. A node whose level rises by more than
+// one is nobody's child and is not looked at.
+TEST(TypeTreeCompare, TreesAreAlikeByNodesAndShapeAndSkipNodesThatAreNobodysChild)
+{
+    const std::vector<NodeSpec> base = {
+        {0, "Thing", "Base", -1, 1, 0},  {1, "int", "first", 4, 1, 0}, {1, "Inner", "inner", 8, 2, 0},
+        {2, "float", "x", 4, 1, 0x4000}, {2, "float", "y", 4, 1, 0},   {1, "bool", "last", 1, 1, 0},
+    };
+    const auto with = [&](size_t index, NodeSpec node)
+    {
+        std::vector<NodeSpec> nodes = base;
+        nodes[index] = node;
+        return nodes;
+    };
+    std::vector<NodeSpec> extraChild = base;
+    extraChild.push_back({1, "bool", "more", 1, 1, 0});
+    std::vector<NodeSpec> orphan = base;
+    orphan.insert(orphan.begin() + 2, NodeSpec{3, "int", "orphan", 4, 1, 0});
+    std::vector<NodeSpec> orphanAtEnd = base;
+    orphanAtEnd.push_back({3, "int", "orphan", 4, 1, 0});
+    std::vector<NodeSpec> innerAsRoot = {
+        {0, "Inner", "inner", 8, 2, 0}, {1, "float", "x", 4, 1, 0x4000}, {1, "float", "y", 4, 1, 0}};
+    const struct
+    {
+        const char* label;
+        std::vector<NodeSpec> other;
+        uint32_t rootA, rootB;
+        bool alike;
+    } kCases[] = {
+        {"the same tree", base, 0, 0, true},
+        {"a leaf's name", with(4, {2, "float", "z", 4, 1, 0}), 0, 0, false},
+        {"a leaf's type", with(1, {1, "SInt32", "first", 4, 1, 0}), 0, 0, false},
+        {"a size", with(5, {1, "bool", "last", 4, 1, 0}), 0, 0, false},
+        {"a version", with(2, {1, "Inner", "inner", 8, 3, 0}), 0, 0, false},
+        {"the align flag", with(3, {2, "float", "x", 4, 1, 0}), 0, 0, false},
+        {"another meta flag", with(4, {2, "float", "y", 4, 1, 0x1}), 0, 0, true},
+        {"one more child at the end", extraChild, 0, 0, false},
+        {"a child made a sibling", with(4, {1, "float", "y", 4, 1, 0}), 0, 0, false},
+        {"a subtree against a tree of it alone", innerAsRoot, 2, 0, true},
+        {"a subtree against a longer one", base, 2, 0, false},
+        {"subtrees whose trees go on differently", with(5, {1, "int", "other", 4, 1, 0}), 2, 2, true},
+        {"a node that is nobody's child", orphan, 0, 0, true},
+        {"a node that is nobody's child, at the end", orphanAtEnd, 0, 0, true},
+    };
+    TypeTree a;
+    MakeTree(a, base);
+    for (const auto& c : kCases)
+    {
+        TypeTree b;
+        MakeTree(b, c.other);
+        EXPECT_EQ(c.alike, CompareTypeTrees(a.At(c.rootA), b.At(c.rootB))) << c.label;
+        EXPECT_EQ(c.alike, CompareTypeTrees(b.At(c.rootB), a.At(c.rootA))) << c.label << ", the other way";
+    }
+    std::vector<NodeSpec> orphanDiffers = orphan;
+    orphanDiffers.back().name = "changed";
+    TypeTree b;
+    MakeTree(b, orphanDiffers);
+    EXPECT_FALSE(CompareTypeTrees(a.Root(), b.Root())) << "a child after a node that is nobody's child";
+}
+
 TEST(TypeTreeStrings, EachStringIsFoundAtItsFirstEntryWhateverHappenedToThePool)
 {
     const auto firstEntry = [](const dynamic_array<char>& pool, const std::string& text)
