@@ -526,4 +526,20 @@ TEST_F(CameraTestFixture, EachCameraTakesItsPoseFromItsOwnObjectsTransformThroug
         expectPose(*m_Camera, c.eye, c.what);
     }
     GameObjectUtility::DestroyObjectHighLevel(otherObject);
+
+    // A game object freed without destroying its components first leaves them without an
+    // owner: its camera then has no transform to take a pose from.
+    GameObject* freedObject = GameObjectUtility::CreateGameObject("FreedEye", "Transform", "Camera", nullptr);
+    ASSERT_NE(nullptr, freedObject);
+    Camera* orphan = freedObject->QueryComponent<Camera>();
+    Transform* orphanTransform = freedObject->QueryComponent<Transform>();
+    orphanTransform->SetPosition(Vector3f(5, 0, 0));
+    expectPose(*orphan, Vector3f(5, 0, 0), "before its object is freed");
+    // Inactive first, so that the camera leaves the render manager's lists.
+    freedObject->SetActive(false);
+    expectPose(*orphan, Vector3f(5, 0, 0), "inactive");
+    Object::DestroyAndFree(freedObject);
+    expectPose(*orphan, Vector3f(0, 0, 0), "after its object is freed");
+    Object::DestroyAndFree(orphan);
+    Object::DestroyAndFree(orphanTransform);
 }

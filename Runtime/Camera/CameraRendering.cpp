@@ -73,23 +73,28 @@ namespace
     }
 
     // The transform a camera's pose comes from, kept for the camera asked last while the
-    // structure version holds: linking, unlinking or reordering any component raises it, and
-    // a camera asks for its pose many times a frame.
+    // structure version holds and the camera still has the owner it had: linking, unlinking
+    // or reordering any component raises the version, a game object destroyed without
+    // unlinking its components takes the owner from them, and a camera asks for its pose
+    // many times a frame.
     Transform* PoseTransformOf(const Camera& camera)
     {
         struct Kept
         {
             const Camera* camera = nullptr;
+            const GameObject* owner = nullptr;
             Transform* transform = nullptr;
             uint64_t version = 0;
         };
         static thread_local Kept kept;
         const uint64_t version = GetHierarchyStructureVersion();
-        if (kept.camera == &camera && kept.version == version)
+        if (kept.camera == &camera && kept.version == version && kept.owner != nullptr &&
+            kept.owner == camera.GetResolvedGameObjectPtr())
             return kept.transform;
         GameObject* owner = camera.GetGameObjectPtr();
         Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
         kept.camera = &camera;
+        kept.owner = owner;
         kept.transform = transform;
         kept.version = version;
         return transform;
