@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -33,8 +32,9 @@ namespace
         // a renumbering is one walk and not a rebuild of the tree for every registration.
         std::vector<Kolvi::Type*> roots;
         std::unordered_map<const Kolvi::Type*, std::vector<Kolvi::Type*>> children;
-        // The registered class names, for the duplicate check.
-        std::unordered_set<std::string_view> names;
+        // The registered classes by name (names are unique), for the duplicate check and
+        // the case-sensitive look-up.
+        std::unordered_map<std::string_view, const Kolvi::Type*> byName;
     };
 
     TypeRegistry& GetTypeRegistry()
@@ -175,6 +175,11 @@ const Kolvi::Type* Kolvi::Type::FindTypeByName(const char* name, bool caseSensit
         return nullptr;
     TypeRegistry& registry = GetTypeRegistry();
     Mutex::AutoLock lock(registry.mutex);
+    if (caseSensitive)
+    {
+        auto found = registry.byName.find(std::string_view(name));
+        return found != registry.byName.end() ? found->second : nullptr;
+    }
     for (const Kolvi::Type* type : registry.registered)
     {
         if (CompareTypeNames(type->m_Name, name, caseSensitive) == 0)
@@ -240,7 +245,7 @@ bool RegisterObjectType(const TypeRegistrationDesc& desc)
             ErrorStringFormat("RegisterObjectType: base class of '%s' is not registered", desc.className);
             return false;
         }
-        if (registry.names.count(std::string_view(desc.className)) != 0)
+        if (registry.byName.count(std::string_view(desc.className)) != 0)
         {
             ErrorStringFormat("RegisterObjectType: class name '%s' is already registered", desc.className);
             return false;
@@ -272,7 +277,7 @@ bool RegisterObjectType(const TypeRegistrationDesc& desc)
         type->m_PostInitCallback = desc.postInitCallback;
         type->m_CleanupCallback = desc.cleanupCallback;
         registry.registered.push_back(type);
-        registry.names.insert(std::string_view(type->m_Name));
+        registry.byName.emplace(std::string_view(type->m_Name), type);
         AddToClassTree(registry, type);
         if (desc.persistentTypeID != kUndefinedPersistentTypeID)
             registry.byPersistentID[desc.persistentTypeID] = type;
