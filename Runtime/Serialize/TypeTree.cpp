@@ -6,9 +6,8 @@
 
 #include <cstring>
 #include <functional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -20,14 +19,31 @@ namespace
     // answer is always the offset of the first entry equal to the text.
     struct StringPoolIndex
     {
+        StringPoolIndex() = default;
+        StringPoolIndex(const StringPoolIndex&) = delete;
+        StringPoolIndex& operator=(const StringPoolIndex&) = delete;
+
         const TypeTreeData* data = nullptr;
         std::vector<char> covered;
+        // The index holds offsets into `covered` (each the start of a terminated entry) and
+        // finds them by the text there, so indexing a string copies nothing.
         struct Hash
         {
             using is_transparent = void;
-            size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+            const std::vector<char>* text;
+            size_t operator()(std::string_view view) const { return std::hash<std::string_view>{}(view); }
+            size_t operator()(uint32_t offset) const { return (*this)(std::string_view(text->data() + offset)); }
         };
-        std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> firstOffset;
+        struct Equal
+        {
+            using is_transparent = void;
+            const std::vector<char>* text;
+            std::string_view At(uint32_t offset) const { return std::string_view(text->data() + offset); }
+            bool operator()(uint32_t a, uint32_t b) const { return At(a) == At(b); }
+            bool operator()(std::string_view a, uint32_t b) const { return a == At(b); }
+            bool operator()(uint32_t a, std::string_view b) const { return At(a) == b; }
+        };
+        std::unordered_set<uint32_t, Hash, Equal> firstOffset{0, Hash{&covered}, Equal{&covered}};
 
         void Reset(const TypeTreeData* owner)
         {
@@ -43,22 +59,21 @@ namespace
             if (data != owner || covered.size() > pool.size() ||
                 (!covered.empty() && std::memcmp(covered.data(), pool.data(), covered.size()) != 0))
                 Reset(owner);
-            size_t i = covered.size();
-            while (i < pool.size())
+            const size_t first = covered.size();
+            if (first < pool.size() && pool.back() != 0)
             {
-                const void* end = std::memchr(pool.data() + i, 0, pool.size() - i);
-                if (end == nullptr)
-                {
-                    Reset(nullptr);
-                    return false;
-                }
-                const size_t length = static_cast<const char*>(end) - (pool.data() + i);
-                firstOffset.emplace(std::string(pool.data() + i, length), uint32_t(i));
-                i += length + 1;
+                Reset(nullptr);
+                return false;
             }
-            covered.insert(covered.end(), pool.data() + covered.size(), pool.data() + pool.size());
+            covered.insert(covered.end(), pool.data() + first, pool.data() + pool.size());
+            // An entry already indexed keeps its first offset.
+            for (size_t i = first; i < covered.size(); i += std::strlen(covered.data() + i) + 1)
+                firstOffset.insert(uint32_t(i));
             return true;
         }
+
+        // Indexes an entry just added to the end of the pool (and of `covered`).
+        void Add(uint32_t offset) { firstOffset.insert(offset); }
     };
 
     StringPoolIndex& ThreadStringPoolIndex()
@@ -246,11 +261,11 @@ uint32_t TypeTree::GetOrAddString(const char* text)
     {
         auto found = index.firstOffset.find(std::string_view(text, textLength));
         if (found != index.firstOffset.end())
-            return found->second;
+            return *found;
         const uint32_t offset = uint32_t(s.size());
         s.insert(s.end(), text, text + textLength + 1);
         index.covered.insert(index.covered.end(), text, text + textLength + 1);
-        index.firstOffset.emplace(std::string(text, textLength), offset);
+        index.Add(offset);
         return offset;
     }
     size_t i = 0;
