@@ -2,7 +2,14 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-CallbackArrayBase::CallbackArrayBase() : m_Entries(), m_Count(0), m_InvokeDepth(0), m_NeedsCompaction(false) {}
+#include <algorithm>
+
+CallbackArrayBase::~CallbackArrayBase()
+{
+    m_Entries.reset();
+    m_Capacity = 0;
+    m_Count = 0;
+}
 
 bool CallbackArrayBase::IsEmpty() const
 {
@@ -37,6 +44,14 @@ bool CallbackArrayBase::RegisterEntry(AnyFunction function, const void* userData
         DebugStringToFile("Callback registration failed. Increase kMaxCallback.",
                           "Runtime/Core/Callbacks/CallbackArray", __LINE__, kLogMessageFlagError);
         return false;
+    }
+    if (m_Count == m_Capacity)
+    {
+        const uint32_t capacity = std::min<uint32_t>(m_Capacity == 0 ? 4 : m_Capacity * 2, kMaxCallback);
+        std::unique_ptr<Entry[]> grown(new Entry[capacity]());
+        std::copy(m_Entries.get(), m_Entries.get() + m_Count, grown.get());
+        m_Entries = std::move(grown);
+        m_Capacity = capacity;
     }
     Entry& entry = m_Entries[m_Count++];
     entry.function = function;

@@ -12,8 +12,15 @@
 //
 // Failure: registering into a full array (kMaxCallback entries) logs
 // "Callback registration failed. Increase kMaxCallback." and adds nothing.
+//
+// Storage: an array holds no entries until its first registration, then grows by
+// doubling up to kMaxCallback. A start makes well over a hundred arrays and most of
+// them never get an entry, so full tables made up front were some 400 KB of pages
+// written with zeros; an array of static storage is now constant-initialized and its
+// pages are not touched at all.
 
 #include <cstdint>
+#include <memory>
 
 class CallbackArrayBase
 {
@@ -41,7 +48,10 @@ class CallbackArrayBase
     void Clear();
 
   protected:
-    CallbackArrayBase();
+    constexpr CallbackArrayBase() = default;
+    // An array used after its static destruction (a registration or removal from
+    // another static's destructor) behaves as an empty one.
+    ~CallbackArrayBase();
     CallbackArrayBase(const CallbackArrayBase&) = delete;
     CallbackArrayBase& operator=(const CallbackArrayBase&) = delete;
 
@@ -51,10 +61,12 @@ class CallbackArrayBase
     void BeginInvoke() { ++m_InvokeDepth; }
     void EndInvoke();
 
-    Entry m_Entries[kMaxCallback];
-    uint32_t m_Count;
-    int m_InvokeDepth;
-    bool m_NeedsCompaction;
+    // Slots [m_Count, m_Capacity) hold cleared entries.
+    std::unique_ptr<Entry[]> m_Entries;
+    uint32_t m_Capacity = 0;
+    uint32_t m_Count = 0;
+    int m_InvokeDepth = 0;
+    bool m_NeedsCompaction = false;
 };
 
 // Typed array for callbacks taking Args...; plain entries are void(Args...),
@@ -65,7 +77,7 @@ template <typename... Args> class CallbackArrayT : public CallbackArrayBase
     typedef void (*FunctionType)(Args...);
     typedef void (*FunctionWithUserDataType)(const void* userData, Args...);
 
-    CallbackArrayT() {}
+    constexpr CallbackArrayT() = default;
 
     // Plain function when given, else the user-data function with userData.
     bool Register(FunctionType function, FunctionWithUserDataType functionWithUserData = nullptr,
@@ -120,7 +132,8 @@ template <typename... Args> class CallbackArrayT : public CallbackArrayBase
         // The count is re-read each step so callbacks added meanwhile also run.
         for (uint32_t i = 0; i < m_Count; ++i)
         {
-            const Entry& entry = m_Entries[i];
+            // A copy: a callback registering into this array may move its storage.
+            const Entry entry = m_Entries[i];
             if (entry.function == nullptr)
                 continue;
             if (entry.hasUserData)

@@ -159,3 +159,86 @@ TEST(CallbackArrayTyped, PassesTheArgumentAfterTheUserData)
     array.Clear();
     EXPECT_TRUE(array.IsEmpty());
 }
+
+namespace
+{
+    // Constant initialization: an array of static storage has no constructor run at start,
+    // so its pages stay the zero pages the program was given until something registers.
+    constinit CallbackArray g_StaticArray;
+
+    std::vector<int> g_Order;
+    char g_Tags[CallbackArray::kMaxCallback];
+    int g_ToRegisterDuringInvoke = 0;
+    void Record(const void* userData)
+    {
+        g_Order.push_back(int(static_cast<const char*>(userData) - g_Tags));
+    }
+    // Registers the rest of the entries from inside the pass, so the storage grows (and
+    // moves) while the loop is reading it.
+    void RecordAndRegisterTheRest(const void* userData)
+    {
+        Record(userData);
+        for (int i = 1; i < g_ToRegisterDuringInvoke; ++i)
+            g_Array->Register(Record, &g_Tags[i]);
+    }
+} // namespace
+
+TEST(CallbackArrayStorage, AStaticArrayStartsEmptyAndTakesEntries)
+{
+    EXPECT_EQ(g_StaticArray.GetCount(), 0u);
+    EXPECT_TRUE(g_StaticArray.IsEmpty());
+    g_Calls.clear();
+    g_StaticArray.Register(A);
+    g_StaticArray.Invoke();
+    g_StaticArray.Clear();
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"A"});
+    EXPECT_TRUE(g_StaticArray.IsEmpty());
+}
+
+// Counts around each step of the storage's growth (4, 8, 16, ... up to the limit).
+TEST(CallbackArrayStorage, EntriesRegisteredBeforeOrDuringAPassKeepTheirOrderAcrossGrowth)
+{
+    const int counts[] = {1, 4, 5, 8, 9, 17, 64, 65, CallbackArray::kMaxCallback};
+    for (const bool duringInvoke : {false, true})
+    {
+        for (const int count : counts)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << count << " entries, registered " << (duringInvoke ? "during" : "before") << " the pass");
+            CallbackArray array;
+            g_Array = &array;
+            g_Order.clear();
+            g_ToRegisterDuringInvoke = duringInvoke ? count : 0;
+            if (duringInvoke)
+                array.Register(RecordAndRegisterTheRest, &g_Tags[0]);
+            else
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE(array.Register(Record, &g_Tags[i]));
+            array.Invoke();
+            ASSERT_EQ(array.GetCount(), uint32_t(count));
+            std::vector<int> expected;
+            for (int i = 0; i < count; ++i)
+                expected.push_back(i);
+            EXPECT_EQ(g_Order, expected);
+
+            // Every other entry removed: the rest close up in order and the freed slots
+            // take new entries again.
+            g_ToRegisterDuringInvoke = 0;
+            for (int i = 1; i < count; i += 2)
+                EXPECT_TRUE(array.Unregister(Record, &g_Tags[i]));
+            if (duringInvoke)
+                EXPECT_TRUE(array.Unregister(RecordAndRegisterTheRest, &g_Tags[0]));
+            for (int i = 1; i < count; i += 2)
+                EXPECT_TRUE(array.Register(Record, &g_Tags[i]));
+            g_Order.clear();
+            array.Invoke();
+            expected.clear();
+            for (int i = duringInvoke ? 2 : 0; i < count; i += 2)
+                expected.push_back(i);
+            for (int i = 1; i < count; i += 2)
+                expected.push_back(i);
+            EXPECT_EQ(g_Order, expected);
+            g_Array = nullptr;
+        }
+    }
+}
