@@ -863,9 +863,10 @@ namespace TestBundle
             write(end);
         // The hand-over does nothing without physics: the call is left out then.
         if (usesPhysics)
+        {
             positionAfter = cachedTransform->get_position();
-        if (usesPhysics)
             HandOverPosition();
+        }
     }
 
     void HashtableTween::PrepareTravelRelative()
