@@ -1,5 +1,6 @@
 // Collector set-up, the finalizer thread, thread registration and the runtime log.
 #include "Gc.h"
+#include "MarkerCount.h"
 #include "Records.h"
 
 #include "xk/embed/xenkap.h"
@@ -87,6 +88,11 @@ namespace xk
             GC_set_finalize_on_demand(1);
             GC_set_finalizer_notifier(&NotifyFinalizers);
             GC_set_warn_proc(&WarnProc);
+            // The collector would start one helper per processor of the machine, whatever
+            // this process may run on; the helpers all start with the first thread, and
+            // under load each waits for a turn before the start goes on.
+            if (const unsigned markers = MarkerCountForThisProcess())
+                GC_set_markers_count(markers);
             GC_INIT();
             // The collector's own start is a few hundred kilobytes, which a loading burst
             // (a project file's frames, a scene's objects) outgrows at once, collecting
