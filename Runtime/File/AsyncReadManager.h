@@ -78,7 +78,9 @@ class AsyncReadManagerThreaded
 
     dynamic_array<AsyncReadCommand*> m_Queue;
     Mutex m_QueueMutex;
+    // Started by the first Request (guarded by m_QueueMutex).
     Thread m_Thread;
+    bool m_ThreadStarted = false;
     PlatformSemaphore m_Wake;
     OpenFileCache m_WorkerCache;
     Mutex m_WorkerCacheMutex;
