@@ -766,10 +766,13 @@ int main(int argc, char** argv)
                     scriptStatus = 2;
                     app.requestTerminate(2);
                 }
+                // Without a script nothing waits for a log line: no lock, no note.
                 if (script.loaded())
+                {
                     s_LogWaitFrames = int64_t(script.logWaitFrames());
-                if (const std::string note = script.stillWaitingNote(); !note.empty())
-                    fprintf(stderr, "kolvi-player: script: %s\n", note.c_str());
+                    if (const std::string note = script.stillWaitingNote(); !note.empty())
+                        fprintf(stderr, "kolvi-player: script: %s\n", note.c_str());
+                }
             };
         });
     s_PacingController = nullptr;

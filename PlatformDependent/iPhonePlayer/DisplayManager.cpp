@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -406,12 +407,28 @@ DisplayConnection* DisplayManager::display(hk::Screen* screen) const
 
 void DisplayManager::enumerateDisplaysWithBlock(const std::function<void(DisplayConnection*)>& block) const
 {
-    std::vector<DisplayConnection*> list;
+    // The displays are taken first (a block may connect or drop one); the usual few sit on
+    // the stack, so a present allocates nothing.
+    DisplayConnection* few[8];
+    std::vector<DisplayConnection*> many;
+    size_t count = 0;
     for (const Entry& e : m_Displays)
-        if (e.connection->surface() != nullptr)
-            list.push_back(e.connection.get());
-    for (DisplayConnection* d : list)
-        block(d);
+    {
+        if (e.connection->surface() == nullptr)
+            continue;
+        if (count < std::size(few))
+            few[count] = e.connection.get();
+        else
+        {
+            if (many.empty())
+                many.assign(few, few + count);
+            many.push_back(e.connection.get());
+        }
+        ++count;
+    }
+    DisplayConnection* const* list = many.empty() ? few : many.data();
+    for (size_t i = 0; i < count; ++i)
+        block(list[i]);
 }
 
 void DisplayManager::enumerateNonMainDisplaysWithBlock(const std::function<void(DisplayConnection*)>& block) const

@@ -54,6 +54,16 @@ void AtomicQueue::Enqueue(AtomicNode* node)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
+    // Most queues are polled every frame and are empty: the head read first and the tail
+    // found equal to it afterwards show that it was empty at the first read, without taking
+    // the consumer flag (a write to a line the producers share). Only the pointers are
+    // compared: the head node may already belong to another consumer's caller (and, with
+    // several consumers, come back as the tail between the reads: then an element another
+    // consumer is handling at that very moment is reported missing, as a poll a moment
+    // earlier would have).
+    AtomicNode* const seenHead = m_Head.load(std::memory_order_acquire);
+    if (m_Tail.load(std::memory_order_acquire) == seenHead)
+        return nullptr;
     while (m_ConsumerBusy.exchange(true, std::memory_order_acquire))
         Thread::YieldProcessor();
 

@@ -4,6 +4,7 @@
 #include "platform/hostkit/HostClock.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace hk
 {
@@ -93,9 +94,18 @@ namespace hk
 
         // Links added by this turn's tasks fire from this turn on; ones removed during a
         // callback do not fire afterwards.
-        std::vector<DisplayLink*> links = m_Links;
-        for (DisplayLink* l : links)
+        // The snapshot sits on the stack for the usual few links, so a turn allocates nothing.
+        DisplayLink* fewLinks[8];
+        std::vector<DisplayLink*> manyLinks;
+        const size_t linkCount = m_Links.size();
+        DisplayLink* const* links = fewLinks;
+        if (linkCount <= std::size(fewLinks))
+            std::copy(m_Links.begin(), m_Links.end(), fewLinks);
+        else
+            links = (manyLinks = m_Links).data();
+        for (size_t i = 0; i < linkCount; ++i)
         {
+            DisplayLink* l = links[i];
             if (std::find(m_Links.begin(), m_Links.end(), l) == m_Links.end())
                 continue;
             if (!l->isValid() || l->paused())
