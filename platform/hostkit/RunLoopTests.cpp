@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace hk
@@ -180,6 +181,43 @@ namespace hk
         EXPECT_EQ(fast, 60);
         EXPECT_EQ(slow, 30);
         EXPECT_EQ(loop.framesFired(), 90u);
+    }
+
+    // A turn fires the links it had when it began, at any count: one taken out by an earlier
+    // link's callback does not fire, one put in there waits for the next turn.
+    TEST(DisplayLink, ATurnFiresTheLinksItBeganWithAtAnyCount)
+    {
+        for (const int count : {1, 2, 8, 9, 20})
+        {
+            SCOPED_TRACE(count);
+            HostClock clock(ClockMode::Virtual);
+            RunLoop loop(&clock, 60);
+            std::vector<int> fired(size_t(count) + 1, 0);
+            std::vector<std::unique_ptr<DisplayLink>> links;
+            DisplayLink added([&](DisplayLink&) { ++fired[size_t(count)]; });
+            for (int i = 0; i < count; ++i)
+                links.push_back(std::make_unique<DisplayLink>(
+                    [&, i](DisplayLink&)
+                    {
+                        ++fired[size_t(i)];
+                        if (i == 0 && loop.turnCount() == 1)
+                        {
+                            if (count > 1)
+                                links.back()->removeFromRunLoop();
+                            added.addToRunLoop(loop);
+                        }
+                    }));
+            for (auto& link : links)
+                link->addToRunLoop(loop);
+            loop.runTurn();
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(fired[size_t(i)], count > 1 && i == count - 1 ? 0 : 1) << "link " << i;
+            EXPECT_EQ(fired[size_t(count)], 0);
+            loop.runTurn();
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(fired[size_t(i)], count > 1 && i == count - 1 ? 0 : 2) << "link " << i;
+            EXPECT_EQ(fired[size_t(count)], 1);
+        }
     }
 
     TEST(HostClock, RealClockSleepsToTheTickAndNeverGoesBack)
