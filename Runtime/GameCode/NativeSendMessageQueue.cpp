@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace
     {
         Mutex mutex;
         std::vector<NativeMessageRequest> queue;
+        // The queue's length, written under the lock: a frame with nothing queued reads it
+        // and takes no lock. A request queued before ProcessQueue began is seen, since its
+        // store comes before the unlock that the caller's order follows.
+        std::atomic<size_t> queued{0};
         NativeSendMessageQueue::Dispatcher dispatcher = nullptr;
     };
 
@@ -48,16 +53,20 @@ void NativeSendMessageQueue::Enqueue(const char* objectName, const char* method,
     Mutex::AutoLock lock(state.mutex);
     state.queue.push_back(NativeMessageRequest{objectName != nullptr ? objectName : "", method != nullptr ? method : "",
                                                message != nullptr ? message : ""});
+    state.queued.store(state.queue.size(), std::memory_order_release);
 }
 
 void NativeSendMessageQueue::ProcessQueue()
 {
     NativeMessageState& state = GetNativeMessageState();
+    if (state.queued.load(std::memory_order_acquire) == 0)
+        return;
     std::vector<NativeMessageRequest> requests;
     Dispatcher dispatcher;
     {
         Mutex::AutoLock lock(state.mutex);
         requests.swap(state.queue);
+        state.queued.store(0, std::memory_order_relaxed);
         dispatcher = state.dispatcher;
     }
     for (const NativeMessageRequest& request : requests)
