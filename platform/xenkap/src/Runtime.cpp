@@ -37,9 +37,24 @@ namespace xk
         // The heap the collector starts with.
         constexpr size_t kInitialHeapBytes = size_t(8) << 20;
 
+        void* FinalizerMain(void*);
+
+        // With gFinMutex held. The finalizer thread starts with the first finalizers to
+        // run, so a program whose objects need none never makes it. Created through the
+        // collector's pthread_create: registered from its start.
+        void StartFinalizerThreadLocked()
+        {
+            if (gFinStarted || gFinStop)
+                return;
+            if (pthread_create(&gFinThread, nullptr, &FinalizerMain, nullptr) == 0)
+                gFinStarted = true;
+        }
+
+        // The collector calls this without its lock, on the thread that allocated.
         void NotifyFinalizers()
         {
             std::lock_guard<std::mutex> lock(gFinMutex);
+            StartFinalizerThreadLocked();
             gFinPending = true;
             gFinCv.notify_all();
         }
@@ -102,9 +117,6 @@ namespace xk
                 GC_expand_hp(kInitialHeapBytes);
             GC_allow_register_threads();
             tAttached = true;
-            // Created through the collector's pthread_create: registered from its start.
-            if (pthread_create(&gFinThread, nullptr, &FinalizerMain, nullptr) == 0)
-                gFinStarted = true;
             CorlibImage();
             System::String::Empty = InternString(u"", 0);
         }
@@ -155,9 +167,15 @@ namespace xk
 
     void WaitForPendingFinalizers()
     {
-        if (!gFinStarted)
-            return;
         std::unique_lock<std::mutex> lock(gFinMutex);
+        if (!gFinStarted)
+        {
+            if (!GC_should_invoke_finalizers())
+                return;
+            StartFinalizerThreadLocked();
+            if (!gFinStarted)
+                return;
+        }
         gFinPending = true;
         gFinCv.notify_all();
         gFinCv.wait(lock, [] { return !gFinPending && !gFinBusy; });
@@ -165,14 +183,15 @@ namespace xk
 
     void StopFinalizerThread()
     {
-        if (!gFinStarted)
-            return;
         {
             std::lock_guard<std::mutex> lock(gFinMutex);
             gFinStop = true;
+            if (!gFinStarted)
+                return;
             gFinCv.notify_all();
         }
         pthread_join(gFinThread, nullptr);
+        std::lock_guard<std::mutex> lock(gFinMutex);
         gFinStarted = false;
     }
 
