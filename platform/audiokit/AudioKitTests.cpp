@@ -1115,6 +1115,92 @@ namespace
         EXPECT_EQ(length, 500u);
     }
 
+    // Kit threads started through a launcher that counts them by name, and refuses the
+    // stream thread when asked to.
+    struct CountingLauncher
+    {
+        static inline std::mutex lock;
+        static inline std::vector<std::string> started;
+        static inline int joined = 0;
+        static inline bool refuseStreams = false;
+
+        static void* Start(const char* name, void (*entry)(void*), void* argument, size_t)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (refuseStreams && std::string(name).find("stream") != std::string::npos)
+                return nullptr;
+            started.push_back(name);
+            return new std::thread(entry, argument);
+        }
+        static void Join(void* handle)
+        {
+            auto* thread = static_cast<std::thread*>(handle);
+            thread->join();
+            delete thread;
+            std::lock_guard<std::mutex> guard(lock);
+            ++joined;
+        }
+        static int Started(const char* part)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return int(std::count_if(started.begin(), started.end(),
+                                     [&](const std::string& name) { return name.find(part) != std::string::npos; }));
+        }
+    };
+
+    // The stream thread starts with the first stream or background creation, once, and a
+    // close joins it; a system playing only samples never makes it.
+    TEST_F(AudioKit, TheStreamThreadStartsWithTheFirstSoundThatNeedsIt)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<Mode> modes;
+            bool refuseStreams;
+            int streamThreads;
+            Result lastResult;
+        };
+        const Case cases[] = {
+            {"samples only", {kModeCreateSample, kModeCreateCompressedSample}, false, 0, kOK},
+            {"a sample, then two streams", {kModeCreateSample, kModeCreateStream, kModeCreateStream}, false, 1, kOK},
+            {"a sample made in the background", {kModeCreateSample | kModeNonBlocking}, false, 1, kOK},
+            {"the stream thread refused", {kModeCreateSample, kModeCreateStream}, true, 0, kErrInternal},
+        };
+        const std::vector<uint8_t> wav = MakeFile(Ramp(500, 1, 0.001f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            CountingLauncher::started.clear();
+            CountingLauncher::joined = 0;
+            CountingLauncher::refuseStreams = c.refuseStreams;
+            SetThreadLauncher(ThreadLauncher{&CountingLauncher::Start, &CountingLauncher::Join});
+            System* own = nullptr;
+            ASSERT_EQ(System_Create(&own), kOK);
+            ASSERT_EQ(own->init(64, 0, nullptr), kOK);
+            EXPECT_EQ(CountingLauncher::Started("stream"), 0);
+            Result last = kOK;
+            for (Mode mode : c.modes)
+            {
+                CreateSoundExInfo info;
+                info.cbSize = sizeof(info);
+                info.length = unsigned(wav.size());
+                Sound* sound = nullptr;
+                last =
+                    own->createSound(reinterpret_cast<const char*>(wav.data()), mode | kModeOpenMemory, &info, &sound);
+                if (last == kOK && (mode & kModeCreateSample) != 0 && (mode & kModeNonBlocking) == 0)
+                {
+                    Channel* channel = nullptr;
+                    EXPECT_EQ(own->playSound(-1, sound, false, &channel), kOK);
+                }
+            }
+            EXPECT_EQ(last, c.lastResult);
+            EXPECT_EQ(CountingLauncher::Started("stream"), c.streamThreads);
+            own->release();
+            EXPECT_EQ(CountingLauncher::joined, int(CountingLauncher::started.size()));
+            SetThreadLauncher(ThreadLauncher{});
+        }
+    }
+
     TEST_F(AudioKit, WavOutputWritesEveryMixedFrame)
     {
         char path[] = "/tmp/akwavXXXXXX";

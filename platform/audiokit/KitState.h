@@ -442,7 +442,8 @@ namespace ak
         std::mutex workLock;
         bool quit = false;
 
-        // The stream thread: non-blocking creations and stream refills.
+        // The stream thread: non-blocking creations and stream refills. Started by the first
+        // sound that needs it (StartStreamThread), under `lock`.
         void* streamThread = nullptr;
         std::mutex streamLock;
         std::condition_variable streamChanged;
@@ -494,6 +495,9 @@ namespace ak
         // The product of the pitches of the voice's groups.
         float GroupPitch(const GroupState* group) const;
         float GroupGain(const GroupState* group) const;
+        // Starts the stream thread unless it runs; false when it could not be started or the
+        // system is closing (with `lock` held, not streamLock).
+        bool StartStreamThread();
         // Streams the stream thread keeps filled.
         void RegisterStream(const std::shared_ptr<StreamState>& stream);
         void UnregisterStream(const std::shared_ptr<StreamState>& stream);

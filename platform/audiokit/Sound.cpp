@@ -319,6 +319,10 @@ namespace ak
                 request->path = nameOrData;
         }
 
+        // Streams and background creations are the stream thread's work: it starts with the
+        // first of them.
+        if ((mode & (kModeNonBlocking | kModeCreateStream)) != 0 && !system.StartStreamThread())
+            return kErrInternal;
         auto sound = std::make_unique<SoundState>();
         sound->system = &system;
         sound->mode = mode;

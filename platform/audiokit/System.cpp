@@ -398,6 +398,19 @@ namespace ak
             }
     }
 
+    bool SystemState::StartStreamThread()
+    {
+        if (streamThread != nullptr)
+            return true;
+        {
+            std::lock_guard<std::mutex> guard(streamLock);
+            if (!initialized || streamQuit)
+                return false;
+        }
+        streamThread = StartKitThread("FMOD stream thread", &StreamThreadMain, this, 0);
+        return streamThread != nullptr;
+    }
+
     void SystemState::RegisterStream(const std::shared_ptr<StreamState>& stream)
     {
         {
@@ -831,11 +844,13 @@ namespace ak
         self.streamQuit = false;
         self.framesRequested = self.framesDone = 0;
         self.initialized = true;
-        self.streamThread = StartKitThread("FMOD stream thread", &StreamThreadMain, &self, 0);
+        // The stream thread waits for the first stream or background creation: a system
+        // that plays only samples never starts it.
+        self.streamThread = nullptr;
         const bool paced = self.output->Paced();
         if (!paced)
             self.mixerThread = StartKitThread("FMOD mixer thread", &MixerThreadMain, &self, 0);
-        if (self.streamThread == nullptr || (!paced && self.mixerThread == nullptr))
+        if (!paced && self.mixerThread == nullptr)
         {
             self.initialized = false;
             return kErrInternal;
@@ -855,14 +870,14 @@ namespace ak
             mixer = self.mixerThread;
             streams = self.streamThread;
             self.mixerThread = self.streamThread = nullptr;
+            // Set before the lock is let go: no sound made during the close starts a stream
+            // thread that nobody would join.
+            std::lock_guard<std::mutex> streamGuard(self.streamLock);
+            self.streamQuit = true;
         }
         {
             std::lock_guard<std::mutex> guard(self.workLock);
             self.quit = true;
-        }
-        {
-            std::lock_guard<std::mutex> guard(self.streamLock);
-            self.streamQuit = true;
         }
         self.streamChanged.notify_all();
         JoinKitThread(mixer);
