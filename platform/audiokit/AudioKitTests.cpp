@@ -602,6 +602,122 @@ namespace
         EXPECT_FLOAT_EQ(Left().back(), 0.0f);
     }
 
+    // A block whose units hold only +0.0 writes and adds nothing that is already zero. What a
+    // callback writes, into its output or its input, must still reach the mix or be cleared
+    // before the next block, at every block length. The unit sits on a group with nothing
+    // else playing, so every frame it gets and every frame it leaves unwritten is +0.0.
+    TEST_F(AudioKit, UnitsOverSilenceGiveWhatTheyWroteAndSeeZerosBitForBit)
+    {
+        struct Block
+        {
+            unsigned frames;
+            // What the callback writes over its whole output and input (NaN: nothing).
+            float out;
+            float in;
+            bool fails;
+        };
+        struct Script
+        {
+            const std::vector<Block>* blocks = nullptr;
+            size_t call = 0;
+            std::vector<std::vector<float>> seen;
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Block> blocks;
+        };
+        const float none = std::nanf("");
+        const Case cases[] = {
+            {"a tone in the first block only",
+             {{1024, 0.25f, none, false}, {1024, none, none, false}, {512, none, none, false}}},
+            // The shorter block clears only its own frames; the longer one after it must find
+            // the rest cleared too.
+            {"a tone, then shorter and longer silent blocks",
+             {{1024, 0.25f, none, false},
+              {576, none, none, false},
+              {1024, none, none, false},
+              {100, none, none, false},
+              {1024, 0.5f, none, false},
+              {1024, none, none, false}}},
+            {"writing into its input",
+             {{1024, none, 0.5f, false}, {576, none, 0.5f, false}, {1024, none, none, false}}},
+            // A failed callback passes its input on, as the callback left it.
+            {"failing after writing into its input",
+             {{1024, none, none, true}, {576, none, 0.75f, true}, {1024, none, none, true}, {1024, none, none, false}}},
+            // Added into the next unit's zeros, -0.0 comes out as +0.0.
+            {"a tone of -0.0", {{1024, -0.0f, none, false}, {1024, none, none, false}}},
+        };
+        const auto read = [](DSPState* state, float* in, float* out, unsigned int length, int inChannels,
+                             int outChannels) -> Result
+        {
+            void* user = nullptr;
+            state->instance->getUserData(&user);
+            Script& script = *static_cast<Script*>(user);
+            const Block& b = (*script.blocks)[std::min(script.call, script.blocks->size() - 1)];
+            ++script.call;
+            script.seen.emplace_back(in, in + size_t(length) * size_t(inChannels));
+            if (!std::isnan(b.out))
+                std::fill(out, out + size_t(length) * size_t(outChannels), b.out);
+            if (!std::isnan(b.in))
+                std::fill(in, in + size_t(length) * size_t(inChannels), b.in);
+            return b.fails ? kErrInternal : kOK;
+        };
+        const auto bits = [](float v)
+        {
+            uint32_t b;
+            std::memcpy(&b, &v, sizeof(b));
+            return b;
+        };
+        Start();
+        uint64_t at = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Script script;
+            script.blocks = &c.blocks;
+            ChannelGroup* group = nullptr;
+            ASSERT_EQ(system->createChannelGroup(c.name, &group), kOK);
+            DSPDescription d;
+            std::snprintf(d.name, sizeof(d.name), "Script");
+            d.read = read;
+            d.userData = &script;
+            DSP* unit = nullptr;
+            ASSERT_EQ(system->createDSP(&d, &unit), kOK);
+            ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+            for (size_t k = 0; k < c.blocks.size(); ++k)
+            {
+                const Block& b = c.blocks[k];
+                {
+                    std::lock_guard<std::mutex> guard(captured.lock);
+                    captured.frames.clear();
+                }
+                at += b.frames;
+                MixTo(at);
+                // What the mix carries: the output written, a failed callback's input, else +0.0.
+                const float written = b.fails ? (std::isnan(b.in) ? 0.0f : b.in) : (std::isnan(b.out) ? 0.0f : b.out);
+                const uint32_t expected = bits(0.0f + written);
+                std::lock_guard<std::mutex> guard(captured.lock);
+                ASSERT_EQ(captured.frames.size(), size_t(b.frames) * 2u) << "block " << k;
+                size_t wrong = 0;
+                for (float v : captured.frames)
+                    wrong += bits(v) != expected ? 1 : 0;
+                EXPECT_EQ(wrong, 0u) << "block " << k << " of " << b.frames << " frames";
+            }
+            ASSERT_EQ(script.seen.size(), c.blocks.size());
+            for (size_t k = 0; k < script.seen.size(); ++k)
+            {
+                size_t wrong = 0;
+                for (float v : script.seen[k])
+                    wrong += bits(v) != 0u ? 1 : 0;
+                EXPECT_EQ(wrong, 0u) << "the input of block " << k << " was not all +0.0";
+                EXPECT_EQ(script.seen[k].size(), size_t(c.blocks[k].frames) * 2u) << "block " << k;
+            }
+            ASSERT_EQ(unit->release(), kOK);
+            ASSERT_EQ(group->release(), kOK);
+        }
+    }
+
     TEST_F(AudioKit, LockGivesTwoPartsWhenTheRangeWraps)
     {
         Start();

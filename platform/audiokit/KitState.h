@@ -137,12 +137,17 @@ namespace ak
         float cutoff = 5000.0f;
         float resonance = 1.0f;
         float lowpassState[kMaxMixChannels][2] = {};
-        // The pass this unit was last processed in, and what it gave.
+        // The pass this unit was last processed in, and what it gave (its first frames times
+        // bufferChannels floats: the buffers keep their largest size).
         uint64_t processedPass = ~uint64_t(0);
         std::vector<float> buffer;
         int bufferChannels = 0;
         // The sum of the inputs, before the unit's processing.
         std::vector<float> inputBuffer;
+        // How many floats at the start of `buffer` and `inputBuffer` hold +0.0 (every bit
+        // clear) as they stand: a silent block rewrites none of them and adds nothing to them.
+        size_t bufferZeros = 0;
+        size_t inputZeros = 0;
         // Voices mixed straight into this unit's input in the current pass (Pull).
         struct DirectVoice
         {
@@ -430,7 +435,10 @@ namespace ak
         // update called from one of the block's unit callbacks leaves the frame to the update
         // or mixer thread already mixing it.
         bool mixing = false;
+        // The last block's frames at its start (the tail is stale when a block was short), and
+        // how many floats at its start hold +0.0.
         std::vector<float> mixBuffer;
+        size_t mixBufferZeros = 0;
         std::unique_ptr<Output> output;
         double pacingStart = 0.0;
 

@@ -462,6 +462,54 @@ namespace ak
                 unit.lowpassState[c][1] = std::isfinite(z2) ? z2 : 0.0f;
             }
         }
+
+        // A unit's buffers grow to the largest block and never shrink, so the next block of
+        // another length neither frees nor clears them. `zeros` counts the floats at the start
+        // known to hold +0.0; what resize adds is value-initialized.
+        void Reserve(std::vector<float>& v, size_t& zeros, size_t count)
+        {
+            if (v.size() >= count)
+                return;
+            if (zeros >= v.size())
+                zeros = count;
+            v.resize(count);
+        }
+
+        // The first `count` floats of `v` become +0.0, writing only those not known to be.
+        void Zero(std::vector<float>& v, size_t& zeros, size_t count)
+        {
+            Reserve(v, zeros, count);
+            if (zeros >= count)
+                return;
+            std::fill(v.begin() + long(zeros), v.begin() + long(count), 0.0f);
+            zeros = count;
+        }
+
+        // Whether every float holds +0.0 (bits, so -0.0 does not count).
+        bool AllZeroBits(const float* data, size_t count)
+        {
+            size_t i = 0;
+            for (; i + 4 <= count; i += 4)
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)),
+                                                      _mm_setzero_si128())) != 0xffff)
+                    return false;
+            uint32_t bits = 0;
+            for (; i < count; ++i)
+            {
+                uint32_t b;
+                std::memcpy(&b, data + i, sizeof(b));
+                bits |= b;
+            }
+            return bits == 0;
+        }
+
+        // Whether adding +0.0 times `gain` to +0.0 leaves +0.0 in every channel of a
+        // `dstChannels` destination (AddChannels folds a wider source at gain times the
+        // channel ratio): any finite product does, as +0.0 + -0.0 is +0.0; 0 times inf is NaN.
+        bool KeepsSilence(float gain, int dstChannels)
+        {
+            return std::isfinite(gain * float(std::max(dstChannels, 1)));
+        }
     } // namespace
 
     void AddChannels(float* dst, int dstChannels, const float* src, int srcChannels, unsigned frames, float gain)
@@ -686,7 +734,7 @@ namespace ak
         if (!unit.active)
         {
             unit.bufferChannels = outChannels > 0 ? outChannels : outputChannels;
-            unit.buffer.assign(size_t(frames) * size_t(unit.bufferChannels), 0.0f);
+            Zero(unit.buffer, unit.bufferZeros, size_t(frames) * size_t(unit.bufferChannels));
             channels = unit.bufferChannels;
             return unit.buffer.data();
         }
@@ -697,6 +745,8 @@ namespace ak
             const float* data;
             int channels;
             float mix;
+            // Its frames are all +0.0.
+            bool silent;
         };
         InlineList<Pulled, 16> pulled;
         int inChannels = 0;
@@ -710,6 +760,8 @@ namespace ak
         // Reverb units are pulled after every other input (and the voices mixed in here):
         // the voices' sends of this block are complete by then.
         InlineList<ConnectionState*, 16> reverbInputs;
+        const auto silentOut = [frames](const UnitState& u, int ch)
+        { return u.bufferZeros >= size_t(frames) * size_t(ch); };
         for (ConnectionState* c : inputs)
         {
             if (unit.kind == UnitKind::Voice && c->input == unit.voice->sourceUnit)
@@ -726,45 +778,73 @@ namespace ak
             }
             int ch = 0;
             const float* data = Pull(*c->input, frames, ch);
-            pulled.push_back(Pulled{data, ch, c->mix});
+            pulled.push_back(Pulled{data, ch, c->mix, silentOut(*c->input, ch)});
             inChannels = std::max(inChannels, ch);
         }
         if (inChannels == 0 || !reverbInputs.empty())
             inChannels = std::max(inChannels, outChannels > 0 ? outChannels : outputChannels);
         if (unit.kind == UnitKind::Mixer || unit.kind == UnitKind::Output || unit.kind == UnitKind::Voice)
             inChannels = outputChannels;
-        unit.inputBuffer.assign(size_t(frames) * size_t(inChannels), 0.0f);
+        const size_t inCount = size_t(frames) * size_t(inChannels);
+        Zero(unit.inputBuffer, unit.inputZeros, inCount);
+        // Whether the input still holds only the zeros it started from. A silent input added
+        // to it changes no bit then, so it is not added.
+        bool inputSilent = true;
+        const auto add = [&](const float* data, int ch, float mix, bool silent)
+        {
+            // AddChannels adds nothing at a zero gain.
+            if (mix == 0.0f || (inputSilent && silent && KeepsSilence(mix, inChannels)))
+                return;
+            AddChannels(unit.inputBuffer.data(), inChannels, data, ch, frames, mix);
+            inputSilent = false;
+        };
         for (const Direct& d : direct)
         {
             UnitState& voiceUnit = *d.voice;
             voiceUnit.processedPass = pass;
             voiceUnit.bufferChannels = outputChannels;
             if (d.mix != 0.0f)
+            {
                 RenderVoice(*voiceUnit.voice, unit.inputBuffer.data(), frames, d.mix);
+                inputSilent = false;
+            }
         }
         for (const Pulled& p : pulled)
-            AddChannels(unit.inputBuffer.data(), inChannels, p.data, p.channels, frames, p.mix);
+            add(p.data, p.channels, p.mix, p.silent);
         for (ConnectionState* c : reverbInputs)
         {
             int ch = 0;
             const float* data = Pull(*c->input, frames, ch);
             // The pull may have grown another unit's buffers, never this one's input.
-            AddChannels(unit.inputBuffer.data(), inChannels, data, ch, frames, c->mix);
+            add(data, ch, c->mix, silentOut(*c->input, ch));
         }
+        if (!inputSilent)
+            unit.inputZeros = 0;
         if (outChannels == 0)
             outChannels = inChannels;
         unit.bufferChannels = outChannels;
-        unit.buffer.resize(size_t(frames) * size_t(outChannels));
+        const size_t outCount = size_t(frames) * size_t(outChannels);
+        Reserve(unit.buffer, unit.bufferZeros, outCount);
         float* out = unit.buffer.data();
         const float* in = unit.inputBuffer.data();
+        // Whatever writes `out` below, other than these helpers, leaves it unknown.
+        const auto wrote = [&] { unit.bufferZeros = 0; };
+        const auto clear = [&] { Zero(unit.buffer, unit.bufferZeros, outCount); };
         auto passThrough = [&]
         {
-            if (inChannels == outChannels)
-                std::memcpy(out, in, size_t(frames) * size_t(outChannels) * sizeof(float));
+            // Copied or added into zeros, an input of +0.0 gives +0.0.
+            if (inputSilent)
+                clear();
+            else if (inChannels == outChannels)
+            {
+                std::memcpy(out, in, outCount * sizeof(float));
+                wrote();
+            }
             else
             {
-                std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
+                std::fill(out, out + outCount, 0.0f);
                 AddChannels(out, outChannels, in, inChannels, frames, 1.0f);
+                wrote();
             }
         };
         if (unit.bypass && unit.kind != UnitKind::Voice)
@@ -778,15 +858,23 @@ namespace ak
         case UnitKind::Voice:
             passThrough();
             if (unit.voice != nullptr)
+            {
                 RenderVoice(*unit.voice, out, frames);
+                wrote();
+            }
             break;
         case UnitKind::Mixer:
         {
             passThrough();
             const float gain = unit.group != nullptr ? (unit.group->mute ? 0.0f : unit.group->volume) : 1.0f;
-            if (gain != 1.0f)
-                for (float& v : unit.buffer)
-                    v *= gain;
+            // +0.0 times a finite gain without a sign stays +0.0; a -0.0 volume makes -0.0.
+            const bool keepsZeros = std::isfinite(gain) && !std::signbit(gain);
+            if (gain != 1.0f && !(keepsZeros && unit.bufferZeros >= outCount))
+            {
+                for (size_t i = 0; i < outCount; ++i)
+                    out[i] *= gain;
+                wrote();
+            }
             break;
         }
         case UnitKind::Output:
@@ -796,26 +884,43 @@ namespace ak
             if (inChannels != outChannels)
                 passThrough();
             else
+            {
                 Lowpass(unit, in, out, outChannels, frames, sampleRate);
+                wrote();
+            }
             break;
         case UnitKind::SfxReverb:
-            std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
+            clear();
             if (&unit == sfxReverb)
-                ProcessReverbs(in, inChannels, out, outChannels, frames);
+            {
+                // It writes only when some reverb is heard.
+                if (reverbSendsWanted)
+                {
+                    ProcessReverbs(in, inChannels, out, outChannels, frames);
+                    wrote();
+                }
+            }
             else if (unit.room != nullptr)
             {
                 // An effect in a chain: its input goes on, with the room's reverberation.
                 passThrough();
                 unit.room->Process(in, inChannels, out, outChannels, frames, 1.0f, 1.0f);
+                wrote();
             }
             break;
         case UnitKind::Custom:
             if (unit.description.read != nullptr)
             {
-                std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
-                if (unit.description.read(&unit.state, unit.inputBuffer.data(), out, frames, inChannels, outChannels) !=
-                    kOK)
+                clear();
+                const Result r =
+                    unit.description.read(&unit.state, unit.inputBuffer.data(), out, frames, inChannels, outChannels);
+                // The callback may write into its input as well as its output.
+                unit.inputZeros = 0;
+                inputSilent = false;
+                if (r != kOK)
                     passThrough();
+                else
+                    unit.bufferZeros = AllZeroBits(out, outCount) ? outCount : 0;
             }
             else
                 passThrough();
@@ -867,8 +972,18 @@ namespace ak
         }
         int channels = 0;
         const float* mixed = Pull(*root, frames, channels);
-        mixBuffer.assign(size_t(blockFrames) * size_t(outputChannels), 0.0f);
-        AddChannels(mixBuffer.data(), outputChannels, mixed, channels, frames, 1.0f);
+        // Only the block's frames are written (a paced output writes no more of them): a
+        // silent block over zeros writes nothing.
+        Reserve(mixBuffer, mixBufferZeros, size_t(blockFrames) * size_t(outputChannels));
+        const size_t count = size_t(frames) * size_t(outputChannels);
+        if (root->bufferZeros >= size_t(frames) * size_t(channels) && KeepsSilence(1.0f, outputChannels))
+            Zero(mixBuffer, mixBufferZeros, count);
+        else
+        {
+            std::fill(mixBuffer.begin(), mixBuffer.begin() + long(count), 0.0f);
+            AddChannels(mixBuffer.data(), outputChannels, mixed, channels, frames, 1.0f);
+            mixBufferZeros = 0;
+        }
         dspClock += frames;
         bool streamsPlaying = false;
         if (voicesInUse != 0)

@@ -838,6 +838,7 @@ namespace ak
         self.sfxReverb->internal = true;
         self.Connect(self.sfxReverb, self.root);
         self.mixBuffer.assign(size_t(self.blockFrames) * size_t(channels), 0.0f);
+        self.mixBufferZeros = self.mixBuffer.size();
         self.dspClock = 0;
         self.pacingStart = PacingClockSeconds();
         self.quit = false;
