@@ -1,5 +1,6 @@
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -17,16 +18,22 @@ namespace gamecenter
             static auto* q = new std::deque<std::function<void()>>();
             return *q;
         }
+        // The queue's length, written under the lock: a frame with nothing queued reads it
+        // and takes no lock.
+        std::atomic<size_t> s_Queued{0};
     } // namespace
 
     void QueueCallback(std::function<void()> callback)
     {
         std::lock_guard<std::recursive_mutex> lock(QueueMutex());
         Queue().push_back(std::move(callback));
+        s_Queued.store(Queue().size(), std::memory_order_release);
     }
 
     bool FlushOne()
     {
+        if (s_Queued.load(std::memory_order_acquire) == 0)
+            return false;
         std::function<void()> next;
         {
             std::lock_guard<std::recursive_mutex> lock(QueueMutex());
@@ -34,6 +41,7 @@ namespace gamecenter
                 return false;
             next = std::move(Queue().front());
             Queue().pop_front();
+            s_Queued.store(Queue().size(), std::memory_order_release);
         }
         // Run outside the lock: the completion may queue more, or ask the back end.
         next();
@@ -50,5 +58,6 @@ namespace gamecenter
     {
         std::lock_guard<std::recursive_mutex> lock(QueueMutex());
         Queue().clear();
+        s_Queued.store(0, std::memory_order_release);
     }
 } // namespace gamecenter

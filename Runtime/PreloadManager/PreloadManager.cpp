@@ -64,6 +64,7 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
     Mutex::AutoLock lock(m_QueueMutex);
     operation->Retain();
     m_Queue.push_back(operation);
+    m_OperationCount.store(m_Queue.size() + m_InProgress.size(), std::memory_order_release);
     m_WakeUp.Signal();
 }
 
@@ -184,6 +185,7 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
     {
         Mutex::AutoLock lock(m_QueueMutex);
         m_InProgress.pop_front();
+        m_OperationCount.store(m_Queue.size() + m_InProgress.size(), std::memory_order_release);
     }
     int64_t integrateStart = NowTicks();
     operation->IntegrateOnMainThread();
@@ -217,6 +219,13 @@ void PreloadManager::WaitForLoadingThread()
 
 void PreloadManager::UpdatePreloading()
 {
+    // With nothing queued or in progress the step below would find nothing to complete or
+    // integrate (and no thread to start): only the report is left.
+    if (m_OperationCount.load(std::memory_order_acquire) == 0)
+    {
+        GlobalCallbacks::Get().preloadingUpdated.Invoke(false);
+        return;
+    }
     bool mustComplete = false;
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -288,6 +297,7 @@ void PreloadManager::Stop()
         op->Release();
     }
     m_Queue.clear();
+    m_OperationCount.store(m_InProgress.size(), std::memory_order_release);
     m_Domain = nullptr;
 }
 

@@ -72,6 +72,9 @@ class PreloadManager
     Mutex m_GateMutex;
     std::vector<PreloadManagerOperation*> m_Queue;
     std::deque<PreloadManagerOperation*> m_InProgress;
+    // Operations queued or in progress, written under m_QueueMutex: a frame with none reads
+    // it and takes no lock.
+    std::atomic<size_t> m_OperationCount{0};
     bool m_ThreadStarted = false;
     ScriptingDomainPtr m_Domain = nullptr;
 };
