@@ -532,6 +532,60 @@ namespace
         ASSERT_EQ(second->release(), kOK);
     }
 
+    // Voices are built as they are first taken: the slots never used first, in slot order,
+    // then the voices given back, oldest first (one queue of every slot that freed voices
+    // join at the end); a slot not built yet is no handle.
+    TEST_F(AudioKit, VoicesAreBuiltWhenFirstTakenInTheOrderOfOneQueueOfEverySlot)
+    {
+        Start(4, 4);
+        const VoiceSlots& slots = static_cast<SystemState*>(system)->channelBlock;
+        EXPECT_EQ(slots.BuiltCount(), 0u);
+        const auto* first = reinterpret_cast<const unsigned char*>(slots.First());
+        const auto slotOf = [&](Channel* channel)
+        { return size_t(reinterpret_cast<const unsigned char*>(channel) - first) / sizeof(ChannelState); };
+        const auto handleOf = [&](size_t slot)
+        { return reinterpret_cast<Channel*>(const_cast<unsigned char*>(first) + slot * sizeof(ChannelState)); };
+        bool on = false;
+        EXPECT_EQ(handleOf(0)->isPlaying(&on), kErrInvalidHandle) << "a slot not built yet";
+
+        Sound* sound = ConstantSample(0.25f, 48000);
+        std::vector<Channel*> bySlot(4, nullptr);
+        uint64_t frames = 0;
+        struct Step
+        {
+            int stopSlot; // -1: play one more voice
+            int slot;     // the slot the play takes; -1: none is left
+            size_t built; // voices built afterwards
+        };
+        const Step steps[] = {
+            {-1, 0, 1}, {-1, 1, 2}, {0, -1, 2}, {-1, 2, 3}, {-1, 3, 4}, {-1, 0, 4}, {-1, -1, 4},
+        };
+        for (const Step& step : steps)
+        {
+            if (step.stopSlot >= 0)
+            {
+                ASSERT_EQ(bySlot[size_t(step.stopSlot)]->stop(), kOK);
+                MixTo(frames += 256);
+                EXPECT_EQ(handleOf(size_t(step.stopSlot))->isPlaying(&on), kErrInvalidHandle);
+            }
+            else
+            {
+                Channel* channel = nullptr;
+                const Result r = system->playSound(-1, sound, false, &channel);
+                if (step.slot < 0)
+                    EXPECT_EQ(r, kErrChannelAlloc);
+                else
+                {
+                    ASSERT_EQ(r, kOK);
+                    EXPECT_EQ(slotOf(channel), size_t(step.slot));
+                    bySlot[size_t(step.slot)] = channel;
+                    EXPECT_EQ(channel->isPlaying(&on), kOK);
+                }
+            }
+            EXPECT_EQ(slots.BuiltCount(), step.built);
+        }
+    }
+
     TEST_F(AudioKit, VoicesMixAtTheirGainsAndGroupsScaleThem)
     {
         Start();

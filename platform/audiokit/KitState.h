@@ -343,6 +343,35 @@ namespace ak
     // How much of a reverb a listener at `listener` hears (0..1).
     float ReverbWeight(const ReverbState& reverb, const Vector& listener);
 
+    // Room for a system's voices, each built when it is first taken, in slot order: a system
+    // that plays few voices never writes the rest of its block. A voice's handle is its
+    // slot's address, built or not.
+    class VoiceSlots
+    {
+      public:
+        VoiceSlots() = default;
+        VoiceSlots(const VoiceSlots&) = delete;
+        VoiceSlots& operator=(const VoiceSlots&) = delete;
+        ~VoiceSlots() { Reset(0); }
+
+        // Room for `capacity` voices, none built; the voices built before are destroyed.
+        void Reset(size_t capacity);
+        size_t BuiltCount() const { return m_Built; }
+        // The first slot's address (null without room).
+        const ChannelState* First() const { return Slot(0); }
+        // Builds the next slot's voice; null when every slot is built.
+        ChannelState* BuildNext();
+        // The built voice whose handle `channel` is, else null; reads nothing of an unbuilt slot.
+        ChannelState* BuiltVoice(const Channel* channel) const;
+
+      private:
+        ChannelState* Slot(size_t index) const;
+
+        std::unique_ptr<unsigned char[]> m_Storage;
+        size_t m_Capacity = 0;
+        size_t m_Built = 0;
+    };
+
     struct OutputInstanceState final : OutputInstance
     {
         SystemState* system = nullptr;
@@ -410,9 +439,10 @@ namespace ak
         LiveObjects liveObjects{this};
         std::vector<std::unique_ptr<ReverbState>> reverbs;
         std::vector<std::unique_ptr<OutputInstanceState>> outputInstances;
-        // Voices: a fixed pool in one block (live as one block, LiveObjects::insertBlock);
-        // freed slots are reused oldest first.
-        std::unique_ptr<ChannelState[]> channelBlock;
+        // Voices: a fixed pool in one block (live as one block, LiveObjects::insertBlock),
+        // built as they are first needed; slots never used are taken first, in slot order,
+        // then freed ones, oldest first. `channelPool` holds the built voices in slot order.
+        VoiceSlots channelBlock;
         std::vector<ChannelState*> channelPool;
         std::deque<ChannelState*> freeChannels;
         std::vector<ChannelState*> endedChannels;

@@ -276,17 +276,69 @@ namespace ak
         voice->group = nullptr;
     }
 
+    void VoiceSlots::Reset(size_t capacity)
+    {
+        for (size_t i = m_Built; i > 0; --i)
+            Slot(i - 1)->~ChannelState();
+        m_Built = 0;
+        m_Storage.reset();
+        m_Capacity = 0;
+        if (capacity == 0)
+            return;
+        static_assert(alignof(ChannelState) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        // Left unwritten: a page of it is only touched when a voice in it is built.
+        m_Storage.reset(new unsigned char[capacity * sizeof(ChannelState)]);
+        m_Capacity = capacity;
+    }
+
+    ChannelState* VoiceSlots::Slot(size_t index) const
+    {
+        return m_Storage ? reinterpret_cast<ChannelState*>(m_Storage.get() + index * sizeof(ChannelState)) : nullptr;
+    }
+
+    ChannelState* VoiceSlots::BuildNext()
+    {
+        if (m_Built == m_Capacity)
+            return nullptr;
+        ChannelState* voice = new (Slot(m_Built)) ChannelState();
+        ++m_Built;
+        return voice;
+    }
+
+    ChannelState* VoiceSlots::BuiltVoice(const Channel* channel) const
+    {
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(static_cast<const ChannelState*>(channel));
+        if (channel == nullptr || !m_Storage || at < m_Storage.get())
+            return nullptr;
+        const size_t offset = size_t(at - m_Storage.get());
+        if (offset % sizeof(ChannelState) != 0 || offset / sizeof(ChannelState) >= m_Built)
+            return nullptr;
+        return Slot(offset / sizeof(ChannelState));
+    }
+
     ChannelState* SystemState::AllocateVoice()
     {
-        if (freeChannels.empty())
-            return nullptr;
-        ChannelState* voice = freeChannels.front();
-        freeChannels.pop_front();
-        const size_t slot = voice->slot;
-        voice->~ChannelState();
-        new (voice) ChannelState();
-        voice->system = this;
-        voice->slot = slot;
+        ChannelState* voice = channelBlock.BuildNext();
+        if (voice != nullptr)
+        {
+            // Every slot never used comes before any voice given back, as in one queue of all
+            // the slots that freed voices join at the end.
+            voice->system = this;
+            voice->slot = channelPool.size();
+            channelPool.push_back(voice);
+        }
+        else
+        {
+            if (freeChannels.empty())
+                return nullptr;
+            voice = freeChannels.front();
+            freeChannels.pop_front();
+            const size_t slot = voice->slot;
+            voice->~ChannelState();
+            new (voice) ChannelState();
+            voice->system = this;
+            voice->slot = slot;
+        }
         voice->inUse = true;
         ++voicesInUse;
         voice->frequency = float(sampleRate);
@@ -348,8 +400,10 @@ namespace ak
 
     ChannelState* SystemState::LiveVoice(const Channel* channel) const
     {
-        const ChannelState* voice = static_cast<const ChannelState*>(channel);
-        if (voice == nullptr || !Owns(channel) || voice->system != this || voice->slot >= channelPool.size() ||
+        if (channel == nullptr || !Owns(channel))
+            return nullptr;
+        const ChannelState* voice = channelBlock.BuiltVoice(channel);
+        if (voice == nullptr || voice->system != this || voice->slot >= channelPool.size() ||
             channelPool[voice->slot] != voice || !voice->inUse)
             return nullptr;
         return const_cast<ChannelState*>(voice);
@@ -816,17 +870,11 @@ namespace ak
         self.channelPool.clear();
         self.freeChannels.clear();
         self.voicesInUse = 0;
-        self.channelBlock = std::make_unique<ChannelState[]>(size_t(maxChannels));
-        for (int i = 0; i < maxChannels; ++i)
-        {
-            ChannelState* voice = &self.channelBlock[size_t(i)];
-            voice->system = &self;
-            voice->slot = size_t(i);
-            self.channelPool.push_back(voice);
-            self.freeChannels.push_back(voice);
-        }
+        self.channelBlock.Reset(size_t(maxChannels));
+        // Room for every voice, so that taking one never allocates the list.
+        self.channelPool.reserve(size_t(maxChannels));
         // The voices' handles are the block's Channel addresses.
-        self.liveObjects.insertBlock(static_cast<const Channel*>(&self.channelBlock[0]), size_t(maxChannels),
+        self.liveObjects.insertBlock(static_cast<const Channel*>(self.channelBlock.First()), size_t(maxChannels),
                                      sizeof(ChannelState));
         self.root = self.NewUnit(UnitKind::Output, "Output");
         self.root->internal = true;
@@ -897,7 +945,7 @@ namespace ak
         self.freeChannels.clear();
         self.channelPool.clear();
         self.voicesInUse = 0;
-        self.channelBlock.reset();
+        self.channelBlock.Reset(0);
         self.connections.clear();
         self.units.clear();
         self.groups.clear();
