@@ -625,6 +625,12 @@ ApiGLES::FramebufferAttachment ApiGLES::GetFramebufferAttachment(const HandleGLE
 void ApiGLES::QueryFramebufferFormat(int out[10])
 {
     std::memset(out, 0, sizeof(int) * 10);
+    // A bound default framebuffer that does not exist (a context made current without a
+    // surface) has no buffers, so every count is 0. Asking the bit counts makes the driver
+    // bring its whole state up to date first, some 2 M instructions at start for nothing.
+    if (gl.glCheckFramebufferStatus != nullptr &&
+        gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_UNDEFINED)
+        return;
     const GLenum queries[6] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
     for (int i = 0; i < 6; ++i)
     {

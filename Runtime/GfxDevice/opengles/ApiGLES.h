@@ -244,7 +244,8 @@ class ApiGLES
     };
     FramebufferAttachment GetFramebufferAttachment(const HandleGLES& framebuffer, uint32_t attachment);
     // red, green, blue, alpha, depth, stencil, samples, sample buffers, coverage samples,
-    // coverage buffers.
+    // coverage buffers of the bound draw framebuffer; all 0 when it is a default framebuffer
+    // that does not exist.
     void QueryFramebufferFormat(int out[10]);
     uint32_t CreateRenderbuffer(int samples, uint32_t graphicsFormat, int width, int height);
     void DeleteRenderbuffer(uint32_t& renderbuffer);

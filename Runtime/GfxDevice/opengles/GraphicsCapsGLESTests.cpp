@@ -368,6 +368,87 @@ TEST_F(GraphicsCapsGLESTest, MultisampleUsageAsksEachInternalFormatOnceWithEachF
         EXPECT_EQ(1, entry.second) << "internal format " << entry.first;
 }
 
+namespace
+{
+    // Counts the bit-count questions asked of the real driver.
+    struct BitQueryCounter
+    {
+        static decltype(GLFunctionsGLES::glGetIntegerv)& Real()
+        {
+            static decltype(GLFunctionsGLES::glGetIntegerv) f = nullptr;
+            return f;
+        }
+        static int& Asked()
+        {
+            static int n = 0;
+            return n;
+        }
+        static void GetIntegerv(GLenum name, GLint* out)
+        {
+            if (name == GL_RED_BITS || name == GL_GREEN_BITS || name == GL_BLUE_BITS || name == GL_ALPHA_BITS ||
+                name == GL_DEPTH_BITS || name == GL_STENCIL_BITS)
+                ++Asked();
+            Real()(name, out);
+        }
+    };
+} // namespace
+
+// The bound framebuffer's bit counts: a default framebuffer that does not exist (this
+// context has no surface) answers 0 without a question to the driver; a framebuffer with
+// buffers answers what they hold.
+TEST_F(GraphicsCapsGLESTest, TheFramebufferFormatIsAskedOnlyOfAFramebufferThatExists)
+{
+    if (m_Level == kGfxLevelES20)
+        GTEST_SKIP() << "the sized 16-bit and depth-stencil formats are ES 3";
+    ApiGLES& api = *m_Api;
+    GLFunctionsGLES& gl = api.gl;
+    GLint bound = 0;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    GLuint renderbuffers[2] = {0, 0}, framebuffer = 0;
+    gl.glGenRenderbuffers(2, renderbuffers);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, 16, 16);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 16, 16);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+
+    struct Case
+    {
+        const char* what;
+        GLuint framebuffer;
+        int bits[6];
+        int asked;
+    };
+    const Case cases[] = {
+        {"the default framebuffer of a context without a surface", 0, {0, 0, 0, 0, 0, 0}, 0},
+        {"a 565 colour and depth-stencil framebuffer", framebuffer, {5, 6, 5, 0, 24, 8}, 6},
+    };
+    BitQueryCounter::Real() = gl.glGetIntegerv;
+    gl.glGetIntegerv = &BitQueryCounter::GetIntegerv;
+    for (const Case& c : cases)
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
+        ASSERT_EQ(c.framebuffer == 0, gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_UNDEFINED)
+            << c.what << ": this context was expected to have no surface";
+        BitQueryCounter::Asked() = 0;
+        int out[10];
+        std::fill(std::begin(out), std::end(out), -1);
+        api.QueryFramebufferFormat(out);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(c.bits[i], out[i]) << c.what << ", count " << i;
+        EXPECT_EQ(c.asked, BitQueryCounter::Asked()) << c.what;
+    }
+    gl.glGetIntegerv = BitQueryCounter::Real();
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    gl.glDeleteRenderbuffers(2, renderbuffers);
+}
+
 TEST(TranslateGLES, FormatRowsAndTheirVariants)
 {
     struct Case
