@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if XK_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
@@ -34,6 +36,8 @@ namespace xk
         thread_local bool tAttached = false;
         std::once_flag gInitOnce;
         XkLogCallback gLogCallback = nullptr;
+        // The priority (nice value) of the thread that started the collector.
+        int gFinNice = 0;
         // The heap the collector starts with.
         constexpr size_t kInitialHeapBytes = size_t(8) << 20;
 
@@ -64,6 +68,10 @@ namespace xk
             tIsFinalizerThread = true;
             tAttached = true;
             pthread_setname_np(pthread_self(), "xk-finalizer");
+            // A thread inherits its maker's priority, and the first finalizers can come to any
+            // allocating thread: the finalizer thread runs at the priority of the thread that
+            // started the collector, as when it was made there.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), gFinNice);
             std::unique_lock<std::mutex> lock(gFinMutex);
             for (;;)
             {
@@ -108,6 +116,7 @@ namespace xk
             // under load each waits for a turn before the start goes on.
             if (const unsigned markers = MarkerCountForThisProcess())
                 GC_set_markers_count(markers);
+            gFinNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
             GC_INIT();
             // The collector's own start is a few hundred kilobytes, which a loading burst
             // (a project file's frames, a scene's objects) outgrows at once, collecting

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -262,6 +268,57 @@ namespace xk_runtime_tests
         int32_t ran = XkTest::Finalizable::finalized.load() - before;
         EXPECT_GE(ran, 90); // conservative scanning may keep a stray one
         EXPECT_EQ(XkTest::Finalizable::onFinalizerThread.load(), XkTest::Finalizable::finalized.load());
+    }
+
+    // The nice value of the finalizer thread, read from its task's status; -100 if none runs.
+    int FinalizerThreadNice()
+    {
+        DIR* tasks = opendir("/proc/self/task");
+        int nice = -100;
+        while (dirent* entry = tasks != nullptr ? readdir(tasks) : nullptr)
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+            std::ifstream comm(folder + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "xk-finalizer")
+                continue;
+            std::ifstream stat(folder + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            // Fields after the name's closing parenthesis; the nice value is the 19th field.
+            std::istringstream fields(text.substr(text.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 19 && fields >> field; ++i)
+                if (i == 19)
+                    nice = std::stoi(field);
+        }
+        if (tasks != nullptr)
+            closedir(tasks);
+        return nice;
+    }
+
+    // The first finalizers may come to any allocating thread, whose priority a new thread
+    // would inherit; the finalizer thread keeps the priority of the thread that started the
+    // collector (this test's main thread).
+    TEST_F(XenkapRuntime, TheFinalizerThreadKeepsThePriorityOfTheCollectorsStartWhoeverStartsIt)
+    {
+        const int mainNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        int32_t before = XkTest::Finalizable::finalized.load();
+        std::thread t(
+            [&]
+            {
+                ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), mainNice + 4), 0);
+                ASSERT_TRUE(xk_thread_attach(xk_get_domain()));
+                MakeGarbage(100);
+                test::CollectFully();
+                xk_thread_detach();
+            });
+        t.join();
+        test::CollectFully();
+        EXPECT_GE(XkTest::Finalizable::finalized.load() - before, 90);
+        EXPECT_EQ(FinalizerThreadNice(), mainNice);
     }
 
     TEST_F(XenkapRuntime, AttachedThreadsAllocate)
