@@ -669,6 +669,8 @@ namespace
             float out;
             float in;
             bool fails;
+            // Whether `out` goes into one float of the output only (this one) instead.
+            int click = -1;
         };
         struct Script
         {
@@ -701,6 +703,14 @@ namespace
              {{1024, none, none, true}, {576, none, 0.75f, true}, {1024, none, none, true}, {1024, none, none, false}}},
             // Added into the next unit's zeros, -0.0 comes out as +0.0.
             {"a tone of -0.0", {{1024, -0.0f, none, false}, {1024, none, none, false}}},
+            // One sample in a block of silence is heard wherever it falls.
+            {"single clicks",
+             {{1024, 0.5f, none, false, 2047},
+              {1024, none, none, false},
+              {1024, 0.5f, none, false, 28},
+              {101, 0.5f, none, false, 201},
+              {101, 0.5f, none, false, 198},
+              {1024, none, none, false}}},
         };
         const auto read = [](DSPState* state, float* in, float* out, unsigned int length, int inChannels,
                              int outChannels) -> Result
@@ -711,7 +721,9 @@ namespace
             const Block& b = (*script.blocks)[std::min(script.call, script.blocks->size() - 1)];
             ++script.call;
             script.seen.emplace_back(in, in + size_t(length) * size_t(inChannels));
-            if (!std::isnan(b.out))
+            if (!std::isnan(b.out) && b.click >= 0)
+                out[b.click] = b.out;
+            else if (!std::isnan(b.out))
                 std::fill(out, out + size_t(length) * size_t(outChannels), b.out);
             if (!std::isnan(b.in))
                 std::fill(in, in + size_t(length) * size_t(inChannels), b.in);
@@ -754,8 +766,8 @@ namespace
                 std::lock_guard<std::mutex> guard(captured.lock);
                 ASSERT_EQ(captured.frames.size(), size_t(b.frames) * 2u) << "block " << k;
                 size_t wrong = 0;
-                for (float v : captured.frames)
-                    wrong += bits(v) != expected ? 1 : 0;
+                for (size_t i = 0; i < captured.frames.size(); ++i)
+                    wrong += bits(captured.frames[i]) != (b.click < 0 || size_t(b.click) == i ? expected : 0u) ? 1 : 0;
                 EXPECT_EQ(wrong, 0u) << "block " << k << " of " << b.frames << " frames";
             }
             ASSERT_EQ(script.seen.size(), c.blocks.size());

@@ -488,10 +488,18 @@ namespace ak
         // Whether every float holds +0.0 (bits, so -0.0 does not count).
         bool AllZeroBits(const float* data, size_t count)
         {
+            const auto lanes = [data](size_t at)
+            { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+            const auto zero = [](__m128i v)
+            { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff; };
             size_t i = 0;
+            // Sixteen floats a test: a silent block is read through, a sounding one stops early.
+            for (; i + 16 <= count; i += 16)
+                if (!zero(
+                        _mm_or_si128(_mm_or_si128(lanes(i), lanes(i + 4)), _mm_or_si128(lanes(i + 8), lanes(i + 12)))))
+                    return false;
             for (; i + 4 <= count; i += 4)
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)),
-                                                      _mm_setzero_si128())) != 0xffff)
+                if (!zero(lanes(i)))
                     return false;
             uint32_t bits = 0;
             for (; i < count; ++i)
