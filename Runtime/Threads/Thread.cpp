@@ -102,12 +102,23 @@ namespace
     }
     const bool s_MainThreadRecorded = (MainThreadID(), true);
 
-    // Raising a priority above the default needs a privilege; without it the
-    // thread keeps the default, as an unprivileged process would anyway.
+    // A class's nice value is taken from the process's own (its main thread's, which a
+    // `nice` or a launcher set): a niced program keeps every engine thread niced, and its
+    // main thread is not pushed off its core by its own workers each time it wakes one.
+    // Raising a priority above the process's needs a privilege; without it the thread keeps
+    // the process's, as an unprivileged process would anyway.
     void ApplyPlatformPriority(int nativeId, int platformPriority)
     {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId),
-                    Thread::GetNiceValueOfPlatformPriority(platformPriority));
+        errno = 0;
+        int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        if (processNice == -1 && errno != 0)
+            processNice = 0;
+        int nice = processNice + Thread::GetNiceValueOfPlatformPriority(platformPriority);
+        if (nice < -20)
+            nice = -20;
+        if (nice > 19)
+            nice = 19;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), nice);
     }
 
     void ApplyPlatformName(const char* name)

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
@@ -158,30 +161,24 @@ TEST(ThreadTests, ExitHookAddedWhileAThreadRunsIsNotRunByIt)
     EXPECT_EQ(1, record.exitCalls.load());
 }
 
-TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
+namespace
 {
-    const int expected[] = {15, 20, 25, 25, 35, 45};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(expected[c], Thread::GetPlatformPriorityOfClass(static_cast<ThreadPriority>(c))) << "class " << c;
-
-    // A started thread runs in the time-sharing band with the nice value of
-    // its class; raising above the default may be refused without privilege.
-    const int expectedNice[] = {8, 5, 3, 3, -2, -7};
-    for (int c = 0; c < 6; ++c)
+    struct ObservedScheduling
     {
-        EXPECT_EQ(expectedNice[c], Thread::GetNiceValueOfPlatformPriority(expected[c]));
-        struct Observed
-        {
-            int policy = -1;
-            int nice = 100;
-        } observed;
+        int policy = -1;
+        int nice = 100;
+    };
+
+    // The policy and nice value a thread of the class runs with.
+    ObservedScheduling StartedThreadScheduling(ThreadPriority priority)
+    {
+        ObservedScheduling observed;
         Thread thread;
-        thread.SetPriority(static_cast<ThreadPriority>(c));
-        EXPECT_EQ(expected[c], thread.GetPlatformPriority());
+        thread.SetPriority(priority);
         thread.Run(
             [](void* data) -> void*
             {
-                auto* out = static_cast<Observed*>(data);
+                auto* out = static_cast<ObservedScheduling*>(data);
                 sched_param param{};
                 pthread_getschedparam(pthread_self(), &out->policy, &param);
                 out->nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
@@ -189,11 +186,64 @@ TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
             },
             &observed);
         thread.WaitForExit();
-        EXPECT_EQ(SCHED_OTHER, observed.policy) << "class " << c;
-        if (expectedNice[c] >= 0)
-            EXPECT_EQ(expectedNice[c], observed.nice) << "class " << c;
-        else
-            EXPECT_TRUE(observed.nice == expectedNice[c] || observed.nice == 0) << "class " << c;
+        return observed;
+    }
+
+    // Whether this process may lower its main thread's nice value back to `nice`.
+    bool MayLowerNiceTo(int nice)
+    {
+        rlimit limit{};
+        return geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 && 20 - int(limit.rlim_cur) <= nice);
+    }
+} // namespace
+
+TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
+{
+    const int expected[] = {15, 20, 25, 25, 35, 45};
+    const int expectedOffset[] = {8, 5, 3, 3, -2, -7};
+    for (int c = 0; c < 6; ++c)
+    {
+        EXPECT_EQ(expected[c], Thread::GetPlatformPriorityOfClass(static_cast<ThreadPriority>(c))) << "class " << c;
+        EXPECT_EQ(expectedOffset[c], Thread::GetNiceValueOfPlatformPriority(expected[c])) << "class " << c;
+        Thread thread;
+        thread.SetPriority(static_cast<ThreadPriority>(c));
+        EXPECT_EQ(expected[c], thread.GetPlatformPriority());
+    }
+}
+
+// A started thread runs in the time-sharing band with the process's nice value moved by its
+// class's offset (clamped to the band), so a niced program's workers stay below its main
+// thread instead of being raised over it; raising above the process's own may be refused
+// without privilege, and the thread then keeps the process's.
+TEST(ThreadTests, StartedThreadsTakeTheirClassOffsetFromTheProcessNiceValue)
+{
+    const id_t process = static_cast<id_t>(getpid());
+    errno = 0;
+    const int original = getpriority(PRIO_PROCESS, process);
+    ASSERT_EQ(0, errno);
+    const int offsets[] = {8, 5, 3, 3, -2, -7};
+    // The process as started, a niced one, and one at the band's end.
+    const int processNices[] = {original, 10, 19};
+    for (int processNice : processNices)
+    {
+        if (processNice < original || (processNice != original && !MayLowerNiceTo(original)))
+        {
+            std::printf("  (process nice %d skipped: it could not be put back to %d)\n", processNice, original);
+            continue;
+        }
+        ASSERT_EQ(0, setpriority(PRIO_PROCESS, process, processNice));
+        for (int c = 0; c < 6; ++c)
+        {
+            const ObservedScheduling observed = StartedThreadScheduling(static_cast<ThreadPriority>(c));
+            const int wanted = std::clamp(processNice + offsets[c], -20, 19);
+            EXPECT_EQ(SCHED_OTHER, observed.policy) << "class " << c << ", process nice " << processNice;
+            if (wanted >= processNice)
+                EXPECT_EQ(wanted, observed.nice) << "class " << c << ", process nice " << processNice;
+            else
+                EXPECT_TRUE(observed.nice == wanted || observed.nice == processNice)
+                    << "class " << c << ", process nice " << processNice << ": " << observed.nice;
+        }
+        ASSERT_EQ(0, setpriority(PRIO_PROCESS, process, original));
     }
 }
 
