@@ -5,6 +5,7 @@
 #include "Runtime/Threads/MainThreadId.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -113,11 +114,7 @@ namespace
         int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
         if (processNice == -1 && errno != 0)
             processNice = 0;
-        int nice = processNice + Thread::GetNiceValueOfPlatformPriority(platformPriority);
-        if (nice < -20)
-            nice = -20;
-        if (nice > 19)
-            nice = 19;
+        const int nice = std::clamp(processNice + Thread::GetNiceValueOfPlatformPriority(platformPriority), -20, 19);
         setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), nice);
     }
 

@@ -984,7 +984,8 @@ namespace ak
         // silent block over zeros writes nothing.
         Reserve(mixBuffer, mixBufferZeros, size_t(blockFrames) * size_t(outputChannels));
         const size_t count = size_t(frames) * size_t(outputChannels);
-        if (root->bufferZeros >= size_t(frames) * size_t(channels) && KeepsSilence(1.0f, outputChannels))
+        // Added at a gain of 1, +0.0 stays +0.0 in any channel count.
+        if (root->bufferZeros >= size_t(frames) * size_t(channels))
             Zero(mixBuffer, mixBufferZeros, count);
         else
         {
