@@ -11,6 +11,8 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 
 namespace eagl
 {
@@ -254,12 +256,32 @@ namespace eagl
         if (m_FrameCount <= kMaxFramesInFlight)
             return;
         GLsync oldest = static_cast<GLsync>(m_FramesInFlight[0]);
-        // A GL wait has no endless timeout: it is repeated, flushing only the first time.
-        GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
-        GLenum waited = GL_TIMEOUT_EXPIRED;
-        while ((waited = glClientWaitSync(oldest, flags, kFenceWaitStepNs)) == GL_TIMEOUT_EXPIRED)
-            flags = 0;
-        if (waited == GL_WAIT_FAILED)
+        // Looked at without blocking (FenceWaitPacer.h says why); the frame was flushed above.
+        const auto look = [oldest]
+        {
+            switch (glClientWaitSync(oldest, 0, 0))
+            {
+            case GL_TIMEOUT_EXPIRED:
+                return FenceLook::kPending;
+            case GL_WAIT_FAILED:
+                return FenceLook::kFailed;
+            default:
+                return FenceLook::kDone;
+            }
+        };
+        const auto sleep = [](uint64_t ns)
+        {
+            const timespec step = {time_t(ns / 1000000000u), long(ns % 1000000000u)};
+            // Woken early by a signal, the next look comes early: nothing is lost.
+            clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
+        };
+        const auto now = []
+        {
+            timespec t = {};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+        };
+        if (m_FenceWaits.wait(look, sleep, now) == FenceLook::kFailed)
             glFinish();
         // A fence is freed one present after its wait returned: the software rasteriser's
         // worker that signalled it may still be inside the fence's own unlock when the wait

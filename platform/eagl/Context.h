@@ -16,6 +16,8 @@
 // is per thread. Create/destroy from any thread. Destroying a context that is current
 // on the calling thread makes no context current first.
 // Failure: Create returns null (and logs) when EGL or the requested version is missing.
+#include "platform/eagl/FenceWaitPacer.h"
+
 #include <atomic>
 #include <memory>
 
@@ -70,8 +72,6 @@ namespace eagl
         void throttleFrames();
         // Deletes the fences of presented frames (at the context's end).
         void releaseFences();
-        // How long one wait of a throttling present may block before it is repeated.
-        static constexpr unsigned long long kFenceWaitStepNs = 1000000000ull;
         // Gives this context an EGL context of its group's, shared with a member holding one.
         // The group's mutex is held.
         bool makeOwnEglContextLocked();
@@ -88,5 +88,6 @@ namespace eagl
         void* m_FramesInFlight[kMaxFramesInFlight + 1] = {};
         int m_FrameCount = 0;
         void* m_RetiredFence = nullptr;
+        FenceWaitPacer m_FenceWaits;
     };
 } // namespace eagl
