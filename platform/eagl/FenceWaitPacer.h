@@ -38,8 +38,7 @@ namespace eagl
         // Waits until `look()` stops answering kPending, sleeping with `sleep(ns)` between
         // looks and reading the time with `now()` (monotonic nanoseconds); returns the last
         // answer. A frame already finished costs one look and no clock read.
-        template <class Look, class Sleep, class Now>
-        FenceLook wait(Look&& look, Sleep&& sleep, Now&& now)
+        template <class Look, class Sleep, class Now> FenceLook wait(Look&& look, Sleep&& sleep, Now&& now)
         {
             FenceLook seen = look();
             if (seen != FenceLook::kPending)

@@ -48,14 +48,16 @@ namespace eagl
                 if (frame < kInFlight)
                     continue;
                 const uint64_t waitedFor = done[size_t(frame - kInFlight)];
-                const FenceLook seen = pacer.wait([&] { return now >= waitedFor ? FenceLook::kDone : FenceLook::kPending; },
-                                                  [&](uint64_t ns)
-                                                  {
-                                                      now += ns + oversleepNs;
-                                                      ++sleeps;
-                                                  },
-                                                  [&] { return now; });
-                run.eachWaitEndedWithTheFrame = run.eachWaitEndedWithTheFrame && seen == FenceLook::kDone && now >= waitedFor;
+                const FenceLook seen =
+                    pacer.wait([&] { return now >= waitedFor ? FenceLook::kDone : FenceLook::kPending; },
+                               [&](uint64_t ns)
+                               {
+                                   now += ns + oversleepNs;
+                                   ++sleeps;
+                               },
+                               [&] { return now; });
+                run.eachWaitEndedWithTheFrame =
+                    run.eachWaitEndedWithTheFrame && seen == FenceLook::kDone && now >= waitedFor;
             }
             const double measured = double(kFrames - kSettle);
             run.sleepsPerFrame = sleeps / measured;
@@ -77,12 +79,12 @@ namespace eagl
             double maxSleepsPerFrame;
         };
         const Case cases[] = {
-            {250'000, 40'000, 0, 1.5},           // a cleared full screen on the software rasteriser
-            {250'000, 40'000, 50'000, 1.5},      // the same with the default timer slack
-            {2'000'000, 800'000, 50'000, 1.5},   // a thousand sprites
-            {60'000, 20'000, 50'000, 1.5},       // a small screen: the slack outlasts the frame
+            {250'000, 40'000, 0, 1.5},            // a cleared full screen on the software rasteriser
+            {250'000, 40'000, 50'000, 1.5},       // the same with the default timer slack
+            {2'000'000, 800'000, 50'000, 1.5},    // a thousand sprites
+            {60'000, 20'000, 50'000, 1.5},        // a small screen: the slack outlasts the frame
             {40'000'000, 1'000'000, 50'000, 6.0}, // a frame of 40 ms: looked at in the longest steps
-            {300'000, 500'000, 50'000, 0.0},     // the thread is slower than the GPU
+            {300'000, 500'000, 50'000, 0.0},      // the thread is slower than the GPU
         };
         for (const Case& c : cases)
         {
