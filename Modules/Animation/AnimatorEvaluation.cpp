@@ -46,7 +46,13 @@ namespace AnimatorEvaluation
 {
     namespace
     {
-        bool g_UseJobs = true;
+        JobUse g_JobUse = JobUse::kLargePasses;
+
+        // Whether a pass over `count` records (or hierarchies) goes to jobs at all.
+        bool PassOnJobs(size_t count)
+        {
+            return g_JobUse == JobUse::kEveryPass || (g_JobUse == JobUse::kLargePasses && count >= kRecordsForJobs);
+        }
         bool g_UseFlatPose = true;
         size_t g_LastFlatPoseCount = 0;
 
@@ -403,8 +409,9 @@ namespace AnimatorEvaluation
                 BlockRange ranges[kMaxBlockRangeJobs];
             } batch{&records, &body, &ahead, {}};
             const int minimum = int(std::ceil(std::sqrt(double(records.size()))));
-            const int jobs =
-                g_UseJobs ? ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), minimum) : 1;
+            const int jobs = PassOnJobs(records.size())
+                                 ? ConfigureBlockRangesWithMinIndicesPerJob(batch.ranges, int(records.size()), minimum)
+                                 : 1;
             if (jobs <= 1)
             {
                 RunRecords(records.data(), 0, unsigned(records.size()), body, ahead);
@@ -1378,7 +1385,7 @@ namespace AnimatorEvaluation
                 else
                     ++groups.back().count;
             auto write = [](Record& r) { WriteRecordTransforms(r); };
-            if (g_UseJobs && groups.size() > 1)
+            if (groups.size() > 1 && PassOnJobs(sorted.size()))
             {
                 // A job writes a run of whole hierarchies (no two jobs share one): a job per
                 // hierarchy costs more to schedule than a small animator's writes.
@@ -1643,9 +1650,14 @@ namespace AnimatorEvaluation
         RunPosePass(records);
     }
 
+    void SetJobUse(JobUse use)
+    {
+        g_JobUse = use;
+    }
+
     void SetUseJobs(bool useJobs)
     {
-        g_UseJobs = useJobs;
+        g_JobUse = useJobs ? JobUse::kLargePasses : JobUse::kNone;
     }
 
     void SetUseFlatPose(bool useFlatPose)

@@ -2,9 +2,12 @@
 // The per-frame evaluation of animators. The director calls the two passes at their stages
 // (3 and 4; 0 and 1 for animators that update with physics) with every animation output of
 // the stage. Outputs that target one animator become one record, with one source entry per
-// output (the animator's own controller playable first). The heavy steps run as parallel-for
-// jobs over the records, at least ceil(sqrt(n)) records a batch; the main thread waits for
-// each job, and does everything that calls scripts or touches the scene itself:
+// output (the animator's own controller playable first). In a pass of kRecordsForJobs records
+// or more, the heavy steps run as parallel-for jobs over the records, at least ceil(sqrt(n))
+// records a batch (a smaller pass runs them on the main thread: handing a few animators to
+// parked workers and waiting for them costs the main thread more than their work); the main
+// thread waits for each job, and does everything that calls scripts or touches the scene
+// itself:
 //
 //   state-machine pass: records, then (job) each record's source playables evaluate their
 //     root motion and collect the frame's event windows; then, with immediate destruction
@@ -40,7 +43,21 @@ namespace AnimatorEvaluation
     // Both passes over the animator's own outputs, even while it is disabled (it just became
     // visible).
     void EvaluateAnimatorNow(Animator& animator);
-    // Jobs (the default) or every step on the calling thread (benchmarks, tests).
+    // Measured with animator_bench's BM_FewAnimatorsJobsAgainstOneThread, frames 2 ms apart:
+    // on jobs the main thread took 1.8x its one-thread time with 4 animators, 1.3-2.1x with 256,
+    // 1.35x with 512 and 0.65x with 1,000.
+    inline constexpr size_t kRecordsForJobs = 768;
+    enum class JobUse
+    {
+        // Every step on the calling thread (benchmarks, tests).
+        kNone,
+        // Passes of kRecordsForJobs records or more on jobs (the default).
+        kLargePasses,
+        // Every pass of two records or more on jobs (tests of the job path).
+        kEveryPass,
+    };
+    void SetJobUse(JobUse use);
+    // kLargePasses or kNone.
     void SetUseJobs(bool useJobs);
     // Off: animators whose pose is one clip played as it is take the whole playable walk too
     // (tests and benchmarks compare the two); on by default.

@@ -293,7 +293,8 @@ namespace animator_tests
         for (bool jobs : {true, false})
         {
             SCOPED_TRACE(jobs ? "jobs" : "one thread");
-            AnimatorEvaluation::SetUseJobs(jobs);
+            AnimatorEvaluation::SetJobUse(jobs ? AnimatorEvaluation::JobUse::kEveryPass
+                                               : AnimatorEvaluation::JobUse::kNone);
             panel->SetLocalPosition(Vector3f(9, 9, 9));
             Animator* animator = AddAnimator(*root, controller);
             ASSERT_NE(animator, nullptr);
@@ -933,7 +934,8 @@ namespace animator_tests
             {
                 SCOPED_TRACE(std::string(rootMotion ? "root motion" : "no root motion") +
                              (jobs ? ", jobs" : ", one thread"));
-                AnimatorEvaluation::SetUseJobs(jobs);
+                AnimatorEvaluation::SetJobUse(jobs ? AnimatorEvaluation::JobUse::kEveryPass
+                                                   : AnimatorEvaluation::JobUse::kNone);
                 panel->SetLocalPosition(Vector3f(9, 9, 9));
                 Animator* animator = AddAnimator(*root, nullptr);
                 animator->SetCullingMode(Animator::kCullPoseWhenInvisible);
@@ -1280,7 +1282,8 @@ namespace animator_tests
             for (const Case& c : cases)
             {
                 SCOPED_TRACE(std::string(c.name) + (jobs ? ", jobs" : ", one thread"));
-                AnimatorEvaluation::SetUseJobs(jobs);
+                AnimatorEvaluation::SetJobUse(jobs ? AnimatorEvaluation::JobUse::kEveryPass
+                                                   : AnimatorEvaluation::JobUse::kNone);
                 Transform* other = Make("Other", c.shareHierarchy ? root : nullptr);
                 Transform* otherPanel = Make("Panel", other);
                 panel->SetLocalPosition(Vector3f(9, 9, 9));
@@ -1437,7 +1440,8 @@ namespace animator_tests
         for (bool jobs : {true, false})
         {
             SCOPED_TRACE(jobs ? "jobs" : "one thread");
-            AnimatorEvaluation::SetUseJobs(jobs);
+            AnimatorEvaluation::SetJobUse(jobs ? AnimatorEvaluation::JobUse::kEveryPass
+                                               : AnimatorEvaluation::JobUse::kNone);
             Animator* animator = AddAnimator(*figure, nullptr);
             ASSERT_NE(animator, nullptr);
             animator->SetAvatar(avatar);
@@ -2501,7 +2505,8 @@ namespace animator_tests
         for (bool jobs : {true, false})
         {
             SCOPED_TRACE(jobs ? "on jobs" : "on one thread");
-            AnimatorEvaluation::SetUseJobs(jobs);
+            AnimatorEvaluation::SetJobUse(jobs ? AnimatorEvaluation::JobUse::kEveryPass
+                                               : AnimatorEvaluation::JobUse::kNone);
             side->SetLocalPosition(Vector3f(5, 0, 0));
             side->SetLocalRotation(Quaternionf(0, 0, 0, 1));
             side->SetLocalScale(Vector3f(1, 1, 1));

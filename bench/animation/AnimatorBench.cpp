@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ namespace
 
     struct AnimatorScene
     {
-        AnimatorScene()
+        explicit AnimatorScene(int animators = kAnimators)
         {
             SetLogConsoleOutputEnabled(false);
             RegisterObjectModelClasses();
@@ -86,7 +87,7 @@ namespace
             clip->BuildMuscleClip();
             controller = bench_support::MakeOneStateController(
                 b, clip, "Bench", "Move", {ravelon::ValueConstant{Hash("Go"), ravelon::kTriggerType, 0}});
-            for (int i = 0; i < kAnimators; ++i)
+            for (int i = 0; i < animators; ++i)
             {
                 GameObject* go =
                     GameObjectUtility::CreateGameObject(("a" + std::to_string(i)).c_str(), "Transform", nullptr);
@@ -229,6 +230,39 @@ namespace
         AnimatorEvaluation::SetUseJobs(true);
     }
     BENCHMARK(BM_AnimatorsSideBySide)
+        ->UseManualTime()
+        ->Iterations(kolvi::bench::Iterations(9))
+        ->Unit(benchmark::kMillisecond);
+
+    // A few animators in frames 2 ms apart, so that the job system's workers park between
+    // frames as they do in a paced frame (the studio's screen has five): their passes on the
+    // job system against one thread, in RunSideBySide's pairs (cpu_ms_x above 1: handing the
+    // passes to workers costs the main thread more than doing them).
+    void BM_FewAnimatorsJobsAgainstOneThread(benchmark::State& state)
+    {
+        AnimatorScene scene(int(state.range(0)));
+        const auto paced = [&](bool jobs)
+        {
+            AnimatorEvaluation::SetUseJobs(jobs);
+            scene.director->SetUseJobs(jobs);
+            const timespec gap = {0, 2'000'000};
+            nanosleep(&gap, nullptr);
+            scene.Frame();
+        };
+        paced(true);
+        RunSideBySide(
+            state, [&] { paced(true); }, [&] { paced(false); });
+        AnimatorEvaluation::SetUseJobs(true);
+        scene.director->SetUseJobs(true);
+        state.counters["animators"] = double(state.range(0));
+    }
+    BENCHMARK(BM_FewAnimatorsJobsAgainstOneThread)
+        ->Arg(4)
+        ->Arg(16)
+        ->Arg(64)
+        ->Arg(256)
+        ->Arg(512)
+        ->Arg(1000)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(9))
         ->Unit(benchmark::kMillisecond);
