@@ -6,6 +6,9 @@
 // BM_AnimatorsSideBySide: the two on one thread in pairs, one right after the other (order
 // swapped every pair), each pair 30 frames of each; the thread's processor time per frame as
 // medians and the median of the pairs' ratios (cpu_ms_x), with the machine's load. Aim: 3x.
+// BM_FewAnimatorsJobsAgainstOneThread/N: N animators in frames 2 ms apart (the workers park
+// between frames), on the job system against one thread, in the same pairs: where passes start
+// to gain from jobs (AnimatorEvaluation::kRecordsForJobs).
 // BM_OneClipPoseAgainstTheWholeWalk: the animators with and without the one-clip pose path.
 // BM_SteadyStateAgainstTheWholeStateMachine: the animators with and without the controllers'
 // steady-state update.
