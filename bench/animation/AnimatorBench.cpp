@@ -259,13 +259,19 @@ namespace
         scene.director->SetUseJobs(true);
         state.counters["animators"] = double(state.range(0));
     }
+    // Under KOLVI_BENCH_ONCE one small pass: the others only add scenes to build.
+    void FewAnimatorsArgs(benchmark::internal::Benchmark* b)
+    {
+        if (kolvi::bench::RunOnce())
+        {
+            b->Arg(16);
+            return;
+        }
+        for (int count : {4, 16, 64, 256, 512, 1000})
+            b->Arg(count);
+    }
     BENCHMARK(BM_FewAnimatorsJobsAgainstOneThread)
-        ->Arg(4)
-        ->Arg(16)
-        ->Arg(64)
-        ->Arg(256)
-        ->Arg(512)
-        ->Arg(1000)
+        ->Apply(FewAnimatorsArgs)
         ->UseManualTime()
         ->Iterations(kolvi::bench::Iterations(9))
         ->Unit(benchmark::kMillisecond);
