@@ -706,9 +706,12 @@ void DirectorManager::EvaluateStage(int32_t stage)
         const unsigned count = unsigned(jobRow.size());
         PrepareJobRun run{jobRow.data(), count, this, &clock};
         // A graph's preparation is far cheaper than handing a job to a worker: one job
-        // prepares a run of graphs, and so few graphs that they would fill only one run
-        // stay on this thread.
-        if (m_UseJobs && count > kGraphsPerPrepareJob)
+        // prepares a run of graphs, and a row short of kGraphsForPrepareJobs stays on this
+        // thread.
+        const bool onJobs = m_JobUse == JobUse::kEveryRow
+                                ? count > kGraphsPerPrepareJob
+                                : m_JobUse == JobUse::kLargeRows && count >= kGraphsForPrepareJobs;
+        if (onJobs)
         {
             ScheduleJobForEach(m_JobFence, &DirectorManager::PrepareJobRunEntry, &run,
                                (count + kGraphsPerPrepareJob - 1) / kGraphsPerPrepareJob);

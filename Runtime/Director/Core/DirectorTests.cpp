@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace director_tests
@@ -63,9 +64,11 @@ namespace director_tests
         void (*onPrepare)(TracePlayable&) = nullptr;
     };
 
-    // Off-main-thread prepares, counted by job-safe playables.
+    // Prepares as job items and as main-thread items (the frame's flag), and prepares made on
+    // a thread other than the one that created the playable.
     std::atomic<int> g_JobPrepares{0};
     std::atomic<int> g_MainPrepares{0};
+    std::atomic<int> g_OtherThreadPrepares{0};
     class ThreadPlayable : public Playable
     {
       public:
@@ -73,7 +76,12 @@ namespace director_tests
         void PrepareFrame(const DirectorVisitorInfo& info) override
         {
             (info.frame->onJobThread != 0 ? g_JobPrepares : g_MainPrepares).fetch_add(1);
+            if (std::this_thread::get_id() != m_Creator)
+                g_OtherThreadPrepares.fetch_add(1);
         }
+
+      private:
+        std::thread::id m_Creator = std::this_thread::get_id();
     };
 
     void TraceStage3(const dynamic_array<PlayableOutput*>& outputs)
@@ -363,13 +371,14 @@ namespace director_tests
         EXPECT_EQ(Trace(), expected);
     }
 
+    // Job-safe graphs are prepared as job items and the pinned graph as a main-thread item,
+    // whether the row goes to jobs (asked for every row) or, by default, stays on this thread:
+    // a row of 64 is short of kGraphsForPrepareJobs, and no worker prepares any of it.
     TEST_F(DirectorFixture, JobSafeGraphsArePreparedOnJobs)
     {
         const bool ownJobs = !IsJobSystemCreated();
         if (ownJobs)
             CreateJobSystem(2);
-        g_JobPrepares = 0;
-        g_MainPrepares = 0;
         std::vector<PlayableGraph*> graphs;
         for (int i = 0; i < 64; ++i)
         {
@@ -386,14 +395,27 @@ namespace director_tests
         pinned->SetJobSafe(false);
         Output(mainOnly, pinned);
         director->Play(mainOnly);
-        for (int frame = 0; frame < 4; ++frame)
-            Frame(0.02f);
-        EXPECT_EQ(director->GetMainRowSize(kDirectorStageUpdate), 1u);
-        EXPECT_EQ(director->GetJobRowSize(kDirectorStageUpdate), 64u);
-        // Four prepared frames of 64 graphs of 9 playables as job items, and the pinned graph's
-        // four on the main thread.
-        EXPECT_EQ(g_JobPrepares.load(), 4 * 64 * 9);
-        EXPECT_EQ(g_MainPrepares.load(), 4);
+        for (const DirectorManager::JobUse use :
+             {DirectorManager::JobUse::kEveryRow, DirectorManager::JobUse::kLargeRows})
+        {
+            const bool everyRow = use == DirectorManager::JobUse::kEveryRow;
+            SCOPED_TRACE(everyRow ? "every row on jobs" : "the default");
+            director->SetJobUse(use);
+            g_JobPrepares = 0;
+            g_MainPrepares = 0;
+            g_OtherThreadPrepares = 0;
+            for (int frame = 0; frame < 4; ++frame)
+                Frame(0.02f);
+            EXPECT_EQ(director->GetMainRowSize(kDirectorStageUpdate), 1u);
+            EXPECT_EQ(director->GetJobRowSize(kDirectorStageUpdate), 64u);
+            // Four prepared frames of 64 graphs of 9 playables, and the pinned graph's four.
+            EXPECT_EQ(g_JobPrepares.load(), 4 * 64 * 9);
+            EXPECT_EQ(g_MainPrepares.load(), 4);
+            // On jobs the waiting thread may run any share of the runs itself.
+            if (!everyRow)
+                EXPECT_EQ(g_OtherThreadPrepares.load(), 0);
+        }
+        director->SetJobUse(DirectorManager::JobUse::kLargeRows);
         if (ownJobs)
             ShutdownJobSystem();
     }
@@ -411,6 +433,7 @@ namespace director_tests
             DestroyDirectorManager();
             director = &CreateDirectorManager();
             director->SetAudioClockSource(&m_NoAudio);
+            director->SetJobUse(DirectorManager::JobUse::kEveryRow);
             std::vector<TracePlayable*> roots;
             for (int i = 0; i < count; ++i)
             {
