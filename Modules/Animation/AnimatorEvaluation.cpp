@@ -47,14 +47,14 @@ namespace AnimatorEvaluation
     namespace
     {
         JobUse g_JobUse = JobUse::kLargePasses;
+        bool g_UseFlatPose = true;
+        size_t g_LastFlatPoseCount = 0;
 
-        // Whether a pass over `count` records (or hierarchies) goes to jobs at all.
+        // Whether a pass over `count` records goes to jobs at all.
         bool PassOnJobs(size_t count)
         {
             return g_JobUse == JobUse::kEveryPass || (g_JobUse == JobUse::kLargePasses && count >= kRecordsForJobs);
         }
-        bool g_UseFlatPose = true;
-        size_t g_LastFlatPoseCount = 0;
 
         struct SourceEntry
         {
