@@ -106,6 +106,17 @@ function(kolvi_finalize_test_groups)
     if(CMAKE_BUILD_TYPE STREQUAL "CI")
       target_compile_options(${exe} PRIVATE -O0)
     endif()
+    # Under the address sanitizer the test programs' own code keeps its address checks but not
+    # the undefined-behaviour checks nor the checks of use after a scope: the code under test,
+    # the libraries, keeps them all. A runtime test batch took 29.6 s of a core with them,
+    # 18.8 s without the former and 26.9 s without the latter; their hundreds of assertions
+    # a test each make short-lived temporaries that those checks instrument one by one. (The
+    # preset leaves out the dynamic-type check everywhere: a quarter of a managed library
+    # batch's compile, 64 -> 49 s of a core; a member call on an object of the wrong dynamic
+    # type is mostly a call through a freed or overwritten one, which the address checks catch.)
+    if(KOLVI_SANITIZER STREQUAL "address")
+      target_compile_options(${exe} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${exe}_TESTS)
     # The environment is set once the tests are discovered (gtest_discover_tests cannot
     # pass a list-valued property through).
