@@ -202,9 +202,10 @@ namespace p3
             object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
         }
 
+        // A force or impulse of the kit as Bullet takes it, in its mass unit.
         btVector3 ForceOf(const Vec3& v, Actor::ForceMode mode, float mass)
         {
-            const btVector3 f = ToBt(v);
+            const btVector3 f = ToBt(v) * kBulletMassPerKilogram;
             return mode == Actor::ForceMode::Acceleration || mode == Actor::ForceMode::VelocityChange ? f * mass : f;
         }
 
@@ -374,10 +375,12 @@ namespace p3
                 b.empty = std::make_unique<btEmptyShape>();
                 bodyShape = b.empty.get();
             }
-            btVector3 inertia(m_Mass / 6.0f, m_Mass / 6.0f, m_Mass / 6.0f);
+            // Only a start: applyMassProps below sets the mass and tensor the actor keeps.
+            const float massForBullet = m_Mass * kBulletMassPerKilogram;
+            btVector3 inertia(massForBullet / 6.0f, massForBullet / 6.0f, massForBullet / 6.0f);
             if (!simulation.empty())
-                bodyShape->calculateLocalInertia(m_Mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(m_Mass, nullptr, bodyShape, inertia);
+                bodyShape->calculateLocalInertia(massForBullet, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(massForBullet, nullptr, bodyShape, inertia);
             info.m_linearDamping = m_LinearDamping;
             info.m_angularDamping = m_AngularDamping;
             b.body = MakePooledBody(info);
@@ -562,7 +565,7 @@ namespace p3
             }
             m_Inertia = FromBt(inertia);
         }
-        btVector3 inertia = ToBt(m_Inertia);
+        btVector3 inertia = ToBt(m_Inertia) * kBulletMassPerKilogram;
         btVector3 linear(1, 1, 1);
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -571,7 +574,7 @@ namespace p3
             if (m_LinearLock & (1u << axis))
                 linear[axis] = 0;
         }
-        body->setMassProps(m_Mass, inertia);
+        body->setMassProps(m_Mass * kBulletMassPerKilogram, inertia);
         body->setLinearFactor(linear);
         body->updateInertiaTensor();
     }
@@ -801,6 +804,8 @@ namespace p3
             const btMatrix3x3& basis = body->getWorldTransform().getBasis();
             t = basis.scaled(body->getLocalInertia()) * basis.transpose() * t;
         }
+        else
+            t *= kBulletMassPerKilogram;
         if (IsImpulse(mode))
             body->applyTorqueImpulse(t);
         else

@@ -26,6 +26,17 @@ namespace p3
     using BodyPtr = std::unique_ptr<btRigidBody, PooledBodyDelete>;
     BodyPtr MakePooledBody(const btRigidBody::btRigidBodyConstructionInfo& info);
 
+    // Bullet is given masses in tonnes, not in the kit's kilograms (and forces, impulses and
+    // inertia in the same unit): its solver takes a body whose inverse mass vector is shorter
+    // than its float epsilon for one that does not move, and makes no contact response at
+    // all between two such bodies or such a body and static ground. In kilograms that is
+    // every body above about 1.4e7 (8.4e6 with two linear axes locked), well inside the
+    // kit's legal masses of 1e-7 to 1e9, so heavy bodies fell through the ground and
+    // through each other. In tonnes the heaviest legal body is 1e6 for Bullet, and the
+    // lightest (1e-10) is still far from what a float cannot hold. Motion does not depend
+    // on the unit: every mass, force and impulse the solver sees is scaled alike.
+    constexpr float kBulletMassPerKilogram = 1e-3f;
+
     inline btVector3 ToBt(const Vec3& v)
     {
         return btVector3(v.x, v.y, v.z);

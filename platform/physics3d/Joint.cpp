@@ -182,12 +182,12 @@ namespace p3
             // A sleeping pair was not solved: the joint still does what it last did.
             if (!jb.constraint || !jb.bodies[0]->isActive())
                 continue;
-            const btVector3 force = jb.feedback.m_appliedForceBodyA;
+            const btVector3 force = jb.feedback.m_appliedForceBodyA / kBulletMassPerKilogram;
             // The kit's feedback turns body A about its centre of mass; the joint's torque is
             // about its frame.
             const btVector3 anchor = jb.bodies[0]->getWorldTransform() * jb.constraint->getFrameOffsetA().getOrigin();
             const btVector3 arm = anchor - jb.bodies[0]->getCenterOfMassPosition();
-            btVector3 torque = jb.feedback.m_appliedTorqueBodyA - arm.cross(force);
+            btVector3 torque = jb.feedback.m_appliedTorqueBodyA / kBulletMassPerKilogram - arm.cross(force);
             // Reported on the first actor: what body B felt when the actors were swapped.
             const float sign = jb.swapped ? -1.0f : 1.0f;
             joint->m_Constraint.m_Linear = FromBt(force * sign);

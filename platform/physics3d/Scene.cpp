@@ -675,7 +675,7 @@ namespace p3
                 const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
                 cp.normal = FromBt(normal);
                 cp.separation = point.getDistance();
-                cp.impulse = FromBt(normal * point.getAppliedImpulse());
+                cp.impulse = FromBt(normal * (point.getAppliedImpulse() / kBulletMassPerKilogram));
                 cp.faceIndex0 = (swapped ? tag1 : tag0)->faceIndex(swapped ? point.m_index1 : point.m_index0);
                 cp.faceIndex1 = (swapped ? tag0 : tag1)->faceIndex(swapped ? point.m_index0 : point.m_index1);
                 b.pairPoints[index].push_back(cp);

@@ -124,6 +124,54 @@ namespace physics3d_tests
                              ::testing::Values(FallCase{"Boxes", false}, FallCase{"ConvexOnTriangles", true}),
                              [](const auto& info) { return std::string(info.param.name); });
 
+    // Static ground holds any legal mass: the same 1 m cube dropped from 5.5 m lands and rests
+    // on its top whether it weighs a gram or the heaviest mass a body may have, on a box and on
+    // a triangle mesh, with the solver count and the sleep threshold the physics settings give.
+    TEST(Physics3DActor, StaticGroundHoldsEveryLegalMass)
+    {
+        for (const bool meshes : {false, true})
+            for (const float mass : {1e-7f, 1e-3f, 1.0f, 1e4f, 1e7f, 1e8f, 1e9f})
+            {
+                Scene scene(SceneDesc{});
+                Body ground = meshes ? MakeBody(scene, ActorKind::Static, Geometry::Triangles(Ground(5)), At(0, 0, 0))
+                                     : MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0));
+                Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 5.5f, 0));
+                cube.actor->setSolverIterationCounts(6, 1);
+                ASSERT_TRUE(cube.actor->setSleepThreshold(0.005f));
+                ASSERT_TRUE(cube.actor->setMassAndUpdateInertia(mass, nullptr));
+                float lowest = 5.5f;
+                for (int step = 1; step <= 200; ++step)
+                {
+                    Step(scene);
+                    lowest = std::min(lowest, cube.actor->getGlobalPose().p.y);
+                }
+                const char* on = meshes ? "triangles" : "a box";
+                EXPECT_NEAR(cube.actor->getGlobalPose().p.y, 0.5f, 0.005f) << "mass " << mass << " on " << on;
+                EXPECT_GT(lowest, 0.3f) << "mass " << mass << " on " << on << " sank on landing";
+            }
+    }
+
+    // Bodies of the heaviest legal mass hold each other up as light ones do: a column of three
+    // cubes settles on the ground, each on the one below.
+    TEST(Physics3DActor, HeavyBodiesStackOnEachOther)
+    {
+        for (const float mass : {1.0f, 1e9f})
+        {
+            Scene scene(SceneDesc{});
+            Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box({5, 0.5f, 5}), At(0, -0.5f, 0));
+            Body cubes[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                cubes[i] = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0.5f + 1.05f * i, 0));
+                cubes[i].actor->setSolverIterationCounts(6, 1);
+                ASSERT_TRUE(cubes[i].actor->setMassAndUpdateInertia(mass, nullptr));
+            }
+            Step(scene, 150);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(cubes[i].actor->getGlobalPose().p.y, 0.5f + i, 0.02f) << "cube " << i << " of mass " << mass;
+        }
+    }
+
     // Cooked bytes are outside input: each fault is refused with a reason.
     TEST(CookedMesh, WritesReadsBackAndRefusesBrokenBytes)
     {

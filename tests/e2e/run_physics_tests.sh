@@ -44,6 +44,7 @@ PLAYER=$1
 BUNDLES=$2
 WORK=$3
 PNG_PROBE=$4
+DAMAGE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 BUNDLE=$BUNDLES/PhysicsBundle.app
 [ -f "$BUNDLE/Data/level0" ] || { echo "no baked physics bundle at $BUNDLE"; exit 1; }
@@ -104,6 +105,34 @@ rest.png 80 72 0 0 0
 rest.png 80 28 0 0 0
 CASES
 fi
+
+# Copies of the bundle whose cube is stored heavier: every legal mass lands on the ground and
+# rests on it as the 1 kg cube does, the heaviest (1e9) and a stored infinity (clamped to it)
+# too. Heavy bodies once fell through the ground as if it were not there.
+while read -r mass; do
+    copy="$WORK/heavy-$mass.app"
+    rm -rf "$copy"
+    cp -r "$BUNDLE" "$copy"
+    case="heavy-$mass"
+    out="$WORK/heavy-$mass.damage"
+    if "$DAMAGE" "$copy/Data/level0" field Cube Rigidbody m_Mass "$mass" >"$out" 2>&1; then
+        if run "heavy-$mass" 0 --bundle "$copy" --home "$WORK/home-heavy-$mass" --frames 100 --screen 160x160@1; then
+            expect_line "host: frames=100 errors=0 exit=0"
+            expect_count "[Physics] OnCollisionEnter Cube other=Ground contacts=" 1
+            expect_line "[Physics] Cube frame=90 y=0.500"
+            expect_no_line "[Physics] OnCollisionExit Cube"
+        fi
+    else
+        fail "cannot store the mass $mass"
+    fi
+    rm -rf "$copy"
+done <<'CASES'
+10000
+1e+07
+1e+08
+1e+09
+inf
+CASES
 
 # What a start maps, in the loader's own report of the files it opens (one file per process
 # of the run, the player's among them): the player opens kolvi-physics3d.so, and with it
