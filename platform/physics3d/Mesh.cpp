@@ -95,6 +95,32 @@ namespace p3
             return true;
         }
 
+        // A triangle with an area: its two edges from the first corner are not parallel (their
+        // angle's sine above a millionth, so that rounding on a line of points does not count).
+        bool HasArea(const Vec3& a, const Vec3& b, const Vec3& c)
+        {
+            const double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+            const double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+            const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+            const double cross2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+            const double edges2 = (e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) *
+                                  (e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+            return cross2 > 1e-12 * edges2 && cross2 > 0;
+        }
+
+        // Bullet finds no contact with a mesh of no area at all: bodies pass through it as if
+        // there were no collider, so such a mesh is refused with its reason instead.
+        bool CheckSomeArea(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
+                           std::string& error)
+        {
+            for (size_t i = 0; i + 2 < indices.size(); i += 3)
+                if (HasArea(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]))
+                    return true;
+            error = "every triangle of the mesh is degenerate (it has no area)";
+            return false;
+        }
+
         bool CheckFinite(const std::vector<Vec3>& points, std::string& error)
         {
             for (const Vec3& v : points)
@@ -177,7 +203,8 @@ namespace p3
     std::shared_ptr<const Mesh> CookTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
                                               std::string& error)
     {
-        if (!CheckFinite(vertices, error) || !CheckTriangles(vertices.size(), indices, error))
+        if (!CheckFinite(vertices, error) || !CheckTriangles(vertices.size(), indices, error) ||
+            !CheckSomeArea(vertices, indices, error))
             return nullptr;
         return std::make_shared<const Mesh>(MeshKind::Triangles, vertices, indices);
     }
@@ -243,7 +270,7 @@ namespace p3
             }
             return std::make_shared<const Mesh>(MeshKind::ConvexHull, std::move(vertices), std::move(indices));
         }
-        if (!CheckTriangles(vertexCount, indices, error))
+        if (!CheckTriangles(vertexCount, indices, error) || !CheckSomeArea(vertices, indices, error))
             return nullptr;
         return std::make_shared<const Mesh>(MeshKind::Triangles, std::move(vertices), std::move(indices));
     }

@@ -227,6 +227,50 @@ namespace physics3d_tests
         EXPECT_FALSE(CookTriangles({{0, 0, 0}}, {0, 0, 1}, error));
     }
 
+    // A triangle mesh of no area anywhere would let every body through without a word: it is
+    // refused with its reason, cooked or read back from cooked bytes; one triangle with an
+    // area among degenerate ones is enough.
+    TEST(CookedMesh, AMeshWhoseEveryTriangleHasNoAreaIsRefused)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<Vec3> vertices;
+            std::vector<uint32_t> indices;
+            bool cooks;
+        };
+        const Case cases[] = {
+            {"points on a line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {0, 1, 2, 1, 2, 3}, false},
+            {"a corner named twice", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 1, 2, 2, 0}, false},
+            {"one point", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, {0, 1, 2}, false},
+            {"a line almost", {{0, 0, 0}, {1000, 0, 0}, {2000, 1e-5f, 0}}, {0, 1, 2}, false},
+            {"one good triangle among degenerate ones", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {2, 0, 0}}, {0, 1, 3, 0, 2, 1}, true},
+            {"a small triangle", {{0, 0, 0}, {1e-3f, 0, 0}, {0, 0, 1e-3f}}, {0, 1, 2}, true},
+        };
+        for (const Case& c : cases)
+        {
+            std::string error;
+            auto mesh = CookTriangles(c.vertices, c.indices, error);
+            EXPECT_EQ(bool(mesh), c.cooks) << c.name << ": " << error;
+            if (!c.cooks)
+            {
+                EXPECT_EQ(error, "every triangle of the mesh is degenerate (it has no area)") << c.name;
+                // The same mesh in cooked bytes (a valid mesh of the counts, its corners moved).
+                auto good = CookTriangles({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, error);
+                ASSERT_TRUE(good);
+                std::vector<uint8_t> bytes = good->write();
+                for (int k = 0; k < 3; ++k)
+                {
+                    const Vec3& v = c.vertices[c.indices[k]];
+                    std::memcpy(&bytes[20 + 12 * k], &v, 12);
+                }
+                error.clear();
+                EXPECT_FALSE(ReadCookedMesh(bytes.data(), bytes.size(), error)) << c.name;
+                EXPECT_EQ(error, "every triangle of the mesh is degenerate (it has no area)") << c.name;
+            }
+        }
+    }
+
     TEST(Physics3DActor, NonFiniteValuesAreRefusedAndTheBodyKeepsItsState)
     {
         Scene scene(SceneDesc{});
