@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <array>
@@ -402,10 +404,59 @@ void ParticleSystem::ResetSettingsToDefaults()
     m_Modules->customData.ResetToDefaults();
 }
 
+namespace
+{
+    // A system's particle arrays may take this much at most. A million particles with every
+    // per-particle array fit (about 230 bytes each), far more than an effect draws at frame
+    // rate; a stored maximum of 1e8 under a high emission rate took 20 MB more every frame,
+    // on its way to 15 GB before the first particle died.
+    constexpr size_t kParticleStorageBudget = size_t(256) << 20;
+
+    // A curve's two stored scalars repaired as any stored float; the curve rebuilds its
+    // optimized form from the new values.
+    void RepairCurveScalars(const Object& owner, const char* scalarName, const char* minScalarName,
+                            MinMaxCurve& curve, float replacement)
+    {
+        float scalar = curve.GetScalar(), minScalar = curve.GetMinScalar();
+        if (StoredValues::RepairNonFinite(owner, {StoredValues::Field(scalarName, scalar, replacement),
+                                                  StoredValues::Field(minScalarName, minScalar, replacement)}) == 0)
+            return;
+        curve.SetScalar(scalar);
+        curve.SetMinScalar(minScalar);
+    }
+} // namespace
+
+int32_t ParticleSystem::MaxParticlesWithinBudget()
+{
+    return int32_t(std::min<size_t>(kParticleStorageBudget / ParticleSystemParticles::MostBytesPerParticle(),
+                                    size_t(std::numeric_limits<int32_t>::max())));
+}
+
 void ParticleSystem::CheckConsistency()
 {
     Super::CheckConsistency();
     ParticleSystemReadOnlyState& ro = *m_ReadOnly;
+    // Values no step can use (the reading clamps pass a NaN through) made every particle
+    // vanish without a word: they take the defaults, each with one warning.
+    ParticleModuleSet& m = *m_Modules;
+    StoredValues::RepairNonFinite(*this, {StoredValues::Field("simulationSpeed", ro.simulationSpeed, 1.0f),
+                                          StoredValues::Field("NoiseModule.frequency", m.noise.frequency, 0.5f),
+                                          StoredValues::Field("TrailModule.ratio", m.trail.ratio, 1.0f),
+                                          StoredValues::Field("CollisionModule.radiusScale", m.collision.radiusScale, 1.0f)});
+    RepairCurveScalars(*this, "NoiseModule.strength.scalar", "NoiseModule.strength.minScalar", m.noise.strength, 1.0f);
+    RepairCurveScalars(*this, "NoiseModule.strengthY.scalar", "NoiseModule.strengthY.minScalar", m.noise.strengthY, 1.0f);
+    RepairCurveScalars(*this, "NoiseModule.strengthZ.scalar", "NoiseModule.strengthZ.minScalar", m.noise.strengthZ, 1.0f);
+    RepairCurveScalars(*this, "EmissionModule.rateOverTime.scalar", "EmissionModule.rateOverTime.minScalar",
+                       m.emission.GetData().rateOverTime, 10.0f);
+    int32_t& maxParticles = m.initial.maxNumParticles;
+    if (const int32_t most = MaxParticlesWithinBudget(); maxParticles > most)
+    {
+        StoredValues::ReportOdd(*this, "InitialModule.maxNumParticles",
+                                Format("%d would take more than %zu MB; %d is used instead", maxParticles,
+                                       kParticleStorageBudget >> 20, most)
+                                    .c_str());
+        maxParticles = most;
+    }
     if (!ro.looping)
         ro.prewarm = false;
     if (ro.looping && ro.prewarm)

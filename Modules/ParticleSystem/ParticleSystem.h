@@ -388,6 +388,9 @@ class ParticleSystem : public Kolvi::Component
     void ResetFromContext() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
+    // The largest "maxNumParticles" whose particle arrays fit the storage budget; the check
+    // after a load lowers a larger stored one to it, with one warning.
+    static int32_t MaxParticlesWithinBudget();
     void Deactivate(DeactivateOperation operation) override;
     void MainThreadCleanup() override;
     bool SupportsEnabled() const override { return false; }

@@ -1,6 +1,11 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -83,6 +88,18 @@ template <class F> void ParticleSystemParticles::ForEachArray(F&& f, bool everyA
     for (int i = 0; i < 2; ++i)
         if (everyArray || i < emitAccumulatorCount)
             f(emitAccumulator[i]);
+}
+
+size_t ParticleSystemParticles::MostBytesPerParticle()
+{
+    static const size_t bytes = []
+    {
+        ParticleSystemParticles probe;
+        size_t sum = 0;
+        probe.ForEachArray([&sum](auto& a) { sum += sizeof(a[0]); }, true);
+        return sum;
+    }();
+    return bytes;
 }
 
 void ParticleSystemParticles::Reserve(size_t n)
@@ -303,6 +320,33 @@ void ParticleSystemParticles::SetUsesMeshIndex()
     usesMeshIndex = true;
 }
 
+namespace
+{
+    // Asks the heap, without the abort a failed array growth ends in, for a block as large as
+    // the arrays would take at `capacity`, and gives it back: a growth the heap cannot serve
+    // is refused before any array has moved.
+    bool CanHoldParticles(ParticleSystemParticles& particles, size_t capacity)
+    {
+        const size_t perParticle = ParticleSystemParticles::MostBytesPerParticle();
+        void* block = capacity <= std::numeric_limits<size_t>::max() / perParticle
+                          ? MemAlloc(capacity * perParticle, 16, kMemParticles, kAllocateOptionReturnNullIfOutOfMemory,
+                                     __FILE__, __LINE__)
+                          : nullptr;
+        if (block != nullptr)
+        {
+            MemFree(block, kMemParticles);
+            return true;
+        }
+        if (!particles.allocationRefused)
+            ErrorString(Format("A particle system could not get memory for %zu particles; it emits no more until "
+                               "memory is free",
+                               capacity)
+                            .c_str());
+        particles.allocationRefused = true;
+        return false;
+    }
+} // namespace
+
 size_t AllocateNewParticles(ParticleSystemParticles& particles, size_t& n, size_t& oldCount, size_t maxParticles,
                             bool ringBuffer)
 {
@@ -321,7 +365,14 @@ size_t AllocateNewParticles(ParticleSystemParticles& particles, size_t& n, size_
     n = std::min(target - count, n);
     const size_t first = ParticleGroupEnd(count);
     const size_t newSize = ParticleGroupEnd(first + n);
-    particles.Reserve((newSize + 31) & ~size_t(31));
+    const size_t capacity = (newSize + 31) & ~size_t(31);
+    if (capacity > particles.array_capacity() && !CanHoldParticles(particles, capacity))
+    {
+        n = 0;
+        oldCount = count;
+        return first;
+    }
+    particles.Reserve(capacity);
     particles.Resize(newSize);
     oldCount = count;
     return first;

@@ -28,6 +28,10 @@ class ParticleSystemParticles
     void CopyParticle(size_t destination, size_t source);
     void Clear() { Resize(0); }
 
+    // What one particle takes with every optional array present (trail rings apart, which
+    // follow their own length): the figure a system's maximum is held to.
+    static size_t MostBytesPerParticle();
+
     // Optional-array switches: each fills the arrays for the existing particles.
     void SetUsesAxisOfRotation();
     void SetUsesAngularVelocity();
@@ -61,6 +65,8 @@ class ParticleSystemParticles
          usesCustomData2 = false, usesMeshIndex = false, usesTrails = false, usesLightBits = false,
          usesNoiseSum = false, usesNoiseImpulse = false, usesInsideTriggerBits = false, usesRibbonGroup = false;
     int emitAccumulatorCount = 0;
+    // The heap refused this buffer's growth once; it is reported only the first time.
+    bool allocationRefused = false;
     // Every animated velocity of the particles is 0. A step clears the animated velocities
     // before the modules add theirs; most systems have no module that adds any, and the
     // clearing was a tenth of their step. Whatever writes an animated velocity, or adds
@@ -106,7 +112,8 @@ inline size_t ParticleGroupEnd(size_t n)
 
 // Places n new particles after count, at the next multiple of four, within maxParticles
 // unless a ring buffer trims later. n is lowered to what fits; oldCount gets the count.
-// Returns the index of the first new particle.
+// Returns the index of the first new particle. When the heap cannot give the arrays room
+// for them, n becomes 0 and the buffer is left as it was, with one error the first time.
 size_t AllocateNewParticles(ParticleSystemParticles& particles, size_t& n, size_t& oldCount, size_t maxParticles,
                             bool ringBuffer);
 // Closes the gap left between oldCount and first.

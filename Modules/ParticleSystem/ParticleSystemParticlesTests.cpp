@@ -1,8 +1,11 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -65,6 +68,45 @@ TEST(ParticleSystemParticlesTest, TheLimitCapsNewParticles)
         EXPECT_EQ(old, c.count);
         EXPECT_EQ(p.array_size(), c.size);
     }
+}
+
+namespace
+{
+    std::vector<std::string>& AllocationErrors()
+    {
+        static std::vector<std::string> errors;
+        return errors;
+    }
+    void CaptureAllocationErrors(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            AllocationErrors().push_back(entry.message);
+    }
+} // namespace
+
+// Room the heap cannot give ends the emission with one error, not the process: the buffer
+// keeps its particles, and a later emission that fits goes on as ever.
+TEST(ParticleSystemParticlesTest, ARefusedGrowthEmitsNothingAndSaysSoOnce)
+{
+    AllocationErrors().clear();
+    ScopedLogCallback capture(&CaptureAllocationErrors);
+    ParticleSystemParticles p;
+    FillNumbered(p, 6);
+    const size_t unlimited = std::numeric_limits<size_t>::max();
+    for (const size_t requested : {size_t(1) << 50, unlimited / 2})
+    {
+        size_t n = requested, old = 0;
+        AllocateNewParticles(p, n, old, unlimited, false);
+        EXPECT_EQ(n, 0u) << requested;
+        EXPECT_EQ(old, 6u);
+        EXPECT_EQ(p.array_size(), 6u);
+    }
+    ASSERT_EQ(AllocationErrors().size(), 1u);
+    EXPECT_NE(AllocationErrors()[0].find("could not get memory for"), std::string::npos) << AllocationErrors()[0];
+    size_t n = 3, old = 0;
+    AllocateNewParticles(p, n, old, unlimited, false);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(p.array_size(), 12u);
 }
 
 TEST(ParticleSystemParticlesTest, SwitchedOnArraysStartWithTheirDefaultsAndStayInStep)

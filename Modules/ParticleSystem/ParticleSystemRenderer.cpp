@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -1076,6 +1078,10 @@ void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
     ParticleSystemRendererSettings& s = m_Settings;
+    // +infinity is a maximum that limits nothing; a NaN or -infinity would become the
+    // minimum below and shrink every particle out of sight without a word.
+    if (std::isnan(s.maxParticleSize) || s.maxParticleSize == -std::numeric_limits<float>::infinity())
+        StoredValues::RepairNonFinite(*this, {StoredValues::Field("m_MaxParticleSize", s.maxParticleSize, 0.5f)});
     if (!(s.minParticleSize > 0.0f))
         s.minParticleSize = 0.0f;
     if (!(s.maxParticleSize > s.minParticleSize))

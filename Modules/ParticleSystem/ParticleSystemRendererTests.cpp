@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -121,6 +122,12 @@ namespace particle_renderer_tests
         const Case cases[] = {
             {-1, -2, 1.5f, Vector3f(-1, 0.5f, 2), 0, 0, 1, Vector3f(0, 0.5f, 1)},
             {0.3f, 0.1f, -0.5f, Vector3f(0, 0, 0), 0.3f, 0.3f, 0, Vector3f(0, 0, 0)},
+            // A maximum that is no number takes the default, not the minimum (which hid every
+            // particle); +infinity is a maximum that limits nothing.
+            {0, std::numeric_limits<float>::quiet_NaN(), 1, Vector3f(0, 0, 0), 0, 0.5f, 1, Vector3f(0, 0, 0)},
+            {0, -std::numeric_limits<float>::infinity(), 1, Vector3f(0, 0, 0), 0, 0.5f, 1, Vector3f(0, 0, 0)},
+            {0, std::numeric_limits<float>::infinity(), 1, Vector3f(0, 0, 0), 0, std::numeric_limits<float>::infinity(),
+             1, Vector3f(0, 0, 0)},
         };
         for (const Case& c : cases)
         {

@@ -369,6 +369,96 @@ namespace particle_system_tests
         EXPECT_TRUE(system->GetGameObject().IsActive());
     }
 
+    std::vector<std::string>& StoredWarnings()
+    {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+    void CaptureStoredWarnings(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeWarning)
+            StoredWarnings().push_back(entry.message);
+    }
+
+    // Stored values no step can use are repaired after a load, each with one warning naming
+    // the system and the field, as every stored component's are: before, the particles of
+    // such a system vanished without a word. A maximum whose particles would pass the
+    // storage budget is lowered to the budget's, with one warning.
+    TEST_F(ParticleSystemFixture, StoredValuesNoStepCanUseAreRepairedWithOneWarning)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* warning;
+            std::function<void(ParticleSystem&)> store;
+            std::function<bool(const ParticleSystem&)> repaired;
+        };
+        const Case cases[] = {
+            {"the stored simulationSpeed is not a finite number; 1 is used instead",
+             [&](ParticleSystem& s) { s.GetReadOnlyState().simulationSpeed = nan; },
+             [](const ParticleSystem& s) { return s.GetReadOnlyState().simulationSpeed == 1.0f; }},
+            {"the stored NoiseModule.frequency is not a finite number; 0.5 is used instead",
+             [&](ParticleSystem& s) { s.GetModules().noise.frequency = nan; },
+             [](const ParticleSystem& s) { return s.GetModules().noise.frequency == 0.5f; }},
+            {"the stored NoiseModule.strength.scalar is not a finite number; 1 is used instead",
+             [&](ParticleSystem& s) { s.GetModules().noise.strength.SetScalar(nan); },
+             [](const ParticleSystem& s) { return s.GetModules().noise.strength.GetScalar() == 1.0f; }},
+            {"the stored NoiseModule.strengthY.minScalar is not a finite number",
+             [&](ParticleSystem& s) { s.GetModules().noise.strengthY.SetMinScalar(-inf); },
+             [](const ParticleSystem& s) { return s.GetModules().noise.strengthY.GetMinScalar() == 1.0f; }},
+            {"the stored TrailModule.ratio is not a finite number; 1 is used instead",
+             [&](ParticleSystem& s) { s.GetModules().trail.ratio = nan; },
+             [](const ParticleSystem& s) { return s.GetModules().trail.ratio == 1.0f; }},
+            {"the stored CollisionModule.radiusScale is not a finite number; 1 is used instead",
+             [&](ParticleSystem& s) { s.GetModules().collision.radiusScale = inf; },
+             [](const ParticleSystem& s) { return s.GetModules().collision.radiusScale == 1.0f; }},
+            {"the stored EmissionModule.rateOverTime.scalar is not a finite number; 10 is used instead",
+             [&](ParticleSystem& s) { s.GetModules().emission.GetData().rateOverTime.SetScalar(nan); },
+             [](const ParticleSystem& s)
+             { return s.GetModules().emission.GetData().rateOverTime.GetScalar() == 10.0f; }},
+            {"the stored InitialModule.maxNumParticles 100000000 would take more than 256 MB",
+             [](ParticleSystem& s) { s.GetModules().initial.maxNumParticles = 100000000; },
+             [](const ParticleSystem& s)
+             {
+                 const int32_t most = ParticleSystem::MaxParticlesWithinBudget();
+                 return s.GetModules().initial.maxNumParticles == most &&
+                        size_t(most) * ParticleSystemParticles::MostBytesPerParticle() <= (size_t(256) << 20) &&
+                        most > 1000000;
+             }},
+            {nullptr, [](ParticleSystem& s) { s.GetModules().initial.maxNumParticles = 1000000; },
+             [](const ParticleSystem& s) { return s.GetModules().initial.maxNumParticles == 1000000; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.warning ? c.warning : "a legal maximum");
+            ParticleSystem* system = MakeSystem("Stored");
+            c.store(*system);
+            StoredWarnings().clear();
+            {
+                ScopedLogCallback capture(&CaptureStoredWarnings);
+                system->CheckConsistency();
+            }
+            if (c.warning == nullptr)
+                EXPECT_TRUE(StoredWarnings().empty()) << StoredWarnings()[0];
+            else
+            {
+                ASSERT_EQ(StoredWarnings().size(), 1u);
+                EXPECT_NE(StoredWarnings()[0].find("ParticleSystem 'Stored': "), std::string::npos)
+                    << StoredWarnings()[0];
+                EXPECT_NE(StoredWarnings()[0].find(c.warning), std::string::npos) << StoredWarnings()[0];
+            }
+            EXPECT_TRUE(c.repaired(*system));
+            // Repaired values stay: a second check finds nothing to say.
+            StoredWarnings().clear();
+            {
+                ScopedLogCallback capture(&CaptureStoredWarnings);
+                system->CheckConsistency();
+            }
+            EXPECT_TRUE(StoredWarnings().empty()) << StoredWarnings()[0];
+        }
+    }
+
     // Gravity accelerates the particles of a world-space system by the physics settings'
     // gravity (9.81 m/s^2 downwards without physics) times the modifier.
     TEST_F(ParticleSystemFixture, GravityTimesTheModifierAcceleratesTheParticles)
