@@ -398,4 +398,28 @@ if run full-screen-movie-controls 0 --bundle "$BUNDLES/MovieControlsBundle.app" 
     probe controls-ended "$WORK/controls-ended.png" "375 667=128 128 128"
 fi
 
+# A damaged movie is refused with one line in the log, whether or not a script listens for
+# the player's error (VideoBundle's player has no listener): the movie's bytes all zero, or
+# cut to half. Before, only the managed error event told of it.
+while read -r form; do
+    copy="$WORK/damaged-$form.app"
+    rm -rf "$copy"
+    cp -r "$BUNDLES/VideoBundle.app" "$copy"
+    movie="$copy/Data/sharedassets0.resource"
+    size=$(stat -c %s "$movie")
+    case $form in
+    zero) head -c "$size" /dev/zero >"$movie.new" && mv "$movie.new" "$movie" ;;
+    half) truncate -s $((size / 2)) "$movie" ;;
+    esac
+    if run "damaged-$form" 0 --bundle "$copy" --home "$WORK/damaged-home-$form" --frames 20 \
+        --screen "$FAR_PLANE_SCREEN"; then
+        expect_line "host: frames=20 errors=1 "
+        expect_count "red.webm" 1
+    fi
+    rm -rf "$copy"
+done <<'CASES'
+zero
+half
+CASES
+
 finish_cases "video: all cases passed"

@@ -327,6 +327,7 @@ void VideoPlayer::Prepare()
     }
     if (m_Playback != nullptr)
         return;
+    m_FailureLogged = false;
     Video::PlaybackCallbacks callbacks;
     callbacks.error = &OnPlaybackError;
     callbacks.reachedEnd = &OnPlaybackEnd;
@@ -614,7 +615,26 @@ void VideoPlayer::ReportError(int status, const char* detail)
         text += ReasonOfStatus(status, buffer, sizeof(buffer));
     }
     (void)detail;
+    LogFailure(text.c_str());
     QueueEvent(Event::kErrorReceived, 0, 0.0, text.c_str());
+}
+
+void VideoPlayer::LogFailure(const char* text)
+{
+    // The error event reaches only the scripts that listen: a movie that would not play was
+    // otherwise refused without a word in the log.
+    if (m_FailureLogged)
+        return;
+    m_FailureLogged = true;
+    core::string line;
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        if (*c != '\n')
+            line += *c;
+        else if (!line.empty() && line.back() != ' ')
+            line += line.back() == ':' ? " " : ": ";
+    }
+    ErrorStringObject(line.c_str(), GetInstanceID());
 }
 
 // --- The frame ---
@@ -740,7 +760,9 @@ void VideoPlayer::RestartOutput(bool stopFirst)
 
 void VideoPlayer::OnPlaybackError(void* userData, const char* message)
 {
-    static_cast<VideoPlayer*>(userData)->QueueEvent(Event::kErrorReceived, 0, 0.0, message);
+    VideoPlayer& player = *static_cast<VideoPlayer*>(userData);
+    player.LogFailure(message);
+    player.QueueEvent(Event::kErrorReceived, 0, 0.0, message);
 }
 
 void VideoPlayer::OnPlaybackEnd(void* userData)

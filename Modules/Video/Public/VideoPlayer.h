@@ -202,6 +202,9 @@ class VideoPlayer : public Behaviour
 
     bool HasSource() const;
     void ReportError(int status, const char* detail = nullptr);
+    // The engine log's one line for a movie that failed, whichever way its failure came
+    // (several reports of one failure, or none heard by a script, still make one line).
+    void LogFailure(const char* text);
     void OnPrepareCompleted();
     void ApplyPlaybackSettings();
     void ApplyPendingSeek();
@@ -232,6 +235,8 @@ class VideoPlayer : public Behaviour
     bool m_FirstFramePresented = false;
     bool m_PlayPending = false;
     bool m_Preparing = false;
+    // The failure of the current playback has its log line.
+    bool m_FailureLogged = false;
     bool m_PlayGrants[3] = {true, true, false};
     bool m_CameraHooked = false;
     int32_t m_BoundRendererID = 0;
