@@ -65,7 +65,8 @@ fi
 
 # Without the WebM reader's libraries (a stub folder first on the loader's path holds files of
 # their names that do not load): the reader's module does not open, so the red movie does not
-# either; the frames run on without it (the far plane shows the camera's background).
+# either, which its one error line says; the frames run on without it (the far plane shows the
+# camera's background).
 STUB="$WORK/no-webm-libraries"
 mkdir -p "$STUB"
 libraries=$(/sbin/ldconfig -p | grep -oE 'lib(vpx|webm|vorbis)\.so\.[0-9]+' | sort -u)
@@ -75,7 +76,8 @@ for library in $libraries; do
 done
 if LD_LIBRARY_PATH="$STUB" run red-without-webm-libraries 0 --bundle "$BUNDLES/VideoBundle.app" \
     --home "$WORK/red-nowebm-home" --frames 12 --screen "$FAR_PLANE_SCREEN" --screenshot 10:"$WORK/red-nowebm10.png"; then
-    expect_line "host: frames=12 errors=0"
+    expect_line "host: frames=12 errors=1"
+    expect_count "Cannot read movie red.webm: the WebM reader could not be loaded: $STUB/" 1
     # shellcheck disable=SC2086
     got=$(colour_at "$WORK/red-nowebm10.png" $FAR_PLANE_CENTRE)
     [ "$got" != red ] || fail "the red movie played without its libraries"
