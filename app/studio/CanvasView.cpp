@@ -9,6 +9,7 @@
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
+#include "ProjectStore.h"
 #include "StrokeInput.h"
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
@@ -502,7 +503,7 @@ namespace Studio
                 ++decodedAhead;
             }
         if (!slot)
-            slot = Decode(ToManaged(png));
+            slot = Decode(ToManaged(png), &png);
         // A picture of another canvas size (a project from another screen) is scaled to
         // this canvas once, when it is first shown; the slot keeps the scaled texture.
         if (Ref<Texture2D> blank = m_Screen->workingTexture;
@@ -533,7 +534,7 @@ namespace Studio
     {
         if (Ref<Texture2D> texture = FromEncoding(png))
             return texture;
-        return Decode(ToManaged(png));
+        return Decode(ToManaged(png), &png);
     }
 
     void CanvasView::PrimeOnionDraw()
@@ -693,13 +694,17 @@ namespace Studio
         return t;
     }
 
-    Ref<Texture2D> CanvasView::Decode(Ref<xk::Array<uint8_t>> png)
+    Ref<Texture2D> CanvasView::Decode(Ref<xk::Array<uint8_t>> png, const PngBytes* stored)
     {
         // No mips: the canvas shows pictures at their own size.
         Ref<Texture2D> t = xk::New<Texture2D>(2, 2, KolviEngine::TextureFormat::RGBA32, false);
         t->set_filterMode(0);
         if (!KolviEngine::ImageConversion::LoadImage(t, png))
+        {
             Log("[Studio] a picture did not decode");
+            if (Ref<ProjectStore> store = ProjectStore::instance; store && stored)
+                store->PictureDidNotDecode(*stored);
+        }
         return t;
     }
 

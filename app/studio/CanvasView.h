@@ -42,8 +42,11 @@ namespace Studio
         void ShowTexture(xk::Ref<KolviEngine::GameObject> view, xk::Ref<KolviEngine::Texture2D> texture);
         // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
         xk::Ref<xk::Array<uint8_t>> BlankPng();
-        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2.
-        xk::Ref<KolviEngine::Texture2D> Decode(xk::Ref<xk::Array<uint8_t>> png);
+        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2,
+        // and when it is `stored`, a picture the frames model holds, the project store hears
+        // of it.
+        xk::Ref<KolviEngine::Texture2D> Decode(xk::Ref<xk::Array<uint8_t>> png,
+                                               const studio::PngBytes* stored = nullptr);
         // A texture of pixels decoded off the main thread.
         xk::Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
         // A texture of its own for a picture, which the caller destroys: a picture whose PNG

@@ -140,6 +140,10 @@ namespace Studio
             };
             std::vector<StoredPicture> damaged;
             std::string notice;
+            // The open project as the messages name it, and its pictures already reported as
+            // not decoding (each is named once).
+            std::string shownWhat;
+            std::vector<const void*> undecodable;
             // An open's read or a save's encode; last, so that its thread has ended before the
             // session goes.
             std::unique_ptr<ProjectStore::Background> working;
@@ -410,6 +414,29 @@ namespace Studio
         Log("[Project] notice: " + logged);
         if (Ref<UIManager> ui = UIManager::instance; ui && ui->messageLabel)
             ui->ShowMessageText(Managed(shown));
+    }
+
+    void ProjectStore::PictureDidNotDecode(const studio::PngBytes& png)
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (!s_State || !png || !editor || s_State->shownWhat.empty())
+            return;
+        std::vector<const void*>& reported = s_State->undecodable;
+        if (std::find(reported.begin(), reported.end(), png.get()) != reported.end())
+            return;
+        const studio::StudioDocument& doc = editor->document();
+        std::string sentence;
+        for (int32_t n = 1; n <= doc.frameCount() && sentence.empty(); ++n)
+            if (doc.GetFrame(n)->image == png)
+                sentence = "frame " + std::to_string(n) + " does not open; it is kept as stored";
+        if (sentence.empty() && doc.backgroundImage() == png)
+            sentence = "the background does not open; it is kept as stored";
+        // A picture the studio made itself, or one no longer in the project, is not the file's.
+        if (sentence.empty())
+            return;
+        reported.push_back(png.get());
+        KolviEngine::Debug::LogWarning(Managed("[Project] " + sentence));
+        ShowNotice(s_State->shownWhat, {sentence});
     }
 
     void ProjectStore::HideErrorPanel()
@@ -799,10 +826,15 @@ namespace Studio
             frames.push_back(studio::FrameEntry{int32_t(i + 1), std::move(image)});
             thumbnails.push_back(stored.thumbnail.empty() ? nullptr : studio::MakePng(std::move(stored.thumbnail)));
         }
-        // The old frames and thumbnails go; the strip shows the stored thumbnails.
+        // The old frames and thumbnails go; the strip shows the stored thumbnails. The frame
+        // shown first may decode during the load: its failure names this project.
+        std::string shownBefore = std::move(s_State->shownWhat);
+        s_State->shownWhat = what;
+        s_State->undecodable.clear();
         const studio::EditStatus status = editor->LoadFrames(std::move(frames), std::move(thumbnails));
         if (status != studio::EditStatus::Done)
         {
+            s_State->shownWhat = std::move(shownBefore);
             ShowError(what + " does not open: " + studio::EditStatusText(status));
             return false;
         }

@@ -151,6 +151,12 @@ namespace Studio
         // "[Project] error: <what>". Any part of the studio may report a failure through it:
         // say which file or frame and why, in words a user reads.
         void ShowError(const std::string& what);
+        // A picture of the open project that passed the open's checks but does not decode (its
+        // image data does not inflate), found when the canvas first shows it: named once, in a
+        // notice like the open's for a frame that does not read ("frame 4 does not open; it is
+        // kept as stored"), where it would otherwise show as the unreadable-texture mark
+        // without a word. `png` is the picture the frames model holds.
+        void PictureDidNotDecode(const std::shared_ptr<const std::vector<uint8_t>>& png);
 
         // The project has changes a quit would lose.
         bool HasUnsavedChanges();

@@ -3,9 +3,10 @@
 //   frameCount=N framesListed=N sound=NAME
 //   image K=WxH png=0|1 (one line per frame), thumbnail K=WxH png=0|1, background=WxH png=0|1
 // usage: kolvi_project_probe FILE        exit 1 when the file does not read
-//        kolvi_project_probe --make FRAMES WIDTHxHEIGHT FILE [DECLARED [DAMAGED]]
+//        kolvi_project_probe --make FRAMES WIDTHxHEIGHT FILE [DECLARED [DAMAGED [NOT_INFLATING]]]
 //            writes a project of FRAMES frames of line art (its record saying DECLARED frames,
-//            FRAMES by default; frame DAMAGED stores a picture that is no PNG)
+//            FRAMES by default; frame DAMAGED stores a picture that is no PNG, frame
+//            NOT_INFLATING a PNG whose image data does not inflate; 0 for none)
 #include "tests/support/ProjectFileProbe.h"
 
 #include <cstdio>
@@ -27,7 +28,9 @@ int main(int argc, char** argv)
         }
         const long long declared = argc >= 6 ? std::atoll(argv[5]) : frames;
         const long long damaged = argc >= 7 ? std::atoll(argv[6]) : 0;
-        const std::vector<uint8_t> file = testsupport::MakeProjectFile(frames, declared, width, height, damaged);
+        const long long notInflating = argc >= 8 ? std::atoll(argv[7]) : 0;
+        const std::vector<uint8_t> file =
+            testsupport::MakeProjectFile(frames, declared, width, height, damaged, notInflating);
         std::ofstream out(argv[4], std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         return out.good() ? 0 : 1;

@@ -886,4 +886,26 @@ if run scaled 0 --bundle "$APP" --home "$WORK/scaled-home" --screen 960x540@1 --
     fi
 fi
 
+# A picture whose chunks and checks are sound but whose image data does not inflate passes
+# the open's checks (the open inflates no picture's pixels: the shown frame's are decoded when
+# it shows). The canvas's decode names it once, in the notice a frame that does not read at
+# the open gets, instead of showing the unreadable-texture mark without a word; the frame
+# keeps its stored bytes.
+"$PROJECT_PROBE" --make 3 640x360 "$LONG/p3-uninflating.kolvi" 3 0 1 || fail "the tests' writer made no project file"
+cat >"$WORK/uninflating.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $LONG/p3-uninflating.kolvi
+tap-object PickProjectFile
+wait log "[Project] notice: '$LONG/p3-uninflating.kolvi' opened: frame 1 does not open; it is kept as stored." max 600
+wait log "[Project] opened $LONG/p3-uninflating.kolvi frames=3"
+wait 1
+quit
+SCRIPT
+if run uninflating 0 --bundle "$APP" --home "$WORK/uninflating-home" --screen 960x540@1 \
+    --script "$WORK/uninflating.ks"; then
+    expect_count "[Project] frame 1 does not open; it is kept as stored" 1
+    expect_count "[Project] notice: " 1
+fi
+
 finish_cases "all project cases passed"

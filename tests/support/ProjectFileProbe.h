@@ -191,8 +191,10 @@ namespace testsupport
                 png.push_back(uint8_t(crc >> s));
         }
 
-        // Line art: a white RGBA picture crossed by a black band whose place follows `variant`.
-        inline std::vector<uint8_t> LineArtPng(uint32_t width, uint32_t height, uint32_t variant)
+        // Line art: a white RGBA picture crossed by a black band whose place follows `variant`;
+        // with `inflates` false its image data stops inflating at its first block (every chunk
+        // and check around it sound).
+        inline std::vector<uint8_t> LineArtPng(uint32_t width, uint32_t height, uint32_t variant, bool inflates = true)
         {
             std::vector<uint8_t> rows;
             rows.reserve(size_t(height) * (1 + 4 * size_t(width)));
@@ -218,6 +220,8 @@ namespace testsupport
             std::vector<uint8_t> data(size);
             compress2(data.data(), &size, rows.data(), uLong(rows.size()), 1);
             data.resize(size);
+            if (!inflates)
+                data[2] = 0xFF; // a final block of the reserved type
             Chunk(png, "IDAT", data);
             Chunk(png, "IEND", {});
             return png;
@@ -238,9 +242,10 @@ namespace testsupport
 
     // A project file of `frames` frames of line art at width x height with 400 x 225 thumbnails
     // (ten drawings in turn), whose record says `declared` frames; frame `damaged` (1-based, 0
-    // for none) stores a picture that is no PNG.
+    // for none) stores a picture that is no PNG, frame `notInflating` a PNG whose image data
+    // does not inflate.
     inline std::vector<uint8_t> MakeProjectFile(int64_t frames, int64_t declared, uint32_t width, uint32_t height,
-                                                int64_t damaged = 0)
+                                                int64_t damaged = 0, int64_t notInflating = 0)
     {
         using namespace projectprobe;
         std::vector<std::string> images, thumbnails;
@@ -250,11 +255,14 @@ namespace testsupport
             thumbnails.push_back(EncodeBase64(MakeBlock(LineArtPng(400, 225, v))));
         }
         const std::string broken = EncodeBase64(MakeBlock({'n', 'o', ' ', 'P', 'N', 'G'}));
+        const std::string uninflating = EncodeBase64(MakeBlock(LineArtPng(width, height, 0, false)));
         std::string json = "{\"frameCount\":" + std::to_string(declared) + ",\"frames\":[";
         for (int64_t i = 0; i < frames; ++i)
         {
             const std::string record = "{\"index\":" + std::to_string(i) + ",\"image\":\"" +
-                                       (i + 1 == damaged ? broken : images[size_t(i % 10)]) +
+                                       (i + 1 == damaged        ? broken
+                                        : i + 1 == notInflating ? uninflating
+                                                                : images[size_t(i % 10)]) +
                                        "\",\"imageBytes\":[],\"thumbnail\":\"" + thumbnails[size_t(i % 10)] + "\"}";
             json += (i ? "," : "") + Quoted(record);
         }
