@@ -10,6 +10,7 @@
 #include "platform/hostkit/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,12 @@ namespace
 {
     const size_t kMaxScriptBytes = 1 << 20;
     const uint64_t kMaxFrames = 10000000;
+    const uint64_t kMaxWaitSeconds = 100000;
+
+    double MonotonicSeconds()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 
     bool ToNumber(const std::string& s, double& out)
     {
@@ -220,9 +227,14 @@ bool HostScript::parse(const std::string& text, std::string& error)
         if (op == "wait" && w.size() >= 2 && (w[1] == "log" || w[1] == "logged"))
         {
             const bool bounded = w.size() == 5 && w[3] == "max";
+            const bool inSeconds = bounded && w[4].size() > 1 && w[4].back() == 's';
+            uint64_t& limit = inSeconds ? c.seconds : c.frames;
             if (!(w.size() == 3 || bounded) || w[2].empty() ||
-                (bounded && (!ToCount(w[4], c.frames, kMaxFrames) || c.frames == 0)))
-                return fail("expected 'wait " + w[1] + " TEXT [max N]' with N a frame count from 1");
+                (bounded && (!ToCount(inSeconds ? w[4].substr(0, w[4].size() - 1) : w[4], limit,
+                                      inSeconds ? kMaxWaitSeconds : kMaxFrames) ||
+                             limit == 0)))
+                return fail("expected 'wait " + w[1] +
+                            " TEXT [max N|max Ns]' with N a frame count from 1 or Ns seconds from 1s");
             c.op = Op::WaitLog;
             c.path = w[2];
             c.pastInput = w[1] == "logged";
@@ -473,6 +485,11 @@ bool HostScript::step(hk::Application& app, uint64_t frame, std::string& error)
     return run(app, frame, error);
 }
 
+double HostScript::Now() const
+{
+    return m_Clock ? m_Clock() : MonotonicSeconds();
+}
+
 void HostScript::noteLogLine(const char* text)
 {
     std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -505,7 +522,8 @@ std::string HostScript::stillWaitingNote() const
 {
     std::lock_guard<std::mutex> lock(m_LogMutex);
     const uint64_t waited = m_LogWaitFrames - m_LogWaitStart;
-    if (!m_LogWaiting || m_LogSeen || m_LogDeadline != 0 || waited == 0 || waited % kStillWaitingFrames != 0)
+    if (!m_LogWaiting || m_LogSeen || m_LogDeadline != 0 || m_LogDeadlineTime != 0 || waited == 0 ||
+        waited % kStillWaitingFrames != 0)
         return {};
     return "line " + std::to_string(m_LogCommand->line) + " still waits for a log line holding '" + m_LogText +
            "' after " + std::to_string(waited) + " frames";
@@ -520,6 +538,21 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         if (m_LogWaiting && !m_LogSeen)
         {
             ++m_LogWaitFrames;
+            if (m_LogDeadlineTime != 0)
+            {
+                if (Now() < m_LogDeadlineTime)
+                    return true;
+                error = "line " + std::to_string(m_LogCommand->line) + ": no log line holding '" + m_LogText +
+                        "' within " + std::to_string(m_LogCommand->seconds) + " s";
+                if (m_TimeScale != 1)
+                {
+                    std::ostringstream scaled;
+                    scaled << " (times the run's time scale " << m_TimeScale << ")";
+                    error += scaled.str();
+                }
+                error += " of wall time, " + std::to_string(m_LogWaitFrames - m_LogWaitStart) + " frames";
+                return false;
+            }
             if (m_LogDeadline == 0 || frame < m_LogDeadline)
                 return true;
             error = "line " + std::to_string(m_LogCommand->line) + ": no log line holding '" + m_LogText + "' within " +
@@ -585,6 +618,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             m_LogWaiting = true;
             m_LogSeen = false;
             m_LogDeadline = c.frames > 0 ? frame + c.frames : 0;
+            m_LogDeadlineTime = c.seconds > 0 ? Now() + double(c.seconds) * m_TimeScale : 0;
             m_LogCommand = &c;
             m_LogWaitStart = m_LogWaitFrames;
             return true;

@@ -4,11 +4,19 @@
 // with the origin at the top left.
 //
 //   wait N                      let N frames run
-//   wait log TEXT [max N]       until the engine logs a line holding TEXT (at most N
-//                               frames, else the script fails); a line logged after the
-//                               last input line went in and the last wait log ended counts
-//                               too (a key's answer comes in the frame it is pressed)
-//   wait logged TEXT [max N]    as wait log, but any line logged since the last wait log
+//   wait log TEXT [max N|max Ns]
+//                               until the engine logs a line holding TEXT (at most N
+//                               frames, or N seconds of wall time with 's', else the script
+//                               fails); a line logged after the last input line went in and
+//                               the last wait log ended counts too (a key's answer comes in
+//                               the frame it is pressed). Work of another thread (a web
+//                               request, a decoder, a file read, a job, a sound) takes its
+//                               time whatever the frames do, and headless frames run
+//                               unpaced, as fast as the main thread goes: its waits are
+//                               bounded in seconds, which the run's time scale multiplies
+//                               (KOLVI_SCRIPT_TIME_SCALE, for a slow sanitizer build)
+//   wait logged TEXT [max N|max Ns]
+//                               as wait log, but any line logged since the last wait log
 //                               ended counts, whatever input went in since (an answer that
 //                               may come before or after input the script sends meanwhile)
 //   down ID X Y [pressure P] | up ID | cancel ID
@@ -141,6 +149,8 @@ class HostScript
         // A down's or move's force (-1: none given).
         double pressure = -1;
         uint64_t frames = 0;
+        // A `wait log`'s limit in seconds of wall time (0: none, or in frames).
+        uint64_t seconds = 0;
         // Interpolated moves: step k of `steps` (0: a plain command).
         uint32_t step = 0, steps = 0;
         // Screenshot path, the text a `wait log` waits for, a tap-object's path, or an
@@ -175,6 +185,11 @@ class HostScript
     void setTraceSink(TraceSink sink) { m_TraceSink = std::move(sink); }
 
     bool parse(const std::string& text, std::string& error);
+    // What a `wait log ... max Ns` limit is multiplied by (above 0; 1 unless set).
+    void setTimeScale(double scale) { m_TimeScale = scale; }
+    // Seconds of wall time, monotonic; tests give one of their own.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock) { m_Clock = std::move(clock); }
     const std::vector<Command>& commands() const { return m_Commands; }
     bool loaded() const { return m_Loaded; }
     // The display-link frame after which the script ends the run (0: before the first),
@@ -201,6 +216,7 @@ class HostScript
 
   private:
     bool run(hk::Application& app, uint64_t frame, std::string& error);
+    double Now() const;
 
     std::vector<Command> m_Commands;
     ObjectProbe m_Probe;
@@ -216,6 +232,9 @@ class HostScript
     std::string m_LogText;
     bool m_LogWaiting = false, m_LogSeen = false;
     uint64_t m_LogDeadline = 0;
+    double m_LogDeadlineTime = 0; // a limit in seconds: the clock's reading it ends at (0: none)
+    double m_TimeScale = 1;
+    Clock m_Clock;
     uint64_t m_LogWaitFrames = 0;
     uint64_t m_LogWaitStart = 0; // the frame count of m_LogWaitFrames when the wait began
     const Command* m_LogCommand = nullptr;

@@ -102,9 +102,14 @@ namespace hostscripttests
             {"tap-object Home New\n", "expected 'tap-object PATH'"},
             {"quit now\n", "unsupported command 'quit'"},
             {"close now\n", "unsupported command 'close'"},
-            {"wait log\n", "expected 'wait log TEXT [max N]'"},
+            {"wait log\n", "expected 'wait log TEXT [max N|max Ns]'"},
             {"wait log \"\"\n", "expected 'wait log TEXT"},
             {"wait log ready max 0\n", "N a frame count from 1"},
+            {"wait log ready max 0s\n", "Ns seconds from 1s"},
+            {"wait log ready max s\n", "expected 'wait log TEXT [max N|max Ns]'"},
+            {"wait log ready max 5m\n", "expected 'wait log TEXT [max N|max Ns]'"},
+            {"wait logged ready max 1.5s\n", "expected 'wait logged TEXT [max N|max Ns]'"},
+            {"wait log ready max 100001s\n", "Ns seconds from 1s"},
             {"wait log ready after 3\n", "expected 'wait log"},
             {"answer a b\n", "expected 'answer [PATH]'"},
             {"answer \"\"\n", "expected 'answer [PATH]'"},
@@ -290,6 +295,58 @@ namespace hostscripttests
         }
         hk::Screen::RemoveAll();
     }
+    // A limit in seconds is wall time, however many frames run meanwhile (headless frames
+    // run unpaced while another thread does the work waited for), stretched by the run's
+    // time scale; a limit in frames is frames, however long they take.
+    TEST(HostScript, AWaitLogBoundedInSecondsCountsWallTimeNotFrames)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* limit;
+            double scale;
+            double secondsPerFrame;
+            uint64_t answerFrame; // 0: never logged
+            uint64_t endFrame;    // 0: the script failed
+            const char* error;
+        };
+        const Case cases[] = {
+            // 20,000 unpaced frames in 20 s: the answer after 50 s still comes in time.
+            {"many fast frames", "max 60s", 1, 0.001, 50000, 50000, ""},
+            {"too late", "max 60s", 1, 0.01, 7000, 0, "line 2: no log line holding '[Web] finished 10' within 60 s"},
+            {"stretched by the scale", "max 60s", 2, 0.01, 11000, 11000, ""},
+            {"beyond the stretched limit", "max 60s", 2, 0.01, 13000, 0, "(times the run's time scale 2)"},
+            {"frames stay frames", "max 20000", 2, 0.0001, 30000, 0, "within 20000 frames"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse(std::string("wait 1\nwait log \"[Web] finished 10\" ") + c.limit + "\nquit\n", error))
+                << error;
+            double now = 100;
+            script.setClock([&] { return now; });
+            script.setTimeScale(c.scale);
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            script.attach(app);
+            uint64_t end = 0;
+            for (uint64_t frame = 1; frame <= 60000 && end == 0; ++frame)
+            {
+                now += c.secondsPerFrame;
+                if (frame == c.answerFrame)
+                    script.noteLogLine("[Web] finished 10");
+                if (!script.step(app, frame, error))
+                    break;
+                if (app.endRequested())
+                    end = frame;
+            }
+            EXPECT_EQ(end, c.endFrame);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+        hk::Screen::RemoveAll();
+    }
     // A `wait log` without a limit never fails: while it goes unanswered the script notes,
     // every kStillWaitingFrames frames, which line waits for what; a bounded wait fails
     // instead, and an answered one says nothing.
@@ -308,6 +365,7 @@ namespace hostscripttests
             {"answered at once", "wait 1\nwait log \"[Studio] tool\"\n", 2, 0},
             {"answered after one note", "wait 1\nwait log \"[Studio] tool\"\n", kEvery + 10, 1},
             {"bounded", "wait 1\nwait log \"[Studio] tool\" max 50\n", 0, 0},
+            {"bounded in seconds", "wait 1\nwait log \"[Studio] tool\" max 3600s\n", 0, 0},
         };
         for (const Case& c : cases)
         {

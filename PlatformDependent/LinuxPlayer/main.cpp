@@ -401,6 +401,16 @@ namespace
             return Fail(3, error);
         if (!script.parse(text, error))
             return Fail(2, "script " + options.script + ": " + error);
+        // A sanitizer build runs several times slower: its tests stretch the waits bounded in
+        // seconds as they stretch their other limits.
+        if (const char* scale = std::getenv("KOLVI_SCRIPT_TIME_SCALE"); scale != nullptr && scale[0] != '\0')
+        {
+            char* end = nullptr;
+            const double value = std::strtod(scale, &end);
+            if (*end != '\0' || !(value > 0 && value <= 1000))
+                return Fail(3, std::string("KOLVI_SCRIPT_TIME_SCALE '") + scale + "' is no number above 0 up to 1000");
+            script.setTimeScale(value);
+        }
         script.setObjectProbe(
             [](const std::string& path, double& x, double& y, std::string& why)
             {

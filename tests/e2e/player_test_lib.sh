@@ -28,7 +28,7 @@ player_output_filter() { cat; }
 
 # The studio bundle starts as the application does, at its boot scene and then the home
 # screen: a script that wants the drawing screen first opens a new project from there.
-STUDIO_FROM_HOME='wait log "[Home] ready" max 600
+STUDIO_FROM_HOME='wait log "[Home] ready" max 60s
 tap-object "Home Canvas/Gallery/NewProject"'
 
 # A fresh home of the studio bundle starts as the home of a user who has seen the

@@ -58,10 +58,10 @@ requests_after() {
 # run on the worker in real time, so each run waits for the worker's own lines: the 503, the
 # retry the service accepts, and the end of the upload that left nothing stored; the shutdown
 # sends what is left. (A waited line may be logged before its wait starts.)
-SETTINGS='wait log "[Analytics] remote settings completed server=True" max 3000'
-ALL_SENT='wait log "[Analytics] upload done, no events left to send" max 30000'
-printf '%s\n' "$SETTINGS" 'wait log "[Analytics] events refused code=503 attempts=1" max 30000' \
-    'wait log "[Analytics] events sent code=200 attempts=2" max 30000' "$ALL_SENT" quit >"$WORK/up.txt"
+SETTINGS='wait log "[Analytics] remote settings completed server=True" max 60s'
+ALL_SENT='wait log "[Analytics] upload done, no events left to send" max 120s'
+printf '%s\n' "$SETTINGS" 'wait log "[Analytics] events refused code=503 attempts=1" max 120s' \
+    'wait log "[Analytics] events sent code=200 attempts=2" max 120s' "$ALL_SENT" quit >"$WORK/up.txt"
 # The message locale is the system language the device information reports.
 if LC_ALL= LC_MESSAGES=pt_BR.UTF-8 SSL_CERT_FILE=$WORK/ca.pem run first 0 --bundle "$WORK/up.app" --home "$HOME_DIR" --script "$WORK/up.txt"; then
     expect_line "[Analytics] session state=1 new=True"
@@ -93,7 +93,7 @@ fi
 
 # Nothing listens: the configuration comes from the cached file, the events stay on disk.
 before=$(log_lines)
-printf 'wait log "[Analytics] remote settings completed" max 3000\nwait log "[Analytics] remote settings completed" max 3000\nwait 30\nquit\n' >"$WORK/down.txt"
+printf 'wait log "[Analytics] remote settings completed" max 60s\nwait log "[Analytics] remote settings completed" max 60s\nwait 30\nquit\n' >"$WORK/down.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run offline 0 --bundle "$WORK/down.app" --home "$HOME_DIR" --script "$WORK/down.txt"; then
     [ "$(log_lines)" -eq "$before" ] || { out=$WORK/server.log; fail "the service heard from an offline run"; }
     [ "$(archived)" -ge 1 ] || fail "no events were archived"

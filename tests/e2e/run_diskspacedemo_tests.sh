@@ -15,7 +15,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked disk-space demo bundle at $APP"; exit 1; }
 
 cat >"$WORK/disk.ks" <<SCRIPT
-wait log "DiskSpaceDemo finished" max 600
+wait log "DiskSpaceDemo finished" max 60s
 wait 1
 screenshot $WORK/figures.png
 wait 1

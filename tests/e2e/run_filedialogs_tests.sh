@@ -49,11 +49,11 @@ tap 710 570
 wait 3
 answer "$TEXT"
 tap 245 570
-wait log "[FileDialogs] Text Display text=$SAMPLE_TEXT" max 300
+wait log "[FileDialogs] Text Display text=$SAMPLE_TEXT" max 30s
 wait 2
 answer "$TEXT"
 tap 400 570
-wait log "[FileDialogs] Texts Display text=$SAMPLE_TEXT" max 300
+wait log "[FileDialogs] Texts Display text=$SAMPLE_TEXT" max 30s
 wait 2
 answer $FILES/red.png
 tap 555 570
@@ -63,7 +63,7 @@ tap 555 570
 wait 3
 answer $FILES/red.png
 tap 90 570
-wait log "[FileDialogs] Image Display image=100x100" max 300
+wait log "[FileDialogs] Image Display image=100x100" max 30s
 wait 2
 answer /nonexistent-folder/sample.txt
 tap 710 570

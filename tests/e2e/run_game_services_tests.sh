@@ -18,7 +18,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked game-center bundle at $APP"; exit 1; }
 
 # Without a service the answer comes at once, in the frame of the request.
-printf 'wait log "[Game] signed in" max 20000\nquit\n' >"$WORK/sign-in.txt"
+printf 'wait log "[Game] signed in" max 60s\nquit\n' >"$WORK/sign-in.txt"
 if run absent 0 --bundle "$APP" --home "$WORK/home-absent" --script "$WORK/sign-in.txt"; then
     expect_line "errors=0"
     expect_line "[Game] signed in ok=False error=GameCenter is not supported name= frame="
@@ -37,7 +37,7 @@ fi
 # descriptions bring their pictures (Grace's photo fails: the placeholder; the second
 # achievement has no image). The achievements and leaderboard screens each take the focus
 # until they close.
-printf 'wait log "[Game] screens closed" max 20000\nquit\n' >"$WORK/score.txt"
+printf 'wait log "[Game] screens closed" max 60s\nquit\n' >"$WORK/score.txt"
 if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WORK/home-fake" --script "$WORK/score.txt"; then
     expect_line "errors=0"
     expect_line "[Game] signed in ok=True error=none name=Kolvi Tester frame="
@@ -59,7 +59,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
         "[Game] focus False" "[Game] focus True" "[Game] screens closed"
 fi
 
-printf 'wait log "[Saved] round trip" max 20000\nquit\n' >"$WORK/saved.txt"
+printf 'wait log "[Saved] round trip" max 60s\nquit\n' >"$WORK/saved.txt"
 if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run saved-game 0 --bundle "$APP" --home "$WORK/home-saved" --script "$WORK/saved.txt"; then
     expect_line "errors=0"
     expect_line "[Saved] saved probe slot"
@@ -73,7 +73,7 @@ fi
 # application resolves them into one (four bytes, 10 to 13).
 mkdir -p "$WORK/sandbox-conflict/other-device"
 printf 'other' >"$WORK/sandbox-conflict/other-device/probe slot"
-printf 'wait log "[Saved] resolved" max 20000\nquit\n' >"$WORK/conflict.txt"
+printf 'wait log "[Saved] resolved" max 60s\nquit\n' >"$WORK/conflict.txt"
 if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox-conflict run conflict 0 --bundle "$APP" --home "$WORK/home-conflict" \
     --script "$WORK/conflict.txt"; then
     expect_line "errors=0"

@@ -52,7 +52,7 @@ preview_of() {
 cat >"$WORK/home.ks" <<SCRIPT
 wait log "[Home] boot data version 29"
 screenshot $WORK/01-boot.png
-wait log "[Home] StudioSampleNum_1 shows picture 1 of 3" max 600
+wait log "[Home] StudioSampleNum_1 shows picture 1 of 3" max 60s
 wait 4
 screenshot $WORK/02-home.png
 wait 6
@@ -96,7 +96,7 @@ fi
 # screen's edges instead of running past them.
 BUTTON="76 89 114"
 cat >"$WORK/home43.ks" <<SCRIPT
-wait log "[Home] StudioSampleNum_1 shows picture 1 of 3" max 600
+wait log "[Home] StudioSampleNum_1 shows picture 1 of 3" max 60s
 wait 4
 screenshot $WORK/home-4x3.png
 wait 1
@@ -164,7 +164,7 @@ fi
 
 # A second run on the same home lists the project again, its tile showing the stroke.
 cat >"$WORK/trip2.ks" <<SCRIPT
-wait log "[Home] project Project0 previews 1 of 1" max 600
+wait log "[Home] project Project0 previews 1 of 1" max 60s
 wait 4
 screenshot $WORK/09-second-run.png
 wait 1
@@ -190,7 +190,7 @@ fi
 rm -rf "$WORK/home-delete"
 cp -r "$WORK/home-trip" "$WORK/home-delete"
 cat >"$WORK/delete.ks" <<SCRIPT
-wait log "[Home] project Project0 previews 1 of 1" max 600
+wait log "[Home] project Project0 previews 1 of 1" max 60s
 wait 2
 tap-object "Home Canvas/Gallery/Project0/Delete"
 wait log "[Home] popup opened Delete Popup" max 200
@@ -346,7 +346,7 @@ cp "$(dirname "$0")/../../content/Studio/Samples/StudioSampleNum_1.json" "$WORK/
 printf '{"DataVersion":%s,"NewProjectsOpened":2,"LastSavedTime":"2026-12-19T17:13:25+01:00"}\n' "$version" \
     >"$WORK/home-legacy/Library/Preferences/com.kolvi.studio.json"
 cat >"$WORK/legacy.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 wait log "[Home] legacy project previews 3 of 6"
 wait 4
 tap-object "Home Canvas/OpenLegacy"
@@ -371,7 +371,7 @@ grep -q "\[Home\] legacy project none" "$WORK/home.log" || { out=$WORK/home.log;
 # the same kind of file. The store page behind the age gate: an adult's year opens it (a line
 # of the link log), a minor's year shows the refusal and opens nothing.
 cat >"$WORK/mail.ks" <<SCRIPT
-wait log "[Home] StudioSampleNum_1 shows picture 0 of 3" max 600
+wait log "[Home] StudioSampleNum_1 shows picture 0 of 3" max 60s
 tap-object "Home Canvas/Feedback"
 wait log "[Home] gate shows GateArrow"
 # The arrow is chosen at random: a swipe each way, one of them passes (the others are refused)
@@ -451,7 +451,7 @@ mkdir -p "$ATTACH_HOME/Documents"
 printf 'a story in three frames\n' >"$ATTACH_HOME/Documents/story.txt"
 printf 'notes for the studio\n' >"$ATTACH_HOME/Documents/notes.txt"
 cat >"$WORK/attach.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 tap-object "Home Canvas/SendWithAttachment"
 wait log "[Home] mail written"
 wait 2

@@ -27,7 +27,7 @@ printf '{"viewerToolbarClearOnSceneLoad":0,"viewerToolbarTime":0,"viewerToolbarS
 circle=$(awk 'BEGIN { for (i = 1; i <= 24; i++) { a = 6.2831853 * i / 24;
     printf "move 1 %d %d over 2\n", 512 + 150 * cos(a), 640 + 150 * sin(a) } }')
 cat >"$WORK/viewer.ks" <<SCRIPT
-wait log "[LogViewer] arrived" max 900
+wait log "[LogViewer] arrived" max 60s
 down 1 662 640
 $circle
 wait log "[LogViewer] opened" max 300

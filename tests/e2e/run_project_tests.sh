@@ -298,13 +298,13 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
     rm -f "$WORK/window-export.mp4"
     cat >"$WORK/window-dialogs.ks" <<SCRIPT
 $STUDIO_FROM_HOME
-wait log "[Studio] ready" max 100000
+wait log "[Studio] ready" max 120s
 tap-object PickProjectFile
-wait log "[Project] opened $PROJECT frames=3" max 100000
+wait log "[Project] opened $PROJECT frames=3" max 120s
 tap-object AskExportPath
 wait log "[Export] question cancelled" max 100000
 tap-object AskExportPath
-wait log "[Picker] exported" max 100000
+wait log "[Picker] exported" max 120s
 wait log "[Export] camera size 5.40 restored" max 100000
 quit
 SCRIPT
@@ -419,7 +419,7 @@ SAMPLE_HOME="$WORK/sample-home"
 rm -rf "$WORK/sample-app" "$SAMPLE_HOME"
 mkdir -p "$WORK/sample-app" && cp -r "$APP" "$WORK/sample-app/"
 cat >"$WORK/sample.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 tap-object "Home Canvas/Gallery/StudioSampleNum_1"
 wait log "[Project] opened sample StudioSampleNum_1 frames=6 number=1"
 screenshot $WORK/05-sample.png
@@ -432,7 +432,7 @@ key ctrl+s
 wait log "[Project] saved Project0.kolvi frames=6 new"
 tap-object "Project Canvas/SaveAndGoHome"
 wait log "[Project] going home after the save"
-wait log "[Home] ready items=12" max 600
+wait log "[Home] ready items=12" max 60s
 tap-object "Home Canvas/Gallery/Project0"
 wait log "[Project] opened $SAMPLE_HOME/Documents/Project0.kolvi frames=6 number=0"
 screenshot $WORK/06-sample-saved.png
@@ -550,7 +550,7 @@ DAMAGED_HOME="$WORK/home-damaged"
 mkdir -p "$DAMAGED_HOME/Documents"
 head -c 200 "$PROJECT" >"$DAMAGED_HOME/Documents/Project0.kolvi"
 cat >"$WORK/damaged.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 tap-object "Home Canvas/Gallery/Project0"
 wait log "[Project] error: $DAMAGED_HOME/Documents/Project0.kolvi does not open: "
 wait 3
@@ -662,7 +662,7 @@ fi
 # volume nothing else writes to meanwhile: where small volumes can be made, the probe gets its own; on the
 # shared volume (other tests writing) the sum is only held to a tenth of the total.
 DISK_APP="$2/DiskSpaceBundle.app"
-printf 'wait log "[Disk] done" max 600\nquit\n' >"$WORK/disk.ks"
+printf 'wait log "[Disk] done" max 60s\nquit\n' >"$WORK/disk.ks"
 mkdir -p "$WORK/disk-home/Documents"
 real_player=$PLAYER
 disk_slack_percent=0

@@ -33,7 +33,7 @@ for screen in 1920x1080@1 1024x768@2; do
     shots=$WORK/$name
     mkdir -p "$shots"
     cat >"$WORK/$name.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 screenshot $shots/home.png
 wait 1
 tap-object "Home Canvas/Gallery/NewProject"

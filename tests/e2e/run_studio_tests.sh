@@ -758,7 +758,7 @@ check_play() {
 # y 107..132 to 122..147).
 GREY="89 89 97"
 cat >"$WORK/safe.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 safe-area 30 0 0 0
 tap-object "Home Canvas/Gallery/NewProject"
 wait log "[Studio] ready canvas=178,85 604x340"

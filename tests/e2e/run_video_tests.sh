@@ -202,11 +202,11 @@ fi
 if [ -f "$BUNDLES/Studio.app/Data/level0" ]; then
     cat >"$WORK/tutorial.txt" <<SCRIPT
 $STUDIO_FROM_HOME
-wait log "[Studio] ready" max 600
+wait log "[Studio] ready" max 60s
 tap-object "UI Canvas/Studio Actions/ToggleOptionsPanel"
 wait log "[Studio] options panel open" max 100
 tap-object "UI Canvas/Options Panel/ShowTutorialVideo"
-wait log "[Studio] tutorial playing DRAWING COLOURS" max 200
+wait log "[Studio] tutorial playing DRAWING COLOURS" max 30s
 screenshot $WORK/tutorial-start.png
 wait 45
 screenshot $WORK/tutorial-later.png
@@ -244,7 +244,7 @@ wait 5
 tap-object "Canvas/Video 1"
 wait log "[Home] popup opened Panel" max 200
 screenshot $WORK/help-open.png
-wait log "[Home] help video ended Help Colours" max 300
+wait log "[Home] help video ended Help Colours" max 60s
 wait 2
 screenshot $WORK/help-ended.png
 wait 2
@@ -331,7 +331,7 @@ fi
 # with it (still red 25 frames later, where it would have run on into blue) and plays on
 # when the application is active again (green 20 frames after that), then ends as before.
 cat >"$WORK/movie-resign.txt" <<SCRIPT
-wait log "[Movie] full-screen movie playing" max 100
+wait log "[Movie] full-screen movie playing" max 30s
 wait 5
 resign
 wait 25
@@ -339,7 +339,7 @@ screenshot $WORK/movie-resigned.png
 activate
 wait 20
 screenshot $WORK/movie-resumed.png
-wait log "[Movie] full-screen movie ended" max 300
+wait log "[Movie] full-screen movie ended" max 60s
 wait 5
 quit
 SCRIPT

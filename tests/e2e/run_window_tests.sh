@@ -134,7 +134,7 @@ case=window-orientation
 out="$WORK/$case.log"
 seed_studio_home "$WORK/home-orientation" "$APP"
 cat >"$WORK/orientation.ks" <<SCRIPT
-wait log "[Home] ready" max 600
+wait log "[Home] ready" max 60s
 wait 2
 quit
 SCRIPT
