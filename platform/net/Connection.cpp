@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace net
@@ -208,6 +210,20 @@ namespace net
 
     NetError Connection::Handshake(const HttpUrl& url, const WaitLimits& limits)
     {
+        // Test hook: KOLVI_NET_HANDSHAKE_DELAY_MS (at most a minute) holds every handshake back
+        // on the thread that makes it, as a slow peer or a slow build does, so that the
+        // end-to-end cases show what waits for a request waits for it, however the frames go.
+        static const int s_HandshakeDelayMs = []
+        {
+            const char* text = std::getenv("KOLVI_NET_HANDSHAKE_DELAY_MS");
+            if (text == nullptr)
+                return 0;
+            char* end = nullptr;
+            const long value = std::strtol(text, &end, 10);
+            return end != text && *end == '\0' && value > 0 && value <= 60000 ? int(value) : 0;
+        }();
+        if (s_HandshakeDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(s_HandshakeDelayMs));
         m_Tls = std::make_unique<Tls>();
         Tls& t = *m_Tls;
         t.fd = m_Fd;

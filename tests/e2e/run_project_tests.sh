@@ -897,7 +897,7 @@ $STUDIO_FROM_HOME
 wait log "[Studio] ready"
 answer $LONG/p3-uninflating.kolvi
 tap-object PickProjectFile
-wait log "[Project] notice: '$LONG/p3-uninflating.kolvi' opened: frame 1 does not open; it is kept as stored." max 600
+wait log "[Project] notice: '$LONG/p3-uninflating.kolvi' opened: frame 1 does not open; it is kept as stored." max 60s
 wait log "[Project] opened $LONG/p3-uninflating.kolvi frames=3"
 wait 1
 quit

@@ -50,7 +50,7 @@ sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HT
 cp "$BUNDLES/WebBundle.app/Data/kolvi default resources" "$WORK/Web.app/Data/"
 APP=$WORK/Web.app
 
-printf 'wait log "[Web] finished 10" max 20000\nquit\n' >"$WORK/script.txt"
+printf 'wait log "[Web] finished 10" max 60s\nquit\n' >"$WORK/script.txt"
 expected_sum=$(cksum <"$WORK/root/hello.txt" | awk '{ print $1 }')
 expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 
@@ -73,7 +73,11 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     expect_line "[Web] oversized code=0 error=Failed to receive data: response head too large"
 fi
 
-if SSL_CERT_FILE=$WORK/no-such-anchors.pem run no-anchors 0 --bundle "$APP" --home "$WORK/home2" --script "$WORK/script.txt"; then
+# Each TLS handshake is held back 2 s on the web client's threads (as under a sanitizer on a
+# busy machine) while headless frames run on unpaced: the script's wait is bounded in wall
+# time, so the fetches still end within it however many frames run meanwhile.
+if SSL_CERT_FILE=$WORK/no-such-anchors.pem KOLVI_NET_HANDSHAKE_DELAY_MS=2000 run no-anchors 0 --bundle "$APP" \
+    --home "$WORK/home2" --script "$WORK/script.txt"; then
     expect_line "[Web] trusted code=0 error=Destination host has an erroneous SSL certificate"
 fi
 
@@ -90,7 +94,7 @@ case=bake-studio
 "$BAKE" "$WORK/content/Studio" "$WORK/Studio.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* >"$WORK/bake-studio.log" 2>&1 ||
     { out="$WORK/bake-studio.log"; fail "re-baking the studio failed"; }
 cp "$BUNDLES/Studio.app/Data/kolvi default resources" "$WORK/Studio.app/Data/"
-printf 'wait log "[Home] banners built" max 20000\nwait 5\nscreenshot %s\nwait 2\nquit\n' "$WORK/banners.png" >"$WORK/banners.txt"
+printf 'wait log "[Home] banners built" max 60s\nwait 5\nscreenshot %s\nwait 2\nquit\n' "$WORK/banners.png" >"$WORK/banners.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --home "$WORK/studio-home" \
     --script "$WORK/banners.txt"; then
     expect_line "errors=0"
@@ -171,13 +175,13 @@ for clip in WebClip:"$clip_url" BadWebClip:"$bad_clip_url"; do
     bake_copy "$name" VideoColoursBundle
 done
 cat >"$WORK/web-clip.txt" <<SCRIPT
-wait log "[Video] frame 5 " max 600
+wait log "[Video] frame 5 " max 60s
 screenshot $WORK/clip-red.png
-wait log "[Video] frame 20 " max 300
+wait log "[Video] frame 20 " max 30s
 screenshot $WORK/clip-green.png
-wait log "[Video] frame 35 " max 300
+wait log "[Video] frame 35 " max 30s
 screenshot $WORK/clip-blue.png
-wait log "[Video] loop point" max 300
+wait log "[Video] loop point" max 30s
 quit
 SCRIPT
 # On a small portrait screen: the far plane's pixels are most of the run's time, and the
@@ -192,7 +196,7 @@ if SSL_CERT_FILE=$WORK/ca.pem run web-clip 0 --bundle "$WORK/WebClip.app" --home
         got=$(near "$WORK/clip-${shot%% *}.png" 94 167 ${shot#* } 12) || fail "web clip, ${shot%% *}: $got"
     done
 fi
-printf 'wait log "[Video] error" max 600\nquit\n' >"$WORK/web-clip-error.txt"
+printf 'wait log "[Video] error" max 60s\nquit\n' >"$WORK/web-clip-error.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run web-clip-not-a-movie 0 --bundle "$WORK/BadWebClip.app" --home "$WORK/bad-clip-home" \
     --script "$WORK/web-clip-error.txt"; then
     expect_line "[Video] error Cannot read movie $bad_clip_url: not a movie: "
