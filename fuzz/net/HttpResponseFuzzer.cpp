@@ -1,7 +1,9 @@
 // Feeds the bytes as one connection's responses, first whole, then in pieces whose sizes the
-// input's first byte picks, through the content decoder a coded body would take, with the
-// decoded-size limit a request has by default: a small coded body may inflate a
-// thousandfold, and the harness must stop it where production does, not run on.
+// input's first byte picks, through the content decoder a coded body would take, under a
+// decoded-size limit: a small coded body may inflate a thousandfold, and the harness must
+// stop it as production does, not run on. The limit is far below the one a request has by
+// default (256 MiB): the refusal is the same at any limit, and inflating 256 MiB per input
+// made a run take seconds, where a small limit keeps the fuzzer at thousands a second.
 #include "platform/net/ContentDecoder.h"
 #include "platform/net/HttpResponseParser.h"
 #include "platform/net/Session.h"
@@ -12,28 +14,33 @@
 
 namespace
 {
-    constexpr uint64_t kMaxDecoded = net::RequestSpec::kDefaultMaxDecodedBytes;
+    constexpr uint64_t kMaxDecoded = 64u << 10;
+    static_assert(kMaxDecoded < net::RequestSpec::kDefaultMaxDecodedBytes);
 
     struct Sink final : net::HttpResponseSink
     {
         std::unique_ptr<net::ContentDecoder> decoder;
         size_t total = 0;
         bool failed = false;
+        bool inflated = false;
         void OnHead(const net::ResponseHead& head) override
         {
-            const std::string* coding = head.Find("Content-Encoding");
+            const std::string* field = head.Find("Content-Encoding");
+            const net::ContentCoding coding =
+                field != nullptr ? net::ContentCodingOf(*field) : net::ContentCoding::Identity;
             total = 0;
             failed = false;
+            inflated = coding == net::ContentCoding::Gzip || coding == net::ContentCoding::Deflate;
             decoder = std::make_unique<net::ContentDecoder>(
-                coding != nullptr ? net::ContentCodingOf(*coding) : net::ContentCoding::Identity,
-                [this](const uint8_t*, size_t n) { total += n; }, kMaxDecoded);
+                coding, [this](const uint8_t*, size_t n) { total += n; }, kMaxDecoded);
         }
         void OnBody(const uint8_t* data, size_t size) override
         {
             if (decoder && !failed)
                 failed = !decoder->Write(data, size);
-            // An over-limit body is refused before its bytes reach the output.
-            if (total > kMaxDecoded)
+            // An over-limit coded body is refused before its bytes reach the output (a body
+            // without a coding passes through as it came, whatever its size).
+            if (inflated && total > kMaxDecoded)
                 __builtin_trap();
         }
     };
