@@ -3,9 +3,11 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/NativeLibraryFile.h"
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -27,6 +29,18 @@ namespace Plugins
             if (reportErrors)
                 ErrorStringFormat("Plugins: Couldn't open %s, error: %s", "", "empty path");
             return nullptr;
+        }
+        // A name without a slash is looked up by the loader in the system's folders; a file
+        // of ours is checked first, as the loader maps it before it could say it is cut.
+        if (std::strchr(path, '/') != nullptr)
+        {
+            const NativeLibraryFile::Finding finding = NativeLibraryFile::CheckFile(path);
+            if (finding.damage != NativeLibraryFile::Damage::kNone)
+            {
+                ErrorStringFormat("Plugins: Couldn't open %s, error: %s", path,
+                                  NativeLibraryFile::Describe(finding).c_str());
+                return nullptr;
+            }
         }
         void* handle = dlopen(path, RTLD_NOW);
         if (handle == nullptr && reportErrors)

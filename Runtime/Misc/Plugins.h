@@ -24,7 +24,10 @@ struct NativePluginRecord
 namespace Plugins
 {
     // Opens the library with immediate symbol binding; null on failure, logging
-    // "Plugins: Couldn't open %s, error: %s" when reportErrors is set.
+    // "Plugins: Couldn't open %s, error: %s" when reportErrors is set. A path with a slash
+    // is checked before the loader maps it (NativeLibraryFile): a damaged file, or no
+    // regular file, is refused with that line whatever reportErrors says, since no caller
+    // expects one the way it expects a library to be missing.
     void* LoadDynamicLibrary(const char* path, bool reportErrors = true);
     void UnloadDynamicLibrary(void* handle);
     // Null when the handle or the symbol is missing.
