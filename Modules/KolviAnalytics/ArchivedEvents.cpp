@@ -21,11 +21,12 @@ namespace KolviEngine::Analytics
     {
         std::atomic<uint32_t> s_Sequence{0};
 
-        // A whole small file, refused past `limit`; false when missing or unreadable.
+        // A whole small file, refused past `limit`; false when missing, unreadable or no
+        // regular file (opened without blocking, so that a FIFO waits for no writer).
         bool ReadSmallFile(const std::string& path, size_t limit, std::string& out)
         {
             out.clear();
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)
                 return false;
             struct stat st;
@@ -347,7 +348,7 @@ namespace KolviEngine::Analytics
             return false;
 
         bool eventsResult = false;
-        const int fd = ::open(Path("e").c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(Path("e").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
         {
             struct stat st;

@@ -30,7 +30,8 @@ namespace
     // a megabyte is not one.
     bool ReadConnectValuesFile(const std::string& path, core::string& out)
     {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: a FIFO in the file's place waits for no writer (fstat refuses it).
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return false;
         struct stat st;

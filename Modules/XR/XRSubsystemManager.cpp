@@ -41,9 +41,10 @@ namespace
     };
     // One open and one status query: discovery walks hundreds of folders. A path that is no
     // regular file is absent; one over the size limit, or one that cannot be read, failed.
+    // The open does not block, so that a FIFO in the manifest's place waits for no writer.
     ManifestRead ReadManifestText(const core::string& path, std::string& text)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return errno == ENOENT || errno == ENOTDIR ? ManifestRead::kAbsent : ManifestRead::kFailed;
         struct stat info;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -304,6 +305,10 @@ TEST_F(XRManagerTest, FoldersAreReadInSortedOrderAndFilesSkipped)
     Plugin("b", R"({"name": "B", "libraryName": "x"})");
     Plugin("a", R"({"name": "A", "libraryName": "x"})");
     std::ofstream(m_Root / "plain-file") << "{}";
+    // A FIFO in a manifest's place is no manifest: discovery goes on at once (its open used
+    // to wait for a writer for ever).
+    fs::create_directories(m_Root / "fifo");
+    ASSERT_EQ(mkfifo((m_Root / "fifo" / "KolviSubsystemsManifest.json").c_str(), 0600), 0);
     Discover();
     ASSERT_EQ(Manager().GetPlugins().size(), 2u);
     EXPECT_EQ(Manager().GetPlugins()[0]->name, "A");

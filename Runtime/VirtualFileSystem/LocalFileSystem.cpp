@@ -89,7 +89,9 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, int mode, uint32_t)
         flags = O_WRONLY | O_APPEND | O_CREAT;
         break;
     default:
-        flags = O_RDONLY;
+        // Without blocking: a FIFO in a file's place waits for no writer; it reads as empty
+        // (the readers of a file refuse one that short). Regular files read as before.
+        flags = O_RDONLY | O_NONBLOCK;
         break;
     }
     int fd = RetryOnInterrupt([&] { return open(entry.path, flags | O_CLOEXEC, 0666); });

@@ -12,7 +12,7 @@ bool PositionedFileReader::Open(const char* absolutePath)
         return false;
     int fd;
     do
-        fd = open(absolutePath, O_RDONLY | O_CLOEXEC);
+        fd = open(absolutePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a FIFO waits for no writer
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;

@@ -6,6 +6,7 @@
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileData.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
+#include "Runtime/VirtualFileSystem/PositionedFileReader.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -393,4 +394,27 @@ TEST_F(VfsTest, ChainAsksTheArchiveFirstThenTheDisk)
     EXPECT_TRUE(chain.Open(e, kFileModeRead, 0));
     EXPECT_EQ(e.handler, &GetFileSystem()->GetLocalFileSystem());
     e.accessor->Close(e);
+}
+
+// A FIFO in a file's place (no writer at the other end) used to block the open for ever;
+// each reader now answers at once: the file system's read open with an empty file, the
+// positioned reader with a refusal, like any path that is no regular file.
+TEST(LocalFileSystem, AFifoInAFilesPlaceDoesNotBlockTheReaders)
+{
+    CreateFileSystem();
+    testsupport::TemporaryFolder folder("vfs-fifo");
+    const std::string fifo = folder.PathOf("level0");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    FileAccessor reader;
+    ASSERT_TRUE(reader.Open(fifo.c_str(), kFileModeRead));
+    char buffer[16];
+    uint64_t read = 0;
+    reader.Read(sizeof buffer, buffer, &read);
+    EXPECT_EQ(read, 0u);
+    reader.Close();
+
+    PositionedFileReader positioned;
+    EXPECT_FALSE(positioned.Open(fifo.c_str()));
+    EXPECT_FALSE(positioned.IsOpen());
 }

@@ -164,7 +164,8 @@ namespace studio
     bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t limit)
     {
         out.clear();
-        kits::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Without blocking: a FIFO in the file's place waits for no writer (fstat refuses it).
+        kits::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > limit)
             return false;

@@ -215,7 +215,8 @@ namespace KolviEngine::Analytics
     {
         if (!m_Started)
             return false;
-        const int fd = open((m_BaseFolder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: a FIFO in the file's place waits for no writer (fstat refuses it).
+        const int fd = open((m_BaseFolder + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return false;
         struct stat st;
